@@ -1,0 +1,47 @@
+#pragma once
+// Tools shared by the tests: running the program in a fresh folder and
+// reading back what it wrote.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace pelorin::test {
+
+// A fresh empty folder under the system's temporary folder, removed when the
+// object goes out of scope (kept when PELORIN_KEEP_TEST_DIRS is set).
+class TempDir {
+public:
+    explicit TempDir(const std::string& tag = "pelorin");
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+struct RunResult {
+    int exit_status = -1;
+    std::string console;  // standard output (and error) of the run
+};
+
+// Runs the program with the arguments in the folder, with standard input from
+// the given text (empty: /dev/null).
+RunResult run_program(const std::filesystem::path& folder, const std::vector<std::string>& args,
+                      const std::string& stdin_text = "");
+
+// Copies every file of a fixture folder (relative to the source tree, e.g.
+// "tests/models/strip") into the folder.
+void copy_fixture(const std::string& fixture, const std::filesystem::path& to);
+
+std::string read_text(const std::filesystem::path& file);
+std::vector<std::string> read_lines(const std::filesystem::path& file);   // without line ends
+std::vector<unsigned char> read_bytes(const std::filesystem::path& file);
+void write_text(const std::filesystem::path& file, const std::string& text);
+
+// Trailing blanks removed.
+std::string rtrim(const std::string& s);
+
+}  // namespace pelorin::test
