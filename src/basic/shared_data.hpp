@@ -84,6 +84,16 @@ struct SharedData {
     float RCLOSE = 0.0f;
     float ITERATION_MAX_CHANGE = 1.0f;
 
+    // ------------------------------------------------------------ solvers of the cell system
+    // Acceleration or relaxation parameter of the cell-system solver that is
+    // on (SIP1, SOR1 and DE45 read it into this one place).
+    float ACCELERATION_PARAMETER = 0.0f;
+    // Per outer (or internal) iteration of the step: the signed largest head
+    // change (4-byte reals in X) and its layer, row, column (three 4-byte
+    // integers each in X), reserved by the solver package that is on.
+    int ITER_MAX_HEAD_CHANGE_AT = 1;
+    int ITER_MAX_CHANGE_CELL_AT = 1;
+
     // ------------------------------------------------------------ budget
     // The volumetric budget table grows with the number of terms.
     std::vector<BudgetEntry> BUDGET_TABLE;
