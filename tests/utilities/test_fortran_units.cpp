@@ -64,7 +64,9 @@ TEST_F(Units, ReadOnlyFileCanBeRead) {
     std::string line;
     ASSERT_EQ(read_line(20, line), Io::Ok);
     EXPECT_EQ(line, "x");  // the carriage return is dropped
-    if (::geteuid() != 0) EXPECT_FALSE(write_line(20, "y"));
+    if (::geteuid() != 0) {
+        EXPECT_FALSE(write_line(20, "y"));
+    }
 }
 
 TEST_F(Units, TextRecordsRewindBackspaceAndTell) {
