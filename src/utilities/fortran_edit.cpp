@@ -206,20 +206,12 @@ void edit_fixed(std::string& out, double v, int w, int d, int scale, bool plus) 
     assemble(out, sign, ip, ni, fp, d, nullptr, 0, w);
 }
 
-void edit_exp(std::string& out, double v, int w, int d, int e, int scale, char letter, bool plus) {
-    if (!std::isfinite(v)) return edit_special(out, v, w, plus);
-    if (scale <= -d || scale >= d + 2) return stars(out, w);
-    char sign = sign_of(v, plus);
-    int nsig = scale > 0 ? d + 1 : d + scale;
-    Digits g;
-    int ex = 0;
-    if (v == 0.0) {
-        std::memset(g.d, '0', static_cast<std::size_t>(nsig));
-        g.n = nsig;
-    } else {
-        if (!significant(std::fabs(v), nsig, g)) return stars(out, w);
-        ex = g.x + 1 - scale;
-    }
+namespace {
+// E and D editing from digits already rounded to the count the scale factor
+// asks for (nsig); zero: the value is zero.
+void exp_from_digits(std::string& out, char sign, const Digits& g, bool zero, int nsig, int w, int e,
+                     int scale, char letter) {
+    int ex = zero ? 0 : g.x + 1 - scale;
     char expo[16];
     int ne = 0;
     if (!exponent_text(ex, e, letter, expo, ne)) return stars(out, w);
@@ -232,6 +224,39 @@ void edit_exp(std::string& out, double v, int w, int d, int e, int scale, char l
         std::memcpy(frac + z, g.d, static_cast<std::size_t>(nsig));
         assemble(out, sign, nullptr, 0, frac, z + nsig, expo, ne, w);
     }
+}
+
+// Digits of src rounded to n < src.n digits. Exact only when the digit after
+// the n-th is not a 5 (then the first rounding cannot have crossed a half).
+void round_digits(const Digits& src, int n, Digits& dst) {
+    std::memcpy(dst.d, src.d, static_cast<std::size_t>(n));
+    dst.n = n;
+    dst.x = src.x;
+    if (src.d[n] < '5') return;
+    int i = n - 1;
+    while (i >= 0 && dst.d[i] == '9') dst.d[i--] = '0';
+    if (i >= 0) {
+        ++dst.d[i];
+    } else {
+        dst.d[0] = '1';
+        ++dst.x;
+    }
+}
+}  // namespace
+
+void edit_exp(std::string& out, double v, int w, int d, int e, int scale, char letter, bool plus) {
+    if (!std::isfinite(v)) return edit_special(out, v, w, plus);
+    if (scale <= -d || scale >= d + 2) return stars(out, w);
+    int nsig = scale > 0 ? d + 1 : d + scale;
+    Digits g;
+    bool zero = v == 0.0;
+    if (zero) {
+        std::memset(g.d, '0', static_cast<std::size_t>(nsig));
+        g.n = nsig;
+    } else if (!significant(std::fabs(v), nsig, g)) {
+        return stars(out, w);
+    }
+    exp_from_digits(out, sign_of(v, plus), g, zero, nsig, w, e, scale, letter);
 }
 
 void edit_sci(std::string& out, double v, int w, int d, int e, bool plus) {
@@ -254,21 +279,38 @@ void edit_sci(std::string& out, double v, int w, int d, int e, bool plus) {
 void edit_general(std::string& out, double v, int w, int d, int e, int scale, bool plus) {
     if (!std::isfinite(v)) return edit_special(out, v, w, plus);
     int blanks = e > 0 ? e + 2 : 4;
-    if (d == 0) return edit_exp(out, v, w, d, e, scale, 'E', plus);
+    if (d == 0 || w - blanks <= 0 || d > 760) return edit_exp(out, v, w, d, e, scale, 'E', plus);
     char sign = sign_of(v, plus);
-    if (w - blanks <= 0) return edit_exp(out, v, w, d, e, scale, 'E', plus);
     if (v == 0.0) {
         char zeros[800];
-        if (d > 760) return stars(out, w);
         std::memset(zeros, '0', static_cast<std::size_t>(d));
         assemble(out, sign, nullptr, 0, zeros, d - 1, nullptr, 0, w - blanks);
         out.append(static_cast<std::size_t>(blanks), ' ');
         return;
     }
-    Digits g;
-    if (!significant(std::fabs(v), d, g)) return stars(out, w);
+    // The branch is chosen on the value rounded to d digits; the exponent
+    // branch under 1P shows d + 1 digits. One conversion serves both when
+    // the extra digit is not a 5.
+    double a = std::fabs(v);
+    Digits g;      // d digits
+    Digits ge;     // the exponent branch's digits, when they differ
+    bool have_ge = false;
+    int nsig_e = scale > 0 ? d + 1 : d + scale;
+    if (scale == 1) {
+        if (!significant(a, d + 1, ge)) return stars(out, w);
+        have_ge = true;
+        if (ge.d[d] != '5') round_digits(ge, d, g);
+        else if (!significant(a, d, g)) return stars(out, w);
+    } else if (!significant(a, d, g)) {
+        return stars(out, w);
+    }
     int p = g.x + 1;  // the value rounded to d digits is 0.D1...Dd x 10^p
-    if (p < 0 || p > d) return edit_exp(out, v, w, d, e, scale, 'E', plus);
+    if (p < 0 || p > d) {
+        if (scale <= -d || scale >= d + 2) return stars(out, w);
+        if (nsig_e == d) return exp_from_digits(out, sign, g, false, d, w, e, scale, 'E');
+        if (!have_ge && !significant(a, nsig_e, ge)) return stars(out, w);
+        return exp_from_digits(out, sign, ge, false, nsig_e, w, e, scale, 'E');
+    }
     std::size_t before = out.size();
     general_fixed(out, sign, g.d, d, p, w - blanks);
     if (out[before] == '*') {
@@ -473,6 +515,29 @@ bool read_int_field(std::string_view field, bool blank_zero, std::int32_t& out) 
 }
 
 bool read_real_token(std::string_view token, bool is_float, double& od, float& of) {
+    // The plain forms go straight through from_chars; D exponents, a bare
+    // exponent sign and a leading plus take the general path.
+    if (!token.empty() && token.front() != '+') {
+        const char* b = token.data();
+        const char* e = b + token.size();
+        if (is_float) {
+            float f;
+            auto r = std::from_chars(b, e, f);
+            if (r.ec == std::errc() && r.ptr == e) {
+                of = f;
+                od = f;
+                return true;
+            }
+        } else {
+            double d;
+            auto r = std::from_chars(b, e, d);
+            if (r.ec == std::errc() && r.ptr == e) {
+                od = d;
+                of = static_cast<float>(d);
+                return true;
+            }
+        }
+    }
     return convert(token, 0, 0, is_float, od, of);
 }
 

@@ -200,7 +200,8 @@ struct ListReader {
     std::string rec;
     std::size_t pos = 0;
     bool expect_value = true;  // just after a separator (or at the start): a comma here is a null value
-    std::string token;
+    std::string token;       // a quoted value, its quotes removed
+    std::string_view value;  // the text of the last value read (in rec or token)
 
     ListReader(Src& s, std::span<InItem> items) : src(s) { cur.items = items; }
 
@@ -229,6 +230,7 @@ struct ListReader {
                     ++pos;
                     continue;
                 }
+                value = token;
                 return Got::Value;
             }
             token += c;
@@ -287,7 +289,7 @@ struct ListReader {
             }
             ++pos;
         }
-        token.assign(rec, start, pos - start);
+        value = std::string_view(rec).substr(start, pos - start);
         return Got::Value;
     }
 
@@ -297,24 +299,24 @@ struct ListReader {
         std::size_t e = cur.elem;
         switch (it.kind) {
         case InItem::Int:
-            return !quoted_value && fmt::read_int_token(token, static_cast<std::int32_t*>(it.data)[e]);
+            return !quoted_value && fmt::read_int_token(value, static_cast<std::int32_t*>(it.data)[e]);
         case InItem::Real4: {
             double d;
             float f;
-            if (quoted_value || !fmt::read_real_token(token, true, d, f)) return false;
+            if (quoted_value || !fmt::read_real_token(value, true, d, f)) return false;
             static_cast<float*>(it.data)[e] = f;
             return true;
         }
         case InItem::Real8: {
             double d;
             float f;
-            if (quoted_value || !fmt::read_real_token(token, false, d, f)) return false;
+            if (quoted_value || !fmt::read_real_token(value, false, d, f)) return false;
             static_cast<double*>(it.data)[e] = d;
             return true;
         }
-        case InItem::Text: set_text(it, e, token); return true;
+        case InItem::Text: set_text(it, e, value); return true;
         case InItem::Logical:
-            return !quoted_value && fmt::read_logical_token(token, static_cast<bool*>(it.data)[e]);
+            return !quoted_value && fmt::read_logical_token(value, static_cast<bool*>(it.data)[e]);
         }
         return false;
     }

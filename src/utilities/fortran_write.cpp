@@ -111,47 +111,53 @@ struct Writer {
     }
 
     Step data(const Node& n) {
+        // Edit straight into the line when it ends at the position (the usual
+        // case), else through the scratch field.
+        bool direct = pos == line.size();
+        std::string& out = direct ? line : scratch;
+        if (!direct) scratch.clear();
+        if (!edit(n, out)) return Step::Fail;  // an item of the wrong type for its descriptor
+        if (direct) pos = line.size();
+        else put(scratch);
+        cur.next();
+        return Step::Go;
+    }
+
+    bool edit(const Node& n, std::string& out) {
         const OutItem& it = cur.current();
         std::size_t e = cur.elem;
-        scratch.clear();
-        bool ok = true;
         switch (it.kind) {
         case OutItem::Int: {
             std::int32_t v = static_cast<const std::int32_t*>(it.data)[e];
-            if (n.op == Op::I) fmt::edit_int(scratch, v, n.w, n.d, plus);
-            else if (n.op == Op::G) fmt::edit_int(scratch, v, n.w, -1, plus);
-            else ok = false;
-            break;
+            if (n.op == Op::I) fmt::edit_int(out, v, n.w, n.d, plus);
+            else if (n.op == Op::G) fmt::edit_int(out, v, n.w, -1, plus);
+            else return false;
+            return true;
         }
         case OutItem::Real4:
         case OutItem::Real8: {
             double v = it.kind == OutItem::Real4 ? static_cast<double>(static_cast<const float*>(it.data)[e])
                                                  : static_cast<const double*>(it.data)[e];
             switch (n.op) {
-            case Op::F: fmt::edit_fixed(scratch, v, n.w, n.d, scale, plus); break;
-            case Op::E: fmt::edit_exp(scratch, v, n.w, n.d, n.e, scale, 'E', plus); break;
-            case Op::D: fmt::edit_exp(scratch, v, n.w, n.d, n.e, scale, 'D', plus); break;
-            case Op::ES: fmt::edit_sci(scratch, v, n.w, n.d, n.e, plus); break;
-            case Op::G: fmt::edit_general(scratch, v, n.w, n.d, n.e, scale, plus); break;
-            default: ok = false;
+            case Op::F: fmt::edit_fixed(out, v, n.w, n.d, scale, plus); return true;
+            case Op::E: fmt::edit_exp(out, v, n.w, n.d, n.e, scale, 'E', plus); return true;
+            case Op::D: fmt::edit_exp(out, v, n.w, n.d, n.e, scale, 'D', plus); return true;
+            case Op::ES: fmt::edit_sci(out, v, n.w, n.d, n.e, plus); return true;
+            case Op::G: fmt::edit_general(out, v, n.w, n.d, n.e, scale, plus); return true;
+            default: return false;
             }
-            break;
         }
         case OutItem::Text:
         case OutItem::View:
-            if (n.op == Op::A) fmt::edit_text(scratch, text_of(it, e), n.w);
-            else if (n.op == Op::G) fmt::edit_text(scratch, text_of(it, e), n.w);
-            else ok = false;
-            break;
+            if (n.op != Op::A && n.op != Op::G) return false;
+            fmt::edit_text(out, text_of(it, e), n.w);
+            return true;
         case OutItem::Logical:
-            if (n.op == Op::L || n.op == Op::G) fmt::edit_logical(scratch, static_cast<const bool*>(it.data)[e], n.w);
-            else ok = false;
-            break;
+            if (n.op != Op::L && n.op != Op::G) return false;
+            fmt::edit_logical(out, static_cast<const bool*>(it.data)[e], n.w);
+            return true;
         }
-        if (!ok) return Step::Fail;  // an item of the wrong type for its descriptor
-        put(scratch);
-        cur.next();
-        return Step::Go;
+        return false;
     }
 };
 
