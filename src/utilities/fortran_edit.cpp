@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "utilities/fortran_format.hpp"
 
@@ -246,7 +247,7 @@ void round_digits(const Digits& src, int n, Digits& dst) {
 
 void edit_exp(std::string& out, double v, int w, int d, int e, int scale, char letter, bool plus) {
     if (!std::isfinite(v)) return edit_special(out, v, w, plus);
-    if (scale <= -d || scale >= d + 2) return stars(out, w);
+    if (scale <= -d || scale >= d + 2 || d > 760) return stars(out, w);
     int nsig = scale > 0 ? d + 1 : d + scale;
     Digits g;
     bool zero = v == 0.0;
@@ -261,6 +262,7 @@ void edit_exp(std::string& out, double v, int w, int d, int e, int scale, char l
 
 void edit_sci(std::string& out, double v, int w, int d, int e, bool plus) {
     if (!std::isfinite(v)) return edit_special(out, v, w, plus);
+    if (d > 760) return stars(out, w);
     char sign = sign_of(v, plus);
     Digits g;
     int ex = 0;
@@ -374,6 +376,18 @@ void list_real8(std::string& out, double v) { list_real(out, v, 17, 26, 3); }
 
 namespace {
 
+// Converts a decimal text; out of range gives infinity (huge) or zero, as
+// the value is.
+template <class T>
+bool decimal_to(const char* b, const char* e, bool huge, T& out) {
+    auto q = std::from_chars(b, e, out);
+    if (q.ec == std::errc::result_out_of_range) {
+        out = huge ? std::numeric_limits<T>::infinity() : T(0);
+        return true;
+    }
+    return q.ec == std::errc() && q.ptr == e;
+}
+
 // Parses the body of a number: sign, digits with an optional point, an
 // optional exponent (E, D or Q, with or without sign; or a sign alone).
 // Builds a decimal text for from_chars. implied: decimals of a mantissa
@@ -444,29 +458,21 @@ bool convert(std::string_view s, int implied, int scale, bool is_float, double& 
     }
     long total = exp - (point ? frac_digits : implied);
     if (!has_exp) total -= scale;
+    // Decimal magnitude of the value, for telling overflow from underflow.
+    std::size_t lead = 0;
+    while (lead < b && buf[lead] == '0') ++lead;
+    bool huge = static_cast<long>(b - lead) + total > 0;
     if (b == 0) buf[b++] = '0';
     buf[b++] = 'e';
     auto r = std::to_chars(buf + b, buf + sizeof buf, total);
-    const char* end = r.ptr;
     if (is_float) {
         float f = 0;
-        auto q = std::from_chars(buf, end, f);
-        if (q.ec == std::errc::result_out_of_range) {
-            // Underflow to zero or overflow to infinity, as the value is.
-            f = total < 0 ? 0.0f : HUGE_VALF;
-        } else if (q.ec != std::errc()) {
-            return false;
-        }
+        if (!decimal_to(buf, r.ptr, huge, f)) return false;
         of = neg ? -f : f;
         od = of;
     } else {
         double d = 0;
-        auto q = std::from_chars(buf, end, d);
-        if (q.ec == std::errc::result_out_of_range) {
-            d = total < 0 ? 0.0 : HUGE_VAL;
-        } else if (q.ec != std::errc()) {
-            return false;
-        }
+        if (!decimal_to(buf, r.ptr, huge, d)) return false;
         od = neg ? -d : d;
         of = static_cast<float>(od);
     }
@@ -514,6 +520,14 @@ bool read_int_field(std::string_view field, bool blank_zero, std::int32_t& out) 
     return read_int_token(std::string_view(buf, n), out);
 }
 
+namespace {
+template <class T>
+bool plain_to(const char* b, const char* e, T& out) {
+    auto r = std::from_chars(b, e, out);
+    return r.ec == std::errc() && r.ptr == e;
+}
+}  // namespace
+
 bool read_real_token(std::string_view token, bool is_float, double& od, float& of) {
     // The plain forms go straight through from_chars; D exponents, a bare
     // exponent sign and a leading plus take the general path.
@@ -522,16 +536,14 @@ bool read_real_token(std::string_view token, bool is_float, double& od, float& o
         const char* e = b + token.size();
         if (is_float) {
             float f;
-            auto r = std::from_chars(b, e, f);
-            if (r.ec == std::errc() && r.ptr == e) {
+            if (plain_to(b, e, f)) {
                 of = f;
                 od = f;
                 return true;
             }
         } else {
             double d;
-            auto r = std::from_chars(b, e, d);
-            if (r.ec == std::errc() && r.ptr == e) {
+            if (plain_to(b, e, d)) {
                 od = d;
                 of = static_cast<float>(d);
                 return true;

@@ -197,7 +197,9 @@ std::vector<InItem> in_items(A&&... items) {
 
 // ---------------------------------------------------------------- formatted write
 
-// Formats the items by the format into lines (without line ends).
+// Formats the items by the format into lines (without line ends). Empty when
+// the format is not valid or an item does not suit its descriptor (a valid
+// write always gives at least one line).
 std::vector<std::string> format_lines(std::string_view format, std::span<const OutItem> items);
 // Writes the lines to the unit. False when a write fails.
 bool write_items(int unit, std::string_view format, std::span<const OutItem> items);

@@ -300,18 +300,14 @@ struct ListReader {
         switch (it.kind) {
         case InItem::Int:
             return !quoted_value && fmt::read_int_token(value, static_cast<std::int32_t*>(it.data)[e]);
-        case InItem::Real4: {
-            double d;
-            float f;
-            if (quoted_value || !fmt::read_real_token(value, true, d, f)) return false;
-            static_cast<float*>(it.data)[e] = f;
-            return true;
-        }
+        case InItem::Real4:
         case InItem::Real8: {
             double d;
             float f;
-            if (quoted_value || !fmt::read_real_token(value, false, d, f)) return false;
-            static_cast<double*>(it.data)[e] = d;
+            bool is_float = it.kind == InItem::Real4;
+            if (quoted_value || !fmt::read_real_token(value, is_float, d, f)) return false;
+            if (is_float) static_cast<float*>(it.data)[e] = f;
+            else static_cast<double*>(it.data)[e] = d;
             return true;
         }
         case InItem::Text: set_text(it, e, value); return true;

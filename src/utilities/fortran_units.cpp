@@ -392,6 +392,11 @@ void append_le(std::vector<std::byte>& b, T v) {
     std::memcpy(raw, &v, sizeof(T));  // the build targets little-endian machines only
     for (unsigned char c : raw) b.push_back(static_cast<std::byte>(c));
 }
+void append_raw(std::vector<std::byte>& b, const void* p, std::size_t n) {
+    std::size_t at = b.size();
+    b.resize(at + n);
+    if (n) std::memcpy(b.data() + at, p, n);
+}
 static_assert(sizeof(float) == 4 && sizeof(double) == 8);
 }  // namespace
 
@@ -413,21 +418,15 @@ Record& Record::text(std::string_view s, std::size_t length) {
     return *this;
 }
 Record& Record::r4(std::span<const float> v) {
-    std::size_t at = bytes_.size();
-    bytes_.resize(at + v.size_bytes());
-    if (!v.empty()) std::memcpy(bytes_.data() + at, v.data(), v.size_bytes());
+    append_raw(bytes_, v.data(), v.size_bytes());
     return *this;
 }
 Record& Record::i4(std::span<const std::int32_t> v) {
-    std::size_t at = bytes_.size();
-    bytes_.resize(at + v.size_bytes());
-    if (!v.empty()) std::memcpy(bytes_.data() + at, v.data(), v.size_bytes());
+    append_raw(bytes_, v.data(), v.size_bytes());
     return *this;
 }
 Record& Record::r8(std::span<const double> v) {
-    std::size_t at = bytes_.size();
-    bytes_.resize(at + v.size_bytes());
-    if (!v.empty()) std::memcpy(bytes_.data() + at, v.data(), v.size_bytes());
+    append_raw(bytes_, v.data(), v.size_bytes());
     return *this;
 }
 

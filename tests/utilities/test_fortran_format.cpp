@@ -156,6 +156,9 @@ TEST(FormatWrite, AsterisksWhenTheValueDoesNotFit) {
     EXPECT_EQ(format("(E11.3E3)", 1.0e200), " 0.100E+201");
     EXPECT_EQ(format("(E9.2E1)", 1.0e10), "*********");
     EXPECT_EQ(format("(F4.3)", 0.5), ".500");              // leading zero dropped when too narrow
+    EXPECT_EQ(format("(E7.1)", -0.5), "-.5E+00");          // the zero goes first,
+    EXPECT_EQ(format("(E6.1)", -0.5), "******");           // then the field
+    EXPECT_EQ(format("(E2000.1500)", 0.0), std::string(2000, '*'));  // beyond the editor's digit limit
 }
 
 TEST(FormatWrite, OtherDescriptors) {

@@ -3,6 +3,7 @@
 // counts, null values, slashes, texts).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "utilities/fortran_io.hpp"
@@ -109,6 +110,23 @@ TEST(FormatRead, BlankModesAndScale) {
     EXPECT_EQ(x, 1.5f);
     ASSERT_EQ(read_from("15E1", "(1P,F4.0)", x), Io::Ok);  // with one it does nothing
     EXPECT_EQ(x, 150.0f);
+}
+
+TEST(FormatRead, ValuesOutOfRange) {
+    // Beyond the 4-byte range: infinity or zero, by the magnitude of the value.
+    float x = 1;
+    ASSERT_EQ(read_from("1E50", "(F10.0)", x), Io::Ok);
+    EXPECT_TRUE(std::isinf(x) && x > 0);
+    ASSERT_EQ(read_from("-1E-50", "(F10.0)", x), Io::Ok);
+    EXPECT_EQ(x, 0.0f);
+    EXPECT_TRUE(std::signbit(x));
+    // A long mantissa with a negative exponent can still be too large: 1E60 * 1E-20.
+    std::string big = "1" + std::string(60, '0') + "D-20";
+    ASSERT_EQ(read_from(big, "*", x), Io::Ok);
+    EXPECT_TRUE(std::isinf(x));
+    double d = 0;
+    ASSERT_EQ(read_from(big, "*", d), Io::Ok);
+    EXPECT_EQ(d, 1e40);
 }
 
 TEST(FormatRead, CharacterFields) {

@@ -130,7 +130,7 @@ TEST_F(Units, WritingInsideAFileEndsItThere) {
 TEST_F(Units, FormattedTransfersOnAUnit) {
     ASSERT_TRUE(open(40, file("f.txt"), Form::Formatted, Status::Replace));
     std::vector<float> v = {1.5f, -2.0f, 3.25f};
-    ASSERT_TRUE(write(40, "(1X,'VALUES',3F6.2)", std::span<const float>(v)));
+    ASSERT_TRUE(write(40, "(1X,'VALUES',3F6.2)", v));  // a vector passes as its values
     ASSERT_TRUE(write_list(40, " N =", 3));
     ASSERT_TRUE(write_line(40, "4 5,6"));
     ASSERT_TRUE(write_line(40, "7"));
@@ -144,7 +144,7 @@ TEST_F(Units, FormattedTransfersOnAUnit) {
     std::string skipped;
     ASSERT_EQ(read(40, "(A)", skipped), Io::Ok);
     std::vector<std::int32_t> k(4, 0);
-    ASSERT_EQ(read_list(40, std::span<std::int32_t>(k)), Io::Ok);
+    ASSERT_EQ(read_list(40, k), Io::Ok);
     EXPECT_EQ(k, (std::vector<std::int32_t>{4, 5, 6, 7}));
     std::int32_t more = 0;
     EXPECT_EQ(read_list(40, more), Io::End);
