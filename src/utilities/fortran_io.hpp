@@ -84,16 +84,19 @@ enum class Io { Ok = 0, End = -1, Error = 1 };
 // ---------------------------------------------------------------- unit table
 
 // Connects a file to a unit. Returns false (and connects nothing) when the
-// file cannot be opened: Old and the file is missing, New and it exists, or
-// the system refuses. Trailing blanks of the path are ignored. A unit already
-// connected is closed first. record_length is used by Form::Direct only.
+// file cannot be opened: Old and the file is missing, New and it exists, the
+// file is already connected to another unit, Direct without a record length,
+// or the system refuses. Trailing blanks of the path are ignored. A unit
+// already connected is closed first. A file that may only be read opens for
+// reading (Old, Unknown). Scratch ignores the path: an unnamed file removed
+// at close. record_length is used by Form::Direct only.
 bool open(int unit, std::string_view path, Form form, Status status, int record_length = 0);
-bool is_connected(int unit);
+bool is_connected(int unit);             // to a file; the console units count only when connected
 std::string connected_path(int unit);  // "" when not connected
 Form connected_form(int unit);         // Formatted when not connected
 void close(int unit, bool delete_file = false);
 void rewind(int unit);
-bool backspace(int unit);               // one record (one line for text)
+bool backspace(int unit);               // one record (one line for text); not for Stream or Direct
 void flush(int unit);
 void flush_all();
 void close_all();                       // flushes and closes every connected unit
