@@ -177,7 +177,7 @@ int table_entries(const std::vector<std::string>& lines, int at, const std::stri
     int entries = 0, i = at + 3;
     for (; i < static_cast<int>(lines.size()) && lines[i] != "0"; ++i) {
         const int on_line = static_cast<int>(std::count(lines[i].begin(), lines[i].end(), '('));
-        EXPECT_EQ(static_cast<int>(lines[i].size()), 1 + 30 * on_line) << lines[i];
+        EXPECT_EQ(static_cast<int>(rtrim(lines[i]).size()), 1 + 30 * on_line) << lines[i];
         EXPECT_EQ(lines[i].substr(0, 5), "     ");
         entries += on_line;
     }
@@ -217,6 +217,7 @@ TEST(Pcg2Solve, PreconditionersReachTheDenseReference) {
         Pcg2Package p = define(b, c);
         const StepResult step = run(b, p, 1, r.delt);
         EXPECT_EQ(b.s.CONVERGED_FLAG, 1) << r.name;
+        b.formulate();  // the solve consumed RHS: the reference needs the formulated system
         EXPECT_LE(max_difference(b.heads(), b.reference()), 2 * b.s.HCLOSE) << r.name;
 
         const auto lines = b.listing();

@@ -35,14 +35,15 @@ De45Package define(SolverBench& b, const std::string& rec1, const std::string& r
 }
 
 // One no-iteration step: formulation, reference, solve.
-std::vector<double> solve_step(SolverBench& b, De45Package& p, int kper, int kstp, double delt) {
+std::vector<double> solve_step(SolverBench& b, De45Package& p, int kper, int kstp, double delt,
+                               bool with_reference = true) {
     b.s.KPER = kper;
     b.s.KSTP = kstp;
     b.s.DELT = delt;
     b.begin_step();
     b.s.KITER = 1;
     b.formulate();
-    std::vector<double> ref = b.reference();
+    std::vector<double> ref = with_reference ? b.reference() : std::vector<double>{};
     DE45_SOLVE(b.s, p);
     return ref;
 }
@@ -141,8 +142,12 @@ TEST(De45Ordering, NumbersAreConsecutiveOverActiveCellsAndSplitByPlaneParity) {
             }
             // Within each part the planes come in ascending order.
             for (int e = 2; e <= active; ++e)
-                if (e != p.DE45_UPPER_COUNT + 1) EXPECT_LE(plane_of_eq[e - 1], plane_of_eq[e]);
-            if (pattern == 0) EXPECT_EQ(eq[0], 1);
+                if (e != p.DE45_UPPER_COUNT + 1) {
+                    EXPECT_LE(plane_of_eq[e - 1], plane_of_eq[e]);
+                }
+            if (pattern == 0) {
+                EXPECT_EQ(eq[0], 1);
+            }
         }
     }
 }
@@ -173,7 +178,7 @@ TEST(De45Ordering, UpperRowsListTheirNeighboursInAscendingOrder) {
         m.ibound[7] = 0;
         m.ibound[m.cells() - 4] = -1;
         SolverBench b(m);
-        De45Package p = define(b, "1 0 0 0", NO_ITERATION_2);
+        De45Package p = define(b, "1 0 0 40", NO_ITERATION_2);
         ASSERT_EQ(p.DE45_ORDERING, g.ordering);
         solve_step(b, p, 1, 1, 1.0);
         const int S = p.DE45_STENCIL_SIZE;
@@ -283,6 +288,9 @@ TEST(De45ReadStatic, ModesSetTheDriverIterationLimit) {
 }
 
 // ---------------------------------------------------------------- solution
+// The block model's fixed column and inactive cells spread the neighbour
+// numbers so that its band counts 17 against a default capacity of 16: the
+// tests on it give MXBW 20.
 
 TEST(De45Solve, NoIterationModeMatchesTheDenseReference) {
     struct Row {
@@ -294,7 +302,7 @@ TEST(De45Solve, NoIterationModeMatchesTheDenseReference) {
     const Row rows[] = {{"strip", strip_model(), 0.0, 1}, {"block", block_model(), 1.0, 3}};
     for (const Row& r : rows) {
         SolverBench b(r.model);
-        De45Package p = define(b, "1 0 0 0", NO_ITERATION_2);
+        De45Package p = define(b, "1 0 0 20", NO_ITERATION_2);
         b.s.NSTP = r.steps;
         for (int step = 1; step <= r.steps; ++step) {
             const std::vector<double> before = b.heads();
@@ -321,7 +329,9 @@ TEST(De45Solve, NoIterationModeMatchesTheDenseReference) {
             EXPECT_EQ(lines[at - 1], " ");
         }
         for (int n = 0; n < r.model.cells(); ++n)
-            if (r.model.ibound[n] < 0) EXPECT_EQ(b.heads()[n], r.model.start_head[n]);
+            if (r.model.ibound[n] < 0) {
+                EXPECT_EQ(b.heads()[n], r.model.start_head[n]);
+            }
     }
 }
 
@@ -369,7 +379,7 @@ TEST(De45Solve, EliminationRedoneWhenTheMatrixCanHaveChanged) {
         CellModel m = block_model();
         for (auto& sc : m.storage) sc = 5.0f;
         SolverBench b(m);
-        De45Package p = define(b, "1 0 0 0", record2(std::to_string(r.ifreq), "0", "1.0", "0.001", "1"));
+        De45Package p = define(b, "1 0 0 20", record2(std::to_string(r.ifreq), "0", "1.0", "0.001", "1"));
         b.s.NSTP = 2;
         solve_step(b, p, 1, 1, 1.0);
         for (auto& sc : b.model.storage) sc *= 3.0f;
@@ -382,7 +392,7 @@ TEST(De45Solve, EliminationRedoneWhenTheMatrixCanHaveChanged) {
 
 TEST(De45Solve, InternalIterationsCloseOnALinearModel) {
     SolverBench b(block_model());
-    De45Package p = define(b, "5 0 0 0", record2("1", "0", "1.0", "0.0001", "1"));
+    De45Package p = define(b, "5 0 0 20", record2("1", "0", "1.0", "0.0001", "1"));
     b.s.NSTP = 2;
     for (int step = 1; step <= 2; ++step) {
         b.s.KPER = 1;
@@ -497,7 +507,7 @@ TEST(De45Errors, ZeroPivotStopsNamingTheCell) {
         De45Package p = define(b, "1 0 0 0", NO_ITERATION_2);
         int status = -1;
         try {
-            solve_step(b, p, 1, 1, 1.0);
+            solve_step(b, p, 1, 1, 1.0, false);
         } catch (const RunStop& stop) {
             status = stop.status();
         }
@@ -507,7 +517,7 @@ TEST(De45Errors, ZeroPivotStopsNamingTheCell) {
 }
 
 TEST(De45Solve, NonFiniteChangeIsDivergence) {
-    for (const char* rec1 : {"1 0 0 0", "4 0 0 0"}) {
+    for (const char* rec1 : {"1 0 0 20", "4 0 0 20"}) {
         CellModel m = block_model();
         m.source[40] = std::numeric_limits<float>::quiet_NaN();
         SolverBench b(m);
