@@ -107,16 +107,6 @@ struct SharedData {
     float RCLOSE = 0.0f;
     float ITERATION_MAX_CHANGE = 1.0f;
 
-    // ------------------------------------------------------------ solvers of the cell system
-    // Acceleration or relaxation parameter of the cell-system solver that is
-    // on (SIP1, SOR1 and DE45 read it into this one place).
-    float ACCELERATION_PARAMETER = 0.0f;
-    // Per outer (or internal) iteration of the step: the signed largest head
-    // change (4-byte reals in X) and its layer, row, column (three 4-byte
-    // integers each in X), reserved by the solver package that is on.
-    int ITER_MAX_HEAD_CHANGE_AT = 1;
-    int ITER_MAX_CHANGE_CELL_AT = 1;
-
     // ------------------------------------------------------------ budget
     // The volumetric budget table grows with the number of terms.
     std::vector<BudgetEntry> BUDGET_TABLE;
@@ -204,6 +194,19 @@ struct SharedData {
     int node(int layer, int row, int column) const {
         return ((layer - 1) * NROW + (row - 1)) * NCOL + column;
     }
+
+    // ------------------------------------------------------------ solvers of the cell system
+    // Acceleration or relaxation parameter of the cell-system solver that is on.
+    float ACCELERATION_PARAMETER = 0.0f;
+    // Per outer iteration of the current time step (entry KITER): the signed
+    // largest head change and its layer, row and column (three integers per
+    // iteration), reserved in X by the solver package that is on.
+    int ITER_MAX_HEAD_CHANGE_AT = 1, ITER_MAX_CHANGE_CELL_AT = 1;
+    View<float> ITER_MAX_HEAD_CHANGE() { return ws.x_real(ITER_MAX_HEAD_CHANGE_AT, MXITER); }
+    View<std::int32_t> ITER_MAX_CHANGE_CELL() { return ws.x_int(ITER_MAX_CHANGE_CELL_AT, 3 * MXITER); }
+    // The signed largest head change of the latest solve is ITERATION_MAX_CHANGE;
+    // the solvers know it by this name.
+    float& LAST_MAX_HEAD_CHANGE() { return ITERATION_MAX_CHANGE; }
 };
 
 }  // namespace pelorin
