@@ -6,8 +6,7 @@
 
 namespace pelorin {
 
-using mat1_detail::Arr1;
-using mat1_detail::error_message;
+using namespace mat1_detail;
 
 namespace {
 

@@ -12,11 +12,7 @@
 
 namespace pelorin {
 
-using mat1_detail::Arr1;
-using mat1_detail::error_message;
-using mat1_detail::slice;
-using mat1_detail::trace_line;
-using mat1_detail::tracing;
+using namespace mat1_detail;
 
 namespace {
 

@@ -13,6 +13,17 @@
 
 namespace pelorin::mat1_test {
 
+void Mat1Test::SetUp() {
+    fio::reset_for_tests();
+    mat1_reset_for_tests();
+    mat1i();
+}
+
+void Mat1Test::TearDown() {
+    mat1_reset_for_tests();
+    fio::reset_for_tests();
+}
+
 Matrix from_rows(const std::vector<std::vector<Entry>>& rows) {
     Matrix m;
     m.neq = static_cast<int>(rows.size());

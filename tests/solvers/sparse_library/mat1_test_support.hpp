@@ -4,6 +4,8 @@
 // pieces of iwork and rwork they leave, and the dense references the results
 // are compared with (reduced matrix, factor product, level-of-fill pattern),
 // computed here without calling the library.
+#include <gtest/gtest.h>
+
 #include <set>
 #include <string>
 #include <vector>
@@ -11,6 +13,14 @@
 #include "solvers/sparse_library/mat1.hpp"
 
 namespace pelorin::mat1_test {
+
+// Every test starts from a fresh unit table and a library record just
+// initialised by mat1i, and leaves both reset.
+class Mat1Test : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
 
 // A compressed-row pattern with values, 1-based like the library's input.
 struct Matrix {

@@ -13,18 +13,7 @@ namespace {
 using namespace mat1_test;
 using Lists = std::vector<std::vector<int>>;
 
-class Mat1Analysis : public ::testing::Test {
-protected:
-    void SetUp() override {
-        fio::reset_for_tests();
-        mat1_reset_for_tests();
-        mat1i();
-    }
-    void TearDown() override {
-        mat1_reset_for_tests();
-        fio::reset_for_tests();
-    }
-};
+using Mat1Analysis = Mat1Test;
 
 TEST_F(Mat1Analysis, TridiagonalFiveEquationsInNaturalVisitingOrder) {
     Matrix m = tridiagonal(5, 4.0, -1.0, -1.0);

@@ -14,18 +14,7 @@ namespace {
 using namespace mat1_test;
 using Lines = std::vector<std::string>;
 
-class Mat1Checks : public ::testing::Test {
-protected:
-    void SetUp() override {
-        fio::reset_for_tests();
-        mat1_reset_for_tests();
-        mat1i();
-    }
-    void TearDown() override {
-        mat1_reset_for_tests();
-        fio::reset_for_tests();
-    }
-};
+using Mat1Checks = Mat1Test;
 
 Lines concat(std::initializer_list<Lines> parts) {
     Lines all;

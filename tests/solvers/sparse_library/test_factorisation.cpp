@@ -14,18 +14,7 @@ namespace {
 
 using namespace mat1_test;
 
-class Mat1Factorisation : public ::testing::Test {
-protected:
-    void SetUp() override {
-        fio::reset_for_tests();
-        mat1_reset_for_tests();
-        mat1i();
-    }
-    void TearDown() override {
-        mat1_reset_for_tests();
-        fio::reset_for_tests();
-    }
-};
+using Mat1Factorisation = Mat1Test;
 
 double dsav(const Factors& f, int i) { return f.rwork[MAT1_STATE.ipdsav - 1 + i - 1]; }
 double dd(const Factors& f, int u) { return f.rwork[MAT1_STATE.ipdd - 1 + u - 1]; }
