@@ -47,19 +47,24 @@ TEST_F(Mat1Checks, EveryPhaseRefusesToRunBeforeMat1i) {
 
 TEST_F(Mat1Checks, FactorisationAfterAFailedAnalysisOrANewMat1iIsRefused) {
     Matrix m = tridiagonal(5, 4.0, -1.0, -1.0);
-    Analysis failed = analyse(m, 1, {}, 3 * 5 - 1);
-    ASSERT_EQ(failed.ierr, 4);
-    EXPECT_EQ(MAT1_STATE.istage, 1);
+    const Lines refused = message("**error** in mat1f: cannot call this routine yet",
+                                  {"either mat1a has not yet been called, or an error was detected"});
     {
+        MAT1_STATE.msglvl = -2;
+        Analysis failed = analyse(m, 1, {}, 3 * 5 - 1);
+        ASSERT_EQ(failed.ierr, 4);
+        EXPECT_EQ(MAT1_STATE.istage, 1);
+        MAT1_STATE.msglvl = 0;
         ListingCapture out;
         EXPECT_EQ(factorise(m, failed, 0).ierr, 8);
-        EXPECT_EQ(out.lines(), message("**error** in mat1f: cannot call this routine yet",
-                                       {"either mat1a has not yet been called, or an error was detected"}));
+        EXPECT_EQ(out.lines(), refused);
     }
     Analysis an = analyse(m, 1);
     ASSERT_EQ(an.ierr, 0);
     mat1i();
+    ListingCapture out;
     EXPECT_EQ(factorise(m, an, 0).ierr, 8);
+    EXPECT_EQ(out.lines(), refused);
 }
 
 TEST_F(Mat1Checks, InvalidMessageUnitIsReportedOnUnitSix) {
@@ -189,8 +194,10 @@ TEST_F(Mat1Checks, InvalidAccelerationBecomesOrthomin) {
     EXPECT_EQ(out.lines(), message("**error** in mat1c: invalid value for iaccel  ORTHOMIN used "));
     // The analysis ends with the code of the check.
     MAT1_STATE.iaccel = 5;
+    ListingCapture again;
     EXPECT_EQ(analyse(m, 1).ierr, 8);
     EXPECT_EQ(MAT1_STATE.istage, 1);
+    EXPECT_EQ(again.lines(), message("**error** in mat1c: invalid value for iaccel  ORTHOMIN used "));
 }
 
 TEST_F(Mat1Checks, SilentLevelWritesNoErrorButKeepsTheCode) {
