@@ -42,6 +42,10 @@ int UTIL_FIND_FREE_UNIT_ABOVE_10();
 // "    0  Run begun", any other code "    1  Run completed successfully".
 void UTIL_RUN_STAMP(int code);
 
+// Writes the two-line "ERROR OPENING" message for |file_name| and |unit| on
+// the console, waits for one console line when asked, and stops the run.
+[[noreturn]] void stop_on_open_failure(std::string_view file_name, int unit, bool wait_for_console);
+
 // A file name as the platform takes it: trailing blanks dropped and '\'
 // read as a directory separator like '/'.
 std::string native_file_name(std::string_view name);
