@@ -1,7 +1,6 @@
 #include "utilities/opener.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 
 #include "utilities/fortran_io.hpp"
@@ -38,8 +37,7 @@ std::string lower_case(std::string_view text) {
 // The name typed at the console after the prompt, or BASE_NAME + "." + type.
 std::string file_name_for(const SharedData& s, std::string_view prompt, std::string_view type) {
     if (s.START_MODE < 0) {
-        // The file layer has no write without a line end: the prompt takes its own line.
-        fio::check_write(fio::write_line(0, prompt));
+        fio::check_write(fio::console_prompt(prompt));
         std::string reply;
         if (fio::console_read_line(reply) != fio::Io::Ok) reply.clear();
         return padded(reply, FILE_NAME_LENGTH);
@@ -127,13 +125,12 @@ void UTIL_RUN_STAMP(int code) {
     const std::string line =
         code == 0 ? fio::format("(I5,A)", 0, std::string("  Run begun"))
                   : fio::format("(I5,A)", 1, std::string("  Run completed successfully"));
-    // KESSTMP.DAT is the program's own file, kept off the unit table so that
-    // no user unit can collide with it: a private handle, replaced each time.
-    std::FILE* f = std::fopen("KESSTMP.DAT", "wb");
-    bool ok = f != nullptr;
-    if (ok) ok = std::fputs((line + "\n").c_str(), f) >= 0;
-    if (f != nullptr) ok = std::fclose(f) == 0 && ok;
-    fio::check_write(ok);
+    // KESSTMP.DAT is the program's own file, on an internal unit that no
+    // user unit can collide with; each stamp replaces the file.
+    const int unit = fio::new_internal_unit();
+    fio::check_write(fio::open(unit, "KESSTMP.DAT", fio::Form::Formatted, fio::Status::Replace));
+    fio::check_write(fio::write_line(unit, line));
+    fio::close(unit);
 }
 
 }  // namespace pelorin
