@@ -200,7 +200,7 @@ void UTIL_SAVE_1D_BUDGET(SharedData& s, int kstp, int kper, std::string_view lab
     check(fio::write(list_unit,
                      "(1X,'\"',A16,'\" BUDGET VALUES AT END OF TIME STEP ',I8,', STRESS PERIOD',I8)",
                      text, kstp, kper));
-    check(fio::write(list_unit, "(8(1X,G15.6))", v));
+    check(fio::write(list_unit, "(8(:,1X,G15.6))", v));
 }
 
 }  // namespace pelorin

@@ -54,19 +54,21 @@ Ruler wrap_ruler(int code) {
 }
 
 // Row layouts: I6 row numbers for the 4-byte printers, I3 for the 8-byte one.
+// A colon ahead of each separating blank ends a line right after its last
+// value, so a short row carries no trailing blank.
 std::string row_format(const PrintFormat& f, int n, int row_width, bool first_char_zero) {
     const std::string nf = f.field;
     const std::string lead = first_char_zero ? "'0'" : "1X";
     if (f.general)
         return "(1X,I" + std::to_string(row_width) + ",2X,1P," + nf + "," + std::to_string(n - 1) +
-               "(1X," + nf + ")";
-    return "(" + lead + ",I" + std::to_string(row_width) + ",1X," + std::to_string(n) + "(1X," + nf +
+               "(:,1X," + nf + ")";
+    return "(" + lead + ",I" + std::to_string(row_width) + ",1X," + std::to_string(n) + "(:,1X," + nf +
            ")";
 }
 
 std::string wrapped_row_format(const PrintFormat& f, int n, int row_width, int indent) {
     return row_format(f, n, row_width, false) + ",:,/,(" + std::to_string(indent) + "X," +
-           std::to_string(n) + "(1X," + std::string(f.field) + ")))";
+           std::to_string(n) + "(:,1X," + std::string(f.field) + ")))";
 }
 
 void write_title(std::string_view label, int kstp, int kper, int layer, int list_unit, bool narrow) {
@@ -191,8 +193,9 @@ void print_int_layer(std::span<const std::int32_t> values, int ncol, int nrow, i
         int ruler_chars;
     };
     static constexpr IntFormat INT_FORMATS[9] = {
-        {60, "I2", 2},      {40, "1X,I2", 3}, {30, "1X,I3", 4}, {25, "1X,I4", 5},  {20, "1X,I5", 6},
-        {10, "1X,I11", 12}, {25, "1X,I2", 3}, {15, "1X,I4", 5}, {10, "1X,I6", 7},
+        {60, "I2", 2},          {40, ":,1X,I2", 3}, {30, ":,1X,I3", 4},
+        {25, ":,1X,I4", 5},     {20, ":,1X,I5", 6}, {10, ":,1X,I11", 12},
+        {25, ":,1X,I2", 3},     {15, ":,1X,I4", 5}, {10, ":,1X,I6", 7},
     };
     const int code = print_code >= 1 && print_code <= 9 ? print_code : 6;
     const IntFormat& f = INT_FORMATS[code - 1];
@@ -208,7 +211,7 @@ void print_int_layer(std::span<const std::int32_t> values, int ncol, int nrow, i
 
 namespace {
 std::string list_format(int print_code, const char* field) {
-    return std::string("(") + (print_code == 0 ? "10" : "5") + "(1X," + field + "))";
+    return std::string("(") + (print_code == 0 ? "10" : "5") + "(:,1X," + field + "))";
 }
 }  // namespace
 
