@@ -151,6 +151,25 @@ TEST(Pcg2ReadStatic, EchoesRecord2) {
     }
 }
 
+TEST(Pcg2ReadStatic, FreeFormatWords) {
+    SolverBench b(plain_grid(3, 3, 1));
+    b.s.FREE_FORMAT_FLAG = 1;
+    Pcg2Package p;
+    p.unit = 15;
+    b.input(15, "4,25  2\n1e-3 0.5 0.9 2 0 1\n");
+    PCG2_ALLOCATE(b.s, p);
+    PCG2_READ_STATIC(b.s, p);
+    EXPECT_EQ(b.s.MXITER, 4);
+    EXPECT_EQ(p.PCG2_INNER_ITERATIONS, 25);
+    EXPECT_EQ(p.PCG2_PRECONDITIONER, 2);
+    EXPECT_EQ(b.s.HCLOSE, 1e-3f);
+    EXPECT_EQ(b.s.RCLOSE, 0.5f);
+    EXPECT_EQ(p.PCG2_RELAXATION, 0.9f);
+    EXPECT_EQ(p.PCG2_POLYNOMIAL_BOUND_OPTION, 2);
+    EXPECT_EQ(p.PCG2_PRINT_INTERVAL, 999);
+    EXPECT_EQ(p.PCG2_PRINT_LIMIT, 1);
+}
+
 // ---------------------------------------------------------------- solution
 
 // Runs one step and records the inner iterations of the last call.
@@ -248,6 +267,41 @@ TEST(Pcg2Solve, PreconditionersReachTheDenseReference) {
         ASSERT_GE(res, 0) << r.name;
         EXPECT_EQ(table_entries(lines, res, "     RESIDUAL    LAYER,ROW,COL"), total) << r.name;
         EXPECT_EQ(p.PCG2_ITERATION_COUNT, 0) << r.name;
+    }
+}
+
+TEST(Pcg2Solve, FactorDiagonalOfTheIncompleteCholeskyForms) {
+    // 2 x 2 x 1, row conductances 1, column conductances 2, HDIAG -1: every
+    // full diagonal is -4. By hand, with w = relaxation:
+    //   f1 = -4
+    //   f2 = -4 - 1/f1 - w (2 x 1/f1)
+    //   f3 = -4 - 4/f1 - w (1 x 2/f1)
+    //   f4 = -4 - 1/f3 - 4/f2 (the modification terms vanish at the last row and column)
+    struct Row {
+        int type;
+        const char* relax;
+        float f2, f3, f4;
+    };
+    const Row rows[] = {{1, "1.0", -3.25f, -2.5f, -2.3692308f},
+                        {1, "0.5", -3.5f, -2.75f, -2.4935065f},
+                        {0, "1.0", -3.75f, -3.0f, -2.6f},
+                        {3, "1.0", -3.75f, -3.0f, -2.6f}};
+    for (const Row& r : rows) {
+        CellModel m = plain_grid(2, 2, 1);
+        m.cond_row = {1.0f, 0.0f, 1.0f, 0.0f};
+        m.cond_col = {2.0f, 2.0f, 0.0f, 0.0f};
+        m.storage.assign(4, 1.0f);
+        SolverBench b(m);
+        Settings c;
+        c.type = r.type;
+        c.relax = r.relax;
+        Pcg2Package p = define(b, c);
+        run(b, p, 1, 1.0);
+        auto f = b.s.ws.x_real(p.PCG2_FACTOR_DIAGONAL_AT, 4);
+        EXPECT_FLOAT_EQ(f(1), -4.0f) << r.type << " " << r.relax;
+        EXPECT_FLOAT_EQ(f(2), r.f2) << r.type << " " << r.relax;
+        EXPECT_FLOAT_EQ(f(3), r.f3) << r.type << " " << r.relax;
+        EXPECT_FLOAT_EQ(f(4), r.f4) << r.type << " " << r.relax;
     }
 }
 
@@ -421,6 +475,32 @@ TEST(Pcg2Solve, PrintLimitAndIntervalSelectTheReport) {
         EXPECT_EQ(find_line(lines, "0") == 0, r.summary && r.kstp == 1);
         EXPECT_EQ(p.PCG2_ITERATION_COUNT, 0);
     }
+}
+
+TEST(Pcg2Solve, StepWithoutClosurePrintsBothTablesAtTheLastCall) {
+    SolverBench b(block_model());
+    b.s.NSTP = 3;
+    Settings c;
+    c.mxiter = 2;
+    c.inner = 2;
+    c.hclose = "1e-9";
+    c.rclose = "1e-9";
+    c.interval = 999;
+    Pcg2Package p = define(b, c);
+    const int calls = run(b, p, 2, 1.0).calls;
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(b.s.CONVERGED_FLAG, 0);
+    const auto lines = b.listing();
+    const int at = find_line(lines, "     2 CALLS TO PCG ROUTINE FOR TIME STEP         2 IN STRESS PERIOD       1");
+    ASSERT_GE(at, 0);
+    EXPECT_NE(lines[at - 1], "0");  // not the first step of the period
+    EXPECT_EQ(lines[at + 1], "          4 TOTAL ITERATIONS");
+    EXPECT_EQ(lines[at + 2], "0MAXIMUM HEAD CHANGE FOR EACH ITERATION:");
+    EXPECT_EQ(table_entries(lines, at + 2, "    HEAD CHANGE  LAYER,ROW,COL"), 4);
+    const int res = find_line(lines, "0MAXIMUM RESIDUAL FOR EACH ITERATION:", at);
+    ASSERT_GE(res, 0);
+    EXPECT_EQ(table_entries(lines, res, "     RESIDUAL    LAYER,ROW,COL"), 4);
+    EXPECT_EQ(p.PCG2_ITERATION_COUNT, 0);
 }
 
 // ---------------------------------------------------------------- failures

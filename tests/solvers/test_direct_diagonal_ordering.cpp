@@ -271,6 +271,18 @@ TEST(De45ReadStatic, Record2FieldsAndTheirCorrections) {
     }
 }
 
+TEST(De45ReadStatic, FreeFormatWords) {
+    SolverBench b(plain_grid(3, 3, 1));
+    b.s.FREE_FORMAT_FLAG = 1;
+    De45Package p = define(b, "3,0,0,0", "2 1 0.8 0.002 3");
+    EXPECT_EQ(p.IFREQ, 2);
+    EXPECT_EQ(p.DE45_PRINT_LIMIT, 1);
+    EXPECT_EQ(b.s.ACCELERATION_PARAMETER, 0.8f);
+    EXPECT_EQ(b.s.HCLOSE, 0.002f);
+    EXPECT_EQ(p.DE45_PRINT_INTERVAL, 3);
+    EXPECT_EQ(p.DE45_INTERNAL_ITERATIONS, 3);
+}
+
 TEST(De45ReadStatic, ModesSetTheDriverIterationLimit) {
     struct Row {
         std::string rec1, ifreq;
@@ -421,6 +433,27 @@ TEST(De45Solve, InternalIterationsCloseOnALinearModel) {
         EXPECT_EQ(lines[found + 4], "   HEAD CHANGE  LAY,ROW,COL  HEAD CHANGE  LAY,ROW,COL  HEAD CHANGE  LAY,ROW,COL");
         EXPECT_EQ(lines[found + 5], " " + std::string(79, '-'));
     }
+}
+
+TEST(De45Solve, AccelerationScalesEveryChange) {
+    // With an exact factor every internal iteration moves the heads by the
+    // parameter times what is left: 0.5, then 0.25, ... of the first change.
+    SolverBench b(strip_model());
+    De45Package p = define(b, "30 0 0 0", record2("1", "0", "0.5", "0.0001", "1"));
+    b.s.KPER = b.s.KSTP = b.s.KITER = 1;
+    b.begin_step();
+    b.formulate();
+    const auto start = b.heads();
+    const auto ref = b.reference();
+    DE45_SOLVE(b.s, p);
+    EXPECT_EQ(b.s.CONVERGED_FLAG, 1);
+    double full = 0.0;
+    for (std::size_t n = 0; n < ref.size(); ++n) full = std::max(full, std::fabs(ref[n] - start[n]));
+    auto change = b.s.ws.x_real(b.s.ITER_MAX_HEAD_CHANGE_AT, 30);
+    EXPECT_NEAR(std::fabs(change(1)), 0.5 * full, 1e-4);
+    EXPECT_NEAR(change(2), 0.5 * change(1), 1e-4);
+    EXPECT_NEAR(change(3), 0.25 * change(1), 1e-4);
+    EXPECT_LE(max_difference(b.heads(), ref), 2 * b.s.HCLOSE);
 }
 
 TEST(De45Solve, ExternalIterationsCloseOnAnUnconfinedStrip) {
