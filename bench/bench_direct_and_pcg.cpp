@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "bench_cell_model.hpp"
 #include "basic/shared_data.hpp"
+#include "bench_cell_model.hpp"
 #include "solvers/de45.hpp"
 #include "solvers/pcg2.hpp"
 #include "utilities/fortran_io.hpp"

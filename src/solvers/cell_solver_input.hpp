@@ -1,11 +1,13 @@
 #pragma once
-// Input helpers shared by the solver packages of the cell system: opening
-// the package file when the name file has not connected it, and reading one
-// record either in fixed 10-column fields or as free-format words.
+// Input and listing helpers shared by the solver packages of the cell
+// system: opening the package file when the name file has not connected it,
+// reading one record either in fixed 10-column fields or as free-format
+// words, and listing writes that end the run when they fail.
 #include <initializer_list>
 #include <string_view>
 
 #include "basic/shared_data.hpp"
+#include "utilities/fortran_io.hpp"
 
 namespace pelorin {
 
@@ -28,5 +30,15 @@ void open_solver_file(SharedData& s, std::string_view prompt, std::string_view t
 // word that does not convert ends it with the word parser's message.
 void read_solver_record(SharedData& s, int unit, bool free_format, std::string_view fixed_format,
                         std::initializer_list<SolverField> fields);
+
+// One line of text, or one formatted write, on the listing; a failed write
+// ends the run with "Error: in writing the output file" on the console.
+inline void write_listing_line(int unit, std::string_view text) {
+    fio::check_write(fio::write_line(unit, text));
+}
+template <class... A>
+void write_listing(int unit, std::string_view format, const A&... items) {
+    fio::check_write(fio::write(unit, format, items...));
+}
 
 }  // namespace pelorin

@@ -14,28 +14,22 @@ namespace pelorin {
 
 namespace {
 
-void write_line(int unit, std::string_view text) { fio::check_write(fio::write_line(unit, text)); }
-
-template <class... A>
-void put(int unit, std::string_view format, const A&... items) {
-    fio::check_write(fio::write(unit, format, items...));
-}
-
 void write_banner(SharedData& s, const De45Package& p) {
-    write_line(s.LIST_UNIT, " ");
-    put(s.LIST_UNIT, "(1X,'DE45 -- D4 DIRECT SOLUTION PACKAGE',', VERSION 5, 1/10/95  INPUT READ FROM UNIT',I3)",
-        p.unit);
+    write_listing_line(s.LIST_UNIT, " ");
+    write_listing(s.LIST_UNIT,
+                  "(1X,'DE45 -- D4 DIRECT SOLUTION PACKAGE',', VERSION 5, 1/10/95  INPUT READ FROM UNIT',I3)",
+                  p.unit);
 }
 
 // The slices of the package as views.
 struct De45Slices {
-    View<float> upper;              // row e: entries (e-1)*S+1 .. e*S
-    View<std::int32_t> columns;     // the same layout
-    View<float> band;               // column j: entries (j-1)*MXBW+1 .. j*MXBW
-    View<std::int32_t> equation;    // one per cell
-    View<float> x;                  // right-hand side, then the change of head
-    View<float> change;             // ITER_MAX_HEAD_CHANGE
-    View<std::int32_t> change_cell; // ITER_MAX_CHANGE_CELL
+    View<float> upper;               // row e: entries (e-1)*S+1 .. e*S
+    View<std::int32_t> columns;      // the same layout
+    View<float> band;                // column j: entries (j-1)*MXBW+1 .. j*MXBW
+    View<std::int32_t> equation;     // one per cell
+    View<float> x;                   // right-hand side, then the change of head
+    View<float> change;              // ITER_MAX_HEAD_CHANGE
+    View<std::int32_t> change_cell;  // ITER_MAX_CHANGE_CELL
 };
 
 De45Slices slices_of(SharedData& s, const De45Package& p) {
@@ -66,9 +60,10 @@ Cell cell_of(const SharedData& s, int n) {
     const int cells = s.NCOL * s.NROW * s.NLAY;
     for (int n = 1; n <= cells; ++n)
         if (v.equation(n) == equation) c = cell_of(s, n);
-    write_line(s.LIST_UNIT, " ");
-    put(s.LIST_UNIT, "(1X,'ZERO OR NON-FINITE PIVOT IN DE4 SOLVER AT LAYER =',I5,', ROW =',I5,', COL=',I5)",
-        c.layer, c.row, c.column);
+    write_listing_line(s.LIST_UNIT, " ");
+    write_listing(s.LIST_UNIT,
+                  "(1X,'ZERO OR NON-FINITE PIVOT IN DE4 SOLVER AT LAYER =',I5,', ROW =',I5,', COL=',I5)",
+                  c.layer, c.row, c.column);
     stop_run(EXIT_INPUT_ERROR, "DE4 pivot");
 }
 
@@ -266,9 +261,9 @@ void write_counts_line(SharedData& s, De45Package& p) {
     if (p.DE45_UPPER_COUNT == p.printed_upper && p.DE45_LOWER_COUNT == p.printed_lower &&
         p.DE45_BAND_WIDTH == p.printed_band)
         return;
-    write_line(s.LIST_UNIT, " ");
-    put(s.LIST_UNIT, "(1X,I7,' UPPER PART EQS.',I10,' LOWER PART EQS.    BAND WIDTH + 1 =',I5)",
-        p.DE45_UPPER_COUNT, p.DE45_LOWER_COUNT, p.DE45_BAND_WIDTH);
+    write_listing_line(s.LIST_UNIT, " ");
+    write_listing(s.LIST_UNIT, "(1X,I7,' UPPER PART EQS.',I10,' LOWER PART EQS.    BAND WIDTH + 1 =',I5)",
+                  p.DE45_UPPER_COUNT, p.DE45_LOWER_COUNT, p.DE45_BAND_WIDTH);
     p.printed_upper = p.DE45_UPPER_COUNT;
     p.printed_lower = p.DE45_LOWER_COUNT;
     p.printed_band = p.DE45_BAND_WIDTH;
@@ -278,9 +273,9 @@ void write_counts_line(SharedData& s, De45Package& p) {
 void number_equations(SharedData& s, De45Package& p, const De45Slices& v) {
     DE45_ORDER_EQUATIONS(s, p);
     if (p.DE45_UPPER_COUNT > p.MXUP || p.DE45_LOWER_COUNT > p.MXLOW) {
-        put(s.LIST_UNIT, "(1X,'INSUFFICIENT MEMORY FOR DE4 SOLVER:')");
-        put(s.LIST_UNIT, "(1X,'MXUP MUST BE AT LEAST',I8)", p.DE45_UPPER_COUNT);
-        put(s.LIST_UNIT, "(1X,'MXLOW MUST BE AT LEAST',I8)", p.DE45_LOWER_COUNT);
+        write_listing(s.LIST_UNIT, "(1X,'INSUFFICIENT MEMORY FOR DE4 SOLVER:')");
+        write_listing(s.LIST_UNIT, "(1X,'MXUP MUST BE AT LEAST',I8)", p.DE45_UPPER_COUNT);
+        write_listing(s.LIST_UNIT, "(1X,'MXLOW MUST BE AT LEAST',I8)", p.DE45_LOWER_COUNT);
         stop_run(EXIT_INPUT_ERROR, "DE4 equation capacity");
     }
     const int S = p.DE45_STENCIL_SIZE;
@@ -295,8 +290,8 @@ void reduce(SharedData& s, De45Package& p, const De45Slices& v) {
     p.DE45_BAND_WIDTH = band_width(p, v);
     write_counts_line(s, p);
     if (p.MXBW < p.DE45_BAND_WIDTH) {
-        put(s.LIST_UNIT, "(1X,'INSUFFICIENT MEMORY FOR DE4 SOLVER:')");
-        put(s.LIST_UNIT, "(1X,'MXBW MUST BE AT LEAST',I5)", p.DE45_BAND_WIDTH);
+        write_listing(s.LIST_UNIT, "(1X,'INSUFFICIENT MEMORY FOR DE4 SOLVER:')");
+        write_listing(s.LIST_UNIT, "(1X,'MXBW MUST BE AT LEAST',I5)", p.DE45_BAND_WIDTH);
         stop_run(EXIT_INPUT_ERROR, "DE4 band capacity");
     }
     eliminate_and_factorise(s, p, v);
@@ -308,16 +303,16 @@ void reduce(SharedData& s, De45Package& p, const De45Slices& v) {
 void write_iteration_report(SharedData& s, const De45Package& p, const De45Slices& v, int count,
                             std::string_view text, bool closed) {
     if (p.DE45_PRINT_LIMIT == 2) return;
-    if (s.KSTP == 1) write_line(s.LIST_UNIT, " ");
-    put(s.LIST_UNIT, std::string("(1X,I8,'") + std::string(text) + "',I8,' IN STRESS PERIOD',I8)", count,
-        s.KSTP, s.KPER);
+    if (s.KSTP == 1) write_listing_line(s.LIST_UNIT, " ");
+    write_listing(s.LIST_UNIT, std::string("(1X,I8,'") + std::string(text) + "',I8,' IN STRESS PERIOD',I8)",
+                  count, s.KSTP, s.KPER);
     if (p.DE45_PRINT_LIMIT != 0) return;
     if (closed && s.KSTP != s.NSTP && s.KSTP % p.DE45_PRINT_INTERVAL != 0) return;
-    write_line(s.LIST_UNIT, " ");
-    write_line(s.LIST_UNIT, " MAXIMUM HEAD CHANGE FOR EACH ITERATION:");
-    write_line(s.LIST_UNIT, " ");
-    put(s.LIST_UNIT, "(1X,3('  HEAD CHANGE  LAY,ROW,COL'))");
-    write_line(s.LIST_UNIT, " " + std::string(79, '-'));
+    write_listing_line(s.LIST_UNIT, " ");
+    write_listing_line(s.LIST_UNIT, " MAXIMUM HEAD CHANGE FOR EACH ITERATION:");
+    write_listing_line(s.LIST_UNIT, " ");
+    write_listing(s.LIST_UNIT, "(1X,3('  HEAD CHANGE  LAY,ROW,COL'))");
+    write_listing_line(s.LIST_UNIT, " " + std::string(79, '-'));
     for (int first = 1; first <= count; first += 3) {
         std::vector<fio::OutItem> items;
         for (int t = first; t <= std::min(count, first + 2); ++t) {
@@ -327,8 +322,8 @@ void write_iteration_report(SharedData& s, const De45Package& p, const De45Slice
         fio::check_write(
             fio::write_items(s.LIST_UNIT, "(2X,3(2X,1PG10.3,' (',I3,',',I3,',',I3,')'))", items));
     }
-    write_line(s.LIST_UNIT, " ");
-    write_line(s.LIST_UNIT, " ");
+    write_listing_line(s.LIST_UNIT, " ");
+    write_listing_line(s.LIST_UNIT, " ");
 }
 
 void record_change(const De45Slices& v, int entry, const LargestChange& big) {
@@ -352,16 +347,17 @@ void DE45_ALLOCATE(SharedData& s, De45Package& p) {
                        {integer_field(p.DE45_MAX_ITERATIONS), integer_field(p.MXUP), integer_field(p.MXLOW),
                         integer_field(p.MXBW)});
     if (p.DE45_MAX_ITERATIONS < 1) p.DE45_MAX_ITERATIONS = 1;
-    put(s.LIST_UNIT, "(1X,'MAXIMUM ITERATIONS (EXTERNAL OR INTERNAL) =',I3)", p.DE45_MAX_ITERATIONS);
+    write_listing(s.LIST_UNIT, "(1X,'MAXIMUM ITERATIONS (EXTERNAL OR INTERNAL) =',I3)",
+                  p.DE45_MAX_ITERATIONS);
 
     const int cells = s.NCOL * s.NROW * s.NLAY;
     if (p.MXUP < 1) p.MXUP = (cells - 1) / 2 + 1;
     if (p.MXLOW < 1) p.MXLOW = cells - ((cells - 1) / 2 + 1);
     if (p.MXBW < 1) p.MXBW = o.default_mxbw;
     p.DE45_EQUATION_CAPACITY = p.MXUP + p.MXLOW;
-    put(s.LIST_UNIT, "(1X,'MAXIMUM EQUATIONS IN UPPER PART OF [A]:',I7)", p.MXUP);
-    put(s.LIST_UNIT, "(1X,'MAXIMUM EQUATIONS IN LOWER PART OF [A]:',I7)", p.MXLOW);
-    put(s.LIST_UNIT, "(1X,'MAXIMUM BAND WIDTH OF [AL] PLUS 1:',I5)", p.MXBW);
+    write_listing(s.LIST_UNIT, "(1X,'MAXIMUM EQUATIONS IN UPPER PART OF [A]:',I7)", p.MXUP);
+    write_listing(s.LIST_UNIT, "(1X,'MAXIMUM EQUATIONS IN LOWER PART OF [A]:',I7)", p.MXLOW);
+    write_listing(s.LIST_UNIT, "(1X,'MAXIMUM BAND WIDTH OF [AL] PLUS 1:',I5)", p.MXBW);
 
     const int S = p.DE45_STENCIL_SIZE, I = p.DE45_MAX_ITERATIONS;
     const int E = s.ws.X_NEXT_FREE;
@@ -374,37 +370,38 @@ void DE45_ALLOCATE(SharedData& s, De45Package& p) {
     s.ITER_MAX_CHANGE_CELL_AT = G + cells + p.DE45_EQUATION_CAPACITY;
     s.ITER_MAX_HEAD_CHANGE_AT = G + cells + p.DE45_EQUATION_CAPACITY + 3 * I;
     s.ws.X_NEXT_FREE = G + cells + p.DE45_EQUATION_CAPACITY + 4 * I;
-    put(s.LIST_UNIT, "(1X,I10,' ELEMENTS IN X ARRAY ARE USED BY DE4')", s.ws.X_NEXT_FREE - E);
-    put(s.LIST_UNIT, "(1X,I10,' ELEMENTS OF X ARRAY USED')", s.ws.X_NEXT_FREE - 1);
+    write_listing(s.LIST_UNIT, "(1X,I10,' ELEMENTS IN X ARRAY ARE USED BY DE4')", s.ws.X_NEXT_FREE - E);
+    write_listing(s.LIST_UNIT, "(1X,I10,' ELEMENTS OF X ARRAY USED')", s.ws.X_NEXT_FREE - 1);
 }
 
 void DE45_READ_STATIC(SharedData& s, De45Package& p) {
     write_banner(s, p);
-    read_solver_record(s, p.unit, s.FREE_FORMAT_FLAG != 0, "(2I10,2F10.3,I10)",
-                       {integer_field(p.IFREQ), integer_field(p.DE45_PRINT_LIMIT),
-                        real_field(s.ACCELERATION_PARAMETER), real_field(s.HCLOSE),
-                        integer_field(p.DE45_PRINT_INTERVAL)});
+    read_solver_record(
+        s, p.unit, s.FREE_FORMAT_FLAG != 0, "(2I10,2F10.3,I10)",
+        {integer_field(p.IFREQ), integer_field(p.DE45_PRINT_LIMIT), real_field(s.ACCELERATION_PARAMETER),
+         real_field(s.HCLOSE), integer_field(p.DE45_PRINT_INTERVAL)});
     if (s.ACCELERATION_PARAMETER <= 0.0f) s.ACCELERATION_PARAMETER = 1.0f;
     if (p.DE45_PRINT_INTERVAL <= 0) p.DE45_PRINT_INTERVAL = 999;
     if (p.DE45_PRINT_LIMIT < 0 || p.DE45_PRINT_LIMIT > 2) p.DE45_PRINT_LIMIT = 0;
     if (p.IFREQ < 1 || p.IFREQ > 3) {
-        write_line(s.LIST_UNIT, " ");
-        put(s.LIST_UNIT, "(1X,'INVALID VALUE FOR IFREQ PARAMETER:',I8)", p.IFREQ);
+        write_listing_line(s.LIST_UNIT, " ");
+        write_listing(s.LIST_UNIT, "(1X,'INVALID VALUE FOR IFREQ PARAMETER:',I8)", p.IFREQ);
         stop_run(EXIT_INPUT_ERROR, "DE4 IFREQ");
     }
 
     auto heading = [&](std::string_view text) {
-        write_line(s.LIST_UNIT, " ");
-        write_line(s.LIST_UNIT, std::string(21, ' ') + std::string(text));
-        write_line(s.LIST_UNIT, std::string(21, ' ') + std::string(text.size(), '-'));
-        write_line(s.LIST_UNIT, "");
+        write_listing_line(s.LIST_UNIT, " ");
+        write_listing_line(s.LIST_UNIT, std::string(21, ' ') + std::string(text));
+        write_listing_line(s.LIST_UNIT, std::string(21, ' ') + std::string(text.size(), '-'));
+        write_listing_line(s.LIST_UNIT, "");
     };
     if (p.DE45_MAX_ITERATIONS < 2) {
         s.MXITER = 1;
         p.DE45_INTERNAL_ITERATIONS = 1;
         s.ACCELERATION_PARAMETER = 1.0f;
         heading("SOLUTION BY D4 DIRECT SOLVER WITH NO ITERATION");
-        if (p.DE45_PRINT_LIMIT == 2) write_line(s.LIST_UNIT, " PRINTOUT OF MAXIMUM HEAD CHANGE WILL BE SUPPRESSED");
+        if (p.DE45_PRINT_LIMIT == 2)
+            write_listing_line(s.LIST_UNIT, " PRINTOUT OF MAXIMUM HEAD CHANGE WILL BE SUPPRESSED");
     } else {
         if (p.IFREQ == 3) {
             s.MXITER = p.DE45_MAX_ITERATIONS;
@@ -415,21 +412,24 @@ void DE45_READ_STATIC(SharedData& s, De45Package& p) {
             p.DE45_INTERNAL_ITERATIONS = p.DE45_MAX_ITERATIONS;
             heading("SOLUTION BY D4 DIRECT SOLVER WITH INTERNAL ITERATION");
         }
-        put(s.LIST_UNIT, "(1X,'MAXIMUM ITERATIONS =',I3)", p.DE45_MAX_ITERATIONS);
-        put(s.LIST_UNIT, "(1X,'RELAXATION-ACCELERATION PARAMETER =',F10.6)", s.ACCELERATION_PARAMETER);
-        put(s.LIST_UNIT, "(1X,'HEAD CHANGE CRITERION FOR CLOSURE =',G15.5)", s.HCLOSE);
-        put(s.LIST_UNIT, "(1X,'D4 PRINTOUT INTERVAL =',I8)", p.DE45_PRINT_INTERVAL);
+        write_listing(s.LIST_UNIT, "(1X,'MAXIMUM ITERATIONS =',I3)", p.DE45_MAX_ITERATIONS);
+        write_listing(s.LIST_UNIT, "(1X,'RELAXATION-ACCELERATION PARAMETER =',F10.6)",
+                      s.ACCELERATION_PARAMETER);
+        write_listing(s.LIST_UNIT, "(1X,'HEAD CHANGE CRITERION FOR CLOSURE =',G15.5)", s.HCLOSE);
+        write_listing(s.LIST_UNIT, "(1X,'D4 PRINTOUT INTERVAL =',I8)", p.DE45_PRINT_INTERVAL);
         if (p.DE45_PRINT_LIMIT == 1)
-            write_line(s.LIST_UNIT, " CONVERGENCE PRINTOUT WILL SHOW ONLY THE NUMBER OF ITERATIONS");
+            write_listing_line(s.LIST_UNIT, " CONVERGENCE PRINTOUT WILL SHOW ONLY THE NUMBER OF ITERATIONS");
         else if (p.DE45_PRINT_LIMIT == 2)
-            write_line(s.LIST_UNIT, " CONVERGENCE PRINTOUT WILL BE SUPPRESSED");
+            write_listing_line(s.LIST_UNIT, " CONVERGENCE PRINTOUT WILL BE SUPPRESSED");
     }
     if (p.IFREQ == 3)
-        write_line(s.LIST_UNIT,
-                   " NON-LINEAR PROBLEM -- [A] MATRIX ELIMINATED EVERY TIME EQUATIONS ARE REFORMULATED");
+        write_listing_line(
+            s.LIST_UNIT,
+            " NON-LINEAR PROBLEM -- [A] MATRIX ELIMINATED EVERY TIME EQUATIONS ARE REFORMULATED");
     else
-        put(s.LIST_UNIT, "(1X,'LINEAR PROBLEM -- [A] MATRIX ELIMINATED ONLY WHEN IT CHANGES -- IFREQ=',I1)",
-            p.IFREQ);
+        write_listing(s.LIST_UNIT,
+                      "(1X,'LINEAR PROBLEM -- [A] MATRIX ELIMINATED ONLY WHEN IT CHANGES -- IFREQ=',I1)",
+                      p.IFREQ);
 }
 
 void DE45_SOLVE(SharedData& s, De45Package& p) {
@@ -455,11 +455,11 @@ void DE45_SOLVE(SharedData& s, De45Package& p) {
         if (no_iteration) {
             s.CONVERGED_FLAG = big.finite ? 1 : 2;
             if (p.DE45_PRINT_LIMIT != 2) {
-                write_line(s.LIST_UNIT, " ");
-                put(s.LIST_UNIT,
-                    "(1X,'MAXIMUM HEAD CHANGE IN TIME STEP',I8,' OF STRESS PERIOD',I8,' =',G15.5,"
-                    "' AT LAYER =',I5,', ROW =',I5,', COL=',I5)",
-                    s.KSTP, s.KPER, big.value, big.cell.layer, big.cell.row, big.cell.column);
+                write_listing_line(s.LIST_UNIT, " ");
+                write_listing(s.LIST_UNIT,
+                              "(1X,'MAXIMUM HEAD CHANGE IN TIME STEP',I8,' OF STRESS PERIOD',I8,' =',G15.5,"
+                              "' AT LAYER =',I5,', ROW =',I5,', COL=',I5)",
+                              s.KSTP, s.KPER, big.value, big.cell.layer, big.cell.row, big.cell.column);
             }
             return;
         }

@@ -42,10 +42,10 @@ struct De45Package {
     int DE45_RIGHT_HAND_SIDE_AT = 1;  // equation capacity 4-byte reals
 
     // The last elimination.
-    int DE45_UPPER_COUNT = 0;     // U
-    int DE45_LOWER_COUNT = 0;     // L
-    int DE45_EQUATION_COUNT = 0;  // last equation number, U + L
-    int DE45_BAND_WIDTH = 0;      // band width plus 1
+    int DE45_UPPER_COUNT = 0;      // U
+    int DE45_LOWER_COUNT = 0;      // L
+    int DE45_EQUATION_COUNT = 0;   // last equation number, U + L
+    int DE45_BAND_WIDTH = 0;       // band width plus 1
     bool has_elimination = false;  // an elimination lives in the slices
 
     // U, L and band width last written on the counts line.
@@ -62,7 +62,14 @@ struct De45Ordering {
 De45Ordering de45_choose_ordering(int ncol, int nrow, int nlay);
 
 // Faces of a cell as the ordering tables code them.
-enum De45Face : int { FACE_WEST = 1, FACE_NORTH = 2, FACE_UP = 3, FACE_DOWN = 4, FACE_SOUTH = 5, FACE_EAST = 6 };
+enum De45Face : int {
+    FACE_WEST = 1,
+    FACE_NORTH = 2,
+    FACE_UP = 3,
+    FACE_DOWN = 4,
+    FACE_SOUTH = 5,
+    FACE_EAST = 6
+};
 
 // The order in which the neighbours of an upper equation stand in its row:
 // the ascending order of their equation numbers under the ordering.

@@ -22,18 +22,22 @@ struct Nesting {
 
 Nesting nesting_of(int ordering) {
     switch (ordering) {
-        case 1: return {LAYER, ROW, COLUMN};
-        case 2: return {LAYER, COLUMN, ROW};
-        case 3: return {ROW, LAYER, COLUMN};
-        case 4: return {ROW, COLUMN, LAYER};
-        case 5: return {COLUMN, LAYER, ROW};
-        default: return {COLUMN, ROW, LAYER};
+        case 1:
+            return {LAYER, ROW, COLUMN};
+        case 2:
+            return {LAYER, COLUMN, ROW};
+        case 3:
+            return {ROW, LAYER, COLUMN};
+        case 4:
+            return {ROW, COLUMN, LAYER};
+        case 5:
+            return {COLUMN, LAYER, ROW};
+        default:
+            return {COLUMN, ROW, LAYER};
     }
 }
 
-int extent(Dimension d, int ncol, int nrow, int nlay) {
-    return d == COLUMN ? ncol : d == ROW ? nrow : nlay;
-}
+int extent(Dimension d, int ncol, int nrow, int nlay) { return d == COLUMN ? ncol : d == ROW ? nrow : nlay; }
 
 }  // namespace
 

@@ -16,16 +16,10 @@ namespace pelorin {
 
 namespace {
 
-void write_line(int unit, std::string_view text) { fio::check_write(fio::write_line(unit, text)); }
-
-template <class... A>
-void put(int unit, std::string_view format, const A&... items) {
-    fio::check_write(fio::write(unit, format, items...));
-}
-
 void write_banner(SharedData& s, const Pcg2Package& p) {
-    write_line(s.LIST_UNIT, "");
-    put(s.LIST_UNIT,
+    write_listing_line(s.LIST_UNIT, "");
+    write_listing(
+        s.LIST_UNIT,
         "(1X,'PCG2 -- CONJUGATE GRADIENT SOLUTION PACKAGE',', VERSION 2, 5/1/88',' INPUT READ FROM UNIT',I3)",
         p.unit);
 }
@@ -39,7 +33,9 @@ public:
         std::memcpy(&v, at_ + static_cast<std::size_t>(n) * sizeof v, sizeof v);
         return v;
     }
-    void set(int n, double v) const { std::memcpy(at_ + static_cast<std::size_t>(n) * sizeof v, &v, sizeof v); }
+    void set(int n, double v) const {
+        std::memcpy(at_ + static_cast<std::size_t>(n) * sizeof v, &v, sizeof v);
+    }
 
 private:
     std::byte* at_;
@@ -128,7 +124,8 @@ void form_residual(const Arrays& a, bool scaling) {
                 if (i == a.nr - 1) a.cc[n] = 0.0f;
                 if (j == a.nc - 1) a.cr[n] = 0.0f;
                 if (scaling)
-                    a.hd[n] = static_cast<float>(-(static_cast<double>(cu) + cn) - cw - ce - cs - cd + a.hd[n]);
+                    a.hd[n] =
+                        static_cast<float>(-(static_cast<double>(cu) + cn) - cw - ce - cs - cd + a.hd[n]);
                 a.r[n] = a.ib[n] > 0 ? static_cast<float>(res) : 0.0f;
             }
 }
@@ -146,9 +143,10 @@ void check_scalable(SharedData& s, const Arrays& a) {
         for (int i = 1; i <= a.nr; ++i)
             for (int j = 1; j <= a.nc; ++j, ++n) {
                 if (a.ib[n] <= 0 || a.hd[n] < 0.0f) continue;
-                write_line(s.LIST_UNIT, "");
-                write_line(s.LIST_UNIT, "");
-                put(s.LIST_UNIT,
+                write_listing_line(s.LIST_UNIT, "");
+                write_listing_line(s.LIST_UNIT, "");
+                write_listing(
+                    s.LIST_UNIT,
                     "('  DIAGONAL OF THE EQUATION NOT NEGATIVE AT LAYER',I5,', ROW',I5,', COLUMN',I5,"
                     "' -- EXECUTION TERMINATED (CELL WITHOUT STORAGE OR CONDUCTANCE)')",
                     k, i, j);
@@ -201,10 +199,11 @@ float polynomial_bound(const Arrays& a) {
 }
 
 [[noreturn]] void stop_on_factor_sign(SharedData& s) {
-    write_line(s.LIST_UNIT, "");
-    write_line(s.LIST_UNIT, "");
-    write_line(s.LIST_UNIT,
-               "  CHOLESKY DIAGONAL LESS THAN ZERO -- EXECUTION TERMINATED (MATRIX NOT DIAGONALLY DOMINANT)");
+    write_listing_line(s.LIST_UNIT, "");
+    write_listing_line(s.LIST_UNIT, "");
+    write_listing_line(
+        s.LIST_UNIT,
+        "  CHOLESKY DIAGONAL LESS THAN ZERO -- EXECUTION TERMINATED (MATRIX NOT DIAGONALLY DOMINANT)");
     stop_run(EXIT_INPUT_ERROR, "PCG2 factor sign");
 }
 
@@ -241,13 +240,15 @@ void cholesky_precondition(SharedData& s, const Arrays& a, bool factorise, bool 
                 if (west) {
                     const float c = a.cr[n - 1];
                     diag -= c * c / f[n - 1];
-                    if (modified) modification += (a.cc[n - 1] + (bottom ? 0.0f : a.cv[n - 1])) * (c / f[n - 1]);
+                    if (modified)
+                        modification += (a.cc[n - 1] + (bottom ? 0.0f : a.cv[n - 1])) * (c / f[n - 1]);
                 }
                 if (north) {
                     const float c = a.cc[n - a.nc];
                     diag -= c * c / f[n - a.nc];
                     if (modified)
-                        modification += (a.cr[n - a.nc] + (bottom ? 0.0f : a.cv[n - a.nc])) * (c / f[n - a.nc]);
+                        modification +=
+                            (a.cr[n - a.nc] + (bottom ? 0.0f : a.cv[n - a.nc])) * (c / f[n - a.nc]);
                 }
                 if (up) {
                     const float c = a.cv[n - a.R];
@@ -333,11 +334,11 @@ int node_of(const Arrays& a, const std::array<int, 3>& cell) {
 
 void write_table(SharedData& s, std::string_view title, std::string_view column_head, const float* values,
                  const std::int32_t* cells, int count) {
-    write_line(s.LIST_UNIT, std::string("0") + std::string(title));
+    write_listing_line(s.LIST_UNIT, std::string("0") + std::string(title));
     std::string heads = "0";
     for (int c = 0; c < 4; ++c) heads += column_head;
-    write_line(s.LIST_UNIT, heads);
-    write_line(s.LIST_UNIT, " " + std::string(120, '-'));
+    write_listing_line(s.LIST_UNIT, heads);
+    write_listing_line(s.LIST_UNIT, " " + std::string(120, '-'));
     for (int first = 0; first < count; first += 4) {
         std::vector<fio::OutItem> items;
         for (int t = first; t < std::min(count, first + 4); ++t) {
@@ -346,21 +347,22 @@ void write_table(SharedData& s, std::string_view title, std::string_view column_
         }
         fio::check_write(fio::write_items(s.LIST_UNIT, "(1X,4(4X,G12.4,' (',I3,',',I3,',',I3,')'))", items));
     }
-    write_line(s.LIST_UNIT, "0");
+    write_listing_line(s.LIST_UNIT, "0");
 }
 
 void write_report(SharedData& s, Pcg2Package& p) {
     if (p.PCG2_PRINT_LIMIT < 2) {
-        if (s.KSTP == 1) write_line(s.LIST_UNIT, "0");
-        put(s.LIST_UNIT, "(1X,I5,' CALLS TO PCG ROUTINE FOR TIME STEP',I10,' IN STRESS PERIOD',I8)", s.KITER,
-            s.KSTP, s.KPER);
-        put(s.LIST_UNIT, "(1X,I10,' TOTAL ITERATIONS')", p.PCG2_ITERATION_COUNT);
+        if (s.KSTP == 1) write_listing_line(s.LIST_UNIT, "0");
+        write_listing(s.LIST_UNIT, "(1X,I5,' CALLS TO PCG ROUTINE FOR TIME STEP',I10,' IN STRESS PERIOD',I8)",
+                      s.KITER, s.KSTP, s.KPER);
+        write_listing(s.LIST_UNIT, "(1X,I10,' TOTAL ITERATIONS')", p.PCG2_ITERATION_COUNT);
         if (p.PCG2_PRINT_LIMIT != 1 &&
             (s.CONVERGED_FLAG != 1 || s.KSTP == s.NSTP || s.KSTP % p.PCG2_PRINT_INTERVAL == 0)) {
             const int M = s.MXITER * p.PCG2_INNER_ITERATIONS;
             const int c = p.PCG2_ITERATION_COUNT;
             if (p.PCG2_PRECONDITIONER == 2)
-                put(s.LIST_UNIT, "('0B OF THE POLYNOMIAL PRECONDITIONING METHOD: ',E12.4)", p.polynomial_bound);
+                write_listing(s.LIST_UNIT, "('0B OF THE POLYNOMIAL PRECONDITIONING METHOD: ',E12.4)",
+                              p.polynomial_bound);
             write_table(s, "MAXIMUM HEAD CHANGE FOR EACH ITERATION:", "    HEAD CHANGE  LAYER,ROW,COL",
                         s.ws.x_real(p.PCG2_MAX_HEAD_CHANGE_AT, M).data(),
                         s.ws.x_int(p.PCG2_MAX_HEAD_CHANGE_CELL_AT, 3 * M).data(), c);
@@ -407,16 +409,19 @@ void PCG2_ALLOCATE(SharedData& s, Pcg2Package& p) {
     read_solver_record(s, p.unit, s.FREE_FORMAT_FLAG != 0, "(3I10)",
                        {integer_field(s.MXITER), integer_field(p.PCG2_INNER_ITERATIONS),
                         integer_field(p.PCG2_PRECONDITIONER)});
-    put(s.LIST_UNIT, "(1X,'MAXIMUM OF',I4,' CALLS OF SOLUTION ROUTINE')", s.MXITER);
-    put(s.LIST_UNIT, "(1X,'MAXIMUM OF',I4,' INTERNAL ITERATIONS PER ','CALL TO SOLUTION ROUTINE')",
-        p.PCG2_INNER_ITERATIONS);
-    put(s.LIST_UNIT, "(1X,'MATRIX PRECONDITIONING TYPE :',I5)", p.PCG2_PRECONDITIONER);
+    write_listing(s.LIST_UNIT, "(1X,'MAXIMUM OF',I4,' CALLS OF SOLUTION ROUTINE')", s.MXITER);
+    write_listing(s.LIST_UNIT, "(1X,'MAXIMUM OF',I4,' INTERNAL ITERATIONS PER ','CALL TO SOLUTION ROUTINE')",
+                  p.PCG2_INNER_ITERATIONS);
+    write_listing(s.LIST_UNIT, "(1X,'MATRIX PRECONDITIONING TYPE :',I5)", p.PCG2_PRECONDITIONER);
     // Every call makes at least one inner iteration and records it in the
     // tables of MXITER x inner iterations: both limits must be at least 1.
     if (s.MXITER < 1 || p.PCG2_INNER_ITERATIONS < 1) {
-        if (s.MXITER < 1) put(s.LIST_UNIT, "(1X,'MAXIMUM CALLS OF SOLUTION ROUTINE MUST BE AT LEAST 1:',I10)", s.MXITER);
+        if (s.MXITER < 1)
+            write_listing(s.LIST_UNIT, "(1X,'MAXIMUM CALLS OF SOLUTION ROUTINE MUST BE AT LEAST 1:',I10)",
+                          s.MXITER);
         if (p.PCG2_INNER_ITERATIONS < 1)
-            put(s.LIST_UNIT, "(1X,'MAXIMUM INTERNAL ITERATIONS MUST BE AT LEAST 1:',I10)", p.PCG2_INNER_ITERATIONS);
+            write_listing(s.LIST_UNIT, "(1X,'MAXIMUM INTERNAL ITERATIONS MUST BE AT LEAST 1:',I10)",
+                          p.PCG2_INNER_ITERATIONS);
         stop_run(EXIT_INPUT_ERROR, "PCG2 iteration limits");
     }
 
@@ -435,8 +440,8 @@ void PCG2_ALLOCATE(SharedData& s, Pcg2Package& p) {
     s.ws.X_NEXT_FREE = F + 8 * M;
     s.ITER_MAX_HEAD_CHANGE_AT = F;
     s.ITER_MAX_CHANGE_CELL_AT = F + M;
-    put(s.LIST_UNIT, "(1X,I7,' ELEMENTS IN X ARRAY ARE USED BY PCG')", F + 8 * M - E);
-    put(s.LIST_UNIT, "(1X,I10,' ELEMENTS OF X ARRAY USED')", F + 8 * M - 1);
+    write_listing(s.LIST_UNIT, "(1X,I7,' ELEMENTS IN X ARRAY ARE USED BY PCG')", F + 8 * M - E);
+    write_listing(s.LIST_UNIT, "(1X,I10,' ELEMENTS OF X ARRAY USED')", F + 8 * M - 1);
 }
 
 void PCG2_READ_STATIC(SharedData& s, Pcg2Package& p) {
@@ -446,23 +451,25 @@ void PCG2_READ_STATIC(SharedData& s, Pcg2Package& p) {
                         integer_field(p.PCG2_POLYNOMIAL_BOUND_OPTION), integer_field(p.PCG2_PRINT_INTERVAL),
                         integer_field(p.PCG2_PRINT_LIMIT)});
     const int u = s.LIST_UNIT;
-    write_line(u, "0");
-    write_line(u, "");
-    write_line(u, "");
-    write_line(u, std::string(57, ' ') + "SOLUTION BY THE CONJUGATE-GRADIENT METHOD");
-    write_line(u, std::string(57, ' ') + std::string(43, '-'));
-    put(u, "('0',38X,'MAXIMUM NUMBER OF CALLS TO PCG ROUTINE =',I9)", s.MXITER);
-    put(u, "(43X,'MAXIMUM ITERATIONS PER CALL TO PCG =',I9)", p.PCG2_INNER_ITERATIONS);
-    put(u, "(50X,'MATRIX PRECONDITIONING TYPE =',I9)", p.PCG2_PRECONDITIONER);
-    if (p.PCG2_PRECONDITIONER == 2) write_line(u, std::string(59, ' ') + "THE MATRIX WILL BE SCALED");
-    put(u, "(27X,'RELAXATION FACTOR (ONLY USED WITH',' PRECOND. TYPE 1) =',E15.5)", p.PCG2_RELAXATION);
-    put(u, "(20X,'PARAMETER OF POLYMOMIAL PRECOND.',' = 2 (2) OR IS CALCULATED :',I9)",
-        p.PCG2_POLYNOMIAL_BOUND_OPTION);
-    put(u, "(44X,'HEAD CHANGE CRITERION FOR CLOSURE =',E15.5)", s.HCLOSE);
-    put(u, "(40X,'RESIDUAL CHANGE CRITERION FOR CLOSURE =',E15.5)", s.RCLOSE);
+    write_listing_line(u, "0");
+    write_listing_line(u, "");
+    write_listing_line(u, "");
+    write_listing_line(u, std::string(57, ' ') + "SOLUTION BY THE CONJUGATE-GRADIENT METHOD");
+    write_listing_line(u, std::string(57, ' ') + std::string(43, '-'));
+    write_listing(u, "('0',38X,'MAXIMUM NUMBER OF CALLS TO PCG ROUTINE =',I9)", s.MXITER);
+    write_listing(u, "(43X,'MAXIMUM ITERATIONS PER CALL TO PCG =',I9)", p.PCG2_INNER_ITERATIONS);
+    write_listing(u, "(50X,'MATRIX PRECONDITIONING TYPE =',I9)", p.PCG2_PRECONDITIONER);
+    if (p.PCG2_PRECONDITIONER == 2) write_listing_line(u, std::string(59, ' ') + "THE MATRIX WILL BE SCALED");
+    write_listing(u, "(27X,'RELAXATION FACTOR (ONLY USED WITH',' PRECOND. TYPE 1) =',E15.5)",
+                  p.PCG2_RELAXATION);
+    write_listing(u, "(20X,'PARAMETER OF POLYMOMIAL PRECOND.',' = 2 (2) OR IS CALCULATED :',I9)",
+                  p.PCG2_POLYNOMIAL_BOUND_OPTION);
+    write_listing(u, "(44X,'HEAD CHANGE CRITERION FOR CLOSURE =',E15.5)", s.HCLOSE);
+    write_listing(u, "(40X,'RESIDUAL CHANGE CRITERION FOR CLOSURE =',E15.5)", s.RCLOSE);
     if (p.PCG2_PRINT_INTERVAL <= 0) p.PCG2_PRINT_INTERVAL = 999;
-    put(u, "(31X,'PCG HEAD AND RESIDUAL CHANGE PRINTOUT INTERVAL =',I9)", p.PCG2_PRINT_INTERVAL);
-    put(u, "(24X,'PRINTING FROM SOLVER IS LIMITED(1) OR ','SUPPRESSED (>1) =',I9)", p.PCG2_PRINT_LIMIT);
+    write_listing(u, "(31X,'PCG HEAD AND RESIDUAL CHANGE PRINTOUT INTERVAL =',I9)", p.PCG2_PRINT_INTERVAL);
+    write_listing(u, "(24X,'PRINTING FROM SOLVER IS LIMITED(1) OR ','SUPPRESSED (>1) =',I9)",
+                  p.PCG2_PRINT_LIMIT);
     p.PCG2_ITERATION_COUNT = 0;
 }
 

@@ -76,7 +76,8 @@ TEST(Pcg2Allocate, ReservesTheSlicesAndEchoesRecord1) {
         EXPECT_EQ(b.s.MXITER, 3);
         const auto lines = b.listing();
         EXPECT_EQ(lines[0], "");
-        EXPECT_EQ(lines[1], " PCG2 -- CONJUGATE GRADIENT SOLUTION PACKAGE, VERSION 2, 5/1/88 INPUT READ FROM UNIT 15");
+        EXPECT_EQ(lines[1],
+                  " PCG2 -- CONJUGATE GRADIENT SOLUTION PACKAGE, VERSION 2, 5/1/88 INPUT READ FROM UNIT 15");
         EXPECT_EQ(lines[2], " MAXIMUM OF   3 CALLS OF SOLUTION ROUTINE");
         EXPECT_EQ(lines[3], " MAXIMUM OF   5 INTERNAL ITERATIONS PER CALL TO SOLUTION ROUTINE");
         EXPECT_EQ(lines[4], " MATRIX PRECONDITIONING TYPE :    " + std::to_string(r.type));
@@ -137,14 +138,19 @@ TEST(Pcg2ReadStatic, EchoesRecord2) {
             std::string(43, ' ') + "MAXIMUM ITERATIONS PER CALL TO PCG =       20",
             std::string(50, ' ') + "MATRIX PRECONDITIONING TYPE =        " + std::to_string(r.type)};
         if (r.type == 2) expected.push_back(std::string(59, ' ') + "THE MATRIX WILL BE SCALED");
-        expected.push_back(std::string(27, ' ') + "RELAXATION FACTOR (ONLY USED WITH PRECOND. TYPE 1) =    0.10000E+01");
-        expected.push_back(std::string(20, ' ') + "PARAMETER OF POLYMOMIAL PRECOND. = 2 (2) OR IS CALCULATED :        2");
+        expected.push_back(std::string(27, ' ') +
+                           "RELAXATION FACTOR (ONLY USED WITH PRECOND. TYPE 1) =    0.10000E+01");
+        expected.push_back(std::string(20, ' ') +
+                           "PARAMETER OF POLYMOMIAL PRECOND. = 2 (2) OR IS CALCULATED :        2");
         expected.push_back(std::string(44, ' ') + "HEAD CHANGE CRITERION FOR CLOSURE =    0.10000E-02");
         expected.push_back(std::string(40, ' ') + "RESIDUAL CHANGE CRITERION FOR CLOSURE =    0.10000E+02");
-        expected.push_back(std::string(31, ' ') + "PCG HEAD AND RESIDUAL CHANGE PRINTOUT INTERVAL =" + r.shown_interval);
-        expected.push_back(std::string(24, ' ') + "PRINTING FROM SOLVER IS LIMITED(1) OR SUPPRESSED (>1) =        1");
+        expected.push_back(std::string(31, ' ') +
+                           "PCG HEAD AND RESIDUAL CHANGE PRINTOUT INTERVAL =" + r.shown_interval);
+        expected.push_back(std::string(24, ' ') +
+                           "PRINTING FROM SOLVER IS LIMITED(1) OR SUPPRESSED (>1) =        1");
         ASSERT_GE(lines.size(), at + expected.size());
-        for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(lines[at + i], expected[i]) << "type " << r.type;
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            EXPECT_EQ(lines[at + i], expected[i]) << "type " << r.type;
         EXPECT_EQ(b.s.HCLOSE, 0.001f);
         EXPECT_EQ(b.s.RCLOSE, 10.0f);  // a field without a decimal point is a whole number
         EXPECT_EQ(p.PCG2_ITERATION_COUNT, 0);
@@ -241,7 +247,8 @@ TEST(Pcg2Solve, PreconditionersReachTheDenseReference) {
 
         const auto lines = b.listing();
         char summary[96];
-        std::snprintf(summary, sizeof summary, " %5d CALLS TO PCG ROUTINE FOR TIME STEP         1 IN STRESS PERIOD       1",
+        std::snprintf(summary, sizeof summary,
+                      " %5d CALLS TO PCG ROUTINE FOR TIME STEP         1 IN STRESS PERIOD       1",
                       step.calls);
         const int at = find_line(lines, summary);
         ASSERT_GE(at, 0) << r.name << ": " << summary;
@@ -258,7 +265,8 @@ TEST(Pcg2Solve, PreconditionersReachTheDenseReference) {
             if (r.bound == 2)
                 EXPECT_EQ(lines[next], "0B OF THE POLYNOMIAL PRECONDITIONING METHOD:   0.2000E+01") << r.name;
             else
-                EXPECT_EQ(lines[next].rfind("0B OF THE POLYNOMIAL PRECONDITIONING METHOD: ", 0), 0u) << r.name;
+                EXPECT_EQ(lines[next].rfind("0B OF THE POLYNOMIAL PRECONDITIONING METHOD: ", 0), 0u)
+                    << r.name;
             ++next;
         }
         ASSERT_EQ(lines[next], "0MAXIMUM HEAD CHANGE FOR EACH ITERATION:") << r.name;
@@ -322,7 +330,8 @@ TEST(Pcg2Solve, SingleOuterIterationClosesAtTheFirstInnerIterationThatMeetsBoth)
     auto residual = b.s.ws.x_real(p.PCG2_MAX_RESIDUAL_AT, 200);
     ASSERT_GT(n, 1);
     EXPECT_TRUE(std::fabs(change(n)) <= 0.001f && std::fabs(residual(n)) <= 0.001f);
-    for (int t = 1; t < n; ++t) EXPECT_FALSE(std::fabs(change(t)) <= 0.001f && std::fabs(residual(t)) <= 0.001f) << t;
+    for (int t = 1; t < n; ++t)
+        EXPECT_FALSE(std::fabs(change(t)) <= 0.001f && std::fabs(residual(t)) <= 0.001f) << t;
 }
 
 TEST(Pcg2Solve, InactiveCellsAreClearedAndTakeNoPart) {
@@ -466,7 +475,8 @@ TEST(Pcg2Solve, PrintLimitAndIntervalSelectTheReport) {
         const auto all = b.listing();
         const std::vector<std::string> lines(all.begin() + before, all.end());
         char summary[80];
-        std::snprintf(summary, sizeof summary, "CALLS TO PCG ROUTINE FOR TIME STEP%10d IN STRESS PERIOD", r.kstp);
+        std::snprintf(summary, sizeof summary, "CALLS TO PCG ROUTINE FOR TIME STEP%10d IN STRESS PERIOD",
+                      r.kstp);
         int found = 0;
         for (const auto& l : lines) found += l.find(summary) != std::string::npos;
         EXPECT_EQ(found, r.summary ? 1 : 0) << r.limit << " " << r.interval << " " << r.kstp;
@@ -491,7 +501,8 @@ TEST(Pcg2Solve, StepWithoutClosurePrintsBothTablesAtTheLastCall) {
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(b.s.CONVERGED_FLAG, 0);
     const auto lines = b.listing();
-    const int at = find_line(lines, "     2 CALLS TO PCG ROUTINE FOR TIME STEP         2 IN STRESS PERIOD       1");
+    const int at =
+        find_line(lines, "     2 CALLS TO PCG ROUTINE FOR TIME STEP         2 IN STRESS PERIOD       1");
     ASSERT_GE(at, 0);
     EXPECT_NE(lines[at - 1], "0");  // not the first step of the period
     EXPECT_EQ(lines[at + 1], "          4 TOTAL ITERATIONS");
@@ -517,8 +528,9 @@ TEST(Pcg2Errors, FactorDiagonalChangingSignStops) {
         const auto lines = b.listing();
         ASSERT_GE(lines.size(), 3u);
         const std::vector<std::string> tail(lines.end() - 3, lines.end());
-        EXPECT_EQ(tail, (std::vector<std::string>{
-                            "", "", "  CHOLESKY DIAGONAL LESS THAN ZERO -- EXECUTION TERMINATED (MATRIX NOT DIAGONALLY DOMINANT)"}));
+        EXPECT_EQ(tail, (std::vector<std::string>{"", "",
+                                                  "  CHOLESKY DIAGONAL LESS THAN ZERO -- EXECUTION "
+                                                  "TERMINATED (MATRIX NOT DIAGONALLY DOMINANT)"}));
     }
 }
 

@@ -105,7 +105,8 @@ TEST(De45Ordering, NumbersAreConsecutiveOverActiveCellsAndSplitByPlaneParity) {
     struct Row {
         int ncol, nrow, nlay;
     };
-    const Row grids[] = {{10, 4, 2}, {3, 5, 2}, {5, 2, 4}, {4, 2, 5}, {2, 5, 4}, {2, 4, 5}, {3, 3, 3}, {6, 4, 1}};
+    const Row grids[] = {{10, 4, 2}, {3, 5, 2}, {5, 2, 4}, {4, 2, 5},
+                         {2, 5, 4},  {2, 4, 5}, {3, 3, 3}, {6, 4, 1}};
     for (const Row& g : grids) {
         for (int pattern = 0; pattern < 2; ++pattern) {
             CellModel m = plain_grid(g.ncol, g.nrow, g.nlay);
@@ -206,7 +207,8 @@ TEST(De45Ordering, UpperRowsListTheirNeighboursInAscendingOrder) {
                         << "ordering " << g.ordering << " cell " << k << "," << i << "," << j;
                     const std::size_t row = static_cast<std::size_t>(e - 1) * S;
                     ASSERT_EQ(cols(row + 1), 1 + static_cast<int>(expected.size()));
-                    for (std::size_t q = 0; q < expected.size(); ++q) EXPECT_EQ(cols(row + 2 + q), expected[q]);
+                    for (std::size_t q = 0; q < expected.size(); ++q)
+                        EXPECT_EQ(cols(row + 2 + q), expected[q]);
                     ++rows_checked;
                 }
         EXPECT_EQ(rows_checked, p.DE45_UPPER_COUNT);
@@ -220,7 +222,9 @@ TEST(De45Allocate, DefaultCapacitiesOnA10x4x2Grid) {
     const int before = b.s.ws.X_NEXT_FREE;
     De45Package p = define(b, "0 0 0 0", NO_ITERATION_2);
     const auto lines = b.listing();
-    EXPECT_GE(find_line(lines, " DE45 -- D4 DIRECT SOLUTION PACKAGE, VERSION 5, 1/10/95  INPUT READ FROM UNIT 10"), 0);
+    EXPECT_GE(
+        find_line(lines, " DE45 -- D4 DIRECT SOLUTION PACKAGE, VERSION 5, 1/10/95  INPUT READ FROM UNIT 10"),
+        0);
     EXPECT_GE(find_line(lines, " MAXIMUM ITERATIONS (EXTERNAL OR INTERNAL) =  1"), 0);
     EXPECT_GE(find_line(lines, " MAXIMUM EQUATIONS IN UPPER PART OF [A]:     40"), 0);
     EXPECT_GE(find_line(lines, " MAXIMUM EQUATIONS IN LOWER PART OF [A]:     40"), 0);
@@ -242,12 +246,14 @@ TEST(De45ReadStatic, Record2FieldsAndTheirCorrections) {
     };
     const Row rows[] = {
         {record2("1", "0", "1000", "1", "7"),
-         {" RELAXATION-ACCELERATION PARAMETER =  1.000000", " HEAD CHANGE CRITERION FOR CLOSURE =    0.10000E-02",
-          " D4 PRINTOUT INTERVAL =       7", " LINEAR PROBLEM -- [A] MATRIX ELIMINATED ONLY WHEN IT CHANGES -- IFREQ=1"},
+         {" RELAXATION-ACCELERATION PARAMETER =  1.000000",
+          " HEAD CHANGE CRITERION FOR CLOSURE =    0.10000E-02", " D4 PRINTOUT INTERVAL =       7",
+          " LINEAR PROBLEM -- [A] MATRIX ELIMINATED ONLY WHEN IT CHANGES -- IFREQ=1"},
          {" CONVERGENCE PRINTOUT"}},
         {record2("2", "5", "1500", "10.", "0"),
-         {" RELAXATION-ACCELERATION PARAMETER =  1.500000", " HEAD CHANGE CRITERION FOR CLOSURE =     10.000    ",
-          " D4 PRINTOUT INTERVAL =     999", " LINEAR PROBLEM -- [A] MATRIX ELIMINATED ONLY WHEN IT CHANGES -- IFREQ=2"},
+         {" RELAXATION-ACCELERATION PARAMETER =  1.500000",
+          " HEAD CHANGE CRITERION FOR CLOSURE =     10.000    ", " D4 PRINTOUT INTERVAL =     999",
+          " LINEAR PROBLEM -- [A] MATRIX ELIMINATED ONLY WHEN IT CHANGES -- IFREQ=2"},
          {" CONVERGENCE PRINTOUT"}},
         {record2("3", "1", "-1.", "0.01", "-3"),
          {" RELAXATION-ACCELERATION PARAMETER =  1.000000", " D4 PRINTOUT INTERVAL =     999",
@@ -288,7 +294,8 @@ TEST(De45ReadStatic, ModesSetTheDriverIterationLimit) {
         std::string rec1, ifreq;
         int mxiter, internal;
     };
-    const Row rows[] = {{"1 0 0 0", "3", 1, 1}, {"4 0 0 0", "3", 4, 1}, {"4 0 0 0", "1", 1, 4}, {"4 0 0 0", "2", 1, 4}};
+    const Row rows[] = {
+        {"1 0 0 0", "3", 1, 1}, {"4 0 0 0", "3", 4, 1}, {"4 0 0 0", "1", 1, 4}, {"4 0 0 0", "2", 1, 4}};
     for (const Row& r : rows) {
         SolverBench b(plain_grid(3, 3, 1));
         De45Package p = define(b, r.rec1, record2(r.ifreq, "0", "0.7", "0.01", "1"));
@@ -321,8 +328,8 @@ TEST(De45Solve, NoIterationModeMatchesTheDenseReference) {
             const std::vector<double> ref = solve_step(b, p, 1, step, r.delt);
             EXPECT_EQ(b.s.CONVERGED_FLAG, 1) << r.name;
             const std::vector<double> h = b.heads();
-            EXPECT_TRUE(within_relative(h, ref, 1e-5)) << r.name << " step " << step
-                                                        << " max diff " << max_difference(h, ref);
+            EXPECT_TRUE(within_relative(h, ref, 1e-5))
+                << r.name << " step " << step << " max diff " << max_difference(h, ref);
             // The line names the cell of the largest change.
             int big = 0;
             for (int n = 0; n < r.model.cells(); ++n)
@@ -333,7 +340,8 @@ TEST(De45Solve, NoIterationModeMatchesTheDenseReference) {
             char tail[64];
             std::snprintf(tail, sizeof tail, " AT LAYER =%5d, ROW =%5d, COL=%5d", layer, row, col);
             char head[96];
-            std::snprintf(head, sizeof head, " MAXIMUM HEAD CHANGE IN TIME STEP%8d OF STRESS PERIOD       1 =", step);
+            std::snprintf(head, sizeof head,
+                          " MAXIMUM HEAD CHANGE IN TIME STEP%8d OF STRESS PERIOD       1 =", step);
             const auto lines = b.listing();
             const int at = find_line(lines, head);
             ASSERT_GE(at, 0) << r.name;
@@ -420,7 +428,8 @@ TEST(De45Solve, InternalIterationsCloseOnALinearModel) {
         auto change = b.s.ws.x_real(b.s.ITER_MAX_HEAD_CHANGE_AT, 5);
         auto lines = b.listing();
         char text[96];
-        std::snprintf(text, sizeof text, " INTERNAL ITERATIONS FOR TIME STEP%8d IN STRESS PERIOD       1", step);
+        std::snprintf(text, sizeof text, " INTERNAL ITERATIONS FOR TIME STEP%8d IN STRESS PERIOD       1",
+                      step);
         int found = -1;
         for (int i = 0; i < static_cast<int>(lines.size()); ++i)
             if (lines[i].size() > 9 && lines[i].substr(9) == text) found = i;
@@ -430,7 +439,8 @@ TEST(De45Solve, InternalIterationsCloseOnALinearModel) {
         EXPECT_LE(std::fabs(change(count)), b.s.HCLOSE);
         // The table follows with one entry per iteration.
         EXPECT_EQ(lines[found + 2], " MAXIMUM HEAD CHANGE FOR EACH ITERATION:");
-        EXPECT_EQ(lines[found + 4], "   HEAD CHANGE  LAY,ROW,COL  HEAD CHANGE  LAY,ROW,COL  HEAD CHANGE  LAY,ROW,COL");
+        EXPECT_EQ(lines[found + 4],
+                  "   HEAD CHANGE  LAY,ROW,COL  HEAD CHANGE  LAY,ROW,COL  HEAD CHANGE  LAY,ROW,COL");
         EXPECT_EQ(lines[found + 5], " " + std::string(79, '-'));
     }
 }
@@ -466,7 +476,8 @@ TEST(De45Solve, ExternalIterationsCloseOnAnUnconfinedStrip) {
     EXPECT_LE(max_difference(b.heads(), b.reference()), 2 * b.s.HCLOSE);
     const auto lines = b.listing();
     char text[96];
-    std::snprintf(text, sizeof text, " %8d EXTERNAL ITERATIONS FOR TIME STEP       1 IN STRESS PERIOD       1", calls);
+    std::snprintf(text, sizeof text,
+                  " %8d EXTERNAL ITERATIONS FOR TIME STEP       1 IN STRESS PERIOD       1", calls);
     EXPECT_GE(find_line(lines, text), 0) << text;
     // Each outer iteration eliminates anew, and the counts stay the same.
     EXPECT_EQ(count_lines(lines, "       5 UPPER PART EQS."), 1);
@@ -496,11 +507,22 @@ TEST(De45Errors, StopWithTheirMessages) {
         std::vector<std::string> lines;  // consecutive lines ending the listing
     };
     const Row rows[] = {
-        {"IFREQ", 4, "1 0 0 0", record2("4", "0", "1.0", "0.001", "1"),
+        {"IFREQ",
+         4,
+         "1 0 0 0",
+         record2("4", "0", "1.0", "0.001", "1"),
          {" ", " INVALID VALUE FOR IFREQ PARAMETER:       4"}},
-        {"MXUP", 4, "1 1 0 0", NO_ITERATION_2,
-         {" INSUFFICIENT MEMORY FOR DE4 SOLVER:", " MXUP MUST BE AT LEAST       8", " MXLOW MUST BE AT LEAST       8"}},
-        {"MXBW", 4, "1 0 0 4", NO_ITERATION_2, {" INSUFFICIENT MEMORY FOR DE4 SOLVER:", " MXBW MUST BE AT LEAST    5"}},
+        {"MXUP",
+         4,
+         "1 1 0 0",
+         NO_ITERATION_2,
+         {" INSUFFICIENT MEMORY FOR DE4 SOLVER:", " MXUP MUST BE AT LEAST       8",
+          " MXLOW MUST BE AT LEAST       8"}},
+        {"MXBW",
+         4,
+         "1 0 0 4",
+         NO_ITERATION_2,
+         {" INSUFFICIENT MEMORY FOR DE4 SOLVER:", " MXBW MUST BE AT LEAST    5"}},
     };
     for (const Row& r : rows) {
         SolverBench b(plain_grid(r.ncol, 4, 1));
@@ -526,8 +548,9 @@ TEST(De45Errors, ZeroPivotStopsNamingTheCell) {
         int row, col;
         const char* line;
     };
-    const Row rows[] = {{2, 2, " ZERO OR NON-FINITE PIVOT IN DE4 SOLVER AT LAYER =    1, ROW =    2, COL=    2"},
-                        {2, 1, " ZERO OR NON-FINITE PIVOT IN DE4 SOLVER AT LAYER =    1, ROW =    2, COL=    1"}};
+    const Row rows[] = {
+        {2, 2, " ZERO OR NON-FINITE PIVOT IN DE4 SOLVER AT LAYER =    1, ROW =    2, COL=    2"},
+        {2, 1, " ZERO OR NON-FINITE PIVOT IN DE4 SOLVER AT LAYER =    1, ROW =    2, COL=    1"}};
     for (const Row& r : rows) {
         CellModel m = plain_grid(3, 3, 1);
         for (auto& sc : m.storage) sc = 0.0f;
