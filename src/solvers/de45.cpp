@@ -313,14 +313,17 @@ void write_iteration_report(SharedData& s, const De45Package& p, const De45Slice
     write_listing_line(s.LIST_UNIT, " ");
     write_listing(s.LIST_UNIT, "(1X,3('  HEAD CHANGE  LAY,ROW,COL'))");
     write_listing_line(s.LIST_UNIT, " " + std::string(79, '-'));
+    // Three entries to a line; a shorter last line ends after its last entry.
     for (int first = 1; first <= count; first += 3) {
+        const int last = std::min(count, first + 2);
         std::vector<fio::OutItem> items;
-        for (int t = first; t <= std::min(count, first + 2); ++t) {
+        for (int t = first; t <= last; ++t) {
             items.push_back({fio::OutItem::Real4, &v.change(t), 1});
             items.push_back({fio::OutItem::Int, &v.change_cell(3 * static_cast<std::size_t>(t) - 2), 3});
         }
-        fio::check_write(
-            fio::write_items(s.LIST_UNIT, "(2X,3(2X,1PG10.3,' (',I3,',',I3,',',I3,')'))", items));
+        const std::string format =
+            "(2X," + std::to_string(last - first + 1) + "(2X,1PG10.3,' (',I3,',',I3,',',I3,')'))";
+        fio::check_write(fio::write_items(s.LIST_UNIT, format, items));
     }
     write_listing_line(s.LIST_UNIT, " ");
     write_listing_line(s.LIST_UNIT, " ");

@@ -339,13 +339,17 @@ void write_table(SharedData& s, std::string_view title, std::string_view column_
     for (int c = 0; c < 4; ++c) heads += column_head;
     write_listing_line(s.LIST_UNIT, heads);
     write_listing_line(s.LIST_UNIT, " " + std::string(120, '-'));
+    // Four entries to a line; a shorter last line ends after its last entry.
     for (int first = 0; first < count; first += 4) {
+        const int last = std::min(count, first + 4);
         std::vector<fio::OutItem> items;
-        for (int t = first; t < std::min(count, first + 4); ++t) {
+        for (int t = first; t < last; ++t) {
             items.push_back({fio::OutItem::Real4, values + t, 1});
             items.push_back({fio::OutItem::Int, cells + 3 * t, 3});
         }
-        fio::check_write(fio::write_items(s.LIST_UNIT, "(1X,4(4X,G12.4,' (',I3,',',I3,',',I3,')'))", items));
+        const std::string format =
+            "(1X," + std::to_string(last - first) + "(4X,G12.4,' (',I3,',',I3,',',I3,')'))";
+        fio::check_write(fio::write_items(s.LIST_UNIT, format, items));
     }
     write_listing_line(s.LIST_UNIT, "0");
 }

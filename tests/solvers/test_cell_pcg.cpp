@@ -202,7 +202,7 @@ int table_entries(const std::vector<std::string>& lines, int at, const std::stri
     int entries = 0, i = at + 3;
     for (; i < static_cast<int>(lines.size()) && lines[i] != "0"; ++i) {
         const int on_line = static_cast<int>(std::count(lines[i].begin(), lines[i].end(), '('));
-        EXPECT_EQ(static_cast<int>(rtrim(lines[i]).size()), 1 + 30 * on_line) << lines[i];
+        EXPECT_EQ(static_cast<int>(lines[i].size()), 1 + 30 * on_line) << lines[i];
         EXPECT_EQ(lines[i].substr(0, 5), "     ");
         entries += on_line;
     }

@@ -495,6 +495,7 @@ TEST(De45Solve, ExternalRunThatDoesNotCloseReportsEveryIteration) {
     ASSERT_GT(static_cast<int>(lines.size()), at + 6);
     EXPECT_EQ(lines[at + 6].substr(0, 4), "    ");
     EXPECT_NE(lines[at + 6].find(" (  1,  1,"), std::string::npos);
+    EXPECT_EQ(lines[at + 6].size(), 2u + 2u * 26u);  // two entries, nothing after the last
 }
 
 // ---------------------------------------------------------------- failures
