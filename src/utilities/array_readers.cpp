@@ -174,9 +174,9 @@ void read_text_values(const ReaderKind& kind, std::span<T> values, int rows, int
 template <class T>
 void read_binary_values(std::span<T> values, int unit) {
     std::vector<std::byte> header(44);
-    fio::check_read(fio::read_record(unit, header));
+    fio::check_read(fio::read_record(unit, std::span<std::byte>(header)));
     std::vector<std::byte> data(values.size() * sizeof(T));
-    fio::check_read(fio::read_record(unit, data));
+    fio::check_read(fio::read_record(unit, std::span<std::byte>(data)));
     if (!data.empty()) std::memcpy(values.data(), data.data(), data.size());
 }
 

@@ -86,6 +86,7 @@ class Bytes {
 public:
     Bytes& i4(std::int32_t v) { return raw(&v, 4); }
     Bytes& r4(float v) { return raw(&v, 4); }
+    Bytes& r8(double v) { return raw(&v, 8); }
     Bytes& text(const std::string& t) {
         for (char c : t) b_.push_back(static_cast<unsigned char>(c));
         return *this;
@@ -103,11 +104,12 @@ public:
         return f;
     }
     const std::vector<unsigned char>& bytes() const { return b_; }
+    std::string as_string() const { return std::string(b_.begin(), b_.end()); }
     std::size_t size() const { return b_.size(); }
 
 private:
     Bytes& raw(const void* p, std::size_t n) {
-        unsigned char tmp[4];
+        unsigned char tmp[8];
         std::memcpy(tmp, p, n);  // the test machines are little-endian
         b_.insert(b_.end(), tmp, tmp + n);
         return *this;
