@@ -1,0 +1,13 @@
+#pragma once
+// Small shared helpers used by many packages.
+
+namespace pelorin {
+
+// Linear interpolation in a table of n rows: x is clamped to the first and
+// last abscissa, the row interval is found by bisection, and y is the
+// ordinate interpolated in that interval. A one-row table gives its single
+// ordinate. The abscissae must be strictly ascending and n at least 1. The
+// two table differences are 4-byte, the rest of the arithmetic 8-byte.
+void UTIL_TABLE_INTERPOLATE(double x, double& y, const float* xs, const float* ys, int n);
+
+}  // namespace pelorin
