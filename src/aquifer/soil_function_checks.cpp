@@ -14,7 +14,7 @@ void check_soil_function_option(int SOIL_FUNCTION_OPTION, int list_unit) {
 }
 
 void check_soil_table_size(int SOIL_FUNCTION_CODE, int SOIL_TABLE_SIZE, int list_unit) {
-    if ((SOIL_FUNCTION_CODE != 3 && SOIL_FUNCTION_CODE != 13) || SOIL_TABLE_SIZE >= 1) return;
+    if (!is_tabular_soil_code(SOIL_FUNCTION_CODE) || SOIL_TABLE_SIZE >= 1) return;
     fio::check_write(fio::write(list_unit,
                                 "(1X,'ERROR -- TABULAR SOIL FUNCTIONS NEED AT LEAST 1 TABLE ENTRY, SOIL_TABLE_SIZE =',"
                                 "I6,'  STOPPING')",

@@ -24,8 +24,6 @@ constexpr double AIR_SATURATION_WET = 1.0e-6f;
 
 double clamp01(double v) { return std::min(1.0, std::max(0.0, v)); }
 
-bool is_tabular(int code) { return code == 3 || code == 13; }
-
 // Retained water saturation of van Genuchten at a positive suction psi.
 double van_genuchten_water(double psi, float alpha, float n, float Sr) {
     const float m = 1.0f - 1.0f / n;
@@ -113,7 +111,7 @@ void SATFUN_PSEUDO_SOIL_SAT_CLAMPED(double h, double& S, float top, float bottom
 void SATFUN_VG_SATURATION(double h, double& S, float alpha, float n, float Sr, float z, float hw,
                           int code, float RHOAP, float RHOWP, float ATMGP, float GRAV,
                           const float* table_head, const float* table_sat, int table_size) {
-    if (is_tabular(code)) {
+    if (is_tabular_soil_code(code)) {
         assert(table_head != nullptr && table_sat != nullptr && table_size >= 1);
         UTIL_TABLE_INTERPOLATE(z - h, S, table_head, table_sat, table_size);
     } else if (code <= 10) {
@@ -156,7 +154,7 @@ void SATFUN_RELATIVE_PERMEABILITY(double S, double& Kr, int code, float n, float
         } else {
             Kr = sa * sa * (1.0 - std::pow(sw, static_cast<double>(N)));
         }
-    } else if (is_tabular(code)) {
+    } else if (is_tabular_soil_code(code)) {
         Kr = table_kr_at_saturation(S, table_sat, table_kr, table_size);
     }
     if (floor_switch != 0 && Kr < KR_FLOOR) Kr = KR_FLOOR;

@@ -36,6 +36,9 @@ namespace pelorin {
 // 4-byte 1e-8, 9.99999993922529e-09.
 inline constexpr double KR_FLOOR = 1.0e-8f;
 
+// Codes whose retention and relative permeability come from per-cell tables.
+inline bool is_tabular_soil_code(int code) { return code == 3 || code == 13; }
+
 // Weight w of the second node in a face value (1 - w)*v1 + w*v2. With flag 1
 // (upstream weighting) w is 1 when h2 >= h1 and 0 when h2 < h1 or the heads
 // do not compare; any other flag gives 0.5 (central weighting). Callers skip
