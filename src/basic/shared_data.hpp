@@ -4,10 +4,12 @@
 // inside X. One object of this type lives for the whole run; package
 // routines take it by reference beside their own package struct.
 //
-// Start values: every workspace offset word starts at 1 and every other
-// scalar at 0, apart from the values written here (the run's start-up
-// values). Fields keep the names the design gives them. Each subsystem adds
-// its shared fields in its own section below.
+// Start values: the member initialisers below ARE the start values of a run
+// (every workspace offset word 1, every other scalar 0, apart from the
+// values written here). A fresh SharedData is therefore ready for start-up;
+// nothing is reset later by hand. Fields keep the names the design gives
+// them. Each subsystem adds its shared fields in its own section below;
+// a section is appended, existing fields are not moved or renamed.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -18,10 +20,15 @@
 namespace pelorin {
 
 constexpr int IUNIT_SLOTS = 60;
-constexpr int NAME_FILE_UNIT = 99;
+constexpr int IUNIT_USED_SLOTS = 46;   // slots 47 to 60 have no keyword
+constexpr int NAME_FILE_UNIT = 99;     // the name file, and every OPEN/CLOSE array file
 
-// The package keywords of the 60 unit slots (slot k is index k-1); 47 to 60 blank.
+// The package keywords of the 60 unit slots (slot k is index k-1), blank-
+// padded to 4 characters; 47 to 60 blank.
 extern const std::array<const char*, IUNIT_SLOTS> PACKAGE_NAME_TABLE;
+
+// The 4-byte value 1.0E30 widened: "no further change" of a time series.
+constexpr double NO_NEXT_TIME = static_cast<double>(1.0e30f);
 
 // One entry of the volumetric budget table: cumulative volumes and rates,
 // each in and out, 4-byte reals, with the term's 16-character label.
@@ -36,16 +43,16 @@ struct BudgetEntry {
 struct SharedData {
     // ------------------------------------------------------------ workspaces
     Workspaces ws;
-    int LENX_DEFAULT = 29000000;
+    int LENX_DEFAULT = 29000000;   // handed to define steps; bounds nothing
 
     // ------------------------------------------------------------ run naming and units
-    int START_MODE = 0;
+    int START_MODE = 0;            // 1,2 base name; 3,4 name file; <0 prompts; else no name
     int NAME_FILE_MODE = 0;        // -1 when the run is named by a name file
-    std::string BASE_NAME = "unset";
-    int BASE_NAME_LENGTH = 0;
-    int BAS_UNIT = 1;
-    int LIST_UNIT = 6;
-    int NAME_FILE_LIST_UNIT = 6;
+    std::string BASE_NAME = "unset";  // base of formed file names (128 characters at most)
+    int BASE_NAME_LENGTH = 0;      // used length of BASE_NAME; <= 0 means empty
+    int BAS_UNIT = 1;              // basic-package file; 0 while the name file is read until "BAS"
+    int LIST_UNIT = 6;             // listing file for the whole run
+    int NAME_FILE_LIST_UNIT = 6;   // unit of the name file's "LIST" entry (0 until it is read)
     std::array<int, IUNIT_SLOTS> IUNIT{};  // slot k is IUNIT[k-1]; 0 = package off
     std::vector<int> UNITLIST;             // every unit handed to the opener (not BAS, OUT)
     std::vector<int> BINARY_UNIT_LIST;     // every unit opened unformatted
@@ -55,27 +62,43 @@ struct SharedData {
     int iunit(int k) const { return IUNIT[k - 1]; }
 
     // ------------------------------------------------------------ grid, options, node counts
-    std::array<std::string, 2> HEADING;
+    std::array<std::string, 2> HEADING;    // the two title lines, 132 characters each
     int NLAY = 0, NROW = 0, NCOL = 0, NPER = 0, ITMUNI = 0;
-    int RUN_MODE = 0, IDUAL = 0, MPH_FILE_FLAG = 0, ICHFLG = 0, INOGWS = 0;
-    int IXSEC_FLAG = 0, FREE_FORMAT_FLAG = 0;
+    int RUN_MODE = 0;              // 0 flow, 1 flow and transport, 2 transport on saved flows
+    int IDUAL = 0, MPH_FILE_FLAG = 0, ICHFLG = 0, INOGWS = 0;
+    int IXSEC_FLAG = 0;            // 1: one cross-section (layer arrays are NCOL x NLAY)
+    int FREE_FORMAT_FLAG = 0;      // 1: package files in free format
     int SFR_VERSION_SWITCH = 0, LAK_VERSION_SWITCH = 0, GAGE_VERSION_SWITCH = 0;
-    int SUBSURFACE_NODE_COUNT = 0;
-    int OLF_NODE_COUNT = 0;
-    int MXCHN = 0;
+    int SUBSURFACE_NODE_COUNT = 0; // NCOL x NROW x NLAY
+    int OLF_NODE_COUNT = 0;        // NCOL x NROW when overland flow is on
     int WL5_WELL_COUNT = 0, WL5_NODE_COUNT = 0;
-    int TOTAL_NODE_COUNT = 0;
+    int TOTAL_NODE_COUNT = 0;      // subsurface + overland + channel + multi-node-well nodes
+    // Channel maxima (0 unless the channel package is on) and their copies
+    // raised to at least 1, which serve for array dimensions.
+    int MXCHN = 0, MXSEG = 0, MXJUN = 0, MXPNTLD = 0, MXBRN = 0, MXZDGC = 0;
+    int MXCHN_DIM = 1, MXSEG_DIM = 1, MXJUN_DIM = 1, MXPNTLD_DIM = 1, MXBRN_DIM = 1, MXZDGC_DIM = 1;
+    std::vector<int> LAYER_CONVERTIBLE_FLAG;  // per layer; -1 until the flow package sets 0 or 1
+
+    // ------------------------------------------------------------ basic model options
+    int IAPART = 0;                // nonzero: BUFF has its own space
+    int ISTRT = 0;                 // nonzero: starting heads kept in STRT for drawdown
+    float NO_FLOW_HEAD = 0.0f;     // head given to inactive cells
+    float DATUM_ADJUSTMENT = 0.0f; // subtracted from starting heads, added back on output
+    int NONZERO_IBOUND_COUNT = 0;  // active + fixed-head subsurface cells (define-pass pre-pass)
+    int NONZERO_IBOUNDOL_COUNT = 0;
+    int FIXED_HEAD_CELL_COUNT = 0; // cells with IBOUND < 0, counted in transport runs
+    int IOFLG_COLUMNS = 4;         // 6 in runs with transport
 
     // ------------------------------------------------------------ time
     double TOTIM = 0.0;
     double PERTIM = 0.0;
     double DELT = 0.0;
+    double TSMULT = 0.0;
     float PERLEN = 0.0f;
-    float TSMULT = 0.0f;
     int NSTP = 0;
     int KPER = 0, KSTP = 0, KITER = 0;
-    int ISS = 0;
-    double NEXT_EVENT_TIME = static_cast<double>(1.0e30f);
+    int ISS = 0;                   // 1 steady state, 0 transient
+    double NEXT_EVENT_TIME = NO_NEXT_TIME;
 
     // ------------------------------------------------------------ iterations
     int MXITER = 0;
@@ -91,10 +114,58 @@ struct SharedData {
     int ICBCFL = 0, IBUDFL = 0, IHDDFL = 0;
     int BUDGET_HEADER_OPTION = 0;
 
+    // ------------------------------------------------------------ output-control settings
+    // Set by the output-control reader (or adaptive time stepping), read by
+    // the head, drawdown and concentration output.
+    int HEAD_PRINT_FORMAT = 0, DRAWDOWN_PRINT_FORMAT = 0, CONC_PRINT_FORMAT = 0;
+    int IHEDUN = 0, DRAWDOWN_SAVE_UNIT = 0, CONC_SAVE_UNIT = 0;
+    std::string HEAD_SAVE_FORMAT, DRAWDOWN_SAVE_FORMAT, CONC_SAVE_FORMAT;  // 20 characters
+    int HEAD_SAVE_LABEL_FLAG = 0, DRAWDOWN_SAVE_LABEL_FLAG = 0, CONC_SAVE_LABEL_FLAG = 0;
+    int BUDGET_SAVE_CODE = 1;
+    int OC_NEXT_PERIOD = 0, OC_NEXT_STEP = 0;
+
+    // ------------------------------------------------------------ start values of later subsystems
+    // Values that the run's start-up gives before any package is defined;
+    // the subsystems that own them read and write them here.
+    int NSPECI = 1;                // transported species
+    int NDENS = 0;                 // species coupled to density
+    int MXITERDC = 1;              // decoupled iterations per attempt
+    int IDECOUP = 0;               // 1: surface domains iterated apart from the groundwater
+    int ATO_SAVED_MXITER = -1;     // -1: not yet saved by adaptive time stepping
+    float ATO_SAVED_HCLOSE = 1.0e20f;   // above 1e19: not yet saved
+    float HEAD_DAMP_FACTOR = 1.0f; // factor handed to the solvers and the damping of new heads
+    float TRESTART = 0.0f;
+    float DECOUPLED_SUBSTEP_TIME = 0.0f;
+    // Next change of each time series (8-byte): zonal recharge; zonal
+    // evapotranspiration of the interception, segmented and plain
+    // evapotranspiration packages; land use; flow-and-head boundaries; the
+    // channel structures' time table.
+    double RCH_SERIES_NEXT_TIME = NO_NEXT_TIME;
+    double IPT_ET_SERIES_NEXT_TIME = NO_NEXT_TIME;
+    double ETS_SERIES_NEXT_TIME = NO_NEXT_TIME;
+    double EVT_SERIES_NEXT_TIME = NO_NEXT_TIME;
+    double LUP_NEXT_TIME = NO_NEXT_TIME;
+    double FHB_NEXT_TIME = NO_NEXT_TIME;
+    double CHF_RULE_TABLE_TIME = NO_NEXT_TIME;
+
     // ------------------------------------------------------------ basic model arrays (offsets in X)
     int HNEW_AT = 1, HOLD_AT = 1, IBOUND_AT = 1, HPREV_AT = 1;
     int COND_ROW_AT = 1, COND_COL_AT = 1, COND_VERT_AT = 1, HDIAG_AT = 1, RHS_AT = 1;
     int DELR_AT = 1, DELC_AT = 1, IOFLG_AT = 1, BUFF_AT = 1, STRT_AT = 1;
+    // Parts of IBOUND beyond the subsurface cells.
+    int IBOUND_OLF_AT = 1, IBOUND_CHF_AT = 1, IBOUND_WL5_AT = 1;
+    // Transport face flows (3 per cell, overland node and channel node) and
+    // the channel network's transport work block; FACE_FLOW_LENGTH is
+    // SUBSURFACE_NODE_COUNT in runs with transport, else 0 (and the cell and
+    // overland offsets then point at BUFF).
+    int FACE_FLOW_CELLS_AT = 1, FACE_FLOW_OLF_AT = 1, FACE_FLOW_CHF_AT = 1;
+    int FACE_FLOW_LENGTH = 0;
+    int CHF_TRANSPORT_WORK_AT = 1;
+
+    // Saturation of the flow package (8-byte, per subsurface cell), copied
+    // to SATURATION_OLD at every step start while SATURATION_FLAG is 1.
+    int SATURATION_FLAG = 0;
+    int SATURATION_AT = 1, SATURATION_OLD_AT = 1;
 
     // Views of the basic arrays: heads and activity over all nodes of the
     // global system, cell arrays over the subsurface cells.
@@ -111,6 +182,13 @@ struct SharedData {
     View<float> DELC() { return ws.x_real(DELC_AT, NROW); }
     View<float> BUFF() { return ws.x_real(BUFF_AT, SUBSURFACE_NODE_COUNT); }
     View<float> STRT() { return ws.x_real(STRT_AT, SUBSURFACE_NODE_COUNT); }
+    // IOFLG(row, column): NLAY + 3 rows, IOFLG_COLUMNS columns, rows fastest.
+    View<std::int32_t> IOFLG() { return ws.x_int(IOFLG_AT, (NLAY + 3) * IOFLG_COLUMNS); }
+    std::int32_t& ioflg(int row, int column) {
+        return IOFLG()((column - 1) * (NLAY + 3) + row);
+    }
+    DoubleView SATURATION() { return ws.x_double(SATURATION_AT, SUBSURFACE_NODE_COUNT); }
+    DoubleView SATURATION_OLD() { return ws.x_double(SATURATION_OLD_AT, SUBSURFACE_NODE_COUNT); }
 
     // Node number of a cell: ((layer-1)*NROW + (row-1))*NCOL + column.
     int node(int layer, int row, int column) const {
