@@ -125,10 +125,11 @@ bool saturation_convergence_reached(int KITER, int CONVERGED_FLAG, double MAX_SA
 //                             its layer, row, column (3 per iteration)
 //   olf_change, olf_node      overland: change and row, column
 //   chf_change, chf_node      channels: change and segment
-void BCF4_SATURATION_CONVERGENCE(std::span<const float> gw_change, std::span<const int> gw_location,
+void BCF4_SATURATION_CONVERGENCE(std::span<const float> gw_change, std::span<const std::int32_t> gw_location,
                                  int KITER, int MXITER, int LIST_UNIT, int& CONVERGED_FLAG,
                                  double MAX_SATURATION_CHANGE, std::span<const float> olf_change,
-                                 std::span<const int> olf_node, std::span<const float> chf_change,
-                                 std::span<const int> chf_node, int MXCHN, int OLF_NODE_COUNT, float HCLOSE);
+                                 std::span<const std::int32_t> olf_node, std::span<const float> chf_change,
+                                 std::span<const std::int32_t> chf_node, int MXCHN, int OLF_NODE_COUNT,
+                                 float HCLOSE);
 
 }  // namespace pelorin

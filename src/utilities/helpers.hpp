@@ -1,7 +1,15 @@
 #pragma once
 // Small shared helpers used by many packages.
+#include <cstdint>
+#include <span>
 
 namespace pelorin {
+
+// Listing table of the largest head change of the subsurface cells in each
+// iteration 1..n, five to a line, with its layer, row and column (three
+// location values per iteration).
+void UTIL_PRINT_MAX_HEAD_CHANGES(std::span<const float> changes, std::span<const std::int32_t> locations, int n,
+                                 int list_unit);
 
 // Linear interpolation in a table of n rows: x is clamped to the first and
 // last abscissa, the row interval is found by bisection, and y is the
