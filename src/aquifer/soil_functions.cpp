@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <span>
 
 #include "utilities/helpers.hpp"
 
@@ -113,7 +114,8 @@ void SATFUN_VG_SATURATION(double h, double& S, float alpha, float n, float Sr, f
                           const float* table_head, const float* table_sat, int table_size) {
     if (is_tabular_soil_code(code)) {
         assert(table_head != nullptr && table_sat != nullptr && table_size >= 1);
-        UTIL_TABLE_INTERPOLATE(z - h, S, table_head, table_sat, table_size);
+        UTIL_TABLE_INTERPOLATE(z - h, S, std::span<const float>(table_head, table_size),
+                               std::span<const float>(table_sat, table_size), table_size);
     } else if (code <= 10) {
         const double psi = z - h;
         S = (psi <= 0.0) ? 1.0 : van_genuchten_water(psi, alpha, n, Sr);

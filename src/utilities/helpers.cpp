@@ -5,8 +5,8 @@
 
 namespace pelorin {
 
-void UTIL_TABLE_INTERPOLATE(double x, double& y, const float* xs, const float* ys, int n) {
-    assert(n >= 1);
+void UTIL_TABLE_INTERPOLATE(double x, double& y, std::span<const float> xs, std::span<const float> ys, int n) {
+    assert(n >= 1 && xs.size() >= std::size_t(n) && ys.size() >= std::size_t(n));
     if (n == 1) {
         y = ys[0];
         return;

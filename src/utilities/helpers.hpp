@@ -16,6 +16,7 @@ void UTIL_PRINT_MAX_HEAD_CHANGES(std::span<const float> changes, std::span<const
 // ordinate interpolated in that interval. A one-row table gives its single
 // ordinate. The abscissae must be strictly ascending and n at least 1. The
 // two table differences are 4-byte, the rest of the arithmetic 8-byte.
-void UTIL_TABLE_INTERPOLATE(double x, double& y, const float* xs, const float* ys, int n);
+void UTIL_TABLE_INTERPOLATE(double x, double& y, std::span<const float> abscissae,
+                            std::span<const float> ordinates, int n);
 
 }  // namespace pelorin

@@ -25,7 +25,7 @@ TEST(TableInterpolate, ClampsToTheEndsAndInterpolatesInside) {
     };
     for (const auto& c : cases) {
         double y = -1.0;
-        UTIL_TABLE_INTERPOLATE(c.x, y, xs.data(), ys.data(), 5);
+        UTIL_TABLE_INTERPOLATE(c.x, y, xs, ys, 5);
         EXPECT_EQ(y, c.y) << "x " << c.x;
     }
 }
@@ -34,11 +34,11 @@ TEST(TableInterpolate, OneAndTwoRowTables) {
     const std::vector<float> xs = {2.0f, 6.0f};
     const std::vector<float> ys = {1.0f, 3.0f};
     double y = 0.0;
-    UTIL_TABLE_INTERPOLATE(100.0, y, xs.data(), ys.data(), 1);
+    UTIL_TABLE_INTERPOLATE(100.0, y, xs, ys, 1);
     EXPECT_EQ(y, 1.0);
-    UTIL_TABLE_INTERPOLATE(3.0, y, xs.data(), ys.data(), 2);
+    UTIL_TABLE_INTERPOLATE(3.0, y, xs, ys, 2);
     EXPECT_EQ(y, 1.5);
-    UTIL_TABLE_INTERPOLATE(0.0, y, xs.data(), ys.data(), 2);
+    UTIL_TABLE_INTERPOLATE(0.0, y, xs, ys, 2);
     EXPECT_EQ(y, 1.0);
 }
 
@@ -49,7 +49,7 @@ TEST(TableInterpolate, TableDifferencesAreFourByte) {
     const std::vector<float> xs = {0.0f, 1.0f};
     const std::vector<float> ys = {0.1f, 0.3f};
     double y = 0.0;
-    UTIL_TABLE_INTERPOLATE(0.5, y, xs.data(), ys.data(), 2);
+    UTIL_TABLE_INTERPOLATE(0.5, y, xs, ys, 2);
     EXPECT_EQ(y, double(0.1f) + 0.5 * double(0.3f - 0.1f));
     EXPECT_NE(y, double(0.1f) + 0.5 * (double(0.3f) - double(0.1f)));
 }
