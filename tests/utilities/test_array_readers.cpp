@@ -64,8 +64,7 @@ TEST_F(ArrayReaderTest, ConstantForms) {
         {"         0         4", 2, 4.0f, " =   4.000000     FOR LAYER   2"},  // whole value without point
     };
     for (const Case& c : cases) {
-        fio::reset_for_tests();
-        ASSERT_TRUE(fio::open(6, listing_path(), fio::Form::Formatted, fio::Status::Replace));
+        restart_listing();
         EXPECT_EQ(real_2d(std::string(c.record) + "\n", 2, 3, c.layer), std::vector<float>(6, c.value)) << c.record;
         EXPECT_EQ(listing(), (std::vector<std::string>{" ", " " + NAME + c.heading})) << c.record;
     }
@@ -82,8 +81,7 @@ TEST_F(ArrayReaderTest, InternalFreeValuesWithMultipliers) {
         {"internal,0.5,'(FREE)',-3", {0.5f, 1, 1.5f, 2, 2.5f, 3}},
     };
     for (const Case& c : cases) {
-        fio::reset_for_tests();
-        ASSERT_TRUE(fio::open(6, listing_path(), fio::Form::Formatted, fio::Status::Replace));
+        restart_listing();
         // Each row starts on a new line; a row may run over lines and the rest of its last line is skipped.
         EXPECT_EQ(real_2d(std::string(c.record) + "\n1 2\n3 99\n4,5 6\n", 2, 3, 1), c.values) << c.record;
         EXPECT_EQ(listing(), text_heading(TEXT_HEADING_1, 10, "(FREE)")) << c.record;
@@ -111,8 +109,7 @@ TEST_F(ArrayReaderTest, ControlRecordErrors) {
                              " ", " ERROR READING ARRAY CONTROL RECORD FOR " + NAME + " FOR LAYER   2:",
                              " " + pad("CONSTNT 5", 80)}));
 
-    fio::reset_for_tests();
-    ASSERT_TRUE(fio::open(6, listing_path(), fio::Form::Formatted, fio::Status::Replace));
+    restart_listing();
     EXPECT_EQ(expect_stop([&] { real_2d("INTERNAL x2 (FREE) 1\n", 2, 3, 2); }), "");
     EXPECT_EQ(listing(), (std::vector<std::string>{
                              " ", " FILE UNIT  10 : ERROR CONVERTING \"x2\" TO A REAL NUMBER IN LINE:",
@@ -127,8 +124,7 @@ TEST_F(ArrayReaderTest, ControlRecordErrors) {
         {"INTERNAL 1.0 (FREE) -1\n1 x 3\n4 5 6\n", " Error: In reading the input file\n"},
     };
     for (const Case& c : cases) {
-        fio::reset_for_tests();
-        ASSERT_TRUE(fio::open(6, listing_path(), fio::Form::Formatted, fio::Status::Replace));
+        restart_listing();
         EXPECT_EQ(expect_stop([&] { real_2d(c.input, 2, 3, 1); }), c.console) << c.input;
     }
 }
@@ -159,8 +155,7 @@ TEST_F(ArrayReaderTest, ExternalOnTheInputUnitContinuesThere) {
 TEST_F(ArrayReaderTest, ExternalFileMissingOrUnitReserved) {
     EXPECT_EQ(expect_stop([&] { real_2d("EXTERNAL 11 1.0 (FREE) -1\n", 2, 3, 1); }),
               "  ERROR OPENING --  FILE NAME: " + pad("model.2DR", 128) + "\n     UNIT # =   11  STOPPING!\n");
-    fio::reset_for_tests();
-    ASSERT_TRUE(fio::open(6, listing_path(), fio::Form::Formatted, fio::Status::Replace));
+    restart_listing();
     expect_stop([&] { real_2d("EXTERNAL 1 1.0 (FREE) -1\n", 2, 3, 1); });  // the basic-package unit
     const auto all = listing();
     ASSERT_GE(all.size(), 2u);

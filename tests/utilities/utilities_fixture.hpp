@@ -36,6 +36,11 @@ protected:
         std::freopen("/dev/null", "r", stdin);
     }
 
+    // A fresh unit table with an empty listing file on unit 6.
+    void restart_listing() {
+        fio::reset_for_tests();
+        ASSERT_TRUE(fio::open(6, listing_path(), fio::Form::Formatted, fio::Status::Replace));
+    }
     std::string listing_path() const { return (dir_ / "listing.txt").string(); }
     // The listing file as written so far, line by line.
     std::vector<std::string> listing() {
