@@ -136,10 +136,10 @@ void read_name_file(SharedData& s) {
         const int echo = s.NAME_FILE_LIST_UNIT;
         put(echo, "(/1X,'OPENING ',A)", name);
         if (direct) {
-            put(echo, "(1X,'FILE TYPE:',A,'   UNIT',I4,'   DIRECT ACCESS',I10)",
-                keyword_width(type), unit, record_length);
+            put(echo, "(1X,'FILE TYPE:',A,'   UNIT',I4,'   DIRECT ACCESS',I10)", type, unit,
+                record_length);
         } else {
-            put(echo, "(1X,'FILE TYPE:',A,'   UNIT',I4)", keyword_width(type), unit);
+            put(echo, "(1X,'FILE TYPE:',A,'   UNIT',I4)", type, unit);
         }
         open_entry(s, name, unit, form, record_length);
         if (type == "BAS") s.BAS_UNIT = unit;

@@ -2,7 +2,6 @@
 #include "driver/startup.hpp"
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "basic/bas5.hpp"
@@ -69,7 +68,7 @@ void set_base_name(SharedData& s, const std::string& name) {
     s.BASE_NAME = cut_and_pad(name, ARGUMENT_LENGTH);
     s.BASE_NAME_LENGTH = base_name_length(s.BASE_NAME);
     if (s.BASE_NAME_LENGTH == 0 && s.BASE_NAME.find_first_not_of(' ') != std::string::npos) {
-        console(" INVALID FILENAME!!");
+        fio::write_line(0, " INVALID FILENAME!!");  // the stop text as it stands
         stop_run(EXIT_INPUT_ERROR, "invalid base name");
     }
 }
@@ -86,34 +85,29 @@ bool read_start_mode(const std::string& text, int& mode) {
     return fio::read_from(text, "*", mode) == fio::Io::Ok;
 }
 
-// Naming from "file.id", read on a handle of its own (never a user unit).
+// Naming from "file.id", read on an internal unit of the file layer, out of
+// reach of every unit a user may name.
 void name_from_file_id(SharedData& s) {
-    const std::filesystem::path file = "file.id";
     std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) fail_waiting("File file.id doesn't exist");
-    std::ifstream in(file);
-    if (!in) {
+    if (!std::filesystem::exists("file.id", ec)) fail_waiting("File file.id doesn't exist");
+    const int unit = fio::new_internal_unit();
+    if (!fio::open(unit, "file.id", fio::Form::Formatted, fio::Status::Old)) {
         console("Error: cannot open file.id");
         stop_run(EXIT_INPUT_ERROR, "file.id not openable");
     }
     // The start mode is read in list form, which passes over blank records.
     std::string line;
-    bool found = false;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.find_first_not_of(" \t,") != std::string::npos) {
-            found = true;
-            break;
-        }
+    fio::Io r;
+    while ((r = fio::read_line(unit, line)) == fio::Io::Ok &&
+           line.find_first_not_of(" \t,") == std::string::npos) {
     }
-    if (!found) {
+    if (r != fio::Io::Ok) {
         console("File file.id is empty");
         fail_waiting("Error reading file: file.id");
     }
     if (!read_start_mode(line, s.START_MODE)) fail_waiting("Error reading file: file.id");
 
-    const bool has_name = static_cast<bool>(std::getline(in, line));
-    if (has_name && !line.empty() && line.back() == '\r') line.pop_back();
+    const bool has_name = fio::read_line(unit, line) == fio::Io::Ok;
     if (s.START_MODE == 1 || s.START_MODE == 2) {
         s.NAME_FILE_MODE = 0;
         if (!has_name) fail_waiting("Error reading file: file.id");
@@ -128,6 +122,7 @@ void name_from_file_id(SharedData& s) {
     } else {
         s.NAME_FILE_MODE = 0;
     }
+    fio::close(unit);
 }
 
 void name_from_arguments(SharedData& s, const std::vector<std::string>& args) {
@@ -143,7 +138,8 @@ void name_from_arguments(SharedData& s, const std::vector<std::string>& args) {
     } else if (s.START_MODE == 3 || s.START_MODE == 4) {
         s.NAME_FILE_MODE = -1;
         if (!open_name_file(second)) {
-            fio::write(0, "(1X,'ERROR OPENING NAME FILE ',A)", second.substr(0, NAME_FILE_NAME_LENGTH));
+            const std::string name = second.substr(0, NAME_FILE_NAME_LENGTH);
+            fio::write(0, "(1X,'ERROR OPENING NAME FILE ',A)", name.substr(0, name.find_last_not_of(' ') + 1));
             stop_run(EXIT_INPUT_ERROR, "name file not openable");
         }
     } else {

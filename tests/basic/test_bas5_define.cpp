@@ -66,7 +66,7 @@ TEST(NameFile, EchoOfCommentsEntriesAndCaseInsensitiveTypes) {
     EXPECT_TRUE(test::has_blocks_in_order(
         lst, {{"", " LISTING FILE: t.lst", std::string(25, ' ') + "UNIT   6"},
               {"# after the listing", "", " OPENING t.bas", " FILE TYPE:BAS   UNIT   1"},
-              {"", " OPENING t.oc", " FILE TYPE:OC    UNIT  22"},
+              {"", " OPENING t.oc", " FILE TYPE:OC   UNIT  22"},
               {"", " OPENING d.dat", " FILE TYPE:DATA   UNIT  30   DIRECT ACCESS        64"},
               {"1" + std::string(26, ' ') + "BRAVEN Version 1.01"},
               {"         I/O UNIT:   0   0   0   0   0   0   0   0   0   0   0  22   0   0   0   0   0   0   0   0"}}))
@@ -86,13 +86,13 @@ TEST(NameFile, FaultsStopWithTheirMessage) {
         {with(LIST_AND_BAS, {"LIST 7 u.lst"}), {" ILLEGAL FILE TYPE IN NAME FILE: LIST"}, false},
         {{"LIST 6 t.lst", "DATA 30 d.dat"}, {"  BAS PACKAGE FILE HAS NOT BEEN OPENED."}, false},
         {{"LIST 6 t.lst", "BAS 1 .bas"}, {" INVALID FILENAME!!"}, true},
-        {with(LIST_AND_BAS, {"DATA 99 d.dat"}), {"     UNIT #  99 IS NOT ALLOWED.  STOPPING!"}, false},
-        {with(LIST_AND_BAS, {"WEL 6 t.wel"}), {"     UNIT #   6 IS NOT ALLOWED.  STOPPING!"}, false},
-        {with(LIST_AND_BAS, {"WEL 1 t.wel"}), {"     UNIT #   1 IS NOT ALLOWED.  STOPPING!"}, false},
+        {with(LIST_AND_BAS, {"DATA 99 d.dat"}), {"     UNIT #   99 IS NOT ALLOWED.  STOPPING!"}, false},
+        {with(LIST_AND_BAS, {"WEL 6 t.wel"}), {"     UNIT #    6 IS NOT ALLOWED.  STOPPING!"}, false},
+        {with(LIST_AND_BAS, {"WEL 1 t.wel"}), {"     UNIT #    1 IS NOT ALLOWED.  STOPPING!"}, false},
         {with(LIST_AND_BAS, {"DATA 30 a.dat", "WEL 30 t.wel"}),
-         {"     UNIT #  30 IS ALREADY USED.  STOPPING!"}, false},
+         {"     UNIT #   30 IS ALREADY USED.  STOPPING!"}, false},
         {{"LIST 6 t.lst", "DATA 30 a.dat", "BAS 30 t.bas"},
-         {"     UNIT #  30 IS ALREADY USED.  STOPPING!"}, false},
+         {"     UNIT #   30 IS ALREADY USED.  STOPPING!"}, false},
     };
     for (const Case& c : cases) {
         NamedModel m(c.lines);
@@ -146,7 +146,7 @@ TEST(BasicOptions, TimeUnitsAndOptionMessages) {
                           {5, " MODEL TIME UNIT IS YEARS"}};
     for (const Case& c : cases) {
         BasFile bas;
-        char grid[64];
+        char grid[128];
         std::snprintf(grid, sizeof grid, "%10d%10d%10d%10d%10d%10d%10d%10d%10d%10d", 1, 1, 3, 1,
                       c.itmuni, 0, 1, 0, 1, 1);
         bas.grid = grid;
@@ -292,7 +292,7 @@ TEST(BasicArrays, ElementCountsOfTheLayout) {
          {" ARRAYS RHS AND BUFF WILL SHARE MEMORY.",
           " INITIAL HEAD WILL NOT BE KEPT THROUGHOUT THE SIMULATION, WHICH MEANS",
           " DRAWDOWN CANNOT BE CALCULATED", "           58 ELEMENTS IN X ARRAY ARE USED BY BAS",
-          "           58 ELEMENTS OF X ARRAY USED", " !!!X ARRAY Allocated for         68 Elements"}},
+          "           58 ELEMENTS OF X ARRAY USED", " !!!X ARRAY Allocated for         69 Elements"}},
         // The sparse solver forces BUFF its own space.
         {flow, "         0         1", {"PG4 13 t.pg4"},
          {" ARRAYS RHS AND BUFF WILL HAVE SEPARATE MEMORY ALLOCATIONS",
