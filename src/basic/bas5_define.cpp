@@ -318,9 +318,11 @@ void preread_multinode_wells(SharedData& s) {
     for (int w = 1; w <= s.WL5_WELL_COUNT; ++w) {
         std::string line;
         fio::check_read(read_record_text(unit, line, 200));
-        int first = 0, last = 0;
+        int first = 0, last = 0, row = 0, column = 0;
+        float radius = 0.0f, skin = 0.0f, rate = 0.0f;
         if (s.FREE_FORMAT_FLAG == 0) {
-            check_read_waiting(fio::read_from(line, "(2I10)", first, last));
+            check_read_waiting(fio::read_from(line, "(4I10,3F10.3)", first, last, row, column,
+                                              radius, skin, rate));
         } else {
             LineWords words{line, 1, s.LIST_UNIT, unit};
             first = words.integer();

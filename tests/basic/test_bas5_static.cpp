@@ -131,6 +131,17 @@ TEST(Bas5Static, TransportRunsCountTheFixedHeadCells) {
     EXPECT_EQ(r.s.IOFLG_COLUMNS, 6);
 }
 
+TEST(Bas5Static, NegativeStreamUnitSelectsTheNewerRoutinesAndConnectsItsFile) {
+    StaticRun r;
+    test::write_text(r.run / "t.sfr", "stream input\n");
+    ASSERT_EQ(r.go(with_entries({"SFR -40 t.sfr", "GAG 42 t.gag"}), BasFile{}), 0);
+    EXPECT_EQ(r.s.SFR_VERSION_SWITCH, 1);
+    EXPECT_EQ(r.s.GAGE_VERSION_SWITCH, 0);
+    EXPECT_EQ(r.s.iunit(38), 40);
+    EXPECT_EQ(r.s.iunit(40), 42);
+    EXPECT_EQ(fio::connected_path(40).substr(fio::connected_path(40).size() - 5), "t.sfr");
+}
+
 // The pre-pass reads the boundary array ahead of time; arrays held on
 // other units must be found again by the read pass.
 TEST(Bas5Static, PrePassPutsExternalArraysBack) {
