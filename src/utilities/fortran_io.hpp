@@ -6,15 +6,56 @@
 // Units. Unit 6 is the listing file; while nothing is connected to it, output
 // to unit 6 goes to the console. Unit 0 is always the console for output, and
 // reading unit 5 (when nothing is connected to it) reads the console input.
-// The console is standard output.
+// The console is standard output. Unit numbers are table keys as given: the
+// opener connects a user's unit at its absolute value, so the negative keys
+// of new_internal_unit() are out of every user's reach. Output is buffered;
+// flush(), close() and close_all() put it on disk. Writing a record to a
+// sequential unit that is not at its end (after a rewind, a backspace, a read
+// or on a file opened with Old or Unknown) ends the file after that record.
 //
 // Formats. A format is a run-time text in the layout notation, with or
-// without its outer parentheses: quoted texts ('...' or "..."), nX, Tn, TLn,
-// TRn, Iw, Iw.m, Fw.d, Ew.d, Ew.dEe, Dw.d, Gw.d, ESw.d, kP, A, Aw, Lw, /, :,
-// BN, BZ, SP, SS, S, repeat counts and nested groups with reversion at the
-// last group of the outermost level. A value too wide for its field fills it
-// with asterisks. Parsed formats are cached, so a format text may be passed
-// on every call.
+// without its outer parentheses: quoted texts ('...' or "..."), nH texts, nX,
+// Tn, TLn, TRn, Iw, Iw.m, Fw.d, Ew.d, Ew.dEe, Dw.d, Gw.d, Gw.dEe, ESw.d, kP,
+// A, Aw, Lw, /, :, BN, BZ, SP, SS, S, repeat counts and nested groups with
+// reversion at the last group of the outermost level (its repeat count
+// included). Blanks outside quotes are ignored, letters may be lower case.
+// A value too wide for its field fills it with asterisks. Parsed formats are
+// cached, so a format text may be passed on every call.
+//
+// Output rules, where Fortran leaves a choice or the layouts ask for one:
+// - nX and TRn always give their blanks, also at the end of a line: "(1X)" is
+//   a line holding one blank, "(I3,2X)" ends in two blanks. Tn and TLn only
+//   move the position.
+// - No carriage control: a leading "1" or "0" is an ordinary character.
+// - A negative value that rounds to zero keeps its minus sign ("-0.0"); a
+//   field too narrow for the leading zero of "0.xxx" drops that zero.
+// - kP stays in force to the end of the format, reversion included, and acts
+//   as in Fortran: on E and D (and the exponent branch of G) it moves the
+//   point, on F it multiplies the value by 10**k (layouts write 0P before F).
+// - Rounding is to the nearest decimal of the exact binary value, ties to even.
+// - An item of the wrong kind for its descriptor (a real under I) fails the
+//   write. G takes integers (as Iw), texts (as Aw) and logicals (as Lw).
+// List-directed output (write_list, list_line): the line begins with one
+// blank, then each item in turn with nothing between items: texts as they
+// stand; 4-byte integers right-aligned in 12 columns (I12); logicals as " T"
+// or " F"; 4-byte reals with 9 significant digits in 17 columns, 8-byte reals
+// with 17 significant digits in 26 columns, in a general form: when the value
+// rounded to those digits is at least 0.1 and below 10**9 (10**17), fixed
+// point in 13 (21) columns followed by 4 (5) blanks, else one digit before
+// the point and an exponent:
+//   1.0f   -> "   1.00000000    "          1.0 -> "   1.0000000000000000     "
+//   1.0e10f-> "   1.00000000E+10"          1e10-> "   1.0000000000000000E+010"
+//   0.0f   -> "   0.00000000    "
+//
+// Input rules: fixed-column reads ignore blanks inside numeric fields (BZ
+// makes them zeros), read an all-blank field as 0, give a real field without
+// a decimal point the d implied decimals of its descriptor (also before an
+// exponent: "1E10" under F10.3 is 1.0E7) and take exponents written as E, D,
+// Q or a bare sign ("1.5-3"). An integer field holding a point or exponent is
+// an error. A short line reads as if padded with blanks. A without a width
+// reads the item's declared length, or the rest of the line for an item of
+// undeclared length (-1); Aw into an item of declared length n takes the
+// rightmost n characters of the field or pads it with blanks.
 //
 // Errors. Transfers return an Io result (or false for writes) and never stop
 // the run themselves; the caller writes the message its routine prescribes
@@ -43,20 +84,27 @@ enum class Io { Ok = 0, End = -1, Error = 1 };
 // ---------------------------------------------------------------- unit table
 
 // Connects a file to a unit. Returns false (and connects nothing) when the
-// file cannot be opened: Old and the file is missing, New and it exists, or
-// the system refuses. Trailing blanks of the path are ignored. A unit already
-// connected is closed first. record_length is used by Form::Direct only.
+// file cannot be opened: Old and the file is missing, New and it exists, the
+// file is already connected to another unit, Direct without a record length,
+// or the system refuses. Trailing blanks of the path are ignored. A unit
+// already connected is closed first. A file that may only be read opens for
+// reading (Old, Unknown). Scratch ignores the path: an unnamed file removed
+// at close. record_length is used by Form::Direct only.
 bool open(int unit, std::string_view path, Form form, Status status, int record_length = 0);
-bool is_connected(int unit);
+bool is_connected(int unit);             // to a file; the console units count only when connected
 std::string connected_path(int unit);  // "" when not connected
 Form connected_form(int unit);         // Formatted when not connected
 void close(int unit, bool delete_file = false);
 void rewind(int unit);
-bool backspace(int unit);               // one record (one line for text)
+bool backspace(int unit);               // one record (one line for text); not for Stream or Direct
 void flush(int unit);
 void flush_all();
 void close_all();                       // flushes and closes every connected unit
 void reset_for_tests();                 // close_all() and forget every connection
+
+// A unit key for the program's own files (run stamp, file.id, the time
+// marker file): unique, below -1000000, never handed out twice in a run.
+int new_internal_unit();
 
 // Opaque file position of a sequential unit, for going back to a record that
 // spans several lines.
@@ -70,6 +118,8 @@ Io console_read_line(std::string& line);
 // Waits for the Enter key; returns at end of input, so a run without input
 // never hangs.
 void console_wait();
+// Writes a text to the console without ending the line (a prompt).
+bool console_prompt(std::string_view text);
 
 // ---------------------------------------------------------------- text records
 
@@ -83,10 +133,12 @@ bool write_line(int unit, std::string_view text);
 
 // Type-erased references to the values of one transfer.
 struct OutItem {
-    enum Kind : std::uint8_t { Int, Real4, Real8, Text, Logical };
+    // Text: data points to count std::string objects. View: data points to
+    // count characters of one text (from a string_view or a C string).
+    enum Kind : std::uint8_t { Int, Real4, Real8, Text, Logical, View };
     Kind kind;
     const void* data;
-    std::size_t count;   // number of values (Text: number of strings)
+    std::size_t count;   // number of values (Text: number of strings; View: characters)
 };
 
 struct InItem {
@@ -148,7 +200,9 @@ std::vector<InItem> in_items(A&&... items) {
 
 // ---------------------------------------------------------------- formatted write
 
-// Formats the items by the format into lines (without line ends).
+// Formats the items by the format into lines (without line ends). Empty when
+// the format is not valid or an item does not suit its descriptor (a valid
+// write always gives at least one line).
 std::vector<std::string> format_lines(std::string_view format, std::span<const OutItem> items);
 // Writes the lines to the unit. False when a write fails.
 bool write_items(int unit, std::string_view format, std::span<const OutItem> items);

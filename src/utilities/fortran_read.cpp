@@ -1,0 +1,373 @@
+// Formatted input: fixed-column reads driven by a run-time format, and
+// list-directed (free-form) reads, from a unit or from a text.
+#include "utilities/fortran_format.hpp"
+#include "utilities/fortran_io.hpp"
+
+namespace pelorin::fio {
+namespace {
+
+using fmt::Node;
+using fmt::Op;
+using fmt::Step;
+
+// Walks over the elements of the items one by one.
+struct InCursor {
+    std::span<InItem> items;
+    std::size_t item = 0;
+    std::size_t elem = 0;
+
+    bool more() {
+        while (item < items.size()) {
+            if (elem < items[item].count) return true;
+            ++item;
+            elem = 0;
+        }
+        return false;
+    }
+    InItem& current() { return items[item]; }
+    void next() { ++elem; }
+};
+
+// Sets the e-th string of a character item from a field: of declared length
+// n the text is cut to n or padded with blanks; of length -1 as it stands.
+void set_text(InItem& it, std::size_t e, std::string_view v) {
+    std::string& s = static_cast<std::string*>(it.data)[e];
+    s.assign(v);
+    if (it.text_length >= 0) s.resize(static_cast<std::size_t>(it.text_length), ' ');
+}
+
+// ---------------------------------------------------------------- record sources
+
+struct UnitSource {
+    int unit;
+    Io operator()(std::string& line) { return read_line(unit, line); }
+};
+
+struct TextSource {
+    std::string_view text;
+    std::size_t pos = 0;
+    bool done = false;
+    Io operator()(std::string& line) {
+        if (done) return Io::End;
+        std::size_t nl = text.find('\n', pos);
+        if (nl == std::string_view::npos) {
+            // The last line; a text ending in a line end has no empty record after it.
+            if (pos >= text.size() && pos > 0) {
+                done = true;
+                return Io::End;
+            }
+            line.assign(text.substr(pos));
+            done = true;
+        } else {
+            line.assign(text.substr(pos, nl - pos));
+            pos = nl + 1;
+        }
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        return Io::Ok;
+    }
+};
+
+// ---------------------------------------------------------------- fixed columns
+
+template <class Src>
+struct FixedReader {
+    Src& src;
+    const fmt::Format& f;
+    InCursor cur;
+    std::string rec;
+    std::size_t pos = 0;
+    int scale = 0;
+    bool blank_zero = false;
+    Io result = Io::Ok;
+    std::string pad;
+
+    FixedReader(Src& s, const fmt::Format& fm, std::span<InItem> items) : src(s), f(fm) { cur.items = items; }
+
+    bool more() { return cur.more(); }
+
+    Step record() {
+        Io r = src(rec);
+        if (r != Io::Ok) {
+            result = r;
+            return r == Io::End ? Step::End : Step::Fail;
+        }
+        pos = 0;
+        return Step::Go;
+    }
+
+    Step control(const Node& n) {
+        switch (n.op) {
+        case Op::Text: return Step::Fail;  // a text has no place in an input format
+        case Op::Skip: pos += static_cast<std::size_t>(n.n); break;
+        case Op::TabTo: pos = static_cast<std::size_t>(n.n - 1); break;
+        case Op::TabLeft: pos = pos > static_cast<std::size_t>(n.n) ? pos - static_cast<std::size_t>(n.n) : 0; break;
+        case Op::Scale: scale = n.n; break;
+        case Op::BlankNull: blank_zero = false; break;
+        case Op::BlankZero: blank_zero = true; break;
+        default: break;
+        }
+        return Step::Go;
+    }
+
+    // The next w columns, blank-padded beyond the end of the line.
+    std::string_view field(std::size_t w) {
+        std::size_t start = pos;
+        pos += w;
+        if (start + w <= rec.size()) return std::string_view(rec).substr(start, w);
+        pad.assign(w, ' ');
+        if (start < rec.size()) pad.replace(0, rec.size() - start, rec, start, rec.size() - start);
+        return pad;
+    }
+
+    Step data(const Node& n) {
+        InItem& it = cur.current();
+        std::size_t e = cur.elem;
+        bool ok = true;
+        switch (it.kind) {
+        case InItem::Int:
+            if (n.op == Op::I || n.op == Op::G) {
+                ok = fmt::read_int_field(field(static_cast<std::size_t>(n.w)), blank_zero,
+                                         static_cast<std::int32_t*>(it.data)[e]);
+            } else {
+                ok = false;
+            }
+            break;
+        case InItem::Real4:
+        case InItem::Real8:
+            if (n.op == Op::F || n.op == Op::E || n.op == Op::D || n.op == Op::ES || n.op == Op::G) {
+                double dv = 0;
+                float fv = 0;
+                bool is_float = it.kind == InItem::Real4;
+                ok = fmt::read_real_field(field(static_cast<std::size_t>(n.w)), n.d, scale, blank_zero,
+                                          is_float, dv, fv);
+                if (ok) {
+                    if (is_float) static_cast<float*>(it.data)[e] = fv;
+                    else static_cast<double*>(it.data)[e] = dv;
+                }
+            } else {
+                ok = false;
+            }
+            break;
+        case InItem::Text:
+            if (n.op == Op::A || n.op == Op::G) {
+                int len = it.text_length;
+                if (n.w < 0) {
+                    if (len >= 0) {
+                        set_text(it, e, field(static_cast<std::size_t>(len)));
+                    } else {
+                        // Undeclared length: the rest of the line.
+                        std::string_view rest = pos < rec.size() ? std::string_view(rec).substr(pos) : "";
+                        pos = rec.size() > pos ? rec.size() : pos;
+                        set_text(it, e, rest);
+                    }
+                } else {
+                    std::string_view v = field(static_cast<std::size_t>(n.w));
+                    if (len >= 0 && n.w > len) v = v.substr(static_cast<std::size_t>(n.w - len));
+                    set_text(it, e, v);
+                }
+            } else {
+                ok = false;
+            }
+            break;
+        case InItem::Logical:
+            if (n.op == Op::L || n.op == Op::G) {
+                std::string_view v = field(static_cast<std::size_t>(n.w));
+                std::size_t b = v.find_first_not_of(' ');
+                ok = b != std::string_view::npos &&
+                     fmt::read_logical_token(v.substr(b), static_cast<bool*>(it.data)[e]);
+            } else {
+                ok = false;
+            }
+            break;
+        }
+        if (!ok) {
+            result = Io::Error;
+            return Step::Fail;
+        }
+        cur.next();
+        return Step::Go;
+    }
+};
+
+// ---------------------------------------------------------------- list form
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+template <class Src>
+struct ListReader {
+    Src& src;
+    InCursor cur;
+    std::string rec;
+    std::size_t pos = 0;
+    bool expect_value = true;  // just after a separator (or at the start): a comma here is a null value
+    std::string token;       // a quoted value, its quotes removed
+    std::string_view value;  // the text of the last value read (in rec or token)
+
+    ListReader(Src& s, std::span<InItem> items) : src(s) { cur.items = items; }
+
+    enum class Got { Value, Null, Slash, End, Error };
+
+    Io next_record() {
+        Io r = src(rec);
+        pos = 0;
+        return r;
+    }
+
+    // A quoted text starting at rec[pos] (the quote); may go on over line ends.
+    Got quoted() {
+        char q = rec[pos++];
+        token.clear();
+        for (;;) {
+            if (pos >= rec.size()) {
+                Io r = next_record();
+                if (r != Io::Ok) return r == Io::End ? Got::End : Got::Error;
+                continue;
+            }
+            char c = rec[pos++];
+            if (c == q) {
+                if (pos < rec.size() && rec[pos] == q) {
+                    token += q;
+                    ++pos;
+                    continue;
+                }
+                value = token;
+                return Got::Value;
+            }
+            token += c;
+        }
+    }
+
+    // The next value: its text in token, with a repeat count.
+    Got next(long& repeat, bool& quoted_value) {
+        repeat = 1;
+        quoted_value = false;
+        for (;;) {
+            while (pos < rec.size() && is_blank(rec[pos])) ++pos;
+            if (pos >= rec.size()) {
+                Io r = next_record();
+                if (r != Io::Ok) return r == Io::End ? Got::End : Got::Error;
+                continue;
+            }
+            char c = rec[pos];
+            if (c == ',') {
+                ++pos;
+                if (expect_value) return Got::Null;
+                expect_value = true;
+                continue;
+            }
+            if (c == '/') return Got::Slash;
+            break;
+        }
+        expect_value = false;
+        char c = rec[pos];
+        if (c == '\'' || c == '"') {
+            quoted_value = true;
+            return quoted();
+        }
+        std::size_t start = pos;
+        while (pos < rec.size() && !is_blank(rec[pos]) && rec[pos] != ',' && rec[pos] != '/') {
+            if (rec[pos] == '*' && pos > start) {
+                // r*value or r*: the count must be all digits.
+                std::string_view r(rec.data() + start, pos - start);
+                bool digits = true;
+                for (char d : r) digits = digits && d >= '0' && d <= '9';
+                if (digits) {
+                    long n = 0;
+                    for (char d : r) n = n < 100000000 ? n * 10 + (d - '0') : n;
+                    if (n == 0) return Got::Error;
+                    repeat = n;
+                    ++pos;
+                    if (pos >= rec.size() || is_blank(rec[pos]) || rec[pos] == ',' || rec[pos] == '/')
+                        return Got::Null;
+                    if (rec[pos] == '\'' || rec[pos] == '"') {
+                        quoted_value = true;
+                        return quoted();
+                    }
+                    start = pos;
+                    continue;
+                }
+            }
+            ++pos;
+        }
+        value = std::string_view(rec).substr(start, pos - start);
+        return Got::Value;
+    }
+
+    // Puts one value into the current element.
+    bool assign(bool quoted_value) {
+        InItem& it = cur.current();
+        std::size_t e = cur.elem;
+        switch (it.kind) {
+        case InItem::Int:
+            return !quoted_value && fmt::read_int_token(value, static_cast<std::int32_t*>(it.data)[e]);
+        case InItem::Real4:
+        case InItem::Real8: {
+            double d;
+            float f;
+            bool is_float = it.kind == InItem::Real4;
+            if (quoted_value || !fmt::read_real_token(value, is_float, d, f)) return false;
+            if (is_float) static_cast<float*>(it.data)[e] = f;
+            else static_cast<double*>(it.data)[e] = d;
+            return true;
+        }
+        case InItem::Text: set_text(it, e, value); return true;
+        case InItem::Logical:
+            return !quoted_value && fmt::read_logical_token(value, static_cast<bool*>(it.data)[e]);
+        }
+        return false;
+    }
+
+    Io run() {
+        Io r = next_record();
+        if (r != Io::Ok) return r;
+        while (cur.more()) {
+            long repeat;
+            bool q;
+            Got g = next(repeat, q);
+            switch (g) {
+            case Got::End: return Io::End;
+            case Got::Error: return Io::Error;
+            case Got::Slash: return Io::Ok;
+            case Got::Null:
+                for (long k = 0; k < repeat && cur.more(); ++k) cur.next();
+                break;
+            case Got::Value:
+                for (long k = 0; k < repeat && cur.more(); ++k) {
+                    if (!assign(q)) return Io::Error;
+                    cur.next();
+                }
+                break;
+            }
+        }
+        return Io::Ok;
+    }
+};
+
+template <class Src>
+Io read_with(Src& src, std::string_view format, std::span<InItem> items) {
+    const fmt::Format* f = fmt::parse(format);
+    if (!f) return Io::Error;
+    if (f->list) {
+        ListReader<Src> r(src, items);
+        return r.run();
+    }
+    FixedReader<Src> r(src, *f, items);
+    if (r.record() != Step::Go) return r.result;
+    Step s = fmt::walk(*f, r);
+    if (s == Step::Go) return Io::Ok;
+    return r.result == Io::Ok ? Io::Error : r.result;
+}
+
+}  // namespace
+
+Io read_items(int unit, std::string_view format, std::span<InItem> items) {
+    UnitSource src{unit};
+    return read_with(src, format, items);
+}
+
+Io read_items_from(std::string_view text, std::string_view format, std::span<InItem> items) {
+    TextSource src{text};
+    return read_with(src, format, items);
+}
+
+}  // namespace pelorin::fio

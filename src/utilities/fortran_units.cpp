@@ -1,0 +1,564 @@
+// The unit table of the file layer: connections, the console, text records,
+// unformatted records (framed or raw), direct access, and the common stops.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <unordered_map>
+
+#include "utilities/fortran_io.hpp"
+#include "utilities/stop.hpp"
+
+namespace pelorin::fio {
+namespace {
+
+constexpr std::size_t kBufferSize = 1 << 16;
+
+struct Unit {
+    std::FILE* f = nullptr;
+    std::string path;
+    Form form = Form::Formatted;
+    int record_length = 0;
+    bool scratch = false;
+    bool writing = false;      // the last transfer was a write (stdio needs a flush before a read)
+    bool reading = false;      // the last transfer was a read (stdio needs a seek before a write)
+    bool at_end = true;        // the position is the end of the file: a write needs no truncation
+    bool after_endfile = false;  // the last read met the end of the file
+    dev_t dev = 0;
+    ino_t ino = 0;
+    std::unique_ptr<char[]> buffer;
+    char* line = nullptr;      // getline buffer
+    std::size_t line_cap = 0;
+
+    ~Unit() {
+        if (f) std::fclose(f);
+        std::free(line);
+    }
+};
+
+struct Table {
+    std::unordered_map<int, std::unique_ptr<Unit>> units;
+    int last_key = 0;
+    Unit* last = nullptr;
+    int next_internal = -1000001;
+    char* console_line = nullptr;
+    std::size_t console_cap = 0;
+};
+
+Table& table() {
+    static Table t;
+    return t;
+}
+
+Unit* find(int unit) {
+    Table& t = table();
+    if (t.last && t.last_key == unit) return t.last;
+    auto it = t.units.find(unit);
+    if (it == t.units.end()) return nullptr;
+    t.last_key = unit;
+    t.last = it->second.get();
+    return t.last;
+}
+
+void forget_cached() {
+    Table& t = table();
+    t.last = nullptr;
+}
+
+// stdio needs a flush or a seek between a write and a read on one stream.
+void to_read(Unit& u) {
+    if (u.writing) {
+        std::fflush(u.f);
+        u.writing = false;
+    }
+    u.reading = true;
+    u.at_end = false;
+}
+
+// Before a sequential write: a file not at its end is cut after the current
+// position, so the record written becomes the last one.
+bool to_write(Unit& u) {
+    if (u.reading) {
+        if (fseeko(u.f, 0, SEEK_CUR) != 0) return false;
+        u.reading = false;
+    }
+    if (!u.at_end && u.form != Form::Direct) {
+        std::fflush(u.f);
+        off_t here = ftello(u.f);
+        if (here < 0 || ftruncate(fileno(u.f), here) != 0) return false;
+        u.at_end = true;
+    }
+    u.writing = true;
+    u.after_endfile = false;
+    return true;
+}
+
+bool console_write(std::string_view text, bool end_line) {
+    std::fflush(stdout);
+    bool ok = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    if (end_line) ok = std::fputc('\n', stdout) != EOF && ok;
+    return std::fflush(stdout) == 0 && ok;
+}
+
+std::string trim_path(std::string_view path) {
+    std::size_t end = path.find_last_not_of(' ');
+    return std::string(end == std::string_view::npos ? std::string_view() : path.substr(0, end + 1));
+}
+
+// The file descriptor for an open, or -1.
+int open_fd(const std::string& path, Status status, bool& read_only) {
+    read_only = false;
+    int flags = O_RDWR | O_CLOEXEC;
+    switch (status) {
+    case Status::Old: break;
+    case Status::New: flags |= O_CREAT | O_EXCL; break;
+    case Status::Unknown: flags |= O_CREAT; break;
+    case Status::Replace: flags |= O_CREAT | O_TRUNC; break;
+    case Status::Scratch: break;
+    }
+    int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0 && (errno == EACCES || errno == EROFS) && (status == Status::Old || status == Status::Unknown)) {
+        // A file that may only be read is still good for reading.
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        read_only = fd >= 0;
+    }
+    return fd;
+}
+
+bool write_bytes(Unit& u, const void* p, std::size_t n) {
+    return n == 0 || std::fwrite(p, 1, n, u.f) == n;
+}
+
+bool read_bytes(Unit& u, void* p, std::size_t n, std::size_t& got) {
+    got = n == 0 ? 0 : std::fread(p, 1, n, u.f);
+    return got == n;
+}
+
+std::uint32_t load_u32(const unsigned char* b) {
+    return static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
+           static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24;
+}
+
+void store_u32(unsigned char* b, std::uint32_t v) {
+    b[0] = static_cast<unsigned char>(v);
+    b[1] = static_cast<unsigned char>(v >> 8);
+    b[2] = static_cast<unsigned char>(v >> 16);
+    b[3] = static_cast<unsigned char>(v >> 24);
+}
+
+// The start of the text record that ends just before position `pos`.
+off_t previous_line_start(int fd, off_t pos) {
+    char buf[4096];
+    off_t end = pos;
+    // The line end of the record itself does not count.
+    if (end > 0) {
+        char c;
+        if (::pread(fd, &c, 1, end - 1) == 1 && c == '\n') --end;
+    }
+    while (end > 0) {
+        off_t from = end > static_cast<off_t>(sizeof buf) ? end - static_cast<off_t>(sizeof buf) : 0;
+        ssize_t n = ::pread(fd, buf, static_cast<std::size_t>(end - from), from);
+        if (n <= 0) return 0;
+        for (ssize_t i = n - 1; i >= 0; --i)
+            if (buf[i] == '\n') return from + i + 1;
+        end = from;
+    }
+    return 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- unit table
+
+bool open(int unit, std::string_view path_text, Form form, Status status, int record_length) {
+    if (form == Form::Direct && record_length <= 0) return false;
+    if (is_connected(unit)) close(unit);
+    auto u = std::make_unique<Unit>();
+    bool read_only = false;
+    int fd;
+    if (status == Status::Scratch) {
+        const char* dir = std::getenv("TMPDIR");
+        std::string tmpl = std::string(dir && *dir ? dir : "/tmp") + "/pelorin-scratch-XXXXXX";
+        fd = ::mkstemp(tmpl.data());
+        if (fd >= 0) ::unlink(tmpl.c_str());
+        u->scratch = true;
+    } else {
+        u->path = trim_path(path_text);
+        if (u->path.empty()) return false;
+        // One file, one unit: a second connection would interleave two buffers.
+        struct stat st;
+        if (::stat(u->path.c_str(), &st) == 0) {
+            for (auto& [k, other] : table().units) {
+                if (!other->scratch && other->dev == st.st_dev && other->ino == st.st_ino) return false;
+            }
+        }
+        fd = open_fd(u->path, status, read_only);
+    }
+    if (fd < 0) return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    u->dev = st.st_dev;
+    u->ino = st.st_ino;
+    u->f = ::fdopen(fd, read_only ? "r" : "r+");
+    if (!u->f) {
+        ::close(fd);
+        return false;
+    }
+    u->buffer = std::make_unique<char[]>(kBufferSize);
+    std::setvbuf(u->f, u->buffer.get(), _IOFBF, kBufferSize);
+    u->form = form;
+    u->record_length = record_length;
+    u->at_end = st.st_size == 0;
+    table().units[unit] = std::move(u);
+    forget_cached();
+    return true;
+}
+
+bool is_connected(int unit) { return find(unit) != nullptr; }
+
+std::string connected_path(int unit) {
+    Unit* u = find(unit);
+    return u ? u->path : std::string();
+}
+
+Form connected_form(int unit) {
+    Unit* u = find(unit);
+    return u ? u->form : Form::Formatted;
+}
+
+void close(int unit, bool delete_file) {
+    Table& t = table();
+    auto it = t.units.find(unit);
+    if (it == t.units.end()) return;
+    std::string path = it->second->path;
+    bool scratch = it->second->scratch;
+    t.units.erase(it);  // flushes and closes
+    forget_cached();
+    if (delete_file && !scratch && !path.empty()) std::remove(path.c_str());
+}
+
+void rewind(int unit) {
+    Unit* u = find(unit);
+    if (!u) return;
+    std::fflush(u->f);
+    fseeko(u->f, 0, SEEK_SET);
+    u->writing = u->reading = false;
+    u->after_endfile = false;
+    u->at_end = false;
+}
+
+bool backspace(int unit) {
+    Unit* u = find(unit);
+    if (!u) return false;
+    if (u->form == Form::Stream || u->form == Form::Direct) return false;
+    std::fflush(u->f);
+    off_t pos = ftello(u->f);
+    if (pos < 0) return false;
+    u->writing = u->reading = false;
+    u->at_end = false;
+    if (u->after_endfile) {
+        // Back over the end of the file only: the next read meets it again.
+        u->after_endfile = false;
+        return fseeko(u->f, pos, SEEK_SET) == 0;
+    }
+    if (pos == 0) return fseeko(u->f, 0, SEEK_SET) == 0;
+    off_t to;
+    if (u->form == Form::Formatted) {
+        to = previous_line_start(fileno(u->f), pos);
+    } else {
+        unsigned char m[4];
+        if (pos < 8 || ::pread(fileno(u->f), m, 4, pos - 4) != 4) return false;
+        off_t n = static_cast<off_t>(load_u32(m));
+        to = pos - 8 - n;
+        if (to < 0) return false;
+    }
+    return fseeko(u->f, to, SEEK_SET) == 0;
+}
+
+void flush(int unit) {
+    if (Unit* u = find(unit)) std::fflush(u->f);
+    else if (unit == 0 || unit == 6) std::fflush(stdout);
+}
+
+void flush_all() {
+    for (auto& [k, u] : table().units) std::fflush(u->f);
+    std::fflush(stdout);
+}
+
+void close_all() {
+    Table& t = table();
+    t.units.clear();
+    forget_cached();
+    std::fflush(stdout);
+}
+
+void reset_for_tests() { close_all(); }
+
+int new_internal_unit() { return table().next_internal--; }
+
+std::int64_t tell(int unit) {
+    Unit* u = find(unit);
+    if (!u) return -1;
+    if (u->writing) std::fflush(u->f);
+    return static_cast<std::int64_t>(ftello(u->f));
+}
+
+bool seek(int unit, std::int64_t position) {
+    Unit* u = find(unit);
+    if (!u || position < 0) return false;
+    std::fflush(u->f);
+    u->writing = u->reading = false;
+    u->after_endfile = false;
+    u->at_end = false;
+    return fseeko(u->f, static_cast<off_t>(position), SEEK_SET) == 0;
+}
+
+// ---------------------------------------------------------------- console
+
+Io console_read_line(std::string& line) {
+    Table& t = table();
+    std::fflush(stdout);
+    ssize_t n = ::getline(&t.console_line, &t.console_cap, stdin);
+    if (n < 0) {
+        line.clear();
+        return std::ferror(stdin) ? Io::Error : Io::End;
+    }
+    if (n > 0 && t.console_line[n - 1] == '\n') --n;
+    if (n > 0 && t.console_line[n - 1] == '\r') --n;
+    line.assign(t.console_line, static_cast<std::size_t>(n));
+    return Io::Ok;
+}
+
+void console_wait() {
+    std::string ignored;
+    console_read_line(ignored);
+}
+
+bool console_prompt(std::string_view text) { return console_write(text, false); }
+
+// ---------------------------------------------------------------- text records
+
+Io read_line(int unit, std::string& line) {
+    Unit* u = find(unit);
+    if (!u) {
+        if (unit == 5) return console_read_line(line);
+        return Io::Error;
+    }
+    if (u->form != Form::Formatted) return Io::Error;
+    to_read(*u);
+    ssize_t n = ::getline(&u->line, &u->line_cap, u->f);
+    if (n < 0) {
+        line.clear();
+        if (std::ferror(u->f)) {
+            std::clearerr(u->f);
+            return Io::Error;
+        }
+        std::clearerr(u->f);
+        u->after_endfile = true;
+        return Io::End;
+    }
+    if (n > 0 && u->line[n - 1] == '\n') --n;
+    if (n > 0 && u->line[n - 1] == '\r') --n;
+    line.assign(u->line, static_cast<std::size_t>(n));
+    return Io::Ok;
+}
+
+bool write_line(int unit, std::string_view text) {
+    Unit* u = find(unit);
+    if (!u) {
+        if (unit == 0 || unit == 6) return console_write(text, true);
+        return false;
+    }
+    if (u->form != Form::Formatted || !to_write(*u)) return false;
+    bool ok = write_bytes(*u, text.data(), text.size());
+    ok = std::fputc('\n', u->f) != EOF && ok;
+    return ok && !std::ferror(u->f);
+}
+
+// ---------------------------------------------------------------- unformatted records
+
+namespace {
+template <class T>
+void append_le(std::vector<std::byte>& b, T v) {
+    unsigned char raw[sizeof(T)];
+    std::memcpy(raw, &v, sizeof(T));  // the build targets little-endian machines only
+    for (unsigned char c : raw) b.push_back(static_cast<std::byte>(c));
+}
+void append_raw(std::vector<std::byte>& b, const void* p, std::size_t n) {
+    std::size_t at = b.size();
+    b.resize(at + n);
+    if (n) std::memcpy(b.data() + at, p, n);
+}
+static_assert(sizeof(float) == 4 && sizeof(double) == 8);
+}  // namespace
+
+Record& Record::i4(std::int32_t v) {
+    append_le(bytes_, v);
+    return *this;
+}
+Record& Record::r4(float v) {
+    append_le(bytes_, v);
+    return *this;
+}
+Record& Record::r8(double v) {
+    append_le(bytes_, v);
+    return *this;
+}
+Record& Record::text(std::string_view s, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i)
+        bytes_.push_back(static_cast<std::byte>(i < s.size() ? s[i] : ' '));
+    return *this;
+}
+Record& Record::r4(std::span<const float> v) {
+    append_raw(bytes_, v.data(), v.size_bytes());
+    return *this;
+}
+Record& Record::i4(std::span<const std::int32_t> v) {
+    append_raw(bytes_, v.data(), v.size_bytes());
+    return *this;
+}
+Record& Record::r8(std::span<const double> v) {
+    append_raw(bytes_, v.data(), v.size_bytes());
+    return *this;
+}
+
+bool write_record(int unit, std::span<const std::byte> bytes) {
+    Unit* u = find(unit);
+    if (!u || (u->form != Form::Framed && u->form != Form::Stream) || !to_write(*u)) return false;
+    if (u->form == Form::Stream) return write_bytes(*u, bytes.data(), bytes.size()) && !std::ferror(u->f);
+    if (bytes.size() > 0x7FFFFFF0u) return false;
+    unsigned char m[4];
+    store_u32(m, static_cast<std::uint32_t>(bytes.size()));
+    bool ok = write_bytes(*u, m, 4) && write_bytes(*u, bytes.data(), bytes.size()) && write_bytes(*u, m, 4);
+    return ok && !std::ferror(u->f);
+}
+
+namespace {
+// Reads the leading marker of a framed record: End at the end of the file.
+Io read_marker(Unit& u, std::uint32_t& n) {
+    unsigned char m[4];
+    std::size_t got;
+    if (!read_bytes(u, m, 4, got)) {
+        bool eof = std::feof(u.f) && got == 0;
+        std::clearerr(u.f);
+        if (eof) u.after_endfile = true;
+        return eof ? Io::End : Io::Error;
+    }
+    n = load_u32(m);
+    return n > 0x7FFFFFF0u ? Io::Error : Io::Ok;
+}
+
+Io read_trailer(Unit& u, std::uint32_t n) {
+    unsigned char m[4];
+    std::size_t got;
+    if (!read_bytes(u, m, 4, got) || load_u32(m) != n) {
+        std::clearerr(u.f);
+        return Io::Error;
+    }
+    return Io::Ok;
+}
+}  // namespace
+
+Io read_record(int unit, std::span<std::byte> dest) {
+    Unit* u = find(unit);
+    if (!u || (u->form != Form::Framed && u->form != Form::Stream)) return Io::Error;
+    to_read(*u);
+    std::size_t got;
+    if (u->form == Form::Stream) {
+        if (read_bytes(*u, dest.data(), dest.size(), got)) return Io::Ok;
+        bool eof = std::feof(u->f);
+        std::clearerr(u->f);
+        if (eof) u->after_endfile = true;
+        return eof ? Io::End : Io::Error;
+    }
+    std::uint32_t n = 0;
+    Io r = read_marker(*u, n);
+    if (r != Io::Ok) return r;
+    if (n < dest.size()) {
+        // Too short for what is asked: skip it, so the file stays in step.
+        fseeko(u->f, static_cast<off_t>(n) + 4, SEEK_CUR);
+        return Io::Error;
+    }
+    if (!read_bytes(*u, dest.data(), dest.size(), got)) {
+        std::clearerr(u->f);
+        return Io::Error;
+    }
+    if (n > dest.size() && fseeko(u->f, static_cast<off_t>(n - dest.size()), SEEK_CUR) != 0) return Io::Error;
+    return read_trailer(*u, n);
+}
+
+Io read_record(int unit, std::vector<std::byte>& dest) {
+    Unit* u = find(unit);
+    if (!u || u->form != Form::Framed) return Io::Error;
+    to_read(*u);
+    std::uint32_t n = 0;
+    Io r = read_marker(*u, n);
+    if (r != Io::Ok) return r;
+    dest.resize(n);
+    std::size_t got;
+    if (!read_bytes(*u, dest.data(), n, got)) {
+        std::clearerr(u->f);
+        return Io::Error;
+    }
+    return read_trailer(*u, n);
+}
+
+bool write_direct(int unit, int record, std::span<const std::byte> bytes) {
+    Unit* u = find(unit);
+    if (!u || u->form != Form::Direct || record < 1) return false;
+    std::size_t len = static_cast<std::size_t>(u->record_length);
+    if (bytes.size() > len) return false;
+    if (u->reading) u->reading = false;
+    if (fseeko(u->f, static_cast<off_t>(record - 1) * static_cast<off_t>(len), SEEK_SET) != 0) return false;
+    u->writing = true;
+    bool ok = write_bytes(*u, bytes.data(), bytes.size());
+    static const char zeros[256] = {};
+    for (std::size_t left = len - bytes.size(); ok && left > 0;) {
+        std::size_t k = left < sizeof zeros ? left : sizeof zeros;
+        ok = write_bytes(*u, zeros, k);
+        left -= k;
+    }
+    return ok && !std::ferror(u->f);
+}
+
+Io read_direct(int unit, int record, std::span<std::byte> dest) {
+    Unit* u = find(unit);
+    if (!u || u->form != Form::Direct || record < 1) return Io::Error;
+    std::size_t len = static_cast<std::size_t>(u->record_length);
+    if (dest.size() > len) return Io::Error;
+    if (u->writing) {
+        std::fflush(u->f);
+        u->writing = false;
+    }
+    if (fseeko(u->f, static_cast<off_t>(record - 1) * static_cast<off_t>(len), SEEK_SET) != 0) return Io::Error;
+    u->reading = true;
+    std::size_t got;
+    if (read_bytes(*u, dest.data(), dest.size(), got)) return Io::Ok;
+    // A record that was never written.
+    std::clearerr(u->f);
+    return Io::Error;
+}
+
+// ---------------------------------------------------------------- common stops
+
+void check_read(Io result) {
+    if (result == Io::Ok) return;
+    write_line(0, result == Io::End ? " Error: End of the file" : " Error: In reading the input file");
+    stop_run(EXIT_INPUT_ERROR);
+}
+
+void check_write(bool ok) {
+    if (ok) return;
+    write_line(0, " Error: in writing the output file");
+    stop_run(EXIT_INPUT_ERROR);
+}
+
+}  // namespace pelorin::fio
