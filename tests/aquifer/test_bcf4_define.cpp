@@ -74,6 +74,7 @@ TEST(Bcf4Define, SteadyRunReservesNoStorage) {
     f.grid(2, 2, 1);
     f.input(fields({"1"}) + " 0\n");
     f.define();
+    f.allocate();
     EXPECT_EQ(f.s.ISS, 1);
     EXPECT_EQ(f.s.FLOW_DEFINED_STEADY, 1);
     EXPECT_TRUE(f.listed(" STEADY-STATE SIMULATION"));
@@ -93,10 +94,10 @@ struct SplitCase {
 
 TEST(Bcf4Define, LayerCodesSplitIntoTypeAndAveraging) {
     const std::vector<SplitCase> cases = {
-        {" 30", 1, {0}, {20}, {0}, 0, 0, 0, "         1         0        20-LOGARITHMIC"},
-        {" 32", 1, {2}, {20}, {0}, 0, 1, 0, ""},
-        {" 31", 1, {1}, {30}, {1}, 1, 0, 1, "         1         1        30-*UNCONFINED*"},
-        {" 61", 1, {1}, {0}, {1}, 1, 0, 1, " CONVERTED TO HARMONIC MEAN"},
+        {"30", 1, {0}, {20}, {0}, 0, 0, 0, "         1         0        20-LOGARITHMIC"},
+        {"32", 1, {2}, {20}, {0}, 0, 1, 0, ""},
+        {"31", 1, {1}, {30}, {1}, 1, 0, 1, "         1         1        30-*UNCONFINED*"},
+        {"61", 1, {1}, {0}, {1}, 1, 0, 1, " CONVERTED TO HARMONIC MEAN"},
         {"404040", 3, {0, 0, 0}, {40, 40, 40}, {1, 1, 1}, 3, 3, 0,
          " VARIABLY SATURATED FLOW OPTION IS USED FOR ALL LAYERS"},
         {"414343", 3, {1, 3, 3}, {40, 40, 40}, {1, 1, 1}, 3, 3, 3, ""},
@@ -127,6 +128,7 @@ TEST(Bcf4Define, SlabsCountOnlyTheLayersThatCarryThem) {
     f.grid(2, 1, 4);
     f.input(fields({"0"}) + " 1 0 2 3\n");
     f.define();
+    f.allocate();
     // Layer types 1, 0, 2, 3: bottoms in layers 1 and 4, tops in 3 and 4.
     const int bottom[] = {1, -1, -1, 2}, top[] = {-1, -1, 1, 2};
     for (int k = 1; k <= 4; ++k) {
@@ -143,6 +145,7 @@ TEST(Bcf4Define, SlabsCountOnlyTheLayersThatCarryThem) {
     g.grid(1, 1, 3);
     g.input(fields({"0"}) + "434043\n");
     g.define();
+    g.allocate();
     EXPECT_EQ(BCF4_TOP_SLAB(g.s, 2), 2);
     EXPECT_EQ(BCF4_BOTTOM_SLAB(g.s, 3), 3);
     EXPECT_EQ(BCF4_SECONDARY_SLAB(g.s, 2), -1);
@@ -210,6 +213,7 @@ TEST(Bcf4Define, WettingWarningIsPrintedOnceForPseudoSoilLayers) {
     f.grid(2, 1, 2);
     f.input(fields({"0", "0", "0", "1", "1.0", "1"}) + "5050\n");
     f.define();
+    f.allocate();
     int warnings = 0;
     for (const std::string& line : f.listing()) {
         if (line == " WARNING - IWDFLG MADE INACTIVE FOR LAYAVG=50, WETDRY ARRAY DATA NOT REQUIRED") ++warnings;
