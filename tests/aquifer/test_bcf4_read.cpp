@@ -157,5 +157,52 @@ TEST(Bcf4Read, SteadyDualDomainRunReadsTheMobileFractionButScalesNoStorage) {
     EXPECT_EQ(f.p.MOBILE_FRACTION(f.s)(1), 0.25f);
 }
 
+
+TEST(Bcf4Read, AirPhaseLayersCarryConductivitiesOfTheAir) {
+    Bcf4Fixture f;
+    f.grid(1, 1, 1);
+    // Steady, van Genuchten air phase (option 3), INITW 0: water table, then
+    // K, bottom, top and the three soil parameters.
+    f.input(fields({"1", "0", "0", "0", "0", "0", "0", "0", "3"}) + "43\n" +
+            fields({"1000.", "1.2", "1.0E-3", "1.8E-5", "0", "0", "1.E5", "9.81", "0"}) + constant("1.0") +
+            constant("1.0") + constant("1.0") + constant("5.0") + constant("1.0") + constant("0.") + constant("10.") +
+            constant("0.1") + constant("2.0") + constant("0.05"));
+    f.define_and_read(5.0);
+    EXPECT_EQ(f.p.WATER_TABLE_ELEVATION(f.s)(1), 5.0f);
+    EXPECT_NEAR(f.s.HYD_COND_ROW()(1), 55.5556, 1e-4);
+    EXPECT_EQ(f.p.SOIL_BETA(f.s)(1), 2.0f);
+    EXPECT_EQ(f.p.SOIL_RESIDUAL_SAT(f.s)(1), 0.05f);
+}
+
+TEST(Bcf4Read, TabularSoilTablesLandInTheirEntriesAndSlabs) {
+    Bcf4Fixture f;
+    f.grid(1, 1, 2);
+    // Steady, tabular water phase (option 5) with 3 entries; layer k, entry p,
+    // plane q holds 100k + 10p + q.
+    std::string text = fields({"1", "0", "0", "0", "0", "0", "0", "0", "5"}) + "3\n4343\n" + constant("1.0") +
+                       constant("1.0") + constant("1.0");
+    for (int k = 1; k <= 2; ++k) {
+        text += constant("1.0") + constant(k == 1 ? "10." : "0.");
+        if (k == 1) text += constant("0.1");   // leakance
+        text += constant(k == 1 ? "20." : "10.");
+        for (int p = 1; p <= 3; ++p) {
+            for (int q = 0; q < 3; ++q) text += constant(std::to_string(100 * k + 10 * p + q) + ".");
+        }
+    }
+    f.input(text);
+    f.define_and_read(5.0);
+    EXPECT_EQ(f.s.SOIL_FUNCTION_CODE, 3);
+    View<float> table = f.p.SOIL_TABLE(f.s);
+    ASSERT_EQ(table.size(), 18u);
+    for (int s = 1; s <= 2; ++s) {
+        for (int p = 1; p <= 3; ++p) {
+            for (int q = 0; q < 3; ++q) {
+                EXPECT_EQ(table(((q * 3 + p - 1) * 2 + s - 1) + 1), static_cast<float>(100 * s + 10 * p + q))
+                    << s << " " << p << " " << q;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace pelorin
