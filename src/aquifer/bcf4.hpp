@@ -17,6 +17,7 @@
 // (-1 when it has none). Every other cell array has one slab per layer.
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "aquifer/bcf4_saturation.hpp"
@@ -87,6 +88,13 @@ struct Bcf4Package {
 // type 3 wherever slabs are counted and reads no secondary storage or soil
 // parameters of its own.
 bool bcf4_is_pseudo_soil(const SharedData& s, int layer);
+// True when the layer type is one of the given types.
+inline bool bcf4_type_in(int laycon, std::initializer_list<int> types) {
+    for (int t : types) {
+        if (laycon == t) return true;
+    }
+    return false;
+}
 bool bcf4_is_forced_layer(const SharedData& s, int layer);
 
 // 1-based slab of a layer (1..NLAY) in the compact slab arrays, -1 when the

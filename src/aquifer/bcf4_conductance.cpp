@@ -102,34 +102,31 @@ void horizontal_pass(Mean mean, View<float> row_out, View<float> column, View<fl
     }
 }
 
-bool is_type(int laycon, std::initializer_list<int> types) {
-    for (int t : types) {
-        if (laycon == t) return true;
-    }
-    return false;
-}
-
 // Layer type during the passes: a forced pseudo-soil layer counts as type 3.
 int pass_type(const SharedData& s, int k) { return bcf4_is_forced_layer(s, k) ? 3 : s.LAYCON[k - 1]; }
+
+// Multiplies one slab of a cell array by the cell areas DELR * DELC (4-byte
+// products); axisymmetric runs first write the node circumference 2*pi*r
+// into DELC.
+void multiply_by_cell_area(SharedData& s, View<float> values, int slab) {
+    View<float> delr = s.DELR(), delc = s.DELC();
+    const int first = (slab - 1) * s.NCOL * s.NROW;
+    for (int i = 1; i <= s.NROW; ++i) {
+        for (int j = 1; j <= s.NCOL; ++j) {
+            const int c = plane(j, i, s.NCOL);
+            if (s.AXISYMMETRIC_FLAG > 0) delc(c) = BCF4_TWO_PI * s.NODE_RADIUS()(j);
+            values(first + c) = values(first + c) * delr(c) * delc(c);
+        }
+    }
+}
 
 // Step 1: leakance times cell area, and the copies kept for the soil
 // functions, the density effect and wetting.
 void vertical_conductances(SharedData& s, Bcf4Package& p) {
     if (s.NLAY <= 1) return;
     View<float> cv = s.COND_VERT();
-    View<float> delr = s.DELR();
-    View<float> delc = s.DELC();
     const int nrc = s.NCOL * s.NROW;
-    for (int k = 1; k < s.NLAY; ++k) {
-        for (int i = 1; i <= s.NROW; ++i) {
-            for (int j = 1; j <= s.NCOL; ++j) {
-                const int c = plane(j, i, s.NCOL);
-                if (s.AXISYMMETRIC_FLAG > 0) delc(c) = BCF4_TWO_PI * s.NODE_RADIUS()(j);
-                const int n = (k - 1) * nrc + c;
-                cv(n) = cv(n) * delr(c) * delc(c);
-            }
-        }
-    }
+    for (int k = 1; k < s.NLAY; ++k) multiply_by_cell_area(s, cv, k);
     if (s.SOIL_FUNCTION_CODE != 0 || s.KEFFECT != 0) {
         View<float> base = s.COND_VERT_BASE();
         for (int n = 1; n <= s.SUBSURFACE_NODE_COUNT; ++n) base(n) = cv(n);
@@ -166,7 +163,7 @@ void eliminate_cells_without_conductance(SharedData& s, Bcf4Package& p) {
     const int nrc = s.NCOL * s.NROW;
     for (int k = 1; k <= s.NLAY; ++k) {
         const int type = pass_type(s, k);
-        const bool convertible = is_type(type, {1, 3, 4});
+        const bool convertible = bcf4_type_in(type, {1, 3, 4});
         const int kb = BCF4_BOTTOM_SLAB(s, k);
         for (int i = 1; i <= s.NROW; ++i) {
             for (int j = 1; j <= s.NCOL; ++j) {
@@ -214,11 +211,11 @@ void newton_base_conductances(SharedData& s, int k, std::vector<float>& thicknes
     const int nrc = s.NCOL * s.NROW;
     const int type = s.LAYCON[k - 1];
     View<float> row_base = s.COND_ROW_BASE(), col_base = s.COND_COL_BASE();
-    if (is_type(type, {0, 2})) {
+    if (bcf4_type_in(type, {0, 2})) {
         for (int c = 1; c <= nrc; ++c) row_base((k - 1) * nrc + c) = col_base((k - 1) * nrc + c) = 0.0f;
         return;
     }
-    if (!is_type(type, {1, 3, 4})) return;
+    if (!bcf4_type_in(type, {1, 3, 4})) return;
     const int kb = BCF4_BOTTOM_SLAB(s, k);
     const int kt = BCF4_TOP_SLAB(s, k);
     View<float> hk = s.HYD_COND_ROW(), bottom = s.BOTTOM(), top = s.TOP();
@@ -258,35 +255,16 @@ bool horizontal_conductances(SharedData& s, int k) {
         copy_layer(s.COND_COL_BASE(), s.COND_COL(), k, nrc);
         return true;
     }
-    if (is_type(s.LAYCON[k - 1], {0, 2})) call_averaging_routine(layavg, s.COND_ROW(), s.COND_COL(), s, k, nullptr);
+    if (bcf4_type_in(s.LAYCON[k - 1], {0, 2})) call_averaging_routine(layavg, s.COND_ROW(), s.COND_COL(), s, k, nullptr);
     return false;
 }
 
 // Step 6: storage coefficients times cell area.
 void storage_capacities(SharedData& s) {
-    View<float> delr = s.DELR(), delc = s.DELC();
-    View<float> primary = s.STORAGE_PRIMARY();
-    const int nrc = s.NCOL * s.NROW;
     for (int k = 1; k <= s.NLAY; ++k) {
-        const bool own_secondary = is_type(pass_type(s, k), {2, 3, 4}) && !bcf4_is_forced_layer(s, k);
-        const int ks = own_secondary ? BCF4_SECONDARY_SLAB(s, k) : -1;
-        for (int i = 1; i <= s.NROW; ++i) {
-            for (int j = 1; j <= s.NCOL; ++j) {
-                const int c = plane(j, i, s.NCOL);
-                if (s.AXISYMMETRIC_FLAG > 0) delc(c) = BCF4_TWO_PI * s.NODE_RADIUS()(j);
-                const int n = (k - 1) * nrc + c;
-                primary(n) = primary(n) * delr(c) * delc(c);
-            }
-        }
-        if (!own_secondary) continue;
-        View<float> secondary = s.STORAGE_SECONDARY();
-        for (int i = 1; i <= s.NROW; ++i) {
-            for (int j = 1; j <= s.NCOL; ++j) {
-                const int c = plane(j, i, s.NCOL);
-                if (s.AXISYMMETRIC_FLAG > 0) delc(c) = BCF4_TWO_PI * s.NODE_RADIUS()(j);
-                const int at = (ks - 1) * nrc + c;
-                secondary(at) = secondary(at) * delr(c) * delc(c);
-            }
+        multiply_by_cell_area(s, s.STORAGE_PRIMARY(), k);
+        if (bcf4_type_in(pass_type(s, k), {2, 3, 4}) && !bcf4_is_forced_layer(s, k)) {
+            multiply_by_cell_area(s, s.STORAGE_SECONDARY(), BCF4_SECONDARY_SLAB(s, k));
         }
     }
 }

@@ -29,13 +29,6 @@ template <class... A>
     stop_run(EXIT_INPUT_ERROR, note);
 }
 
-bool is_type(int laycon, std::initializer_list<int> types) {
-    for (int t : types) {
-        if (laycon == t) return true;
-    }
-    return false;
-}
-
 std::string padded(std::string text, std::size_t width) {
     text.resize(width, ' ');
     return text;
@@ -239,13 +232,13 @@ void split_layer_code(SharedData& s, Bcf4Package& p, int k) {
         fail(s, "averaging code 30 or above without IAPART", "(A,A)", " ERROR -- IAPART MUST BE NONZERO IF LAYAVG",
              ">=30, STOPPING");
     }
-    if (is_type(type, {1, 3, 4})) s.LAYER_CONVERTIBLE_FLAG[k - 1] = 1;
-    if (is_type(type, {0, 2})) s.LAYER_CONVERTIBLE_FLAG[k - 1] = 0;
+    if (bcf4_type_in(type, {1, 3, 4})) s.LAYER_CONVERTIBLE_FLAG[k - 1] = 1;
+    if (bcf4_type_in(type, {0, 2})) s.LAYER_CONVERTIBLE_FLAG[k - 1] = 0;
     if (type == 1 && k > 1) {
         fail(s, "aquifer type 1 below the top layer", "(1X,/1X,'AQUIFER TYPE 1 IS ONLY ALLOWED IN TOP LAYER')");
     }
-    if (is_type(type, {1, 3, 4})) ++s.NBOT;
-    if (is_type(type, {2, 3, 4})) ++s.NTOP;
+    if (bcf4_type_in(type, {1, 3, 4})) ++s.NBOT;
+    if (bcf4_type_in(type, {2, 3, 4})) ++s.NTOP;
     if (pseudo_soil && laycon == 1) ++s.NTOP;
 }
 
@@ -253,7 +246,7 @@ void check_variably_saturated_layers(SharedData& s) {
     s.NSOIL = 0;
     s.VS_LAYER_COUNT = 0;
     for (int k = 1; k <= s.NLAY; ++k) {
-        if (is_type(s.LAYCON[k - 1], {1, 3, 4})) ++s.NSOIL;
+        if (bcf4_type_in(s.LAYCON[k - 1], {1, 3, 4})) ++s.NSOIL;
         if (bcf4_is_pseudo_soil(s, k)) ++s.VS_LAYER_COUNT;
     }
     if (s.VS_LAYER_COUNT == 0) return;

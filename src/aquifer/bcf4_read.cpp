@@ -20,10 +20,6 @@ std::span<float> slab_span(View<float> array, int slab, int nrc) {
     return {array.data() + static_cast<std::size_t>(slab - 1) * nrc, static_cast<std::size_t>(nrc)};
 }
 
-bool is_type(int laycon, std::initializer_list<int> types) {
-    return std::find(types.begin(), types.end(), laycon) != types.end();
-}
-
 struct Reader {
     SharedData& s;
     int unit;
@@ -131,7 +127,7 @@ void read_layers(SharedData& s, const Bcf4Package& p, const Reader& in) {
         const int kt = BCF4_TOP_SLAB(s, k);
         const int ks = BCF4_SECONDARY_SLAB(s, k);
         if (transient) in.layer(s.STORAGE_PRIMARY(), k, "    PRIMARY STORAGE COEF", k);
-        if (is_type(type, {1, 3, 4})) {
+        if (bcf4_type_in(type, {1, 3, 4})) {
             in.layer(s.HYD_COND_ROW(), kb, "   HYD. COND. ALONG ROWS", k);
             if (p.VERTICAL_K_FLAG != 0) in.layer(s.COND_ROW(), k, "VERTICAL HYDRAULIC COND.", k);
             in.layer(s.BOTTOM(), kb, "                  BOTTOM", k);
@@ -141,12 +137,12 @@ void read_layers(SharedData& s, const Bcf4Package& p, const Reader& in) {
             if (p.VERTICAL_K_FLAG != 0) in.layer(s.COND_ROW(), k, "VERTICAL HYDRAULIC COND.", k);
         }
         if (k < s.NLAY && p.VERTICAL_K_FLAG == 0) in.layer(s.COND_VERT(), k, "VERT HYD COND /THICKNESS", k);
-        if (is_type(type, {2, 3, 4})) {
+        if (bcf4_type_in(type, {2, 3, 4})) {
             if (transient && !forced) in.layer(s.STORAGE_SECONDARY(), ks, "  SECONDARY STORAGE COEF", k);
             in.layer(s.TOP(), kt, "                     TOP", k);
             subtract_datum(s, s.TOP(), kt, nrc);
         }
-        if (is_type(type, {1, 3, 4}) && p.IWDFLG != 0) in.layer(s.WETDRY(), kb, "        WETDRY PARAMETER", k);
+        if (bcf4_type_in(type, {1, 3, 4}) && p.IWDFLG != 0) in.layer(s.WETDRY(), kb, "        WETDRY PARAMETER", k);
         if (s.SOIL_FUNCTION_CODE > 0 && type == 3) {
             if (!forced) read_soil_parameters(s, p, in, k, ks);
             if (s.SOIL_FUNCTION_CODE > 10) convert_layer_to_air_phase(s, p, k, kb, nrc);
@@ -156,7 +152,7 @@ void read_layers(SharedData& s, const Bcf4Package& p, const Reader& in) {
             in.layer(fraction, k, "         MOBILE FRACTION", k);
             if (transient) {
                 scale_slab(s.STORAGE_PRIMARY(), k, fraction, k, nrc);
-                if (is_type(type, {2, 3, 4}) && !forced) scale_slab(s.STORAGE_SECONDARY(), ks, fraction, k, nrc);
+                if (bcf4_type_in(type, {2, 3, 4}) && !forced) scale_slab(s.STORAGE_SECONDARY(), ks, fraction, k, nrc);
             }
         }
     }
@@ -227,7 +223,7 @@ void initial_saturations(SharedData& s, const Bcf4Package& p) {
     for (int k = 1; k <= s.NLAY; ++k) {
         const int type = s.LAYCON[k - 1];
         if (type == 3 || type == 4) ++soil_slab;
-        if (!is_type(type, {1, 3, 4})) continue;
+        if (!bcf4_type_in(type, {1, 3, 4})) continue;
         // A type-1 layer outside pseudo-soil runs has no top of its own: its
         // active cells keep 1.0 until the first update, which works on the
         // transport elevations.

@@ -99,6 +99,13 @@ private:
     TempDir dir_;
 };
 
+// Items right-aligned in fields of 10 columns, as fixed-column records read them.
+inline std::string fields(const std::vector<std::string>& items) {
+    std::string line;
+    for (const std::string& item : items) line += std::string(10 - item.size(), ' ') + item;
+    return line + "\n";
+}
+
 // Runs the call, expects it to stop the run with an input error.
 template <class F>
 void expect_stop(F&& call) {

@@ -13,6 +13,7 @@ namespace pelorin {
 namespace {
 
 using test::Bcf4Fixture;
+using test::fields;
 
 // One layer of ncol x nrow cells with its geometry, as whole arrays.
 struct Strip {
@@ -141,12 +142,6 @@ TEST(Bcf4Conductance, AxisymmetricRingFaceWidthIsWrittenIntoDelc) {
 }
 
 // ---------------------------------------------------------------- whole conversion
-
-std::string fields(const std::vector<std::string>& items) {
-    std::string line;
-    for (const std::string& item : items) line += std::string(10 - item.size(), ' ') + item;
-    return line + "\n";
-}
 
 // Defines a package from its option record and layer codes and allocates X.
 void define(Bcf4Fixture& f, int ncol, int nrow, int nlay, const std::string& options, const std::string& codes) {

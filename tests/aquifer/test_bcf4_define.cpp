@@ -11,14 +11,8 @@ namespace pelorin {
 namespace {
 
 using test::Bcf4Fixture;
+using test::fields;
 using test::expect_stop;
-
-// Items right-aligned in fields of 10 columns, as the option record reads them.
-std::string fields(const std::vector<std::string>& items) {
-    std::string line;
-    for (const std::string& item : items) line += std::string(10 - item.size(), ' ') + item;
-    return line + "\n";
-}
 
 TEST(Bcf4Define, ListingOfATransientWettingRun) {
     Bcf4Fixture f;

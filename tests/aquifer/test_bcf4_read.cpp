@@ -13,12 +13,8 @@ namespace pelorin {
 namespace {
 
 using test::Bcf4Fixture;
+using test::fields;
 
-std::string fields(const std::vector<std::string>& items) {
-    std::string line;
-    for (const std::string& item : items) line += std::string(10 - item.size(), ' ') + item;
-    return line + "\n";
-}
 std::string constant(const std::string& value) { return "CONSTANT " + value + "\n"; }
 std::string values(const std::string& list) { return "INTERNAL 1.0 (FREE) -1\n" + list + "\n"; }
 
