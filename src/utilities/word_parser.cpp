@@ -117,8 +117,7 @@ void UTIL_READ_LINE_SKIP_COMMENTS(int input_unit, int list_unit, std::string& li
         line = record;
         if (line.empty() || line[0] != '#') return;
         if (list_unit > 0) {
-            std::string echo = line.substr(0, static_cast<std::size_t>(echo_length));
-            echo.resize(static_cast<std::size_t>(UTIL_LAST_NONBLANK(echo)));
+            const std::string echo = without_trailing_blanks(line.substr(0, static_cast<std::size_t>(echo_length)));
             fio::check_write(fio::write(list_unit, "(1X,A)", echo));
         }
     }
@@ -138,6 +137,16 @@ void UTIL_CHANGE_CASE(std::string& text, int n, int flag) {
 int UTIL_LAST_NONBLANK(std::string_view text) {
     const auto pos = text.find_last_not_of(' ');
     return pos == std::string_view::npos ? 0 : static_cast<int>(pos) + 1;
+}
+
+std::string blank_padded(std::string_view text, std::size_t length) {
+    std::string s(text.substr(0, std::min(text.size(), length)));
+    s.resize(length, ' ');
+    return s;
+}
+
+std::string without_trailing_blanks(std::string_view text) {
+    return std::string(text.substr(0, static_cast<std::size_t>(UTIL_LAST_NONBLANK(text))));
 }
 
 void UTIL_FIRST_WORD(std::string& text) {
