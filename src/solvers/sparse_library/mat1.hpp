@@ -1,0 +1,132 @@
+#pragma once
+// The mat1 sparse solver library: one general sparse system A x = b with its
+// pattern in compressed rows, solved in four phases called in this order:
+//
+//   mat1i  gives every parameter its default;
+//   mat1a  analyses one pattern: red-black ordering of the equations, layout
+//          of the integer workspace and the pattern of an incomplete
+//          factorisation of the reduced system on the black equations;
+//   mat1f  factorises one set of values on that pattern: rescaling by the
+//          diagonal, elimination of the red equations into the black rows and
+//          the incomplete factors (I + L)(P + U) of the reduced system;
+//   mat1s  solves for one right-hand side with the selected acceleration.
+//
+// The library keeps its parameters, the results of the last analysis and
+// factorisation and the stage reached in the calling order in one record,
+// MAT1_STATE, shared by every caller for the whole run. Everything else is the
+// caller's: the pattern (neq, ia, ja, nja), the values a, the integer
+// workspace iwork filled by mat1a and the 8-byte workspace rwork filled by
+// mat1f; the caller sizes both and passes them to every phase.
+//
+// Conventions of every routine: arrays are passed as pointers to their first
+// element and indexed from 1 (row, column and workspace positions alike);
+// integers are 4-byte, reals 8-byte. The error code comes back in the last
+// argument, ierr (0 success; the codes are listed with MAT1_STATE). Messages
+// go to unit idtail through the file layer, under the control of msglvl.
+// rwork must be 8-byte aligned storage of doubles.
+#include <cstdint>
+
+namespace pelorin {
+
+static_assert(sizeof(int) == 4, "the library works on 4-byte integers");
+
+// Error codes of the phase routines.
+//   2  pattern not structurally symmetric (mat1c; mat1a records it and goes on)
+//   3  the real workspace will be too small for mat1s (factorisation done)
+//   4  integer workspace too small
+//   5  real workspace too small
+//   6  invalid pattern or data
+//   8  call out of order, idtail outside 1..99, invalid or changed neq, nja
+//      too small, invalid iaccel
+//  16  a red equation coupled to another red one, or a zero red pivot
+//  17  the fill lists do not fit where the analysis placed them
+struct Mat1State {
+    // Parameters: mat1i sets these defaults; a caller assigns a field between
+    // mat1i and mat1a to change it.
+    int natord = 0;   // non-zero: natural ordering, every equation black
+    int imodf = 0;    // 1: lump dropped fill into the pivot; other non-zero: only when symmetric
+    int north = 2;    // orthogonal vectors requested for the acceleration
+    int msglvl = 0;   // below -1 nothing, -1 errors, 0 also warnings, 1 also statistics
+    int idtail = 6;   // unit of the library's messages, 1..99
+    int itrace = 0;   // 1: banners and pointers of every phase; 2: also the arrays
+    int iaccel = 2;   // 0 or 1 ORTHOMIN, 2 CGS, 3 CGSTAB, 4 restarted GMRES
+    int iscale = 0;   // non-zero: rescale the matrix by its diagonal in mat1f
+    double dsmall = 8.900255434028806e-306;  // guard of divisions, shift of pivots
+    int istage = 0;   // 0 before mat1i, then 1 to 4 along the calling order
+
+    // Results of the analysis (mat1a).
+    int neq = 0;      // equations analysed
+    int nlink = 0;    // stored entries, ia(neq+1)-1
+    int nred = 0;
+    int nblack = 0;
+    int nfill = 0;    // entries of the lower factor list
+    int nfilu = 0;    // entries of the upper factor list
+    int isymst = -1;  // pattern structurally symmetric: 1 yes, 0 no, -1 not examined
+    int ipbtrb = 0;   // starts in iwork: black/red number of each equation
+    int ipblat = 0;   //   black equations in black order, red ones from the end back
+    int ipredt = 0;   //   the red list (part of iblatb)
+    int ipstl = 0;    //   cumulative lower counts per black row
+    int ipstu = 0;    //   cumulative upper counts per black row
+    int ipdl = 0;     //   black columns of the lower entries
+    int ipdu = 0;     //   black columns of the upper entries
+    int liwused = 0;  // integer workspace used
+    int lrwreq = 0;   // real workspace that mat1s will need
+
+    // Results of the factorisation (mat1f).
+    int isymf = 0;    // the factorisation treats the matrix as symmetric
+    int ipdsav = 0;   // starts in rwork: scale factors,
+    int iptl = 0;     //   lower factor, in the order of idl,
+    int iptu = 0;     //   upper factor, in the order of idu,
+    int ipdd = 0;     //   inverse pivots of the black rows
+    int northt = 0;   // orthogonal vectors mat1s will use
+
+    // Fields of the solution phase (mat1s): starts in rwork of its vectors,
+    // iteration counters and the recurrence scalars of the accelerations,
+    // kept here so that a warm start finds them.
+    int ipsol = 0, ipres = 0, ipzv = 0, ipvq = 0, ipaq = 0, ipaqaq = 0;
+    int ipzw = 0, ipxtry = 0, ipgrot = 0, iphes = 0, iphqr = 0;
+    int nitr = 0;
+    int itn = 0;
+    double rms0 = 0.0, rms = 0.0, rrms = 0.0, ohm = 0.0;
+    double aconj = 0.0, rvk = 0.0, rhon = 0.0, rhonm1 = 0.0;
+};
+
+// The library's record, alive for the whole run.
+extern Mat1State MAT1_STATE;
+
+// Gives every parameter its default and sets istage to 1, so that the next
+// phase must be mat1a. May be called again at any time.
+void mat1i();
+
+// Checks the pattern (row pointers, column range, duplicates, diagonals,
+// structural symmetry) and iaccel. Returns 0, 2, 6 or 8 in ierr; changes
+// nothing but iaccel (an invalid value becomes 1).
+void mat1c(int neq, const int* ia, const int* ja, int nja, int& ierr);
+
+// Analyses the pattern. ierr = -1 on entry (with itrace 0) skips the pattern
+// check. lorder(1..nlorder) is the visiting order of the ordering, used when
+// nlorder equals neq. level is the fill level (negative: 1); ilevw is scratch
+// of 2*nlev integers. An invalid nlorder or lorder, or too small an nlev,
+// stops the run.
+void mat1a(int neq, const int* ia, const int* ja, int nja, int* iwork, int liwork,
+           const int* lorder, int nlorder, int& ierr, int level, int nlev, int* ilevw);
+
+// Factorises the values a on the analysed pattern; a is overwritten by the
+// rescaled matrix, which mat1s needs unchanged. isym: low bit set when the
+// matrix is symmetric positive definite.
+void mat1f(int neq, const int* ia, const int* ja, int nja, int* iwork, int liwork,
+           double* a, double* rwork, int lrwork, int isym, int& ierr);
+
+// Steps of the phases, called only by the phase routines.
+void mat1pt(int neq, const int* ia, const int* ja, int* iwork, const int* lorder,
+            int nlorder, int& ierr);
+void mat1sf(const int* ia, const int* ja, int* iwork, int liwork, int level, int nlev,
+            int* ilevw, int& ierr);
+void mat1sc(int neq, const int* ia, const int* ja, double* a, double* dsav, int& ierr);
+void mat1nf(const int* ia, const int* ja, int* iwork, const double* a, double* rwork,
+            int& ierr);
+
+// Returns the record to its state at the start of a run (istage 0).
+void mat1_reset_for_tests();
+
+}  // namespace pelorin
