@@ -39,12 +39,21 @@ std::string i8(int v) {
 // then outer iterations. The listing goes to a file in a fresh folder.
 class Harness {
 public:
-    Harness(CellModel m, Kind kind, const std::string& input, int free_format = 0)
+    // With open_input false the input is left for the package to open as
+    // <base name>.SIP or .SOR.
+    Harness(CellModel m, Kind kind, const std::string& input, int free_format = 0,
+            bool open_input = true)
         : model_(std::move(m)), kind_(kind) {
         fio::reset_for_tests();
-        write_text(dir_ / "solver.in", input);
-        EXPECT_TRUE(fio::open(INPUT_UNIT, (dir_ / "solver.in").string(), fio::Form::Formatted,
-                              fio::Status::Old));
+        if (open_input) {
+            write_text(dir_ / "solver.in", input);
+            EXPECT_TRUE(fio::open(INPUT_UNIT, (dir_ / "solver.in").string(), fio::Form::Formatted,
+                                  fio::Status::Old));
+        } else {
+            write_text(dir_ / (kind == Kind::SIP ? "run.SIP" : "run.SOR"), input);
+            s.BASE_NAME = (dir_ / "run").string();
+            s.BASE_NAME_LENGTH = static_cast<int>(s.BASE_NAME.size());
+        }
         EXPECT_TRUE(fio::open(6, (dir_ / "list.txt").string(), fio::Form::Formatted,
                               fio::Status::Replace));
         s.iunit(kind == Kind::SIP ? 9 : 11) = INPUT_UNIT;
@@ -324,6 +333,20 @@ TEST(SipAndSor, EchoAccelerationZeroAsOneAndReadFreeForm) {
         h.iterate();
         EXPECT_EQ(h.s.CONVERGED_FLAG, 1);
         EXPECT_NEAR(model_heads(h.s)[1], 6.0, 1e-3);
+    }
+}
+
+TEST(SipAndSor, OpenTheirInputByBaseNameWhenTheUnitIsNotConnected) {
+    const std::pair<Kind, std::string> solvers[] = {
+        {Kind::SIP, fields({"7", "2"}) + "\n" + fields({"1.0", "1.0E-4", "0", "0.1", "1"}) + "\n"},
+        {Kind::SOR, fields({"7"}) + "\n" + fields({"1.0", "1.0E-4", "1"}) + "\n"},
+    };
+    for (const auto& [kind, input] : solvers) {
+        Harness h(one_active_cell(), kind, input, 0, false);
+        h.prepare();
+        EXPECT_TRUE(fio::is_connected(INPUT_UNIT));
+        EXPECT_EQ(h.s.MXITER, 7);
+        EXPECT_NE(std::find(h.s.UNITLIST.begin(), h.s.UNITLIST.end(), INPUT_UNIT), h.s.UNITLIST.end());
     }
 }
 
