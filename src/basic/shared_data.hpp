@@ -251,6 +251,19 @@ struct SharedData {
     int node(int layer, int row, int column) const {
         return ((layer - 1) * NROW + (row - 1)) * NCOL + column;
     }
+
+    // ------------------------------------------------------------ solvers of the cell system
+    // Acceleration or relaxation parameter of the cell-system solver that is on.
+    float ACCELERATION_PARAMETER = 0.0f;
+    // Per outer iteration of the current time step (entry KITER): the signed
+    // largest head change and its layer, row and column (three integers per
+    // iteration), reserved in X by the solver package that is on.
+    int ITER_MAX_HEAD_CHANGE_AT = 1, ITER_MAX_CHANGE_CELL_AT = 1;
+    View<float> ITER_MAX_HEAD_CHANGE() { return ws.x_real(ITER_MAX_HEAD_CHANGE_AT, MXITER); }
+    View<std::int32_t> ITER_MAX_CHANGE_CELL() { return ws.x_int(ITER_MAX_CHANGE_CELL_AT, 3 * MXITER); }
+    // The signed largest head change of the latest solve is ITERATION_MAX_CHANGE;
+    // the solvers know it by this name.
+    float& LAST_MAX_HEAD_CHANGE() { return ITERATION_MAX_CHANGE; }
 };
 
 }  // namespace pelorin
