@@ -4,6 +4,7 @@
 #include <string>
 
 #include "basic/bas5.hpp"
+#include "aquifer/bcf4.hpp"
 #include "basic/bas5_io.hpp"
 
 namespace pelorin {
@@ -76,6 +77,9 @@ void BAS5_READ_PERIOD(SharedData& s) {
         s.ISS = 1;
         put(lst, "(10X,'*** CURRENT STRESS PERIOD IS STEADY-STATE ***')");
     }
+    // A flow package defined steady has no storage arrays: a transient
+    // period would make it read other arrays as storage.
+    BCF4_CHECK_PERIOD_TRANSIENT(s);
     if (iddnref == 1) {
         if (s.ISTRT == 0) {
             fio::check_write(fio::write_list(lst, std::string("*** SET ISTRT=1 IF IDDNREF IS 1")));
