@@ -1,8 +1,8 @@
 #pragma once
-// Input and listing helpers shared by the solver packages of the cell
-// system: opening the package file when the name file has not connected it,
-// reading one record either in fixed 10-column fields or as free-format
-// words, and listing writes that end the run when they fail.
+// Input helpers of the conjugate-gradient and direct cell solvers: opening
+// the package file when the name file has not connected it, reading one
+// record either in fixed 10-column fields or as free-format words taken
+// apart by the word parser, and a checked listing line.
 #include <initializer_list>
 #include <string_view>
 

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "solvers/cell_solver_common.hpp"
 #include "solvers/cell_solver_input.hpp"
 #include "utilities/fortran_io.hpp"
+#include "utilities/helpers.hpp"
 #include "utilities/stop.hpp"
 
 namespace pelorin {
@@ -16,9 +18,9 @@ namespace {
 
 void write_banner(SharedData& s, const De45Package& p) {
     write_listing_line(s.LIST_UNIT, " ");
-    write_listing(s.LIST_UNIT,
-                  "(1X,'DE45 -- D4 DIRECT SOLUTION PACKAGE',', VERSION 5, 1/10/95  INPUT READ FROM UNIT',I3)",
-                  p.unit);
+    solver_write(s.LIST_UNIT,
+                 "(1X,'DE45 -- D4 DIRECT SOLUTION PACKAGE',', VERSION 5, 1/10/95  INPUT READ FROM UNIT',I3)",
+                 p.unit);
 }
 
 // The slices of the package as views.
@@ -44,26 +46,17 @@ De45Slices slices_of(SharedData& s, const De45Package& p) {
             s.ws.x_int(s.ITER_MAX_CHANGE_CELL_AT, static_cast<std::size_t>(3) * I)};
 }
 
-// Layer, row and column of a cell number.
-struct Cell {
-    int layer = 0, row = 0, column = 0;
-};
-Cell cell_of(const SharedData& s, int n) {
-    const int m = n - 1;
-    return {m / (s.NCOL * s.NROW) + 1, (m / s.NCOL) % s.NROW + 1, m % s.NCOL + 1};
-}
-
 // A zero or non-finite pivot: the equation has neither storage nor any
 // conductance left, and the elimination cannot go on.
 [[noreturn]] void stop_on_pivot(SharedData& s, const De45Slices& v, int equation) {
-    Cell c;
+    int layer = 0, row = 0, column = 0;
     const int cells = s.NCOL * s.NROW * s.NLAY;
     for (int n = 1; n <= cells; ++n)
-        if (v.equation(n) == equation) c = cell_of(s, n);
+        if (v.equation(n) == equation) UTIL_NODE_TO_LRC(layer, row, column, n, s.NCOL * s.NROW, s.NCOL);
     write_listing_line(s.LIST_UNIT, " ");
-    write_listing(s.LIST_UNIT,
-                  "(1X,'ZERO OR NON-FINITE PIVOT IN DE4 SOLVER AT LAYER =',I5,', ROW =',I5,', COL=',I5)",
-                  c.layer, c.row, c.column);
+    solver_write(s.LIST_UNIT,
+                 "(1X,'ZERO OR NON-FINITE PIVOT IN DE4 SOLVER AT LAYER =',I5,', ROW =',I5,', COL=',I5)",
+                 layer, row, column);
     stop_run(EXIT_INPUT_ERROR, "DE4 pivot");
 }
 
@@ -229,31 +222,22 @@ void substitute(const De45Package& p, const De45Slices& v) {
     }
 }
 
-// The largest change of one solution and its cell. A change that is not
-// finite is kept as the largest, at the first cell that has one.
-struct LargestChange {
-    float value = 0.0f;
-    Cell cell;
-    bool finite = true;
-};
-
+// Adds the accelerated change to the heads of the active cells and returns
+// the largest change, cells in storage order.
 LargestChange apply_change(SharedData& s, const De45Slices& v) {
     auto hnew = s.HNEW();
     const float accel = s.ACCELERATION_PARAMETER;
     LargestChange big;
-    const int cells = s.NCOL * s.NROW * s.NLAY;
-    for (int n = 1; n <= cells; ++n) {
-        const int e = v.equation(n);
-        if (e == 0) continue;
-        const float delta = v.x(e) * accel;
-        if (!std::isfinite(delta)) {
-            if (big.finite) big = {delta, cell_of(s, n), false};
-        } else if (big.finite && std::fabs(delta) > std::fabs(big.value)) {
-            big.value = delta;
-            big.cell = cell_of(s, n);
-        }
-        hnew(n) += delta;
-    }
+    int n = 0;
+    for (int k = 1; k <= s.NLAY; ++k)
+        for (int i = 1; i <= s.NROW; ++i)
+            for (int j = 1; j <= s.NCOL; ++j) {
+                const int e = v.equation(++n);
+                if (e == 0) continue;
+                const float delta = v.x(e) * accel;
+                big.consider(delta, k, i, j);
+                hnew(n) += delta;
+            }
     return big;
 }
 
@@ -262,8 +246,8 @@ void write_counts_line(SharedData& s, De45Package& p) {
         p.DE45_BAND_WIDTH == p.printed_band)
         return;
     write_listing_line(s.LIST_UNIT, " ");
-    write_listing(s.LIST_UNIT, "(1X,I7,' UPPER PART EQS.',I10,' LOWER PART EQS.    BAND WIDTH + 1 =',I5)",
-                  p.DE45_UPPER_COUNT, p.DE45_LOWER_COUNT, p.DE45_BAND_WIDTH);
+    solver_write(s.LIST_UNIT, "(1X,I7,' UPPER PART EQS.',I10,' LOWER PART EQS.    BAND WIDTH + 1 =',I5)",
+                 p.DE45_UPPER_COUNT, p.DE45_LOWER_COUNT, p.DE45_BAND_WIDTH);
     p.printed_upper = p.DE45_UPPER_COUNT;
     p.printed_lower = p.DE45_LOWER_COUNT;
     p.printed_band = p.DE45_BAND_WIDTH;
@@ -273,9 +257,9 @@ void write_counts_line(SharedData& s, De45Package& p) {
 void number_equations(SharedData& s, De45Package& p, const De45Slices& v) {
     DE45_ORDER_EQUATIONS(s, p);
     if (p.DE45_UPPER_COUNT > p.MXUP || p.DE45_LOWER_COUNT > p.MXLOW) {
-        write_listing(s.LIST_UNIT, "(1X,'INSUFFICIENT MEMORY FOR DE4 SOLVER:')");
-        write_listing(s.LIST_UNIT, "(1X,'MXUP MUST BE AT LEAST',I8)", p.DE45_UPPER_COUNT);
-        write_listing(s.LIST_UNIT, "(1X,'MXLOW MUST BE AT LEAST',I8)", p.DE45_LOWER_COUNT);
+        solver_write(s.LIST_UNIT, "(1X,'INSUFFICIENT MEMORY FOR DE4 SOLVER:')");
+        solver_write(s.LIST_UNIT, "(1X,'MXUP MUST BE AT LEAST',I8)", p.DE45_UPPER_COUNT);
+        solver_write(s.LIST_UNIT, "(1X,'MXLOW MUST BE AT LEAST',I8)", p.DE45_LOWER_COUNT);
         stop_run(EXIT_INPUT_ERROR, "DE4 equation capacity");
     }
     const int S = p.DE45_STENCIL_SIZE;
@@ -290,8 +274,8 @@ void reduce(SharedData& s, De45Package& p, const De45Slices& v) {
     p.DE45_BAND_WIDTH = band_width(p, v);
     write_counts_line(s, p);
     if (p.MXBW < p.DE45_BAND_WIDTH) {
-        write_listing(s.LIST_UNIT, "(1X,'INSUFFICIENT MEMORY FOR DE4 SOLVER:')");
-        write_listing(s.LIST_UNIT, "(1X,'MXBW MUST BE AT LEAST',I5)", p.DE45_BAND_WIDTH);
+        solver_write(s.LIST_UNIT, "(1X,'INSUFFICIENT MEMORY FOR DE4 SOLVER:')");
+        solver_write(s.LIST_UNIT, "(1X,'MXBW MUST BE AT LEAST',I5)", p.DE45_BAND_WIDTH);
         stop_run(EXIT_INPUT_ERROR, "DE4 band capacity");
     }
     eliminate_and_factorise(s, p, v);
@@ -301,17 +285,17 @@ void reduce(SharedData& s, De45Package& p, const De45Slices& v) {
 // The count line and, when asked for, the table of the largest change of
 // each iteration of the step.
 void write_iteration_report(SharedData& s, const De45Package& p, const De45Slices& v, int count,
-                            std::string_view text, bool closed) {
+                            std::string_view text) {
     if (p.DE45_PRINT_LIMIT == 2) return;
     if (s.KSTP == 1) write_listing_line(s.LIST_UNIT, " ");
-    write_listing(s.LIST_UNIT, std::string("(1X,I8,'") + std::string(text) + "',I8,' IN STRESS PERIOD',I8)",
-                  count, s.KSTP, s.KPER);
+    solver_write(s.LIST_UNIT, std::string("(1X,I8,'") + std::string(text) + "',I8,' IN STRESS PERIOD',I8)",
+                 count, s.KSTP, s.KPER);
     if (p.DE45_PRINT_LIMIT != 0) return;
-    if (closed && s.KSTP != s.NSTP && s.KSTP % p.DE45_PRINT_INTERVAL != 0) return;
+    if (!change_table_due(s, p.DE45_PRINT_INTERVAL)) return;
     write_listing_line(s.LIST_UNIT, " ");
     write_listing_line(s.LIST_UNIT, " MAXIMUM HEAD CHANGE FOR EACH ITERATION:");
     write_listing_line(s.LIST_UNIT, " ");
-    write_listing(s.LIST_UNIT, "(1X,3('  HEAD CHANGE  LAY,ROW,COL'))");
+    solver_write(s.LIST_UNIT, "(1X,3('  HEAD CHANGE  LAY,ROW,COL'))");
     write_listing_line(s.LIST_UNIT, " " + std::string(79, '-'));
     // Three entries to a line; a shorter last line ends after its last entry.
     for (int first = 1; first <= count; first += 3) {
@@ -330,10 +314,10 @@ void write_iteration_report(SharedData& s, const De45Package& p, const De45Slice
 }
 
 void record_change(const De45Slices& v, int entry, const LargestChange& big) {
-    v.change(entry) = big.value;
-    v.change_cell(3 * static_cast<std::size_t>(entry) - 2) = big.cell.layer;
-    v.change_cell(3 * static_cast<std::size_t>(entry) - 1) = big.cell.row;
-    v.change_cell(3 * static_cast<std::size_t>(entry)) = big.cell.column;
+    v.change(entry) = big.change;
+    v.change_cell(3 * static_cast<std::size_t>(entry) - 2) = big.layer;
+    v.change_cell(3 * static_cast<std::size_t>(entry) - 1) = big.row;
+    v.change_cell(3 * static_cast<std::size_t>(entry)) = big.column;
 }
 
 }  // namespace
@@ -350,17 +334,16 @@ void DE45_ALLOCATE(SharedData& s, De45Package& p) {
                        {integer_field(p.DE45_MAX_ITERATIONS), integer_field(p.MXUP), integer_field(p.MXLOW),
                         integer_field(p.MXBW)});
     if (p.DE45_MAX_ITERATIONS < 1) p.DE45_MAX_ITERATIONS = 1;
-    write_listing(s.LIST_UNIT, "(1X,'MAXIMUM ITERATIONS (EXTERNAL OR INTERNAL) =',I3)",
-                  p.DE45_MAX_ITERATIONS);
+    solver_write(s.LIST_UNIT, "(1X,'MAXIMUM ITERATIONS (EXTERNAL OR INTERNAL) =',I3)", p.DE45_MAX_ITERATIONS);
 
     const int cells = s.NCOL * s.NROW * s.NLAY;
     if (p.MXUP < 1) p.MXUP = (cells - 1) / 2 + 1;
     if (p.MXLOW < 1) p.MXLOW = cells - ((cells - 1) / 2 + 1);
     if (p.MXBW < 1) p.MXBW = o.default_mxbw;
     p.DE45_EQUATION_CAPACITY = p.MXUP + p.MXLOW;
-    write_listing(s.LIST_UNIT, "(1X,'MAXIMUM EQUATIONS IN UPPER PART OF [A]:',I7)", p.MXUP);
-    write_listing(s.LIST_UNIT, "(1X,'MAXIMUM EQUATIONS IN LOWER PART OF [A]:',I7)", p.MXLOW);
-    write_listing(s.LIST_UNIT, "(1X,'MAXIMUM BAND WIDTH OF [AL] PLUS 1:',I5)", p.MXBW);
+    solver_write(s.LIST_UNIT, "(1X,'MAXIMUM EQUATIONS IN UPPER PART OF [A]:',I7)", p.MXUP);
+    solver_write(s.LIST_UNIT, "(1X,'MAXIMUM EQUATIONS IN LOWER PART OF [A]:',I7)", p.MXLOW);
+    solver_write(s.LIST_UNIT, "(1X,'MAXIMUM BAND WIDTH OF [AL] PLUS 1:',I5)", p.MXBW);
 
     const int S = p.DE45_STENCIL_SIZE, I = p.DE45_MAX_ITERATIONS;
     const int E = s.ws.X_NEXT_FREE;
@@ -373,8 +356,8 @@ void DE45_ALLOCATE(SharedData& s, De45Package& p) {
     s.ITER_MAX_CHANGE_CELL_AT = G + cells + p.DE45_EQUATION_CAPACITY;
     s.ITER_MAX_HEAD_CHANGE_AT = G + cells + p.DE45_EQUATION_CAPACITY + 3 * I;
     s.ws.X_NEXT_FREE = G + cells + p.DE45_EQUATION_CAPACITY + 4 * I;
-    write_listing(s.LIST_UNIT, "(1X,I10,' ELEMENTS IN X ARRAY ARE USED BY DE4')", s.ws.X_NEXT_FREE - E);
-    write_listing(s.LIST_UNIT, "(1X,I10,' ELEMENTS OF X ARRAY USED')", s.ws.X_NEXT_FREE - 1);
+    solver_write(s.LIST_UNIT, "(1X,I10,' ELEMENTS IN X ARRAY ARE USED BY DE4')", s.ws.X_NEXT_FREE - E);
+    solver_write(s.LIST_UNIT, "(1X,I10,' ELEMENTS OF X ARRAY USED')", s.ws.X_NEXT_FREE - 1);
 }
 
 void DE45_READ_STATIC(SharedData& s, De45Package& p) {
@@ -388,7 +371,7 @@ void DE45_READ_STATIC(SharedData& s, De45Package& p) {
     if (p.DE45_PRINT_LIMIT < 0 || p.DE45_PRINT_LIMIT > 2) p.DE45_PRINT_LIMIT = 0;
     if (p.IFREQ < 1 || p.IFREQ > 3) {
         write_listing_line(s.LIST_UNIT, " ");
-        write_listing(s.LIST_UNIT, "(1X,'INVALID VALUE FOR IFREQ PARAMETER:',I8)", p.IFREQ);
+        solver_write(s.LIST_UNIT, "(1X,'INVALID VALUE FOR IFREQ PARAMETER:',I8)", p.IFREQ);
         stop_run(EXIT_INPUT_ERROR, "DE4 IFREQ");
     }
 
@@ -415,11 +398,11 @@ void DE45_READ_STATIC(SharedData& s, De45Package& p) {
             p.DE45_INTERNAL_ITERATIONS = p.DE45_MAX_ITERATIONS;
             heading("SOLUTION BY D4 DIRECT SOLVER WITH INTERNAL ITERATION");
         }
-        write_listing(s.LIST_UNIT, "(1X,'MAXIMUM ITERATIONS =',I3)", p.DE45_MAX_ITERATIONS);
-        write_listing(s.LIST_UNIT, "(1X,'RELAXATION-ACCELERATION PARAMETER =',F10.6)",
-                      s.ACCELERATION_PARAMETER);
-        write_listing(s.LIST_UNIT, "(1X,'HEAD CHANGE CRITERION FOR CLOSURE =',G15.5)", s.HCLOSE);
-        write_listing(s.LIST_UNIT, "(1X,'D4 PRINTOUT INTERVAL =',I8)", p.DE45_PRINT_INTERVAL);
+        solver_write(s.LIST_UNIT, "(1X,'MAXIMUM ITERATIONS =',I3)", p.DE45_MAX_ITERATIONS);
+        solver_write(s.LIST_UNIT, "(1X,'RELAXATION-ACCELERATION PARAMETER =',F10.6)",
+                     s.ACCELERATION_PARAMETER);
+        solver_write(s.LIST_UNIT, "(1X,'HEAD CHANGE CRITERION FOR CLOSURE =',G15.5)", s.HCLOSE);
+        solver_write(s.LIST_UNIT, "(1X,'D4 PRINTOUT INTERVAL =',I8)", p.DE45_PRINT_INTERVAL);
         if (p.DE45_PRINT_LIMIT == 1)
             write_listing_line(s.LIST_UNIT, " CONVERGENCE PRINTOUT WILL SHOW ONLY THE NUMBER OF ITERATIONS");
         else if (p.DE45_PRINT_LIMIT == 2)
@@ -430,9 +413,9 @@ void DE45_READ_STATIC(SharedData& s, De45Package& p) {
             s.LIST_UNIT,
             " NON-LINEAR PROBLEM -- [A] MATRIX ELIMINATED EVERY TIME EQUATIONS ARE REFORMULATED");
     else
-        write_listing(s.LIST_UNIT,
-                      "(1X,'LINEAR PROBLEM -- [A] MATRIX ELIMINATED ONLY WHEN IT CHANGES -- IFREQ=',I1)",
-                      p.IFREQ);
+        solver_write(s.LIST_UNIT,
+                     "(1X,'LINEAR PROBLEM -- [A] MATRIX ELIMINATED ONLY WHEN IT CHANGES -- IFREQ=',I1)",
+                     p.IFREQ);
 }
 
 void DE45_SOLVE(SharedData& s, De45Package& p) {
@@ -456,30 +439,30 @@ void DE45_SOLVE(SharedData& s, De45Package& p) {
         const LargestChange big = apply_change(s, v);
 
         if (no_iteration) {
-            s.CONVERGED_FLAG = big.finite ? 1 : 2;
+            s.CONVERGED_FLAG = big.non_finite ? 2 : 1;
             if (p.DE45_PRINT_LIMIT != 2) {
                 write_listing_line(s.LIST_UNIT, " ");
-                write_listing(s.LIST_UNIT,
-                              "(1X,'MAXIMUM HEAD CHANGE IN TIME STEP',I8,' OF STRESS PERIOD',I8,' =',G15.5,"
-                              "' AT LAYER =',I5,', ROW =',I5,', COL=',I5)",
-                              s.KSTP, s.KPER, big.value, big.cell.layer, big.cell.row, big.cell.column);
+                solver_write(s.LIST_UNIT,
+                             "(1X,'MAXIMUM HEAD CHANGE IN TIME STEP',I8,' OF STRESS PERIOD',I8,' =',G15.5,"
+                             "' AT LAYER =',I5,', ROW =',I5,', COL=',I5)",
+                             s.KSTP, s.KPER, big.change, big.layer, big.row, big.column);
             }
             return;
         }
         const int entry = external ? s.KITER : t;
         record_change(v, entry, big);
-        const bool closed = big.finite && std::fabs(big.value) <= s.HCLOSE;
-        s.CONVERGED_FLAG = !big.finite ? 2 : closed ? 1 : 0;
+        const bool closed = !big.non_finite && big.magnitude <= s.HCLOSE;
+        s.CONVERGED_FLAG = big.non_finite ? 2 : closed ? 1 : 0;
         if (external) {
-            if (!closed && big.finite && s.KITER != s.MXITER) return;
-            write_iteration_report(s, p, v, s.KITER, " EXTERNAL ITERATIONS FOR TIME STEP", closed);
+            if (!closed && !big.non_finite && s.KITER != s.MXITER) return;
+            write_iteration_report(s, p, v, s.KITER, " EXTERNAL ITERATIONS FOR TIME STEP");
             return;
         }
-        if (!closed && big.finite && t < p.DE45_INTERNAL_ITERATIONS) {
+        if (!closed && !big.non_finite && t < p.DE45_INTERNAL_ITERATIONS) {
             reuse = true;
             continue;
         }
-        write_iteration_report(s, p, v, t, " INTERNAL ITERATIONS FOR TIME STEP", closed);
+        write_iteration_report(s, p, v, t, " INTERNAL ITERATIONS FOR TIME STEP");
         return;
     }
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "solvers/cell_solver_common.hpp"
 #include "solvers/cell_solver_input.hpp"
 #include "utilities/fortran_io.hpp"
 #include "utilities/stop.hpp"
@@ -18,7 +19,7 @@ namespace {
 
 void write_banner(SharedData& s, const Pcg2Package& p) {
     write_listing_line(s.LIST_UNIT, "");
-    write_listing(
+    solver_write(
         s.LIST_UNIT,
         "(1X,'PCG2 -- CONJUGATE GRADIENT SOLUTION PACKAGE',', VERSION 2, 5/1/88',' INPUT READ FROM UNIT',I3)",
         p.unit);
@@ -145,7 +146,7 @@ void check_scalable(SharedData& s, const Arrays& a) {
                 if (a.ib[n] <= 0 || a.hd[n] < 0.0f) continue;
                 write_listing_line(s.LIST_UNIT, "");
                 write_listing_line(s.LIST_UNIT, "");
-                write_listing(
+                solver_write(
                     s.LIST_UNIT,
                     "('  DIAGONAL OF THE EQUATION NOT NEGATIVE AT LAYER',I5,', ROW',I5,', COLUMN',I5,"
                     "' -- EXECUTION TERMINATED (CELL WITHOUT STORAGE OR CONDUCTANCE)')",
@@ -357,16 +358,15 @@ void write_table(SharedData& s, std::string_view title, std::string_view column_
 void write_report(SharedData& s, Pcg2Package& p) {
     if (p.PCG2_PRINT_LIMIT < 2) {
         if (s.KSTP == 1) write_listing_line(s.LIST_UNIT, "0");
-        write_listing(s.LIST_UNIT, "(1X,I5,' CALLS TO PCG ROUTINE FOR TIME STEP',I10,' IN STRESS PERIOD',I8)",
-                      s.KITER, s.KSTP, s.KPER);
-        write_listing(s.LIST_UNIT, "(1X,I10,' TOTAL ITERATIONS')", p.PCG2_ITERATION_COUNT);
-        if (p.PCG2_PRINT_LIMIT != 1 &&
-            (s.CONVERGED_FLAG != 1 || s.KSTP == s.NSTP || s.KSTP % p.PCG2_PRINT_INTERVAL == 0)) {
+        solver_write(s.LIST_UNIT, "(1X,I5,' CALLS TO PCG ROUTINE FOR TIME STEP',I10,' IN STRESS PERIOD',I8)",
+                     s.KITER, s.KSTP, s.KPER);
+        solver_write(s.LIST_UNIT, "(1X,I10,' TOTAL ITERATIONS')", p.PCG2_ITERATION_COUNT);
+        if (p.PCG2_PRINT_LIMIT != 1 && change_table_due(s, p.PCG2_PRINT_INTERVAL)) {
             const int M = s.MXITER * p.PCG2_INNER_ITERATIONS;
             const int c = p.PCG2_ITERATION_COUNT;
             if (p.PCG2_PRECONDITIONER == 2)
-                write_listing(s.LIST_UNIT, "('0B OF THE POLYNOMIAL PRECONDITIONING METHOD: ',E12.4)",
-                              p.polynomial_bound);
+                solver_write(s.LIST_UNIT, "('0B OF THE POLYNOMIAL PRECONDITIONING METHOD: ',E12.4)",
+                             p.polynomial_bound);
             write_table(s, "MAXIMUM HEAD CHANGE FOR EACH ITERATION:", "    HEAD CHANGE  LAYER,ROW,COL",
                         s.ws.x_real(p.PCG2_MAX_HEAD_CHANGE_AT, M).data(),
                         s.ws.x_int(p.PCG2_MAX_HEAD_CHANGE_CELL_AT, 3 * M).data(), c);
@@ -413,21 +413,15 @@ void PCG2_ALLOCATE(SharedData& s, Pcg2Package& p) {
     read_solver_record(s, p.unit, s.FREE_FORMAT_FLAG != 0, "(3I10)",
                        {integer_field(s.MXITER), integer_field(p.PCG2_INNER_ITERATIONS),
                         integer_field(p.PCG2_PRECONDITIONER)});
-    write_listing(s.LIST_UNIT, "(1X,'MAXIMUM OF',I4,' CALLS OF SOLUTION ROUTINE')", s.MXITER);
-    write_listing(s.LIST_UNIT, "(1X,'MAXIMUM OF',I4,' INTERNAL ITERATIONS PER ','CALL TO SOLUTION ROUTINE')",
-                  p.PCG2_INNER_ITERATIONS);
-    write_listing(s.LIST_UNIT, "(1X,'MATRIX PRECONDITIONING TYPE :',I5)", p.PCG2_PRECONDITIONER);
+    solver_write(s.LIST_UNIT, "(1X,'MAXIMUM OF',I4,' CALLS OF SOLUTION ROUTINE')", s.MXITER);
+    solver_write(s.LIST_UNIT, "(1X,'MAXIMUM OF',I4,' INTERNAL ITERATIONS PER ','CALL TO SOLUTION ROUTINE')",
+                 p.PCG2_INNER_ITERATIONS);
+    solver_write(s.LIST_UNIT, "(1X,'MATRIX PRECONDITIONING TYPE :',I5)", p.PCG2_PRECONDITIONER);
     // Every call makes at least one inner iteration and records it in the
     // tables of MXITER x inner iterations: both limits must be at least 1.
-    if (s.MXITER < 1 || p.PCG2_INNER_ITERATIONS < 1) {
-        if (s.MXITER < 1)
-            write_listing(s.LIST_UNIT, "(1X,'MAXIMUM CALLS OF SOLUTION ROUTINE MUST BE AT LEAST 1:',I10)",
-                          s.MXITER);
-        if (p.PCG2_INNER_ITERATIONS < 1)
-            write_listing(s.LIST_UNIT, "(1X,'MAXIMUM INTERNAL ITERATIONS MUST BE AT LEAST 1:',I10)",
-                          p.PCG2_INNER_ITERATIONS);
-        stop_run(EXIT_INPUT_ERROR, "PCG2 iteration limits");
-    }
+    if (s.MXITER < 1) stop_below_minimum(s.LIST_UNIT, "PCG2", "MAXIMUM CALLS (MXITER)", s.MXITER, 1);
+    if (p.PCG2_INNER_ITERATIONS < 1)
+        stop_below_minimum(s.LIST_UNIT, "PCG2", "INNER ITERATIONS PER CALL", p.PCG2_INNER_ITERATIONS, 1);
 
     const int N = s.NCOL * s.NROW * s.NLAY;
     const int M = s.MXITER * p.PCG2_INNER_ITERATIONS;
@@ -444,8 +438,8 @@ void PCG2_ALLOCATE(SharedData& s, Pcg2Package& p) {
     s.ws.X_NEXT_FREE = F + 8 * M;
     s.ITER_MAX_HEAD_CHANGE_AT = F;
     s.ITER_MAX_CHANGE_CELL_AT = F + M;
-    write_listing(s.LIST_UNIT, "(1X,I7,' ELEMENTS IN X ARRAY ARE USED BY PCG')", F + 8 * M - E);
-    write_listing(s.LIST_UNIT, "(1X,I10,' ELEMENTS OF X ARRAY USED')", F + 8 * M - 1);
+    solver_write(s.LIST_UNIT, "(1X,I7,' ELEMENTS IN X ARRAY ARE USED BY PCG')", F + 8 * M - E);
+    solver_write(s.LIST_UNIT, "(1X,I10,' ELEMENTS OF X ARRAY USED')", F + 8 * M - 1);
 }
 
 void PCG2_READ_STATIC(SharedData& s, Pcg2Package& p) {
@@ -460,20 +454,20 @@ void PCG2_READ_STATIC(SharedData& s, Pcg2Package& p) {
     write_listing_line(u, "");
     write_listing_line(u, std::string(57, ' ') + "SOLUTION BY THE CONJUGATE-GRADIENT METHOD");
     write_listing_line(u, std::string(57, ' ') + std::string(43, '-'));
-    write_listing(u, "('0',38X,'MAXIMUM NUMBER OF CALLS TO PCG ROUTINE =',I9)", s.MXITER);
-    write_listing(u, "(43X,'MAXIMUM ITERATIONS PER CALL TO PCG =',I9)", p.PCG2_INNER_ITERATIONS);
-    write_listing(u, "(50X,'MATRIX PRECONDITIONING TYPE =',I9)", p.PCG2_PRECONDITIONER);
+    solver_write(u, "('0',38X,'MAXIMUM NUMBER OF CALLS TO PCG ROUTINE =',I9)", s.MXITER);
+    solver_write(u, "(43X,'MAXIMUM ITERATIONS PER CALL TO PCG =',I9)", p.PCG2_INNER_ITERATIONS);
+    solver_write(u, "(50X,'MATRIX PRECONDITIONING TYPE =',I9)", p.PCG2_PRECONDITIONER);
     if (p.PCG2_PRECONDITIONER == 2) write_listing_line(u, std::string(59, ' ') + "THE MATRIX WILL BE SCALED");
-    write_listing(u, "(27X,'RELAXATION FACTOR (ONLY USED WITH',' PRECOND. TYPE 1) =',E15.5)",
-                  p.PCG2_RELAXATION);
-    write_listing(u, "(20X,'PARAMETER OF POLYMOMIAL PRECOND.',' = 2 (2) OR IS CALCULATED :',I9)",
-                  p.PCG2_POLYNOMIAL_BOUND_OPTION);
-    write_listing(u, "(44X,'HEAD CHANGE CRITERION FOR CLOSURE =',E15.5)", s.HCLOSE);
-    write_listing(u, "(40X,'RESIDUAL CHANGE CRITERION FOR CLOSURE =',E15.5)", s.RCLOSE);
+    solver_write(u, "(27X,'RELAXATION FACTOR (ONLY USED WITH',' PRECOND. TYPE 1) =',E15.5)",
+                 p.PCG2_RELAXATION);
+    solver_write(u, "(20X,'PARAMETER OF POLYMOMIAL PRECOND.',' = 2 (2) OR IS CALCULATED :',I9)",
+                 p.PCG2_POLYNOMIAL_BOUND_OPTION);
+    solver_write(u, "(44X,'HEAD CHANGE CRITERION FOR CLOSURE =',E15.5)", s.HCLOSE);
+    solver_write(u, "(40X,'RESIDUAL CHANGE CRITERION FOR CLOSURE =',E15.5)", s.RCLOSE);
     if (p.PCG2_PRINT_INTERVAL <= 0) p.PCG2_PRINT_INTERVAL = 999;
-    write_listing(u, "(31X,'PCG HEAD AND RESIDUAL CHANGE PRINTOUT INTERVAL =',I9)", p.PCG2_PRINT_INTERVAL);
-    write_listing(u, "(24X,'PRINTING FROM SOLVER IS LIMITED(1) OR ','SUPPRESSED (>1) =',I9)",
-                  p.PCG2_PRINT_LIMIT);
+    solver_write(u, "(31X,'PCG HEAD AND RESIDUAL CHANGE PRINTOUT INTERVAL =',I9)", p.PCG2_PRINT_INTERVAL);
+    solver_write(u, "(24X,'PRINTING FROM SOLVER IS LIMITED(1) OR ','SUPPRESSED (>1) =',I9)",
+                 p.PCG2_PRINT_LIMIT);
     p.PCG2_ITERATION_COUNT = 0;
 }
 

@@ -1,45 +1,27 @@
 #pragma once
-// Small cell models for the tests of the cell-system solvers, and a bench
-// that holds the shared data of a run the way the driver lays it out: the
-// basic arrays reserved in X, the solver package's slices after them, the
-// listing on unit 6 in a temporary file, the formulation refilled before
-// every outer iteration.
+// A bench for the tests of the conjugate-gradient and direct cell solvers:
+// the shared data of one of the small solver models laid out as the driver
+// lays it out (the basic arrays reserved in X, the solver package's slices
+// after them), the listing on unit 6 in a temporary file, input files on
+// their units, and the time steps run as the driver runs them.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "basic/shared_data.hpp"
 #include "support/dense_reference.hpp"
+#include "support/solver_models.hpp"
 #include "support/test_support.hpp"
 
 namespace pelorin::test {
 
-// A model as the flow package formulates it. Confined models have fixed
-// conductances; an unconfined model scales its row and column conductances
-// by the mean saturated thickness (head above a bottom of 0) of the two
-// cells. Storage enters as HDIAG = -storage/DELT and RHS = -storage/DELT*HOLD,
-// sources as RHS -= source. Conductances to inactive cells are 0, as the
-// flow package leaves them.
-struct CellModel {
-    int ncol = 0, nrow = 0, nlay = 0;
-    std::vector<std::int32_t> ibound;
-    std::vector<double> start_head;
-    std::vector<float> cond_row, cond_col, cond_vert;  // confined values or K x width / length
-    std::vector<float> storage;                        // storage coefficient x area, per cell
-    std::vector<float> source;                         // inflow per cell
-    bool unconfined = false;
-    int cells() const { return ncol * nrow * nlay; }
-};
-
-// 10 x 1 x 1: fixed heads 10 and 4 at the ends, recharge along the strip.
-CellModel strip_model();
-// 6 x 5 x 3: log-normal conductances (fixed seed), storage, two wells, a
-// fixed-head column, two inactive cells.
-CellModel block_model();
-// 12 x 1 x 1 unconfined: fixed heads 10 and 6, recharge.
-CellModel unconfined_strip_model();
-// n x m x 1, every cell active, confined, with storage and one fixed cell.
+// n x m x l, every cell active, conductances 3 along rows, 2 along columns
+// and 1 between layers, storage 0.1, start heads 5 + 0.1 x (cell index), an
+// inflow of 1.5 at the middle cell.
 CellModel plain_grid(int ncol, int nrow, int nlay);
+// Makes a cell inactive and cuts its conductances, as the flow package
+// leaves them.
+void make_inactive(CellModel& m, int layer, int row, int column);
 
 class SolverBench {
 public:
@@ -47,24 +29,27 @@ public:
     ~SolverBench();
 
     SharedData s;
-    CellModel model;
+    CellModel model;  // its start heads are the heads at the start of the step
 
     // Input file on |unit| with the given text, connected for reading.
     void input(int unit, const std::string& text);
-    // After the package's define step: allocates X and sets the start heads.
+    // After the package's define step: allocates X and loads the model.
     void allocate();
-    // The formulation of the current outer iteration.
+    // The start of a time step: the current heads become the model's start
+    // heads (the heads of HOLD in the storage term).
+    void begin_step();
+    // The formulation of the current outer iteration into the shared data.
     void formulate();
-    // The cell equations as just formulated, for the dense reference.
-    CellSystem system() const;
-    // Solves the formulation's equations densely; for an unconfined model
-    // iterates the formulation to a fixed point.
-    std::vector<double> reference();
+    // The cell equations as they stand in the shared data now.
+    CellSystem system();
+    // The dense reference solution of the step (for an unconfined model the
+    // fixed point of the formulation).
+    std::vector<double> reference() const;
     std::vector<double> heads();
     // Listing lines written so far.
     std::vector<std::string> listing();
 
-    // Runs one time step as the driver does: HOLD := HNEW, then outer
+    // Runs one time step as the driver does: begin_step, then outer
     // iterations up to MXITER, each formulating and calling |solve|, until
     // CONVERGED_FLAG is not 0. Returns the number of calls.
     template <class Solve>
@@ -82,9 +67,6 @@ public:
         }
         return calls;
     }
-
-    // HOLD := HNEW, as the basic model's advance does.
-    void begin_step();
 
 private:
     TempDir dir_;

@@ -94,9 +94,10 @@ TEST(Pcg2Allocate, IterationLimitsBelowOneAreRefused) {
         int mxiter, inner;
         const char* line;
     };
-    const Row rows[] = {{0, 10, " MAXIMUM CALLS OF SOLUTION ROUTINE MUST BE AT LEAST 1:         0"},
-                        {-2, 10, " MAXIMUM CALLS OF SOLUTION ROUTINE MUST BE AT LEAST 1:        -2"},
-                        {5, 0, " MAXIMUM INTERNAL ITERATIONS MUST BE AT LEAST 1:         0"}};
+    const Row rows[] = {
+        {0, 10, " PCG2 ERROR: MAXIMUM CALLS (MXITER) IS       0; AT LEAST  1 REQUIRED.  STOPPING!"},
+        {-2, 10, " PCG2 ERROR: MAXIMUM CALLS (MXITER) IS      -2; AT LEAST  1 REQUIRED.  STOPPING!"},
+        {5, 0, " PCG2 ERROR: INNER ITERATIONS PER CALL IS       0; AT LEAST  1 REQUIRED.  STOPPING!"}};
     for (const Row& r : rows) {
         SolverBench b(plain_grid(3, 3, 1));
         Settings c;
@@ -221,12 +222,12 @@ TEST(Pcg2Solve, PreconditionersReachTheDenseReference) {
         {"strip MIC", strip_model(), 0.0, 1, 1, 0},
         {"strip IC", strip_model(), 0.0, 1, 0, 0},
         {"strip polynomial B=2", strip_model(), 0.0, 1, 2, 2},
-        {"block MIC", block_model(), 1.0, 1, 1, 0},
-        {"block IC", block_model(), 1.0, 1, 0, 0},
-        {"block polynomial B=2", block_model(), 1.0, 1, 2, 2},
-        {"block polynomial computed B", block_model(), 1.0, 1, 2, 0},
-        {"block MIC outer", block_model(), 1.0, 10, 1, 0},
-        {"block polynomial outer", block_model(), 1.0, 10, 2, 0},
+        {"block MIC", heterogeneous_block_model(), 1.0, 1, 1, 0},
+        {"block IC", heterogeneous_block_model(), 1.0, 1, 0, 0},
+        {"block polynomial B=2", heterogeneous_block_model(), 1.0, 1, 2, 2},
+        {"block polynomial computed B", heterogeneous_block_model(), 1.0, 1, 2, 0},
+        {"block MIC outer", heterogeneous_block_model(), 1.0, 10, 1, 0},
+        {"block polynomial outer", heterogeneous_block_model(), 1.0, 10, 2, 0},
         {"unconfined MIC", unconfined_strip_model(), 0.0, 40, 1, 0},
         {"unconfined IC", unconfined_strip_model(), 0.0, 40, 0, 0},
         {"unconfined polynomial", unconfined_strip_model(), 0.0, 40, 2, 2},
@@ -242,7 +243,6 @@ TEST(Pcg2Solve, PreconditionersReachTheDenseReference) {
         Pcg2Package p = define(b, c);
         const StepResult step = run(b, p, 1, r.delt);
         EXPECT_EQ(b.s.CONVERGED_FLAG, 1) << r.name;
-        b.formulate();  // the solve consumed RHS: the reference needs the formulated system
         EXPECT_LE(max_difference(b.heads(), b.reference()), 2 * b.s.HCLOSE) << r.name;
 
         const auto lines = b.listing();
@@ -314,7 +314,7 @@ TEST(Pcg2Solve, FactorDiagonalOfTheIncompleteCholeskyForms) {
 }
 
 TEST(Pcg2Solve, SingleOuterIterationClosesAtTheFirstInnerIterationThatMeetsBoth) {
-    SolverBench b(block_model());
+    SolverBench b(heterogeneous_block_model());
     Settings c;
     c.inner = 200;
     c.hclose = "0.001";
@@ -336,27 +336,28 @@ TEST(Pcg2Solve, SingleOuterIterationClosesAtTheFirstInnerIterationThatMeetsBoth)
 
 TEST(Pcg2Solve, InactiveCellsAreClearedAndTakeNoPart) {
     for (int type : {1, 2}) {
-        CellModel m = block_model();
+        CellModel m = heterogeneous_block_model();
+        make_inactive(m, 3, 6, 7);  // the last cell: faces only to the west, north and above
         SolverBench b(m);
+        const int nc = m.ncol, nr = m.nrow, R = nc * nr;
         Settings c;
         c.type = type;
         c.inner = 100;
         c.rclose = "0.00001";
         Pcg2Package p = define(b, c);
         b.s.KPER = b.s.KSTP = b.s.KITER = 1;
-        b.s.DELT = 1.0;
         b.begin_step();
         b.formulate();
         const CellSystem formulated = b.system();
-        const auto ref = solve_cell_system(formulated);
+        const auto ref = b.reference();
         // Leave coefficients at and around the inactive cells, as a careless
         // formulation might.
-        const int inactive[] = {b.s.node(2, 3, 4), b.s.node(3, 5, 6)};
+        const int inactive[] = {b.s.node(2, 3, 4), b.s.node(3, 6, 7)};
         for (int n : inactive) {
             b.s.HDIAG()(n) = -3.0f;
             b.s.RHS()(n) = 7.0f;
             b.s.COND_ROW()(n) = b.s.COND_COL()(n) = 4.0f;
-            b.s.COND_ROW()(n - 1) = b.s.COND_COL()(n - 6) = b.s.COND_VERT()(n - 30) = 5.0f;
+            b.s.COND_ROW()(n - 1) = b.s.COND_COL()(n - nc) = b.s.COND_VERT()(n - R) = 5.0f;
         }
         b.s.COND_VERT()(inactive[0]) = 6.0f;
         PCG2_SOLVE(b.s, p);
@@ -368,26 +369,23 @@ TEST(Pcg2Solve, InactiveCellsAreClearedAndTakeNoPart) {
             EXPECT_EQ(b.s.COND_ROW()(n), 0.0f);
             EXPECT_EQ(b.s.COND_COL()(n), 0.0f);
             EXPECT_EQ(b.s.COND_ROW()(n - 1), 0.0f);
-            EXPECT_EQ(b.s.COND_COL()(n - 6), 0.0f);
-            EXPECT_EQ(b.s.COND_VERT()(n - 30), 0.0f);
+            EXPECT_EQ(b.s.COND_COL()(n - nc), 0.0f);
+            EXPECT_EQ(b.s.COND_VERT()(n - R), 0.0f);
         }
         EXPECT_EQ(b.s.COND_VERT()(inactive[0]), 0.0f);
         if (type == 2) {
             // HDIAG of every cell that is not inactive holds its full diagonal.
-            for (int n = 1; n <= m.cells(); ++n) {
-                if (formulated.ibound[n - 1] == 0) continue;
-                const int j = (n - 1) % 6, i = ((n - 1) / 6) % 5, k = (n - 1) / 30;
-                double full = formulated.hdiag[n - 1];
-                auto face = [&](int other, float cond) {
-                    if (formulated.ibound[other] != 0) full -= cond;
-                };
-                if (j > 0) face(n - 2, formulated.cond_row[n - 2]);
-                if (j < 5) face(n, formulated.cond_row[n - 1]);
-                if (i > 0) face(n - 7, formulated.cond_col[n - 7]);
-                if (i < 4) face(n + 5, formulated.cond_col[n - 1]);
-                if (k > 0) face(n - 31, formulated.cond_vert[n - 31]);
-                if (k < 2) face(n + 29, formulated.cond_vert[n - 1]);
-                EXPECT_NEAR(b.s.HDIAG()(n), full, 1e-5 * std::fabs(full)) << n;
+            for (int c0 = 0; c0 < m.cells(); ++c0) {
+                if (formulated.ibound[c0] == 0) continue;
+                const int j = c0 % nc, i = (c0 / nc) % nr, k = c0 / R;
+                double full = formulated.hdiag[c0];
+                if (j > 0) full -= formulated.cond_row[c0 - 1];
+                if (j < nc - 1) full -= formulated.cond_row[c0];
+                if (i > 0) full -= formulated.cond_col[c0 - nc];
+                if (i < nr - 1) full -= formulated.cond_col[c0];
+                if (k > 0) full -= formulated.cond_vert[c0 - R];
+                if (k < m.nlay - 1) full -= formulated.cond_vert[c0];
+                EXPECT_NEAR(b.s.HDIAG()(c0 + 1), full, 1e-5 * std::fabs(full)) << c0;
             }
         }
     }
@@ -434,8 +432,8 @@ TEST(Pcg2Solve, IsolatedFixedCellKeepsItsHeadUnderScaling) {
 
 TEST(Pcg2Solve, NonFiniteValuesAreDivergence) {
     for (int type : {1, 2}) {
-        CellModel m = block_model();
-        m.source[40] = std::numeric_limits<float>::quiet_NaN();
+        CellModel m = heterogeneous_block_model();
+        m.source[m.index(2, 2, 3)] = std::numeric_limits<float>::quiet_NaN();
         SolverBench b(m);
         Settings c;
         c.type = type;
@@ -462,7 +460,7 @@ TEST(Pcg2Solve, PrintLimitAndIntervalSelectTheReport) {
         {2, 1, 3, false, false},   // nothing
     };
     for (const Row& r : rows) {
-        SolverBench b(block_model());
+        SolverBench b(heterogeneous_block_model());
         b.s.NSTP = 3;
         Settings c;
         c.mxiter = 3;
@@ -488,7 +486,7 @@ TEST(Pcg2Solve, PrintLimitAndIntervalSelectTheReport) {
 }
 
 TEST(Pcg2Solve, StepWithoutClosurePrintsBothTablesAtTheLastCall) {
-    SolverBench b(block_model());
+    SolverBench b(heterogeneous_block_model());
     b.s.NSTP = 3;
     Settings c;
     c.mxiter = 2;

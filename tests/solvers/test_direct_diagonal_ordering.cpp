@@ -307,9 +307,8 @@ TEST(De45ReadStatic, ModesSetTheDriverIterationLimit) {
 }
 
 // ---------------------------------------------------------------- solution
-// The block model's fixed column and inactive cells spread the neighbour
-// numbers so that its band counts 17 against a default capacity of 16: the
-// tests on it give MXBW 20.
+// The block model's fixed cells and its inactive cell spread the neighbour
+// numbers beyond the default band capacity: the tests on it give MXBW 40.
 
 TEST(De45Solve, NoIterationModeMatchesTheDenseReference) {
     struct Row {
@@ -318,10 +317,10 @@ TEST(De45Solve, NoIterationModeMatchesTheDenseReference) {
         double delt;
         int steps;
     };
-    const Row rows[] = {{"strip", strip_model(), 0.0, 1}, {"block", block_model(), 1.0, 3}};
+    const Row rows[] = {{"strip", strip_model(), 0.0, 1}, {"block", heterogeneous_block_model(), 1.0, 3}};
     for (const Row& r : rows) {
         SolverBench b(r.model);
-        De45Package p = define(b, "1 0 0 20", NO_ITERATION_2);
+        De45Package p = define(b, "1 0 0 40", NO_ITERATION_2);
         b.s.NSTP = r.steps;
         for (int step = 1; step <= r.steps; ++step) {
             const std::vector<double> before = b.heads();
@@ -379,6 +378,7 @@ TEST(De45Solve, CountsLineOnceWhileTheEliminationIsReused) {
     EXPECT_EQ(lines[find_line(lines, counts) - 1], " ");
     // A new step length changes the storage terms: eliminated again, and
     // exact again; the counts are unchanged, so no second counts line.
+    for (auto& sc : b.model.storage) sc *= 4.0f;  // storage over the new step length
     const auto ref = solve_step(b, p, 1, 4, 0.5);
     EXPECT_TRUE(within_relative(b.heads(), ref, 1e-5)) << max_difference(b.heads(), ref);
     lines = b.listing();
@@ -396,10 +396,10 @@ TEST(De45Solve, EliminationRedoneWhenTheMatrixCanHaveChanged) {
     };
     const Row rows[] = {{2, 2, 1, true}, {2, 1, 2, false}, {1, 2, 1, false}, {3, 1, 2, true}};
     for (const Row& r : rows) {
-        CellModel m = block_model();
+        CellModel m = heterogeneous_block_model();
         for (auto& sc : m.storage) sc = 5.0f;
         SolverBench b(m);
-        De45Package p = define(b, "1 0 0 20", record2(std::to_string(r.ifreq), "0", "1.0", "0.001", "1"));
+        De45Package p = define(b, "1 0 0 40", record2(std::to_string(r.ifreq), "0", "1.0", "0.001", "1"));
         b.s.NSTP = 2;
         solve_step(b, p, 1, 1, 1.0);
         for (auto& sc : b.model.storage) sc *= 3.0f;
@@ -411,8 +411,8 @@ TEST(De45Solve, EliminationRedoneWhenTheMatrixCanHaveChanged) {
 }
 
 TEST(De45Solve, InternalIterationsCloseOnALinearModel) {
-    SolverBench b(block_model());
-    De45Package p = define(b, "5 0 0 20", record2("1", "0", "1.0", "0.0001", "1"));
+    SolverBench b(heterogeneous_block_model());
+    De45Package p = define(b, "5 0 0 40", record2("1", "0", "1.0", "0.0001", "1"));
     b.s.NSTP = 2;
     for (int step = 1; step <= 2; ++step) {
         b.s.KPER = 1;
@@ -480,7 +480,14 @@ TEST(De45Solve, ExternalIterationsCloseOnAnUnconfinedStrip) {
                   " %8d EXTERNAL ITERATIONS FOR TIME STEP       1 IN STRESS PERIOD       1", calls);
     EXPECT_GE(find_line(lines, text), 0) << text;
     // Each outer iteration eliminates anew, and the counts stay the same.
-    EXPECT_EQ(count_lines(lines, "       5 UPPER PART EQS."), 1);
+    int upper = 0;
+    for (int c = 0; c < b.model.cells(); ++c) {
+        const int j = c % b.model.ncol + 1, i = (c / b.model.ncol) % b.model.nrow + 1;
+        upper += b.model.ibound[c] > 0 && (j + i + 1) % 2 == 1;
+    }
+    char counts[32];
+    std::snprintf(counts, sizeof counts, " %7d UPPER PART EQS.", upper);
+    EXPECT_EQ(count_lines(lines, counts), 1);
 }
 
 TEST(De45Solve, ExternalRunThatDoesNotCloseReportsEveryIteration) {
@@ -574,9 +581,9 @@ TEST(De45Errors, ZeroPivotStopsNamingTheCell) {
 }
 
 TEST(De45Solve, NonFiniteChangeIsDivergence) {
-    for (const char* rec1 : {"1 0 0 20", "4 0 0 20"}) {
-        CellModel m = block_model();
-        m.source[40] = std::numeric_limits<float>::quiet_NaN();
+    for (const char* rec1 : {"1 0 0 40", "4 0 0 40"}) {
+        CellModel m = heterogeneous_block_model();
+        m.source[m.index(2, 2, 3)] = std::numeric_limits<float>::quiet_NaN();
         SolverBench b(m);
         De45Package p = define(b, rec1, record2("1", "0", "1.0", "0.001", "1"));
         solve_step(b, p, 1, 1, 1.0);
