@@ -7,7 +7,13 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
+
+#include "basic/shared_data.hpp"
+#include "utilities/fortran_io.hpp"
 
 #ifdef PELORIN_HAVE_EIGEN
 #include <Eigen/Sparse>
@@ -58,6 +64,31 @@ inline CellModel make_cell_model(int nc, int nr, int nl) {
                 if (l == 0) m.rhs[n] = -1.0e-3f;
             }
     return m;
+}
+
+// The shared data of a benchmark run: the listing on the null device, the
+// solver's input (written to a temporary file) on unit 19, the grid of the
+// model and the basic cell arrays reserved in X; step 1 of period 1.
+inline void define_bench_run(SharedData& s, const CellModel& m, const std::string& input,
+                             const std::string& file_name) {
+    const auto path = std::filesystem::temp_directory_path() / file_name;
+    std::ofstream(path) << input;
+    fio::reset_for_tests();
+    fio::open(6, "/dev/null", fio::Form::Formatted, fio::Status::Unknown);
+    fio::open(19, path.string(), fio::Form::Formatted, fio::Status::Old);
+    const int cells = m.cells();
+    s.NCOL = m.ncol;
+    s.NROW = m.nrow;
+    s.NLAY = m.nlay;
+    s.SUBSURFACE_NODE_COUNT = s.TOTAL_NODE_COUNT = cells;
+    s.KPER = s.KSTP = s.NSTP = s.KITER = 1;
+    s.HNEW_AT = s.ws.reserve_x_double(cells);
+    s.IBOUND_AT = s.ws.reserve_x(cells);
+    s.COND_ROW_AT = s.ws.reserve_x(cells);
+    s.COND_COL_AT = s.ws.reserve_x(cells);
+    s.COND_VERT_AT = s.ws.reserve_x(cells);
+    s.HDIAG_AT = s.ws.reserve_x(cells);
+    s.RHS_AT = s.ws.reserve_x(cells);
 }
 
 #ifdef PELORIN_HAVE_EIGEN

@@ -90,23 +90,7 @@ struct Run {
     Solver solver;
 
     Run(Solver which, const std::string& input) : solver(which) {
-        const auto path = std::filesystem::temp_directory_path() / "pelorin_bench_solver.in";
-        std::ofstream(path) << input;
-        fio::reset_for_tests();
-        fio::open(6, "/dev/null", fio::Form::Formatted, fio::Status::Unknown);
-        fio::open(19, path.string(), fio::Form::Formatted, fio::Status::Old);
-        s.NCOL = NC;
-        s.NROW = NR;
-        s.NLAY = NL;
-        s.SUBSURFACE_NODE_COUNT = s.TOTAL_NODE_COUNT = CELLS;
-        s.KPER = s.KSTP = s.NSTP = 1;
-        s.HNEW_AT = s.ws.reserve_x_double(CELLS);
-        s.IBOUND_AT = s.ws.reserve_x(CELLS);
-        s.COND_ROW_AT = s.ws.reserve_x(CELLS);
-        s.COND_COL_AT = s.ws.reserve_x(CELLS);
-        s.COND_VERT_AT = s.ws.reserve_x(CELLS);
-        s.HDIAG_AT = s.ws.reserve_x(CELLS);
-        s.RHS_AT = s.ws.reserve_x(CELLS);
+        bench::define_bench_run(s, model(), input, "pelorin_bench_solver.in");
         if (which == Solver::SIP) {
             s.iunit(9) = 19;
             SIP1_ALLOCATE(s, sip);

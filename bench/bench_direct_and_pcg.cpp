@@ -71,31 +71,13 @@ double largest_difference(const CellModel& m, const std::vector<double>& h) {
     return d;
 }
 
-// The shared data of a model with the solver's input on unit 19 and the
-// listing on the null device.
+// The shared data of a model with the solver's input on unit 19.
 struct Run {
     SharedData s;
     const CellModel& m;
 
     Run(const CellModel& model, const std::string& input) : m(model) {
-        const auto path = std::filesystem::temp_directory_path() / "pelorin_bench_direct_and_pcg.in";
-        std::ofstream(path) << input;
-        fio::reset_for_tests();
-        fio::open(6, "/dev/null", fio::Form::Formatted, fio::Status::Unknown);
-        fio::open(19, path.string(), fio::Form::Formatted, fio::Status::Old);
-        const int cells = m.cells();
-        s.NCOL = m.ncol;
-        s.NROW = m.nrow;
-        s.NLAY = m.nlay;
-        s.SUBSURFACE_NODE_COUNT = s.TOTAL_NODE_COUNT = cells;
-        s.KPER = s.KSTP = s.NSTP = s.KITER = 1;
-        s.HNEW_AT = s.ws.reserve_x_double(cells);
-        s.IBOUND_AT = s.ws.reserve_x(cells);
-        s.COND_ROW_AT = s.ws.reserve_x(cells);
-        s.COND_COL_AT = s.ws.reserve_x(cells);
-        s.COND_VERT_AT = s.ws.reserve_x(cells);
-        s.HDIAG_AT = s.ws.reserve_x(cells);
-        s.RHS_AT = s.ws.reserve_x(cells);
+        bench::define_bench_run(s, m, input, "pelorin_bench_direct_and_pcg.in");
     }
     void allocate() {
         s.ws.X.assign(static_cast<std::size_t>(s.ws.X_NEXT_FREE) + 10, 0.0f);
