@@ -98,8 +98,10 @@ template <class T>
 std::string shown(T v) {
     if constexpr (std::is_integral_v<T>)
         return std::to_string(v);
-    else
-        return trimmed(fio::format("(G14.6)", static_cast<double>(v)));
+    else {
+        const std::string text = trimmed(fio::format("(G14.6)", static_cast<double>(v)));
+        return text.substr(std::min(text.find_first_not_of(' '), text.size()));
+    }
 }
 
 // Zone number of a cell: the whole part of the value read; false when it is
@@ -176,6 +178,8 @@ void read_zones(const Family& family, std::span<T> values, const std::string& na
     }
 }
 
+// One record skipped, then the array as one record. A framed record longer
+// than the array keeps its rest unread; a shorter one is a read error.
 template <class T>
 void read_unformatted(std::span<T> values, int unit) {
     if (fio::connected_form(unit) == fio::Form::Framed) {
@@ -183,10 +187,10 @@ void read_unformatted(std::span<T> values, int unit) {
         fio::check_read(fio::read_record(unit, skipped));
     } else {
         std::vector<std::byte> skipped(RAW_HEADER_BYTES);
-        fio::check_read(fio::read_record(unit, skipped));
+        fio::check_read(fio::read_record(unit, std::span<std::byte>(skipped)));
     }
     std::vector<std::byte> data(values.size() * sizeof(T));
-    fio::check_read(fio::read_record(unit, data));
+    fio::check_read(fio::read_record(unit, std::span<std::byte>(data)));
     if (!data.empty()) std::memcpy(values.data(), data.data(), data.size());
 }
 
