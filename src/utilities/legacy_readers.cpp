@@ -11,6 +11,7 @@
 #include "utilities/fortran_io.hpp"
 #include "utilities/opener.hpp"
 #include "utilities/stop.hpp"
+#include "utilities/word_parser.hpp"
 
 namespace pelorin {
 
@@ -40,17 +41,6 @@ struct Family {
 constexpr Family INT_FAMILY{"IARRAY", "IARRAY", true};
 constexpr Family REAL_FAMILY{"RARRAY", "RARRAY", false};
 constexpr Family DOUBLE_FAMILY{"DARRAY", "RARRAY", false};
-
-std::string padded(std::string_view text, std::size_t length) {
-    std::string s(text.substr(0, std::min(text.size(), length)));
-    s.resize(length, ' ');
-    return s;
-}
-
-std::string trimmed(std::string_view text) {
-    const auto end = text.find_last_not_of(' ');
-    return end == std::string_view::npos ? std::string() : std::string(text.substr(0, end + 1));
-}
 
 template <class... A>
 void put(int unit, std::string_view format, const A&... items) {
@@ -99,7 +89,7 @@ std::string shown(T v) {
     if constexpr (std::is_integral_v<T>)
         return std::to_string(v);
     else {
-        const std::string text = trimmed(fio::format("(G14.6)", static_cast<double>(v)));
+        const std::string text = without_trailing_blanks(fio::format("(G14.6)", static_cast<double>(v)));
         return text.substr(std::min(text.find_first_not_of(' '), text.size()));
     }
 }
@@ -122,7 +112,7 @@ bool zone_number(T v, int zone_count, int& zone) {
 template <class T>
 void read_rows(std::span<T> values, int nrow, int ncol, int unit, const std::string& format_text) {
     for (int i = 0; i < nrow; ++i)
-        fio::check_read(fio::read(unit, trimmed(format_text),
+        fio::check_read(fio::read(unit, without_trailing_blanks(format_text),
                                   values.subspan(static_cast<std::size_t>(i) * ncol, static_cast<std::size_t>(ncol))));
 }
 
@@ -139,7 +129,7 @@ void read_blocks(const Family& family, std::span<T> values, const std::string& n
         if (r1 < 1 || r2 > nrow || c1 < 1 || c2 > ncol) {
             put(0, "(1X,'ERROR: BLOCK',I5,' OF ',A,' (ROWS',I6,' TO',I6,', COLUMNS',I6,' TO',I6,')',/,"
                    "1X,'LIES OUTSIDE THE ARRAY OF',I6,' ROWS AND',I6,' COLUMNS -- STOP EXECUTION (',A,')')",
-                b, trimmed(name), r1, r2, c1, c2, nrow, ncol, std::string(family.routine));
+                b, without_trailing_blanks(name), r1, r2, c1, c2, nrow, ncol, std::string(family.routine));
             stop_run(EXIT_INPUT_ERROR, "block outside the array");
         }
         for (int i = r1; i <= r2; ++i)
@@ -169,7 +159,7 @@ void read_zones(const Family& family, std::span<T> values, const std::string& na
             if (!zone_number(v, static_cast<int>(zone_values.size()), zone)) {
                 put(0, "(1X,'ERROR: ZONE NUMBER ',A,' AT ROW',I6,', COLUMN',I6,' OF ',A,/,"
                        "1X,'IS NOT BETWEEN 0 AND THE NUMBER OF ZONES',I4,' -- STOP EXECUTION (',A,')')",
-                    shown(v), i, j, trimmed(name), static_cast<std::int32_t>(zone_values.size()),
+                    shown(v), i, j, without_trailing_blanks(name), static_cast<std::int32_t>(zone_values.size()),
                     std::string(family.routine));
                 stop_run(EXIT_INPUT_ERROR, "zone number out of range");
             }
@@ -197,7 +187,7 @@ void read_unformatted(std::span<T> values, int unit) {
 template <class T>
 void read_legacy(const Family& family, std::span<T> values_in, std::string_view name_in, int nrow, int ncol,
                  int layer, int input_unit, int list_unit) {
-    const std::string name = padded(name_in, NAME_LENGTH);
+    const std::string name = blank_padded(name_in, NAME_LENGTH);
     const std::size_t cells = static_cast<std::size_t>(std::max(nrow, 0)) * static_cast<std::size_t>(std::max(ncol, 0));
     const std::span<T> values = values_in.first(cells);
 
@@ -207,7 +197,7 @@ void read_legacy(const Family& family, std::span<T> values_in, std::string_view 
     const char* control = std::is_integral_v<T> ? "(I10,I10,A20,I10)" : "(I10,F10.0,A20,I10)";
     fio::check_read(fio::read(input_unit, control, location, constant, fio::Chars{format_text, FORMAT_LENGTH},
                               print_code));
-    format_text = padded(format_text, FORMAT_LENGTH);
+    format_text = blank_padded(format_text, FORMAT_LENGTH);
 
     if (location == 0) {
         std::fill(values.begin(), values.end(), constant);
@@ -277,7 +267,7 @@ void UTIL_OPEN_ARRAY_FILE(int unit, int status_code, std::string_view file_name)
                                                  : fio::Status::Unknown;
     const int target = std::abs(unit);
     if (!fio::open(target, native_file_name(file_name), form, status)) {
-        put(0, "(1X,'Error: File Cannot Be Found or Opened =>',A)", padded(file_name, FILE_NAME_LENGTH));
+        put(0, "(1X,'Error: File Cannot Be Found or Opened =>',A)", blank_padded(file_name, FILE_NAME_LENGTH));
         stop_run(EXIT_INPUT_ERROR, "array file cannot be opened");
     }
     fio::rewind(target);

@@ -21,25 +21,14 @@ ParameterStore& store() {
     return the_store;
 }
 
-std::string padded(std::string_view text, std::size_t length) {
-    std::string s(text.substr(0, std::min(text.size(), length)));
-    s.resize(length, ' ');
-    return s;
-}
-
-std::string trimmed(std::string_view text) {
-    const auto end = text.find_last_not_of(' ');
-    return end == std::string_view::npos ? std::string() : std::string(text.substr(0, end + 1));
-}
-
 // A name as names are compared: 10 characters, letters a-z upper-cased.
 std::string name_key(std::string_view name) {
-    std::string key = padded(name, PARAM_NAME_LENGTH);
+    std::string key = blank_padded(name, PARAM_NAME_LENGTH);
     UTIL_UPCASE(key);
     return key;
 }
 
-std::string type_key(std::string_view type) { return padded(type, PARAM_TYPE_LENGTH); }
+std::string type_key(std::string_view type) { return blank_padded(type, PARAM_TYPE_LENGTH); }
 
 bool is_blank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
 
@@ -120,14 +109,14 @@ private:
                                            const char* routine) {
     put(unit, "(/,1X,'*** ERROR: NUMINST SPECIFIED LESS THAN 1',' FOR PARAMETER \"',A,'\"',/,12X,'OF TYPE \"',A,"
               "'\" -- STOP EXECUTION (',A,')')",
-        trimmed(name), trimmed(type), std::string(routine));
+        without_trailing_blanks(name), without_trailing_blanks(type), std::string(routine));
     stop_here("instance count below 1");
 }
 
 [[noreturn]] void stop_already_active(int unit, std::string_view name, const char* routine) {
     put(unit, "(/,1X,'*** ERROR: PARAMETER \"',A,'\" HAS ALREADY BEEN ACTIVATED THIS STRESS PERIOD',/,"
               "' -- STOP EXECUTION (',A,')')",
-        trimmed(name), std::string(routine));
+        without_trailing_blanks(name), std::string(routine));
     stop_here("parameter already active");
 }
 
@@ -145,7 +134,7 @@ int define_slot(std::string_view name, float value, int print_flag, Kind kind, i
     for (int ip = 1; ip <= PARAM_MAX_PARAMETERS; ++ip) {
         Parameter& p = t.parameter(ip);
         if (is_blank(p.name)) {
-            p.name = padded(name, PARAM_NAME_LENGTH);
+            p.name = blank_padded(name, PARAM_NAME_LENGTH);
             p.value = value;
             ++t.parameter_count;
             return ip;
@@ -212,7 +201,7 @@ int read_instance(Words& words, const Parameter& p, std::string_view file_text, 
     for (int k = 1; k <= count; ++k)
         if (name_key(store().instance_name(p.loc(PARAM_FIRST_INSTANCE_SLOT) + k - 1)) == key) return k;
     put(out, "(/,1X,'The ',A,' file specifies undefined instance \"',A,'\" for parameter ',A)", file_text,
-        trimmed(name), p.name);
+        without_trailing_blanks(name), p.name);
     stop_here("undefined instance");
 }
 
@@ -439,7 +428,7 @@ void UPARARRRP(int input_unit, int list_unit, int& parameter_number, int layer_f
     ParameterStore& t = store();
     std::string line = read_input_line(input_unit);
     Words words(line, input_unit, list_unit);
-    const std::string name = padded(words.text(), PARAM_NAME_LENGTH);
+    const std::string name = blank_padded(words.text(), PARAM_NAME_LENGTH);
     type = type_key(words.upper());
     const float value = words.real();
     const int clusters = words.integer();
@@ -457,7 +446,7 @@ void UPARARRRP(int input_unit, int list_unit, int& parameter_number, int layer_f
         if (clusters < 0) {
             put(list_unit, "(/,1X,'*** ERROR: NUMBER OF CLUSTERS (',I5,') IS NEGATIVE FOR PARAMETER \"',A,'\"',/,"
                            "' -- STOP EXECUTION (UPARARRRP)')",
-                clusters, trimmed(p.name));
+                clusters, without_trailing_blanks(p.name));
             stop_here("negative cluster count");
         }
         p.loc(PARAM_FIRST) = t.cluster_count + 1;
@@ -500,13 +489,13 @@ void UINSRP(int instance, int input_unit, int list_unit, int parameter_number, i
     ParameterStore& t = store();
     std::string line = read_input_line(input_unit);
     Words words(line, input_unit, list_unit);
-    const std::string name = padded(words.text(), PARAM_NAME_LENGTH);
+    const std::string name = blank_padded(words.text(), PARAM_NAME_LENGTH);
     const Parameter& p = t.parameter(parameter_number);
     const int first = p.loc(PARAM_FIRST_INSTANCE_SLOT);
     const int slot = first + instance - 1;
     if (first < 1 || slot < 1) {
         put(list_unit, "(/,1X,'*** ERROR: PARAMETER \"',A,'\" HAS NO INSTANCE SLOT',I5,' -- STOP EXECUTION (UINSRP)')",
-            trimmed(p.name), instance);
+            without_trailing_blanks(p.name), instance);
         stop_here("no instance slot");
     }
     check_instance_slots(slot + 1, list_unit);
@@ -517,7 +506,7 @@ void UINSRP(int instance, int input_unit, int list_unit, int parameter_number, i
         if (name_key(t.instance_name(earlier)) != key) continue;
         put(list_unit, "(/,1X,'*** ERROR: \"',A,'\" IS A DUPLICATE INSTANCE NAME FOR THIS PARAMETER',/,"
                        "' -- STOP EXECUTION (UINSRP)')",
-            trimmed(t.instance_name(earlier)));
+            without_trailing_blanks(t.instance_name(earlier)));
         stop_here("duplicate instance name");
     }
 }
@@ -528,7 +517,7 @@ void UPARLSTRP(int& next_list_position, int list_limit, int input_unit, int list
     ParameterStore& t = store();
     std::string line = read_input_line(input_unit);
     Words words(line, input_unit, list_unit);
-    const std::string name = padded(words.text(), PARAM_NAME_LENGTH);
+    const std::string name = blank_padded(words.text(), PARAM_NAME_LENGTH);
     const std::string type = type_key(words.upper());
     const float value = words.real();
     const int entries = words.integer();
@@ -568,7 +557,7 @@ void UPARLSTRP(int& next_list_position, int list_limit, int input_unit, int list
         if (entries < 1) {
             put(list_unit, "(' ERROR:  DEFINITION FOR PARAMETER \"',A,'\" INCLUDES NO CELLS',/,"
                            "'   -- STOP EXECUTION (UPARLSTRP)')",
-                trimmed(name));
+                without_trailing_blanks(name));
             stop_here("parameter without entries");
         }
     } else {
@@ -773,7 +762,7 @@ void UTIL_PRINT_TABLE_HEADING(int list_unit, std::string_view title, std::span<c
     std::string line(title);
     line.resize(line.size() + 10, ' ');
     for (int k = 0; k < label_count && k < static_cast<int>(labels.size()); ++k)
-        line += padded(labels[static_cast<std::size_t>(k)], LABEL_LENGTH);
+        line += blank_padded(labels[static_cast<std::size_t>(k)], LABEL_LENGTH);
     if (line.size() > HEADING_LENGTH) line.resize(HEADING_LENGTH);
     if (label_count <= 0) line.resize(title.size());
     put(list_unit, "(1X,A)", line);

@@ -140,6 +140,16 @@ int UTIL_LAST_NONBLANK(std::string_view text) {
     return pos == std::string_view::npos ? 0 : static_cast<int>(pos) + 1;
 }
 
+std::string blank_padded(std::string_view text, std::size_t length) {
+    std::string s(text.substr(0, std::min(text.size(), length)));
+    s.resize(length, ' ');
+    return s;
+}
+
+std::string without_trailing_blanks(std::string_view text) {
+    return std::string(text.substr(0, static_cast<std::size_t>(UTIL_LAST_NONBLANK(text))));
+}
+
 void UTIL_FIRST_WORD(std::string& text) {
     const std::size_t length = text.size();
     const auto first = text.find_first_not_of(' ');

@@ -165,22 +165,19 @@ const std::vector<LegacyCase>& legacy_cases() {
 
 class LegacyReadersTest : public UtilitiesTest {
 protected:
-    void restart_listing() {
-        fio::close(OUT);
-        ASSERT_TRUE(fio::open(OUT, listing_path(), fio::Form::Formatted, fio::Status::Replace));
+    void write_file(const std::string& name, const std::vector<unsigned char>& bytes) {
+        std::FILE* f = std::fopen((dir_ / name).c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
     }
     void connect_external_units() {
         for (int u : {11, 12, 13, 14}) fio::close(u);
         write_text(dir_ / "rows.txt", "   1.   2.\n   3.   4.\n");
         ASSERT_TRUE(fio::open(12, "rows.txt", fio::Form::Formatted, fio::Status::Old));
-        std::FILE* f = std::fopen((dir_ / "framed.dat").c_str(), "wb");
-        std::fwrite(framed_file().bytes().data(), 1, framed_file().size(), f);
-        std::fclose(f);
+        write_file("framed.dat", framed_file().bytes());
         ASSERT_TRUE(fio::open(13, "framed.dat", fio::Form::Framed, fio::Status::Old));
-        const std::vector<unsigned char> raw = raw_file();
-        f = std::fopen((dir_ / "raw.dat").c_str(), "wb");
-        std::fwrite(raw.data(), 1, raw.size(), f);
-        std::fclose(f);
+        write_file("raw.dat", raw_file());
         ASSERT_TRUE(fio::open(14, "raw.dat", fio::Form::Stream, fio::Status::Old));
     }
 };

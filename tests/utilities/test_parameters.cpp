@@ -32,6 +32,13 @@ struct Calls {
         return a;
     }
     int last_print_code = 0;
+    // One list-parameter definition of the RIV package, its rows from
+    // |next_row| on; returns the next free row.
+    int define_list(int next_row = 1, int limit = 6, int print_flag = 1) {
+        UPARLSTRP(next_row, limit, IN, OUT, np, "RIV", "RIV", print_flag, instances, next_slot);
+        return next_row;
+    }
+    int instances = -1;
 };
 
 // Lines of the definition heading of an array parameter.
@@ -41,6 +48,11 @@ std::vector<std::string> array_header(const std::string& name, const std::string
     std::string c = std::to_string(clusters);
     return {" ", " PARAMETER NAME:" + n + "   TYPE:" + t + "   CLUSTERS:" + std::string(4 - c.size(), ' ') + c,
             " Parameter value from package file is: " + g13};
+}
+// Lines of the definition heading of a list parameter.
+std::vector<std::string> list_header(const std::string& type, const std::string& g13, const std::string& entries) {
+    return {" ", " PARAMETER NAME:Q1           TYPE:" + type, " Parameter value from package file is: " + g13,
+            "   NUMBER OF ENTRIES: " + entries};
 }
 std::string cluster(int layer, const std::string& mult, const std::string& zone) {
     return std::string(16, ' ') + "LAYER:   " + std::to_string(layer) + "    MULTIPLIER ARRAY: " + mult +
@@ -443,10 +455,8 @@ const std::vector<ParameterCase>& parameter_cases() {
         {"list parameters: definition, instances, and the copy of the active instance",
          "Q1 RIV 2.0 2 INSTANCES 2\nlow\nHIGH\nq1 high\nQ1 low\n",
          [](Calls& r) {
-             int next_row = 3, instances = -1;
-             UPARLSTRP(next_row, 6, IN, OUT, r.np, "RIV", "RIV", 1, instances, r.next_slot);
-             EXPECT_EQ(next_row, 7);
-             EXPECT_EQ(instances, 2);
+             EXPECT_EQ(r.define_list(3), 7);
+             EXPECT_EQ(r.instances, 2);
              EXPECT_EQ(PARAM_TABLE().parameter(1).location, (std::array<std::int32_t, 5>{0, 3, 6, 2, 1}));
              UINSRP(1, IN, OUT, 1, 1);
              UINSRP(2, IN, OUT, 1, 1);
@@ -471,19 +481,14 @@ const std::vector<ParameterCase>& parameter_cases() {
 
         {"the list-parameter definition listing",
          "Q1 RIV 2.0 2 INSTANCES 2\n",
-         [](Calls& r) {
-             int next_row = 3, instances = 0;
-             UPARLSTRP(next_row, 6, IN, OUT, r.np, "RIV", "RIV", 1, instances, r.next_slot);
-         },
-         {" ", " PARAMETER NAME:Q1           TYPE:RIV", " Parameter value from package file is:    2.0000",
-          "   NUMBER OF ENTRIES:      2", "   NUMBER OF INSTANCES:    2"},
+         [](Calls& r) { r.define_list(3); },
+         list_header("RIV", "   2.0000", "     2") + std::vector<std::string>{"   NUMBER OF INSTANCES:    2"},
          false},
 
         {"UPARLSTLOC gives the rows of the named instance; silent UPARLSTSUB; the active-list limit",
          "Q1 RIV 3.0 2 INSTANCES 2\nlow\nhigh\nQ1 high\nQ1 LOW\n",
          [](Calls& r) {
-             int next_row = 3, instances = 0;
-             UPARLSTRP(next_row, 6, IN, OUT, r.np, "RIV", "RIV", 1, instances, r.next_slot);
+             r.define_list(3);
              UINSRP(1, IN, OUT, 1, 1);
              UINSRP(2, IN, OUT, 1, 1);
              r.fresh_listing();
@@ -504,42 +509,31 @@ const std::vector<ParameterCase>& parameter_cases() {
 
         {"a list parameter of another type than the package's stops",
          "Q1 DRN 1.0 1\n",
-         [](Calls& r) {
-             int next_row = 1, instances = 0;
-             UPARLSTRP(next_row, 6, IN, OUT, r.np, "RIV", "RIV", 1, instances, r.next_slot);
-         },
-         {" ", " PARAMETER NAME:Q1           TYPE:DRN", " Parameter value from package file is:    1.0000",
-          "   NUMBER OF ENTRIES:      1", " Parameter type must be:RIV in the RIV Package"},
+         [](Calls& r) { r.define_list(); },
+         list_header("DRN", "   1.0000", "     1") +
+             std::vector<std::string>{" Parameter type must be:RIV in the RIV Package"},
          true},
 
         {"a list parameter without entries stops",
          "Q1 RIV 1.0 0\n",
-         [](Calls& r) {
-             int next_row = 1, instances = 0;
-             UPARLSTRP(next_row, 6, IN, OUT, r.np, "RIV", "RIV", 1, instances, r.next_slot);
-         },
-         {" ", " PARAMETER NAME:Q1           TYPE:RIV", " Parameter value from package file is:    1.0000",
-          "   NUMBER OF ENTRIES:      0", " ERROR:  DEFINITION FOR PARAMETER \"Q1\" INCLUDES NO CELLS",
-          "   -- STOP EXECUTION (UPARLSTRP)"},
+         [](Calls& r) { r.define_list(); },
+         list_header("RIV", "   1.0000", "     0") +
+             std::vector<std::string>{" ERROR:  DEFINITION FOR PARAMETER \"Q1\" INCLUDES NO CELLS",
+                                      "   -- STOP EXECUTION (UPARLSTRP)"},
          true},
 
         {"list entries past the package's limit stop",
          "Q1 RIV 1.0 5\n",
-         [](Calls& r) {
-             int next_row = 3, instances = 0;
-             UPARLSTRP(next_row, 6, IN, OUT, r.np, "RIV", "RIV", 1, instances, r.next_slot);
-         },
-         {" ", " PARAMETER NAME:Q1           TYPE:RIV", " Parameter value from package file is:    1.0000",
-          "   NUMBER OF ENTRIES:      5", " EXCEEDED THE MAXIMUM NUMBER OF LIST ENTRIES:",
-          "     7 list entries have been specified", " The maximum number of list entries is    6"},
+         [](Calls& r) { r.define_list(3); },
+         list_header("RIV", "   1.0000", "     5") +
+             std::vector<std::string>{" EXCEEDED THE MAXIMUM NUMBER OF LIST ENTRIES:",
+                                      "     7 list entries have been specified",
+                                      " The maximum number of list entries is    6"},
          true},
 
         {"a list parameter with an instance count below 1 stops",
          "Q1 riv 1.0 1 INSTANCES -2\n",
-         [](Calls& r) {
-             int next_row = 1, instances = 0;
-             UPARLSTRP(next_row, 6, IN, OUT, r.np, "RIV", "RIV", 1, instances, r.next_slot);
-         },
+         [](Calls& r) { r.define_list(); },
          {"", " *** ERROR: NUMINST SPECIFIED LESS THAN 1 FOR PARAMETER \"Q1\"",
           "            OF TYPE \"RIV\" -- STOP EXECUTION (UPARLSTRP)"},
          true},
@@ -547,13 +541,11 @@ const std::vector<ParameterCase>& parameter_cases() {
         {"a quiet rereading of a list definition advances the list position only",
          "Q1 RIV 1.0 2 INSTANCES 3\nQ1 RIV 1.0 2 INSTANCES 3\n",
          [](Calls& r) {
-             int next_row = 1, instances = 0;
-             UPARLSTRP(next_row, 10, IN, OUT, r.np, "RIV", "RIV", 1, instances, r.next_slot);
+             r.define_list(1, 10);
              r.fresh_listing();
-             int reread_row = 1;
-             UPARLSTRP(reread_row, 10, IN, OUT, r.np, "RIV", "RIV", 0, instances, r.next_slot);
-             EXPECT_EQ(reread_row, 7);
-             EXPECT_EQ(instances, 3);
+             r.instances = -1;
+             EXPECT_EQ(r.define_list(1, 10, 0), 7);
+             EXPECT_EQ(r.instances, 3);
              EXPECT_EQ(r.next_slot, 4);
          },
          {}, false},
@@ -561,8 +553,7 @@ const std::vector<ParameterCase>& parameter_cases() {
         {"UTIL_PARAM_CHECK_TYPE finds a name without regard to case",
          "Q1 RIV 1.0 1\n",
          [](Calls& r) {
-             int next_row = 1, instances = 0;
-             UPARLSTRP(next_row, 6, IN, OUT, r.np, "RIV", "RIV", 1, instances, r.next_slot);
+             r.define_list();
              r.fresh_listing();
              int np = 0;
              UTIL_PARAM_CHECK_TYPE("q1", "RIV", "RIV", np, OUT);
@@ -632,13 +623,7 @@ const std::vector<ParameterCase>& parameter_cases() {
     return cases;
 }
 
-class ParametersTest : public UtilitiesTest {
-protected:
-    void restart_listing() {
-        fio::close(OUT);
-        ASSERT_TRUE(fio::open(OUT, listing_path(), fio::Form::Formatted, fio::Status::Replace));
-    }
-};
+class ParametersTest : public UtilitiesTest {};
 
 TEST_F(ParametersTest, TableOfParameterCases) {
     int n = 0;
