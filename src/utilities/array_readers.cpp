@@ -49,17 +49,6 @@ struct ControlRecord {
     bool opened_here = false;
 };
 
-std::string padded(std::string_view text, std::size_t length) {
-    std::string s(text.substr(0, std::min(text.size(), length)));
-    s.resize(length, ' ');
-    return s;
-}
-
-std::string trimmed(const std::string& s) {
-    const auto end = s.find_last_not_of(' ');
-    return end == std::string::npos ? std::string() : s.substr(0, end + 1);
-}
-
 void check_out(const ReaderKind& kind, bool ok) {
     if (ok) return;
     if (!kind.upper_case_messages) fio::check_write(false);
@@ -98,7 +87,7 @@ ControlRecord read_control_record(const ReaderKind& kind, const std::string& nam
                                   int input_unit, int list_unit) {
     ControlRecord c;
     check_in(kind, fio::read_line(input_unit, c.record));
-    c.record = padded(c.record, RECORD_LENGTH);
+    c.record = blank_padded(c.record, RECORD_LENGTH);
 
     int cursor = 1, first = 0, last = 0, ival = 0;
     float rval = 0.0f;
@@ -116,7 +105,7 @@ ControlRecord read_control_record(const ReaderKind& kind, const std::string& nam
         next_word(WORD_INTEGER);
         c.location = ival;
     } else if (keyword == "OPEN/CLOSE") {
-        file_name = padded(next_word(WORD_AS_IS), RECORD_LENGTH);
+        file_name = blank_padded(next_word(WORD_AS_IS), RECORD_LENGTH);
         c.location = OPEN_CLOSE_UNIT;
         put_lines(kind, list_unit,
                   {" ", fio::format("(1X,'OPENING FILE ON UNIT',I4,':')", OPEN_CLOSE_UNIT), " " + file_name});
@@ -129,7 +118,7 @@ ControlRecord read_control_record(const ReaderKind& kind, const std::string& nam
                               : fio::read_from(c.record, "(I10,F10.0,A20,I10)", c.location, c.real_value,
                                                fio::Chars{fmt, static_cast<int>(FORMAT_LENGTH)}, c.print_code);
         if (r != fio::Io::Ok) stop_on_bad_record(kind, c, name, layer, list_unit);
-        c.format = padded(fmt, FORMAT_LENGTH);
+        c.format = blank_padded(fmt, FORMAT_LENGTH);
         if (!kind.binary && c.location < 0) c.location = 0;
         return c;
     }
@@ -140,8 +129,8 @@ ControlRecord read_control_record(const ReaderKind& kind, const std::string& nam
     if (!kind.binary && c.location < 0) c.location = 0;
     if (c.location == 0) return c;
 
-    c.format = padded(next_word(WORD_UPCASE), FORMAT_LENGTH);
-    const bool binary = kind.binary && trimmed(c.format) == "(BINARY)";
+    c.format = blank_padded(next_word(WORD_UPCASE), FORMAT_LENGTH);
+    const bool binary = kind.binary && without_trailing_blanks(c.format) == "(BINARY)";
     if (c.opened_here) {
         // Files named here are only read: a missing one is an open error.
         const fio::Form form = binary ? fio::Form::Stream : fio::Form::Formatted;
@@ -164,7 +153,7 @@ void open_unless_connected(SharedData& s, const ReaderKind& kind, const std::str
 template <class T>
 void read_text_values(const ReaderKind& kind, std::span<T> values, int rows, int columns, int unit,
                       const ControlRecord& c) {
-    const std::string fmt = trimmed(c.format) == "(FREE)" ? std::string("*") : trimmed(c.format);
+    const std::string fmt = without_trailing_blanks(c.format) == "(FREE)" ? std::string("*") : without_trailing_blanks(c.format);
     for (int i = 0; i < rows; ++i) {
         std::span<T> row = values.subspan(static_cast<std::size_t>(i) * columns, static_cast<std::size_t>(columns));
         check_in(kind, fio::read(unit, fmt, row));
@@ -174,9 +163,9 @@ void read_text_values(const ReaderKind& kind, std::span<T> values, int rows, int
 template <class T>
 void read_binary_values(std::span<T> values, int unit) {
     std::vector<std::byte> header(44);
-    fio::check_read(fio::read_record(unit, header));
+    fio::check_read(fio::read_record(unit, std::span<std::byte>(header)));
     std::vector<std::byte> data(values.size() * sizeof(T));
-    fio::check_read(fio::read_record(unit, data));
+    fio::check_read(fio::read_record(unit, std::span<std::byte>(data)));
     if (!data.empty()) std::memcpy(values.data(), data.data(), data.size());
 }
 
@@ -207,7 +196,7 @@ void print_values(const ReaderKind& kind, std::span<T> values, const std::string
 template <class T>
 void read_array(SharedData& s, const ReaderKind& kind, std::span<T> values, std::string_view name_in,
                 int rows, int columns, int layer, int input_unit, int list_unit) {
-    const std::string name = padded(name_in, NAME_LENGTH);
+    const std::string name = blank_padded(name_in, NAME_LENGTH);
     values = values.first(static_cast<std::size_t>(std::max(rows, 0)) * static_cast<std::size_t>(std::max(columns, 0)));
     ControlRecord c = read_control_record(kind, name, layer, input_unit, list_unit);
     const bool layer_text = kind.layer_forms;

@@ -5,6 +5,7 @@
 
 #include "utilities/fortran_io.hpp"
 #include "utilities/stop.hpp"
+#include "utilities/word_parser.hpp"
 
 namespace pelorin {
 
@@ -13,24 +14,16 @@ namespace {
 constexpr std::size_t FILE_NAME_LENGTH = 128;
 constexpr int RESERVED_UNIT = 99;
 
-std::string padded(std::string_view text, std::size_t length) {
-    std::string s(text.substr(0, std::min(text.size(), length)));
-    s.resize(length, ' ');
-    return s;
-}
-
-std::string lower_case(std::string_view text) {
-    std::string s(text);
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
+std::string lower_type(std::string type) {
+    UTIL_CHANGE_CASE(type, static_cast<int>(type.size()), 1);
+    return type;
 }
 
 [[noreturn]] void refuse_unit(const SharedData& s, std::string_view file_name, int unit,
                               const char* reason) {
     fio::check_write(fio::write(s.NAME_FILE_LIST_UNIT,
                                 "(2X,'***WARNING --  ','FILE NAME: ',A/5X,'UNIT # ',I4,A)",
-                                padded(file_name, FILE_NAME_LENGTH), unit, std::string(reason)));
+                                blank_padded(file_name, FILE_NAME_LENGTH), unit, std::string(reason)));
     stop_run(EXIT_INPUT_ERROR, "unit refused");
 }
 
@@ -40,18 +33,17 @@ std::string file_name_for(const SharedData& s, std::string_view prompt, std::str
         fio::check_write(fio::console_prompt(prompt));
         std::string reply;
         if (fio::console_read_line(reply) != fio::Io::Ok) reply.clear();
-        return padded(reply, FILE_NAME_LENGTH);
+        return blank_padded(reply, FILE_NAME_LENGTH);
     }
     const int n = std::clamp(s.BASE_NAME_LENGTH, 0, static_cast<int>(s.BASE_NAME.size()));
-    return padded(s.BASE_NAME.substr(0, static_cast<std::size_t>(n)) + "." + std::string(type),
+    return blank_padded(s.BASE_NAME.substr(0, static_cast<std::size_t>(n)) + "." + std::string(type),
                   FILE_NAME_LENGTH);
 }
 
 }  // namespace
 
 std::string native_file_name(std::string_view name) {
-    std::string s(name.substr(0, name.find_last_not_of(' ') + 1));
-    if (name.find_last_not_of(' ') == std::string_view::npos) s.clear();
+    std::string s = without_trailing_blanks(name);
     std::replace(s.begin(), s.end(), '\\', '/');
     return s;
 }
@@ -66,7 +58,7 @@ void UTIL_GUARD_UNIT(SharedData& s, std::string_view file_name, int unit) {
 
 void UTIL_OPEN_FILE(SharedData& s, std::string_view prompt, std::string_view type, int status_code,
                     int form_code, int unit) {
-    const std::string type3 = padded(type, 3);
+    const std::string type3 = blank_padded(type, 3);
     const fio::Status status = status_code == 1 ? fio::Status::Old : fio::Status::Unknown;
     const std::string name = file_name_for(s, prompt, type3);
 
@@ -84,7 +76,7 @@ void UTIL_OPEN_FILE(SharedData& s, std::string_view prompt, std::string_view typ
         // run.WEL missing: the same name with the type in lower case.
         const int n = std::clamp(s.BASE_NAME_LENGTH, 0, static_cast<int>(s.BASE_NAME.size()));
         const std::string lower =
-            s.BASE_NAME.substr(0, static_cast<std::size_t>(n)) + "." + lower_case(type3);
+            s.BASE_NAME.substr(0, static_cast<std::size_t>(n)) + "." + lower_type(type3);
         opened = fio::open(connect_to, native_file_name(lower), form, status);
     }
     if (opened) return;
@@ -94,7 +86,7 @@ void UTIL_OPEN_FILE(SharedData& s, std::string_view prompt, std::string_view typ
 
 void stop_on_open_failure(std::string_view file_name, int unit, bool wait_for_console) {
     fio::check_write(fio::write(0, "(2X,'ERROR OPENING --  ','FILE NAME: ',A/5X,'UNIT # = ',I4,'  STOPPING!')",
-                                padded(file_name, FILE_NAME_LENGTH), unit));
+                                blank_padded(file_name, FILE_NAME_LENGTH), unit));
     if (wait_for_console) fio::console_wait();
     stop_run(EXIT_INPUT_ERROR, "file cannot be opened");
 }

@@ -117,8 +117,7 @@ void UTIL_READ_LINE_SKIP_COMMENTS(int input_unit, int list_unit, std::string& li
         line = record;
         if (line.empty() || line[0] != '#') return;
         if (list_unit > 0) {
-            std::string echo = line.substr(0, static_cast<std::size_t>(echo_length));
-            echo.resize(static_cast<std::size_t>(UTIL_LAST_NONBLANK(echo)));
+            const std::string echo = without_trailing_blanks(line.substr(0, static_cast<std::size_t>(echo_length)));
             fio::check_write(fio::write(list_unit, "(1X,A)", echo));
         }
     }

@@ -33,10 +33,11 @@ void UTIL_UPCASE(std::string& text);
 void UTIL_CHANGE_CASE(std::string& text, int n, int flag);
 // Position of the last non-blank character, 0 for an all-blank text.
 int UTIL_LAST_NONBLANK(std::string_view text);
-// The text cut or blank-padded to |length| characters.
+// The text cut or blank-padded to |length| characters, as a fixed-length field.
 std::string blank_padded(std::string_view text, std::size_t length);
 // The text without its trailing blanks.
 std::string without_trailing_blanks(std::string_view text);
+
 // Replaces the text by its first blank-delimited word, left-aligned and
 // blank-padded to the same length; an all-blank text becomes "ERROR".
 void UTIL_FIRST_WORD(std::string& text);

@@ -63,8 +63,7 @@ TEST_F(OpenerTest, ReservedAndReusedUnitsAreRefused) {
         {20, 20, true, "     UNIT #   20 IS ALREADY USED.  STOPPING!"},  // even after the close
     };
     for (const Case& c : cases) {
-        fio::reset_for_tests();
-        ASSERT_TRUE(fio::open(6, listing_path(), fio::Form::Formatted, fio::Status::Replace));
+        restart_listing();
         s_.UNITLIST = {-99};
         if (c.earlier_unit) {
             UTIL_OPEN_FILE(s_, pad("RIVERS", 45), "RIV", 0, 1, c.earlier_unit);

@@ -77,8 +77,7 @@ TEST_F(PrintersTest, CodesOutsideOneToEighteenPrintAsTwelve) {
     ASSERT_EQ(expected.size(), 4u);
     EXPECT_EQ(expected[3], "      1   0.5000      -2.250      1.2346E+05");
     for (int code : {0, -3, 19}) {
-        fio::close(6);
-        ASSERT_TRUE(fio::open(6, listing_path(), fio::Form::Formatted, fio::Status::Replace));
+        restart_listing();
         UTIL_PRINT_LAYER_WRAP(v, HEAD, 1, 1, 3, 1, 0, code, 6);
         EXPECT_EQ(listing(), expected) << code;
     }
@@ -142,8 +141,7 @@ TEST_F(PrintersTest, CodesFourteenToEighteenPrintSevenToAStripLine) {
                              " ", "    " + numbers(8, 8, 12), " " + std::string(15, '.'), "      1     2.0",
                          }));
     // Wrapped, the same code prints ten to a line under a ruler 7 apart.
-    fio::close(6);
-    ASSERT_TRUE(fio::open(6, listing_path(), fio::Form::Formatted, fio::Status::Replace));
+    restart_listing();
     UTIL_PRINT_LAYER_WRAP(v, HEAD, 1, 1, 8, 1, 0, 14, 6);
     row = "      1 ";
     for (int c = 0; c < 8; ++c) row += "    2.0";

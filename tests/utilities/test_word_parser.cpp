@@ -106,8 +106,7 @@ TEST_F(WordParserTest, ConversionErrorWritesThreeLinesAndStops) {
          " KEYBOARD INPUT : ERROR CONVERTING \"12345678901234567890123456\" TO AN INTEGER IN LINE:"},
     };
     for (const Case& c : cases) {
-        fio::reset_for_tests();
-        ASSERT_TRUE(fio::open(6, listing_path(), fio::Form::Formatted, fio::Status::Replace));
+        restart_listing();
         std::string line = pad(c.text, 40);
         int cursor = 1, start = 0, end = 0, ival = 0;
         float rval = 0.0f;

@@ -36,6 +36,11 @@ protected:
         std::freopen("/dev/null", "r", stdin);
     }
 
+    // A fresh unit table with an empty listing file on unit 6.
+    void restart_listing() {
+        fio::reset_for_tests();
+        ASSERT_TRUE(fio::open(6, listing_path(), fio::Form::Formatted, fio::Status::Replace));
+    }
     std::string listing_path() const { return (dir_ / "listing.txt").string(); }
     // The listing file as written so far, line by line.
     std::vector<std::string> listing() {
@@ -91,6 +96,7 @@ class Bytes {
 public:
     Bytes& i4(std::int32_t v) { return raw(&v, 4); }
     Bytes& r4(float v) { return raw(&v, 4); }
+    Bytes& r8(double v) { return raw(&v, 8); }
     Bytes& text(const std::string& t) {
         for (char c : t) b_.push_back(static_cast<unsigned char>(c));
         return *this;
@@ -108,11 +114,12 @@ public:
         return f;
     }
     const std::vector<unsigned char>& bytes() const { return b_; }
+    std::string as_string() const { return std::string(b_.begin(), b_.end()); }
     std::size_t size() const { return b_.size(); }
 
 private:
     Bytes& raw(const void* p, std::size_t n) {
-        unsigned char tmp[4];
+        unsigned char tmp[8];
         std::memcpy(tmp, p, n);  // the test machines are little-endian
         b_.insert(b_.end(), tmp, tmp + n);
         return *this;
