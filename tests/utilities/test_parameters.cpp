@@ -623,7 +623,14 @@ const std::vector<ParameterCase>& parameter_cases() {
     return cases;
 }
 
-class ParametersTest : public UtilitiesTest {};
+class ParametersTest : public UtilitiesTest {
+protected:
+    // The listing file empty again, the input unit still connected.
+    void reopen_listing() {
+        fio::close(OUT);
+        ASSERT_TRUE(fio::open(OUT, listing_path(), fio::Form::Formatted, fio::Status::Replace));
+    }
+};
 
 TEST_F(ParametersTest, TableOfParameterCases) {
     int n = 0;
@@ -631,10 +638,9 @@ TEST_F(ParametersTest, TableOfParameterCases) {
         SCOPED_TRACE(c.what);
         reset_parameter_store();
         restart_listing();
-        fio::close(IN);
         input_on(IN, "case" + std::to_string(++n) + ".txt", c.input);
         Calls run;
-        run.fresh_listing = [this] { restart_listing(); };
+        run.fresh_listing = [this] { reopen_listing(); };
         bool stopped = false;
         try {
             c.calls(run);

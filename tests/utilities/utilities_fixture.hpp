@@ -47,11 +47,6 @@ protected:
         fio::flush(6);
         return read_lines(listing_path());
     }
-    // Starts the listing file again, empty: later checks see only what follows.
-    void restart_listing() {
-        fio::close(6);
-        ASSERT_TRUE(fio::open(6, listing_path(), fio::Form::Formatted, fio::Status::Replace));
-    }
     // Writes a text file in the working folder and connects it to |unit|.
     void input_on(int unit, const std::string& file, const std::string& text) {
         write_text(dir_ / file, text);
