@@ -178,8 +178,9 @@ struct SharedData {
     View<float> COND_VERT() { return ws.x_real(COND_VERT_AT, SUBSURFACE_NODE_COUNT); }
     View<float> HDIAG() { return ws.x_real(HDIAG_AT, SUBSURFACE_NODE_COUNT); }
     View<float> RHS() { return ws.x_real(RHS_AT, SUBSURFACE_NODE_COUNT); }
-    View<float> DELR() { return ws.x_real(DELR_AT, NCOL); }
-    View<float> DELC() { return ws.x_real(DELC_AT, NROW); }
+    // DELR and DELC are NCOL x NROW arrays (cell widths along rows and columns).
+    View<float> DELR() { return ws.x_real(DELR_AT, NCOL * NROW); }
+    View<float> DELC() { return ws.x_real(DELC_AT, NCOL * NROW); }
     View<float> BUFF() { return ws.x_real(BUFF_AT, SUBSURFACE_NODE_COUNT); }
     View<float> STRT() { return ws.x_real(STRT_AT, SUBSURFACE_NODE_COUNT); }
     // IOFLG(row, column): NLAY + 3 rows, IOFLG_COLUMNS columns, rows fastest.
@@ -190,10 +191,79 @@ struct SharedData {
     DoubleView SATURATION() { return ws.x_double(SATURATION_AT, SUBSURFACE_NODE_COUNT); }
     DoubleView SATURATION_OLD() { return ws.x_double(SATURATION_OLD_AT, SUBSURFACE_NODE_COUNT); }
 
+    // ------------------------------------------------------------ aquifer flow
+    // Options, layer codes and arrays of the flow package that other packages
+    // read. The flow package's define step sets them; LAYER_CONVERTIBLE_FLAG
+    // above (called LAYER_CONVERTIBLE by the flow package) is set there too.
+    static constexpr int LAYER_SLOTS = 1000;   // room of every per-layer table
+    // Layer k at index k-1: aquifer type (units digit of the input code) and
+    // interblock averaging code (0, 10, 20, 30, 40, 50; 50 becomes 40 when the
+    // conductances are first computed).
+    std::array<int, LAYER_SLOTS> LAYCON{};
+    std::array<int, LAYER_SLOTS> LAYAVG{};
+    int SOIL_FUNCTION_CODE = 0;    // 0 pseudo-soil only; 1-4 water phase; 11-13 air phase
+    int SOIL_TABLE_SIZE = 0;       // rows of each cell's soil table (codes 3 and 13)
+    int KR_UPSTREAM_FLAG = 0;      // 1 upstream, 0 central weighting of relative permeability
+    int AXISYMMETRIC_FLAG = 0;     // > 0: one row, columns are rings
+    int VS_LAYER_COUNT = 0;        // layers with averaging code 40 or 50
+    int FLOW_DEFINED_STEADY = 0;   // 1: the flow package was defined steady and has no storage arrays
+    // Air-phase constants (soil codes above 10).
+    float RHOWP = 0.0f, RHOAP = 0.0f, VISW = 0.0f, VISG = 0.0f;
+    float COMPWAT = 0.0f, COMPAIR = 0.0f, ATMGP = 0.0f, GRAV = 0.0f;
+    int INITW = 0;                 // 0: water-table elevation given; else 3-D ambient water head
+    // Layers carrying a bottom slab (LAYCON 1, 3, 4, forced layers included),
+    // a top slab (LAYCON 2, 3, 4, forced layers, and pseudo-soil layers of
+    // type 1), and own soil / secondary-storage slabs in pseudo-soil runs.
+    int NBOT = 0, NTOP = 0, NSOIL = 0;
+    // Offsets in X. Arrays not reserved point at the next free element of
+    // the time they were passed over, or share BUFF (their views then must
+    // not be used). TOP, BOTTOM, HYD_COND_ROW, WETDRY and STORAGE_SECONDARY
+    // hold compact layer slabs: reach a layer's slab through the slab
+    // functions of the flow package (BCF4_TOP_SLAB and its siblings).
+    int STORAGE_PRIMARY_AT = 1, STORAGE_SECONDARY_AT = 1, ANISOTROPY_AT = 1;
+    int HYD_COND_ROW_AT = 1, WETDRY_AT = 1, BOTTOM_AT = 1, TOP_AT = 1, NODE_RADIUS_AT = 1;
+    int COND_ROW_BASE_AT = 1, COND_COL_BASE_AT = 1, COND_VERT_BASE_AT = 1;
+    // Options of later subsystems that the flow package reads: Newton-Raphson
+    // solution of the global system, and the density effect on conductances.
+    int NR_FLAG = 0;
+    int KEFFECT = 0;
+
+    int cells_per_layer() const { return NCOL * NROW; }
+    // Slab count of STORAGE_SECONDARY: own slabs of the pseudo-soil layers, else the top slabs.
+    int secondary_slab_count() const {
+        return (LAYAVG[0] == 40 || LAYAVG[0] == 50) ? NSOIL : NTOP;
+    }
+    View<float> STORAGE_PRIMARY() { return ws.x_real(STORAGE_PRIMARY_AT, FLOW_DEFINED_STEADY ? 0 : SUBSURFACE_NODE_COUNT); }
+    View<float> STORAGE_SECONDARY() {
+        return ws.x_real(STORAGE_SECONDARY_AT, FLOW_DEFINED_STEADY ? 0 : cells_per_layer() * secondary_slab_count());
+    }
+    View<float> ANISOTROPY() { return ws.x_real(ANISOTROPY_AT, SUBSURFACE_NODE_COUNT); }
+    View<float> HYD_COND_ROW() { return ws.x_real(HYD_COND_ROW_AT, cells_per_layer() * NBOT); }
+    View<float> WETDRY() { return ws.x_real(WETDRY_AT, cells_per_layer() * NBOT); }
+    View<float> BOTTOM() { return ws.x_real(BOTTOM_AT, cells_per_layer() * NBOT); }
+    View<float> TOP() { return ws.x_real(TOP_AT, cells_per_layer() * NTOP); }
+    View<float> NODE_RADIUS() { return ws.x_real(NODE_RADIUS_AT, AXISYMMETRIC_FLAG > 0 ? NCOL : 0); }
+    View<float> COND_ROW_BASE() { return ws.x_real(COND_ROW_BASE_AT, SUBSURFACE_NODE_COUNT); }
+    View<float> COND_COL_BASE() { return ws.x_real(COND_COL_BASE_AT, SUBSURFACE_NODE_COUNT); }
+    View<float> COND_VERT_BASE() { return ws.x_real(COND_VERT_BASE_AT, SUBSURFACE_NODE_COUNT); }
+
     // Node number of a cell: ((layer-1)*NROW + (row-1))*NCOL + column.
     int node(int layer, int row, int column) const {
         return ((layer - 1) * NROW + (row - 1)) * NCOL + column;
     }
+
+    // ------------------------------------------------------------ solvers of the cell system
+    // Acceleration or relaxation parameter of the cell-system solver that is on.
+    float ACCELERATION_PARAMETER = 0.0f;
+    // Per outer iteration of the current time step (entry KITER): the signed
+    // largest head change and its layer, row and column (three integers per
+    // iteration), reserved in X by the solver package that is on.
+    int ITER_MAX_HEAD_CHANGE_AT = 1, ITER_MAX_CHANGE_CELL_AT = 1;
+    View<float> ITER_MAX_HEAD_CHANGE() { return ws.x_real(ITER_MAX_HEAD_CHANGE_AT, MXITER); }
+    View<std::int32_t> ITER_MAX_CHANGE_CELL() { return ws.x_int(ITER_MAX_CHANGE_CELL_AT, 3 * MXITER); }
+    // The signed largest head change of the latest solve is ITERATION_MAX_CHANGE;
+    // the solvers know it by this name.
+    float& LAST_MAX_HEAD_CHANGE() { return ITERATION_MAX_CHANGE; }
 };
 
 }  // namespace pelorin

@@ -1,15 +1,23 @@
 // pelorin: three-dimensional groundwater flow, surface water and transport.
-#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "basic/shared_data.hpp"
+#include "driver/run.hpp"
+#include "utilities/fortran_io.hpp"
 #include "utilities/stop.hpp"
 
-int main(int, char**) {
+int main(int argc, char** argv) {
     using namespace pelorin;
+    const std::vector<std::string> args(argv + 1, argv + argc);
     int status = EXIT_NORMAL;
+    auto shared = std::make_unique<SharedData>();
     try {
-        std::puts(" pelorin: no driver in this build yet");
+        run_simulation(*shared, args);
     } catch (const RunStop& stop) {
         status = stop.status();
     }
+    fio::close_all();
     return status;
 }

@@ -15,10 +15,12 @@ TEST(RunStop, CarriesItsExitStatus) {
     }
 }
 
-TEST(Program, StartsAndEnds) {
+TEST(Program, StartsAndStopsWhenTheRunCannotBeNamed) {
+    // No arguments and no file.id: the run names nothing and stops.
     test::TempDir dir;
     auto r = test::run_program(dir.path(), {});
-    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_NE(r.console.find(" File file.id doesn't exist"), std::string::npos) << r.console;
 }
 
 }  // namespace

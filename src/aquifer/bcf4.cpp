@@ -1,0 +1,85 @@
+// Views of the flow package's own arrays, sized as the define step reserved them.
+#include "aquifer/bcf4.hpp"
+
+#include "aquifer/soil_functions.hpp"
+
+namespace pelorin {
+namespace {
+
+int nrc(const SharedData& s) { return s.NCOL * s.NROW; }
+bool soil_parameters_on(const SharedData& s) {
+    return s.SOIL_FUNCTION_CODE > 0 && !is_tabular_soil_code(s.SOIL_FUNCTION_CODE);
+}
+
+}  // namespace
+
+View<float> Bcf4Package::COND_VERT_WET(SharedData& s) const {
+    return s.ws.x_real(COND_VERT_WET_AT, IWDFLG != 0 ? nrc(s) * (s.NLAY - 1) : 0);
+}
+View<float> Bcf4Package::SOIL_TABLE(SharedData& s) const {
+    const bool on = is_tabular_soil_code(s.SOIL_FUNCTION_CODE);
+    return s.ws.x_real(SOIL_TABLE_AT, on ? 3 * s.NLAY * nrc(s) * s.SOIL_TABLE_SIZE : 0);
+}
+View<float> Bcf4Package::SOIL_ALPHA(SharedData& s) const {
+    return s.ws.x_real(SOIL_ALPHA_AT, soil_parameters_on(s) ? nrc(s) * s.NSOIL : 0);
+}
+View<float> Bcf4Package::SOIL_BETA(SharedData& s) const {
+    return s.ws.x_real(SOIL_BETA_AT, soil_parameters_on(s) ? nrc(s) * s.NSOIL : 0);
+}
+View<float> Bcf4Package::SOIL_RESIDUAL_SAT(SharedData& s) const {
+    return s.ws.x_real(SOIL_RESIDUAL_SAT_AT, soil_parameters_on(s) ? nrc(s) * s.NSOIL : 0);
+}
+View<float> Bcf4Package::SOIL_BROOKS_COREY_N(SharedData& s) const {
+    const bool on = s.SOIL_FUNCTION_CODE == 2 || s.SOIL_FUNCTION_CODE == 12;
+    return s.ws.x_real(SOIL_BROOKS_COREY_N_AT, on ? nrc(s) * s.NSOIL : 0);
+}
+View<float> Bcf4Package::SOIL_S_STAR(SharedData& s) const {
+    return s.ws.x_real(SOIL_S_STAR_AT, s.SOIL_FUNCTION_CODE == 4 ? nrc(s) * s.NSOIL : 0);
+}
+View<float> Bcf4Package::SOIL_D_STAR(SharedData& s) const {
+    return s.ws.x_real(SOIL_D_STAR_AT, s.SOIL_FUNCTION_CODE == 4 ? nrc(s) * s.NSOIL : 0);
+}
+View<float> Bcf4Package::WATER_TABLE_ELEVATION(SharedData& s) const {
+    return s.ws.x_real(WATER_TABLE_ELEVATION_AT, s.SOIL_FUNCTION_CODE > 10 && s.INITW == 0 ? nrc(s) : 0);
+}
+View<float> Bcf4Package::AMBIENT_WATER_HEAD(SharedData& s) const {
+    const bool on = s.SOIL_FUNCTION_CODE > 10 && s.INITW != 0;
+    return s.ws.x_real(AMBIENT_WATER_HEAD_AT, on ? s.SUBSURFACE_NODE_COUNT : 0);
+}
+View<float> Bcf4Package::STORAGE_PRIMARY_BASE(SharedData& s) const {
+    return s.ws.x_real(STORAGE_PRIMARY_BASE_AT, s.SOIL_FUNCTION_CODE > 10 ? s.SUBSURFACE_NODE_COUNT : 0);
+}
+View<float> Bcf4Package::MOBILE_FRACTION(SharedData& s) const {
+    return s.ws.x_real(MOBILE_FRACTION_AT, s.IDUAL != 0 ? s.SUBSURFACE_NODE_COUNT : 0);
+}
+
+SoilFunctionArrays Bcf4Package::soil_arrays(SharedData& s) const {
+    SoilFunctionArrays a;
+    a.SOIL_FUNCTION_CODE = s.SOIL_FUNCTION_CODE;
+    a.SOIL_ALPHA = SOIL_ALPHA(s);
+    a.SOIL_BETA = SOIL_BETA(s);
+    a.SOIL_RESIDUAL_SAT = SOIL_RESIDUAL_SAT(s);
+    a.SOIL_TABLE_SIZE = s.SOIL_TABLE_SIZE;
+    a.SOIL_TABLE = SOIL_TABLE(s);
+    const int work = is_tabular_soil_code(s.SOIL_FUNCTION_CODE) ? s.SOIL_TABLE_SIZE : 0;
+    a.SOIL_TABLE_WORK_HEAD = s.ws.x_real(SOIL_TABLE_WORK_HEAD_AT, work);
+    a.SOIL_TABLE_WORK_SAT = s.ws.x_real(SOIL_TABLE_WORK_SAT_AT, work);
+    a.SOIL_TABLE_WORK_KR = s.ws.x_real(SOIL_TABLE_WORK_KR_AT, work);
+    return a;
+}
+
+AirPhaseConstants Bcf4Package::air_phase(SharedData& s) const {
+    AirPhaseConstants a;
+    a.RHOWP = s.RHOWP;
+    a.RHOAP = s.RHOAP;
+    a.ATMGP = s.ATMGP;
+    a.GRAV = s.GRAV;
+    a.COMPWAT = s.COMPWAT;
+    a.COMPAIR = s.COMPAIR;
+    a.INITW = s.INITW;
+    a.WATER_TABLE_ELEVATION = WATER_TABLE_ELEVATION(s);
+    a.AMBIENT_WATER_HEAD = AMBIENT_WATER_HEAD(s);
+    return a;
+}
+
+}  // namespace pelorin

@@ -1,0 +1,176 @@
+#pragma once
+// Block-centred flow, version 4: the cell equations of the subsurface grid.
+// Layer properties (transmissivity or hydraulic conductivity, storage, cell
+// tops and bottoms, wetting thresholds, soil parameters) become interblock
+// conductances by each layer's averaging code; formulation, wetting and
+// drying, saturation update and budget work on the arrays laid out here.
+//
+// Where the arrays live. The arrays other packages read (TOP, BOTTOM, the
+// storage arrays, HYD_COND_ROW, WETDRY, ANISOTROPY, NODE_RADIUS, the base
+// conductances, SATURATION) have their offsets, layer codes and slab counts
+// in SharedData ("aquifer flow"); the arrays only this package uses keep
+// their offsets here. All offsets are 1-based elements of X.
+//
+// Layer slabs. TOP, BOTTOM, HYD_COND_ROW, WETDRY, STORAGE_SECONDARY and the
+// soil arrays hold NCOL*NROW-value slabs only for the layers that carry them;
+// BCF4_BOTTOM_SLAB, BCF4_TOP_SLAB and BCF4_SECONDARY_SLAB give a layer's slab
+// (-1 when it has none). Every other cell array has one slab per layer.
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+
+#include "aquifer/bcf4_saturation.hpp"
+#include "basic/shared_data.hpp"
+
+namespace pelorin {
+
+struct Bcf4Package {
+    int unit = 0;                   // package file (IUNIT slot 1)
+
+    // Option record.
+    int IBCFCB = 0;                 // > 0 cell-by-cell unit (read in transport-only runs); < 0 print CH flows
+    float DRY_CELL_HEAD = 0.0f;
+    int IWDFLG = 0;                 // wetting on; cleared when any layer is pseudo-soil
+    float WETTING_FACTOR = 0.0f;
+    int WETTING_INTERVAL = 0;       // at least 1 while wetting is on
+    int WETTED_HEAD_EQUATION = 0;
+    int SOIL_FUNCTION_OPTION = 0;   // as read; mapped to SOIL_FUNCTION_CODE
+    int KR_CENTRAL_OPTION = 0;
+    int VERTICAL_K_FLAG = 0;        // nonzero: vertical K per layer, leakance computed
+    int ANISOTROPY_BY_CELL_FLAG = 0;
+    int CURVILINEAR_GRID_FLAG = 0;  // nonzero: DELR and DELC read as layer arrays
+
+    // Names of the averaging codes 0, 10, ..., 50 in the layer table (24
+    // characters); code 40 takes the soil-function wording when soil
+    // functions are on.
+    std::array<std::string, 6> averaging_names = {
+        "HARMONIC", "ARITHMETIC", "LOGARITHMIC", "*UNCONFINED*", "*PSEUDO-SOIL", "*PSEUDO-SOIL"};
+
+    // Offsets of the arrays only this package uses.
+    int COND_VERT_WET_AT = 1;       // NCOL*NROW*(NLAY-1): vertical conductances kept for wetting
+    int SOIL_TABLE_AT = 1;          // 3 planes x SOIL_TABLE_SIZE entries x NLAY slabs x NRC
+    int SOIL_TABLE_WORK_HEAD_AT = 1, SOIL_TABLE_WORK_SAT_AT = 1, SOIL_TABLE_WORK_KR_AT = 1;
+    int SOIL_ALPHA_AT = 1, SOIL_BETA_AT = 1, SOIL_RESIDUAL_SAT_AT = 1;   // NRC*NSOIL each
+    int SOIL_S_STAR_AT = 1, SOIL_D_STAR_AT = 1, SOIL_BROOKS_COREY_N_AT = 1;
+    int WATER_TABLE_ELEVATION_AT = 1;   // NRC (INITW 0)
+    int AMBIENT_WATER_HEAD_AT = 1;      // NODES (INITW nonzero)
+    int STORAGE_PRIMARY_BASE_AT = 1;    // air-phase primary storage at the end of the static input
+    int MOBILE_FRACTION_AT = 1;         // dual-domain runs
+    // Base state of the time-varying material properties.
+    int TMP1_BASE_HYD_COND_AT = 1, TMP1_BASE_COND_ROW_AT = 1, TMP1_BASE_COND_VERT_AT = 1;
+    int TMP1_BASE_STORAGE_PRIMARY_AT = 1, TMP1_BASE_STORAGE_SECONDARY_AT = 1;
+    int TMP1_BASE_HEAD_AT = 1;          // 8-byte
+
+    int elements_reserved = 0;      // X elements this package reserved
+
+    // Views of the package's own arrays (sizes as reserved; 0 when not).
+    View<float> COND_VERT_WET(SharedData& s) const;
+    View<float> SOIL_TABLE(SharedData& s) const;
+    View<float> SOIL_ALPHA(SharedData& s) const;
+    View<float> SOIL_BETA(SharedData& s) const;
+    View<float> SOIL_RESIDUAL_SAT(SharedData& s) const;
+    View<float> SOIL_BROOKS_COREY_N(SharedData& s) const;
+    View<float> SOIL_S_STAR(SharedData& s) const;
+    View<float> SOIL_D_STAR(SharedData& s) const;
+    View<float> WATER_TABLE_ELEVATION(SharedData& s) const;
+    View<float> AMBIENT_WATER_HEAD(SharedData& s) const;
+    View<float> STORAGE_PRIMARY_BASE(SharedData& s) const;
+    View<float> MOBILE_FRACTION(SharedData& s) const;
+    // The soil arrays and air-phase constants as the saturation routines take them.
+    SoilFunctionArrays soil_arrays(SharedData& s) const;
+    AirPhaseConstants air_phase(SharedData& s) const;
+};
+
+// ---------------------------------------------------------------- layer codes and slabs
+
+// A pseudo-soil layer (averaging code 40 or 50) of input type 0: it counts as
+// type 3 wherever slabs are counted and reads no secondary storage or soil
+// parameters of its own.
+bool bcf4_is_pseudo_soil(const SharedData& s, int layer);
+// True when the layer type is one of the given types.
+inline bool bcf4_type_in(int laycon, std::initializer_list<int> types) {
+    for (int t : types) {
+        if (laycon == t) return true;
+    }
+    return false;
+}
+bool bcf4_is_forced_layer(const SharedData& s, int layer);
+
+// 1-based slab of a layer (1..NLAY) in the compact slab arrays, -1 when the
+// layer has no slab there:
+//   BOTTOM_SLAB     BOTTOM, HYD_COND_ROW, WETDRY (types 1, 3, 4 and forced layers)
+//   TOP_SLAB        TOP (types 2, 3, 4, forced layers, pseudo-soil type 1)
+//   SECONDARY_SLAB  STORAGE_SECONDARY and the soil arrays: in a pseudo-soil
+//                   layer its own count (none for a forced layer), else its top slab
+int BCF4_BOTTOM_SLAB(const SharedData& s, int layer);
+int BCF4_TOP_SLAB(const SharedData& s, int layer);
+int BCF4_SECONDARY_SLAB(const SharedData& s, int layer);
+// 1-based element of cell (column, row) of a slab: (slab-1)*NCOL*NROW + (row-1)*NCOL + column.
+inline int bcf4_slab_cell(const SharedData& s, int slab, int row, int column) {
+    return (slab - 1) * s.NCOL * s.NROW + (row - 1) * s.NCOL + column;
+}
+
+// ---------------------------------------------------------------- life cycle
+
+// Define pass (after the basic model): options, layer codes and their
+// checks, derived switches, reservation of every array in X.
+void BCF4_DEFINE(SharedData& s, Bcf4Package& p);
+// Read pass (after the basic model's static input): the static arrays, the
+// initial saturations, the time-varying properties' base copies, the
+// conductances and the air-phase base storage.
+void BCF4_READ_STATIC(SharedData& s, Bcf4Package& p);
+// Called by the basic model's period reader after it has set ISS for a new
+// stress period: a transient period after a steady definition of the flow
+// package (no storage arrays) stops the run.
+void BCF4_CHECK_PERIOD_TRANSIENT(const SharedData& s);
+
+// ---------------------------------------------------------------- conductances
+
+// Interblock conductances and storage capacities from the per-area input
+// (COND_VERT leakance, COND_COL transmissivity, HYD_COND_ROW, storage
+// coefficients); cuts inactive cells off, eliminates cells without any
+// conductance, keeps the base copies. Not idempotent: a second call needs
+// the per-area values put back first.
+void BCF4_CONDUCTANCES(SharedData& s, Bcf4Package& p);
+
+// Horizontal conductances of layer k by averaging code. On entry the column
+// array holds the transmissivity (the conductivity for the unconfined mean)
+// of every cell of layer k; on exit row_out and column hold the conductances
+// to the next column and next row. 4-byte arithmetic. The last column's row
+// conductance is not written (0 where the cell's own value is 0); the last
+// row keeps its input value. Axisymmetric runs write the ring-face width
+// into DELC. Arrays are whole cell arrays (DELR, DELC: NCOL*NROW).
+void BCF4_COND_HARMONIC(View<float> row_out, View<float> column, View<float> ANISOTROPY, View<float> DELR,
+                        View<float> DELC, int k, int NCOL, int NROW, int NLAY, int AXISYMMETRIC_FLAG,
+                        View<float> NODE_RADIUS);
+void BCF4_COND_ARITHMETIC(View<float> row_out, View<float> column, View<float> ANISOTROPY, View<float> DELR,
+                          View<float> DELC, int k, int NCOL, int NROW, int NLAY, int AXISYMMETRIC_FLAG,
+                          View<float> NODE_RADIUS);
+void BCF4_COND_LOGARITHMIC(View<float> row_out, View<float> column, View<float> ANISOTROPY, View<float> DELR,
+                           View<float> DELC, int k, int NCOL, int NROW, int NLAY, int AXISYMMETRIC_FLAG,
+                           View<float> NODE_RADIUS);
+// thickness: a whole cell array of saturated thickness, read at layer k.
+void BCF4_COND_UNCONFINED_MEAN(View<float> row_out, View<float> column, View<float> ANISOTROPY,
+                               View<float> DELR, View<float> DELC, View<float> thickness, int k, int NCOL,
+                               int NROW, int NLAY, int AXISYMMETRIC_FLAG, View<float> NODE_RADIUS);
+// Pseudo-soil layers: base conductances from HYD_COND_ROW and the full cell
+// thickness (TOP, BOTTOM and HYD_COND_ROW at slab k); selector 4 harmonic,
+// 5 arithmetic mean of the conductivities. One routine behind two names.
+void BCF4_COND_PSEUDO_SOIL_40(View<float> COND_ROW_BASE, View<float> COND_COL_BASE, View<float> ANISOTROPY,
+                              View<float> DELR, View<float> DELC, int k, int NCOL, int NROW, int NLAY,
+                              View<float> TOP, View<float> BOTTOM, View<float> HYD_COND_ROW,
+                              int AXISYMMETRIC_FLAG, View<float> NODE_RADIUS, int selector);
+inline void BCF4_COND_PSEUDO_SOIL_50(View<float> COND_ROW_BASE, View<float> COND_COL_BASE,
+                                     View<float> ANISOTROPY, View<float> DELR, View<float> DELC, int k,
+                                     int NCOL, int NROW, int NLAY, View<float> TOP, View<float> BOTTOM,
+                                     View<float> HYD_COND_ROW, int AXISYMMETRIC_FLAG, View<float> NODE_RADIUS,
+                                     int selector) {
+    BCF4_COND_PSEUDO_SOIL_40(COND_ROW_BASE, COND_COL_BASE, ANISOTROPY, DELR, DELC, k, NCOL, NROW, NLAY, TOP,
+                             BOTTOM, HYD_COND_ROW, AXISYMMETRIC_FLAG, NODE_RADIUS, selector);
+}
+
+// 2*pi as the 4-byte value the ring widths are formed with.
+inline constexpr float BCF4_TWO_PI = 6.2831855f;
+
+}  // namespace pelorin

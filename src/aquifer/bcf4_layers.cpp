@@ -1,0 +1,70 @@
+// Layer codes of the flow package: pseudo-soil and forced layers, and the
+// slab of a layer in the compact slab arrays. Every subsystem that reaches
+// TOP, BOTTOM, HYD_COND_ROW, WETDRY, STORAGE_SECONDARY or the soil arrays
+// goes through these functions, so the slab numbering lives in one place.
+#include "aquifer/bcf4.hpp"
+
+#include "utilities/fortran_io.hpp"
+#include "utilities/stop.hpp"
+
+namespace pelorin {
+namespace {
+
+bool carries_bottom(const SharedData& s, int k) {
+    const int t = s.LAYCON[k - 1];
+    return t == 1 || t == 3 || t == 4 || bcf4_is_forced_layer(s, k);
+}
+
+bool carries_top(const SharedData& s, int k) {
+    const int t = s.LAYCON[k - 1];
+    return t == 2 || t == 3 || t == 4 || bcf4_is_forced_layer(s, k) || (bcf4_is_pseudo_soil(s, k) && t == 1);
+}
+
+// Pseudo-soil layers with slabs of their own (not forced).
+bool carries_own_secondary(const SharedData& s, int k) {
+    return bcf4_is_pseudo_soil(s, k) && !bcf4_is_forced_layer(s, k);
+}
+
+template <class Pred>
+int count_through(const SharedData& s, int layer, Pred carries) {
+    if (layer < 1 || layer > s.NLAY || !carries(s, layer)) return -1;
+    int n = 0;
+    for (int k = 1; k <= layer; ++k) {
+        if (carries(s, k)) ++n;
+    }
+    return n;
+}
+
+}  // namespace
+
+bool bcf4_is_pseudo_soil(const SharedData& s, int layer) {
+    const int a = s.LAYAVG[layer - 1];
+    return a == 40 || a == 50;
+}
+
+bool bcf4_is_forced_layer(const SharedData& s, int layer) {
+    return bcf4_is_pseudo_soil(s, layer) && s.LAYCON[layer - 1] == 0;
+}
+
+int BCF4_BOTTOM_SLAB(const SharedData& s, int layer) { return count_through(s, layer, carries_bottom); }
+
+int BCF4_TOP_SLAB(const SharedData& s, int layer) { return count_through(s, layer, carries_top); }
+
+int BCF4_SECONDARY_SLAB(const SharedData& s, int layer) {
+    if (layer >= 1 && layer <= s.NLAY && bcf4_is_pseudo_soil(s, layer)) {
+        return count_through(s, layer, carries_own_secondary);
+    }
+    return BCF4_TOP_SLAB(s, layer);
+}
+
+void BCF4_CHECK_PERIOD_TRANSIENT(const SharedData& s) {
+    if (s.ISS != 0 || s.FLOW_DEFINED_STEADY == 0) return;
+    fio::check_write(fio::write(s.LIST_UNIT,
+                                "(1X,/1X,'TRANSIENT STRESS PERIOD',I6,' IS NOT ALLOWED: THE BCF PACKAGE WAS DEFINED',"
+                                "' STEADY-STATE (ISS NONZERO)',/1X,'AND HAS NO STORAGE ARRAYS.  SET ISS TO 0 IN',"
+                                "' THE BCF PACKAGE.  STOPPING!')",
+                                s.KPER));
+    stop_run(EXIT_INPUT_ERROR, "transient period after a steady flow-package definition");
+}
+
+}  // namespace pelorin

@@ -1,0 +1,70 @@
+#pragma once
+// Basic model: the name file and the unit table, the grid and run options,
+// the basic arrays (heads, boundary array, cell equations) with their static
+// input, and the simulation clock of stress periods and time steps.
+//
+// Every routine works on the shared data alone; its state lives there
+// (units, grid, options, clock, the offsets of the basic arrays in X).
+#include <span>
+#include <string>
+
+#include "basic/shared_data.hpp"
+
+namespace pelorin {
+
+// Name file (when the run has one), listing header, the first four records
+// of the basic-package file, run options, slot rules, unit echo, workspace
+// counters and node counts (with the pre-reads of the channel and
+// multi-node-well files). The first package routine of a run.
+void BAS5_DEFINE(SharedData& s);
+
+// Reserves the basic arrays in X and reads record 5 (IAPART, ISTRT).
+void BAS5_ALLOCATE(SharedData& s);
+
+// Define-pass pre-pass: counts the nonzero entries of the boundary array
+// (and of the overland activity array when overland flow is on) and puts
+// every file it read back where it was. Adds to NONZERO_IBOUND_COUNT and
+// NONZERO_IBOUNDOL_COUNT; writes nothing to the listing.
+void BAS5_COUNT_ACTIVE_NODES(SharedData& s);
+
+// Read pass: boundary array, no-flow head, datum adjustment and starting
+// heads into IBOUND, HNEW, HOLD and STRT; clears the budget table; then the
+// static input of output control (or adaptive time stepping).
+void BAS5_READ_STATIC(SharedData& s);
+
+// Start of stress period KPER: reads the period record, sets ISS, DELT of
+// the first step and PERTIM := 0, and prints the period header.
+void BAS5_READ_PERIOD(SharedData& s);
+
+// Arrays of other packages that the step start copies; empty spans (and a
+// flag of 0) when those packages are off.
+struct StepStartCopies {
+    int interception_storage_flag = 0;         // the interception package's storage flag
+    std::span<float> interception_storage;     // start of step := ...
+    std::span<const float> interception_storage_new;  // ... end of the previous step
+    std::span<double> structure_state_start;   // first column of STRKR := ...
+    std::span<const double> structure_state_end;      // ... its second column
+};
+
+// Start of time step KSTP: DELT (times TSMULT after the first step), TOTIM,
+// PERTIM, and HOLD := HNEW with the other start-of-step copies.
+void BAS5_ADVANCE(SharedData& s, const StepStartCopies& copies = {});
+
+// Start of every flow iteration: HDIAG and RHS := 0 over the subsurface cells.
+void BAS5_FORMULATE(SharedData& s);
+
+// ---------------------------------------------------------------- helpers shared with the driver
+
+// Used length of a base name taken from a file name: the name without the
+// extension of its last path component ('/' and '\' separate directories),
+// or up to its last non-blank character when that component has no '.';
+// the part after the last separator keeps at most 50 characters. A result
+// below 1 means the name gives no base (the caller decides whether that is
+// an error).
+int base_name_length(const std::string& name);
+
+// The line "BAS5 -- BASIC MODEL PACKAGE, VERSION 5, 1/1/95 INPUT READ FROM
+// UNIT n" after a blank line, as the basic model prints it at its phases.
+void write_bas5_banner(const SharedData& s);
+
+}  // namespace pelorin

@@ -1,0 +1,407 @@
+// BAS5_DEFINE: the name file, the listing header, the first four records of
+// the basic-package file, the run options and slot rules, the unit echo and
+// the node counts of the global system.
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "basic/bas5.hpp"
+#include "basic/bas5_io.hpp"
+#include "utilities/opener.hpp"
+#include "utilities/word_parser.hpp"
+
+namespace pelorin {
+
+using bas5_io::check_read_waiting;
+using bas5_io::fixed_length;
+using bas5_io::put;
+using bas5_io::put_waiting;
+using bas5_io::read_record_text;
+
+namespace {
+
+constexpr int NAME_LINE = 132;
+constexpr int TITLE_LINE = 132;
+constexpr int GRID_LINE = 132;
+constexpr int OPTION_LINE = 250;
+
+// The next word of a fixed-length line, with the parser's cursor.
+struct LineWords {
+    std::string line;
+    int cursor = 1;
+    int list_unit;
+    int input_unit;
+
+    // The word as written (code 0) or upper-cased in the line (code 1).
+    std::string word(int code) {
+        int first = 0, last = 0, n = 0;
+        float r = 0.0f;
+        UTIL_PARSE_WORD(line, cursor, first, last, code, n, r, list_unit, input_unit);
+        return line.substr(first - 1, last - first + 1);
+    }
+    int integer() {
+        int first = 0, last = 0, n = 0;
+        float r = 0.0f;
+        UTIL_PARSE_WORD(line, cursor, first, last, 2, n, r, list_unit, input_unit);
+        return n;
+    }
+};
+
+// A word blank-padded to the 4 characters of the package keywords.
+std::string keyword_width(std::string word) {
+    if (word.size() < 4) word.resize(4, ' ');
+    return word;
+}
+
+// Slot (1 to 46) of a package keyword, 0 when the type is none.
+int slot_of_type(const std::string& type) {
+    const std::string padded = keyword_width(type);
+    for (int k = 1; k <= IUNIT_USED_SLOTS; ++k)
+        if (padded == PACKAGE_NAME_TABLE[k - 1]) return k;
+    return 0;
+}
+
+[[noreturn]] void stop_invalid_base_name() {
+    fio::write_line(0, " INVALID FILENAME!!");
+    stop_run(EXIT_INPUT_ERROR, "invalid base name");
+}
+
+// A name-file entry's file could not be connected.
+[[noreturn]] void stop_open_failure(const std::string& name, int unit) {
+    fio::write(0, "(1X,'ERROR OPENING FILE ',A,' ON UNIT',I4)", name, unit);
+    stop_run(EXIT_INPUT_ERROR, "name-file open failed");
+}
+
+// Opens the file of one name-file entry on the unit it names. The entry
+// passes the opener's unit guard first (unit 99, the listing and basic
+// units, units handed out before).
+void open_entry(SharedData& s, const std::string& name, int unit, fio::Form form, int record_length) {
+    UTIL_GUARD_UNIT(s, name, unit);
+    if (!fio::open(std::abs(unit), native_file_name(name), form, fio::Status::Unknown,
+                   record_length))
+        stop_open_failure(name, unit);
+}
+
+// Reads the name file on NAME_FILE_UNIT: opens every file it lists, fills
+// IUNIT, and takes the listing unit and the base name from its "LIST" and
+// "BAS" entries.
+void read_name_file(SharedData& s) {
+    s.BAS_UNIT = 0;
+    s.NAME_FILE_LIST_UNIT = 0;
+    s.IUNIT.fill(0);
+    bool list_read = false;
+    std::string line;
+    while (read_record_text(NAME_FILE_UNIT, line, NAME_LINE) == fio::Io::Ok) {
+        if (line.find_first_not_of(' ') == std::string::npos) continue;
+        if (line[0] == '#') {
+            if (list_read) put(s.NAME_FILE_LIST_UNIT, "(A)", line);
+            continue;
+        }
+        LineWords words{line, 1, s.NAME_FILE_LIST_UNIT, NAME_FILE_UNIT};
+        const std::string type = words.word(1);
+        const int unit = words.integer();
+        fio::Form form = fio::Form::Formatted;
+        int slot = 0;
+        if (!list_read) {
+            if (type != "LIST") {
+                fio::write_list(0, std::string(" FIRST ENTRY IN NAME FILE MUST BE \"LIST\"."));
+                stop_run(EXIT_INPUT_ERROR, "first name-file entry not LIST");
+            }
+        } else if (type == "DATA(BINARY)") {
+            const int mode = std::abs(s.START_MODE);
+            form = (mode == 1 || mode == 3) ? fio::Form::Stream : fio::Form::Framed;
+        } else if (type != "BAS" && type != "DATA") {
+            slot = slot_of_type(type);
+            if (slot == 0) {
+                put(s.NAME_FILE_LIST_UNIT, "(1X,'ILLEGAL FILE TYPE IN NAME FILE: ',A)", type);
+                stop_run(EXIT_INPUT_ERROR, "illegal name-file type");
+            }
+        }
+        const std::string name = words.word(0);
+        if (type == "BAS" && list_read) {
+            s.BASE_NAME = fixed_length(name, 128);
+            s.BASE_NAME_LENGTH = base_name_length(s.BASE_NAME);
+            if (s.BASE_NAME_LENGTH < 1) stop_invalid_base_name();
+        }
+        const bool direct = words.word(1) == "DIRECT";
+        const int record_length = direct ? words.integer() : 0;
+        if (direct) form = fio::Form::Direct;
+        if (!list_read) {
+            open_entry(s, name, unit, form, record_length);
+            s.NAME_FILE_LIST_UNIT = unit;
+            list_read = true;
+            put(unit, "(/1X,'LISTING FILE: ',A,/25X,'UNIT',I4)", name, unit);
+            continue;
+        }
+        const int echo = s.NAME_FILE_LIST_UNIT;
+        put(echo, "(/1X,'OPENING ',A)", name);
+        if (direct) {
+            put(echo, "(1X,'FILE TYPE:',A,'   UNIT',I4,'   DIRECT ACCESS',I10)", type, unit,
+                record_length);
+        } else {
+            put(echo, "(1X,'FILE TYPE:',A,'   UNIT',I4)", type, unit);
+        }
+        open_entry(s, name, unit, form, record_length);
+        if (type == "BAS") s.BAS_UNIT = unit;
+        if (slot != 0) s.iunit(slot) = unit;
+    }
+    if (!list_read) {
+        fio::write_list(0, std::string(" NAME FILE IS EMPTY."));
+        stop_run(EXIT_INPUT_ERROR, "name file empty");
+    }
+    if (s.BAS_UNIT == 0) {
+        fio::write_list(s.NAME_FILE_LIST_UNIT, std::string(" BAS PACKAGE FILE HAS NOT BEEN OPENED."));
+        stop_run(EXIT_INPUT_ERROR, "no BAS entry");
+    }
+    fio::close(NAME_FILE_UNIT);
+}
+
+// Option words of the option line: XSECTION, CHTOCH, FREE.
+void read_option_words(SharedData& s, const std::string& option_line) {
+    s.IXSEC_FLAG = 0;
+    s.ICHFLG = 0;
+    s.FREE_FORMAT_FLAG = 0;
+    LineWords words{option_line, 1, s.LIST_UNIT, s.BAS_UNIT};
+    do {
+        const std::string w = words.word(1);
+        if (w == "XSECTION") {
+            s.IXSEC_FLAG = 1;
+        } else if (w == "CHTOCH") {
+            s.ICHFLG = 1;
+        } else if (w == "FREE") {
+            s.FREE_FORMAT_FLAG = 1;
+            put_waiting(s.LIST_UNIT, "(1X,'THE FREE FORMAT OPTION HAS BEEN SELECTED')");
+        }
+    } while (words.cursor < 80);
+}
+
+// The ten integers of the grid and run record.
+void read_grid_record(SharedData& s, const std::string& grid_line) {
+    s.INOGWS = 0;
+    int v[10] = {};
+    if (s.FREE_FORMAT_FLAG == 0) {
+        check_read_waiting(fio::read_from(grid_line, "(10I10)", v[0], v[1], v[2], v[3], v[4],
+                                          v[5], v[6], v[7], v[8], v[9]));
+    } else {
+        LineWords words{grid_line, 1, s.LIST_UNIT, s.BAS_UNIT};
+        for (int& x : v) x = words.integer();
+    }
+    s.NLAY = v[0];
+    s.NROW = v[1];
+    s.NCOL = v[2];
+    s.NPER = v[3];
+    s.ITMUNI = v[4];
+    s.RUN_MODE = v[5];
+    s.IDUAL = v[6];
+    s.MPH_FILE_FLAG = v[7];
+    s.ICHFLG = v[8];
+    s.INOGWS = v[9];
+}
+
+void write_grid_and_options(SharedData& s) {
+    const int lst = s.LIST_UNIT;
+    put_waiting(lst, "(1X,I5,' LAYERS',I10,' ROWS',I10,' COLUMNS')", s.NLAY, s.NROW, s.NCOL);
+    put_waiting(lst, "(1X,I8,' STRESS PERIOD(S) IN SIMULATION')", s.NPER);
+    static const char* const units[] = {
+        "MODEL TIME UNITS ARE UNDEFINED", "MODEL TIME UNIT IS SECONDS",
+        "MODEL TIME UNIT IS MINUTES",     "MODEL TIME UNIT IS HOURS",
+        "MODEL TIME UNIT IS DAYS",        "MODEL TIME UNIT IS YEARS"};
+    if (s.ITMUNI < 0 || s.ITMUNI > 5) s.ITMUNI = 0;
+    put_waiting(lst, "(1X,A)", std::string(units[s.ITMUNI]));
+    if (s.NAME_FILE_MODE == -1) {
+        if (s.IXSEC_FLAG != 0) put_waiting(lst, "(1X,'CROSS SECTION OPTION IS SPECIFIED')");
+        if (s.ICHFLG != 0)
+            put_waiting(lst, "(1X,'CALCULATE FLOW BETWEEN ADJACENT CONSTANT-HEAD CELLS')");
+    }
+    if (s.RUN_MODE != 0 && s.ICHFLG == 0) {
+        s.ICHFLG = 1;
+        put_waiting(lst, "(1X,'*** ICHFLG CHANGED TO 1 TO CALCULATE FLOW BETWEEN',1X,"
+                         "'CONSTANT HEAD NODES AS NEEDED FOR TRANSPORT ***')");
+    }
+    if (s.INOGWS != 0) put_waiting(lst, "(1X,'SUBSURFACE NOT INCLUDED IN SIMULATION')");
+    if (s.IDUAL != 0) {
+        put_waiting(lst,
+                    "(28X,'INDEX OF DUAL DOMAIN SIMULATION...........(IDUAL) = ',I10/"
+                    "28X,'              = 0 FOR SINGLE DOMAIN'/"
+                    "28X,'              = 1 FOR DUAL DOMAIN'/"
+                    "28X,'              = 2 FOR DUAL DOMAIN, MATRIX SORPTION'/"
+                    "28X,'              = 3 FOR DUAL DOMAIN, MATRIX SORPTION'/"
+                    "28X,'                  DIFFERENT FROM FRACTURE SORPTION')",
+                    s.IDUAL);
+    }
+    if (s.RUN_MODE == 1) {
+        put_waiting(lst, "(1X,'BOTH FLOW AND TRANSPORT WILL BE SIMULATED')");
+    } else if (s.RUN_MODE == 2) {
+        put_waiting(lst, "(1X,'TRANSPORT SIMULATION WILL BE PERFORMED ','USING SAVED HEAD AND FLUX DATA')");
+    } else {
+        s.RUN_MODE = 0;
+    }
+}
+
+// Version switches and the rules that tie package slots together.
+void apply_slot_rules(SharedData& s) {
+    int* const switches[] = {&s.SFR_VERSION_SWITCH, &s.LAK_VERSION_SWITCH, &s.GAGE_VERSION_SWITCH};
+    for (int k = 38; k <= 40; ++k) {
+        int& sw = *switches[k - 38];
+        sw = s.iunit(k) < 0 ? 1 : 0;
+        if (sw == 1) s.iunit(k) = -s.iunit(k);
+    }
+    const int lst = s.LIST_UNIT;
+    if (s.iunit(22) >= 1 && s.iunit(12) != 0) {
+        s.iunit(12) = 0;
+        put_waiting(lst, "('***WARNING - IUNIT(12) IS SET TO 0 WHEN NEW ATO4',"
+                         "' PACKAGE IS USED; IUNIT(12) DATA NOT REQUIRED')");
+    }
+    if (s.RUN_MODE > 0 && s.iunit(13) < 1 && s.iunit(34) < 1 && s.iunit(35) < 1) {
+        put_waiting(lst, "(' *** TRANSPORT NEEDS SOLVER, SO SET IUNIT 13, 34 OR 35',1X,'> 0',1X,"
+                         "' AND GIVE INPUT FILE FOR PCG, LMG OR PCG5 SOLVER.',1X,'**********')");
+        stop_run(EXIT_INPUT_ERROR, "transport needs a sparse solver");
+    }
+    if (s.RUN_MODE > 0 && s.iunit(17) < 1) {
+        put_waiting(lst, "(' ***  NEED BASIC TRANSPORT DATA, SO SET IUNIT 17 > 0',1X,"
+                         "' AND GIVE FILE FOR BTN INPUT.**********')");
+        stop_run(EXIT_INPUT_ERROR, "transport needs BTN");
+    }
+    if (s.RUN_MODE == 2) s.iunit(9) = s.iunit(10) = s.iunit(11) = 0;
+}
+
+void write_unit_echo(SharedData& s) {
+    const int lst = s.LIST_UNIT;
+    put_waiting(lst, "(/1X,'I/O UNITS:')");
+    const int blocks[3][2] = {{1, 20}, {21, 40}, {41, 46}};
+    for (int b = 0; b < 3; ++b) {
+        if (b > 0) bas5_io::blank_line_waiting(lst);
+        std::string numbers = " ELEMENT OF IUNIT:", names = " PACKAGE NAME    :",
+                    units = "         I/O UNIT:";
+        for (int k = blocks[b][0]; k <= blocks[b][1]; ++k) {
+            numbers += fio::format("(I4)", k);
+            names += " " + std::string(PACKAGE_NAME_TABLE[k - 1], 3);
+            units += fio::format("(I4)", s.iunit(k));
+        }
+        put_waiting(lst, "(A)", numbers);
+        put_waiting(lst, "(A)", names);
+        put_waiting(lst, "(A)", units);
+    }
+}
+
+// Opens a package file for a pre-read unless it is already connected.
+void open_for_preread(SharedData& s, const char* prompt, const char* type, int unit) {
+    if (!fio::is_connected(unit)) UTIL_OPEN_FILE(s, prompt, type, 1, 1, unit);
+}
+
+// The six channel maxima from record 2 of the channel file; the file is
+// rewound for the channel package.
+void preread_channel_maxima(SharedData& s) {
+    const int unit = s.iunit(26);
+    open_for_preread(s, "CHANNEL FLOW ROUTING (CHF) PACKAGE INPUT     ", "CHF", unit);
+    std::string skipped;
+    fio::check_read(fio::read_line(unit, skipped));
+    int m[6] = {};
+    fio::check_read(fio::read(unit, s.FREE_FORMAT_FLAG == 0 ? "(6I10)" : "*", m[0], m[1], m[2],
+                              m[3], m[4], m[5]));
+    fio::rewind(unit);
+    s.MXCHN = m[0];
+    s.MXSEG = m[1];
+    s.MXJUN = m[2];
+    s.MXPNTLD = m[3];
+    s.MXBRN = m[4];
+    s.MXZDGC = m[5];
+}
+
+// Number of multi-node wells and their total number of nodes; the file is
+// rewound for the well package.
+void preread_multinode_wells(SharedData& s) {
+    const int unit = s.iunit(37);
+    open_for_preread(s, "INPUT FILE FOR MULTINODE WELL (WL5) PACKAGE  ", "WL5", unit);
+    fio::check_read(fio::read(unit, s.FREE_FORMAT_FLAG == 0 ? "(I10)" : "*", s.WL5_WELL_COUNT));
+    s.WL5_NODE_COUNT = 0;
+    for (int w = 1; w <= s.WL5_WELL_COUNT; ++w) {
+        std::string line;
+        fio::check_read(read_record_text(unit, line, 200));
+        int first = 0, last = 0, row = 0, column = 0;
+        float radius = 0.0f, skin = 0.0f, rate = 0.0f;
+        if (s.FREE_FORMAT_FLAG == 0) {
+            check_read_waiting(fio::read_from(line, "(4I10,3F10.3)", first, last, row, column,
+                                              radius, skin, rate));
+        } else {
+            LineWords words{line, 1, s.LIST_UNIT, unit};
+            first = words.integer();
+            last = words.integer();
+        }
+        s.WL5_NODE_COUNT += last - first + 1;
+    }
+    fio::rewind(unit);
+}
+
+void set_counters_and_node_counts(SharedData& s) {
+    s.TOTIM = 0.0;
+    s.ws.X_NEXT_FREE = s.ws.RX_NEXT_FREE = s.ws.IR_NEXT_FREE = s.ws.RZ_NEXT_FREE = 1;
+    s.SUBSURFACE_NODE_COUNT = s.NCOL * s.NROW * s.NLAY;
+    s.OLF_NODE_COUNT = 0;
+    if (s.iunit(26) >= 1) preread_channel_maxima(s);
+    s.MXCHN_DIM = std::max(s.MXCHN, 1);
+    s.MXSEG_DIM = std::max(s.MXSEG, 1);
+    s.MXJUN_DIM = std::max(s.MXJUN, 1);
+    s.MXPNTLD_DIM = std::max(s.MXPNTLD, 1);
+    s.MXBRN_DIM = std::max(s.MXBRN, 1);
+    s.MXZDGC_DIM = std::max(s.MXZDGC, 1);
+    if (s.iunit(25) >= 1) s.OLF_NODE_COUNT = s.NCOL * s.NROW;
+    s.TOTAL_NODE_COUNT = s.SUBSURFACE_NODE_COUNT + s.MXCHN + s.OLF_NODE_COUNT;
+    if (s.iunit(37) >= 1) {
+        preread_multinode_wells(s);
+        s.TOTAL_NODE_COUNT += s.WL5_NODE_COUNT;
+    }
+    s.LAYER_CONVERTIBLE_FLAG.assign(std::max(s.NLAY, 0), -1);
+}
+
+}  // namespace
+
+int base_name_length(const std::string& name) {
+    const std::size_t separator = name.find_last_of("/\\");
+    const int after_separator = separator == std::string::npos ? 1 : static_cast<int>(separator) + 2;
+    const std::size_t dot = name.find_last_of('.');
+    int length;
+    if (dot != std::string::npos && static_cast<int>(dot) + 1 >= after_separator) {
+        length = static_cast<int>(dot);  // position of the '.' minus 1
+    } else {
+        const std::size_t last = name.find_last_not_of(' ');
+        length = last == std::string::npos ? 0 : static_cast<int>(last) + 1;
+    }
+    return std::min(length, after_separator + 49);
+}
+
+void write_bas5_banner(const SharedData& s) {
+    put(s.LIST_UNIT, "(/1X,'BAS5 -- BASIC MODEL PACKAGE, VERSION 5, 1/1/95',' INPUT READ FROM UNIT',I3)",
+        s.BAS_UNIT);
+}
+
+void BAS5_DEFINE(SharedData& s) {
+    if (s.NAME_FILE_MODE == -1) read_name_file(s);
+    const int lst = s.LIST_UNIT;
+    put_waiting(lst, "('1',26X,'BRAVEN Version 1.01')");
+    put_waiting(lst, "(6X,'KESTRAN')");
+    if (s.NAME_FILE_MODE != -1 || !fio::is_connected(s.BAS_UNIT))
+        UTIL_OPEN_FILE(s, "INPUT FILE NAME FOR BASIC FLOW (BAS) PACKAGE ", "BAS", 1, 1, s.BAS_UNIT);
+
+    for (std::string& title : s.HEADING) {
+        check_read_waiting(read_record_text(s.BAS_UNIT, title, TITLE_LINE));
+    }
+    put_waiting(lst, "(/1X,A,/1X,A)", s.HEADING[0], s.HEADING[1]);
+
+    std::string grid_line, option_line;
+    fio::check_read(read_record_text(s.BAS_UNIT, grid_line, GRID_LINE));
+    fio::check_read(read_record_text(s.BAS_UNIT, option_line, OPTION_LINE));
+    read_option_words(s, option_line);
+    read_grid_record(s, grid_line);
+    write_grid_and_options(s);
+    if (s.NAME_FILE_MODE != -1) {
+        std::array<int, IUNIT_USED_SLOTS> units{};
+        check_read_waiting(fio::read_from(option_line, "(46I3)", std::span<std::int32_t>(units)));
+        std::copy(units.begin(), units.end(), s.IUNIT.begin());
+    }
+    apply_slot_rules(s);
+    write_unit_echo(s);
+    set_counters_and_node_counts(s);
+}
+
+}  // namespace pelorin
