@@ -130,46 +130,49 @@ void print_settings(SharedData& s, bool numeric_form) {
     if (s.RUN_MODE != 0) print_concentration_settings(s);
 }
 
+// The settings of one quantity of the keyword header.
+struct QuantitySettings {
+    int* print_format;
+    int* save_unit;
+    std::string* save_format;
+    int* label_flag;
+    const char* format_echo;
+    const char* label_echo;
+};
+
+QuantitySettings settings_of(SharedData& s, const std::string& kind) {
+    if (kind == "DRAWDOWN")
+        return {&s.DRAWDOWN_PRINT_FORMAT, &s.DRAWDOWN_SAVE_UNIT, &s.DRAWDOWN_SAVE_FORMAT,
+                &s.DRAWDOWN_SAVE_LABEL_FLAG, "(1X,'DRAWDOWN WILL BE SAVED WITH FORMAT: ',A)",
+                "(1X,'SAVED DRAWDOWN WILL BE LABELED')"};
+    if (kind == "CONCENTRATION")
+        return {&s.CONC_PRINT_FORMAT, &s.CONC_SAVE_UNIT, &s.CONC_SAVE_FORMAT, &s.CONC_SAVE_LABEL_FLAG,
+                "(1X,'CONCENTRATION WILL BE SAVED WITH FORMAT: ',A)",
+                "(1X,'SAVED CONCENTRATIONS WILL BE LABELED')"};
+    return {&s.HEAD_PRINT_FORMAT, &s.IHEDUN, &s.HEAD_SAVE_FORMAT, &s.HEAD_SAVE_LABEL_FLAG,
+            "(1X,'HEADS WILL BE SAVED WITH FORMAT: ',A)", "(1X,'SAVED HEADS WILL BE LABELED')"};
+}
+
 // One header line of the keyword form after its first word (HEAD, DRAWDOWN
 // or CONCENTRATION).
 void read_keyword_setting(SharedData& s, const std::string& kind, Words& w) {
-    int* print_format = &s.HEAD_PRINT_FORMAT;
-    int* save_unit = &s.IHEDUN;
-    std::string* save_format = &s.HEAD_SAVE_FORMAT;
-    int* label_flag = &s.HEAD_SAVE_LABEL_FLAG;
-    const char* format_echo = "(1X,'HEADS WILL BE SAVED WITH FORMAT: ',A)";
-    const char* label_echo = "(1X,'SAVED HEADS WILL BE LABELED')";
-    if (kind == "DRAWDOWN") {
-        print_format = &s.DRAWDOWN_PRINT_FORMAT;
-        save_unit = &s.DRAWDOWN_SAVE_UNIT;
-        save_format = &s.DRAWDOWN_SAVE_FORMAT;
-        label_flag = &s.DRAWDOWN_SAVE_LABEL_FLAG;
-        format_echo = "(1X,'DRAWDOWN WILL BE SAVED WITH FORMAT: ',A)";
-        label_echo = "(1X,'SAVED DRAWDOWN WILL BE LABELED')";
-    } else if (kind == "CONCENTRATION") {
-        print_format = &s.CONC_PRINT_FORMAT;
-        save_unit = &s.CONC_SAVE_UNIT;
-        save_format = &s.CONC_SAVE_FORMAT;
-        label_flag = &s.CONC_SAVE_LABEL_FLAG;
-        format_echo = "(1X,'CONCENTRATION WILL BE SAVED WITH FORMAT: ',A)";
-        label_echo = "(1X,'SAVED CONCENTRATIONS WILL BE LABELED')";
-    }
+    const QuantitySettings q = settings_of(s, kind);
     const std::string action = w.upper();
     if (action == "PRINT") {
         if (w.upper() != "FORMAT") w.error();
-        *print_format = w.integer();
+        *q.print_format = w.integer();
         return;
     }
     if (action != "SAVE") w.error();
     const std::string what = w.upper();
     if (what == "UNIT") {
-        *save_unit = w.integer();
+        *q.save_unit = w.integer();
     } else if (what == "FORMAT") {
-        *save_format = bas5_io::fixed_length(w.as_typed(), FORMAT_LENGTH);
-        put(s.LIST_UNIT, format_echo, *save_format);
+        *q.save_format = bas5_io::fixed_length(w.as_typed(), FORMAT_LENGTH);
+        put(s.LIST_UNIT, q.format_echo, *q.save_format);
         if (w.upper() == "LABEL") {
-            *label_flag = 1;
-            put(s.LIST_UNIT, label_echo);
+            *q.label_flag = 1;
+            put(s.LIST_UNIT, q.label_echo);
         }
     } else {
         w.error();

@@ -87,6 +87,22 @@ TEST_F(Bas5OutputTest, MinimalModelHeadPrintoutAndRawRecord) {
                       hex_bytes("03000000 01000000 01000000 00002041 0000A040 00000000")}));
 }
 
+TEST_F(Bas5OutputTest, NegativePrintCodeSelectsTheStripPrinter) {
+    struct Case {
+        int code;
+        const char* row;  // strips of code 3 start their rows with "0"
+    };
+    const Case cases[] = {{3, "      1     10.0     5.0     0.0"}, {-3, "0     1     10.0     5.0     0.0"}};
+    for (const Case& c : cases) {
+        fio::reset_for_tests();
+        ASSERT_TRUE(fio::open(6, listing_path(), fio::Form::Formatted, fio::Status::Replace));
+        s_.HEAD_PRINT_FORMAT = c.code;
+        s_.ioflg(1, 1) = 1;
+        BAS5_OUTPUT(s_);
+        EXPECT_GE(find_block(listing_from(), {c.row}), 0) << c.code;
+    }
+}
+
 TEST_F(Bas5OutputTest, FramedRecordsCarryTheirLengths) {
     ASSERT_TRUE(fio::open(50, "heads.bin", fio::Form::Framed, fio::Status::Replace));
     s_.IHEDUN = 50;

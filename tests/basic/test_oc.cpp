@@ -281,6 +281,15 @@ TEST_F(OcTest, SaveFilesOpenFormattedWhenASaveFormatIsGiven) {
     EXPECT_EQ(fio::connected_form(52), fio::Form::Formatted);
 }
 
+TEST_F(OcTest, FileNotGivenByTheNameFileIsOpenedByTheBaseName) {
+    write_text(dir_ / "model.OC", "PERIOD 1 STEP 1\nPRINT BUDGET\n");
+    s_.iunit(12) = 23;
+    OC_READ_STATIC(s_);
+    EXPECT_EQ(fio::connected_path(23), "model.OC");
+    step(1, 1, 2);
+    EXPECT_EQ(s_.IBUDFL, 1);
+}
+
 TEST_F(OcTest, BinarySaveFilesOpenUnformatted) {
     oc_file("HEAD SAVE UNIT 51\nDRAWDOWN SAVE UNIT 52\nPERIOD 1 STEP 1\n");
     OC_READ_STATIC(s_);
@@ -370,6 +379,16 @@ TEST_F(OcTest, NumericLayerRecordsCoverTheLayersAndTheSurfaceDomainsThatAreOn) {
     EXPECT_EQ(column(3), (std::vector<int>{0, 0, 1, 0, 0}));
     step(1, 2, 2);  // the next record set follows the three row records
     EXPECT_EQ(s_.OC_LAYER_CODE, -1);
+}
+
+TEST_F(OcTest, NumericLayerRecordOfACrossSectionIsRowOne) {
+    s_.IXSEC_FLAG = 1;
+    oc_file("0 0 0 0\n         1         1         0         0\n         1         0         1         0\n");
+    OC_READ_STATIC(s_);
+    step(1, 1, 1);
+    EXPECT_EQ(listing_from().back(), "            1         0       1       0");
+    EXPECT_EQ(column(1), (std::vector<int>{1, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(column(3), (std::vector<int>{1, 0, 0, 0, 0, 0}));
 }
 
 TEST_F(OcTest, NumericFormOfATransportRunReadsTheTransportColumns) {
