@@ -252,6 +252,19 @@ struct SharedData {
         return ((layer - 1) * NROW + (row - 1)) * NCOL + column;
     }
 
+    // ------------------------------------------------------------ solvers of the cell system
+    // Acceleration or relaxation parameter of the cell-system solver that is on.
+    float ACCELERATION_PARAMETER = 0.0f;
+    // Per outer iteration of the current time step (entry KITER): the signed
+    // largest head change and its layer, row and column (three integers per
+    // iteration), reserved in X by the solver package that is on.
+    int ITER_MAX_HEAD_CHANGE_AT = 1, ITER_MAX_CHANGE_CELL_AT = 1;
+    View<float> ITER_MAX_HEAD_CHANGE() { return ws.x_real(ITER_MAX_HEAD_CHANGE_AT, MXITER); }
+    View<std::int32_t> ITER_MAX_CHANGE_CELL() { return ws.x_int(ITER_MAX_CHANGE_CELL_AT, 3 * MXITER); }
+    // The signed largest head change of the latest solve is ITERATION_MAX_CHANGE;
+    // the solvers know it by this name.
+    float& LAST_MAX_HEAD_CHANGE() { return ITERATION_MAX_CHANGE; }
+
     // ------------------------------------------------------------ output control, step output, budget bookkeeping
     // Output control's state between steps beside the settings above.
     int OC_LAYER_CODE = 0;                        // layer code of the last numeric step record

@@ -1,0 +1,295 @@
+// Times the two cell-system solvers, the strongly implicit procedure and
+// slice-successive over-relaxation, on a 100 x 100 x 10 confined model with
+// log-normal hydraulic conductivity (fixed seed), each to a closure of 1e-4
+// on the head change, next to Eigen's conjugate gradients with an
+// incomplete Cholesky preconditioner on the same matrix.
+//
+// Counters: outer iterations (cell solvers) or CG iterations, and the
+// largest head difference from a tightly converged solution of the same
+// equations (CG to a relative residual of 1e-13).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "basic/shared_data.hpp"
+#include "solvers/sip1.hpp"
+#include "solvers/sor1.hpp"
+#include "utilities/fortran_io.hpp"
+
+#ifdef PELORIN_HAVE_EIGEN
+#include <Eigen/IterativeLinearSolvers>
+#include <Eigen/Sparse>
+#endif
+
+namespace {
+
+using namespace pelorin;
+
+constexpr int NC = 100, NR = 100, NL = 10, CELLS = NC * NR * NL;
+constexpr float HCLOSE = 1.0e-4f;
+
+// Steady flow between fixed heads 100 (column 1) and 90 (column 100) with
+// recharge on the top layer.
+struct Model {
+    std::vector<float> cond_row, cond_col, cond_vert, hdiag, rhs;
+    std::vector<std::int32_t> ibound;
+    std::vector<double> start;
+};
+
+float harmonic(float a, float b) { return 2.0f * a * b / (a + b); }
+
+Model make_model() {
+    Model m;
+    std::mt19937_64 bits(12345);
+    std::uniform_real_distribution<double> u(1e-12, 1.0);
+    std::vector<float> k(CELLS);
+    for (float& v : k) {  // log-normal, sigma of ln K = 1
+        const double z = std::sqrt(-2.0 * std::log(u(bits))) * std::cos(6.283185307179586 * u(bits));
+        v = static_cast<float>(std::exp(z));
+    }
+    m.cond_row.assign(CELLS, 0.0f);
+    m.cond_col.assign(CELLS, 0.0f);
+    m.cond_vert.assign(CELLS, 0.0f);
+    m.hdiag.assign(CELLS, 0.0f);
+    m.rhs.assign(CELLS, 0.0f);
+    m.ibound.assign(CELLS, 1);
+    m.start.assign(CELLS, 95.0);
+    for (int l = 0; l < NL; ++l)
+        for (int r = 0; r < NR; ++r)
+            for (int c = 0; c < NC; ++c) {
+                const int n = (l * NR + r) * NC + c;
+                if (c + 1 < NC) m.cond_row[n] = harmonic(k[n], k[n + 1]);
+                if (r + 1 < NR) m.cond_col[n] = harmonic(k[n], k[n + NC]);
+                if (l + 1 < NL) m.cond_vert[n] = 0.1f * harmonic(k[n], k[n + NC * NR]);
+                if (c == 0 || c == NC - 1) {
+                    m.ibound[n] = -1;
+                    m.start[n] = c == 0 ? 100.0 : 90.0;
+                }
+                if (l == 0) m.rhs[n] = -1.0e-3f;  // recharge
+            }
+    return m;
+}
+
+const Model& model() {
+    static const Model m = make_model();
+    return m;
+}
+
+#ifdef PELORIN_HAVE_EIGEN
+// The active-cell system, negated so that it is symmetric positive definite:
+// row of cell n: (sum C - HDIAG) h_n - sum over active neighbours C h_m =
+// -RHS + sum over fixed neighbours C h_m.
+struct EigenSystem {
+    Eigen::SparseMatrix<double> a;
+    Eigen::VectorXd b;
+    std::vector<int> equation;  // per cell, -1 when fixed
+};
+
+EigenSystem eigen_system(const Model& m) {
+    EigenSystem e;
+    e.equation.assign(CELLS, -1);
+    int n_eq = 0;
+    for (int n = 0; n < CELLS; ++n)
+        if (m.ibound[n] > 0) e.equation[n] = n_eq++;
+    std::vector<Eigen::Triplet<double>> t;
+    e.b = Eigen::VectorXd::Zero(n_eq);
+    for (int n = 0; n < CELLS; ++n) {
+        const int row = e.equation[n];
+        if (row < 0) continue;
+        double diag = -m.hdiag[n];
+        e.b[row] = -m.rhs[n];
+        auto link = [&](int other, float c) {
+            if (c == 0.0f) return;
+            diag += c;
+            if (e.equation[other] >= 0)
+                t.emplace_back(row, e.equation[other], -static_cast<double>(c));
+            else
+                e.b[row] += c * m.start[other];
+        };
+        const int c = n % NC, r = (n / NC) % NR, l = n / (NC * NR);
+        if (c > 0) link(n - 1, m.cond_row[n - 1]);
+        if (c + 1 < NC) link(n + 1, m.cond_row[n]);
+        if (r > 0) link(n - NC, m.cond_col[n - NC]);
+        if (r + 1 < NR) link(n + NC, m.cond_col[n]);
+        if (l > 0) link(n - NC * NR, m.cond_vert[n - NC * NR]);
+        if (l + 1 < NL) link(n + NC * NR, m.cond_vert[n]);
+        t.emplace_back(row, row, diag);
+    }
+    e.a.resize(n_eq, n_eq);
+    e.a.setFromTriplets(t.begin(), t.end());
+    return e;
+}
+
+using Cg = Eigen::ConjugateGradient<Eigen::SparseMatrix<double>, Eigen::Lower | Eigen::Upper,
+                                    Eigen::IncompleteCholesky<double>>;
+
+std::vector<double> heads_of(const EigenSystem& e, const Eigen::VectorXd& x, const Model& m) {
+    std::vector<double> h = m.start;
+    for (int n = 0; n < CELLS; ++n)
+        if (e.equation[n] >= 0) h[n] = x[e.equation[n]];
+    return h;
+}
+#endif
+
+// A tightly converged solution of the same equations.
+const std::vector<double>& tight_heads() {
+    static const std::vector<double> h = [] {
+#ifdef PELORIN_HAVE_EIGEN
+        EigenSystem e = eigen_system(model());
+        Cg cg;
+        cg.setTolerance(1e-13);
+        cg.setMaxIterations(100000);
+        cg.compute(e.a);
+        return heads_of(e, cg.solve(e.b), model());
+#else
+        return model().start;
+#endif
+    }();
+    return h;
+}
+
+double largest_difference(const std::vector<double>& h) {
+    const auto& ref = tight_heads();
+    double d = 0.0;
+    for (int n = 0; n < CELLS; ++n) d = std::max(d, std::fabs(h[n] - ref[n]));
+    return d;
+}
+
+// The shared data of the model with the solver's input on unit 19 and the
+// listing on the null device; define, allocate and read done.
+enum class Solver { SIP, SOR };
+
+struct Run {
+    SharedData s;
+    Sip1Package sip;
+    Sor1Package sor;
+    Solver solver;
+
+    Run(Solver which, const std::string& input) : solver(which) {
+        const auto path = std::filesystem::temp_directory_path() / "pelorin_bench_solver.in";
+        std::ofstream(path) << input;
+        fio::reset_for_tests();
+        fio::open(6, "/dev/null", fio::Form::Formatted, fio::Status::Unknown);
+        fio::open(19, path.string(), fio::Form::Formatted, fio::Status::Old);
+        s.NCOL = NC;
+        s.NROW = NR;
+        s.NLAY = NL;
+        s.SUBSURFACE_NODE_COUNT = s.TOTAL_NODE_COUNT = CELLS;
+        s.KPER = s.KSTP = s.NSTP = 1;
+        s.HNEW_AT = s.ws.reserve_x_double(CELLS);
+        s.IBOUND_AT = s.ws.reserve_x(CELLS);
+        s.COND_ROW_AT = s.ws.reserve_x(CELLS);
+        s.COND_COL_AT = s.ws.reserve_x(CELLS);
+        s.COND_VERT_AT = s.ws.reserve_x(CELLS);
+        s.HDIAG_AT = s.ws.reserve_x(CELLS);
+        s.RHS_AT = s.ws.reserve_x(CELLS);
+        if (which == Solver::SIP) {
+            s.iunit(9) = 19;
+            SIP1_ALLOCATE(s, sip);
+        } else {
+            s.iunit(11) = 19;
+            SOR1_ALLOCATE(s, sor);
+        }
+        s.ws.X.assign(static_cast<std::size_t>(s.ws.X_NEXT_FREE) + 10, 0.0f);
+        const Model& m = model();
+        std::copy(m.ibound.begin(), m.ibound.end(), s.IBOUND().begin());
+        std::copy(m.cond_row.begin(), m.cond_row.end(), s.COND_ROW().begin());
+        std::copy(m.cond_col.begin(), m.cond_col.end(), s.COND_COL().begin());
+        std::copy(m.cond_vert.begin(), m.cond_vert.end(), s.COND_VERT().begin());
+        which == Solver::SIP ? SIP1_READ_STATIC(s, sip) : SOR1_READ_STATIC(s, sor);
+    }
+    ~Run() { fio::reset_for_tests(); }
+
+    void reset_heads() { s.HNEW().copy_from(model().start.data()); }
+
+    // The outer iterations of one steady step: the flow package's terms are
+    // formed again before every solve.
+    int solve_step() {
+        const Model& m = model();
+        for (s.KITER = 1; s.KITER <= s.MXITER; ++s.KITER) {
+            std::copy(m.hdiag.begin(), m.hdiag.end(), s.HDIAG().begin());
+            std::copy(m.rhs.begin(), m.rhs.end(), s.RHS().begin());
+            solver == Solver::SIP ? SIP1_SOLVE(s, sip) : SOR1_SOLVE(s, sor);
+            if (s.CONVERGED_FLAG != 0) break;
+        }
+        return s.KITER;
+    }
+
+    std::vector<double> heads() {
+        std::vector<double> h(CELLS);
+        s.HNEW().copy_to(h.data());
+        return h;
+    }
+};
+
+std::string fields(const std::vector<std::string>& values) {
+    std::string line;
+    for (const std::string& v : values) line += std::string(10 - v.size(), ' ') + v;
+    return line + "\n";
+}
+
+void run_cell_solver(benchmark::State& state, Solver which, const std::string& input) {
+    tight_heads();
+    Run run(which, input);
+    int iterations = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        run.reset_heads();
+        state.ResumeTiming();
+        iterations = run.solve_step();
+        if (run.s.CONVERGED_FLAG != 1) state.SkipWithError("did not converge");
+    }
+    state.counters["iterations"] = iterations;
+    state.counters["max_head_error"] = largest_difference(run.heads());
+}
+
+// 5 parameters from a given seed: argument 2 for WSEED 0.01, 3 for 0.001.
+// (Seeds computed from this model, average 2.5e-4, give a largest parameter
+// of 0.99975, with which the iteration diverges on grids of 100 columns.)
+void BM_SIP(benchmark::State& state) {
+    const std::string seed = state.range(0) == 2 ? "0.01" : "0.001";
+    run_cell_solver(state, Solver::SIP,
+                    fields({"2000", "5"}) + fields({"1.0", "1.0E-4", "0", seed, "1"}));
+}
+
+// Acceleration 1.0 (argument 10) or 1.9 (argument 19).
+void BM_SOR(benchmark::State& state) {
+    const std::string accel = state.range(0) == 10 ? "1.0" : "1.9";
+    run_cell_solver(state, Solver::SOR, fields({"5000"}) + fields({accel, "1.0E-4", "1"}));
+}
+
+#ifdef PELORIN_HAVE_EIGEN
+void BM_EigenCgIncompleteCholesky(benchmark::State& state) {
+    tight_heads();
+    const EigenSystem e = eigen_system(model());
+    const double tolerance = std::pow(10.0, -static_cast<double>(state.range(0)));
+    Eigen::VectorXd x;
+    int iterations = 0;
+    for (auto _ : state) {
+        Cg cg;
+        cg.setTolerance(tolerance);
+        cg.compute(e.a);  // the factorisation is part of each solve, as in a new outer iteration
+        x = cg.solve(e.b);
+        iterations = static_cast<int>(cg.iterations());
+        benchmark::DoNotOptimize(x.data());
+    }
+    state.counters["iterations"] = iterations;
+    state.counters["max_head_error"] = largest_difference(heads_of(e, x, model()));
+}
+BENCHMARK(BM_EigenCgIncompleteCholesky)->Arg(6)->Arg(8)->Unit(benchmark::kMillisecond);
+#endif
+
+BENCHMARK(BM_SIP)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SOR)->Arg(10)->Arg(19)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
