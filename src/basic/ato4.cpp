@@ -45,7 +45,7 @@ void write_banner(const SharedData& s) {
     stop_run(EXIT_INPUT_ERROR, message);
 }
 
-std::string real_text(double value) { return fio::format("(G12.4)", value); }
+std::string real_text(double value) { return fio::format("(1PE11.4)", value); }
 
 // ---------------------------------------------------------------- static input
 
@@ -245,7 +245,7 @@ std::vector<double> read_print_times(SharedData& s, int unit) {
     for (std::size_t i = 0; i < times.size(); ++i) {
         const double before = i == 0 ? 0.0 : times[i - 1];
         if (!(times[i] > before))
-            stop_with(s, fio::format("('PRINT TIMES MUST BE ABOVE 0 AND ASCENDING: PRINT TIME',I6,' =',G12.4,"
+            stop_with(s, fio::format("('PRINT TIMES MUST BE ABOVE 0 AND ASCENDING: PRINT TIME',I6,' =',1PE12.4,"
                                      "'.  STOPPING!')",
                                      static_cast<std::int32_t>(i + 1), times[i]));
     }
