@@ -67,7 +67,9 @@ protected:
 
     // A grid of nlay x 1 x ncol with the arrays laid out and X allocated;
     // the define step's lines are left out of the listing that follows.
-    void make_model(int nlay, int ncol, int run_mode = 0) {
+    // extra_nodes: overland, channel and well nodes after the cells (the
+    // caller sets their counts).
+    void make_model(int nlay, int ncol, int run_mode = 0, int extra_nodes = 0) {
         s_ = SharedData{};
         s_.BASE_NAME = "model";
         s_.BASE_NAME_LENGTH = 5;
@@ -77,15 +79,16 @@ protected:
         s_.NCOL = ncol;
         s_.RUN_MODE = run_mode;
         s_.IOFLG_COLUMNS = run_mode != 0 ? 6 : 4;
-        s_.SUBSURFACE_NODE_COUNT = s_.TOTAL_NODE_COUNT = nlay * ncol;
+        s_.SUBSURFACE_NODE_COUNT = nlay * ncol;
+        s_.TOTAL_NODE_COUNT = s_.SUBSURFACE_NODE_COUNT + extra_nodes;
         s_.iunit(ATO_UNIT) = ATO_UNIT;
         Workspaces& ws = s_.ws;
         const int n = s_.TOTAL_NODE_COUNT;
         s_.HNEW_AT = ws.reserve_x_double(n);
         s_.HOLD_AT = ws.reserve_x_double(n);
         s_.IOFLG_AT = ws.reserve_x((nlay + 3) * s_.IOFLG_COLUMNS);
-        s_.SATURATION_AT = ws.reserve_x_double(n);
-        s_.SATURATION_OLD_AT = ws.reserve_x_double(n);
+        s_.SATURATION_AT = ws.reserve_x_double(s_.SUBSURFACE_NODE_COUNT);
+        s_.SATURATION_OLD_AT = ws.reserve_x_double(s_.SUBSURFACE_NODE_COUNT);
         ATO4_ALLOCATE(s_);
         ws.X.assign(static_cast<std::size_t>(ws.X_NEXT_FREE + 10), 0.0f);
         s_.MXITER = 20;
