@@ -28,16 +28,16 @@ int at_least_one(int n) { return n > 0 ? n : 1; }
 
 }  // namespace
 
-void open_time_marker_file(SharedData& s, RunState& run) {
+void open_time_marker_file(SharedData& s) {
     if (s.MPH_FILE_FLAG < 1) {
         s.MPH_FILE_FLAG = 0;
         return;
     }
     const int n = std::clamp(s.BASE_NAME_LENGTH, 0, static_cast<int>(s.BASE_NAME.size()));
     const std::string name = s.BASE_NAME.substr(0, static_cast<std::size_t>(n)) + ".mph";
-    run.mph_unit = fio::new_internal_unit();
-    if (!fio::open(run.mph_unit, native_file_name(name), fio::Form::Stream, fio::Status::Replace)) {
-        run.mph_unit = 0;
+    s.MPH_UNIT = fio::new_internal_unit();
+    if (!fio::open(s.MPH_UNIT, native_file_name(name), fio::Form::Stream, fio::Status::Replace)) {
+        s.MPH_UNIT = 0;
         stop_on_open_failure(name, 101, false);
     }
 }
@@ -127,13 +127,6 @@ void write_console_header(const SharedData& s) {
     fio::check_write(
         fio::write_list(0, std::string(" NUMBER          SIZE            TIME          "), std::string("TOTAL TIME")));
     put(0, "(I7,7X,1PE12.6,5X,1PE12.6,4X,1PE12.6)", s.KSTP, s.DELT, s.PERTIM, s.TOTIM);
-}
-
-void write_time_marker(const SharedData& s, const RunState& run) {
-    if (run.mph_unit == 0) return;
-    fio::Record r;
-    r.i4(s.KSTP).i4(s.KPER).r8(s.PERTIM);
-    fio::check_write(fio::write_record(run.mph_unit, r));
 }
 
 float elapsed_seconds(const RunState& run) {

@@ -14,9 +14,9 @@ namespace pelorin {
 
 // Define pass, row 4: with MPH_FILE_FLAG 1 or more, creates BASE_NAME (its
 // first BASE_NAME_LENGTH characters) + ".mph" as a raw binary file on an
-// internal unit; otherwise MPH_FILE_FLAG := 0. A file that cannot be created
-// stops the run with the file layer's open message.
-void open_time_marker_file(SharedData& s, RunState& run);
+// internal unit, MPH_UNIT; otherwise MPH_FILE_FLAG := 0. A file that cannot
+// be created stops the run with the opener's message.
+void open_time_marker_file(SharedData& s);
 
 // Define pass, row 9: IDECOUP from the exchange modes IOLFCPL and ICHFCPL
 // (2 or more: decoupled), NSUBDC := 1; both modes made equal in a decoupled
@@ -51,10 +51,6 @@ void link_lakes_and_streams(SharedData& s);
 
 // Console header before the first step of stress period 1.
 void write_console_header(const SharedData& s);
-
-// One record of the time-marker file: KSTP, KPER (4-byte integers), PERTIM
-// (8-byte real), no record markers; nothing when the file is not open.
-void write_time_marker(const SharedData& s, const RunState& run);
 
 // End of run: the elapsed seconds as a 4-byte real.
 float elapsed_seconds(const RunState& run);

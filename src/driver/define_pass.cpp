@@ -13,7 +13,6 @@
 #include "newton/newton_stubs.hpp"
 #include "observations/observation_stubs.hpp"
 #include "overland/overland_stubs.hpp"
-#include "solvers/de45_stubs.hpp"
 #include "solvers/solver_stubs.hpp"
 #include "streams/stream_stubs.hpp"
 #include "transport/transport_stubs.hpp"
@@ -26,7 +25,7 @@ void define_pass(SharedData& s, Packages& pk, RunState& run) {
     /*  1 BAS */ BAS5_ALLOCATE(s);
     /*  2 ATO */ if (on(22)) ATO4_ALLOCATE(s);
     /*  3 BCF */ if (on(1)) BCF4_DEFINE(s, pk.bcf4);
-    /*  4 mph */ open_time_marker_file(s, run);
+    /*  4 mph */ open_time_marker_file(s);
     /*  5 BTN */ if (s.RUN_MODE != 0) {
                      TRA1_ALLOCATE(s);
                      DRN2_ALLOCATE_CONC(s);
@@ -50,9 +49,9 @@ void define_pass(SharedData& s, Packages& pk, RunState& run) {
     /* 19 IPT */ if (on(31)) IPT1_ALLOCATE(s);
     /* 20     */ if (s.IDECOUP == 1) SWCPL_ALLOCATE(s);
     /* 21 SIP */ if (on(9)) SIP1_ALLOCATE(s, pk.sip1);
-    /* 22 DE4 */ if (on(10)) DE45_ALLOCATE(s);
+    /* 22 DE4 */ if (on(10)) DE45_ALLOCATE(s, pk.de45);
     /* 23 SOR */ if (on(11)) SOR1_ALLOCATE(s, pk.sor1);
-    /* 24 PG2 */ if (on(15)) PCG2_ALLOCATE(s);
+    /* 24 PG2 */ if (on(15)) PCG2_ALLOCATE(s, pk.pcg2);
     /* 25     */ s.NONZERO_IBOUND_COUNT = 0;
                  s.NONZERO_IBOUNDOL_COUNT = 0;
                  BAS5_COUNT_ACTIVE_NODES(s);

@@ -12,7 +12,6 @@
 #include "newton/newton_stubs.hpp"
 #include "observations/observation_stubs.hpp"
 #include "overland/overland_stubs.hpp"
-#include "solvers/de45_stubs.hpp"
 #include "solvers/solver_stubs.hpp"
 #include "streams/stream_stubs.hpp"
 #include "transport/transport_stubs.hpp"
@@ -46,9 +45,9 @@ void read_pass(SharedData& s, Packages& pk, RunState&) {
     /*  8 HCN */ if (s.RUN_MODE != 0) HCN1_ALLOCATE(s);
     /*  9 TLK */ if (on(6)) TLK1_READ_STATIC(s);
     /* 10 SIP */ if (on(9)) SIP1_READ_STATIC(s, pk.sip1);
-    /* 11 DE4 */ if (on(10)) DE45_READ_STATIC(s);
+    /* 11 DE4 */ if (on(10)) DE45_READ_STATIC(s, pk.de45);
     /* 12 SOR */ if (on(11)) SOR1_READ_STATIC(s, pk.sor1);
-    /* 13 PG2 */ if (on(15)) PCG2_READ_STATIC(s);
+    /* 13 PG2 */ if (on(15)) PCG2_READ_STATIC(s, pk.pcg2);
     /* 14 LAK */ if (on(18)) LAK2_READ_STATIC(s);
     /* 15     */ set_solver_rows(s);
     /* 16 LMG */ if (on(34)) SAMG_READ_STATIC(s);

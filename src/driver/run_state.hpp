@@ -10,9 +10,6 @@ struct RunState {
     // clock: the elapsed time is right across midnight, month and year ends
     // and changes of the wall clock.
     std::chrono::steady_clock::time_point clock_start{};
-    // Unit key of the time-marker file (BASE_NAME + ".mph"), an internal unit
-    // of the file layer; 0 when the file is not open.
-    int mph_unit = 0;
     // Surface sub-steps per time step of the decoupled passes (1 in coupled runs).
     int NSUBDC = 1;
     // The subsidence package's copies of NSTP (taken right after the period

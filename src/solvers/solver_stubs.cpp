@@ -5,10 +5,6 @@
 
 namespace pelorin {
 
-void PCG2_ALLOCATE(SharedData& s) { stop_not_available(s, "PCG2 -- CONJUGATE GRADIENT SOLUTION PACKAGE"); }
-void PCG2_READ_STATIC(SharedData& s) { stop_not_available(s, "PCG2_READ_STATIC"); }
-void PCG2_SOLVE(SharedData& s) { stop_not_available(s, "PCG2_SOLVE"); }
-
 void PCG4_ALLOCATE(SharedData& s) { stop_not_available(s, "PCG4 -- CONJUGATE GRADIENT SOLUTION PACKAGE"); }
 void PCG4_SOLVE(SharedData& s) { stop_not_available(s, "PCG4_SOLVE"); }
 

@@ -112,7 +112,7 @@ TEST(PackagesNotBuilt, StopTheRunWithOneLineAtTheirFirstStep) {
     const Case cases[] = {
         {"WEL 12 t.pkg", " WEL1 -- WELL PACKAGE IS NOT AVAILABLE IN THIS BUILD", false},
         {"LAK 12 t.pkg", " LAK2 -- LAKE PACKAGE IS NOT AVAILABLE IN THIS BUILD", false},
-        {"DE4 12 t.pkg", " DE45 -- D4 DIRECT SOLUTION PACKAGE IS NOT AVAILABLE IN THIS BUILD", false},
+        {"GHB 12 t.pkg", " GHB1 -- GHB PACKAGE IS NOT AVAILABLE IN THIS BUILD", false},
         {"ZNB 12 t.pkg", " ZNB1 -- ZONE BUDGET MODULE IS NOT AVAILABLE IN THIS BUILD", false},
         {"CFP 12 t.pkg", " CFP1 -- CONDUIT FLOW PROCESS IS NOT AVAILABLE IN THIS BUILD", true},
         {"SLC 12 t.pkg", " SLC -- SALT CHEMISTRY PACKAGE IS NOT AVAILABLE IN THIS BUILD", true},
