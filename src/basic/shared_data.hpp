@@ -287,10 +287,7 @@ struct SharedData {
     std::array<int, 3> TRANSPORT_STEP_FLAGS{};     // concentration print, budget print, flow-term save
     float PREVIOUS_DELT = 0.0f;    // DELT of the step just finished
     float TLK_CLOCK = 0.0f;        // elapsed time of the transient-leakage package
-    // Adaptive time stepping: end of the period's steps, stop of the run,
-    // minimum step length.
-    int IATOEND = 0, IATOSTOP = 0;
-    float TMIN = 0.0f;
+    // Adaptive time stepping: see its own section below.
 
     // Node number of a cell: ((layer-1)*NROW + (row-1))*NCOL + column.
     int node(int layer, int row, int column) const {
@@ -377,7 +374,6 @@ struct SharedData {
     int RESTART_CONC_UNIT = 0;         // concentrations to restart from (0: none)
     int WL5_RESTART_UNIT = 0;          // multi-node-well restart heads (set by that package)
     int NODAL_BALANCE_UNIT = 0;        // nodal flux-balance file (0: none)
-    int NOBOY = 0;                     // transport option: 1 environmental heads are saved
 };
 
 }  // namespace pelorin

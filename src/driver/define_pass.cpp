@@ -1,7 +1,7 @@
 // The define order: every package that is on reads its options and
 // dimensions and reserves its arrays; the workspaces follow.
 #include "aquifer/aquifer_stubs.hpp"
-#include "basic/ato4_stubs.hpp"
+#include "basic/ato4.hpp"
 #include "basic/bas5.hpp"
 #include "boundaries/boundary_stubs.hpp"
 #include "channel/channel_stubs.hpp"
