@@ -57,7 +57,11 @@ protected:
     void SetUp() override {
         AtoTest::SetUp();
         make_model(2, 2);
-        // A period of length 100 starting at 0, its length the only print time.
+        restart_at_20();
+    }
+    // A period of length 100 starting at 0, its length the only print time;
+    // a restart from the heads at 20 with a first step of 1.
+    void restart_at_20() {
         s_.PERLEN = 100.0f;
         s_.NPRTS = 1;
         s_.PRINT_TIMES().set(1, 100.0);
@@ -251,13 +255,7 @@ TEST_F(RestartTest, SurfaceAndWellHeadsFollowTheCells) {
     s_.MXCHN = 3;
     s_.WL5_NODE_COUNT = 2;
     s_.WL5_RESTART_UNIT = WELL_UNIT;
-    s_.PERLEN = 100.0f;
-    s_.NPRTS = 1;
-    s_.PRINT_TIMES().set(1, 100.0);
-    s_.NEXT_PRINT_TIME_INDEX = 1;
-    s_.TRESTART = 20.0f;
-    s_.RESTART_DELT = 1.0f;
-    s_.RESTART_HEAD_UNIT = HEAD_UNIT;
+    restart_at_20();
     ArrayFile heads_file(true);
     head_set(heads_file, 2, 1, 20.0f)
         .pair(2, 1, 20.0f, "        OLF HEAD", 2, 1, 1, {5.5f, 6.5f})
@@ -280,12 +278,7 @@ TEST_F(RestartTest, ConcentrationsOfEverySpeciesWithNaplSaturationAndWells) {
     s_.NSPECI = 2;
     s_.WL5_NODE_COUNT = 1;
     s_.WL5_RESTART_UNIT = WELL_UNIT;
-    s_.PERLEN = 100.0f;
-    s_.NPRTS = 1;
-    s_.PRINT_TIMES().set(1, 100.0);
-    s_.NEXT_PRINT_TIME_INDEX = 1;
-    s_.TRESTART = 20.0f;
-    s_.RESTART_DELT = 1.0f;
+    restart_at_20();
     s_.RESTART_HEAD_UNIT = 0;
     s_.RESTART_CONC_UNIT = CONC_UNIT;
     ArrayFile conc(false);
