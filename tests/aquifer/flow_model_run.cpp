@@ -62,6 +62,7 @@ void FlowModelRun::time_step() {
     BCF4_RESET_DRY_HEADS(s, p);
     const int cells = s.SUBSURFACE_NODE_COUNT;
     s.CONVERGED_FLAG = 0;
+    last_changes.clear();
     for (s.KITER = 1; s.KITER <= max_iterations; ++s.KITER) {
         BAS5_FORMULATE(s);
         BCF4_FORMULATE(s, p);
@@ -90,6 +91,7 @@ void FlowModelRun::time_step() {
         }
         if (s.SATURATION_FLAG == 1) BCF4_UPDATE_SATURATION(s, p, CellElevations::Flow);
         last_iterations = s.KITER;
+        last_changes.push_back(change);
         if (s.KITER >= min_iterations && change < closure) {
             s.CONVERGED_FLAG = 1;
             break;

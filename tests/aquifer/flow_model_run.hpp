@@ -45,6 +45,7 @@ public:
     int min_iterations = 1;
     double closure = 1e-11;
     int last_iterations = 0;   // iterations of the latest step
+    std::vector<double> last_changes;   // largest head change of each of its iterations
 
     // The budget entry of a label in the latest budget pass.
     const BudgetEntry& term(const std::string& label) const;
