@@ -209,5 +209,198 @@ TEST(Bcf4Budget, FailedWriteOfTheListingHeaderStops) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), " Error: in writing the output file\n");
 }
 
+// A row of cells of code `code` with DELR = DELC = 1 and the layer arrays
+// given, for the storage forms and the face flows.
+struct RowModel {
+    RowModel(int ncol, const std::string& options, const std::string& code, const std::string& arrays,
+             int run_mode = 0) {
+        f.grid(ncol, 1, 1);
+        f.s.RUN_MODE = run_mode;
+        if (run_mode != 0) {
+            f.s.FACE_FLOW_LENGTH = f.s.SUBSURFACE_NODE_COUNT;
+            f.s.FACE_FLOW_CELLS_AT = f.s.ws.reserve_x(3 * f.s.FACE_FLOW_LENGTH);
+        }
+        f.cell_by_cell_unit(CBC_UNIT);
+        f.input(options + code + "\nCONSTANT 1.0\nCONSTANT 1.0\nCONSTANT 1.0\n" + arrays);
+        f.define_and_read();
+        BUDGET_BEGIN_PHASE(f.s);
+    }
+    std::vector<test::CbbRecord> records() {
+        fio::flush(CBC_UNIT);
+        return test::read_cell_by_cell(f.path("model.cbb"), false, true);
+    }
+    Bcf4Fixture f;
+};
+
+TEST(Bcf4Budget, StorageVolumesOfEachStorageForm) {
+    // One active cell beside a fixed one; capacities are coefficients times 1.
+    struct Case {
+        const char* name;
+        const char* code;
+        const char* arrays;   // storage, then the layer's other arrays
+        double hold, hnew, delt;
+        double released;      // volume by hand
+    } cases[] = {
+        {"confined", " 0", "CONSTANT 2.0\nCONSTANT 1.0\n", 10.0, 9.0, 0.5, 2.0},
+        {"convertible, falling through the top", " 2", "CONSTANT 0.1\nCONSTANT 1.0\nCONSTANT 0.3\nCONSTANT 5.0\n",
+         6.0, 4.0, 1.0, 0.1 * 1.0 + 0.3 * 1.0},
+        {"convertible, both heads at the top", " 2", "CONSTANT 0.1\nCONSTANT 1.0\nCONSTANT 0.3\nCONSTANT 5.0\n",
+         5.0, 5.0, 1.0, 0.0},
+        {"convertible, rising below the top", " 2", "CONSTANT 0.1\nCONSTANT 1.0\nCONSTANT 0.3\nCONSTANT 5.0\n",
+         3.0, 4.5, 1.0, -0.3 * 1.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RowModel m(2, fields({"0", "40"}), c.code, c.arrays);
+        SharedData& s = m.f.s;
+        s.IBOUND()(1) = -1;
+        s.HOLD()(1) = s.HNEW()(1) = c.hnew;   // no flow between the cells
+        s.HOLD()(2) = c.hold;
+        s.HNEW()(2) = c.hnew;
+        s.DELT = c.delt;
+        s.ICBCFL = 1;
+        BCF4_BUDGET(s, m.f.p);
+        const BudgetEntry& e = s.BUDGET_TABLE[0];
+        EXPECT_NEAR(e.rate_in, std::fmax(c.released, 0.0) / c.delt, 1e-6);
+        EXPECT_NEAR(e.rate_out, std::fmax(-c.released, 0.0) / c.delt, 1e-6);
+        EXPECT_NEAR(e.cumulative_in, std::fmax(c.released, 0.0), 1e-6);
+        const auto r = m.records();
+        ASSERT_FALSE(r.empty());
+        EXPECT_NEAR(r[0].values[1], c.released / c.delt, 1e-6);
+        EXPECT_EQ(r[0].values[0], 0.0f);   // the fixed cell stores nothing
+    }
+}
+
+TEST(Bcf4Budget, FaceFlowsFeedTheNodalBalance) {
+    // Heads 12 and 10, C = 3: the record holds 6 at the first cell.
+    RowModel m(2, fields({"0", "40"}), " 0", "CONSTANT 0.5\nCONSTANT 3.0\n");
+    SharedData& s = m.f.s;
+    s.NODAL_BALANCE_FLAG = 1;
+    s.ALISTMB.assign(2 * static_cast<std::size_t>(s.TOTAL_NODE_COUNT), 0.0f);
+    s.HOLD()(1) = s.HNEW()(1) = 12.0;
+    s.HOLD()(2) = s.HNEW()(2) = 10.0;
+    s.DELT = 1.0;
+    s.ICBCFL = 1;
+    BCF4_BUDGET(s, m.f.p);
+    const auto r = m.records();
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(r[2].label, "FLOW RIGHT FACE ");
+    EXPECT_EQ(r[2].values, (std::vector<float>{6.0f, 0.0f}));
+    EXPECT_EQ(alistmb(s, 1, 1), -6.0f);
+    EXPECT_EQ(alistmb(s, 2, 1), 6.0f);
+    EXPECT_EQ(alistmb(s, 1, 2), 6.0f);
+    EXPECT_EQ(alistmb(s, 2, 2), 6.0f);
+    // A second budget with the cell releasing storage: minus the rate in plane 1.
+    BUDGET_BEGIN_PHASE(s);
+    s.HOLD()(2) = 11.0;   // V = 0.5*(11 - 10) = 0.5 released
+    BCF4_BUDGET(s, m.f.p);
+    EXPECT_EQ(alistmb(s, 2, 1), 6.0f - 0.5f);
+    EXPECT_EQ(alistmb(s, 2, 2), 6.0f + 0.5f);
+}
+
+TEST(Bcf4Budget, ZoneSumsOfFacesAndConstantHeads) {
+    // Three cells in zones 3, 0, 3; heads 12, 10, 10 (C = 3): the face from
+    // the zone-3 cell into the zone-0 cell adds 6 to the flow into zone 0
+    // from zone 3, entry (1, 0, 3).
+    RowModel m(3, fields({"1", "40"}), " 0", "CONSTANT 3.0\n");
+    SharedData& s = m.f.s;
+    s.ZONE_BUDGET_FLAG = 1;
+    s.ZONE_COUNT = 3;
+    s.ZONE_NUMBERS = {3, 0, 3};
+    const std::size_t pairs = 2 * 4 * 4;
+    s.ZONE_PAIR_FLOWS.assign(pairs, 0.0);
+    s.ZONE_PAIR_FLOWS_H2.assign(pairs, 0.0);
+    s.ZONE_PAIR_FLOWS_H1.assign(pairs, 0.0);
+    s.ZONE_PAIR_FLOWS_VERT.assign(pairs, 0.0);
+    s.HNEW()(1) = 12.0;
+    s.HNEW()(2) = 10.0;
+    s.HNEW()(3) = 10.0;
+    s.DELT = 1.0;
+    BCF4_BUDGET(s, m.f.p);   // the zone budget reaches the face flows without a record
+    EXPECT_EQ(zone_pair_flow(s, s.ZONE_PAIR_FLOWS, 1, 0, 3), 6.0);
+    EXPECT_EQ(zone_pair_flow(s, s.ZONE_PAIR_FLOWS_H2, 1, 0, 3), 6.0);
+    EXPECT_EQ(zone_pair_flow(s, s.ZONE_PAIR_FLOWS, 2, 0, 3), 0.0);
+    EXPECT_EQ(zone_pair_flow(s, s.ZONE_PAIR_FLOWS_VERT, 1, 0, 3), 0.0);
+}
+
+TEST(Bcf4Budget, FacesBetweenTwoConstantHeadCells) {
+    // Cells 1 and 2 fixed at 12 and 10, cell 3 active at 9 (C = 3 throughout).
+    struct Case {
+        int ichflg, zone_ch_to_ch;
+        float face12;          // right-face record of cell 1
+        float ch_in, ch_out;   // constant-head entry
+        double zone_in;        // ZONE_FLOWS(1, CH term, zone 1)
+        float nodal1;          // ALISTMB(1, 2): the constant-head face and the face flow
+    } cases[] = {
+        {0, 0, 0.0f, 3.0f, 0.0f, 3.0, 0.0f},
+        {1, 0, 6.0f, 9.0f, 6.0f, 3.0, 12.0f},
+        {1, 1, 6.0f, 9.0f, 6.0f, 9.0, 12.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("ICHFLG " + std::to_string(c.ichflg) + " zone flag " + std::to_string(c.zone_ch_to_ch));
+        RowModel m(3, fields({"1", "40"}), " 0", "CONSTANT 3.0\n");
+        SharedData& s = m.f.s;
+        s.ICHFLG = c.ichflg;
+        s.NODAL_BALANCE_FLAG = 1;
+        s.ALISTMB.assign(6, 0.0f);
+        s.ZONE_BUDGET_FLAG = 1;
+        s.ZONE_COUNT = 1;
+        s.ZONE_CH_TO_CH_FLAG = c.zone_ch_to_ch;
+        s.ZONE_NUMBERS = {1, 1, 1};
+        s.ZONE_PAIR_FLOWS.assign(8, 0.0);
+        s.ZONE_PAIR_FLOWS_H2 = s.ZONE_PAIR_FLOWS_H1 = s.ZONE_PAIR_FLOWS_VERT = s.ZONE_PAIR_FLOWS;
+        s.IBOUND()(1) = s.IBOUND()(2) = -1;
+        s.HNEW()(1) = 12.0;
+        s.HNEW()(2) = 10.0;
+        s.HNEW()(3) = 9.0;
+        s.DELT = 1.0;
+        s.ICBCFL = 1;
+        BCF4_BUDGET(s, m.f.p);
+        const BudgetEntry& ch = s.BUDGET_TABLE[1];
+        EXPECT_EQ(ch.rate_in, c.ch_in);
+        EXPECT_EQ(ch.rate_out, c.ch_out);
+        EXPECT_EQ(zone_flow(s, 1, 2, 1), c.zone_in);
+        EXPECT_EQ(alistmb(s, 1, 1), 0.0f);   // what the fixed head gives leaves through the face
+        EXPECT_EQ(alistmb(s, 1, 2), c.nodal1);
+        const auto r = m.records();
+        ASSERT_EQ(r.size(), 2u);
+        EXPECT_EQ(r[1].values[0], c.face12);
+        EXPECT_EQ(r[1].values[1], 3.0f);
+        // The face between the two fixed cells never enters the zone pairs
+        // (one zone here: nothing at all).
+        EXPECT_EQ(zone_pair_flow(s, s.ZONE_PAIR_FLOWS, 1, 0, 1), 0.0);
+    }
+}
+
+TEST(Bcf4Budget, TransportRunWithoutRecordsFillsEveryFaceBlockAndEveryFixedNode) {
+    BlockModel b(fields({"0", "40"}), false, 1);
+    SharedData& s = b.f.s;
+    s.ICBCFL = 0;
+    BCF4_BUDGET(s, b.f.p);
+    EXPECT_TRUE(b.records(false, true).empty());
+    View<float> blocks = s.ws.x_real(s.FACE_FLOW_CELLS_AT, 3 * 12);
+    const std::vector<float> expected[3] = {face_values(2, 2, 2, -1.0f), face_values(3, 1, 2, -3.0f),
+                                            face_values(3, 2, 1, -6.0f)};
+    for (int d = 0; d < 3; ++d) {
+        for (int n = 1; n <= 12; ++n) EXPECT_EQ(blocks(d * 12 + n), expected[d][n - 1]) << "block " << d << " node " << n;
+    }
+    ASSERT_EQ(s.TRANSPORT_CH_FLOWS.size(), 12u);
+    EXPECT_EQ(s.TRANSPORT_CH_FLOWS[0], -10.0f);
+    EXPECT_EQ(s.TRANSPORT_CH_FLOWS[11], 10.0f);
+    EXPECT_EQ(s.TRANSPORT_CH_FLOWS[5], 0.0f);   // active nodes are not written
+}
+
+TEST(Bcf4Budget, FlowPassOfTheDriverWritesNoEntryAndNoRecord) {
+    BlockModel b(fields({"0", "40"}), false, 1);
+    SharedData& s = b.f.s;
+    s.ICBCFL = 1;
+    BCF4_BUDGET_FACE_FLOWS(s, b.f.p);
+    BCF4_BUDGET_CONSTANT_HEAD(s, b.f.p);
+    EXPECT_EQ(s.BUDGET_TERM_COUNT, 1);
+    EXPECT_TRUE(b.records(false, true).empty());
+    EXPECT_EQ(s.TRANSPORT_CH_FLOWS[11], 10.0f);
+    EXPECT_EQ(s.ws.x_real(s.FACE_FLOW_CELLS_AT, 36)(2 * 12 + 1), -6.0f);
+}
+
 }  // namespace
 }  // namespace pelorin
