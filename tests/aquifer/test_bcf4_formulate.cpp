@@ -255,6 +255,26 @@ TEST(Bcf4Formulate, DensityFactorScalesConductancesOnceWhateverTheIteration) {
     }
 }
 
+TEST(Bcf4Formulate, FlowsForTransportRaiseALowerHeadToItsOwnLayerTop) {
+    // Codes 0, 2, 2 (tops 20 and 10 in layers 2 and 3), leakance 0.001 over
+    // 10 x 10: C = 0.1. Heads 25, 15, 15; no solute. The face below layer 1
+    // sees layer 2's head raised to that layer's top 20: Q = (25 - 20)*0.1.
+    // The fixed cell of layer 2 gives (20 - 25)*0.1 upward and nothing down.
+    DensityModel m(1, 3, fields({"1", "0"}), " 0 2 2",
+                   "CONSTANT 1.0\nCONSTANT 0.001\nCONSTANT 1.0\nCONSTANT 0.001\nCONSTANT 20.0\n"
+                   "CONSTANT 1.0\nCONSTANT 10.0\n",
+                   0, 15.0);
+    SharedData& s = m.f.s;
+    std::fill(s.CONCENTRATION.begin(), s.CONCENTRATION.end(), 0.0);
+    s.HNEW()(1) = 25.0;
+    s.IBOUND()(2) = -1;
+    BCF4_BUDGET_FACE_FLOWS(s, m.f.p);
+    EXPECT_NEAR(s.ws.x_real(s.FACE_FLOW_CELLS_AT, 9)(2 * 3 + 1), 0.5f, 1e-6);
+    EXPECT_NEAR(s.ws.x_real(s.FACE_FLOW_CELLS_AT, 9)(2 * 3 + 2), 0.0f, 1e-6);
+    BCF4_BUDGET_CONSTANT_HEAD(s, m.f.p);
+    EXPECT_NEAR(s.TRANSPORT_CH_FLOWS[1], -0.5f, 1e-6);
+}
+
 // ---------------------------------------------------------------- zero thickness
 
 TEST(Bcf4Formulate, VariablySaturatedCellOfZeroThicknessGivesFiniteTerms) {
