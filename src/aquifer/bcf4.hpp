@@ -234,8 +234,10 @@ void BCF4_BUDGET_CONSTANT_HEAD(SharedData& s, Bcf4Package& p, int& record_mode, 
 // (RUN_MODE 1), the nodal flux balance, the zone-to-zone sums, and with
 // budget_pass 1 the records of record_mode.
 void BCF4_BUDGET_FACE_FLOWS(SharedData& s, Bcf4Package& p, int record_mode, int budget_pass);
-// The driver's calls inside the flow iterations of density-coupled runs:
-// the flows for transport only (no record, no budget entry, no listing).
+// The driver's calls outside the budget phase (inside the flow iterations
+// of density-coupled runs, and at the start of a step with ISWAB 2): no
+// record, and with BUDGET_PASS_FLAG 0, which the driver sets before these
+// calls, no budget entry and no listing: the flows for transport only.
 void BCF4_BUDGET_CONSTANT_HEAD(SharedData& s, Bcf4Package& p);
 void BCF4_BUDGET_FACE_FLOWS(SharedData& s, Bcf4Package& p);
 

@@ -197,7 +197,7 @@ void BCF4_BUDGET_CONSTANT_HEAD(SharedData& s, Bcf4Package& p, int& record_mode, 
 
 void BCF4_BUDGET_CONSTANT_HEAD(SharedData& s, Bcf4Package& p) {
     int record_mode = BCF4_NO_RECORD;
-    BCF4_BUDGET_CONSTANT_HEAD(s, p, record_mode, 0);
+    BCF4_BUDGET_CONSTANT_HEAD(s, p, record_mode, s.BUDGET_PASS_FLAG);
 }
 
 void BCF4_BUDGET(SharedData& s, Bcf4Package& p) {

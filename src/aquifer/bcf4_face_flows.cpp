@@ -81,7 +81,7 @@ void BCF4_BUDGET_FACE_FLOWS(SharedData& s, Bcf4Package& p, int record_mode, int 
 }
 
 void BCF4_BUDGET_FACE_FLOWS(SharedData& s, Bcf4Package& p) {
-    BCF4_BUDGET_FACE_FLOWS(s, p, BCF4_NO_RECORD, 0);
+    BCF4_BUDGET_FACE_FLOWS(s, p, BCF4_NO_RECORD, s.BUDGET_PASS_FLAG);
 }
 
 }  // namespace pelorin

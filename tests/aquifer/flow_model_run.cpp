@@ -11,8 +11,9 @@
 #include "basic/bas5_output.hpp"
 #include "basic/budget.hpp"
 #include "basic/oc.hpp"
-#include "driver/run.hpp"
+#include "driver/passes.hpp"
 #include "driver/startup.hpp"
+#include "solvers/sip1.hpp"
 #include "support/dense_reference.hpp"
 #include "utilities/fortran_io.hpp"
 
@@ -37,13 +38,10 @@ void FlowModelRun::start(const std::vector<std::string>& args) {
     // model's definition (name file, listing, header).
     NAME_RUN(s, args);
     BAS5_DEFINE(s);
-    BAS5_ALLOCATE(s);
-    BAS5_COUNT_ACTIVE_NODES(s);
-    if (s.iunit(1) > 0) BCF4_DEFINE(s, p);
-    allocate_x(s);
-    BAS5_READ_STATIC(s);
-    if (s.iunit(1) > 0) BCF4_READ_STATIC(s, p);
-    s.MXITER = max_iterations;
+    testing::internal::CaptureStdout();   // the console lines of the passes
+    define_pass(s, pk, state);
+    read_pass(s, pk, state);
+    testing::internal::GetCapturedStdout();
 }
 
 void FlowModelRun::run(const std::function<void(FlowModelRun&)>& after_step) {
@@ -61,12 +59,20 @@ void FlowModelRun::time_step() {
     BAS5_ADVANCE(s);
     BCF4_RESET_DRY_HEADS(s, p);
     const int cells = s.SUBSURFACE_NODE_COUNT;
+    if (!use_model_solver) s.MXITER = max_iterations;
     s.CONVERGED_FLAG = 0;
     last_changes.clear();
-    for (s.KITER = 1; s.KITER <= max_iterations; ++s.KITER) {
+    for (s.KITER = 1; s.KITER <= s.MXITER; ++s.KITER) {
         BAS5_FORMULATE(s);
         BCF4_FORMULATE(s, p);
         if (after_formulate) after_formulate(*this);
+        if (use_model_solver) {
+            SIP1_SOLVE(s, pk.sip1);
+            if (s.SATURATION_FLAG == 1) BCF4_UPDATE_SATURATION(s, p, CellElevations::Flow);
+            last_iterations = s.KITER;
+            if (s.CONVERGED_FLAG != 0) break;
+            continue;
+        }
         CellSystem sys;
         sys.ncol = s.NCOL;
         sys.nrow = s.NROW;
@@ -97,7 +103,7 @@ void FlowModelRun::time_step() {
             break;
         }
     }
-    if (s.KITER > max_iterations) s.KITER = max_iterations;
+    if (s.KITER > s.MXITER) s.KITER = s.MXITER;
     OC_READ_STEP(s);
     BUDGET_BEGIN_PHASE(s);
     BCF4_BUDGET(s, p);

@@ -1,15 +1,17 @@
 #pragma once
-// Runs a model folder of tests/models in-process, with the routines of the
-// run in the driver's order: start-up from the name file, the define and
-// read passes of the basic model and the flow package, then for every
-// stress period and time step the advance, the dry-head reset, the outer
-// iterations (HDIAG and RHS cleared, the flow package's formulation, a
-// dense direct solve of the seven-point system, the saturation update),
-// output control, the flow package's budget and the step output.
+// Runs a model folder of tests/models in-process: the naming and the basic
+// model's definition from the name file, the driver's define and read
+// passes, then, standing in for the driver's period loop, for every stress
+// period and time step the advance, the dry-head reset, the outer
+// iterations (HDIAG and RHS cleared, the flow package's formulation, the
+// solve, the saturation update), output control, the flow package's budget
+// and the step output.
 //
-// The solve is the test-only direct solver of support/dense_reference:
-// the cell system is solved exactly in 8-byte arithmetic, so an iteration
-// ends when the largest head change of an active cell is below `closure`.
+// The solve is the test-only direct solver of support/dense_reference by
+// default: the cell system solved exactly in 8-byte arithmetic, an
+// iteration ending when the largest head change of an active cell is below
+// `closure`. With use_model_solver the model's strongly implicit solver
+// solves instead and decides closure.
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -17,6 +19,8 @@
 
 #include "aquifer/bcf4.hpp"
 #include "basic/shared_data.hpp"
+#include "driver/packages.hpp"
+#include "driver/run_state.hpp"
 #include "support/test_support.hpp"
 
 namespace pelorin::test {
@@ -44,6 +48,7 @@ public:
     int max_iterations = 200;
     int min_iterations = 1;
     double closure = 1e-11;
+    bool use_model_solver = false;
     int last_iterations = 0;   // iterations of the latest step
     std::vector<double> last_changes;   // largest head change of each of its iterations
 
@@ -54,7 +59,9 @@ public:
     std::filesystem::path path(const std::string& name) const { return dir_ / name; }
 
     SharedData s;
-    Bcf4Package p;
+    Packages pk;
+    Bcf4Package& p = pk.bcf4;
+    RunState state;
 
 private:
     void time_step();

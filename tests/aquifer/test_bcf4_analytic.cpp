@@ -197,5 +197,37 @@ TEST(Bcf4Analytic, M5vConvertibleReservoir) {
     EXPECT_NEAR(m.term("   CONSTANT HEAD").rate_out, h, 1e-5);
 }
 
+// The same models solved by the strongly implicit procedure of their name
+// files (closure 1e-6) instead of the direct solve.
+TEST(Bcf4Analytic, ModelsSolvedByTheirOwnStronglyImplicitSolver) {
+    {
+        FlowModelRun m("tests/models/m1_confined_strip");
+        m.use_model_solver = true;
+        m.start({"3", "m1.nam"});
+        m.run();
+        EXPECT_EQ(m.s.CONVERGED_FLAG, 1);
+        for (int j = 1; j <= 11; ++j) EXPECT_NEAR(m.heads()[j - 1], 101.0 - j, 1e-4) << "column " << j;
+        EXPECT_NEAR(m.term("   CONSTANT HEAD").rate_in, 1000.0, 0.1);
+    }
+    {
+        FlowModelRun m("tests/models/m5v_convertible_reservoir");
+        m.use_model_solver = true;
+        m.start({"3", "m5v.nam"});
+        m.run();
+        EXPECT_NEAR(m.heads()[1], 50.1 / 11.0, 1e-5);
+    }
+    {
+        FlowModelRun m("tests/models/m4_diffusion");
+        m.use_model_solver = true;
+        m.start({"3", "m4.nam"});
+        m.run();
+        const std::vector<double> h = m.heads();
+        for (int x = 50; x <= 400; x += 50) {
+            EXPECT_NEAR(h[x / 10], std::erfc(x / (2.0 * std::sqrt(100.0 / 1e-3))), 0.005) << "x = " << x;
+        }
+        EXPECT_NEAR(m.term("   CONSTANT HEAD").cumulative_in, 3.568, 0.03 * 3.568);
+    }
+}
+
 }  // namespace
 }  // namespace pelorin
