@@ -293,5 +293,48 @@ TEST(Bcf4Formulate, VariablySaturatedCellOfZeroThicknessGivesFiniteTerms) {
     EXPECT_LT(f.s.HDIAG()(1), 0.0f);
 }
 
+// ---------------------------------------------------------------- saturation after a solve
+
+TEST(Bcf4Formulate, SaturationUpdateOfATransportRunTakesTheTransportElevations) {
+    // A type-1 layer has no top of its own: the transport input's 10 to 20
+    // gives head 12.5 the pseudo-soil saturation (0.25 - 0.5)*1.002024 + 0.5.
+    Bcf4Fixture f;
+    f.grid(1, 1, 1);
+    f.s.RUN_MODE = 1;
+    f.input(package(fields({"1", "0"}), " 1", "1.0", "CONSTANT 1.0\nCONSTANT 10.0\n"));
+    f.define_and_read(12.5);
+    f.s.TRANSPORT_TOP_ELEVATION = {20.0f};
+    f.s.TRANSPORT_BOTTOM_ELEVATION = {10.0f};
+    BCF4_UPDATE_SATURATION(f.s, f.p, CellElevations::Transport);
+    EXPECT_NEAR(f.s.SATURATION()(1), (0.25 - 0.5) * 1.002024088673604 + 0.5, 1e-12);
+    EXPECT_EQ(f.p.MAX_SATURATION_CHANGE, 0.0);   // the pseudo-soil path records no change
+}
+
+TEST(Bcf4Formulate, SaturationConvergenceEndsThePassOnASmallChange) {
+    Bcf4Fixture f;
+    f.grid(1, 1, 1);
+    f.s.MXITER = 3;
+    f.s.ITER_MAX_HEAD_CHANGE_AT = f.s.ws.reserve_x(3);
+    f.s.ITER_MAX_CHANGE_CELL_AT = f.s.ws.reserve_x(9);
+    f.input(package(fields({"1", "0"}), " 0", "1.0", "CONSTANT 1.0\n"));
+    f.define_and_read();
+    struct Case {
+        int kiter;
+        double change;
+        int converged;
+    } cases[] = {{1, 1e-12, 0}, {2, 1e-12, 1}, {2, 0.0, 0}, {2, 1e-9, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kiter);
+        f.s.KITER = c.kiter;
+        f.s.CONVERGED_FLAG = 0;
+        f.p.MAX_SATURATION_CHANGE = c.change;
+        testing::internal::CaptureStdout();
+        BCF4_SATURATION_CONVERGENCE(f.s, f.p);
+        const std::string console = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(f.s.CONVERGED_FLAG, c.converged);
+        EXPECT_EQ(console.find("SATURATION CAUSED CONVERGENCE") != std::string::npos, c.converged == 1);
+    }
+}
+
 }  // namespace
 }  // namespace pelorin
