@@ -92,6 +92,11 @@ float table(const SharedData& s, int species, int column) {
     return s.DENSITY_SPECIES_TABLE[static_cast<std::size_t>(3 * (species - 1) + column)];
 }
 
+// g = (rho - RFRESH) / RFRESH / c0 of a species, in 4-byte arithmetic.
+double density_slope(const SharedData& s, int species) {
+    return static_cast<double>((table(s, species, 1) - s.RFRESH) / s.RFRESH / table(s, species, 0));
+}
+
 }  // namespace
 
 double density_factor(SharedData& s, const DensityCell& a, const DensityCell& b) {
@@ -108,16 +113,12 @@ double density_factor(SharedData& s, const DensityCell& a, const DensityCell& b)
 }
 
 double buoyancy_term(SharedData& s, const DensityCell& a, const DensityCell& b, double C, int species) {
-    const float g = (table(s, species, 1) - s.RFRESH) / s.RFRESH / table(s, species, 0);
-    return static_cast<double>(g) * C * face_concentration(s, a, b, species) * (a.z - b.z);
+    return density_slope(s, species) * C * face_concentration(s, a, b, species) * (a.z - b.z);
 }
 
 double buoyancy_flow(SharedData& s, const DensityCell& a, const DensityCell& b, double C) {
     double sum = 0.0;
-    for (int sp = 1; sp <= s.NDENS; ++sp) {
-        const float g = (table(s, sp, 1) - s.RFRESH) / s.RFRESH / table(s, sp, 0);
-        sum += static_cast<double>(g) * face_concentration(s, a, b, sp) * (a.z - b.z);
-    }
+    for (int sp = 1; sp <= s.NDENS; ++sp) sum += density_slope(s, sp) * face_concentration(s, a, b, sp) * (a.z - b.z);
     return C * sum;
 }
 
