@@ -287,10 +287,18 @@ struct SharedData {
     std::array<int, 3> TRANSPORT_STEP_FLAGS{};     // concentration print, budget print, flow-term save
     float PREVIOUS_DELT = 0.0f;    // DELT of the step just finished
     float TLK_CLOCK = 0.0f;        // elapsed time of the transient-leakage package
+    int FWL_CBC_UNIT = 0;          // fractured wells' cell-by-cell unit; -1: flows printed instead
     // Adaptive time stepping: end of the period's steps, stop of the run,
-    // minimum step length.
+    // minimum step length, the output-step switch, and the iteration effort
+    // of the step that the driver hands to the next-step decision.
     int IATOEND = 0, IATOSTOP = 0;
     float TMIN = 0.0f;
+    int ATO_OUTPUT_STEP = 0;
+    int ATO_ITERATION_COUNT = 0, ATO_ITERATION_LIMIT = 0;
+    // Decoupled surface iterations: the last pass that ran, the pass limit,
+    // and their ratio (0 when the limit is 1), kept for adaptive time stepping.
+    int DECOUPLED_PASS_KEPT = 0, DECOUPLED_PASS_LIMIT_KEPT = 0;
+    float DECOUPLED_ITERATION_RATIO = 0.0f;
 
     // Node number of a cell: ((layer-1)*NROW + (row-1))*NCOL + column.
     int node(int layer, int row, int column) const {
