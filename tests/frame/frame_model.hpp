@@ -1,9 +1,10 @@
 #pragma once
-// A copy of the smallest model (tests/frame/smallest: one layer, one row,
+// A copy of the smallest model (tests/models/frame: one layer, one row,
 // three columns, fixed heads 10 and 0 at the ends, one steady period of one
-// step) in a fresh folder, run by the frame-test program with the
-// fixed-term flow stand-in in slot 1 and the scripted solver in slot 9.
-// Each input file can be replaced before the run.
+// step) in a fresh folder, with the input of the fixed-term flow stand-in
+// in slot 1 and of the scripted solver in slot 9 (tests/frame/smallest),
+// run by the frame-test program. Each input file can be replaced before
+// the run.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,7 +16,10 @@ namespace pelorin::test {
 
 struct FrameModel {
     TempDir dir{"frame"};
-    FrameModel() { copy_fixture("tests/frame/smallest", dir.path()); }
+    FrameModel() {
+        copy_fixture("tests/models/frame", dir.path());
+        copy_fixture("tests/frame/smallest", dir.path());
+    }
 
     void write(const std::string& file, const std::string& text) { write_text(dir / file, text); }
     // The basic-package file with the given grid record (line 3) and period records.

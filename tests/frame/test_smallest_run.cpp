@@ -6,6 +6,7 @@
 
 #include "../basic/model_files.hpp"
 #include "frame_model.hpp"
+#include "support/minimal_run.hpp"
 
 namespace pelorin {
 namespace {
@@ -16,35 +17,7 @@ using test::joined;
 
 std::string blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
 
-const std::vector<std::string> BUDGET_TABLE = {
-    "1",
-    "  VOLUMETRIC BUDGET FOR ENTIRE MODEL AT END OF TIME STEP       1 IN STRESS PERIOD       1",
-    "  -----------------------------------------------------------------------------",
-    "",
-    "     CUMULATIVE VOLUMES      L**3       RATES FOR THIS TIME STEP      L**3/T",
-    "     ------------------                 ------------------------",
-    "",
-    "           IN:                                      IN:",
-    "           ---                                      ---",
-    "             STORAGE =           0.0000               STORAGE =           0.0000",
-    "       CONSTANT HEAD =           5.0000         CONSTANT HEAD =           5.0000",
-    "",
-    "            TOTAL IN =           5.0000              TOTAL IN =           5.0000",
-    "",
-    "          OUT:                                     OUT:",
-    "          ----                                     ----",
-    "             STORAGE =           0.0000               STORAGE =           0.0000",
-    "       CONSTANT HEAD =           5.0000         CONSTANT HEAD =           5.0000",
-    "",
-    "           TOTAL OUT =           5.0000             TOTAL OUT =           5.0000",
-    "",
-    "            IN - OUT =           0.0000              IN - OUT =           0.0000",
-    "",
-    " PERCENT DISCREPANCY =           0.00     PERCENT DISCREPANCY =           0.00",
-    "",
-    "",
-    "",
-};
+const std::vector<std::string>& BUDGET_TABLE = test::minimal_run_budget_table();
 
 TEST(SmallestRun, ListingOfThePeriodTheStepAndTheEnd) {
     FrameModel m;
