@@ -4,7 +4,7 @@
 #include <span>
 
 #include "aquifer/aquifer_stubs.hpp"
-#include "aquifer/bcf4_stubs.hpp"
+#include "aquifer/bcf4.hpp"
 #include "basic/bas5.hpp"
 #include "basic/reports.hpp"
 #include "boundaries/boundary_stubs.hpp"

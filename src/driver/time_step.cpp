@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "aquifer/aquifer_stubs.hpp"
-#include "aquifer/bcf4_stubs.hpp"
+#include "aquifer/bcf4.hpp"
 #include "basic/ato4_stubs.hpp"
 #include "basic/bas5.hpp"
 #include "basic/bas5_output.hpp"
@@ -110,8 +110,8 @@ void step_without_flow_solution(SharedData& s, Packages& pk, RunState& run) {
                 set_ato_iteration_effort(s);
                 ATO4_NEXT_DELT(s);
             }
-    // A later step of a steady period that asks for head or budget output
-    // gets those of the period's solved step.
+            // A later step of a steady period that asks for head or budget
+            // output gets those of the period's solved step.
             if (s.RUN_MODE != 2) BAS5_OUTPUT_WITHOUT_SOLUTION(s);
     /* 2 */ if (s.NDENS >= 1 && s.ILAG == 0) TRA1_OUTPUT_FLAGS(s);
     /* 3 */ if (s.RUN_MODE == 2) read_saved_flows(s, pk, run);

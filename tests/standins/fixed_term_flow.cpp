@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "aquifer/bcf4.hpp"
-#include "aquifer/bcf4_stubs.hpp"
 #include "basic/budget.hpp"
 #include "trace.hpp"
 #include "utilities/budget_records.hpp"

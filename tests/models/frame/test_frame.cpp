@@ -21,21 +21,20 @@ using test::has_blocks_in_order;
 using test::joined;
 
 const std::string B11(11, ' ');
-const std::string NOT_AVAILABLE = " IS NOT AVAILABLE IN THIS BUILD";
-
 struct SmallestModel {
     test::TempDir dir;
     SmallestModel() { test::copy_fixture("tests/models/frame", dir.path()); }
     test::RunResult run(const std::string& mode = "3") { return test::run_program(dir.path(), {mode, "t.nam"}); }
     std::vector<std::string> listing() const { return test::trimmed_lines(dir / "t.lst"); }
+    // Replaces the first `from` of an input file by `to`.
+    void edit(const std::string& file, const std::string& from, const std::string& to) {
+        std::string text = test::read_text(dir / file);
+        const auto at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+        test::write_text(dir / file, text);
+    }
 };
-
-// While the flow package's formulation is not in this build, the run stops
-// at the first flow-package step of the time step with the line naming it.
-bool stopped_at_a_step_not_built(const test::RunResult& r, const std::vector<std::string>& lst) {
-    return r.exit_status == 1 && !lst.empty() && lst.back().size() > NOT_AVAILABLE.size() &&
-           lst.back().compare(lst.back().size() - NOT_AVAILABLE.size(), NOT_AVAILABLE.size(), NOT_AVAILABLE) == 0;
-}
 
 // The element count that a define step reports ("... ELEMENTS IN X ARRAY ARE USED BY <what>").
 int elements_used_by(const std::vector<std::string>& lst, const std::string& what) {
@@ -51,7 +50,7 @@ TEST(FrameModel, ListingOfNameFileHeaderDefinitionAndStaticInput) {
     SmallestModel m;
     auto r = m.run();
     const auto lst = m.listing();
-    ASSERT_TRUE(r.exit_status == 0 || stopped_at_a_step_not_built(r, lst)) << r.console << joined(lst);
+    ASSERT_EQ(r.exit_status, 0) << r.console << joined(lst);
     EXPECT_EQ(find_block(lst, {"# frame acceptance model"}), -1) << "comment before LIST";
     auto opening = [](const std::string& file, const std::string& type, int unit) {
         char u[8];
@@ -106,22 +105,37 @@ TEST(FrameModel, ListingOfNameFileHeaderDefinitionAndStaticInput) {
 }
 
 TEST(FrameModel, HeadsAndConstantHeadBudgetByHand) {
-    SmallestModel m;
-    auto r = m.run();
-    const auto lst = m.listing();
-    if (stopped_at_a_step_not_built(r, lst)) GTEST_SKIP() << "the flow package's formulation is not built yet: " << lst.back();
-    ASSERT_EQ(r.exit_status, 0) << r.console << joined(lst);
-    EXPECT_TRUE(has_blocks_in_order(
-        lst, {{"              HEAD IN LAYER    1 AT END OF TIME STEP         1 IN STRESS PERIOD    1"},
-              {"      1    10.00       5.000       0.000"},
-              {"       CONSTANT HEAD =           5.0000         CONSTANT HEAD =           5.0000"},
-              {"       CONSTANT HEAD =           5.0000         CONSTANT HEAD =           5.0000"},
-              {" PERCENT DISCREPANCY =           0.00     PERCENT DISCREPANCY =           0.00"}}))
-        << joined(lst);
-    const std::vector<unsigned char> hds = test::read_bytes(m.dir / "t.hds");
-    ASSERT_EQ(hds.size(), 56u);
-    const std::vector<unsigned char> heads(hds.end() - 12, hds.end());
-    EXPECT_EQ(heads, (std::vector<unsigned char>{0, 0, 0x20, 0x41, 0, 0, 0xA0, 0x40, 0, 0, 0, 0}));
+    // From the given starting heads, and from a middle head of 0 that the
+    // solver has to raise to 5.
+    for (const std::string start : {"10.0 5.0 0.0", "10.0 0.0 0.0"}) {
+        SmallestModel m;
+        m.edit("t.bas", "10.0 5.0 0.0", start);
+        auto r = m.run();
+        const auto lst = m.listing();
+        ASSERT_EQ(r.exit_status, 0) << r.console << joined(lst);
+        EXPECT_TRUE(has_blocks_in_order(
+            lst, {{"              HEAD IN LAYER    1 AT END OF TIME STEP         1 IN STRESS PERIOD    1"},
+                  {"      1    10.00       5.000       0.000"},
+                  {"       CONSTANT HEAD =           5.0000         CONSTANT HEAD =           5.0000"},
+                  {"       CONSTANT HEAD =           5.0000         CONSTANT HEAD =           5.0000"},
+                  {" PERCENT DISCREPANCY =           0.00     PERCENT DISCREPANCY =           0.00"}}))
+            << start << joined(lst);
+        const std::vector<unsigned char> hds = test::read_bytes(m.dir / "t.hds");
+        ASSERT_EQ(hds.size(), 56u);
+        const std::vector<unsigned char> heads(hds.end() - 12, hds.end());
+        EXPECT_EQ(heads, (std::vector<unsigned char>{0, 0, 0x20, 0x41, 0, 0, 0xA0, 0x40, 0, 0, 0, 0})) << start;
+        EXPECT_EQ(test::read_lines(m.dir / "KESSTMP.DAT"),
+                  std::vector<std::string>{"    1  Run completed successfully"});
+    }
+}
+
+// The README's example run is this model.
+TEST(FrameModel, TheExampleRunIsThisModel) {
+    for (const char* file : {"t.nam", "t.bas", "t.bcf", "t.sip", "t.oc"}) {
+        EXPECT_EQ(test::read_text(std::filesystem::path(PELORIN_SOURCE_DIR) / "examples" / file),
+                  test::read_text(std::filesystem::path(PELORIN_SOURCE_DIR) / "tests/models/frame" / file))
+            << file;
+    }
 }
 
 // Input errors of the same model: each stops with its message and leaves the
@@ -138,6 +152,8 @@ TEST(FrameModel, InputErrorsStopWithTheirMessages) {
          {"  ***WARNING --  FILE NAME: t.2DI", "     UNIT #   99 IS NOT ALLOWED.  STOPPING!"}, ""},
         {"period record missing", "t.bas", "       1.0         1       1.0        SS         0\n", "", {},
          " Error: End of the file"},
+        {"misspelt output-control word", "t.oc", "  PRINT HEAD\n", "  PRINT HED\n",
+         {" ERROR READING OUTPUT CONTROL INPUT DATA:", "   PRINT HED"}, ""},
         {"illegal name-file type", "t.nam", "BCF 11 t.bcf", "WELL 12 t.wel",
          {" ILLEGAL FILE TYPE IN NAME FILE: WELL"}, ""},
         {"no time step", "t.bas", "       1.0         1       1.0        SS", "       1.0         0       1.0        SS",
@@ -149,11 +165,7 @@ TEST(FrameModel, InputErrorsStopWithTheirMessages) {
     };
     for (const Case& c : cases) {
         SmallestModel m;
-        std::string text = test::read_text(m.dir / c.file);
-        const auto at = text.find(c.from);
-        ASSERT_NE(at, std::string::npos) << c.what;
-        text.replace(at, c.from.size(), c.to);
-        test::write_text(m.dir / c.file, text);
+        m.edit(c.file, c.from, c.to);
         auto r = m.run();
         EXPECT_EQ(r.exit_status, 1) << c.what << r.console;
         const auto lst = m.listing();
