@@ -264,6 +264,38 @@ struct SharedData {
     // The signed largest head change of the latest solve is ITERATION_MAX_CHANGE;
     // the solvers know it by this name.
     float& LAST_MAX_HEAD_CHANGE() { return ITERATION_MAX_CHANGE; }
+
+    // ------------------------------------------------------------ output control, step output, budget bookkeeping
+    // Output control's state between steps beside the settings above.
+    int OC_LAYER_CODE = 0;                        // layer code of the last numeric step record
+    // Concentration print, transport budget print, transport flow-term save.
+    std::array<int, 3> TRANSPORT_OUTPUT_FLAGS{};
+    // The time-marker file (BASE_NAME followed by ".mph"): the program's own
+    // raw binary file on an internal unit key (fio::new_internal_unit), opened
+    // by the driver when MPH_FILE_FLAG is 1 or more; 0 while it is not open.
+    int MPH_UNIT = 0;
+
+    // Nodal flux balance (see basic/budget.hpp for who adds what):
+    // ALISTMB(node, plane), 4-byte reals, node fastest, plane 1 the net inflow
+    // of the step, plane 2 the sum of the magnitudes. Empty until the package
+    // that asks for the balance sizes it to 2 x TOTAL_NODE_COUNT values.
+    int NODAL_BALANCE_FLAG = 0;
+    std::vector<float> ALISTMB;
+
+    // Zone budget accumulators (see basic/budget.hpp), empty until the zone
+    // budget sizes them. ZONE_NUMBERS: zone of every global node (0: none).
+    // ZONE_FLOWS(direction, term, zone): 1 in, 2 out, terms 1.., zones
+    // 1..ZONE_COUNT, stored direction fastest, then zone, then term, so that
+    // the term range grows with the budget table by appending; reach it
+    // through zone_flow() of basic/budget.hpp. ZONE_PAIR_FLOWS and its
+    // directional parts (right faces, front faces, vertical connections):
+    // (direction, 0..ZONE_COUNT, 0..ZONE_COUNT), direction fastest.
+    int ZONE_BUDGET_FLAG = 0;
+    int ZONE_COUNT = 0;
+    int ZONE_CH_TO_CH_FLAG = 0;                   // > 0: flows between fixed-head nodes count
+    std::vector<std::int32_t> ZONE_NUMBERS;
+    std::vector<double> ZONE_FLOWS;
+    std::vector<double> ZONE_PAIR_FLOWS, ZONE_PAIR_FLOWS_H2, ZONE_PAIR_FLOWS_H1, ZONE_PAIR_FLOWS_VERT;
 };
 
 }  // namespace pelorin
