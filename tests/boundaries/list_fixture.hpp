@@ -44,9 +44,11 @@ struct Packages {
 
 class ListTest : public UtilitiesTest {
 protected:
-    // A fresh run: an empty listing, the unit table cleared, the shared data
+    // A fresh run: an empty working folder and listing, the unit table cleared, the shared data
     // at its start values (base name "model", raw binary records).
     void fresh() {
+        fio::reset_for_tests();
+        for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) std::filesystem::remove_all(entry);
         restart_listing();
         s_ = SharedData{};
         s_.BASE_NAME = "model";
@@ -186,6 +188,12 @@ protected:
     std::vector<unsigned char> file(const std::string& name) {
         fio::flush_all();
         return read_bytes(dir_ / name);
+    }
+    // The listing lines so far, each without its trailing blanks.
+    std::vector<std::string> trimmed_listing() {
+        std::vector<std::string> lines = listing();
+        for (std::string& line : lines) line = rtrim(line);
+        return lines;
     }
     // True when a listing line (without trailing blanks) equals the text.
     bool listed(const std::string& text) {
