@@ -26,11 +26,12 @@ namespace pelorin::test {
 // Unit numbers of the package files and of the cell-by-cell file.
 constexpr int WEL_UNIT = 12, DRN_UNIT = 13, RIV_UNIT = 14, GHB_UNIT = 17, PCG_UNIT = 19, CBC_UNIT = 40;
 
-// Items right-aligned in fields of 10 columns, as fixed-column records read them.
-inline std::string fields(const std::vector<std::string>& items) {
+// Items right-aligned in fields of 10 columns, as fixed-column records read
+// them, then the free words of `tail`, as one line.
+inline std::string fields(const std::vector<std::string>& items, const std::string& tail = "") {
     std::string line;
     for (const std::string& item : items) line += std::string(10 - std::min<std::size_t>(item.size(), 10), ' ') + item;
-    return line + "\n";
+    return line + tail + "\n";
 }
 
 enum class Kind { Wel, Drn, Riv, Ghb };
