@@ -10,21 +10,16 @@ const ListPackageKind DRAIN_KIND = {
     .id = "DRN1",
     .entry_name = "DRAIN",
     .maximum_name = "MXDRN",
-    .count_name = "NDRAIN",
     .slot = 3,
     .banner = "(1X,/1X,'DRN1 -- DRAIN PACKAGE, VERSION 1, 9/1/87',' INPUT READ FROM UNIT',I3)",
     .prompt = "INPUT FILE NAME FOR DRAIN (DRN) PACKAGE",
     .type = "DRN",
     .first_record_items = 6,
     .maximum_line = "(1X,'MAXIMUM OF',I5,' DRAINS')",
-    .cbc_recorded_line = "(1X,'CELL-BY-CELL FLOWS WILL BE RECORDED ON UNIT',I3)",
-    .cbc_recorded_line_when_reading = true,
     .cbc_printed_line = "(1X,'CELL-BY-CELL FLOWS WILL BE PRINTED WHEN ICBCFL NOT 0')",
     .cbc_read_prompt = "BINARY FILE NAME TO READ DRN C-B-C FLO TERMS?",
     .cbc_save_prompt = "BINARY FILE NAME TO SAVE DRN C-B-C FLO TERMS?",
     .cbc_type = "CBD",
-    .flux_recorded_line = "(1X,'CELL-BY-CELL FLUXES WILL BE RECORDED ON UNIT',I3)",
-    .flux_printed_line = "(1X,'CELL-BY-CELL FLUXES WILL BE PRINTED WHEN ICCCFL NOT 0')",
     .flux_prompt = "BINARY FILE TO SAVE \"DRN\" C-B-C MASS FLUXES ?",
     .flux_type = "TBD",
     .free_format_line = "(' REST OF THE DRN FILE WILL',' BE READ IN FREE FORMAT')",
@@ -32,23 +27,16 @@ const ListPackageKind DRAIN_KIND = {
     .aux_line = "(1X,'AUXILIARY DRAIN PARAMETER: ',A)",
     .options_before_file_lines = true,
     .elements_line = "(1X,I8,' ELEMENTS IN X ARRAY ARE USED FOR DRAINS')",
-    .total_line = "(1X,I10,' ELEMENTS OF X ARRAY USED')",
-    .period_banner = "(1X,/1X,'DRN1 -- DRAIN PACKAGE, VERSION 1, 9/1/87',' INPUT READ FROM UNIT',I3)",
     .reuse_line = "(1X,/1X,'REUSING DRAINS FROM LAST STRESS PERIOD')",
     .too_many_line = "(1X,/1X,'NDRAIN(',I8,') IS GREATER THAN MXDRN(',I8,')')",
     .count_line = "(1X,/1X,/,/,1X,I5,' DRAINS')",
     .title = "LAYER   ROW   COL   ELEVATION   CONDUCTANCE   DRAIN NO.",
-    .title_transport = "LAYER   ROW   COL   ELEVATION   CONDUCTANCE   DRAIN NO.",
     .dashes = 55,
-    .dashes_transport = 55,
     .own_values = 2,
     .datum_adjusted = {true, false, false},
     .transport_flow_column = true,
-    .species_columns = false,
     .cbc_in_flow_column = true,
-    .return_cell = false,
     .echo_format = "(1X,I8,I7,I6,G13.4,G14.4,I8,5(2X,G16.5))",
-    .echo_format_transport_aux = "(1X,I8,I7,I6,G13.4,G14.4,I8,5(2X,G16.5))",
     .label = "          DRAINS",
     .flow_line = "(1X,'DRAIN',I8,'   LAYER',I5,'   ROW',I5,'   COL',I5,'   RATE',1P,G15.6)",
 };
@@ -58,11 +46,11 @@ const ListPackageKind DRAIN_RETURN_KIND = [] {
     ListPackageKind k = DRAIN_KIND;
     k.id = "DRN2";
     k.period_banner = "(1X,/1X,'DRN2 -- DRAIN PACKAGE, VERSION 2, 11/30/2011',' INPUT READ FROM UNIT',I3)";
-    k.title = k.title_transport =
+    k.title =
         "LAYER   ROW   COL   ELEVATION   CONDUCTANCE   LAYERRT ROWRT COLRT  PCT RETURN   DRAIN NO.";
-    k.dashes = k.dashes_transport = 85;
+    k.dashes = 85;
     k.return_cell = true;
-    k.echo_format = k.echo_format_transport_aux = "(1X,I8,I7,I6,G13.4,G14.4,1X,I8,I7,I6,G13.4,I8,5(2X,G16.5))";
+    k.echo_format = "(1X,I8,I7,I6,G13.4,G14.4,1X,I8,I7,I6,G13.4,I8,5(2X,G16.5))";
     k.flow_line =
         "(1X,'DRAIN',I8,'   LAYER',I5,'   ROW',I5,'   COL',I5,'   RATE',1P,G15.6,"
         "' LAYERRT',I5,' ROWRT',I5,' COLRT',I5,'   RATEIN',1P,G15.6)";
@@ -79,28 +67,33 @@ void formulate(SharedData& s, DrainPackage& p, bool with_return) {
     const View<float> rhs = s.RHS();
     const View<std::int32_t> ibound = s.IBOUND();
     const DoubleView hnew = s.HNEW();
-    for (int i = 1; i <= p.count; ++i) {
-        const View<float> row = p.row(s, i);
-        const ListCell c = list_cell(row);
-        const auto n = static_cast<std::size_t>(s.node(c.layer, c.row, c.column));
-        if (ibound(n) <= 0) continue;
-        const auto h = static_cast<float>(hnew.get(n));
-        const float el = row(4);
-        if (!(h > el)) continue;   // a head at the elevation drains nothing
-        const float cond = row(5);
-        hdiag(n) -= cond;
-        rhs(n) -= cond * el;
-        if (!with_return || p.DRN2_ACTIVE == 0) continue;
-        const ListCell r = return_cell_of(p, i);
-        if (r.layer == 0) continue;
+    for_each_entry(s, p, [&](const ListEntry& e) {
+        if (!e.active) return;
+        const auto h = static_cast<float>(hnew.get(e.node));
+        const float el = e.row(4);
+        if (!(h > el)) return;   // a head at the elevation drains nothing
+        const float cond = e.row(5);
+        hdiag(e.node) -= cond;
+        rhs(e.node) -= cond * el;
+        if (!with_return || p.DRN2_ACTIVE == 0) return;
+        const ListCell r = return_cell_of(p, e.entry);
+        if (r.layer == 0) return;
         const auto m = static_cast<std::size_t>(s.node(r.layer, r.row, r.column));
-        if (ibound(m) <= 0) continue;
+        if (ibound(m) <= 0) return;
         // Nothing enters HDIAG of the return cell: the returned water is a
         // known source of the iteration.
-        const double returned = static_cast<double>(p.drainrt(5, i)) * static_cast<double>(cond) *
+        const double returned = static_cast<double>(p.drainrt(5, e.entry)) * static_cast<double>(cond) *
                                 static_cast<double>(h - el);
         rhs(m) = static_cast<float>(static_cast<double>(rhs(m)) - returned);
-    }
+    });
+}
+
+// The drain's flow at head h: C EL - C h while h is above EL, else 0 (so
+// never positive); C EL is a 4-byte product, the rest 8-byte.
+double drain_flow(const ListEntry& e, double h) {
+    const float el = e.row(4);
+    const float cond = e.row(5);
+    return h > el ? static_cast<double>(cond * el) - static_cast<double>(cond) * h : 0.0;
 }
 
 // Compact list entries of the call: one per drain, and with return flow one
@@ -123,35 +116,29 @@ void budget(SharedData& s, DrainPackage& p, const ListPackageKind& kind, int out
         if (p.cbc_unit > 0 && s.ICBCFL != 0) pass.clear_buffer();
         const View<std::int32_t> ibound = s.IBOUND();
         const DoubleView hnew = s.HNEW();
-        for (int i = 1; i <= p.count; ++i) {
-            const View<float> row = p.row(s, i);
-            const ListCell c = list_cell(row);
-            const ListCell r = with_return ? return_cell_of(p, i) : ListCell{};
-            const bool has_return = r.layer != 0;
-            double q = 0.0;
-            float rate_returned = 0.0f;
-            if (ibound(static_cast<std::size_t>(s.node(c.layer, c.row, c.column))) > 0) {
-                const double h = hnew.get(static_cast<std::size_t>(s.node(c.layer, c.row, c.column)));
-                const float el = row(4);
-                const float cond = row(5);
-                // C EL is a 4-byte product, the rest 8-byte; Q <= 0 leaves the aquifer.
-                if (h > el) q = static_cast<double>(cond * el) - static_cast<double>(cond) * h;
-                if (has_return && ibound(static_cast<std::size_t>(s.node(r.layer, r.row, r.column))) > 0) {
-                    rate_returned = static_cast<float>(static_cast<double>(p.drainrt(5, i)) * -q);
-                    returned_in += rate_returned;
-                }
-                if (with_return)
-                    pass.print_flow(i, c, q, &r, rate_returned);
-                else
-                    pass.print_flow(i, c, q);
-                pass.cell_flow(c, q);
-                // The returned water enters the return cell's balance and zone.
-                if (has_return) pass.cell_flow(r, rate_returned, false);
+        for_each_entry(s, p, [&](const ListEntry& e) {
+            const double q = e.active ? drain_flow(e, hnew.get(e.node)) : 0.0;
+            if (!with_return) {
+                pass.row_flow(e, q);
+                return;
             }
-            pass.list_entry(c, static_cast<float>(q));
-            if (has_return) pass.list_entry(r, rate_returned);
-            pass.store_flow(row, q);
-        }
+            const ListCell r = return_cell_of(p, e.entry);
+            const bool has_return = r.layer != 0;
+            float returned = 0.0f;
+            if (e.active) {
+                if (has_return && ibound(static_cast<std::size_t>(s.node(r.layer, r.row, r.column))) > 0) {
+                    returned = static_cast<float>(static_cast<double>(p.drainrt(5, e.entry)) * -q);
+                    returned_in += returned;
+                }
+                pass.print_flow(e.entry, e.cell, q, &r, returned);
+                pass.cell_flow(e.cell, q);
+                // The returned water enters the return cell's balance and zone.
+                if (has_return) pass.cell_flow(r, returned, false);
+            }
+            pass.list_entry(e.cell, static_cast<float>(q));
+            if (has_return) pass.list_entry(r, returned);
+            pass.store_flow(e.row, q);
+        });
     }
     if (with_return) pass.rate_in = returned_in;
     pass.finish(p.count > 0);

@@ -7,15 +7,12 @@ const ListPackageKind GHB_KIND = {
     .id = "GHB1",
     .entry_name = "BOUNDARY",
     .maximum_name = "MXBND",
-    .count_name = "NBOUND",
     .slot = 7,
     .banner = "(1X,/1X,'GHB1 -- GHB PACKAGE, VERSION 1, 9/1/87',' INPUT READ FROM UNIT',I3)",
     .prompt = "GENERAL-HEAD BOUNDARY (GHB) PACKAGE INPUT",
     .type = "GHB",
-    .first_record_items = 5,
     .maximum_line = "(1X,'MAXIMUM OF',I5,' HEAD-DEPENDENT BOUNDARY NODES')",
     .cbc_recorded_line = "(1X,'CELL-BY-CELL FLOW WILL BE RECORDED ON UNIT',I3)",
-    .cbc_recorded_line_when_reading = true,
     .cbc_printed_line = "(1X,'CELL-BY-CELL FLOW WILL BE PRINTED WHEN ICBCFL NOT 0')",
     .cbc_read_prompt = "BINARY FILE NAME TO READ GHB C-B-C FLO TERMS?",
     .cbc_save_prompt = "BINARY FILE NAME TO SAVE GHB C-B-C FLO TERMS?",
@@ -27,10 +24,7 @@ const ListPackageKind GHB_KIND = {
     .free_format_line = "(' REST OF THE GHB FILE WILL',' BE READ IN FREE FORMAT')",
     .no_print_line = "(' PRINTING FROM THE GHB FILE',' WILL BE SUPPRESSED')",
     .aux_line = "(1X,'AUXILIARY BOUNDARY PARAMETER: ',A)",
-    .options_before_file_lines = false,
     .elements_line = "(1X,I8,' ELEMENTS IN X ARRAY ARE USED FOR HEAD','-DEPENDENT BOUNDARIES')",
-    .total_line = "(1X,I10,' ELEMENTS OF X ARRAY USED')",
-    .period_banner = "(1X,/1X,'GHB1 -- GHB PACKAGE, VERSION 1, 9/1/87',' INPUT READ FROM UNIT',I3)",
     .reuse_line = "(1X,/1X,'REUSING HEAD-DEPENDENT BOUNDS FROM LAST STRESS',' PERIOD')",
     .too_many_line = "(1X,/1X,'NBOUND(',I8,') IS GREATER THAN MXBND(',I8,')')",
     .count_line = "(1X,/1X,/,/,1X,I5,' HEAD-DEPENDENT BOUNDARY NODES')",
@@ -42,8 +36,6 @@ const ListPackageKind GHB_KIND = {
     .datum_adjusted = {true, false, false},
     .transport_flow_column = true,
     .species_columns = true,
-    .cbc_in_flow_column = false,
-    .return_cell = false,
     .echo_format = "(1X,I5,I7,I6,G13.4,G14.4,I8,5(2X,G16.5))",
     .echo_format_transport_aux = "(1X,I5,I7,I6,G13.4,G14.4,I8,10(2X,G16.5))",
     .label = " HEAD DEP BOUNDS",
@@ -59,17 +51,13 @@ void GHB1_READ_PERIOD(SharedData& s, GhbPackage& p) { read_list_period(s, p, GHB
 void GHB1_FORMULATE(SharedData& s, GhbPackage& p) {
     const View<float> hdiag = s.HDIAG();
     const View<float> rhs = s.RHS();
-    const View<std::int32_t> ibound = s.IBOUND();
-    for (int i = 1; i <= p.count; ++i) {
-        const View<float> row = p.row(s, i);
-        const ListCell c = list_cell(row);
-        const auto n = static_cast<std::size_t>(s.node(c.layer, c.row, c.column));
-        if (ibound(n) <= 0) continue;
-        const float hb = row(4);
-        const float cond = row(5);
-        hdiag(n) -= cond;
-        rhs(n) -= cond * hb;
-    }
+    for_each_entry(s, p, [&](const ListEntry& e) {
+        if (!e.active) return;
+        const float hb = e.row(4);
+        const float cond = e.row(5);
+        hdiag(e.node) -= cond;
+        rhs(e.node) -= cond * hb;
+    });
 }
 
 void GHB1_BUDGET(SharedData& s, GhbPackage& p, int output_flag) {
@@ -77,24 +65,17 @@ void GHB1_BUDGET(SharedData& s, GhbPackage& p, int output_flag) {
     if (p.count > 0) {
         pass.clear_buffer();
         pass.list_header(p.count);
-        const View<std::int32_t> ibound = s.IBOUND();
         const DoubleView hnew = s.HNEW();
-        for (int i = 1; i <= p.count; ++i) {
-            const View<float> row = p.row(s, i);
-            const ListCell c = list_cell(row);
-            const auto n = static_cast<std::size_t>(s.node(c.layer, c.row, c.column));
+        for_each_entry(s, p, [&](const ListEntry& e) {
             double q = 0.0;
-            if (ibound(n) > 0) {
-                const float hb = row(4);
-                const float cond = row(5);
+            if (e.active) {
+                const float hb = e.row(4);
+                const float cond = e.row(5);
                 // Hb C is a product of two 4-byte values; the head term is 8-byte.
-                q = static_cast<double>(hb * cond) - static_cast<double>(cond) * hnew.get(n);
-                pass.print_flow(i, c, q);
-                pass.cell_flow(c, q);
+                q = static_cast<double>(hb * cond) - static_cast<double>(cond) * hnew.get(e.node);
             }
-            pass.list_entry(c, static_cast<float>(q));
-            pass.store_flow(row, q);
-        }
+            pass.row_flow(e, q);
+        });
     }
     pass.finish(p.count > 0);
 }

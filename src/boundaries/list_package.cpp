@@ -190,12 +190,12 @@ bool reads_free(const SharedData& s, const ListPackage& p) {
 
 void print_table_head(const SharedData& s, const ListPackage& p, const ListPackageKind& kind) {
     const bool transport = s.RUN_MODE != 0;
-    const std::string title(transport ? kind.title_transport : kind.title);
+    const std::string title(transport && kind.title_transport ? kind.title_transport : kind.title);
     std::vector<fio::OutItem> items = fio::out_items(title);
     const std::span<const std::string> names(p.AUX_NAMES.data(), static_cast<std::size_t>(p.AUX_COUNT));
     if (!names.empty()) items.push_back({fio::OutItem::Text, names.data(), names.size()});
     write_items(s, "(1X,/1X,A,5(2X,A))", items);
-    const int dashes = transport ? kind.dashes_transport : kind.dashes;
+    const int dashes = transport && kind.dashes_transport > 0 ? kind.dashes_transport : kind.dashes;
     const std::string rule(static_cast<std::size_t>(dashes + 18 * p.AUX_COUNT), '-');
     list(s, "(1X,A)", rule);
 }
@@ -255,7 +255,7 @@ void echo_row(const SharedData& s, const ListPackageKind& kind, int entry, const
     }
     const auto rest = fio::out_items(entry, std::span<const float>(in.concentrations), std::span<const float>(in.aux));
     items.insert(items.end(), rest.begin(), rest.end());
-    const bool wide = s.RUN_MODE != 0 && !in.aux.empty();
+    const bool wide = s.RUN_MODE != 0 && !in.aux.empty() && kind.echo_format_transport_aux;
     write_items(s, wide ? kind.echo_format_transport_aux : kind.echo_format, items);
 }
 
@@ -332,7 +332,7 @@ void define_list_package(SharedData& s, ListPackage& p, const ListPackageKind& k
 }
 
 void read_list_period(SharedData& s, ListPackage& p, const ListPackageKind& kind, const ListRowHook& hook) {
-    list(s, kind.period_banner, p.unit);
+    list(s, kind.period_banner ? kind.period_banner : kind.banner, p.unit);
     int n = 0;
     if (reads_free(s, p))
         fio::check_read(fio::read_list(p.unit, n));
@@ -414,6 +414,15 @@ void ListBudgetPass::cell_flow(const ListCell& cell, double q, bool counted) {
 void ListBudgetPass::store_flow(const View<float>& row, double q) {
     if (s_.RUN_MODE == 1 && p_.flow_column != 0) row(static_cast<std::size_t>(p_.flow_column)) = static_cast<float>(q);
     if (p_.cbc_column != 0) row(static_cast<std::size_t>(p_.cbc_column)) = static_cast<float>(q);
+}
+
+void ListBudgetPass::row_flow(const ListEntry& e, double q) {
+    if (e.active) {
+        print_flow(e.entry, e.cell, q);
+        cell_flow(e.cell, q);
+    }
+    list_entry(e.cell, static_cast<float>(q));
+    store_flow(e.row, q);
 }
 
 void ListBudgetPass::finish(bool write_record) {

@@ -39,56 +39,58 @@ constexpr int LIST_PROMPT_LENGTH = 45;
 
 // The literal texts and the layout that make one package of the family.
 // Every text that is written is a layout of the file layer; a comment says
-// which items the engine hands it, none where it takes none.
+// which items the engine hands it, none where it takes none. Members with a
+// value here hold for most packages; a null text or a 0 count of the
+// transport variants means "as in runs without transport".
 struct ListPackageKind {
     // Names used in the input-check messages: the package ("WEL1"), one
-    // entry of its list ("WELL"), its maximum and its count as its messages
-    // print them ("MXWELL", "NWELLS").
+    // entry of its list ("WELL") and its maximum as its messages print it
+    // ("MXWELL").
     const char* id;
     const char* entry_name;
     const char* maximum_name;
-    const char* count_name;
     int slot;                          // IUNIT slot of the package file
 
     // ---------------------------------------------------------------- define
     const char* banner;                // one item: the input unit
     const char* prompt;                // input file prompt
     const char* type;                  // input file type
-    int first_record_items;            // integers before the option words (5; drains 6)
+    int first_record_items = 5;        // integers before the option words (drains 6)
     const char* maximum_line;          // one item: the maximum
-    const char* cbc_recorded_line;     // one item: the unit
-    bool cbc_recorded_line_when_reading;  // also printed in transport-only runs
+    const char* cbc_recorded_line = "(1X,'CELL-BY-CELL FLOWS WILL BE RECORDED ON UNIT',I3)";
+    bool cbc_recorded_line_when_reading = true;  // printed also in transport-only runs
     const char* cbc_printed_line;
-    const char* cbc_read_prompt;       // transport-only runs; nullptr: the save prompt in every mode
+    const char* cbc_read_prompt = nullptr;  // transport-only runs; null: the save prompt in every mode
     const char* cbc_save_prompt;
     const char* cbc_type;
-    const char* flux_recorded_line;    // one item: the unit
-    const char* flux_printed_line;
+    const char* flux_recorded_line = "(1X,'CELL-BY-CELL FLUXES WILL BE RECORDED ON UNIT',I3)";
+    const char* flux_printed_line = "(1X,'CELL-BY-CELL FLUXES WILL BE PRINTED WHEN ICCCFL NOT 0')";
     const char* flux_prompt;
     const char* flux_type;
     const char* free_format_line;      // FREE off and the package's free flag set
     const char* no_print_line;
     const char* aux_line;              // one item: the 16-character name
-    bool options_before_file_lines;    // drains print the options before the two lines above
+    bool options_before_file_lines = false;  // drains print the options before the two lines above
     const char* elements_line;         // one item: the elements reserved
-    const char* total_line;            // one item: X_NEXT_FREE - 1
+    const char* total_line = "(1X,I10,' ELEMENTS OF X ARRAY USED')";  // one item: X_NEXT_FREE - 1
 
     // ---------------------------------------------------------------- period input
-    const char* period_banner;         // one item: the input unit
+    const char* period_banner = nullptr;  // one item: the input unit; null: the banner
     const char* reuse_line;
     const char* too_many_line;         // two items: the count and the maximum
     const char* count_line;            // one item: the count
-    const char* title;                 // table head in runs without transport
-    const char* title_transport;
-    int dashes, dashes_transport;      // dash line under the head, before 18 per auxiliary name
+    const char* title;                 // table head
+    const char* title_transport = nullptr;
+    int dashes = 0;                    // dash line under the head, before 18 per auxiliary name
+    int dashes_transport = 0;
     int own_values;                    // reals after the cell (1 to 3)
-    std::array<bool, 3> datum_adjusted;  // own values stored less DATUM_ADJUSTMENT
-    bool transport_flow_column;        // a flow column after the own values in transport runs
-    bool species_columns;              // a concentration per species in transport runs
-    bool cbc_in_flow_column;           // the CBCALLOCATE flow goes to the flow column (drains)
-    bool return_cell;                  // rows carry a return cell and a fraction (drain return)
+    std::array<bool, 3> datum_adjusted{};  // own values stored less DATUM_ADJUSTMENT
+    bool transport_flow_column = false;  // a flow column after the own values in transport runs
+    bool species_columns = false;      // a concentration per species in transport runs
+    bool cbc_in_flow_column = false;   // the CBCALLOCATE flow goes to the flow column (drains)
+    bool return_cell = false;          // rows carry a return cell and a fraction (drain return)
     const char* echo_format;           // items: cell, own values, [return cell, fraction], entry, concs, aux
-    const char* echo_format_transport_aux;  // in transport runs with auxiliary names
+    const char* echo_format_transport_aux = nullptr;  // transport runs with auxiliary names
 
     // ---------------------------------------------------------------- budget
     const char* label;                 // 16 characters
@@ -130,6 +132,28 @@ struct ListCell {
     int layer = 0, row = 0, column = 0;
 };
 ListCell list_cell(const View<float>& row);
+
+// One row of the current period with its cell, the cell's node and whether
+// the cell is active (IBOUND above 0).
+struct ListEntry {
+    int entry;
+    View<float> row;
+    ListCell cell;
+    std::size_t node;
+    bool active;
+};
+
+// Calls f(const ListEntry&) for rows 1 to count of the current period.
+template <class F>
+void for_each_entry(SharedData& s, const ListPackage& p, F&& f) {
+    const View<std::int32_t> ibound = s.IBOUND();
+    for (int i = 1; i <= p.count; ++i) {
+        const View<float> row = p.row(s, i);
+        const ListCell c = list_cell(row);
+        const auto n = static_cast<std::size_t>(s.node(c.layer, c.row, c.column));
+        f(ListEntry{i, row, c, n, ibound(n) > 0});
+    }
+}
 
 // ---------------------------------------------------------------- define
 
@@ -194,6 +218,10 @@ public:
     // The flow of the call into the row's transport flow column (RUN_MODE 1)
     // and its CBCALLOCATE column, as a 4-byte real.
     void store_flow(const View<float>& row, double q);
+    // Everything above for one row whose flow is q (0 at an inactive cell):
+    // at an active cell the flow line and the cell's flow; for every row
+    // its list entry and its flow columns.
+    void row_flow(const ListEntry& e, double q);
     // The full-array record (mode 1, records written, when `write_record`)
     // and the budget entry (output flag not 0) under the kind's label.
     void finish(bool write_record);

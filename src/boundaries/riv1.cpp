@@ -7,30 +7,22 @@ const ListPackageKind RIVER_KIND = {
     .id = "RIV1",
     .entry_name = "REACH",
     .maximum_name = "MXRIVR",
-    .count_name = "NRIVER",
     .slot = 4,
     .banner = "(1X,/1X,'RIV1 -- RIVER PACKAGE, VERSION 1, 9/1/87',' INPUT READ FROM UNIT',I3)",
     .prompt = "INPUT FILE NAME FOR RIVER (RIV) PACKAGE",
     .type = "RIV",
-    .first_record_items = 5,
     .maximum_line = "(1X,'MAXIMUM OF',I5,' RIVER NODES')",
-    .cbc_recorded_line = "(1X,'CELL-BY-CELL FLOWS WILL BE RECORDED ON UNIT',I3)",
-    .cbc_recorded_line_when_reading = true,
     .cbc_printed_line = "(1X,'CELL-BY-CELL FLOWS WILL BE PRINTED')",
-    .cbc_read_prompt = nullptr,
     .cbc_save_prompt = "BINARY FILE NAME TO SAVE RIV C-B-C FLO TERMS?",
     .cbc_type = "CRV",
-    .flux_recorded_line = "(1X,'CELL-BY-CELL FLUXES WILL BE RECORDED ON UNIT',I3)",
     .flux_printed_line = "(1X,'CELL-BY-CELL FLUXES WILL BE PRINTED')",
     .flux_prompt = "BINARY FILE TO SAVE \"RIV\" C-B-C MASS FLUXES ?",
     .flux_type = "TRV",
     .free_format_line = "(' REST OF THE RIV FILE WILL',' BE READ IN FREE FORMAT')",
     .no_print_line = "(' PRINTING FROM THE RIV FILE',' WILL BE SUPPRESSED')",
     .aux_line = "(1X,'AUXILIARY RIVER PARAMETER: ',A)",
-    .options_before_file_lines = false,
     .elements_line = "(1X,I8,' ELEMENTS IN X ARRAY ARE USED FOR RIVERS')",
     .total_line = "(1X,I8,' ELEMENTS OF X ARRAY USED')",
-    .period_banner = "(1X,/1X,'RIV1 -- RIVER PACKAGE, VERSION 1, 9/1/87',' INPUT READ FROM UNIT',I3)",
     .reuse_line = "(1X,/1X,'REUSING RIVER REACHES FROM LAST STRESS PERIOD')",
     .too_many_line = "(1X,/1X,'NRIVER(',I8,') IS GREATER THAN MXRIVR(',I8,')')",
     .count_line = "(1X,/1X,/,/,1X,I5,' RIVER REACHES')",
@@ -42,8 +34,6 @@ const ListPackageKind RIVER_KIND = {
     .datum_adjusted = {true, false, true},
     .transport_flow_column = true,
     .species_columns = true,
-    .cbc_in_flow_column = false,
-    .return_cell = false,
     .echo_format = "(1X,I8,I7,I6,G13.4,G12.4,G12.4,I8,200(2X,G16.5))",
     .echo_format_transport_aux = "(1X,I8,I7,I6,G13.4,G12.4,G12.4,I8,205(2X,G16.5))",
     .label = "   RIVER LEAKAGE",
@@ -59,24 +49,19 @@ void RIV1_READ_PERIOD(SharedData& s, RiverPackage& p) { read_list_period(s, p, R
 void RIV1_FORMULATE(SharedData& s, RiverPackage& p) {
     const View<float> hdiag = s.HDIAG();
     const View<float> rhs = s.RHS();
-    const View<std::int32_t> ibound = s.IBOUND();
     const DoubleView hnew = s.HNEW();
-    for (int i = 1; i <= p.count; ++i) {
-        const View<float> row = p.row(s, i);
-        const ListCell c = list_cell(row);
-        const auto n = static_cast<std::size_t>(s.node(c.layer, c.row, c.column));
-        if (ibound(n) <= 0) continue;
-        const float stage = row(4);
-        const float cond = row(5);
-        const float bottom = row(6);
-        const auto h = static_cast<float>(hnew.get(n));
-        if (h > bottom) {
-            hdiag(n) -= cond;
-            rhs(n) -= cond * stage;
+    for_each_entry(s, p, [&](const ListEntry& e) {
+        if (!e.active) return;
+        const float stage = e.row(4);
+        const float cond = e.row(5);
+        const float bottom = e.row(6);
+        if (static_cast<float>(hnew.get(e.node)) > bottom) {
+            hdiag(e.node) -= cond;
+            rhs(e.node) -= cond * stage;
         } else {
-            rhs(n) -= cond * (stage - bottom);
+            rhs(e.node) -= cond * (stage - bottom);
         }
-    }
+    });
 }
 
 void RIV1_BUDGET(SharedData& s, RiverPackage& p, int output_flag) {
@@ -86,30 +71,23 @@ void RIV1_BUDGET(SharedData& s, RiverPackage& p, int output_flag) {
     pass.list_header(p.count);
     if (p.count > 0) {
         pass.clear_buffer();
-        const View<std::int32_t> ibound = s.IBOUND();
         const DoubleView hnew = s.HNEW();
-        for (int i = 1; i <= p.count; ++i) {
-            const View<float> row = p.row(s, i);
-            const ListCell c = list_cell(row);
-            const auto n = static_cast<std::size_t>(s.node(c.layer, c.row, c.column));
+        for_each_entry(s, p, [&](const ListEntry& e) {
             double q = 0.0;
-            if (ibound(n) > 0) {
-                const float stage = row(4);
-                const float cond = row(5);
-                const float bottom = row(6);
+            if (e.active) {
+                const float stage = e.row(4);
+                const float cond = e.row(5);
+                const float bottom = e.row(6);
                 // The head is compared in 8 bytes here, in 4 bytes in the
                 // formulation; products of two 4-byte values stay 4-byte.
-                const double h = hnew.get(n);
+                const double h = hnew.get(e.node);
                 if (h > bottom)
                     q = static_cast<double>(stage * cond) - static_cast<double>(cond) * h;
                 else
                     q = static_cast<double>(stage * cond - cond * bottom);
-                pass.print_flow(i, c, q);
-                pass.cell_flow(c, q);
             }
-            pass.list_entry(c, static_cast<float>(q));
-            pass.store_flow(row, q);
-        }
+            pass.row_flow(e, q);
+        });
     }
     pass.finish(p.count > 0);
 }

@@ -129,7 +129,9 @@ TEST_F(AnalyticWellTest, TheisTransientDrawdown) {
         const double expected = bounded_theis(1000.0, transmissivity, storativity, 100.0, 0.0, 500.0, t);
         if (t < 0.5 - 1e-9) {
             // While the perimeter is far in terms of the cone, plain Theis holds too.
-            if (theis - expected < 0.005 * theis && t > 0.05) EXPECT_NEAR(100.0 - head(61, 51), theis, 0.03 * theis);
+            if (theis - expected < 0.005 * theis && t > 0.05) {
+                EXPECT_NEAR(100.0 - head(61, 51), theis, 0.03 * theis) << "t = " << t;
+            }
             continue;
         }
         EXPECT_NEAR(100.0 - head(61, 51), expected, 0.03 * expected) << "t = " << t;

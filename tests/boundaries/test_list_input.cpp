@@ -374,8 +374,12 @@ TEST_F(ListInputTest, InputThatBreaksALimitStopsNamingThePackageEntryAndValue) {
             allocate();
             read_period(c.kind);
         });
-        if (!c.listing_line.empty()) EXPECT_TRUE(listed(c.listing_line)) << joined(listing());
-        if (!c.console.empty()) EXPECT_EQ(console, c.console);
+        if (!c.listing_line.empty()) {
+            EXPECT_TRUE(listed(c.listing_line)) << joined(listing());
+        }
+        if (!c.console.empty()) {
+            EXPECT_EQ(console, c.console);
+        }
     }
 }
 
@@ -429,7 +433,9 @@ TEST_F(ListInputTest, DrainAuxiliaryValuesStayClearOfTheFlowColumn) {
             DRN1_BUDGET(s_, pk.drn);
             EXPECT_EQ(row(static_cast<std::size_t>(c.aux_column)), 3.0f);
             EXPECT_EQ(row(static_cast<std::size_t>(c.aux_column + 1)), 4.0f);
-            if (c.run_mode == 1 || c.cbc == 1) EXPECT_EQ(row(6), -500.0f) << "call " << call;
+            if (c.run_mode == 1 || c.cbc == 1) {
+                EXPECT_EQ(row(6), -500.0f) << "call " << call;
+            }
         }
     }
 }
