@@ -36,7 +36,7 @@ inline std::string fields(const std::vector<std::string>& items, const std::stri
 
 enum class Kind { Wel, Drn, Riv, Ghb };
 
-struct Packages {
+struct ListPackages {
     WellPackage wel;
     DrainPackage drn;
     RiverPackage riv;
@@ -56,7 +56,7 @@ protected:
         s_.BASE_NAME_LENGTH = 5;
         s_.START_MODE = 1;
         pcg = Pcg2Package{};
-        pk = Packages{};
+        pk = ListPackages{};
     }
 
     // The package file of the kind on its unit and slot, and its define
@@ -205,7 +205,7 @@ protected:
 
     CellModel model;
     Pcg2Package pcg;
-    Packages pk;
+    ListPackages pk;
 };
 
 // Bytes of a record as the unit's framing writes it.
