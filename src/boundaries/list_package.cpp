@@ -41,33 +41,6 @@ std::string read_record_line(int unit) {
     return line;
 }
 
-// Successive words of one line through the word parser.
-class Words {
-public:
-    Words(std::string& line, int cursor, const SharedData& s, int unit)
-        : line_(line), cursor_(cursor), list_unit_(s.LIST_UNIT), unit_(unit) {}
-    int integer() {
-        parse(WORD_INTEGER);
-        return int_;
-    }
-    float real() {
-        parse(WORD_REAL);
-        return real_;
-    }
-    // The next word upper-cased; a blank word past the end of the line.
-    std::string upper() {
-        parse(WORD_UPCASE);
-        return line_.substr(static_cast<std::size_t>(first_ - 1), static_cast<std::size_t>(last_ - first_ + 1));
-    }
-    int cursor() const { return cursor_; }
-
-private:
-    void parse(int code) { UTIL_PARSE_WORD(line_, cursor_, first_, last_, code, int_, real_, list_unit_, unit_); }
-    std::string& line_;
-    int cursor_, list_unit_, unit_;
-    int first_ = 0, last_ = 0, int_ = 0;
-    float real_ = 0.0f;
-};
 
 // ---------------------------------------------------------------- define
 
@@ -83,7 +56,7 @@ int read_first_record(SharedData& s, ListPackage& p, const ListPackageKind& kind
         fio::check_read(fio::read_from(line, format, std::span<std::int32_t>(items)));
         return FIELD_WIDTH * n + 1;
     }
-    Words words(line, 1, s, p.unit);
+    LineWords words(line, p.unit, s.LIST_UNIT);
     for (int& v : items) v = words.integer();
     return words.cursor();
 }
@@ -132,7 +105,7 @@ void print_file_lines(const SharedData& s, const ListPackage& p, const ListPacka
 void read_options(SharedData& s, ListPackage& p, const ListPackageKind& kind, std::string& line, int cursor) {
     p.CBC_ALLOCATE_FLAG = 0;
     p.AUX_COUNT = 0;
-    Words words(line, cursor, s, p.unit);
+    LineWords words(line, p.unit, s.LIST_UNIT, cursor);
     for (;;) {
         const std::string word = words.upper();
         if (word == "CBCALLOCATE" || word == "CBC") {
@@ -232,7 +205,7 @@ ListRowInput parse_row(SharedData& s, const ListPackage& p, const ListPackageKin
         fio::check_read(fio::read_items_from(line, format, items));
         cursor = FIELD_WIDTH * fields + 1;
     }
-    Words words(line, cursor, s, p.unit);
+    LineWords words(line, p.unit, s.LIST_UNIT, cursor);
     if (reads_free(s, p)) {
         for (int& v : in.cell) v = words.integer();
         for (float& v : own) v = words.real();
