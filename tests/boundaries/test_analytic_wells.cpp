@@ -82,7 +82,7 @@ TEST(WellFunction, SeriesAgainstTabulatedValues) {
 
 TEST_F(AnalyticWellTest, ThiemSteadyDrawdown) {
     square_with_well(61, -1000.0);
-    solver("1.0E-5", "0.01");
+    solver("1.0E-6", "0.01");
     allocate();
     WEL1_READ_PERIOD(s_, pk.wel);
     ASSERT_TRUE(solve_steady([&] { WEL1_FORMULATE(s_, pk.wel); }));
@@ -104,7 +104,7 @@ TEST_F(AnalyticWellTest, ThiemSteadyDrawdown) {
 TEST_F(AnalyticWellTest, TheisTransientDrawdown) {
     const int n = 101;
     square_with_well(n, -1000.0);
-    solver("1.0E-5", "0.01");
+    solver("1.0E-6", "0.01");
     allocate();
     WEL1_READ_PERIOD(s_, pk.wel);
     // One period of length 1 in 40 steps growing by 1.1.
