@@ -10,7 +10,11 @@
 // A package is one ListPackageKind (its literal texts and its row layout)
 // and a struct derived from ListPackage (the state). Its routines call the
 // engine for the shared steps and keep only their own arithmetic: the
-// formulation and the flow of a row.
+// formulation and the flow of a row. The pieces stand alone: a package with
+// no list of its own (the areal recharge and evapotranspiration terms)
+// uses list_cbc_mode and ListBudgetPass for its records, listing, balance,
+// zones and budget entry; a package that reads rows of another shape
+// passes its extra data through the ListRowHook of read_list_period.
 //
 // Row layout, columns counted from 1, each a 4-byte real:
 //   1, 2, 3        layer, row, column (whole numbers stored as reals)
