@@ -279,7 +279,6 @@ struct SharedData {
     int IDOMN = 0;                 // reaction domains: 0 active, 1 immobile, 2 both
     int LURULE = 0;                // unit of the structure-rule file, 0 without rules
     int IOLDTR = 0;                // 1: rule triggers stored once per step; 0: in every iteration
-    int DRN2_ACTIVE = 0;           // nonzero: the drain-return routines replace the drain routines
     int IVPAROL = 0;               // nonzero: the overland arrays are read in every stress period
     int KRSILOL = 0;               // nonzero: overland relative conductances over the whole grid
     int RECHARGE_OPTION = 0, ET_OPTION = 0;  // 1 top layer, 2 given layer, 3 highest active cell

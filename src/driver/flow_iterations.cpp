@@ -44,10 +44,10 @@ void formulate(SharedData& s, Packages& pk) {
     /*  4 GFD */ if (slot(29)) GFD1_FORMULATE(s);
     /*  5 HFB */ if (slot(16)) HFB1_FORMULATE(s);
     /*  6 TLK */ if (slot(6)) TLK1_FORMULATE(s);
-    /*  7 WEL */ if (slot(2)) WEL1_FORMULATE(s);
+    /*  7 WEL */ if (slot(2)) WEL1_FORMULATE(s, pk.wel1);
     /*  8 DRN */ if (slot(3)) {
-                     if (s.DRN2_ACTIVE != 0) DRN2_FORMULATE(s);
-                     else DRN1_FORMULATE(s);
+                     if (pk.drn1.DRN2_ACTIVE != 0) DRN2_FORMULATE(s, pk.drn1);
+                     else DRN1_FORMULATE(s, pk.drn1);
                  }
     /*  9 RCH */ const bool mark_for_recharge = slot(8) && s.RECHARGE_OPTION == 3 && slot(39);
                  if (mark_for_recharge) LAK3_FLAG_LAKE_CELLS(s, 0);
@@ -58,8 +58,8 @@ void formulate(SharedData& s, Packages& pk) {
     /* 13 EVT */ if (slot(5)) EVT1_FORMULATE(s, interception_rates ? RateArray::IPT_ET_RATE : RateArray::EVT_RATE);
     /* 14 EVT */ if (mark_for_et) LAK3_FLAG_LAKE_CELLS(s, 1);
     /* 15 ET2 */ if (slot(41)) ET2_FORMULATE(s, interception_rates ? RateArray::IPT_ET_RATE : RateArray::ETS_RATE);
-    /* 16 RIV */ if (slot(4)) RIV1_FORMULATE(s);
-    /* 17 GHB */ if (slot(7)) GHB1_FORMULATE(s);
+    /* 16 RIV */ if (slot(4)) RIV1_FORMULATE(s, pk.riv1);
+    /* 17 GHB */ if (slot(7)) GHB1_FORMULATE(s, pk.ghb1);
     /* 18 LAK */ if (slot(18)) LAK2_FORMULATE(s);
     /* 19 STR */ if (slot(14)) STR1_FORMULATE(s);
     /* 20 IBS */ if (slot(19)) IBS1_FORMULATE(s);

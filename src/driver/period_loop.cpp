@@ -20,7 +20,7 @@ namespace pelorin {
 
 namespace {
 
-void read_period_input(SharedData& s, RunState& run) {
+void read_period_input(SharedData& s, Packages& pk, RunState& run) {
     auto on = [&s](int slot) { return s.iunit(slot) >= 1; };
 
     /*  1 BAS */ BAS5_READ_PERIOD(s);
@@ -31,18 +31,18 @@ void read_period_input(SharedData& s, RunState& run) {
     /*  5 OLF */ if (on(25) && s.IVPAROL != 0) OLF1_READ_PERIOD_ARRAYS(s);
     /*  6 CHF */ if (on(26) && s.KPER != 1) CHF1_READ_PERIOD(s, s.KPER);
     /*  7 PRL */ if (on(27)) IFL1_READ_PERIOD(s);
-    /*  8 WEL */ if (on(2)) WEL1_READ_PERIOD(s);
+    /*  8 WEL */ if (on(2)) WEL1_READ_PERIOD(s, pk.wel1);
     /*  9 FWL */ if (on(21)) FWL4_READ_PERIOD(s);
     /* 10 WL5 */ if (on(37)) WL5_READ_PERIOD(s);
     /* 11 DRN */ if (on(3)) {
-                     if (s.DRN2_ACTIVE != 0) DRN2_READ_PERIOD(s);
-                     else DRN1_READ_PERIOD(s);
+                     if (pk.drn1.DRN2_ACTIVE != 0) DRN2_READ_PERIOD(s, pk.drn1);
+                     else DRN1_READ_PERIOD(s, pk.drn1);
                  }
     /* 12 RCH */ if (on(8)) RSF4_READ_PERIOD(s);
     /* 13 EVT */ if (on(5)) EVT1_READ_PERIOD(s);
     /* 14 ET2 */ if (on(41)) ET2_READ_PERIOD(s);
-    /* 15 RIV */ if (on(4)) RIV1_READ_PERIOD(s);
-    /* 16 GHB */ if (on(7)) GHB1_READ_PERIOD(s);
+    /* 15 RIV */ if (on(4)) RIV1_READ_PERIOD(s, pk.riv1);
+    /* 16 GHB */ if (on(7)) GHB1_READ_PERIOD(s, pk.ghb1);
     /* 17 RES */ if (on(36)) RES1_READ_PERIOD(s);
     /* 18 STR */ if (on(14)) STR1_READ_PERIOD(s);
     /* 19 CFP */ if (on(45)) CFP1RCH1RP(s);
@@ -86,7 +86,7 @@ void stress_period_loop(SharedData& s, Packages& pk, RunState& run) {
     const int periods = s.NPER;
     for (int kper = 1; kper <= periods; ++kper) {
         s.KPER = kper;
-        read_period_input(s, run);
+        read_period_input(s, pk, run);
         // A period that ends no later than the restart time is skipped whole.
         const double period_end = s.TOTIM + static_cast<double>(s.PERLEN);
         if (static_cast<double>(s.TRESTART) >= period_end) {

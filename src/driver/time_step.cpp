@@ -211,10 +211,10 @@ void budget_phase(SharedData& s, Packages& pk, RunState&) {
     /*  7 GFD */ if (slot(29)) GFD1_BUDGET(s);
     /*  8 FWL */ if (slot(21)) FWL4_BUDGET(s);
     /*  9 WL5 */ if (slot(37)) WL5_BUDGET(s);
-    /* 10 WEL */ if (slot(2)) WEL1_BUDGET(s);
+    /* 10 WEL */ if (slot(2)) WEL1_BUDGET(s, pk.wel1);
     /* 11 DRN */ if (slot(3)) {
-                     if (s.DRN2_ACTIVE != 0) DRN2_BUDGET(s);
-                     else DRN1_BUDGET(s);
+                     if (pk.drn1.DRN2_ACTIVE != 0) DRN2_BUDGET(s, pk.drn1, 1);
+                     else DRN1_BUDGET(s, pk.drn1, 1);
                  }
     /* 12 RCH */ if (slot(8)) with_lake_cells_marked(s.RECHARGE_OPTION, [&] { RSF4_BUDGET(s); });
     /* 13 RES */ if (slot(36)) RES1_BUDGET(s);
@@ -223,8 +223,8 @@ void budget_phase(SharedData& s, Packages& pk, RunState&) {
                          EVT1_BUDGET(s, interception_rates ? RateArray::IPT_ET_RATE : RateArray::EVT_RATE);
                      });
     /* 15 ET2 */ if (slot(41)) ET2_BUDGET(s, interception_rates ? RateArray::IPT_ET_RATE : RateArray::ETS_RATE);
-    /* 16 RIV */ if (slot(4)) RIV1_BUDGET(s);
-    /* 17 GHB */ if (slot(7)) GHB1_BUDGET(s);
+    /* 16 RIV */ if (slot(4)) RIV1_BUDGET(s, pk.riv1, 1);
+    /* 17 GHB */ if (slot(7)) GHB1_BUDGET(s, pk.ghb1, 1);
     /* 18 STR */ if (slot(14)) STR1_BUDGET(s);
     /* 19 LAK */ if (slot(18)) LAK2_BUDGET(s);
     /* 20 IBS */ if (slot(19)) IBS1_BUDGET(s);

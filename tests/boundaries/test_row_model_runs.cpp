@@ -77,7 +77,6 @@ TEST(RowModelRuns, ListPackagesWithTheFlowPackage) {
             for (const Edit& e : c.edits) replace_in_file(dir / e.file, e.from, e.to);
         });
         m.use_model_solver = true;
-        m.pk.pcg2.unit = PCG_UNIT;   // the define pass does not hand the solver its unit yet
         m.start({"3", c.name_file});
         m.run();
         EXPECT_EQ(m.s.CONVERGED_FLAG, 1);
@@ -117,7 +116,6 @@ TEST(RowModelRuns, CellByCellRecordsFollowTheFlowPackagesRecords) {
         SCOPED_TRACE(c.label);
         FlowModelRun m("tests/models/row_model_r");
         m.use_model_solver = true;
-        m.pk.pcg2.unit = PCG_UNIT;   // the define pass does not hand the solver its unit yet
         m.start({"3", c.name_file});
         m.run();
         const auto records = read_cell_by_cell(m.path("r.cbb"), false, true);
