@@ -279,7 +279,6 @@ struct SharedData {
     int IDOMN = 0;                 // reaction domains: 0 active, 1 immobile, 2 both
     int LURULE = 0;                // unit of the structure-rule file, 0 without rules
     int IOLDTR = 0;                // 1: rule triggers stored once per step; 0: in every iteration
-    int DRN2_ACTIVE = 0;           // nonzero: the drain-return routines replace the drain routines
     int IVPAROL = 0;               // nonzero: the overland arrays are read in every stress period
     int KRSILOL = 0;               // nonzero: overland relative conductances over the whole grid
     int RECHARGE_OPTION = 0, ET_OPTION = 0;  // 1 top layer, 2 given layer, 3 highest active cell
@@ -304,7 +303,12 @@ struct SharedData {
     std::array<int, 3> TRANSPORT_STEP_FLAGS{};     // concentration print, budget print, flow-term save
     float PREVIOUS_DELT = 0.0f;    // DELT of the step just finished
     float TLK_CLOCK = 0.0f;        // elapsed time of the transient-leakage package
+    int FWL_CBC_UNIT = 0;          // fractured wells' cell-by-cell unit; -1: flows printed instead
     // Adaptive time stepping: see its own section below.
+    // Decoupled surface iterations: the last pass that ran, the pass limit,
+    // and their ratio (0 when the limit is 1), kept for adaptive time stepping.
+    int DECOUPLED_PASS_KEPT = 0, DECOUPLED_PASS_LIMIT_KEPT = 0;
+    float DECOUPLED_ITERATION_RATIO = 0.0f;
 
     // Node number of a cell: ((layer-1)*NROW + (row-1))*NCOL + column.
     int node(int layer, int row, int column) const {

@@ -28,7 +28,7 @@ void define_pass(SharedData& s, Packages& pk, RunState& run) {
     /*  4 mph */ open_time_marker_file(s);
     /*  5 BTN */ if (s.RUN_MODE != 0) {
                      TRA1_ALLOCATE(s);
-                     DRN2_ALLOCATE_CONC(s);
+                     DRN2_ALLOCATE_CONC(s, pk.drn1);
                  }
     /*  6 OLF */ if (on(25)) OLF1_ALLOCATE(s);
     /*  7 CHF */ if (on(26)) CHF1_DEFINE(s);
@@ -36,16 +36,16 @@ void define_pass(SharedData& s, Packages& pk, RunState& run) {
     /*  9     */ decide_decoupling(s, run);
     /* 10 PRL */ if (on(25)) IFL1_DEFINE(s);
     /* 11 FWL */ if (on(21)) FWL4_ALLOCATE(s);
-    /* 12 WEL */ if (on(2)) WEL1_ALLOCATE(s);
+    /* 12 WEL */ if (on(2)) WEL1_ALLOCATE(s, pk.wel1);
     /* 13 DRN */ if (on(3)) {
-                     DRN1_ALLOCATE(s);
-                     DRN2_ALLOCATE_RETURN(s);
+                     DRN1_ALLOCATE(s, pk.drn1);
+                     DRN2_ALLOCATE_RETURN(s, pk.drn1);
                  }
     /* 14 RCH */ if (on(8)) RSF4_ALLOCATE(s);
     /* 15 EVT */ if (on(5)) EVT1_ALLOCATE(s);
     /* 16 TLK */ if (on(6)) TLK1_ALLOCATE(s);
-    /* 17 RIV */ if (on(4)) RIV1_ALLOCATE(s);
-    /* 18 GHB */ if (on(7)) GHB1_ALLOCATE(s);
+    /* 17 RIV */ if (on(4)) RIV1_ALLOCATE(s, pk.riv1);
+    /* 18 GHB */ if (on(7)) GHB1_ALLOCATE(s, pk.ghb1);
     /* 19 IPT */ if (on(31)) IPT1_ALLOCATE(s);
     /* 20     */ if (s.IDECOUP == 1) SWCPL_ALLOCATE(s);
     /* 21 SIP */ if (on(9)) SIP1_ALLOCATE(s, pk.sip1);

@@ -4,6 +4,10 @@
 // data. A package that is not built yet has no member here; its stub entry
 // points take the shared data alone (see the *_stubs.hpp of its subsystem).
 #include "aquifer/bcf4.hpp"
+#include "boundaries/drn1.hpp"
+#include "boundaries/ghb1.hpp"
+#include "boundaries/riv1.hpp"
+#include "boundaries/wel1.hpp"
 #include "solvers/de45.hpp"
 #include "solvers/pcg2.hpp"
 #include "solvers/sip1.hpp"
@@ -13,6 +17,10 @@ namespace pelorin {
 
 struct Packages {
     Bcf4Package bcf4;   // block-centred flow, slot 1
+    WellPackage wel1;   // wells, slot 2
+    DrainPackage drn1;  // drains (with return flow), slot 3; its DRN2_ALLOCATE_CONC runs in every transport run
+    RiverPackage riv1;  // rivers, slot 4
+    GhbPackage ghb1;    // general-head boundaries, slot 7
     Sip1Package sip1;   // strongly implicit procedure, slot 9
     De45Package de45;   // banded direct solver, slot 10
     Sor1Package sor1;   // slice-successive overrelaxation, slot 11

@@ -31,6 +31,10 @@ struct RunResult {
 // the given text (empty: /dev/null).
 RunResult run_program(const std::filesystem::path& folder, const std::vector<std::string>& args,
                       const std::string& stdin_text = "");
+// The same with the frame-test program: the driver with the test-only
+// stand-ins of tests/standins in place of the replaceable packages.
+RunResult run_frame_program(const std::filesystem::path& folder, const std::vector<std::string>& args,
+                            const std::string& stdin_text = "");
 
 // Copies every file of a fixture folder (relative to the source tree, e.g.
 // "tests/models/strip") into the folder.
