@@ -15,6 +15,7 @@
 #include "basic/budget.hpp"
 #include "basic/oc.hpp"
 #include "utilities/fortran_io.hpp"
+#include "utilities/helpers.hpp"
 #include "utilities/opener.hpp"
 #include "utilities/stop.hpp"
 #include "utilities/word_parser.hpp"
@@ -469,14 +470,8 @@ void ATO4_RETRY_STEP(SharedData& s, const RetryRestores& restores) {
         s.DELT, s.KSTP, s.KPER);
     put(lst, "(/,'0')");
 
-    DoubleView hnew = s.HNEW();
-    DoubleView hold = s.HOLD();
-    for (int i = 1; i <= s.TOTAL_NODE_COUNT; ++i) hnew(i) = hold.get(i);
-    if (s.SATURATION_FLAG == 1) {
-        DoubleView now = s.SATURATION();
-        DoubleView old = s.SATURATION_OLD();
-        for (int i = 1; i <= s.SUBSURFACE_NODE_COUNT; ++i) now(i) = old.get(i);
-    }
+    UTIL_COPY_DOUBLE(s.HOLD(), s.HNEW(), s.TOTAL_NODE_COUNT);
+    if (s.SATURATION_FLAG == 1) UTIL_COPY_DOUBLE(s.SATURATION_OLD(), s.SATURATION(), s.SUBSURFACE_NODE_COUNT);
     std::copy_n(restores.interception_storage.begin(),
                 std::min(restores.interception_storage.size(), restores.interception_storage_new.size()),
                 restores.interception_storage_new.begin());
