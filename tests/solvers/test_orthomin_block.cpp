@@ -218,7 +218,9 @@ TEST(OrthominBlock, PrintIndexSelectsTableSummaryAndLimitMessage) {
             // one leading digit: an exponent-form value reads d.dddd.
             EXPECT_EQ(lines[6].substr(0, 20), "                 2  ");
             const std::string xratio = lines[6].substr(20, 12);
-            if (xratio.find('E') != std::string::npos) EXPECT_EQ(xratio[2], '.') << xratio;
+            if (xratio.find('E') != std::string::npos) {
+                EXPECT_EQ(xratio[2], '.') << xratio;
+            }
         }
         ASSERT_GE(lines.size(), expected.size());
         EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + expected.size()), expected);
