@@ -15,11 +15,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "basic/shared_data.hpp"
+#include "heterogeneous_model.hpp"
 #include "solvers/sip1.hpp"
 #include "solvers/sor1.hpp"
 #include "utilities/fortran_io.hpp"
@@ -36,50 +36,10 @@ using namespace pelorin;
 constexpr int NC = 100, NR = 100, NL = 10, CELLS = NC * NR * NL;
 constexpr float HCLOSE = 1.0e-4f;
 
-// Steady flow between fixed heads 100 (column 1) and 90 (column 100) with
-// recharge on the top layer.
-struct Model {
-    std::vector<float> cond_row, cond_col, cond_vert, hdiag, rhs;
-    std::vector<std::int32_t> ibound;
-    std::vector<double> start;
-};
-
-float harmonic(float a, float b) { return 2.0f * a * b / (a + b); }
-
-Model make_model() {
-    Model m;
-    std::mt19937_64 bits(12345);
-    std::uniform_real_distribution<double> u(1e-12, 1.0);
-    std::vector<float> k(CELLS);
-    for (float& v : k) {  // log-normal, sigma of ln K = 1
-        const double z = std::sqrt(-2.0 * std::log(u(bits))) * std::cos(6.283185307179586 * u(bits));
-        v = static_cast<float>(std::exp(z));
-    }
-    m.cond_row.assign(CELLS, 0.0f);
-    m.cond_col.assign(CELLS, 0.0f);
-    m.cond_vert.assign(CELLS, 0.0f);
-    m.hdiag.assign(CELLS, 0.0f);
-    m.rhs.assign(CELLS, 0.0f);
-    m.ibound.assign(CELLS, 1);
-    m.start.assign(CELLS, 95.0);
-    for (int l = 0; l < NL; ++l)
-        for (int r = 0; r < NR; ++r)
-            for (int c = 0; c < NC; ++c) {
-                const int n = (l * NR + r) * NC + c;
-                if (c + 1 < NC) m.cond_row[n] = harmonic(k[n], k[n + 1]);
-                if (r + 1 < NR) m.cond_col[n] = harmonic(k[n], k[n + NC]);
-                if (l + 1 < NL) m.cond_vert[n] = 0.1f * harmonic(k[n], k[n + NC * NR]);
-                if (c == 0 || c == NC - 1) {
-                    m.ibound[n] = -1;
-                    m.start[n] = c == 0 ? 100.0 : 90.0;
-                }
-                if (l == 0) m.rhs[n] = -1.0e-3f;  // recharge
-            }
-    return m;
-}
+using Model = bench::HeterogeneousModel;
 
 const Model& model() {
-    static const Model m = make_model();
+    static const Model m = bench::make_heterogeneous_model(NC, NR, NL);
     return m;
 }
 
