@@ -15,11 +15,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "bench_cell_model.hpp"
 #include "basic/shared_data.hpp"
-#include "heterogeneous_model.hpp"
 #include "solvers/sip1.hpp"
 #include "solvers/sor1.hpp"
 #include "utilities/fortran_io.hpp"
@@ -36,67 +37,22 @@ using namespace pelorin;
 constexpr int NC = 100, NR = 100, NL = 10, CELLS = NC * NR * NL;
 constexpr float HCLOSE = 1.0e-4f;
 
-using Model = bench::HeterogeneousModel;
+// Steady flow between fixed heads 100 (column 1) and 90 (column 100) with
+// recharge on the top layer (bench_cell_model.hpp).
+using Model = bench::CellModel;
 
 const Model& model() {
-    static const Model m = bench::make_heterogeneous_model(NC, NR, NL);
+    static const Model m = bench::make_cell_model(NC, NR, NL);
     return m;
 }
 
 #ifdef PELORIN_HAVE_EIGEN
-// The active-cell system, negated so that it is symmetric positive definite:
-// row of cell n: (sum C - HDIAG) h_n - sum over active neighbours C h_m =
-// -RHS + sum over fixed neighbours C h_m.
-struct EigenSystem {
-    Eigen::SparseMatrix<double> a;
-    Eigen::VectorXd b;
-    std::vector<int> equation;  // per cell, -1 when fixed
-};
-
-EigenSystem eigen_system(const Model& m) {
-    EigenSystem e;
-    e.equation.assign(CELLS, -1);
-    int n_eq = 0;
-    for (int n = 0; n < CELLS; ++n)
-        if (m.ibound[n] > 0) e.equation[n] = n_eq++;
-    std::vector<Eigen::Triplet<double>> t;
-    e.b = Eigen::VectorXd::Zero(n_eq);
-    for (int n = 0; n < CELLS; ++n) {
-        const int row = e.equation[n];
-        if (row < 0) continue;
-        double diag = -m.hdiag[n];
-        e.b[row] = -m.rhs[n];
-        auto link = [&](int other, float c) {
-            if (c == 0.0f) return;
-            diag += c;
-            if (e.equation[other] >= 0)
-                t.emplace_back(row, e.equation[other], -static_cast<double>(c));
-            else
-                e.b[row] += c * m.start[other];
-        };
-        const int c = n % NC, r = (n / NC) % NR, l = n / (NC * NR);
-        if (c > 0) link(n - 1, m.cond_row[n - 1]);
-        if (c + 1 < NC) link(n + 1, m.cond_row[n]);
-        if (r > 0) link(n - NC, m.cond_col[n - NC]);
-        if (r + 1 < NR) link(n + NC, m.cond_col[n]);
-        if (l > 0) link(n - NC * NR, m.cond_vert[n - NC * NR]);
-        if (l + 1 < NL) link(n + NC * NR, m.cond_vert[n]);
-        t.emplace_back(row, row, diag);
-    }
-    e.a.resize(n_eq, n_eq);
-    e.a.setFromTriplets(t.begin(), t.end());
-    return e;
-}
+using bench::eigen_system;
+using bench::EigenSystem;
+using bench::heads_of;
 
 using Cg = Eigen::ConjugateGradient<Eigen::SparseMatrix<double>, Eigen::Lower | Eigen::Upper,
                                     Eigen::IncompleteCholesky<double>>;
-
-std::vector<double> heads_of(const EigenSystem& e, const Eigen::VectorXd& x, const Model& m) {
-    std::vector<double> h = m.start;
-    for (int n = 0; n < CELLS; ++n)
-        if (e.equation[n] >= 0) h[n] = x[e.equation[n]];
-    return h;
-}
 #endif
 
 // A tightly converged solution of the same equations.
@@ -134,23 +90,7 @@ struct Run {
     Solver solver;
 
     Run(Solver which, const std::string& input) : solver(which) {
-        const auto path = std::filesystem::temp_directory_path() / "pelorin_bench_solver.in";
-        std::ofstream(path) << input;
-        fio::reset_for_tests();
-        fio::open(6, "/dev/null", fio::Form::Formatted, fio::Status::Unknown);
-        fio::open(19, path.string(), fio::Form::Formatted, fio::Status::Old);
-        s.NCOL = NC;
-        s.NROW = NR;
-        s.NLAY = NL;
-        s.SUBSURFACE_NODE_COUNT = s.TOTAL_NODE_COUNT = CELLS;
-        s.KPER = s.KSTP = s.NSTP = 1;
-        s.HNEW_AT = s.ws.reserve_x_double(CELLS);
-        s.IBOUND_AT = s.ws.reserve_x(CELLS);
-        s.COND_ROW_AT = s.ws.reserve_x(CELLS);
-        s.COND_COL_AT = s.ws.reserve_x(CELLS);
-        s.COND_VERT_AT = s.ws.reserve_x(CELLS);
-        s.HDIAG_AT = s.ws.reserve_x(CELLS);
-        s.RHS_AT = s.ws.reserve_x(CELLS);
+        bench::define_bench_run(s, model(), input, "pelorin_bench_solver.in");
         if (which == Solver::SIP) {
             s.iunit(9) = 19;
             SIP1_ALLOCATE(s, sip);

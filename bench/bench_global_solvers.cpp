@@ -1,6 +1,6 @@
 // Times the PCG4 solver of the global sparse system on heterogeneous
 // confined models of 100 x 100 x 10 and 250 x 250 x 10 cells (log-normal K,
-// fixed seed; bench/heterogeneous_model.hpp), next to Eigen's BiCGSTAB with
+// fixed seed; bench/bench_cell_model.hpp), next to Eigen's BiCGSTAB with
 // an IncompleteLUT preconditioner on the same system, exported in
 // MatrixMarket form and read back (tests/support/matrix_market.hpp).
 //
@@ -32,7 +32,7 @@
 
 #include "../tests/support/matrix_market.hpp"
 #include "basic/shared_data.hpp"
-#include "heterogeneous_model.hpp"
+#include "bench_cell_model.hpp"
 #include "newton/global_system.hpp"
 #include "solvers/pcg4.hpp"
 #include "utilities/fortran_io.hpp"
@@ -64,10 +64,10 @@ std::filesystem::path work_folder() {
     return p;
 }
 
-const bench::HeterogeneousModel& model(int n) {
-    static std::map<int, std::unique_ptr<bench::HeterogeneousModel>> models;
+const bench::CellModel& model(int n) {
+    static std::map<int, std::unique_ptr<bench::CellModel>> models;
     auto& m = models[n];
-    if (!m) m = std::make_unique<bench::HeterogeneousModel>(bench::make_heterogeneous_model(n, n, NL));
+    if (!m) m = std::make_unique<bench::CellModel>(bench::make_cell_model(n, n, NL));
     return *m;
 }
 
@@ -77,36 +77,21 @@ const bench::HeterogeneousModel& model(int n) {
 struct Pcg4Run {
     SharedData s;
     Pcg4Package p;
-    const bench::HeterogeneousModel& m;
+    const bench::CellModel& m;
     std::filesystem::path listing;
 
     // north 0: conjugate gradients (a flow-only run reads three fields);
     // else ORTHOMIN with that many orthogonalisations (a transport run).
     explicit Pcg4Run(int n, int north = 0) : m(model(n)) {
-        const auto input = work_folder() / "pcg4.in";
-        std::ofstream(input) << fields({"50", "5000", "0", "0", "0", "0", "0"}) +
-                                    (north == 0 ? fields({"1.0E-4", "1", "0"})
-                                                : fields({"1.0E-4", "1", std::to_string(north), "0"}));
-        s.RUN_MODE = north == 0 ? 0 : 1;
+        const std::string input = fields({"50", "5000", "0", "0", "0", "0", "0"}) +
+                                  (north == 0 ? fields({"1.0E-4", "1", "0"})
+                                              : fields({"1.0E-4", "1", std::to_string(north), "0"}));
+        bench::define_bench_run(s, m, input, "pelorin_bench_pcg4.in");
         listing = work_folder() / ("pcg4_" + std::to_string(n) + ".lst");
-        fio::reset_for_tests();
         fio::open(6, listing.string(), fio::Form::Formatted, fio::Status::Replace);
-        fio::open(INPUT_UNIT, input.string(), fio::Form::Formatted, fio::Status::Old);
-        const int cells = m.cells();
-        s.NCOL = m.ncol;
-        s.NROW = m.nrow;
-        s.NLAY = m.nlay;
-        s.SUBSURFACE_NODE_COUNT = s.TOTAL_NODE_COUNT = cells;
-        s.KPER = s.KSTP = s.NSTP = 1;
+        s.RUN_MODE = north == 0 ? 0 : 1;
         s.ISS = 1;
-        s.HNEW_AT = s.ws.reserve_x_double(cells);
-        s.IBOUND_AT = s.ws.reserve_x(cells);
-        s.COND_ROW_AT = s.ws.reserve_x(cells);
-        s.COND_COL_AT = s.ws.reserve_x(cells);
-        s.COND_VERT_AT = s.ws.reserve_x(cells);
-        s.HDIAG_AT = s.ws.reserve_x(cells);
-        s.RHS_AT = s.ws.reserve_x(cells);
-        s.HPREV_AT = s.ws.reserve_x_double(cells);
+        s.HPREV_AT = s.ws.reserve_x_double(m.cells());
         s.iunit(13) = INPUT_UNIT;
         PCG4_ALLOCATE(s, p);
         s.ws.X.assign(static_cast<std::size_t>(s.ws.X_NEXT_FREE) + 10, 0.0f);
@@ -117,7 +102,7 @@ struct Pcg4Run {
         reset_heads();
         UTIL_NR_BUILD_STRUCTURE(s);
         s.NR_FIRST_ROW() = 1;
-        s.NR_LAST_ROW() = cells;
+        s.NR_LAST_ROW() = m.cells();
         load();
     }
     ~Pcg4Run() { fio::reset_for_tests(); }

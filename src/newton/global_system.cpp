@@ -174,6 +174,8 @@ void UTIL_NR_BUILD_STRUCTURE(SharedData& s) {
     }
 }
 
+void clear_global_matrix(SharedData& s) { std::fill(s.NR_A.begin(), s.NR_A.end(), 0.0); }
+
 // ---------------------------------------------------------------- loading the grid equations
 
 namespace {

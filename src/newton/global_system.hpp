@@ -63,6 +63,9 @@ void UTIL_NR_ADD_CONNECTION(int i, int j, View<std::int32_t> ia, View<std::int32
 void UTIL_NR_FIND_ENTRY(int i, int j, View<const std::int32_t> ja, View<const std::int32_t> ia,
                         int& position);
 
+// Step start: every entry of NR_A := 0 (nothing while the system does not exist).
+void clear_global_matrix(SharedData& s);
+
 // ---------------------------------------------------------------- loading the grid equations
 
 // Copies the cell equations of HDIAG, RHS and the conductances into the grid

@@ -40,6 +40,10 @@ static_assert(sizeof(int) == 4, "the library works on 4-byte integers");
 //      too small, invalid iaccel
 //  16  a red equation coupled to another red one, or a zero red pivot
 //  17  the fill lists do not fit where the analysis placed them
+// and of the solution phase besides:
+//   1  not converged within itmax iterations
+//  20  breakdown of the acceleration, or an iteration giving non-finite values
+//  21  no black equation
 struct Mat1State {
     // Parameters: mat1i sets these defaults; a caller assigns a field between
     // mat1i and mat1a to change it.
@@ -117,7 +121,69 @@ void mat1a(int neq, const int* ia, const int* ja, int nja, int* iwork, int liwor
 void mat1f(int neq, const int* ia, const int* ja, int nja, int* iwork, int liwork,
            double* a, double* rwork, int lrwork, int isym, int& ierr);
 
-// Steps of the phases, called only by the phase routines.
+// Solves A x = b for one right-hand side with the factors of the last mat1f
+// (a must hold the rescaled values mat1f left). x holds the start values on
+// entry and the solution on return; it is also the full-length work vector
+// of the iteration. istart: low bit set for a new solve from x, clear for a
+// warm start that continues the previous solve. prec: relative reduction of
+// the 2-norm of the reduced residual that ends the iteration (0..1).
+// toler(1..neq): bound on the change of each unknown between iterations (not
+// negative). itmax: iterations of this call (1 or more). stagtol and nupd:
+// stagnation bound and update interval of the restarted GMRES (nupd 0 is
+// replaced by 9999 and written back). The need of rwork, with K = nblack,
+// t = northt and m = ipdd + 4K:
+//   iaccel 0 to 3:  m - 1 + 2K(t+1) + t + 1
+//   iaccel 4:       m - 1 + 2K + K(t+1) + 3t + 3 + 2(t+1)^2
+// Codes: 0 converged, 1 not converged within itmax (x holds the last
+// iterate), 4 and 5 workspace, 6 a row without entries, 8 call or argument
+// invalid, 20 breakdown of the acceleration or non-finite values, 21 no
+// black equation. nitr in MAT1_STATE holds the iterations done.
+void mat1s(int neq, const int* ia, const int* ja, int nja, const int* iwork, int liwork,
+           const double* a, double* rwork, int lrwork, double* x, const double* b, int istart,
+           double prec, const double* toler, int itmax, int& ierr, double stagtol, int& nupd);
+
+// The caller's arrays of one solve, as mat1s hands them to its steps.
+struct Mat1Arrays {
+    const int* ia = nullptr;
+    const int* ja = nullptr;
+    const double* a = nullptr;      // rescaled values
+    const int* iwork = nullptr;     // the analysis
+    double* rwork = nullptr;        // factors, then the vectors of the solve
+    double* x = nullptr;            // the full-length work vector
+    const double* b = nullptr;
+    const double* toler = nullptr;
+};
+
+// Steps of the solution phase. Black vectors have nblack entries, indexed by
+// black number from 1.
+//
+// mat1sl: the iteration on the reduced black system.
+void mat1sl(const Mat1Arrays& s, int istart, double prec, int itmax, double stagtol, int nupd,
+            int& ierr);
+// mat1lu: z with (I + L)(P + U) z = r; leaves z at the black equations of x
+// and 0 at the other positions 1..nblack. r and z must not overlap.
+void mat1lu(const Mat1Arrays& s, const double* r, double* z);
+// mat1mv: w = S v, v held at the black equations of x; the red equations of
+// x receive -A_RR^-1 A_RB v. Code 6 on a row without entries.
+void mat1mv(const Mat1Arrays& s, double* w, int& ierr);
+// The accelerations: one iteration each, returning the change flag (set when
+// some black equation failed the change test). They update sol, res and rms.
+bool mat1ac(const Mat1Arrays& s, int& ierr);                // ORTHOMIN / conjugate gradients
+bool mat1cg(const Mat1Arrays& s, int& ierr);                // CGS
+bool mat1g2(const Mat1Arrays& s, int pass, int& ierr);      // CGSTAB; pass counter of the call
+bool MAT1_ACCEL4(const Mat1Arrays& s, double prec, double stagtol, int nupd,
+                 int& ierr);                                // restarted GMRES
+// Givens reduction of an upper Hessenberg matrix hqr(ldh, *): ijob 1 reduces
+// columns 1..n, ijob 2 or more applies the stored rotations to column n and
+// forms rotation n. grot holds the cosine and sine of rotation k in places
+// 2k-1 and 2k. info: 0, or the last k whose R(k, k) fell below 1e-20.
+void dheqr(double* hqr, int ldh, int n, double* grot, int& info, int ijob);
+// Dot product and y := a x + y over n entries with strides, as the reference
+// vector routines; the update does nothing when |a| is below 1e-20.
+double MAT1_ACCEL4_DOT(int n, const double* x, int incx, const double* y, int incy);
+void MAT1_ACCEL4_AXPY(int n, double a, const double* x, int incx, double* y, int incy);
+
+// Steps of the other phases, called only by the phase routines.
 void mat1pt(int neq, const int* ia, const int* ja, int* iwork, const int* lorder,
             int nlorder, int& ierr);
 void mat1sf(const int* ia, const int* ja, int* iwork, int liwork, int level, int nlev,

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cassert>
 #include <string_view>
+#include <type_traits>
 
 #include "solvers/sparse_library/mat1.hpp"
 #include "utilities/fortran_io.hpp"
@@ -18,6 +19,11 @@ struct Arr1 {
     T& operator()(int i) const {
         assert(i >= 1 && i <= n);
         return p[i - 1];
+    }
+    operator Arr1<const T>() const
+        requires(!std::is_const_v<T>)
+    {
+        return {p, n};
     }
 };
 
@@ -76,5 +82,61 @@ void trace_reals(std::string_view name, const double* values, int n);
 // The workspace messages: heading, then "required at least:" need, seven
 // blanks, a label and the length available.
 inline constexpr std::string_view kWorkspaceFormat = "(//1X,A/2X,A,I8,7X,A,I8)";
+
+// ------------------------------------------------------------ solution phase
+
+// The guarded division of the accelerations: n / (d + dsmall) when d is 0 or
+// more, n / (d - dsmall) when d is negative.
+inline double guarded_div(double n, double d) {
+    return d >= 0.0 ? n / (d + MAT1_STATE.dsmall) : n / (d - MAT1_STATE.dsmall);
+}
+
+// The arrays of one solve through 1-based views: the caller's arrays, the
+// analysis in iwork and the factors and vectors of the solve in rwork, at the
+// starts in MAT1_STATE. K = nblack, t = northt; black number k belongs to
+// equation iblatb(k) with scale factor dsav(iblatb(k)).
+struct SolveViews {
+    int neq = 0, K = 0, t = 0;
+    Arr1<const int> ia, ja, iblatb, red;
+    Arr1<const double> a, b, toler, dsav;
+    Arr1<double> x, sol, res, zv;
+    double* rwork = nullptr;
+
+    // Column j (1..t+1) of the directions (the basis of GMRES) and of
+    // their products.
+    Arr1<double> vq(int j) const { return slice(rwork, MAT1_STATE.ipvq + (j - 1) * K, K); }
+    Arr1<double> aq(int j) const { return slice(rwork, MAT1_STATE.ipaq + (j - 1) * K, K); }
+    Arr1<double> aqaq() const { return slice(rwork, MAT1_STATE.ipaqaq, t + 1); }
+    // The arrays of the restarted GMRES.
+    Arr1<double> zw() const { return slice(rwork, MAT1_STATE.ipzw, K); }
+    Arr1<double> xtry() const { return slice(rwork, MAT1_STATE.ipxtry, K); }
+    Arr1<double> grot() const { return slice(rwork, MAT1_STATE.ipgrot, 2 * t + 2); }
+    double* hes() const { return rwork + (MAT1_STATE.iphes - 1); }
+    double* hqr() const { return rwork + (MAT1_STATE.iphqr - 1); }
+    // Scale factor of black k.
+    double s(int k) const { return dsav(iblatb(k)); }
+};
+SolveViews solve_views(const Mat1Arrays& arrays);
+
+// The red formula for every red equation: y(r) from the black values in x.
+// Code 6 with its message on a row without entries.
+void red_unknowns(const SolveViews& v, int& ierr);
+// res(k) := s(e) b(e) - row e of A times x for every black k, e = iblatb(k).
+// Code 6 with its message on a row without entries.
+void black_residual(const SolveViews& v, int& ierr);
+// y := x at the black equations into sol, or sol back into x.
+void gather_black(const SolveViews& v, Arr1<double> y);
+void scatter_black(const SolveViews& v, Arr1<const double> y);
+
+// The message of a breakdown of an acceleration: heading and text on one
+// line, then the two values, after two empty lines; msglvl -1 or more.
+void breakdown_message(std::string_view heading, std::string_view text, double v1, double v2);
+
+// A vector trace: one blank and the label, then the values under format.
+void trace_vector(std::string_view label, const double* values, int n, std::string_view format);
+// The vector trace of ORTHOMIN and CGS: eight values a line, 9 wide.
+inline void trace_vector8(std::string_view label, Arr1<const double> v) {
+    trace_vector(label, v.p, v.n, "(1X,1P,8D9.1)");
+}
 
 }  // namespace pelorin::mat1_detail

@@ -1,0 +1,576 @@
+#include "solvers/pcg2.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "solvers/cell_solver_common.hpp"
+#include "solvers/cell_solver_input.hpp"
+#include "utilities/fortran_io.hpp"
+#include "utilities/stop.hpp"
+
+namespace pelorin {
+
+namespace {
+
+void write_banner(SharedData& s, const Pcg2Package& p) {
+    write_listing_line(s.LIST_UNIT, "");
+    solver_write(
+        s.LIST_UNIT,
+        "(1X,'PCG2 -- CONJUGATE GRADIENT SOLUTION PACKAGE',', VERSION 2, 5/1/88',' INPUT READ FROM UNIT',I3)",
+        p.unit);
+}
+
+// The 8-byte heads of the cells, which may start at any 4-byte element of X.
+class Heads {
+public:
+    explicit Heads(SharedData& s) : at_(reinterpret_cast<std::byte*>(s.ws.X.data() + (s.HNEW_AT - 1))) {}
+    double operator[](int n) const {
+        double v;
+        std::memcpy(&v, at_ + static_cast<std::size_t>(n) * sizeof v, sizeof v);
+        return v;
+    }
+    void set(int n, double v) const {
+        std::memcpy(at_ + static_cast<std::size_t>(n) * sizeof v, &v, sizeof v);
+    }
+
+private:
+    std::byte* at_;
+};
+
+// The cell arrays and work vectors of one call, 0-based by cell.
+struct Arrays {
+    int nc, nr, nl, R, N;
+    const std::int32_t* ib;
+    float* cr;
+    float* cc;
+    float* cv;
+    float* hd;
+    float* r;  // RHS, the residual during a call
+    float* w;
+    float* z;
+    float* pd;
+    float* f;  // nullptr for type 2
+    Heads h;
+};
+
+Arrays arrays_of(SharedData& s, const Pcg2Package& p) {
+    const int nc = s.NCOL, nr = s.NROW, nl = s.NLAY, R = nc * nr, N = R * nl;
+    auto x = [&](int at) { return s.ws.x_real(at, N).data(); };
+    return {nc,
+            nr,
+            nl,
+            R,
+            N,
+            s.IBOUND().data(),
+            s.COND_ROW().data(),
+            s.COND_COL().data(),
+            s.COND_VERT().data(),
+            s.HDIAG().data(),
+            s.RHS().data(),
+            x(p.PCG2_WORK_VECTOR_AT),
+            x(p.PCG2_PRECONDITIONED_RESIDUAL_AT),
+            x(p.PCG2_SEARCH_DIRECTION_AT),
+            p.PCG2_PRECONDITIONER == 2 ? nullptr : x(p.PCG2_FACTOR_DIAGONAL_AT),
+            Heads(s)};
+}
+
+// Every face of an inactive cell gets conductance 0 (its bottom face only
+// above the last layer), and its HDIAG and RHS become 0. Done before any
+// residual is formed, so that no equation sees a flow to an inactive cell.
+void clear_inactive_cells(const Arrays& a) {
+    int n = 0;
+    for (int k = 0; k < a.nl; ++k)
+        for (int i = 0; i < a.nr; ++i)
+            for (int j = 0; j < a.nc; ++j, ++n) {
+                if (a.ib[n] != 0) continue;
+                a.cr[n] = 0.0f;
+                a.cc[n] = 0.0f;
+                if (k < a.nl - 1) a.cv[n] = 0.0f;
+                if (j > 0) a.cr[n - 1] = 0.0f;
+                if (i > 0) a.cc[n - a.nc] = 0.0f;
+                if (k > 0) a.cv[n - a.R] = 0.0f;
+                a.hd[n] = 0.0f;
+                a.r[n] = 0.0f;
+            }
+}
+
+// Residual of the current heads into RHS (0 at fixed cells); the faces past
+// the last row and column cleared; with scaling, HDIAG := full diagonal.
+void form_residual(const Arrays& a, bool scaling) {
+    int n = 0;
+    for (int k = 0; k < a.nl; ++k)
+        for (int i = 0; i < a.nr; ++i)
+            for (int j = 0; j < a.nc; ++j, ++n) {
+                if (a.ib[n] == 0) continue;
+                const double h = a.h[n];
+                const float cu = k > 0 ? a.cv[n - a.R] : 0.0f;
+                const float cn = i > 0 ? a.cc[n - a.nc] : 0.0f;
+                const float cw = j > 0 ? a.cr[n - 1] : 0.0f;
+                const float ce = j < a.nc - 1 ? a.cr[n] : 0.0f;
+                const float cs = i < a.nr - 1 ? a.cc[n] : 0.0f;
+                const float cd = k < a.nl - 1 ? a.cv[n] : 0.0f;
+                double res = a.r[n];
+                if (k > 0) res -= cu * (a.h[n - a.R] - h);
+                if (i > 0) res -= cn * (a.h[n - a.nc] - h);
+                if (j > 0) res -= cw * (a.h[n - 1] - h);
+                res -= a.hd[n] * h;
+                if (j < a.nc - 1) res -= ce * (a.h[n + 1] - h);
+                if (i < a.nr - 1) res -= cs * (a.h[n + a.nc] - h);
+                if (k < a.nl - 1) res -= cd * (a.h[n + a.R] - h);
+                if (i == a.nr - 1) a.cc[n] = 0.0f;
+                if (j == a.nc - 1) a.cr[n] = 0.0f;
+                if (scaling)
+                    a.hd[n] =
+                        static_cast<float>(-(static_cast<double>(cu) + cn) - cw - ce - cs - cd + a.hd[n]);
+                a.r[n] = a.ib[n] > 0 ? static_cast<float>(res) : 0.0f;
+            }
+}
+
+// Diagonal scale of a cell: the square root of minus its full diagonal. A
+// fixed cell without any conductance and storage (full diagonal 0) keeps the
+// scale 1, so that its head comes back unchanged.
+float scale_of(const Arrays& a, int n) { return a.hd[n] < 0.0f ? std::sqrt(-a.hd[n]) : 1.0f; }
+
+// The full diagonal of an active cell must be negative for the scaling; a
+// cell without storage and conductance stops the run.
+void check_scalable(SharedData& s, const Arrays& a) {
+    int n = 0;
+    for (int k = 1; k <= a.nl; ++k)
+        for (int i = 1; i <= a.nr; ++i)
+            for (int j = 1; j <= a.nc; ++j, ++n) {
+                if (a.ib[n] <= 0 || a.hd[n] < 0.0f) continue;
+                write_listing_line(s.LIST_UNIT, "");
+                write_listing_line(s.LIST_UNIT, "");
+                solver_write(
+                    s.LIST_UNIT,
+                    "('  DIAGONAL OF THE EQUATION NOT NEGATIVE AT LAYER',I5,', ROW',I5,', COLUMN',I5,"
+                    "' -- EXECUTION TERMINATED (CELL WITHOUT STORAGE OR CONDUCTANCE)')",
+                    k, i, j);
+                stop_run(EXIT_INPUT_ERROR, "PCG2 scaling");
+            }
+}
+
+// Scales (|forward|) or unscales the matrix, heads and residual by the
+// diagonal, so that the scaled matrix has -1 on its diagonal.
+void apply_scaling(const Arrays& a, bool forward) {
+    for (int n = 0; n < a.N; ++n) {
+        if (a.ib[n] == 0) continue;
+        const float d = scale_of(a, n);
+        auto rescale = [&](float& c, int m) {
+            if (m >= a.N || !(c > 0.0f)) return;
+            const float sd = scale_of(a, m) * d;
+            c = forward ? c / sd : c * sd;
+        };
+        rescale(a.cc[n], n + a.nc);
+        rescale(a.cr[n], n + 1);
+        rescale(a.cv[n], n + a.R);
+        if (forward) {
+            a.h.set(n, a.h[n] * d);
+            a.r[n] = a.r[n] / d;
+        } else {
+            a.h.set(n, a.h[n] / d);
+        }
+    }
+}
+
+// B of the polynomial: the largest absolute row sum of the scaled matrix.
+float polynomial_bound(const Arrays& a) {
+    float big = 0.0f;
+    int n = 0;
+    for (int k = 0; k < a.nl; ++k)
+        for (int i = 0; i < a.nr; ++i)
+            for (int j = 0; j < a.nc; ++j, ++n) {
+                if (a.ib[n] <= 0) continue;
+                double sum = 0.0;
+                if (k > 0) sum += std::fabs(a.cv[n - a.R]);
+                if (i > 0) sum += std::fabs(a.cc[n - a.nc]);
+                if (j > 0) sum += std::fabs(a.cr[n - 1]);
+                sum += 1.0;
+                if (j < a.nc - 1) sum += std::fabs(a.cr[n]);
+                if (i < a.nr - 1) sum += std::fabs(a.cc[n]);
+                if (k < a.nl - 1) sum += std::fabs(a.cv[n]);
+                big = std::max(big, static_cast<float>(sum));
+            }
+    return big;
+}
+
+[[noreturn]] void stop_on_factor_sign(SharedData& s) {
+    write_listing_line(s.LIST_UNIT, "");
+    write_listing_line(s.LIST_UNIT, "");
+    write_listing_line(
+        s.LIST_UNIT,
+        "  CHOLESKY DIAGONAL LESS THAN ZERO -- EXECUTION TERMINATED (MATRIX NOT DIAGONALLY DOMINANT)");
+    stop_run(EXIT_INPUT_ERROR, "PCG2 factor sign");
+}
+
+// z := M^-1 r with the incomplete Cholesky factor; with |factorise| the
+// factor diagonal is formed in the same forward sweep. Products and
+// quotients in 4 bytes, sums in 8.
+void cholesky_precondition(SharedData& s, const Arrays& a, bool factorise, bool modified, float omega,
+                           float& sign_reference) {
+    float* f = a.f;
+    int n = 0;
+    for (int k = 0; k < a.nl; ++k)
+        for (int i = 0; i < a.nr; ++i)
+            for (int j = 0; j < a.nc; ++j, ++n) {
+                if (a.ib[n] <= 0) continue;
+                const bool west = j > 0 && f[n - 1] != 0.0f;
+                const bool north = i > 0 && f[n - a.nc] != 0.0f;
+                const bool up = k > 0 && f[n - a.R] != 0.0f;
+                double acc = a.r[n];
+                if (west) acc -= a.cr[n - 1] * a.w[n - 1] / f[n - 1];
+                if (north) acc -= a.cc[n - a.nc] * a.w[n - a.nc] / f[n - a.nc];
+                if (up) acc -= a.cv[n - a.R] * a.w[n - a.R] / f[n - a.R];
+                a.w[n] = static_cast<float>(acc);
+                if (!factorise) continue;
+
+                double diag = a.hd[n];
+                if (k > 0) diag -= a.cv[n - a.R];
+                if (i > 0) diag -= a.cc[n - a.nc];
+                if (j > 0) diag -= a.cr[n - 1];
+                if (j < a.nc - 1) diag -= a.cr[n];
+                if (i < a.nr - 1) diag -= a.cc[n];
+                if (k < a.nl - 1) diag -= a.cv[n];
+                double modification = 0.0;
+                const bool bottom = k == a.nl - 1;
+                if (west) {
+                    const float c = a.cr[n - 1];
+                    diag -= c * c / f[n - 1];
+                    if (modified)
+                        modification += (a.cc[n - 1] + (bottom ? 0.0f : a.cv[n - 1])) * (c / f[n - 1]);
+                }
+                if (north) {
+                    const float c = a.cc[n - a.nc];
+                    diag -= c * c / f[n - a.nc];
+                    if (modified)
+                        modification +=
+                            (a.cr[n - a.nc] + (bottom ? 0.0f : a.cv[n - a.nc])) * (c / f[n - a.nc]);
+                }
+                if (up) {
+                    const float c = a.cv[n - a.R];
+                    diag -= c * c / f[n - a.R];
+                    if (modified) modification += (a.cr[n - a.R] + a.cc[n - a.R]) * (c / f[n - a.R]);
+                }
+                diag -= omega * modification;
+                f[n] = static_cast<float>(diag);
+                if (sign_reference == 0.0f)
+                    sign_reference = f[n];
+                else if (f[n] * sign_reference < 0.0f)
+                    stop_on_factor_sign(s);
+            }
+    // Backward sweep. A cell whose factor diagonal is 1e-15 or less in
+    // magnitude takes no part in the preconditioned residual (z = 0).
+    for (n = a.N - 1; n >= 0; --n) {
+        if (a.ib[n] <= 0) continue;
+        const int j = n % a.nc, i = (n / a.nc) % a.nr, k = n / a.R;
+        const float fn = f[n];
+        if (!(std::fabs(fn) > 1.0e-15f)) {
+            a.z[n] = 0.0f;
+            continue;
+        }
+        double acc = a.w[n] / fn;
+        if (j < a.nc - 1) acc -= a.cr[n] * a.z[n + 1] / fn;
+        if (i < a.nr - 1) acc -= a.cc[n] * a.z[n + a.nc] / fn;
+        if (k < a.nl - 1) acc -= a.cv[n] * a.z[n + a.R] / fn;
+        a.z[n] = static_cast<float>(acc);
+    }
+}
+
+// q := A p into the work vector; returns p.q over the active cells.
+double product_with_direction(const Arrays& a, bool scaling) {
+    double u = 0.0;
+    int n = 0;
+    for (int k = 0; k < a.nl; ++k)
+        for (int i = 0; i < a.nr; ++i)
+            for (int j = 0; j < a.nc; ++j, ++n) {
+                if (a.ib[n] <= 0) {
+                    a.w[n] = 0.0f;
+                    continue;
+                }
+                const double e = scaling ? 0.0 : a.pd[n];
+                double q = 0.0;
+                if (k > 0) q += a.cv[n - a.R] * (a.pd[n - a.R] - e);
+                if (i > 0) q += a.cc[n - a.nc] * (a.pd[n - a.nc] - e);
+                if (j > 0) q += a.cr[n - 1] * (a.pd[n - 1] - e);
+                q += scaling ? -static_cast<double>(a.pd[n]) : static_cast<double>(a.hd[n]) * a.pd[n];
+                if (j < a.nc - 1) q += a.cr[n] * (a.pd[n + 1] - e);
+                if (i < a.nr - 1) q += a.cc[n] * (a.pd[n + a.nc] - e);
+                if (k < a.nl - 1) q += a.cv[n] * (a.pd[n + a.R] - e);
+                a.w[n] = static_cast<float>(q);
+                u += static_cast<double>(a.pd[n]) * a.w[n];
+            }
+    return u;
+}
+
+// The largest change and residual of one inner iteration. A value that is
+// not finite is kept, at the first cell that has one.
+struct Largest {
+    float value = 0.0f;
+    int cell = -1;  // 0-based, -1 when nothing beat 0
+    bool finite = true;
+    void offer(float v, int n) {
+        if (!std::isfinite(v)) {
+            if (finite) value = v, cell = n, finite = false;
+        } else if (finite && std::fabs(v) > std::fabs(value)) {
+            value = v;
+            cell = n;
+        }
+    }
+};
+
+void keep_cell(const Arrays& a, const Largest& l, std::array<int, 3>& cell) {
+    if (l.cell < 0) return;
+    cell = {l.cell / a.R + 1, (l.cell / a.nc) % a.nr + 1, l.cell % a.nc + 1};
+}
+
+int node_of(const Arrays& a, const std::array<int, 3>& cell) {
+    if (cell[0] < 1) return -1;
+    return ((cell[0] - 1) * a.nr + (cell[1] - 1)) * a.nc + (cell[2] - 1);
+}
+
+void write_table(SharedData& s, std::string_view title, std::string_view column_head, const float* values,
+                 const std::int32_t* cells, int count) {
+    write_listing_line(s.LIST_UNIT, std::string("0") + std::string(title));
+    std::string heads = "0";
+    for (int c = 0; c < 4; ++c) heads += column_head;
+    write_listing_line(s.LIST_UNIT, heads);
+    write_listing_line(s.LIST_UNIT, " " + std::string(120, '-'));
+    // Four entries to a line; a shorter last line ends after its last entry.
+    for (int first = 0; first < count; first += 4) {
+        const int last = std::min(count, first + 4);
+        std::vector<fio::OutItem> items;
+        for (int t = first; t < last; ++t) {
+            items.push_back({fio::OutItem::Real4, values + t, 1});
+            items.push_back({fio::OutItem::Int, cells + 3 * t, 3});
+        }
+        const std::string format =
+            "(1X," + std::to_string(last - first) + "(4X,G12.4,' (',I3,',',I3,',',I3,')'))";
+        fio::check_write(fio::write_items(s.LIST_UNIT, format, items));
+    }
+    write_listing_line(s.LIST_UNIT, "0");
+}
+
+void write_report(SharedData& s, Pcg2Package& p) {
+    if (p.PCG2_PRINT_LIMIT < 2) {
+        if (s.KSTP == 1) write_listing_line(s.LIST_UNIT, "0");
+        solver_write(s.LIST_UNIT, "(1X,I5,' CALLS TO PCG ROUTINE FOR TIME STEP',I10,' IN STRESS PERIOD',I8)",
+                     s.KITER, s.KSTP, s.KPER);
+        solver_write(s.LIST_UNIT, "(1X,I10,' TOTAL ITERATIONS')", p.PCG2_ITERATION_COUNT);
+        if (p.PCG2_PRINT_LIMIT != 1 && change_table_due(s, p.PCG2_PRINT_INTERVAL)) {
+            const int M = s.MXITER * p.PCG2_INNER_ITERATIONS;
+            const int c = p.PCG2_ITERATION_COUNT;
+            if (p.PCG2_PRECONDITIONER == 2)
+                solver_write(s.LIST_UNIT, "('0B OF THE POLYNOMIAL PRECONDITIONING METHOD: ',E12.4)",
+                             p.polynomial_bound);
+            write_table(s, "MAXIMUM HEAD CHANGE FOR EACH ITERATION:", "    HEAD CHANGE  LAYER,ROW,COL",
+                        s.ws.x_real(p.PCG2_MAX_HEAD_CHANGE_AT, M).data(),
+                        s.ws.x_int(p.PCG2_MAX_HEAD_CHANGE_CELL_AT, 3 * M).data(), c);
+            write_table(s, "MAXIMUM RESIDUAL FOR EACH ITERATION:", "     RESIDUAL    LAYER,ROW,COL",
+                        s.ws.x_real(p.PCG2_MAX_RESIDUAL_AT, M).data(),
+                        s.ws.x_int(p.PCG2_MAX_RESIDUAL_CELL_AT, 3 * M).data(), c);
+        }
+    }
+    p.PCG2_ITERATION_COUNT = 0;
+}
+
+}  // namespace
+
+void PCG2_MATVEC(SharedData& s, const float* y, const float* v, float* out, float c, int scaled) {
+    const int nc = s.NCOL, nr = s.NROW, nl = s.NLAY, R = nc * nr;
+    const std::int32_t* ib = s.IBOUND().data();
+    const float* cr = s.COND_ROW().data();
+    const float* cc = s.COND_COL().data();
+    const float* cv = s.COND_VERT().data();
+    const float* hd = s.HDIAG().data();
+    int n = 0;
+    for (int k = 0; k < nl; ++k)
+        for (int i = 0; i < nr; ++i)
+            for (int j = 0; j < nc; ++j, ++n) {
+                if (ib[n] <= 0) {
+                    out[n] = 0.0f;
+                    continue;
+                }
+                double sum = static_cast<double>(c) * y[n];
+                if (k > 0 && ib[n - R] >= 0) sum += static_cast<double>(cv[n - R]) * v[n - R];
+                if (i > 0 && ib[n - nc] >= 0) sum += static_cast<double>(cc[n - nc]) * v[n - nc];
+                if (j > 0 && ib[n - 1] >= 0) sum += static_cast<double>(cr[n - 1]) * v[n - 1];
+                sum += scaled == 1 ? -static_cast<double>(v[n]) : static_cast<double>(hd[n]) * v[n];
+                if (j < nc - 1 && ib[n + 1] >= 0) sum += static_cast<double>(cr[n]) * v[n + 1];
+                if (i < nr - 1 && ib[n + nc] >= 0) sum += static_cast<double>(cc[n]) * v[n + nc];
+                if (k < nl - 1 && ib[n + R] >= 0) sum += static_cast<double>(cv[n]) * v[n + R];
+                out[n] = static_cast<float>(sum);
+            }
+}
+
+void PCG2_ALLOCATE(SharedData& s, Pcg2Package& p) {
+    write_banner(s, p);
+    open_solver_file(s, "PRECOND. CONJUGATE GRAD. (PCG2) PACKAGE INPUT", "PG2", p.unit);
+    read_solver_record(s, p.unit, s.FREE_FORMAT_FLAG != 0, "(3I10)",
+                       {integer_field(s.MXITER), integer_field(p.PCG2_INNER_ITERATIONS),
+                        integer_field(p.PCG2_PRECONDITIONER)});
+    solver_write(s.LIST_UNIT, "(1X,'MAXIMUM OF',I4,' CALLS OF SOLUTION ROUTINE')", s.MXITER);
+    solver_write(s.LIST_UNIT, "(1X,'MAXIMUM OF',I4,' INTERNAL ITERATIONS PER ','CALL TO SOLUTION ROUTINE')",
+                 p.PCG2_INNER_ITERATIONS);
+    solver_write(s.LIST_UNIT, "(1X,'MATRIX PRECONDITIONING TYPE :',I5)", p.PCG2_PRECONDITIONER);
+    // Every call makes at least one inner iteration and records it in the
+    // tables of MXITER x inner iterations: both limits must be at least 1.
+    if (s.MXITER < 1) stop_below_minimum(s.LIST_UNIT, "PCG2", "MAXIMUM CALLS (MXITER)", s.MXITER, 1);
+    if (p.PCG2_INNER_ITERATIONS < 1)
+        stop_below_minimum(s.LIST_UNIT, "PCG2", "INNER ITERATIONS PER CALL", p.PCG2_INNER_ITERATIONS, 1);
+
+    const int N = s.NCOL * s.NROW * s.NLAY;
+    const int M = s.MXITER * p.PCG2_INNER_ITERATIONS;
+    const int E = s.ws.X_NEXT_FREE;
+    p.PCG2_WORK_VECTOR_AT = E;
+    p.PCG2_PRECONDITIONED_RESIDUAL_AT = E + N;
+    p.PCG2_SEARCH_DIRECTION_AT = E + 2 * N;
+    p.PCG2_FACTOR_DIAGONAL_AT = E + 3 * N;
+    const int F = p.PCG2_PRECONDITIONER == 2 ? E + 3 * N : E + 4 * N;
+    p.PCG2_MAX_HEAD_CHANGE_AT = F;
+    p.PCG2_MAX_HEAD_CHANGE_CELL_AT = F + M;
+    p.PCG2_MAX_RESIDUAL_AT = F + 4 * M;
+    p.PCG2_MAX_RESIDUAL_CELL_AT = F + 5 * M;
+    s.ws.X_NEXT_FREE = F + 8 * M;
+    s.ITER_MAX_HEAD_CHANGE_AT = F;
+    s.ITER_MAX_CHANGE_CELL_AT = F + M;
+    solver_write(s.LIST_UNIT, "(1X,I7,' ELEMENTS IN X ARRAY ARE USED BY PCG')", F + 8 * M - E);
+    solver_write(s.LIST_UNIT, "(1X,I10,' ELEMENTS OF X ARRAY USED')", F + 8 * M - 1);
+}
+
+void PCG2_READ_STATIC(SharedData& s, Pcg2Package& p) {
+    write_banner(s, p);
+    read_solver_record(s, p.unit, s.FREE_FORMAT_FLAG != 0, "(3F10.0,3I10)",
+                       {real_field(s.HCLOSE), real_field(s.RCLOSE), real_field(p.PCG2_RELAXATION),
+                        integer_field(p.PCG2_POLYNOMIAL_BOUND_OPTION), integer_field(p.PCG2_PRINT_INTERVAL),
+                        integer_field(p.PCG2_PRINT_LIMIT)});
+    const int u = s.LIST_UNIT;
+    write_listing_line(u, "0");
+    write_listing_line(u, "");
+    write_listing_line(u, "");
+    write_listing_line(u, std::string(57, ' ') + "SOLUTION BY THE CONJUGATE-GRADIENT METHOD");
+    write_listing_line(u, std::string(57, ' ') + std::string(43, '-'));
+    solver_write(u, "('0',38X,'MAXIMUM NUMBER OF CALLS TO PCG ROUTINE =',I9)", s.MXITER);
+    solver_write(u, "(43X,'MAXIMUM ITERATIONS PER CALL TO PCG =',I9)", p.PCG2_INNER_ITERATIONS);
+    solver_write(u, "(50X,'MATRIX PRECONDITIONING TYPE =',I9)", p.PCG2_PRECONDITIONER);
+    if (p.PCG2_PRECONDITIONER == 2) write_listing_line(u, std::string(59, ' ') + "THE MATRIX WILL BE SCALED");
+    solver_write(u, "(27X,'RELAXATION FACTOR (ONLY USED WITH',' PRECOND. TYPE 1) =',E15.5)",
+                 p.PCG2_RELAXATION);
+    solver_write(u, "(20X,'PARAMETER OF POLYMOMIAL PRECOND.',' = 2 (2) OR IS CALCULATED :',I9)",
+                 p.PCG2_POLYNOMIAL_BOUND_OPTION);
+    solver_write(u, "(44X,'HEAD CHANGE CRITERION FOR CLOSURE =',E15.5)", s.HCLOSE);
+    solver_write(u, "(40X,'RESIDUAL CHANGE CRITERION FOR CLOSURE =',E15.5)", s.RCLOSE);
+    if (p.PCG2_PRINT_INTERVAL <= 0) p.PCG2_PRINT_INTERVAL = 999;
+    solver_write(u, "(31X,'PCG HEAD AND RESIDUAL CHANGE PRINTOUT INTERVAL =',I9)", p.PCG2_PRINT_INTERVAL);
+    solver_write(u, "(24X,'PRINTING FROM SOLVER IS LIMITED(1) OR ','SUPPRESSED (>1) =',I9)",
+                 p.PCG2_PRINT_LIMIT);
+    p.PCG2_ITERATION_COUNT = 0;
+}
+
+void PCG2_SOLVE(SharedData& s, Pcg2Package& p) {
+    const Arrays a = arrays_of(s, p);
+    const int type = p.PCG2_PRECONDITIONER;
+    const bool scaling = type == 2;
+    const int M = s.MXITER * p.PCG2_INNER_ITERATIONS;
+
+    std::fill(a.w, a.w + a.N, 0.0f);
+    std::fill(a.z, a.z + a.N, 0.0f);
+    std::fill(a.pd, a.pd + a.N, 0.0f);
+    if (a.f) std::fill(a.f, a.f + a.N, 0.0f);
+
+    clear_inactive_cells(a);
+    form_residual(a, scaling);
+    float c1 = 0.0f, c2 = 0.0f, c3 = 0.0f;
+    if (scaling) {
+        check_scalable(s, a);
+        apply_scaling(a, true);
+        const float B = p.PCG2_POLYNOMIAL_BOUND_OPTION == 2 ? 2.0f : polynomial_bound(a);
+        p.polynomial_bound = B;
+        c1 = 2.25f * B;
+        c2 = 1.6875f * B * B;
+        c3 = 0.46875f * B * B * B;
+    }
+
+    s.CONVERGED_FLAG = 0;
+    if (s.KITER == 1) p.PCG2_ITERATION_COUNT = 0;
+    bool inner_closed = false;
+    float sign_reference = 0.0f;
+    double s_prev = 0.0;
+    auto change = s.ws.x_real(p.PCG2_MAX_HEAD_CHANGE_AT, M);
+    auto change_cell = s.ws.x_int(p.PCG2_MAX_HEAD_CHANGE_CELL_AT, 3 * M);
+    auto residual = s.ws.x_real(p.PCG2_MAX_RESIDUAL_AT, M);
+    auto residual_cell = s.ws.x_int(p.PCG2_MAX_RESIDUAL_CELL_AT, 3 * M);
+
+    for (int t = 1;; ++t) {
+        const int c = ++p.PCG2_ITERATION_COUNT;
+        if (scaling) {
+            std::copy(a.r, a.r + a.N, a.w);
+            PCG2_MATVEC(s, a.r, a.w, a.z, c1, 1);
+            PCG2_MATVEC(s, a.r, a.z, a.w, c2, 1);
+            PCG2_MATVEC(s, a.r, a.w, a.z, c3, 1);
+        } else {
+            cholesky_precondition(s, a, t == 1, type == 1, p.PCG2_RELAXATION, sign_reference);
+        }
+
+        double sz = 0.0;
+        for (int n = 0; n < a.N; ++n)
+            if (a.ib[n] > 0) sz += static_cast<double>(a.z[n]) * a.r[n];
+        if (t == 1) {
+            std::copy(a.z, a.z + a.N, a.pd);
+        } else {
+            const double beta = sz / s_prev;
+            for (int n = 0; n < a.N; ++n) a.pd[n] = static_cast<float>(a.z[n] + beta * a.pd[n]);
+        }
+        const double u = product_with_direction(a, scaling);
+
+        // A zero residual (the heads solve the equations already) or a zero
+        // curvature leaves nothing to do: no change, and the loop ends.
+        const bool stalled = sz == 0.0 || u == 0.0;
+        const double alpha = stalled ? 0.0 : sz / u;
+        Largest W, X;
+        for (int n = 0; n < a.N; ++n) {
+            if (a.ib[n] <= 0) continue;
+            const double delta = alpha * a.pd[n];
+            W.offer(static_cast<float>(delta), n);
+            a.h.set(n, a.h[n] + delta);
+            a.r[n] = static_cast<float>(a.r[n] - alpha * a.w[n]);
+            X.offer(a.r[n], n);
+        }
+        keep_cell(a, W, p.change_cell);
+        keep_cell(a, X, p.residual_cell);
+        float w_value = W.value, x_value = X.value;
+        if (scaling) {
+            if (const int n = node_of(a, p.residual_cell); n >= 0) x_value = x_value * scale_of(a, n);
+            if (const int n = node_of(a, p.change_cell); n >= 0) w_value = w_value / scale_of(a, n);
+        }
+
+        const bool diverged = !W.finite || !X.finite;
+        if (diverged) {
+            s.CONVERGED_FLAG = 2;
+        } else if (std::fabs(w_value) <= s.HCLOSE && std::fabs(x_value) <= s.RCLOSE) {
+            if (s.MXITER == 1 || t == 1) s.CONVERGED_FLAG = 1;
+            inner_closed = true;
+        }
+        if (c <= M) {
+            change(c) = w_value;
+            residual(c) = x_value;
+            for (int d = 0; d < 3; ++d) {
+                change_cell(3 * c - 2 + d) = p.change_cell[d];
+                residual_cell(3 * c - 2 + d) = p.residual_cell[d];
+            }
+        }
+
+        const bool last = t >= p.PCG2_INNER_ITERATIONS || stalled || diverged;
+        if (s.MXITER == 1 ? (s.CONVERGED_FLAG == 1 || last) : (inner_closed || last)) break;
+        s_prev = sz;
+    }
+
+    if (scaling) apply_scaling(a, false);
+    if (s.CONVERGED_FLAG != 0 || s.KITER == s.MXITER) write_report(s, p);
+}
+
+}  // namespace pelorin
