@@ -186,6 +186,7 @@ TEST(Pcg4, EchoAndWorkspaceOfTheDefineStep) {
         std::vector<std::string> newton;    // Newton-Raphson lines before the IDMPBOT line
         int elements;                       // reserved by PCG4
         int slots;
+        int free_format = 0;
     };
     // The strip: 10 nodes; the basic arrays take 120 elements before PCG4.
     // PCG4 reserves 8N + 4N x slots + 2 x slots for its work vectors, 4N for
@@ -206,11 +207,14 @@ TEST(Pcg4, EchoAndWorkspaceOfTheDefineStep) {
           "          BACKTRACKING FACTOR  (BFACT)  =    0.50000E+00",
           "    RESIDUAL REDUCTION FACTOR (RESRED)  =    0.10000E+00"},
          80 + 120 + 6 + 40 + 200 + 100 + 20, 3},
+        {"free format", 0, "50 50 0 0. 0. 0 1\n1.0E-5, 1, 0.001\n",
+         echo_block(50, "0.10000E-04", "0.10000E-02", 1, -1), {}, 462, 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Harness h(strip_model(), Kind::PCG4, c.input);
         h.s.RUN_MODE = c.run_mode;
+        h.s.FREE_FORMAT_FLAG = c.free_format;
         h.define();
         std::vector<std::string> expected = {BANNER, " MAXIMUM OF      50 CALLS OF SOLUTION ROUTINE",
                                              " MAXIMUM OF      50 INTERNAL ITERATIONS PER CALL TO SOLUTION ROUTINE"};
