@@ -21,6 +21,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -254,6 +255,7 @@ void BM_EigenBiCGSTAB_IncompleteLUT(benchmark::State& state) {
     const EigenSystem e = eigen_system(n);
     Eigen::VectorXd x;
     int iterations = 0;
+    double factor_seconds = 0.0;
     for (auto _ : state) {
         Solver solver;
         if (state.range(1) == 1) {
@@ -261,12 +263,15 @@ void BM_EigenBiCGSTAB_IncompleteLUT(benchmark::State& state) {
             solver.preconditioner().setFillfactor(1);
         }
         solver.setTolerance(std::pow(10.0, -static_cast<double>(state.range(2))));
+        const auto start = std::chrono::steady_clock::now();
         solver.compute(e.a);  // the factor is part of every solve, as in PCG4
+        factor_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         x = e.x0 + solver.solve(e.r0);
         iterations = static_cast<int>(solver.iterations());
         benchmark::DoNotOptimize(x.data());
     }
     state.counters["iterations"] = iterations;
+    state.counters["factor_seconds"] = factor_seconds;
     state.counters["max_head_error"] = largest_difference(n, std::vector<double>(x.data(), x.data() + x.size()));
 }
 BENCHMARK(BM_EigenBiCGSTAB_IncompleteLUT)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "newton_fixture.hpp"
+#include "support/test_support.hpp"
 #include "utilities/fortran_io.hpp"
 #include "utilities/stop.hpp"
 
@@ -131,12 +132,10 @@ TEST(GlobalPattern, MissingContributorStopsTheRun) {
     fio::reset_for_tests();
     GlobalSystemFixture f(2, 1, 1);
     f.s.iunit(25) = 30;
-    testing::internal::CaptureStdout();
-    EXPECT_THROW(f.build(), RunStop);
-    fio::flush_all();
-    const std::string console = testing::internal::GetCapturedStdout();
-    EXPECT_NE(console.find(" OLF1_MATRIX_PATTERN IS NOT AVAILABLE IN THIS BUILD"), std::string::npos)
-        << console;
+    const StopOutcome outcome = run_until_stop([&] { f.build(); });
+    EXPECT_TRUE(outcome.stopped);
+    EXPECT_NE(outcome.console.find(" OLF1_MATRIX_PATTERN IS NOT AVAILABLE IN THIS BUILD"), std::string::npos)
+        << outcome.console;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "basic/shared_data.hpp"
 #include "newton/nr_options.hpp"
 #include "support/listing_check.hpp"
+#include "support/test_support.hpp"
 #include "utilities/fortran_io.hpp"
 #include "utilities/stop.hpp"
 
@@ -16,16 +17,9 @@ namespace {
 // The listing lines (unit 6 on the console) written by f.
 std::vector<std::string> listing_of(const std::function<void()>& f) {
     fio::reset_for_tests();
-    testing::internal::CaptureStdout();
-    try {
-        f();
-    } catch (...) {
-        fio::flush_all();
-        testing::internal::GetCapturedStdout();
-        throw;
-    }
-    fio::flush_all();
-    return trimmed_lines_of(testing::internal::GetCapturedStdout());
+    const StopOutcome outcome = run_until_stop(f);
+    EXPECT_FALSE(outcome.stopped);
+    return trimmed_lines_of(outcome.console);
 }
 
 SharedData options_run(int nr_flag, float bfact, float resred, int sip_slot = 0) {
@@ -145,28 +139,17 @@ TEST(NewtonOptions, ActiveNodesOnlyAreRefusedWithWetting) {
         SCOPED_TRACE(std::to_string(c.ibono) + " " + std::to_string(c.iwdflg));
         SharedData s;
         s.IBONO = c.ibono;
-        std::vector<std::string> lines;
-        bool stopped = false;
-        try {
-            lines = listing_of([&] { UTIL_NR_CHECK_ACTIVE_VIEW(s, c.iwdflg); });
-        } catch (const RunStop& stop) {
-            stopped = true;
-            EXPECT_EQ(stop.status(), EXIT_INPUT_ERROR);
-        }
-        EXPECT_EQ(stopped, c.stops);
-        if (!c.stops) {
-            EXPECT_TRUE(lines.empty());
+        fio::reset_for_tests();
+        const StopOutcome outcome = run_until_stop([&] { UTIL_NR_CHECK_ACTIVE_VIEW(s, c.iwdflg); });
+        EXPECT_EQ(outcome.stopped, c.stops);
+        const std::vector<std::string> message = {
+            " IBONO IS SET BUT WETTING OF DRY CELLS IS ON (IWDFLG NOT 0): THE ACTIVE NODES OF THE SOLVER "
+            "ARE FIXED AT THE START.  STOPPING!"};
+        EXPECT_EQ(trimmed_lines_of(outcome.console), c.stops ? message : std::vector<std::string>{});
+        if (c.stops) {
+            EXPECT_EQ(outcome.status, EXIT_INPUT_ERROR);
         }
     }
-    SharedData s;
-    s.IBONO = 1;
-    fio::reset_for_tests();
-    testing::internal::CaptureStdout();
-    EXPECT_THROW(UTIL_NR_CHECK_ACTIVE_VIEW(s, 1), RunStop);
-    fio::flush_all();
-    EXPECT_EQ(trimmed_lines_of(testing::internal::GetCapturedStdout()),
-              std::vector<std::string>{" IBONO IS SET BUT WETTING OF DRY CELLS IS ON (IWDFLG NOT 0): THE ACTIVE "
-                                       "NODES OF THE SOLVER ARE FIXED AT THE START.  STOPPING!"});
 }
 
 }  // namespace

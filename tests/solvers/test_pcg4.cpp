@@ -345,19 +345,11 @@ TEST(Pcg4, InputErrorsStopWithTheirMessages) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Harness h(strip_model(), Kind::PCG4, c.input, c.open_input);
-        testing::internal::CaptureStdout();
-        bool stopped = false;
-        try {
-            h.define();
-        } catch (const RunStop& stop) {
-            stopped = true;
-            EXPECT_EQ(stop.status(), EXIT_INPUT_ERROR);
-        }
-        fio::flush_all();
-        const std::string console = testing::internal::GetCapturedStdout();
-        EXPECT_TRUE(stopped);
+        const StopOutcome outcome = run_until_stop([&] { h.define(); });
+        EXPECT_TRUE(outcome.stopped);
+        EXPECT_EQ(outcome.status, EXIT_INPUT_ERROR);
         if (!c.console.empty()) {
-            EXPECT_NE(console.find(c.console), std::string::npos) << console;
+            EXPECT_NE(outcome.console.find(c.console), std::string::npos) << outcome.console;
         }
         if (!c.listing.empty()) {
             const auto lines = h.listing();
