@@ -13,6 +13,8 @@
 #include "basic/oc.hpp"
 #include "driver/passes.hpp"
 #include "driver/startup.hpp"
+#include "newton/global_system.hpp"
+#include "solvers/pcg4.hpp"
 #include "solvers/sip1.hpp"
 #include "support/dense_reference.hpp"
 #include "utilities/fortran_io.hpp"
@@ -67,7 +69,14 @@ void FlowModelRun::time_step() {
         BCF4_FORMULATE(s, p);
         if (after_formulate) after_formulate(*this);
         if (use_model_solver) {
-            SIP1_SOLVE(s, pk.sip1);
+            if (s.iunit(13) >= 1) {  // the driver's sparse path: grid rows, then all rows solved
+                s.SOLVER_ROW_FIRST = 1;
+                s.SOLVER_ROW_LAST = s.TOTAL_NODE_COUNT;
+                UTIL_NR_LOAD_GW_COEFFICIENTS(s);
+                PCG4_SOLVE(s, pk.pcg4);
+            } else {
+                SIP1_SOLVE(s, pk.sip1);
+            }
             if (s.SATURATION_FLAG == 1) BCF4_UPDATE_SATURATION(s, p, CellElevations::Flow);
             last_iterations = s.KITER;
             if (s.CONVERGED_FLAG != 0) break;

@@ -10,8 +10,9 @@
 // The solve is the test-only direct solver of support/dense_reference by
 // default: the cell system solved exactly in 8-byte arithmetic, an
 // iteration ending when the largest head change of an active cell is below
-// `closure`. With use_model_solver the model's strongly implicit solver
-// solves instead and decides closure.
+// `closure`. With use_model_solver the model's solver (the strongly
+// implicit procedure, or PCG4 on the global system with the grid rows loaded
+// first) solves instead and decides closure.
 #include <filesystem>
 #include <functional>
 #include <string>
