@@ -13,6 +13,7 @@
 #include "newton/newton_stubs.hpp"
 #include "observations/observation_stubs.hpp"
 #include "overland/overland_stubs.hpp"
+#include "solvers/solver_choice.hpp"
 #include "solvers/solver_stubs.hpp"
 #include "streams/stream_stubs.hpp"
 #include "transport/transport_stubs.hpp"
@@ -48,6 +49,7 @@ void define_pass(SharedData& s, Packages& pk, RunState& run) {
     /* 18 GHB */ if (on(7)) GHB1_ALLOCATE(s, pk.ghb1);
     /* 19 IPT */ if (on(31)) IPT1_ALLOCATE(s);
     /* 20     */ if (s.IDECOUP == 1) SWCPL_ALLOCATE(s);
+    /*       */ SOLVER_CHECK_SINGLE(s);  // one solver package per run
     /* 21 SIP */ if (on(9)) SIP1_ALLOCATE(s, pk.sip1);
     /* 22 DE4 */ if (on(10)) DE45_ALLOCATE(s, pk.de45);
     /* 23 SOR */ if (on(11)) SOR1_ALLOCATE(s, pk.sor1);
@@ -55,7 +57,7 @@ void define_pass(SharedData& s, Packages& pk, RunState& run) {
     /* 25     */ s.NONZERO_IBOUND_COUNT = 0;
                  s.NONZERO_IBOUNDOL_COUNT = 0;
                  BAS5_COUNT_ACTIVE_NODES(s);
-    /* 26 PG4 */ if (on(13)) PCG4_ALLOCATE(s);
+    /* 26 PG4 */ if (on(13)) PCG4_ALLOCATE(s, pk.pcg4);
     /* 27 LMG */ if (on(34)) SAMG_ALLOCATE(s);
     /* 28 PG5 */ if (on(35)) PCG5_ALLOCATE(s);
     /* 29     */ if (s.NDENS >= 1) TRA1_DENSITY_ALLOCATE(s);

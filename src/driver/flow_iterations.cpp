@@ -115,7 +115,7 @@ Solution solve_global_system(SharedData& s, Packages& pk) {
              }
     /*  9 */ s.SOLVER_ROW_FIRST = s.INOGWS == 1 ? s.SUBSURFACE_NODE_COUNT + 1 : 1;
              s.SOLVER_ROW_LAST = s.IDECOUP == 1 ? s.SUBSURFACE_NODE_COUNT : s.TOTAL_NODE_COUNT;
-    /* 10 */ if (slot(13)) PCG4_SOLVE(s);
+    /* 10 */ if (slot(13)) PCG4_SOLVE(s, pk.pcg4);
              if (slot(34)) SAMG_SOLVE(s);
              if (slot(35)) PCG5_SOLVE(s);
     return Solution::Solved;
@@ -139,7 +139,9 @@ Solution solve(SharedData& s, Packages& pk) {
     /* 1 */ if (!slot(15)) {
                 s.SOLVER_ROW_FIRST = 1;
                 s.SOLVER_ROW_LAST = s.IDECOUP == 1 ? s.SUBSURFACE_NODE_COUNT : s.TOTAL_NODE_COUNT;
-                if (s.VS_LAYER_COUNT >= 1) UTIL_COPY_2D_DOUBLE(s);
+                if (s.VS_LAYER_COUNT >= 1)
+                    UTIL_COPY_2D_DOUBLE(s.HNEW(), s.HPREV(), s.TOTAL_NODE_COUNT, s.SOLVER_ROW_FIRST,
+                                        s.SOLVER_ROW_LAST, 1, 1);
             }
     /* 2 */ if (slot(9)) SIP1_SOLVE(s, pk.sip1);
             if (slot(10)) DE45_SOLVE(s, pk.de45);

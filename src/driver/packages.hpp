@@ -10,6 +10,7 @@
 #include "boundaries/wel1.hpp"
 #include "solvers/de45.hpp"
 #include "solvers/pcg2.hpp"
+#include "solvers/pcg4.hpp"
 #include "solvers/sip1.hpp"
 #include "solvers/sor1.hpp"
 
@@ -25,6 +26,7 @@ struct Packages {
     De45Package de45;   // banded direct solver, slot 10
     Sor1Package sor1;   // slice-successive overrelaxation, slot 11
     Pcg2Package pcg2;   // conjugate gradients on the cell system, slot 15
+    Pcg4Package pcg4;   // conjugate gradients / ORTHOMIN on the global system, slot 13
 };
 
 }  // namespace pelorin

@@ -17,7 +17,9 @@
 #include "boundaries/wel1.hpp"
 #include "driver/passes.hpp"
 #include "driver/startup.hpp"
+#include "newton/global_system.hpp"
 #include "solvers/pcg2.hpp"
+#include "solvers/pcg4.hpp"
 #include "solvers/sip1.hpp"
 #include "support/dense_reference.hpp"
 #include "utilities/fortran_io.hpp"
@@ -102,10 +104,16 @@ void FlowModelRun::time_step() {
         list_formulate(s, pk);
         if (after_formulate) after_formulate(*this);
         if (use_model_solver) {
-            if (on(s, 15))
+            if (s.iunit(13) >= 1) {  // the driver's sparse path: grid rows, then all rows solved
+                s.SOLVER_ROW_FIRST = 1;
+                s.SOLVER_ROW_LAST = s.TOTAL_NODE_COUNT;
+                UTIL_NR_LOAD_GW_COEFFICIENTS(s);
+                PCG4_SOLVE(s, pk.pcg4);
+            } else if (on(s, 15)) {
                 PCG2_SOLVE(s, pk.pcg2);
-            else
+            } else {
                 SIP1_SOLVE(s, pk.sip1);
+            }
             if (s.SATURATION_FLAG == 1) BCF4_UPDATE_SATURATION(s, p, CellElevations::Flow);
             last_iterations = s.KITER;
             if (s.CONVERGED_FLAG != 0) break;

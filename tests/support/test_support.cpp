@@ -1,5 +1,7 @@
 #include "support/test_support.hpp"
 
+#include <gtest/gtest.h>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +12,9 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
+
+#include "utilities/fortran_io.hpp"
+#include "utilities/stop.hpp"
 
 namespace pelorin::test {
 
@@ -113,6 +118,20 @@ void write_text(const fs::path& file, const std::string& text) {
 std::string rtrim(const std::string& s) {
     auto end = s.find_last_not_of(' ');
     return end == std::string::npos ? std::string() : s.substr(0, end + 1);
+}
+
+StopOutcome run_until_stop(const std::function<void()>& routine) {
+    StopOutcome outcome;
+    testing::internal::CaptureStdout();
+    try {
+        routine();
+    } catch (const RunStop& stop) {
+        outcome.stopped = true;
+        outcome.status = stop.status();
+    }
+    fio::flush_all();
+    outcome.console = testing::internal::GetCapturedStdout();
+    return outcome;
 }
 
 }  // namespace pelorin::test

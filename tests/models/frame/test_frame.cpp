@@ -176,5 +176,20 @@ TEST(FrameModel, InputErrorsStopWithTheirMessages) {
     }
 }
 
+// Two solver packages in one run: the define pass refuses the second before
+// either reads its input.
+TEST(FrameModel, TwoSolverPackagesStopTheRun) {
+    SmallestModel m;
+    test::write_text(m.dir / "t.pcg", "");
+    m.edit("t.nam", "SIP 19 t.sip", "SIP 19 t.sip\nPG2 23 t.pcg");
+    auto r = m.run();
+    EXPECT_EQ(r.exit_status, 1) << r.console;
+    const auto lst = m.listing();
+    EXPECT_GE(find_block(lst, {" SOLVER PACKAGES SIP AND PG2 ARE BOTH ON: ONLY ONE SOLVER PACKAGE MAY BE USED IN A"
+                               " RUN.  STOPPING!"}),
+              0)
+        << joined(lst);
+}
+
 }  // namespace
 }  // namespace pelorin
