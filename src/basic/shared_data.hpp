@@ -247,6 +247,51 @@ struct SharedData {
     View<float> COND_COL_BASE() { return ws.x_real(COND_COL_BASE_AT, SUBSURFACE_NODE_COUNT); }
     View<float> COND_VERT_BASE() { return ws.x_real(COND_VERT_BASE_AT, SUBSURFACE_NODE_COUNT); }
 
+    // ------------------------------------------------------------ switches the driver's gates test
+    // Set by the define, read or period steps of packages of later
+    // subsystems (or by the driver where noted) and tested by the driver
+    // where its fixed tables gate a call. They keep these values while their
+    // packages are off.
+    int IOLFCPL = 0, ICHFCPL = 0;  // overland / channel exchange modes: 0, 1 coupled; 2, 3 decoupled
+    int IBACKTR = 0;               // 1: residual backtracking (set by the sparse solvers' define steps)
+    int IBONO = 0;                 // nonzero: only nodes with IBOUND not 0 enter the sparse solver
+    int IBT = 0;                   // backtracking verdict of the latest check: 1 heads pulled back
+    // Rows of the global system that the sparse solvers treat (set by the driver).
+    int SOLVER_ROW_FIRST = 0, SOLVER_ROW_LAST = 0;
+    int NUMGAGE = 0;               // gages defined
+    int IDOMN = 0;                 // reaction domains: 0 active, 1 immobile, 2 both
+    int LURULE = 0;                // unit of the structure-rule file, 0 without rules
+    int IOLDTR = 0;                // 1: rule triggers stored once per step; 0: in every iteration
+    int DRN2_ACTIVE = 0;           // nonzero: the drain-return routines replace the drain routines
+    int IVPAROL = 0;               // nonzero: the overland arrays are read in every stress period
+    int KRSILOL = 0;               // nonzero: overland relative conductances over the whole grid
+    int RECHARGE_OPTION = 0, ET_OPTION = 0;  // 1 top layer, 2 given layer, 3 highest active cell
+    int MXSEEP = 0;                // seepage-face nodes of the recharge package
+    int SEEPAGE_FACE_ACTIVE = 0;   // set by the driver at the top of every stress period
+    int INDINS = 0, INDETR = 0;    // interception storage and complex ET of the interception package
+    int ITHTLUP = 0;               // 1: land-use change times are hit exactly
+    int WSS_SYSTEM_COUNT = 0;      // water-supply systems in use
+    int FHB_EVENT_FLAG = 0;        // nonzero: flow-and-head breakpoints are event times
+    // Zonal time series of recharge and of the evapotranspiration of the
+    // interception, segmented and plain evapotranspiration packages: 1 or
+    // more while the series is active.
+    int RCH_SERIES_SWITCH = 0, IPT_ET_SERIES_SWITCH = 0, ETS_SERIES_SWITCH = 0, EVT_SERIES_SWITCH = 0;
+    // Transport options (lagging, boundary switching, environmental heads,
+    // moving on, immobile species of the salt chemistry).
+    int ILAG = 0, ISWAB = 0, NOBOY = 0, IMOVEON = 0, NIMSPCSU = 0;
+    // State of the current time step (set by the driver).
+    int RESTART_READ_FLAG = 0;     // 1 in the step that read the restart
+    int BUDGET_PASS_FLAG = 0;      // 1 in the budget phase; 0 when budget routines give flows only
+    int DENSITY_PASS_FLAG = 0;     // 1 while density species are transported
+    std::array<int, 2> TRANSPORT_SPECIES_RANGE{};  // first and last species of the next transport
+    std::array<int, 3> TRANSPORT_STEP_FLAGS{};     // concentration print, budget print, flow-term save
+    float PREVIOUS_DELT = 0.0f;    // DELT of the step just finished
+    float TLK_CLOCK = 0.0f;        // elapsed time of the transient-leakage package
+    // Adaptive time stepping: end of the period's steps, stop of the run,
+    // minimum step length.
+    int IATOEND = 0, IATOSTOP = 0;
+    float TMIN = 0.0f;
+
     // Node number of a cell: ((layer-1)*NROW + (row-1))*NCOL + column.
     int node(int layer, int row, int column) const {
         return ((layer - 1) * NROW + (row - 1)) * NCOL + column;
@@ -264,6 +309,38 @@ struct SharedData {
     // The signed largest head change of the latest solve is ITERATION_MAX_CHANGE;
     // the solvers know it by this name.
     float& LAST_MAX_HEAD_CHANGE() { return ITERATION_MAX_CHANGE; }
+
+    // ------------------------------------------------------------ output control, step output, budget bookkeeping
+    // Output control's state between steps beside the settings above.
+    int OC_LAYER_CODE = 0;                        // layer code of the last numeric step record
+    // Concentration print, transport budget print, transport flow-term save.
+    std::array<int, 3> TRANSPORT_OUTPUT_FLAGS{};
+    // The time-marker file (BASE_NAME followed by ".mph"): the program's own
+    // raw binary file on an internal unit key (fio::new_internal_unit), opened
+    // by the driver when MPH_FILE_FLAG is 1 or more; 0 while it is not open.
+    int MPH_UNIT = 0;
+
+    // Nodal flux balance (see basic/budget.hpp for who adds what):
+    // ALISTMB(node, plane), 4-byte reals, node fastest, plane 1 the net inflow
+    // of the step, plane 2 the sum of the magnitudes. Empty until the package
+    // that asks for the balance sizes it to 2 x TOTAL_NODE_COUNT values.
+    int NODAL_BALANCE_FLAG = 0;
+    std::vector<float> ALISTMB;
+
+    // Zone budget accumulators (see basic/budget.hpp), empty until the zone
+    // budget sizes them. ZONE_NUMBERS: zone of every global node (0: none).
+    // ZONE_FLOWS(direction, term, zone): 1 in, 2 out, terms 1.., zones
+    // 1..ZONE_COUNT, stored direction fastest, then zone, then term, so that
+    // the term range grows with the budget table by appending; reach it
+    // through zone_flow() of basic/budget.hpp. ZONE_PAIR_FLOWS and its
+    // directional parts (right faces, front faces, vertical connections):
+    // (direction, 0..ZONE_COUNT, 0..ZONE_COUNT), direction fastest.
+    int ZONE_BUDGET_FLAG = 0;
+    int ZONE_COUNT = 0;
+    int ZONE_CH_TO_CH_FLAG = 0;                   // > 0: flows between fixed-head nodes count
+    std::vector<std::int32_t> ZONE_NUMBERS;
+    std::vector<double> ZONE_FLOWS;
+    std::vector<double> ZONE_PAIR_FLOWS, ZONE_PAIR_FLOWS_H2, ZONE_PAIR_FLOWS_H1, ZONE_PAIR_FLOWS_VERT;
 };
 
 }  // namespace pelorin

@@ -4,16 +4,19 @@
 #include <vector>
 
 #include "basic/shared_data.hpp"
+#include "driver/packages.hpp"
+#include "driver/run_state.hpp"
 
 namespace pelorin {
 
-// One run from start-up on. For now: start-up, the basic model's define
-// step and pre-pass, the allocation of X, and the basic model's static
-// input. Ends by returning, or by RunStop.
+// One run: start-up, the define pass and the workspaces, the read pass, the
+// stress periods, and the end of the run. Returns at the normal end of the
+// run; every other end is a RunStop carrying the exit status.
 void run_simulation(SharedData& s, const std::vector<std::string>& args);
 
-// Allocates X with X_NEXT_FREE + 10 elements, all 0, and reports it on the
-// listing; an allocation failure stops the run with its three-line message.
-void allocate_x(SharedData& s);
+// The run up to the first stress period: start-up, the define pass and the
+// workspaces, the read pass. run_simulation goes on from here; tools and
+// tests use it to look at the model as its static input left it.
+void run_to_first_period(SharedData& s, Packages& pk, RunState& run, const std::vector<std::string>& args);
 
 }  // namespace pelorin

@@ -9,7 +9,7 @@ namespace pelorin::test {
 struct BasFile {
     std::string title1 = "SMALL MODEL";
     std::string title2 = "ONE LAYER ONE ROW THREE COLUMNS";
-    std::string grid = "         1         1         3         1         4";
+    std::string grid = "         1         1         3         0         4";  // NPER 0: the run ends after its static input
     std::string options;                       // record 4
     std::string record5 = "         0         1";  // IAPART, ISTRT
     std::string boundary = "INTERNAL 1 (FREE) 3\n-1 1 -1";

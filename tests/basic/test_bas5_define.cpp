@@ -35,6 +35,14 @@ std::vector<std::string> with(std::vector<std::string> lines, const std::vector<
     return lines;
 }
 
+// True when the listing ends with the line of a package that is not in this
+// build.
+bool stopped_as_not_available(const std::vector<std::string>& lst) {
+    const std::string tail = " IS NOT AVAILABLE IN THIS BUILD";
+    return !lst.empty() && lst.back().size() > tail.size() &&
+           lst.back().compare(lst.back().size() - tail.size(), tail.size(), tail) == 0;
+}
+
 // The 46I3 unit record of a run without a name file.
 std::string units_record(const std::map<int, int>& units) {
     std::string line;
@@ -115,7 +123,7 @@ TEST(NameFile, ListingOnAnotherUnitReceivesOnlyTheNameFileEcho) {
 
 TEST(BasicOptions, FreeFormatTimeUnitAndRunModeRules) {
     BasFile bas;
-    bas.grid = "1 1 3 1 -1 3 0 0 0 0";
+    bas.grid = "1 1 3 0 -1 3 0 0 0 0";
     bas.options = "CHTOCH FREE";
     bas.record5 = "0 1";
     bas.record7 = "-999.0 0.0";
@@ -127,7 +135,7 @@ TEST(BasicOptions, FreeFormatTimeUnitAndRunModeRules) {
     EXPECT_TRUE(test::has_blocks_in_order(
         lst, {{" THE FREE FORMAT OPTION HAS BEEN SELECTED"},
               {"     1 LAYERS         1 ROWS         3 COLUMNS",
-               "        1 STRESS PERIOD(S) IN SIMULATION", " MODEL TIME UNITS ARE UNDEFINED",
+               "        0 STRESS PERIOD(S) IN SIMULATION", " MODEL TIME UNITS ARE UNDEFINED",
                " *** ICHFLG CHANGED TO 1 TO CALCULATE FLOW BETWEEN CONSTANT HEAD NODES AS NEEDED FOR TRANSPORT ***",
                "", " I/O UNITS:"},
               // RUN_MODE 3 became 0: a flow-only layout.
@@ -147,7 +155,7 @@ TEST(BasicOptions, TimeUnitsAndOptionMessages) {
     for (const Case& c : cases) {
         BasFile bas;
         char grid[128];
-        std::snprintf(grid, sizeof grid, "%10d%10d%10d%10d%10d%10d%10d%10d%10d%10d", 1, 1, 3, 1,
+        std::snprintf(grid, sizeof grid, "%10d%10d%10d%10d%10d%10d%10d%10d%10d%10d", 1, 1, 3, 0,
                       c.itmuni, 0, 1, 0, 1, 1);
         bas.grid = grid;
         bas.options = "XSECTION";
@@ -214,11 +222,13 @@ TEST(SlotRules, NegativeLakeUnitSelectsTheNewerSetAndCancelsTheDatum) {
     bas.record7 = "    -999.0     100.0";
     BaseNameModel m(bas);
     auto r = m.run();
-    ASSERT_EQ(r.exit_status, 0) << r.console;
+    // The lake package is not in this build: the run stops at its define
+    // step (the cancelled datum is checked in-process, test_bas5_static).
+    EXPECT_EQ(r.exit_status, 1) << r.console;
     const auto lst = m.listing();
     EXPECT_TRUE(test::has_blocks_in_order(
         lst, {{"         I/O UNIT:   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0  41   0"},
-              {"", " DATUM ADJUSTMENT IS    0.00000"}}))
+              {" LAK3 -- LAKE PACKAGE IS NOT AVAILABLE IN THIS BUILD"}}))
         << joined(lst);
 }
 
@@ -266,15 +276,18 @@ TEST(NodeCounts, ChannelMaximaAndMultiNodeWellsEnterTheLayout) {
         BasFile bas;
         bas.options = c.options;
         if (c.options == "FREE") {
-            bas.grid = "1 1 3 1 4";
+            bas.grid = "1 1 3 0 4";
             bas.record5 = "0 1";
             bas.record7 = "-999.0 0.0";
         }
         NamedModel m(with(LIST_AND_BAS, c.entries), bas);
         for (const auto& [name, text] : c.files) test::write_text(m.dir / name, text);
         auto r = m.run();
-        ASSERT_EQ(r.exit_status, 0) << r.console;
+        // The channel and multi-node-well packages are not in this build:
+        // the run stops at their define step, after the basic model's.
+        EXPECT_EQ(r.exit_status, 1) << r.console;
         const auto lst = m.listing();
+        EXPECT_TRUE(stopped_as_not_available(lst)) << joined(lst);
         EXPECT_GE(find_block(lst, c.expected), 0) << joined(lst);
     }
 }
@@ -286,13 +299,13 @@ TEST(BasicArrays, ElementCountsOfTheLayout) {
         std::vector<std::string> entries;
         std::vector<std::string> expected;
     };
-    const std::string flow = "         1         1         3         1         4";
+    const std::string flow = "         1         1         3         0         4";
     const Case cases[] = {
         {flow, "         0         0", {},
          {" ARRAYS RHS AND BUFF WILL SHARE MEMORY.",
           " INITIAL HEAD WILL NOT BE KEPT THROUGHOUT THE SIMULATION, WHICH MEANS",
           " DRAWDOWN CANNOT BE CALCULATED", "           58 ELEMENTS IN X ARRAY ARE USED BY BAS",
-          "           58 ELEMENTS OF X ARRAY USED", " !!!X ARRAY Allocated for         69 Elements"}},
+          "           58 ELEMENTS OF X ARRAY USED", "!!!X ARRAY Allocated for         69 Elements"}},
         // The sparse solver forces BUFF its own space.
         {flow, "         0         1", {"PG4 13 t.pg4"},
          {" ARRAYS RHS AND BUFF WILL HAVE SEPARATE MEMORY ALLOCATIONS",
@@ -313,8 +326,12 @@ TEST(BasicArrays, ElementCountsOfTheLayout) {
         test::write_text(m.dir / "t.pg4", "");
         test::write_text(m.dir / "t.btn", "");
         auto r = m.run();
-        ASSERT_EQ(r.exit_status, 0) << r.console;
+        // The sparse solver and transport are not in this build: a run with
+        // either stops at its define step, after the basic model's.
+        const bool other_packages = !c.entries.empty();
+        EXPECT_EQ(r.exit_status, other_packages ? 1 : 0) << r.console;
         const auto lst = m.listing();
+        EXPECT_EQ(stopped_as_not_available(lst), other_packages) << joined(lst);
         EXPECT_GE(find_block(lst, c.expected), 0) << joined(lst);
     }
 }

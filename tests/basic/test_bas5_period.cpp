@@ -8,7 +8,7 @@
 
 #include "basic/bas5.hpp"
 #include "bas5_test_tools.hpp"
-#include "driver/run.hpp"
+#include "driver/decisions.hpp"
 #include "support/listing_check.hpp"
 #include "utilities/stop.hpp"
 
@@ -41,7 +41,8 @@ struct PeriodModel {
         test::set_grid(s, 1, 1, 3);
         s.FREE_FORMAT_FLAG = free_format;
         BAS5_ALLOCATE(s);
-        allocate_x(s);
+        RunState workspaces_owner;
+        allocate_workspaces(s, workspaces_owner);
     }
     // Reads period kper; returns the exit status of a stop, or -1.
     int read_period(int kper) {

@@ -7,7 +7,8 @@
 
 #include "basic/bas5.hpp"
 #include "bas5_test_tools.hpp"
-#include "driver/run.hpp"
+#include "driver/decisions.hpp"
+#include "driver/startup.hpp"
 #include "model_files.hpp"
 #include "support/listing_check.hpp"
 #include "utilities/stop.hpp"
@@ -18,17 +19,24 @@ namespace {
 using test::BasFile;
 using test::lines_text;
 
-// Runs the program in-process on t.nam (name-file start mode) up to the end
-// of the static input; returns the exit status of a stop or 0.
+// Runs the basic model in-process on t.nam (name-file start mode) up to the
+// end of its static input; returns the exit status of a stop or 0.
 struct StaticRun {
     test::InProcessRun run;
     SharedData s;
+    RunState run_state;
 
     int go(const std::vector<std::string>& name_lines, const BasFile& bas, const char* mode = "3") {
         test::write_text(run / "t.nam", lines_text(name_lines));
         test::write_text(run / "t.bas", bas.text());
         try {
-            run_simulation(s, {mode, "t.nam"});
+            // The basic model's own steps of the define and read passes;
+            // every other package stays undefined.
+            START_UP(s, {mode, "t.nam"});
+            BAS5_ALLOCATE(s);
+            BAS5_COUNT_ACTIVE_NODES(s);
+            allocate_workspaces(s, run_state);
+            BAS5_READ_STATIC(s);
         } catch (const RunStop& stop) {
             fio::flush_all();
             return stop.status();
@@ -81,6 +89,19 @@ TEST(Bas5Static, InactiveCellsTakeTheNoFlowHeadAndHoldKeepsTheAdjustedHead) {
               0)
         << test::joined(lst);
     EXPECT_GE(test::find_block(lst, {" DATUM ADJUSTMENT IS    2.00000"}), 0) << test::joined(lst);
+}
+
+TEST(Bas5Static, NewerLakePackageCancelsTheDatumAdjustment) {
+    BasFile bas;
+    bas.record7 = "    -999.0     100.0";
+    StaticRun r;
+    test::write_text(r.run / "t.lk3", "lake input\n");
+    ASSERT_EQ(r.go(with_entries({"LK3 -41 t.lk3"}), bas), 0);
+    EXPECT_EQ(r.s.LAK_VERSION_SWITCH, 1);
+    EXPECT_EQ(r.s.DATUM_ADJUSTMENT, 0.0f);
+    EXPECT_EQ(r.hnew(), (std::vector<double>{10.0, 5.0, 0.0}));
+    const auto lst = r.run.listing();
+    EXPECT_GE(test::find_block(lst, {"", " DATUM ADJUSTMENT IS    0.00000"}), 0) << test::joined(lst);
 }
 
 TEST(Bas5Static, CrossSectionInputGivesTheArraysOfTheLayerForm) {

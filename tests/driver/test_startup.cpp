@@ -136,8 +136,9 @@ TEST(StartUp, BannerPrecedesTheAllocationLineAndTheRunIsStamped) {
     ASSERT_EQ(r.exit_status, 0) << r.console;
     EXPECT_TRUE(console_has(r, " *           KESTRAN-PELORIN Version 4.0           *"));
     EXPECT_LT(r.console.find("KESTRAN-PELORIN"), r.console.find(" Allocating array space, please wait....."));
-    // The run has not ended normally yet: only the start line.
-    EXPECT_EQ(test::read_lines(f.dir / "KESSTMP.DAT"), std::vector<std::string>{"    0  Run begun"});
+    // The run (no stress period) has ended normally: the start line is replaced.
+    EXPECT_EQ(test::read_lines(f.dir / "KESSTMP.DAT"),
+              std::vector<std::string>{"    1  Run completed successfully"});
 }
 
 TEST(StartUp, UserUnitsDoNotCollideWithTheProgramsOwnFiles) {
@@ -147,12 +148,16 @@ TEST(StartUp, UserUnitsDoNotCollideWithTheProgramsOwnFiles) {
     test::write_text(dir / "file.id", "3\nt.nam\n");
     test::write_text(dir / "t.nam", lines_text({"LIST 6 t.lst", "BAS 1 t.bas", "DATA 100 a.dat",
                                                 "DATA 250 b.dat", "DATA 101 c.dat"}));
-    test::write_text(dir / "t.bas", BasFile{}.text());
+    BasFile bas;
+    bas.grid = "         1         1         3         0         4         0         0         1";
+    test::write_text(dir / "t.bas", bas.text());
     for (const char* f : {"a.dat", "b.dat", "c.dat"}) test::write_text(dir / f, "kept\n");
     auto r = test::run_program(dir.path(), {});
     ASSERT_EQ(r.exit_status, 0) << r.console;
     for (const char* f : {"a.dat", "b.dat", "c.dat"}) EXPECT_EQ(test::read_text(dir / f), "kept\n") << f;
-    EXPECT_EQ(test::read_lines(dir / "KESSTMP.DAT"), std::vector<std::string>{"    0  Run begun"});
+    EXPECT_EQ(test::read_lines(dir / "KESSTMP.DAT"),
+              std::vector<std::string>{"    1  Run completed successfully"});
+    EXPECT_TRUE(fs::exists(dir / "t.mph"));
 }
 
 }  // namespace

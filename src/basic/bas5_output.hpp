@@ -1,0 +1,52 @@
+#pragma once
+// End-of-step output of the flow solution: heads, drawdowns (or, with real
+// soil functions, saturations and surface flow depths), overland and channel
+// heads, the volumetric budget table, the time summary and the time-marker
+// record. What is printed and saved was decided beforehand by output control
+// (or adaptive time stepping) in IHDDFL, IBUDFL and IOFLG.
+//
+// Printed heads are HNEW + DATUM_ADJUSTMENT, so that they are in the datum of
+// the input (inactive cells included); drawdowns are STRT - HNEW at cells
+// with IBOUND not 0 and HNEW itself at inactive cells. Values pass through
+// BUFF as 4-byte reals. Print codes below 0 select the strip printer (with
+// the code's absolute value), others the wrapped printer; a blank save
+// format selects binary layer records, another formatted ones.
+#include "basic/shared_data.hpp"
+
+namespace pelorin {
+
+// The step's output, once per time step after the budget phase:
+//  - the non-convergence note when CONVERGED_FLAG is 0;
+//  - with IHDDFL: heads, overland and channel heads, drawdowns or soil
+//    quantities, by the flags of IOFLG;
+//  - with IBUDFL: the budget table;
+//  - when anything was printed: the steady-state line (ISS), the time
+//    summary, the time-marker record and the page line "1".
+// Saving alone prints nothing after the save messages.
+void BAS5_OUTPUT(SharedData& s);
+
+// Heads of the subsurface layers; `printed` becomes 1 when a layer is printed.
+void BAS5_OUTPUT_HEAD(SharedData& s, int& printed);
+// Drawdowns of the subsurface layers. With ISTRT 0 a drawdown request writes
+// a three-line notice once and saves nothing (the run goes on).
+void BAS5_OUTPUT_DRAWDOWN(SharedData& s, int& printed);
+
+// One record of the time-marker file (KSTP, KPER as 4-byte integers, PERTIM
+// as an 8-byte real: 16 bytes) when MPH_FILE_FLAG is 1 or more and the file
+// is open on MPH_UNIT; nothing otherwise. Also the record the driver writes
+// at the start of a steady period and in transport-only steady steps.
+void BAS5_WRITE_TIME_MARKER(SharedData& s);
+
+// A later step of a steady period solves no flow, so no budget routine runs
+// and nothing of the flow output is written for it. When output control
+// nevertheless asks that step for head or budget output (the default output
+// does at the period's last step), the driver calls this right after the
+// step's output decision (flow runs, RUN_MODE 0 or 1): with ISS nonzero and
+// IHDDFL or IBUDFL nonzero it writes BAS5_OUTPUT with the heads of the
+// period's solved step and the budget table as that step's budget phase left
+// it: the rates of the solved step, the cumulative volumes not added again
+// (BUDGET_TERM_COUNT is left as the budget phase set it). No cell-by-cell
+// records are written, whatever ICBCFL says. Does nothing otherwise.
+void BAS5_OUTPUT_WITHOUT_SOLUTION(SharedData& s);
+
+}  // namespace pelorin

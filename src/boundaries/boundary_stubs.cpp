@@ -1,0 +1,82 @@
+// Boundary and well packages not built yet (see boundary_stubs.hpp).
+#include "boundaries/boundary_stubs.hpp"
+
+#include "utilities/not_built.hpp"
+
+namespace pelorin {
+
+void WEL1_ALLOCATE(SharedData& s) { stop_not_available(s, "WEL1 -- WELL PACKAGE"); }
+void WEL1_READ_PERIOD(SharedData& s) { stop_not_available(s, "WEL1_READ_PERIOD"); }
+void WEL1_FORMULATE(SharedData& s) { stop_not_available(s, "WEL1_FORMULATE"); }
+void WEL1_BUDGET(SharedData& s) { stop_not_available(s, "WEL1_BUDGET"); }
+
+void DRN1_ALLOCATE(SharedData& s) { stop_not_available(s, "DRN1 -- DRAIN PACKAGE"); }
+void DRN2_ALLOCATE_RETURN(SharedData& s) { stop_not_available(s, "DRN2_ALLOCATE_RETURN"); }
+void DRN2_ALLOCATE_CONC(SharedData& s) { stop_not_available(s, "DRN2_ALLOCATE_CONC"); }
+void DRN1_READ_PERIOD(SharedData& s) { stop_not_available(s, "DRN1_READ_PERIOD"); }
+void DRN2_READ_PERIOD(SharedData& s) { stop_not_available(s, "DRN2_READ_PERIOD"); }
+void DRN1_FORMULATE(SharedData& s) { stop_not_available(s, "DRN1_FORMULATE"); }
+void DRN2_FORMULATE(SharedData& s) { stop_not_available(s, "DRN2_FORMULATE"); }
+void DRN1_BUDGET(SharedData& s) { stop_not_available(s, "DRN1_BUDGET"); }
+void DRN2_BUDGET(SharedData& s) { stop_not_available(s, "DRN2_BUDGET"); }
+
+void RSF4_ALLOCATE(SharedData& s) { stop_not_available(s, "RSF4 -- RECHARGE SEEPAGE FACE PACKAGE"); }
+void RSF4_READ_PERIOD(SharedData& s) { stop_not_available(s, "RSF4_READ_PERIOD"); }
+void RSF4_FORMULATE(SharedData& s) { stop_not_available(s, "RSF4_FORMULATE"); }
+void RSF4_BUDGET(SharedData& s) { stop_not_available(s, "RSF4_BUDGET"); }
+
+void EVT1_ALLOCATE(SharedData& s) { stop_not_available(s, "EVT1 -- EVAPOTRANSPIRATION PACKAGE"); }
+void EVT1_READ_PERIOD(SharedData& s) { stop_not_available(s, "EVT1_READ_PERIOD"); }
+void EVT1_FORMULATE(SharedData& s, RateArray) { stop_not_available(s, "EVT1_FORMULATE"); }
+void EVT1_BUDGET(SharedData& s, RateArray) { stop_not_available(s, "EVT1_BUDGET"); }
+
+void GWF1ETS1ALP(SharedData& s) { stop_not_available(s, "ET2 -- EVAPOTRANSPIRATION SEGMENTS PACKAGE"); }
+void ET2_READ_PARAMETERS(SharedData& s, int) { stop_not_available(s, "ET2_READ_PARAMETERS"); }
+void ET2_READ_PERIOD(SharedData& s) { stop_not_available(s, "ET2_READ_PERIOD"); }
+void ET2_FORMULATE(SharedData& s, RateArray) { stop_not_available(s, "ET2_FORMULATE"); }
+void ET2_BUDGET(SharedData& s, RateArray) { stop_not_available(s, "ET2_BUDGET"); }
+
+void RIV1_ALLOCATE(SharedData& s) { stop_not_available(s, "RIV1 -- RIVER PACKAGE"); }
+void RIV1_READ_PERIOD(SharedData& s) { stop_not_available(s, "RIV1_READ_PERIOD"); }
+void RIV1_FORMULATE(SharedData& s) { stop_not_available(s, "RIV1_FORMULATE"); }
+void RIV1_BUDGET(SharedData& s) { stop_not_available(s, "RIV1_BUDGET"); }
+
+void GHB1_ALLOCATE(SharedData& s) { stop_not_available(s, "GHB1 -- GHB PACKAGE"); }
+void GHB1_READ_PERIOD(SharedData& s) { stop_not_available(s, "GHB1_READ_PERIOD"); }
+void GHB1_FORMULATE(SharedData& s) { stop_not_available(s, "GHB1_FORMULATE"); }
+void GHB1_BUDGET(SharedData& s) { stop_not_available(s, "GHB1_BUDGET"); }
+
+void RES1_ALLOCATE(SharedData& s) { stop_not_available(s, "RES1 -- RESERVOIR PACKAGE"); }
+void RES1_READ_PERIOD(SharedData& s) { stop_not_available(s, "RES1_READ_PERIOD"); }
+void RES1_ADVANCE(SharedData& s) { stop_not_available(s, "RES1_ADVANCE"); }
+void RES1_FORMULATE(SharedData& s) { stop_not_available(s, "RES1_FORMULATE"); }
+void RES1_BUDGET(SharedData& s) { stop_not_available(s, "RES1_BUDGET"); }
+
+void CHD1_ALLOCATE(SharedData& s) { stop_not_available(s, "CHD1 -- CHD PACKAGE"); }
+void CHD1_READ_PERIOD(SharedData& s) { stop_not_available(s, "CHD1_READ_PERIOD"); }
+void CHD1_ADVANCE(SharedData& s) { stop_not_available(s, "CHD1_ADVANCE"); }
+
+void FHB1_ALLOCATE(SharedData& s) { stop_not_available(s, "FHB1 -- SPECIFIED FLOW PACKAGE"); }
+void FHB1_READ_STATIC(SharedData& s) { stop_not_available(s, "FHB1_READ_STATIC"); }
+void FHB1_SET_HEAD_CELLS(SharedData& s) { stop_not_available(s, "FHB1_SET_HEAD_CELLS"); }
+void FHB1_ADVANCE(SharedData& s) { stop_not_available(s, "FHB1_ADVANCE"); }
+void FHB1_FORMULATE(SharedData& s) { stop_not_available(s, "FHB1_FORMULATE"); }
+void FHB1_FORMULATE_SURFACE(SharedData& s) { stop_not_available(s, "FHB1_FORMULATE_SURFACE"); }
+void FHB1_BUDGET(SharedData& s) { stop_not_available(s, "FHB1_BUDGET"); }
+
+void FWL4_ALLOCATE(SharedData& s) { stop_not_available(s, "FWL4 -- FRACTURED-WELL PACKAGE"); }
+void FWL4_READ_PERIOD(SharedData& s) { stop_not_available(s, "FWL4_READ_PERIOD"); }
+void FWL4_SPREAD_TO_GRID(SharedData& s) { stop_not_available(s, "FWL4_SPREAD_TO_GRID"); }
+void FWL4_FORMULATE(SharedData& s) { stop_not_available(s, "FWL4_FORMULATE"); }
+void FWL4_PRINT_LAYER_FLUXES(SharedData& s) { stop_not_available(s, "FWL4_PRINT_LAYER_FLUXES"); }
+void FWL4_BUDGET(SharedData& s) { stop_not_available(s, "FWL4_BUDGET"); }
+
+void WL5_ALLOCATE(SharedData& s) { stop_not_available(s, "WL5 -- MULTI-NODE FRACTURE-WELL PACKAGE"); }
+void WL5_READ_PERIOD(SharedData& s) { stop_not_available(s, "WL5_READ_PERIOD"); }
+void WL5_FORMULATE(SharedData& s) { stop_not_available(s, "WL5_FORMULATE"); }
+void WL5_FORMULATE_WELLBORE_JACOBIAN(SharedData& s) {
+    stop_not_available(s, "WL5_FORMULATE_WELLBORE_JACOBIAN");
+}
+void WL5_BUDGET(SharedData& s) { stop_not_available(s, "WL5_BUDGET"); }
+
+}  // namespace pelorin

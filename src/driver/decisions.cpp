@@ -1,0 +1,157 @@
+// The driver's own steps between the package calls (see decisions.hpp).
+#include "driver/decisions.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+
+#include "basic/bas5_io.hpp"
+#include "lakes/lake_stubs.hpp"
+#include "utilities/fortran_io.hpp"
+#include "utilities/opener.hpp"
+#include "utilities/stop.hpp"
+
+namespace pelorin {
+
+using bas5_io::put;
+
+namespace {
+
+// The error code the allocation failure message shows: the run could not
+// obtain the memory.
+constexpr int ALLOCATION_ERROR_CODE = 1;
+
+// A listing line in list form (one leading blank).
+void list_line(int unit, const std::string& text) { fio::check_write(fio::write_list(unit, text)); }
+
+int at_least_one(int n) { return n > 0 ? n : 1; }
+
+}  // namespace
+
+void open_time_marker_file(SharedData& s) {
+    if (s.MPH_FILE_FLAG < 1) {
+        s.MPH_FILE_FLAG = 0;
+        return;
+    }
+    const int n = std::clamp(s.BASE_NAME_LENGTH, 0, static_cast<int>(s.BASE_NAME.size()));
+    const std::string name = s.BASE_NAME.substr(0, static_cast<std::size_t>(n)) + ".mph";
+    s.MPH_UNIT = fio::new_internal_unit();
+    if (!fio::open(s.MPH_UNIT, native_file_name(name), fio::Form::Stream, fio::Status::Replace)) {
+        s.MPH_UNIT = 0;
+        stop_on_open_failure(name, 101, false);
+    }
+}
+
+void decide_decoupling(SharedData& s, RunState& run) {
+    s.IDECOUP = 0;
+    run.NSUBDC = 1;
+    if (s.IOLFCPL < 2 && s.ICHFCPL < 2) return;
+    s.IDECOUP = 1;
+    if (s.iunit(25) >= 1 && s.iunit(26) >= 1 && s.IOLFCPL != s.ICHFCPL) {
+        list_line(s.LIST_UNIT, "ISCHEMEC .NE. ISCHEME, STOPPING");
+        stop_run(EXIT_INPUT_ERROR, "overland and channel exchange modes differ");
+    }
+    if (s.IOLFCPL >= 2 && s.ICHFCPL <= 1) s.ICHFCPL = s.IOLFCPL;
+    if (s.ICHFCPL >= 2 && s.IOLFCPL <= 1) s.IOLFCPL = s.ICHFCPL;
+}
+
+void write_allocation_failure(int unit, const std::string& what, int count, int code) {
+    put(unit, "(1X,'ERROR - Allocating Memory'/'   Attempted to allocate for ',A,' ',I10,' Elements'/"
+              "'   Memory Error: ',I5)",
+        what, count, code);
+}
+
+void allocate_workspaces(SharedData& s, RunState& run) {
+    run.clock_start = std::chrono::steady_clock::now();
+    Workspaces& ws = s.ws;
+    ws.X_NEXT_FREE += 10;
+    const int nx = ws.X_NEXT_FREE;
+    try {
+        ws.X.assign(nx > 0 ? static_cast<std::size_t>(nx) : 0, 0.0f);
+    } catch (const std::bad_alloc&) {
+        write_allocation_failure(s.LIST_UNIT, "X Array of", nx, ALLOCATION_ERROR_CODE);
+        stop_run(EXIT_INPUT_ERROR, "X allocation failed");
+    }
+    put(s.LIST_UNIT, "('!!!X ARRAY Allocated for ',I10,' Elements')", nx);
+
+    const int nrx = at_least_one(ws.RX_NEXT_FREE + 10);
+    const int nrz = at_least_one(ws.RZ_NEXT_FREE + 10);
+    const int nir = at_least_one(ws.IR_NEXT_FREE + 10);
+    try {
+        ws.RX.resize(static_cast<std::size_t>(nrx));
+        ws.RZ.resize(static_cast<std::size_t>(nrz));
+        ws.IR.resize(static_cast<std::size_t>(nir));
+    } catch (const std::bad_alloc&) {
+        write_allocation_failure(s.LIST_UNIT, "RX AND IR", nrx + nir, ALLOCATION_ERROR_CODE);
+        stop_run(EXIT_INPUT_ERROR, "RX, RZ, IR allocation failed");
+    }
+    put(s.LIST_UNIT, "('!!!RX AND IR ARRAYS Allocated for ',I10,' Elements')", nrx + nir);
+}
+
+void set_solver_rows(SharedData& s) {
+    s.SOLVER_ROW_FIRST = s.INOGWS == 1 ? s.SUBSURFACE_NODE_COUNT + 1 : 1;
+    s.SOLVER_ROW_LAST = s.IDECOUP == 1 ? s.SUBSURFACE_NODE_COUNT : s.TOTAL_NODE_COUNT;
+}
+
+void apply_inogws_rule(SharedData& s) {
+    if (s.iunit(34) >= 1) {
+        if (s.INOGWS >= 1) list_line(s.LIST_UNIT, "INOGWS FLAG TURNED OFF: LMG SOLVER IS USED");
+        if (s.iunit(35) >= 1 && s.INOGWS >= 1)
+            list_line(s.LIST_UNIT, "INOGWS FLAG TURNED OFF: PCG5 SOLVER IS USED");
+        s.INOGWS = 0;
+    } else if (s.iunit(35) >= 1) {
+        if (s.INOGWS >= 1) list_line(s.LIST_UNIT, "INOGWS FLAG TURNED OFF: PCG5 SOLVER IS USED");
+        s.INOGWS = 0;
+    }
+}
+
+void link_lakes_and_streams(SharedData& s) {
+    if (s.LAK_VERSION_SWITCH == 1 && s.SFR_VERSION_SWITCH == 1) {
+        GWF1LAK3SFR2RPS(s);
+    } else if (s.LAK_VERSION_SWITCH == 0 && s.SFR_VERSION_SWITCH == 0) {
+        GWF1LAK3SFR1RPS(s);
+    } else {
+        list_line(s.LIST_UNIT, "*** USE NEW/OLD LAK AND SFR PACKAGE CONSISTENTLY");
+        stop_run(EXIT_INPUT_ERROR, "lake and stream package versions differ");
+    }
+}
+
+void write_console_header(const SharedData& s) {
+    put(0, "(/)");
+    put(0, "(A,I6,A,1PE12.6)", std::string("STRESS PERIOD = "), s.KPER, std::string("           TIME LENGTH = "),
+        s.PERLEN);
+    put(0, "()");
+    fio::check_write(fio::write_list(0, std::string("MAXIMUM NUMBER OF FLOW ITERATIONS = "), s.MXITER));
+    put(0, "()");
+    list_line(0, "TIME STEP     TIME STEP      STRESS PERIOD");
+    fio::check_write(
+        fio::write_list(0, std::string(" NUMBER          SIZE            TIME          "), std::string("TOTAL TIME")));
+    put(0, "(I7,7X,1PE12.6,5X,1PE12.6,4X,1PE12.6)", s.KSTP, s.DELT, s.PERTIM, s.TOTIM);
+}
+
+float elapsed_seconds(const RunState& run) {
+    const std::chrono::duration<double> d = std::chrono::steady_clock::now() - run.clock_start;
+    return static_cast<float>(d.count());
+}
+
+void write_simulation_time(const SharedData& s, float seconds) {
+    const char* format = "(//10X,'******* SIMULATION TIME = ',F12.6,'SECS *******'/)";
+    put(s.LIST_UNIT, format, seconds);
+    put(0, format, seconds);
+}
+
+void close_package_units(SharedData& s) {
+    fio::close(s.BAS_UNIT);
+    for (int unit : s.IUNIT) {
+        if (unit != 0) fio::close(std::abs(unit));
+    }
+    for (int unit : s.BINARY_UNIT_LIST) fio::close(std::abs(unit));
+}
+
+void write_end_of_simulation(const SharedData& s) {
+    const char* format = "(/20X,'********** END OF SIMULATION **********')";
+    put(0, format);
+    put(s.LIST_UNIT, format);
+}
+
+}  // namespace pelorin

@@ -1,0 +1,65 @@
+#pragma once
+// The driver's own steps between the package calls of its fixed tables: the
+// time-marker file, the decoupling decision, the workspaces, the solver rows
+// of the global system, the INOGWS rule, the lake-stream links, the console
+// header and the end-of-run lines. Each is one row (or one rule) of a table
+// of the run; the tables themselves are in the pass files of this folder.
+#include <string>
+#include <vector>
+
+#include "basic/shared_data.hpp"
+#include "driver/run_state.hpp"
+
+namespace pelorin {
+
+// Define pass, row 4: with MPH_FILE_FLAG 1 or more, creates BASE_NAME (its
+// first BASE_NAME_LENGTH characters) + ".mph" as a raw binary file on an
+// internal unit, MPH_UNIT; otherwise MPH_FILE_FLAG := 0. A file that cannot
+// be created stops the run with the opener's message.
+void open_time_marker_file(SharedData& s);
+
+// Define pass, row 9: IDECOUP from the exchange modes IOLFCPL and ICHFCPL
+// (2 or more: decoupled), NSUBDC := 1; both modes made equal in a decoupled
+// run; "ISCHEMEC .NE. ISCHEME, STOPPING" and a stop when the overland and
+// channel packages are both on with different decoupled modes.
+void decide_decoupling(SharedData& s, RunState& run);
+
+// After the define pass: starts the elapsed-time clock, then allocates X
+// (X_NEXT_FREE + 10 elements, all 0) and RX, RZ, IR (each its counter + 10,
+// at least 1, not cleared), with their listing lines; an allocation failure
+// writes its three-line message and stops the run.
+void allocate_workspaces(SharedData& s, RunState& run);
+
+// The three listing lines of a failed workspace allocation: " ERROR -
+// Allocating Memory", "   Attempted to allocate for <what> " + count (I10) +
+// " Elements", "   Memory Error: " + code (I5).
+void write_allocation_failure(int unit, const std::string& what, int count, int code);
+
+// Read pass, row 15: SOLVER_ROW_FIRST 1 (SUBSURFACE_NODE_COUNT + 1 when INOGWS
+// is 1); SOLVER_ROW_LAST TOTAL_NODE_COUNT (SUBSURFACE_NODE_COUNT when IDECOUP is 1).
+void set_solver_rows(SharedData& s);
+
+// Read pass, row 19: the multigrid interface (slot 34) and PCG5 (slot 35)
+// solve the subsurface as well, so INOGWS := 0, with a listing line for each
+// of them that finds it set (the LMG line first).
+void apply_inogws_rule(SharedData& s);
+
+// Period input, row 30 (slots 39 and 38 on): the lake-stream links of the
+// matching routine set; lake and stream packages of different versions
+// write "*** USE NEW/OLD LAK AND SFR PACKAGE CONSISTENTLY" and stop the run.
+void link_lakes_and_streams(SharedData& s);
+
+// Console header before the first step of stress period 1.
+void write_console_header(const SharedData& s);
+
+// End of run: the elapsed seconds as a 4-byte real.
+float elapsed_seconds(const RunState& run);
+// End of run: the elapsed-time lines on the listing, then on the console.
+void write_simulation_time(const SharedData& s, float seconds);
+// End of run: closes BAS_UNIT, the units of the IUNIT slots and of
+// BINARY_UNIT_LIST (each at its absolute value; a unit not connected is passed over).
+void close_package_units(SharedData& s);
+// End of run: the closing line on the console, then on the listing.
+void write_end_of_simulation(const SharedData& s);
+
+}  // namespace pelorin

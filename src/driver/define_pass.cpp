@@ -1,0 +1,93 @@
+// The define order: every package that is on reads its options and
+// dimensions and reserves its arrays; the workspaces follow.
+#include "aquifer/aquifer_stubs.hpp"
+#include "basic/ato4_stubs.hpp"
+#include "basic/bas5.hpp"
+#include "boundaries/boundary_stubs.hpp"
+#include "channel/channel_stubs.hpp"
+#include "chemistry/chemistry_stubs.hpp"
+#include "driver/decisions.hpp"
+#include "driver/passes.hpp"
+#include "lakes/lake_stubs.hpp"
+#include "landuse/landuse_stubs.hpp"
+#include "newton/newton_stubs.hpp"
+#include "observations/observation_stubs.hpp"
+#include "overland/overland_stubs.hpp"
+#include "solvers/solver_stubs.hpp"
+#include "streams/stream_stubs.hpp"
+#include "transport/transport_stubs.hpp"
+
+namespace pelorin {
+
+void define_pass(SharedData& s, Packages& pk, RunState& run) {
+    auto on = [&s](int slot) { return s.iunit(slot) >= 1; };
+
+    /*  1 BAS */ BAS5_ALLOCATE(s);
+    /*  2 ATO */ if (on(22)) ATO4_ALLOCATE(s);
+    /*  3 BCF */ if (on(1)) BCF4_DEFINE(s, pk.bcf4);
+    /*  4 mph */ open_time_marker_file(s);
+    /*  5 BTN */ if (s.RUN_MODE != 0) {
+                     TRA1_ALLOCATE(s);
+                     DRN2_ALLOCATE_CONC(s);
+                 }
+    /*  6 OLF */ if (on(25)) OLF1_ALLOCATE(s);
+    /*  7 CHF */ if (on(26)) CHF1_DEFINE(s);
+    /*  8 WL5 */ if (on(37)) WL5_ALLOCATE(s);
+    /*  9     */ decide_decoupling(s, run);
+    /* 10 PRL */ if (on(25)) IFL1_DEFINE(s);
+    /* 11 FWL */ if (on(21)) FWL4_ALLOCATE(s);
+    /* 12 WEL */ if (on(2)) WEL1_ALLOCATE(s);
+    /* 13 DRN */ if (on(3)) {
+                     DRN1_ALLOCATE(s);
+                     DRN2_ALLOCATE_RETURN(s);
+                 }
+    /* 14 RCH */ if (on(8)) RSF4_ALLOCATE(s);
+    /* 15 EVT */ if (on(5)) EVT1_ALLOCATE(s);
+    /* 16 TLK */ if (on(6)) TLK1_ALLOCATE(s);
+    /* 17 RIV */ if (on(4)) RIV1_ALLOCATE(s);
+    /* 18 GHB */ if (on(7)) GHB1_ALLOCATE(s);
+    /* 19 IPT */ if (on(31)) IPT1_ALLOCATE(s);
+    /* 20     */ if (s.IDECOUP == 1) SWCPL_ALLOCATE(s);
+    /* 21 SIP */ if (on(9)) SIP1_ALLOCATE(s, pk.sip1);
+    /* 22 DE4 */ if (on(10)) DE45_ALLOCATE(s, pk.de45);
+    /* 23 SOR */ if (on(11)) SOR1_ALLOCATE(s, pk.sor1);
+    /* 24 PG2 */ if (on(15)) PCG2_ALLOCATE(s, pk.pcg2);
+    /* 25     */ s.NONZERO_IBOUND_COUNT = 0;
+                 s.NONZERO_IBOUNDOL_COUNT = 0;
+                 BAS5_COUNT_ACTIVE_NODES(s);
+    /* 26 PG4 */ if (on(13)) PCG4_ALLOCATE(s);
+    /* 27 LMG */ if (on(34)) SAMG_ALLOCATE(s);
+    /* 28 PG5 */ if (on(35)) PCG5_ALLOCATE(s);
+    /* 29     */ if (s.NDENS >= 1) TRA1_DENSITY_ALLOCATE(s);
+    /* 30 GFD */ if (on(29)) GFD1_ALLOCATE(s);
+    /* 31 RES */ if (on(36)) RES1_ALLOCATE(s);
+    /* 32     */ if (s.IBACKTR == 1) UTIL_NR_BACKTRACK_ALLOCATE(s);
+    /* 33     */ reset_stream_interface_defaults(s);
+    /* 34 STR */ if (on(14)) STR1_ALLOCATE(s);
+    /* 35 LAK */ if (on(18)) LAK2_ALLOCATE(s);
+    /* 36 HFB */ if (on(16)) HFB1_ALLOCATE(s);
+    /* 37 SUB */ if (on(43)) SUB1_DEFINE(s, s.ISS, 1, 0);
+    /* 38 SFR */ if (on(38)) {
+                     if (s.SFR_VERSION_SWITCH == 1) SFR2_ALLOCATE(s);
+                     else SFR1_ALLOCATE(s);
+                 }
+    /* 39 LK3 */ if (on(39)) {
+                     if (s.LAK_VERSION_SWITCH == 1) LAK3_ALLOCATE(s);
+                     else LAK3_99_ALLOCATE(s);
+                 }
+    /* 40 GAG */ if (on(40)) GAGE_ALLOCATE(s);
+    /* 41 ET2 */ if (on(41)) GWF1ETS1ALP(s);
+    /* 42 IBS */ if (on(19)) IBS1_ALLOCATE(s);
+    /* 43 CHD */ if (on(20)) CHD1_ALLOCATE(s);
+    /* 44 FHB */ if (on(30)) FHB1_ALLOCATE(s);
+    /* 45 TMP */ if (on(46)) TMP1_ALLOCATE(s);
+    /* 46 RCT */ if (on(32)) RCT1_DEFINE(s);
+    /* 47 PCN */ if (s.RUN_MODE != 0 && on(23)) PCN1_ALLOCATE(s);
+    /* 48 LUP */ if (on(42)) LUP1_ALLOCATE(s);
+    /* 49 OBS */ if (on(28)) OBS1_ALLOCATE(s);
+    /* 50 ZNB */ if (on(44)) ZNB1_DEFINE(s);
+
+    allocate_workspaces(s, run);
+}
+
+}  // namespace pelorin

@@ -1,0 +1,26 @@
+// The normal end of a run, in its fixed order.
+#include "aquifer/aquifer_stubs.hpp"
+#include "driver/decisions.hpp"
+#include "driver/passes.hpp"
+#include "utilities/fortran_io.hpp"
+#include "utilities/opener.hpp"
+
+namespace pelorin {
+
+void end_of_run(SharedData& s, Packages&, RunState& run) {
+    auto on = [&s](int slot) { return s.iunit(slot) >= 1; };
+
+    /*  1 SUB */ if (on(43)) {
+                     SUB1_SAVE_RESTART(s);
+                     if (on(43)) SUB1_DEALLOCATE(s);
+                 }
+    /*  2 TLK */ if (on(6)) TLK1_SAVE_RESTART(s);
+    /*  3, 4  */ write_simulation_time(s, elapsed_seconds(run));
+    /*  5     */ s.ws = Workspaces{};
+    /*  6     */ UTIL_RUN_STAMP(1);
+    /*  7 - 9 */ close_package_units(s);
+    /* 10     */ write_end_of_simulation(s);
+    /* 11     */ fio::close(s.LIST_UNIT);
+}
+
+}  // namespace pelorin

@@ -1,0 +1,22 @@
+#pragma once
+// The package structs of one run: one member for every package that is
+// built. The driver hands each package its own struct beside the shared
+// data. A package that is not built yet has no member here; its stub entry
+// points take the shared data alone (see the *_stubs.hpp of its subsystem).
+#include "aquifer/bcf4.hpp"
+#include "solvers/de45.hpp"
+#include "solvers/pcg2.hpp"
+#include "solvers/sip1.hpp"
+#include "solvers/sor1.hpp"
+
+namespace pelorin {
+
+struct Packages {
+    Bcf4Package bcf4;   // block-centred flow, slot 1
+    Sip1Package sip1;   // strongly implicit procedure, slot 9
+    De45Package de45;   // banded direct solver, slot 10
+    Sor1Package sor1;   // slice-successive overrelaxation, slot 11
+    Pcg2Package pcg2;   // conjugate gradients on the cell system, slot 15
+};
+
+}  // namespace pelorin

@@ -1,0 +1,84 @@
+// The read order: every package that is on reads its time-invariant input.
+#include "aquifer/aquifer_stubs.hpp"
+#include "basic/bas5.hpp"
+#include "boundaries/boundary_stubs.hpp"
+#include "channel/channel_stubs.hpp"
+#include "chemistry/chemistry_stubs.hpp"
+#include "conduits/conduit_stubs.hpp"
+#include "driver/decisions.hpp"
+#include "driver/passes.hpp"
+#include "lakes/lake_stubs.hpp"
+#include "landuse/landuse_stubs.hpp"
+#include "newton/newton_stubs.hpp"
+#include "observations/observation_stubs.hpp"
+#include "overland/overland_stubs.hpp"
+#include "solvers/solver_stubs.hpp"
+#include "streams/stream_stubs.hpp"
+#include "transport/transport_stubs.hpp"
+#include "utilities/fortran_io.hpp"
+
+namespace pelorin {
+
+namespace {
+
+// The parameter definitions of the stream and segmented-ET packages are read
+// only in this pass: they are stored and printed as a first reading.
+constexpr int FIRST_READING = 1;
+
+}  // namespace
+
+void read_pass(SharedData& s, Packages& pk, RunState&) {
+    auto on = [&s](int slot) { return s.iunit(slot) >= 1; };
+
+    /*  1 BAS */ s.FIXED_HEAD_CELL_COUNT = 0;
+                 BAS5_READ_STATIC(s);
+    /*  2 BCF */ if (on(1)) BCF4_READ_STATIC(s, pk.bcf4);
+    /*  3 OLF */ if (on(25)) OLF1_READ_STATIC(s);
+    /*  4 CHF */ if (on(26)) CHF1_READ_STATIC(s);
+    /*  5 RUL */ if (s.LURULE >= 1) RUL1_READ_STATIC(s);
+    /*  6 BTN */ if (s.RUN_MODE != 0) {
+                     TRA1_READ_STATIC(s);
+                     if (s.OLF_NODE_COUNT >= 1) TROL_READ_STATIC(s);
+                     if (s.MXCHN >= 1) TRCH_READ_STATIC(s);
+                 }
+    /*  7 CHF */ if (on(26)) CHF1_READ_PERIOD(s, 1);
+    /*  8 HCN */ if (s.RUN_MODE != 0) HCN1_ALLOCATE(s);
+    /*  9 TLK */ if (on(6)) TLK1_READ_STATIC(s);
+    /* 10 SIP */ if (on(9)) SIP1_READ_STATIC(s, pk.sip1);
+    /* 11 DE4 */ if (on(10)) DE45_READ_STATIC(s, pk.de45);
+    /* 12 SOR */ if (on(11)) SOR1_READ_STATIC(s, pk.sor1);
+    /* 13 PG2 */ if (on(15)) PCG2_READ_STATIC(s, pk.pcg2);
+    /* 14 LAK */ if (on(18)) LAK2_READ_STATIC(s);
+    /* 15     */ set_solver_rows(s);
+    /* 16 LMG */ if (on(34)) SAMG_READ_STATIC(s);
+    /* 17     */ if (on(13) || on(34) || on(35)) UTIL_NR_BUILD_STRUCTURE(s);
+    /* 18 PG5 */ if (on(35)) PCG5_SETUP(s);
+    /* 19     */ apply_inogws_rule(s);
+    /* 20 GFD */ if (on(29)) GFD1_READ_STATIC(s);
+    /* 21 HFB */ if (on(16)) HFB1_READ_STATIC(s);
+    /* 22 IBS */ if (on(19)) IBS1_READ_STATIC(s);
+    /* 23 FHB */ if (on(30)) FHB1_READ_STATIC(s);
+    /* 24 SUB */ if (on(43)) SUB1_READ_STATIC(s);
+    /* 25 SFR */ if (on(38)) {
+                     if (s.SFR_VERSION_SWITCH == 1) SFR2_READ_STATIC(s, FIRST_READING);
+                     else SFR1_READ_STATIC(s, FIRST_READING);
+                 }
+    /* 26 GAG */ if (on(40) && s.NUMGAGE >= 1) GAGE_READ_STATIC(s);
+    /* 27 ET2 */ if (on(41)) ET2_READ_PARAMETERS(s, FIRST_READING);
+    /* 28 RCT */ if (on(32)) {
+                     if (s.IDOMN == 0 || s.IDOMN == 2) RCT1_READ_STATIC(s, 0);
+                     if (s.IDOMN == 1 || s.IDOMN == 2) RCT1_READ_STATIC(s, 1);
+                 }
+    /* 29 SLC */ if (on(33)) SLC_ALLOCATE(s);
+    /* 30 IPT */ if (on(31)) IPT1_READ_STATIC(s);
+    /* 31 LUP */ if (on(42)) LUP1_READ_STATIC(s);
+    /* 32 ZNB */ if (on(44)) ZNB1_READ_STATIC(s);
+    /* 33 CFP */ if (on(45)) CFP1AR(s);
+    /* 34 TMP */ if (on(46)) {
+                     TMP1_READ_STATIC(s);
+                     if (on(46)) TMP1_PREPARE_BUFFERS(s);
+                 }
+    /* 35     */ fio::check_write(fio::write_list(0, std::string("... SIMULATION BEGINS ...")));
+}
+
+}  // namespace pelorin

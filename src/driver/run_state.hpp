@@ -1,0 +1,23 @@
+#pragma once
+// What the driver keeps of its own for one run, beside the shared data and
+// the package structs.
+#include <chrono>
+
+namespace pelorin {
+
+struct RunState {
+    // Elapsed-time clock, started at the end of the define pass. A monotonic
+    // clock: the elapsed time is right across midnight, month and year ends
+    // and changes of the wall clock.
+    std::chrono::steady_clock::time_point clock_start{};
+    // Surface sub-steps per time step of the decoupled passes (1 in coupled runs).
+    int NSUBDC = 1;
+    // The subsidence package's copies of NSTP (taken right after the period
+    // record) and of ISS (taken right before its period step).
+    int subsidence_nstp = 0;
+    int subsidence_iss = 0;
+    // Step loop bound of the current stress period.
+    int step_count = 0;
+};
+
+}  // namespace pelorin

@@ -1,0 +1,19 @@
+// Solver packages not built yet (see solver_stubs.hpp).
+#include "solvers/solver_stubs.hpp"
+
+#include "utilities/not_built.hpp"
+
+namespace pelorin {
+
+void PCG4_ALLOCATE(SharedData& s) { stop_not_available(s, "PCG4 -- CONJUGATE GRADIENT SOLUTION PACKAGE"); }
+void PCG4_SOLVE(SharedData& s) { stop_not_available(s, "PCG4_SOLVE"); }
+
+void SAMG_ALLOCATE(SharedData& s) { stop_not_available(s, "SAMG -- ALGEBRAIC MULTI-GRID SOLUTION PACKAGE"); }
+void SAMG_READ_STATIC(SharedData& s) { stop_not_available(s, "SAMG_READ_STATIC"); }
+void SAMG_SOLVE(SharedData& s) { stop_not_available(s, "SAMG_SOLVE"); }
+
+void PCG5_ALLOCATE(SharedData& s) { stop_not_available(s, "PCG5 -- ITERATIVE SPARSE MATRIX SOLVER"); }
+void PCG5_SETUP(SharedData& s) { stop_not_available(s, "PCG5_SETUP"); }
+void PCG5_SOLVE(SharedData& s) { stop_not_available(s, "PCG5_SOLVE"); }
+
+}  // namespace pelorin

@@ -1,0 +1,28 @@
+// Transport, not built yet (see transport_stubs.hpp).
+#include "transport/transport_stubs.hpp"
+
+#include "utilities/not_built.hpp"
+
+namespace pelorin {
+
+void TRA1_ALLOCATE(SharedData& s) { stop_not_available(s, "TRA1 -- TRANSPORT PACKAGE"); }
+void TRA1_DENSITY_ALLOCATE(SharedData& s) { stop_not_available(s, "TRA1_DENSITY_ALLOCATE"); }
+void PCN1_ALLOCATE(SharedData& s) { stop_not_available(s, "PCN1_ALLOCATE"); }
+void TRA1_READ_STATIC(SharedData& s) { stop_not_available(s, "TRA1_READ_STATIC"); }
+void TROL_READ_STATIC(SharedData& s) { stop_not_available(s, "TROL_READ_STATIC"); }
+void TRCH_READ_STATIC(SharedData& s) { stop_not_available(s, "TRCH_READ_STATIC"); }
+void HCN1_ALLOCATE(SharedData& s) { stop_not_available(s, "HCN1_ALLOCATE"); }
+void HCN1_READ_PERIOD(SharedData& s) { stop_not_available(s, "HCN1_READ_PERIOD"); }
+void PCN1_READ_PERIOD(SharedData& s) { stop_not_available(s, "PCN1_READ_PERIOD"); }
+
+void TRA1_OUTPUT_FLAGS(SharedData& s) { stop_not_available(s, "TRA1_OUTPUT_FLAGS"); }
+void TRA1_IMMOBILE_UPDATE(SharedData& s, int) { stop_not_available(s, "TRA1_IMMOBILE_UPDATE"); }
+void TRA1_PRINT_CHANGES(SharedData& s, int) { stop_not_available(s, "TRA1_PRINT_CHANGES"); }
+void TRA1_OUTPUT(SharedData& s, int) { stop_not_available(s, "TRA1_OUTPUT"); }
+void TRA1_BUDGET(SharedData& s, int) { stop_not_available(s, "TRA1_BUDGET"); }
+void TRA1_OUTPUT_IMMOBILE(SharedData& s, int) { stop_not_available(s, "TRA1_OUTPUT_IMMOBILE"); }
+void TRA1_BUDGET_IMMOBILE(SharedData& s, int) { stop_not_available(s, "TRA1_BUDGET_IMMOBILE"); }
+void TRA1_SPECIES_MASS(SharedData& s) { stop_not_available(s, "TRA1_SPECIES_MASS"); }
+void TRA1_SOLVE(SharedData& s) { stop_not_available(s, "TRA1_SOLVE"); }
+
+}  // namespace pelorin

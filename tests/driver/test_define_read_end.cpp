@@ -1,0 +1,283 @@
+// The define pass, the workspaces, the read pass and the end of the run:
+// whole runs without stress periods, runs that name packages not in this
+// build, and the driver's own rules between the package calls.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "../basic/bas5_test_tools.hpp"
+#include "../basic/model_files.hpp"
+#include "driver/decisions.hpp"
+#include "support/listing_check.hpp"
+#include "support/test_support.hpp"
+#include "utilities/stop.hpp"
+
+namespace pelorin {
+namespace {
+
+namespace fs = std::filesystem;
+using test::BasFile;
+using test::find_block;
+using test::joined;
+using test::lines_text;
+
+const std::string B10(10, ' ');
+const std::string B20(20, ' ');
+const std::string END_LINE = B20 + "********** END OF SIMULATION **********";
+const std::regex TIME_LINE(B10 + R"(\*\*\*\*\*\*\* SIMULATION TIME = [ 0-9]{5}\.[0-9]{6}SECS \*\*\*\*\*\*\*)");
+
+// A 1 x 1 x 3 model without stress periods, named by t.nam; `mph` is the
+// eighth field of the grid record.
+struct NoPeriodModel {
+    test::TempDir dir;
+    explicit NoPeriodModel(const std::vector<std::string>& extra_entries = {}, const std::string& mph = "0") {
+        std::vector<std::string> entries = {"LIST 6 t.lst", "BAS 1 t.bas"};
+        entries.insert(entries.end(), extra_entries.begin(), extra_entries.end());
+        test::write_text(dir / "t.nam", lines_text(entries));
+        BasFile bas;
+        char grid[96];
+        std::snprintf(grid, sizeof grid, "%10d%10d%10d%10d%10d%10d%10d%10s", 1, 1, 3, 0, 4, 0, 0, mph.c_str());
+        bas.grid = grid;
+        test::write_text(dir / "t.bas", bas.text());
+    }
+    test::RunResult run() { return test::run_program(dir.path(), {"3", "t.nam"}); }
+    std::vector<std::string> listing() { return test::trimmed_lines(dir / "t.lst"); }
+    std::vector<std::string> stamp() { return test::read_lines(dir / "KESSTMP.DAT"); }
+};
+
+// The last lines of a normal end, as the listing and the console both show
+// them: two empty lines, the elapsed time, an empty line, an empty line, the
+// closing line.
+void expect_end_lines(const std::vector<std::string>& lines) {
+    ASSERT_GE(lines.size(), 6u);
+    const std::size_t n = lines.size();
+    EXPECT_EQ(lines[n - 6], "");
+    EXPECT_EQ(lines[n - 5], "");
+    EXPECT_TRUE(std::regex_match(lines[n - 4], TIME_LINE)) << lines[n - 4];
+    EXPECT_EQ(lines[n - 3], "");
+    EXPECT_EQ(lines[n - 2], "");
+    EXPECT_EQ(lines[n - 1], END_LINE);
+}
+
+TEST(RunWithoutPeriods, EndsNormallyWithTheWorkspaceAndEndLines) {
+    NoPeriodModel m;
+    auto r = m.run();
+    ASSERT_EQ(r.exit_status, 0) << r.console;
+    const auto lst = m.listing();
+    // 61 elements of the basic model: X has 61 + 11, RX and IR 11 each (RZ
+    // is left out of the count).
+    EXPECT_TRUE(test::has_blocks_in_order(
+        lst, {{"           61 ELEMENTS OF X ARRAY USED", "!!!X ARRAY Allocated for         72 Elements",
+               "!!!RX AND IR ARRAYS Allocated for         22 Elements", "",
+               " BAS5 -- BASIC MODEL PACKAGE, VERSION 5, 1/1/95 INPUT READ FROM UNIT  1"},
+              {"0OC -- OUTPUT CONTROL PACKAGE INPUT READ FROM UNIT  0"}}))
+        << joined(lst);
+    expect_end_lines(lst);
+    const auto console = test::trimmed_lines_of(r.console);
+    EXPECT_TRUE(test::has_blocks_in_order(console, {{" Allocating array space, please wait....."},
+                                                    {" ... SIMULATION BEGINS ..."}}))
+        << r.console;
+    EXPECT_EQ(console[console.size() - 7], " ... SIMULATION BEGINS ...") << r.console;
+    expect_end_lines(console);
+    // No stress period ran: no console header.
+    EXPECT_EQ(r.console.find("STRESS PERIOD ="), std::string::npos) << r.console;
+    EXPECT_EQ(m.stamp(), std::vector<std::string>{"    1  Run completed successfully"});
+}
+
+TEST(RunWithoutPeriods, TimeMarkerFileOnlyWhenAskedFor) {
+    struct Case {
+        std::string flag;
+        bool created;
+    };
+    for (const Case& c : {Case{"-1", false}, Case{"0", false}, Case{"1", true}, Case{"3", true}}) {
+        NoPeriodModel m({}, c.flag);
+        auto r = m.run();
+        ASSERT_EQ(r.exit_status, 0) << r.console;
+        EXPECT_EQ(fs::exists(m.dir / "t.mph"), c.created) << c.flag;
+        if (c.created) EXPECT_EQ(fs::file_size(m.dir / "t.mph"), 0u);
+    }
+}
+
+// A package that is not in this build stops the run at its define step (or,
+// for the packages defined in the read pass, at their set-up there), with
+// one line on the listing. The run stamp keeps its start line and the files
+// written so far are complete.
+TEST(PackagesNotBuilt, StopTheRunWithOneLineAtTheirFirstStep) {
+    struct Case {
+        std::string entry;
+        std::string line;
+        bool after_allocation;  // stopped in the read pass
+    };
+    const Case cases[] = {
+        {"WEL 12 t.pkg", " WEL1 -- WELL PACKAGE IS NOT AVAILABLE IN THIS BUILD", false},
+        {"LAK 12 t.pkg", " LAK2 -- LAKE PACKAGE IS NOT AVAILABLE IN THIS BUILD", false},
+        {"GHB 12 t.pkg", " GHB1 -- GHB PACKAGE IS NOT AVAILABLE IN THIS BUILD", false},
+        {"ZNB 12 t.pkg", " ZNB1 -- ZONE BUDGET MODULE IS NOT AVAILABLE IN THIS BUILD", false},
+        {"CFP 12 t.pkg", " CFP1 -- CONDUIT FLOW PROCESS IS NOT AVAILABLE IN THIS BUILD", true},
+        {"SLC 12 t.pkg", " SLC -- SALT CHEMISTRY PACKAGE IS NOT AVAILABLE IN THIS BUILD", true},
+    };
+    for (const Case& c : cases) {
+        NoPeriodModel m({c.entry}, "1");
+        test::write_text(m.dir / "t.pkg", "package input\n");
+        auto r = m.run();
+        EXPECT_EQ(r.exit_status, 1) << c.entry << r.console;
+        const auto lst = m.listing();
+        ASSERT_FALSE(lst.empty());
+        EXPECT_EQ(lst.back(), c.line) << joined(lst);
+        EXPECT_EQ(find_block(lst, {"!!!RX AND IR ARRAYS Allocated for         22 Elements"}) >= 0,
+                  c.after_allocation)
+            << joined(lst);
+        EXPECT_EQ(find_block(lst, {END_LINE}), -1);
+        EXPECT_EQ(r.console.find("END OF SIMULATION"), std::string::npos) << r.console;
+        EXPECT_EQ(m.stamp(), std::vector<std::string>{"    0  Run begun"}) << c.entry;
+        EXPECT_TRUE(fs::exists(m.dir / "t.mph")) << c.entry;
+    }
+}
+
+// ---------------------------------------------------------------- the driver's rules, in-process
+
+struct Rules : ::testing::Test {
+    test::InProcessRun run;
+    SharedData s;
+    RunState state;
+    void SetUp() override { run.open_listing(); }
+    // Runs a rule; the exit status of its stop, or -1.
+    template <class F>
+    int status_of(F rule) {
+        try {
+            rule();
+        } catch (const RunStop& stop) {
+            return stop.status();
+        }
+        return -1;
+    }
+};
+
+TEST_F(Rules, DecouplingDecision) {
+    struct Case {
+        int olf_slot, chf_slot, iolfcpl, ichfcpl;
+        int idecoup, iolfcpl_after, ichfcpl_after;
+        bool stops;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0, 0, 0, 0, false},
+        {25, 0, 1, 0, 0, 1, 0, false},   // coupled modes stay as they are
+        {25, 0, 2, 0, 1, 2, 2, false},   // overland mode 2, no channel: the channel takes 2
+        {0, 26, 0, 3, 1, 3, 3, false},   // channel mode 3 alone: the overland takes 3
+        {25, 26, 2, 2, 1, 2, 2, false},
+        // Both on with different modes, decoupled or not: the run stops.
+        {25, 26, 2, 1, 1, 2, 1, true},
+        {25, 26, 2, 3, 1, 2, 3, true},
+    };
+    for (const Case& c : cases) {
+        s = SharedData{};
+        if (c.olf_slot) s.iunit(25) = c.olf_slot;
+        if (c.chf_slot) s.iunit(26) = c.chf_slot;
+        s.IOLFCPL = c.iolfcpl;
+        s.ICHFCPL = c.ichfcpl;
+        state.NSUBDC = 7;
+        const int status = status_of([&] { decide_decoupling(s, state); });
+        EXPECT_EQ(status, c.stops ? 1 : -1);
+        EXPECT_EQ(s.IDECOUP, c.idecoup);
+        EXPECT_EQ(state.NSUBDC, 1);
+        if (!c.stops) {
+            EXPECT_EQ(s.IOLFCPL, c.iolfcpl_after);
+            EXPECT_EQ(s.ICHFCPL, c.ichfcpl_after);
+        }
+    }
+    const auto lst = run.listing();
+    EXPECT_EQ(lst, std::vector<std::string>(2, " ISCHEMEC .NE. ISCHEME, STOPPING"));
+}
+
+TEST_F(Rules, InogwsIsClearedByTheSolversThatSolveTheSubsurface) {
+    struct Case {
+        std::vector<int> slots;
+        int inogws;
+        std::vector<std::string> lines;
+        int inogws_after;
+    };
+    const std::string lmg = " INOGWS FLAG TURNED OFF: LMG SOLVER IS USED";
+    const std::string pcg5 = " INOGWS FLAG TURNED OFF: PCG5 SOLVER IS USED";
+    const Case cases[] = {
+        {{35}, 1, {pcg5}, 0},
+        {{34, 35}, 1, {lmg, pcg5}, 0},
+        {{34}, 1, {lmg}, 0},
+        {{34}, 0, {}, 0},
+        {{13}, 1, {}, 1},  // PCG4 solves the surface rows alone
+        {{9}, 1, {}, 1},
+    };
+    for (const Case& c : cases) {
+        test::InProcessRun own;
+        own.open_listing();
+        SharedData t;
+        for (int slot : c.slots) t.iunit(slot) = 30 + slot;
+        t.INOGWS = c.inogws;
+        apply_inogws_rule(t);
+        EXPECT_EQ(t.INOGWS, c.inogws_after);
+        EXPECT_EQ(own.listing(), c.lines);
+    }
+}
+
+TEST_F(Rules, SolverRowsOfTheGlobalSystem) {
+    struct Case {
+        int inogws, idecoup, first, last;
+    };
+    // 12 subsurface nodes, 20 in all.
+    for (const Case& c : {Case{0, 0, 1, 20}, Case{1, 0, 13, 20}, Case{0, 1, 1, 12}, Case{1, 1, 13, 12}}) {
+        s.SUBSURFACE_NODE_COUNT = 12;
+        s.TOTAL_NODE_COUNT = 20;
+        s.INOGWS = c.inogws;
+        s.IDECOUP = c.idecoup;
+        set_solver_rows(s);
+        EXPECT_EQ(s.SOLVER_ROW_FIRST, c.first);
+        EXPECT_EQ(s.SOLVER_ROW_LAST, c.last);
+    }
+}
+
+TEST_F(Rules, LakeAndStreamPackagesOfDifferentVersionsStop) {
+    struct Case {
+        int lak, sfr;
+        std::string line;
+    };
+    const std::string mixed = " *** USE NEW/OLD LAK AND SFR PACKAGE CONSISTENTLY";
+    const Case cases[] = {
+        {1, 0, mixed},
+        {0, 1, mixed},
+        // Matching versions call their link routine (not in this build).
+        {1, 1, " GWF1LAK3SFR2RPS IS NOT AVAILABLE IN THIS BUILD"},
+        {0, 0, " GWF1LAK3SFR1RPS IS NOT AVAILABLE IN THIS BUILD"},
+    };
+    for (const Case& c : cases) {
+        test::InProcessRun own;
+        own.open_listing();
+        SharedData t;
+        t.LAK_VERSION_SWITCH = c.lak;
+        t.SFR_VERSION_SWITCH = c.sfr;
+        EXPECT_EQ(status_of([&] { link_lakes_and_streams(t); }), 1);
+        EXPECT_EQ(own.listing(), std::vector<std::string>{c.line});
+    }
+}
+
+TEST_F(Rules, ElapsedTimeAndAllocationFailureLayouts) {
+    // F12.6 after the text; a time that does not fit shows asterisks.
+    write_simulation_time(s, 9000.0f);
+    write_simulation_time(s, 100000.0f);
+    write_allocation_failure(6, "X Array of", 123456789, 1);
+    write_allocation_failure(6, "RX AND IR", 22, 12);
+    EXPECT_EQ(run.listing(),
+              (std::vector<std::string>{"", "", B10 + "******* SIMULATION TIME =  9000.000000SECS *******", "",
+                                        "", "", B10 + "******* SIMULATION TIME = ************SECS *******", "",
+                                        " ERROR - Allocating Memory",
+                                        "   Attempted to allocate for X Array of  123456789 Elements",
+                                        "   Memory Error:     1", " ERROR - Allocating Memory",
+                                        "   Attempted to allocate for RX AND IR         22 Elements",
+                                        "   Memory Error:    12"}));
+    // The clock is monotonic: the elapsed time is never negative.
+    state.clock_start = std::chrono::steady_clock::now();
+    EXPECT_GE(elapsed_seconds(state), 0.0f);
+    EXPECT_LT(elapsed_seconds(state), 60.0f);
+}
+
+}  // namespace
+}  // namespace pelorin
