@@ -49,6 +49,17 @@ struct ReducedSystem {
     std::vector<int> node;               // block row of each reduced row (0-based in the block)
 };
 
+// The buffers of a call, kept from call to call so that a solve of the
+// same size allocates nothing new.
+struct CallBuffers {
+    std::vector<int> reduced;       // reduced row of each block row, -1 for a row solved at once
+    std::vector<double> value;      // value of each row solved at once
+    ReducedSystem r;
+    std::vector<HYPRE_Int> no_offd;
+    std::vector<double> solution;
+};
+CallBuffers buffers;
+
 bool finite(double v) { return std::isfinite(v); }
 
 // Checks sizes, row layout and values; 0 when the block can be solved.
@@ -247,7 +258,8 @@ void solve_reduced(ReducedSystem& r, const AmgSettings& settings, AmgResult& res
     o.symmetric = result.symmetric;
     HYPRE_IJMatrixCreate(MPI_COMM_WORLD, 0, n - 1, 0, n - 1, &o.A);
     HYPRE_IJMatrixSetObjectType(o.A, HYPRE_PARCSR);
-    std::vector<HYPRE_Int> no_offd(n, 0);
+    std::vector<HYPRE_Int>& no_offd = buffers.no_offd;
+    no_offd.assign(n, 0);
     HYPRE_IJMatrixSetDiagOffdSizes(o.A, r.row_size.data(), no_offd.data());
     HYPRE_IJMatrixInitialize(o.A);
     HYPRE_IJMatrixSetValues(o.A, n, r.row_size.data(), r.rows.data(), r.columns.data(), r.values.data());
@@ -300,7 +312,8 @@ void solve_reduced(ReducedSystem& r, const AmgSettings& settings, AmgResult& res
         result.ierr = AMG_LIBRARY_FAILURE;
         return;
     }
-    std::vector<double> solution(n);
+    std::vector<double>& solution = buffers.solution;
+    solution.resize(n);
     HYPRE_IJVectorGetValues(o.x, n, r.rows.data(), solution.data());
     if (!std::all_of(solution.begin(), solution.end(), finite)) {
         result.ierr = AMG_LIBRARY_FAILURE;
@@ -323,7 +336,7 @@ void amg_library_start() {
     setenv("OMPI_ALLOW_RUN_AS_ROOT", "1", 0);
     setenv("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "1", 0);
     {
-        LeakCheckPause pause;
+        [[maybe_unused]] LeakCheckPause pause;
         int started = 0;
         MPI_Initialized(&started);
         if (!started) MPI_Init(nullptr, nullptr);
@@ -336,7 +349,7 @@ void amg_library_start() {
 void amg_library_finish() {
     if (library_state != LibraryState::Running) return;
     library_state = LibraryState::Finished;
-    LeakCheckPause pause;
+    [[maybe_unused]] LeakCheckPause pause;
     HYPRE_Finalize();
     int ended = 0;
     MPI_Finalized(&ended);
@@ -349,14 +362,14 @@ AmgResult amg_solve(const AmgSystem& system, const AmgSettings& settings) {
     result.ierr = check_block(system);
     if (result.ierr != 0) return result;
 
-    std::vector<int> reduced;
-    std::vector<double> value;
+    std::vector<int>& reduced = buffers.reduced;
+    std::vector<double>& value = buffers.value;
     int coupled_count = 0;
     result.ierr = solve_uncoupled_rows(system, reduced, value, coupled_count);
     if (result.ierr != 0) return result;
     result.coupled_rows = coupled_count;
 
-    ReducedSystem r;
+    ReducedSystem& r = buffers.r;
     if (coupled_count > 0) {
         build_reduced(system, reduced, value, coupled_count, r);
         if (!std::all_of(r.rhs.begin(), r.rhs.end(), finite)) {

@@ -94,7 +94,7 @@ struct AmgCycleSettings {
     int p_max_elements = 4;         // interpolation entries per row
     double strong_threshold = 0.25;
     int relax_type = 8;             // l1 symmetric Gauss-Seidel
-    int agg_num_levels = 0;         // no aggressive coarsening
+    int agg_num_levels = 1;         // aggressive coarsening on the first level
     int gmres_restart = 30;
 };
 AmgCycleSettings amg_cycle_settings();
