@@ -1,7 +1,12 @@
-// Views of the flow package's own arrays, sized as the define step reserved them.
+// Views of the flow package's own arrays, sized as the define step reserved
+// them, and the package's calls of the saturation routines.
 #include "aquifer/bcf4.hpp"
 
+#include <span>
+
 #include "aquifer/soil_functions.hpp"
+#include "utilities/fortran_io.hpp"
+#include "utilities/stop.hpp"
 
 namespace pelorin {
 namespace {
@@ -80,6 +85,33 @@ AirPhaseConstants Bcf4Package::air_phase(SharedData& s) const {
     a.WATER_TABLE_ELEVATION = WATER_TABLE_ELEVATION(s);
     a.AMBIENT_WATER_HEAD = AMBIENT_WATER_HEAD(s);
     return a;
+}
+
+void BCF4_UPDATE_SATURATION(SharedData& s, Bcf4Package& p, CellElevations elevations) {
+    View<float> top = s.TOP(), bottom = s.BOTTOM();
+    if (elevations == CellElevations::Transport) {
+        const auto cells = static_cast<std::size_t>(s.SUBSURFACE_NODE_COUNT);
+        if (s.TRANSPORT_TOP_ELEVATION.size() < cells || s.TRANSPORT_BOTTOM_ELEVATION.size() < cells) {
+            fio::check_write(fio::write(s.LIST_UNIT, "(1X,/1X,'THE SATURATION UPDATE NEEDS THE CELL ELEVATIONS OF ',"
+                                                     "'THE TRANSPORT INPUT -- STOPPING')"));
+            stop_run(EXIT_INPUT_ERROR, "transport elevations missing");
+        }
+        top = View<float>(s.TRANSPORT_TOP_ELEVATION.data(), cells);
+        bottom = View<float>(s.TRANSPORT_BOTTOM_ELEVATION.data(), cells);
+    }
+    BCF4_UPDATE_SATURATION(s.SATURATION(), s.HNEW(), top, bottom, p.soil_arrays(s), p.air_phase(s),
+                           s.STORAGE_PRIMARY(), s.STORAGE_SECONDARY(), p.STORAGE_PRIMARY_BASE(s), s.NROW, s.NCOL,
+                           s.NLAY, std::span<const int>(s.LAYCON.data(), static_cast<std::size_t>(s.NLAY)), s.IBOUND(),
+                           s.ISS, p.MAX_SATURATION_CHANGE);
+}
+
+void BCF4_SATURATION_CONVERGENCE(SharedData& s, Bcf4Package& p) {
+    const View<float> change = s.ITER_MAX_HEAD_CHANGE();
+    const View<std::int32_t> cell = s.ITER_MAX_CHANGE_CELL();
+    BCF4_SATURATION_CONVERGENCE(std::span<const float>(change.data(), change.size()),
+                                std::span<const std::int32_t>(cell.data(), cell.size()), s.KITER, s.MXITER,
+                                s.LIST_UNIT, s.CONVERGED_FLAG, p.MAX_SATURATION_CHANGE, {}, {}, {}, {}, s.MXCHN,
+                                s.OLF_NODE_COUNT, s.HCLOSE);
 }
 
 }  // namespace pelorin

@@ -64,6 +64,9 @@ struct Bcf4Package {
 
     int elements_reserved = 0;      // X elements this package reserved
 
+    // State of the later phases.
+    double MAX_SATURATION_CHANGE = 0.0;   // largest |change| of SATURATION in the last update
+
     // Views of the package's own arrays (sizes as reserved; 0 when not).
     View<float> COND_VERT_WET(SharedData& s) const;
     View<float> SOIL_TABLE(SharedData& s) const;
@@ -169,6 +172,74 @@ inline void BCF4_COND_PSEUDO_SOIL_50(View<float> COND_ROW_BASE, View<float> COND
     BCF4_COND_PSEUDO_SOIL_40(COND_ROW_BASE, COND_COL_BASE, ANISOTROPY, DELR, DELC, k, NCOL, NROW, NLAY, TOP,
                              BOTTOM, HYD_COND_ROW, AXISYMMETRIC_FLAG, NODE_RADIUS, selector);
 }
+
+// ---------------------------------------------------------------- formulation
+
+// The flow package's part of every cell equation, once per flow iteration
+// after HDIAG and RHS have been cleared: wetting and drying with the
+// conductances of the convertible layers, the relative-permeability refresh
+// of the variably saturated layers, the density terms, the storage terms of
+// a transient period and the leakage correction of partially saturated
+// layers. Stops the run on a density option the layer codes do not allow
+// and when a constant-head cell goes dry.
+void BCF4_FORMULATE(SharedData& s, Bcf4Package& p);
+
+// One layer of the formulation's layer pass (layer types 1, 3, 4, or code
+// 40 with type 3 or 4): wets and dries the cells of layer k, prints the
+// conversions, and recomputes the layer's horizontal conductances from the
+// saturated thickness by its averaging code; for a layer of averaging code
+// 40, the horizontal conductances from their base values times the
+// weighted relative permeability instead. The slabs are the layer's own.
+void BCF4_WET_DRY_LAYER(SharedData& s, Bcf4Package& p, int k, int bottom_slab, int top_slab, int soil_slab);
+
+// Attempt set-up of a transient time step with wetting on: HOLD of every
+// dry cell that may wet (IBOUND 0, WETDRY not 0) in a layer of type 1, 3 or
+// 4 becomes its bottom elevation. Does nothing in steady periods.
+void BCF4_RESET_DRY_HEADS(SharedData& s, Bcf4Package& p);
+
+// ---------------------------------------------------------------- saturation after a solve
+
+// Which cell elevations the saturation update takes: TOP and BOTTOM of the
+// flow package (flow-only runs, and after a backtracking step), or the
+// per-layer elevations of the transport input (flow-and-transport runs).
+enum class CellElevations { Flow, Transport };
+
+// SATURATION from HNEW for every layer of type 1, 3 or 4 (and the air-phase
+// primary storage of transient runs); MAX_SATURATION_CHANGE of the package
+// holds the largest change of the soil-function layers.
+void BCF4_UPDATE_SATURATION(SharedData& s, Bcf4Package& p, CellElevations elevations);
+// The test that ends a flow pass on small saturation changes, with the
+// head-change records of the cell solver (no overland or channel nodes yet).
+void BCF4_SATURATION_CONVERGENCE(SharedData& s, Bcf4Package& p);
+
+// ---------------------------------------------------------------- budget
+
+// Record mode of a budget call: no cell-by-cell record, full-array records,
+// compact records.
+inline constexpr int BCF4_NO_RECORD = 0, BCF4_FULL_RECORDS = 1, BCF4_COMPACT_RECORDS = 2;
+
+// Budget phase of a time step: the storage term "         STORAGE" with its
+// record (transient periods), the constant-head term "   CONSTANT HEAD" with
+// its record or listing, and the face-flow records; the nodal flux balance,
+// the zone budget and the transport flows on the way.
+void BCF4_BUDGET(SharedData& s, Bcf4Package& p);
+
+// Flows of the constant-head cells. record_mode is read and may be raised
+// to full records in transport runs for the duration of the call (the
+// value is put back). budget_pass 1: budget entry, record or listing; 0:
+// the flows only (BUFF, TRANSPORT_CH_FLOWS, nodal balance, zone sums).
+void BCF4_BUDGET_CONSTANT_HEAD(SharedData& s, Bcf4Package& p, int& record_mode, int budget_pass);
+// Flows through the right, front and lower face of every cell: BUFF (one
+// direction at a time, the lower faces last), the transport face flows
+// (RUN_MODE 1), the nodal flux balance, the zone-to-zone sums, and with
+// budget_pass 1 the records of record_mode.
+void BCF4_BUDGET_FACE_FLOWS(SharedData& s, Bcf4Package& p, int record_mode, int budget_pass);
+// The driver's calls outside the budget phase (inside the flow iterations
+// of density-coupled runs, and at the start of a step with ISWAB 2): no
+// record, and with BUDGET_PASS_FLAG 0, which the driver sets before these
+// calls, no budget entry and no listing: the flows for transport only.
+void BCF4_BUDGET_CONSTANT_HEAD(SharedData& s, Bcf4Package& p);
+void BCF4_BUDGET_FACE_FLOWS(SharedData& s, Bcf4Package& p);
 
 // 2*pi as the 4-byte value the ring widths are formed with.
 inline constexpr float BCF4_TWO_PI = 6.2831855f;

@@ -227,6 +227,23 @@ struct SharedData {
     // solution of the global system, and the density effect on conductances.
     int NR_FLAG = 0;
     int KEFFECT = 0;
+    // Transport data of the flow package: the density data and elevations of
+    // the transport input, and the constant-head flows handed to transport.
+    // Stand-ins until the transport set-up lays them out: empty vectors
+    // while a run has no transport.
+    float RFRESH = 0.0f;           // reference freshwater density
+    float EMUO = 0.0f;             // reference freshwater viscosity (KEFFECT 2)
+    // Per density species s (rows 1..NDENS): reference concentration,
+    // density and viscosity at that concentration, at 3*(s-1) + 0, 1, 2.
+    std::vector<float> DENSITY_SPECIES_TABLE;
+    // Species s at global node n: element (s-1)*TOTAL_NODE_COUNT + n - 1.
+    std::vector<double> CONCENTRATION;
+    // Top and bottom of every cell of every layer (NCOL*NROW*NLAY, node
+    // order); the driver's Parts call them TRANSPORT_TOP and TRANSPORT_BOTTOM.
+    std::vector<float> TRANSPORT_TOP_ELEVATION, TRANSPORT_BOTTOM_ELEVATION;
+    // Rate of every constant-head node, positive out of the cell into the
+    // aquifer (the driver's CONSTANT_HEAD_NODE_FLOW); only those nodes are written.
+    std::vector<float> TRANSPORT_CH_FLOWS;
 
     int cells_per_layer() const { return NCOL * NROW; }
     // Slab count of STORAGE_SECONDARY: own slabs of the pseudo-soil layers, else the top slabs.

@@ -92,6 +92,8 @@ public:
     // Value of a cell array at (column, row, layer).
     static float at(View<float> v, const SharedData& s, int j, int i, int k) { return v(s.node(k, i, j)); }
 
+    std::filesystem::path path(const std::string& name) const { return dir_ / name; }
+
     SharedData s;
     Bcf4Package p;
 

@@ -1,0 +1,11 @@
+M1H CONFINED STRIP, T 10 IN COLUMNS 1-5 AND 40 IN 6-11
+FIXED HEADS 100 AND 90
+         1         1        11         1         4
+
+         1         0
+INTERNAL 1 (FREE) -1
+-1 1 1 1 1 1 1 1 1 1 -1
+    -999.0       0.0
+INTERNAL 1.0 (FREE) -1
+100.0 95.0 95.0 95.0 95.0 95.0 95.0 95.0 95.0 95.0 90.0
+       1.0         1       1.0                   0
