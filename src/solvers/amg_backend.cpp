@@ -211,20 +211,6 @@ bool symmetric_positive_diagonal(const ReducedSystem& r) {
 
 // ---------------------------------------------------------------- the library's turn
 
-void configure_cycle(HYPRE_Solver amg) {
-    const AmgCycleSettings c = amg_cycle_settings();
-    HYPRE_BoomerAMGSetCoarsenType(amg, c.coarsen_type);
-    HYPRE_BoomerAMGSetInterpType(amg, c.interp_type);
-    HYPRE_BoomerAMGSetPMaxElmts(amg, c.p_max_elements);
-    HYPRE_BoomerAMGSetStrongThreshold(amg, c.strong_threshold);
-    HYPRE_BoomerAMGSetRelaxType(amg, c.relax_type);
-    HYPRE_BoomerAMGSetAggNumLevels(amg, c.agg_num_levels);
-    HYPRE_BoomerAMGSetPrintLevel(amg, 0);
-    // As a preconditioner: one cycle per application, no test of its own.
-    HYPRE_BoomerAMGSetMaxIter(amg, 1);
-    HYPRE_BoomerAMGSetTol(amg, 0.0);
-}
-
 // The hypre objects of one call, destroyed on every path.
 struct LibraryObjects {
     HYPRE_IJMatrix A = nullptr;
@@ -274,7 +260,7 @@ void solve_reduced(ReducedSystem& r, const AmgSettings& settings, AmgResult& res
     HYPRE_IJVectorGetObject(o.x, reinterpret_cast<void**>(&x));
 
     HYPRE_BoomerAMGCreate(&o.amg);
-    configure_cycle(o.amg);
+    amg_configure_cycle(o.amg);
     HYPRE_Int iterations = 0;
     HYPRE_Real residual = 0.0;
     if (o.symmetric) {
@@ -327,6 +313,21 @@ void solve_reduced(ReducedSystem& r, const AmgSettings& settings, AmgResult& res
 }  // namespace
 
 AmgCycleSettings amg_cycle_settings() { return {}; }
+
+void amg_configure_cycle(::hypre_Solver_struct* amg) {
+    const AmgCycleSettings c = amg_cycle_settings();
+    HYPRE_BoomerAMGSetCoarsenType(amg, c.coarsen_type);
+    HYPRE_BoomerAMGSetInterpType(amg, c.interp_type);
+    HYPRE_BoomerAMGSetPMaxElmts(amg, c.p_max_elements);
+    HYPRE_BoomerAMGSetStrongThreshold(amg, c.strong_threshold);
+    HYPRE_BoomerAMGSetRelaxType(amg, c.relax_type);
+    HYPRE_BoomerAMGSetAggNumLevels(amg, c.agg_num_levels);
+    HYPRE_BoomerAMGSetPrintLevel(amg, 0);
+    // As a preconditioner: one cycle per application, no test of its own.
+    HYPRE_BoomerAMGSetMaxIter(amg, 1);
+    HYPRE_BoomerAMGSetTol(amg, 0.0);
+}
+
 
 void amg_library_start() {
     if (library_state == LibraryState::Running) return;

@@ -43,6 +43,8 @@
 
 #include "basic/workspace.hpp"
 
+struct hypre_Solver_struct;  // the library's solver object (HYPRE_Solver points to one)
+
 namespace pelorin {
 
 struct AmgSystem {
@@ -98,6 +100,10 @@ struct AmgCycleSettings {
     int gmres_restart = 30;
 };
 AmgCycleSettings amg_cycle_settings();
+// Gives a BoomerAMG solver object (a HYPRE_Solver) those settings, as a
+// preconditioner: one cycle per application, no stopping test of its own,
+// no printing.
+void amg_configure_cycle(::hypre_Solver_struct* amg);
 
 // Starts MPI and the library if not yet done (the first amg_solve does it).
 void amg_library_start();
