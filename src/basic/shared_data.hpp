@@ -279,7 +279,6 @@ struct SharedData {
     int IDOMN = 0;                 // reaction domains: 0 active, 1 immobile, 2 both
     int LURULE = 0;                // unit of the structure-rule file, 0 without rules
     int IOLDTR = 0;                // 1: rule triggers stored once per step; 0: in every iteration
-    int DRN2_ACTIVE = 0;           // nonzero: the drain-return routines replace the drain routines
     int IVPAROL = 0;               // nonzero: the overland arrays are read in every stress period
     int KRSILOL = 0;               // nonzero: overland relative conductances over the whole grid
     int RECHARGE_OPTION = 0, ET_OPTION = 0;  // 1 top layer, 2 given layer, 3 highest active cell
@@ -304,10 +303,18 @@ struct SharedData {
     std::array<int, 3> TRANSPORT_STEP_FLAGS{};     // concentration print, budget print, flow-term save
     float PREVIOUS_DELT = 0.0f;    // DELT of the step just finished
     float TLK_CLOCK = 0.0f;        // elapsed time of the transient-leakage package
+    int FWL_CBC_UNIT = 0;          // fractured wells' cell-by-cell unit; -1: flows printed instead
     // Adaptive time stepping: end of the period's steps, stop of the run,
-    // minimum step length.
+    // minimum step length, the output-step switch, and the iteration effort
+    // of the step that the driver hands to the next-step decision.
     int IATOEND = 0, IATOSTOP = 0;
     float TMIN = 0.0f;
+    int ATO_OUTPUT_STEP = 0;
+    int ATO_ITERATION_COUNT = 0, ATO_ITERATION_LIMIT = 0;
+    // Decoupled surface iterations: the last pass that ran, the pass limit,
+    // and their ratio (0 when the limit is 1), kept for adaptive time stepping.
+    int DECOUPLED_PASS_KEPT = 0, DECOUPLED_PASS_LIMIT_KEPT = 0;
+    float DECOUPLED_ITERATION_RATIO = 0.0f;
 
     // Node number of a cell: ((layer-1)*NROW + (row-1))*NCOL + column.
     int node(int layer, int row, int column) const {
@@ -326,6 +333,72 @@ struct SharedData {
     // The signed largest head change of the latest solve is ITERATION_MAX_CHANGE;
     // the solvers know it by this name.
     float& LAST_MAX_HEAD_CHANGE() { return ITERATION_MAX_CHANGE; }
+
+    // ------------------------------------------------------------ global sparse system
+    // The one compressed-row system over all TOTAL_NODE_COUNT nodes that the
+    // solvers of the global system (PG4, LMG, PG5) solve, with its
+    // Newton-Raphson and closure options (NR_FLAG is in the aquifer section;
+    // HCLOSE, RCLOSE and MXITER in the iteration section; IBONO, IBACKTR,
+    // KRSILOL and the solved rows SOLVER_ROW_FIRST, SOLVER_ROW_LAST among the
+    // driver's switches). Row k reads
+    //   sum over its entries p of NR_A(p) * h(NR_JA(p)) = NR_RHS(k),
+    // each row holding its diagonal first. The pattern arrays are module
+    // arrays of the sparse family, outside the workspaces, 1-based as views
+    // (NR_IA(k) is NR_IA[k-1]).
+    float BFACT = 0.0f;            // step factor of residual backtracking
+    float RESRED = 0.0f;           // residual reduction factor of residual backtracking
+    int IDMPBOT = 0;               // bottom damping of new heads (1 lowest bottom, 2 own bottom)
+    float NR_PERTURBATION = 0.0f;  // head step of the forward-difference derivatives
+    int MXFWEL5 = 0;               // multi-node wells (0 while that package is off)
+    int NR_NNZ = 0;                // stored entries
+    std::vector<std::int32_t> NR_IA;          // N+1 row starts; NR_IA(N+1) = NR_NNZ + 1
+    std::vector<std::int32_t> NR_JA;          // column of every entry
+    std::vector<double> NR_A;                 // value of every entry
+    std::vector<double> NR_LU;                // incomplete factor with the pattern of NR_JA
+    // With IBONO: compressed row of each node (0 for an empty row; entry N+1
+    // the row count + 1), and the view of the non-empty rows: IA2(c) their
+    // first entry, IUA2(c) their node; both NR_ACTIVE_ROW_TOTAL + 1 long.
+    std::vector<std::int32_t> NR_ACTIVE_MAP, IA2, IUA2;
+    int NR_ACTIVE_ROW_TOTAL = 0;   // non-empty rows of the view, counted when it is built
+    int AMG_ASTIF_SIZE = 0, AMG_U_SIZE = 0;   // NR_NNZ and N for the multigrid interface
+    // The rows a sparse solve covers (SOLVER_ROW_FIRST, SOLVER_ROW_LAST) by
+    // the names the sparse routines give them.
+    int& NR_FIRST_ROW() { return SOLVER_ROW_FIRST; }
+    int& NR_LAST_ROW() { return SOLVER_ROW_LAST; }
+    // Settings of the solvers of the global system that the transport
+    // solution hands to the same inner solver.
+    int SOLVER_PRINT_INDEX = 0;    // 0 table, summary and limit; 1 summary and limit; 2+ limit only
+    int SOLVER_NORTH = 0;          // orthogonalisations; 0 conjugate gradients
+    int PCG_INNER_MAXIT = 0;       // inner iterations per solve
+    // Offsets in X: the right-hand side (8-byte per node), the per-iteration
+    // records of the largest overland, channel and multi-node-well changes
+    // (beside ITER_MAX_HEAD_CHANGE of the grid), and the Newton storage. The
+    // record lengths are MXITER where reserved, else 0.
+    int NR_RHS_AT = 1;
+    int OLF_ITER_MAX_CHANGE_AT = 1, OLF_ITER_MAX_CHANGE_NODE_AT = 1;   // change; row, column
+    int CHF_ITER_MAX_CHANGE_AT = 1, CHF_ITER_MAX_CHANGE_NODE_AT = 1;   // change; channel node
+    int WL5_ITER_MAX_CHANGE_AT = 1, WL5_ITER_MAX_CHANGE_NODE_AT = 1;   // change; well, layer
+    int OLF_RECORD_LENGTH = 0, CHF_RECORD_LENGTH = 0, WL5_RECORD_LENGTH = 0;
+    int NR_GW_CELL_DERIVATIVE_AT = 1, OLF_NODE_KR_DERIVATIVE_AT = 1;
+    int NR_GW_DERIV_SIZE = 1, NR_OLF_DERIV_SIZE = 1, NR_CHF_DERIV_SIZE = 1;
+    std::vector<double> OKROHSIL;  // OLF_NODE_COUNT x 4 face derivatives (KRSILOL and NR_FLAG set)
+
+    DoubleView NR_RHS() { return ws.x_double(NR_RHS_AT, TOTAL_NODE_COUNT); }
+    View<float> OLF_ITER_MAX_CHANGE() { return ws.x_real(OLF_ITER_MAX_CHANGE_AT, OLF_RECORD_LENGTH); }
+    View<std::int32_t> OLF_ITER_MAX_CHANGE_NODE() {
+        return ws.x_int(OLF_ITER_MAX_CHANGE_NODE_AT, 2 * OLF_RECORD_LENGTH);
+    }
+    View<float> CHF_ITER_MAX_CHANGE() { return ws.x_real(CHF_ITER_MAX_CHANGE_AT, CHF_RECORD_LENGTH); }
+    View<std::int32_t> CHF_ITER_MAX_CHANGE_NODE() {
+        return ws.x_int(CHF_ITER_MAX_CHANGE_NODE_AT, CHF_RECORD_LENGTH);
+    }
+    View<float> WL5_ITER_MAX_CHANGE() { return ws.x_real(WL5_ITER_MAX_CHANGE_AT, WL5_RECORD_LENGTH); }
+    View<std::int32_t> WL5_ITER_MAX_CHANGE_NODE() {
+        return ws.x_int(WL5_ITER_MAX_CHANGE_NODE_AT, 2 * WL5_RECORD_LENGTH);
+    }
+    DoubleView NR_GW_CELL_DERIVATIVE() {
+        return ws.x_double(NR_GW_CELL_DERIVATIVE_AT, NR_FLAG != 0 ? SUBSURFACE_NODE_COUNT : 0);
+    }
 
     // ------------------------------------------------------------ output control, step output, budget bookkeeping
     // Output control's state between steps beside the settings above.

@@ -5,21 +5,6 @@
 
 namespace pelorin {
 
-void WEL1_ALLOCATE(SharedData& s) { stop_not_available(s, "WEL1 -- WELL PACKAGE"); }
-void WEL1_READ_PERIOD(SharedData& s) { stop_not_available(s, "WEL1_READ_PERIOD"); }
-void WEL1_FORMULATE(SharedData& s) { stop_not_available(s, "WEL1_FORMULATE"); }
-void WEL1_BUDGET(SharedData& s) { stop_not_available(s, "WEL1_BUDGET"); }
-
-void DRN1_ALLOCATE(SharedData& s) { stop_not_available(s, "DRN1 -- DRAIN PACKAGE"); }
-void DRN2_ALLOCATE_RETURN(SharedData& s) { stop_not_available(s, "DRN2_ALLOCATE_RETURN"); }
-void DRN2_ALLOCATE_CONC(SharedData& s) { stop_not_available(s, "DRN2_ALLOCATE_CONC"); }
-void DRN1_READ_PERIOD(SharedData& s) { stop_not_available(s, "DRN1_READ_PERIOD"); }
-void DRN2_READ_PERIOD(SharedData& s) { stop_not_available(s, "DRN2_READ_PERIOD"); }
-void DRN1_FORMULATE(SharedData& s) { stop_not_available(s, "DRN1_FORMULATE"); }
-void DRN2_FORMULATE(SharedData& s) { stop_not_available(s, "DRN2_FORMULATE"); }
-void DRN1_BUDGET(SharedData& s) { stop_not_available(s, "DRN1_BUDGET"); }
-void DRN2_BUDGET(SharedData& s) { stop_not_available(s, "DRN2_BUDGET"); }
-
 void RSF4_ALLOCATE(SharedData& s) { stop_not_available(s, "RSF4 -- RECHARGE SEEPAGE FACE PACKAGE"); }
 void RSF4_READ_PERIOD(SharedData& s) { stop_not_available(s, "RSF4_READ_PERIOD"); }
 void RSF4_FORMULATE(SharedData& s) { stop_not_available(s, "RSF4_FORMULATE"); }
@@ -35,16 +20,6 @@ void ET2_READ_PARAMETERS(SharedData& s, int) { stop_not_available(s, "ET2_READ_P
 void ET2_READ_PERIOD(SharedData& s) { stop_not_available(s, "ET2_READ_PERIOD"); }
 void ET2_FORMULATE(SharedData& s, RateArray) { stop_not_available(s, "ET2_FORMULATE"); }
 void ET2_BUDGET(SharedData& s, RateArray) { stop_not_available(s, "ET2_BUDGET"); }
-
-void RIV1_ALLOCATE(SharedData& s) { stop_not_available(s, "RIV1 -- RIVER PACKAGE"); }
-void RIV1_READ_PERIOD(SharedData& s) { stop_not_available(s, "RIV1_READ_PERIOD"); }
-void RIV1_FORMULATE(SharedData& s) { stop_not_available(s, "RIV1_FORMULATE"); }
-void RIV1_BUDGET(SharedData& s) { stop_not_available(s, "RIV1_BUDGET"); }
-
-void GHB1_ALLOCATE(SharedData& s) { stop_not_available(s, "GHB1 -- GHB PACKAGE"); }
-void GHB1_READ_PERIOD(SharedData& s) { stop_not_available(s, "GHB1_READ_PERIOD"); }
-void GHB1_FORMULATE(SharedData& s) { stop_not_available(s, "GHB1_FORMULATE"); }
-void GHB1_BUDGET(SharedData& s) { stop_not_available(s, "GHB1_BUDGET"); }
 
 void RES1_ALLOCATE(SharedData& s) { stop_not_available(s, "RES1 -- RESERVOIR PACKAGE"); }
 void RES1_READ_PERIOD(SharedData& s) { stop_not_available(s, "RES1_READ_PERIOD"); }

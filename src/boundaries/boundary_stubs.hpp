@@ -1,10 +1,10 @@
 #pragma once
-// Boundary and well packages not built yet: wells (WEL1), drains (DRN1, with
-// return flow DRN2), recharge with seepage faces (RSF4), evapotranspiration
-// (EVT1) and its segmented form (ET2), rivers (RIV1), general-head boundaries
-// (GHB1), reservoirs (RES1), time-varying specified heads (CHD1), flow-and-head
-// boundaries (FHB1), fractured wells (FWL4) and multi-node fracture wells
-// (WL5). The define step of each stops the run with the line that the package
+// Boundary and well packages not built yet: recharge with seepage faces
+// (RSF4), evapotranspiration (EVT1) and its segmented form (ET2), reservoirs
+// (RES1), time-varying specified heads (CHD1), flow-and-head boundaries
+// (FHB1), fractured wells (FWL4) and multi-node fracture wells (WL5). The
+// wells, drains, rivers and general-head boundaries are built (wel1.hpp,
+// drn1.hpp, riv1.hpp, ghb1.hpp). The define step of each stops the run with the line that the package
 // is not available in this build; the other steps are never reached. Each
 // package replaces its entries here when it is built; the zonal series
 // readers are in zone_series_stubs.hpp.
@@ -15,21 +15,6 @@ namespace pelorin {
 // The per-column rate arrays that the driver chooses between when it hands
 // one to an evapotranspiration, recharge or interception routine.
 enum class RateArray { RECHARGE_RATE, IPT_PRECIPITATION, EVT_RATE, ETS_RATE, IPT_PET, IPT_ET_RATE };
-
-void WEL1_ALLOCATE(SharedData& s);
-void WEL1_READ_PERIOD(SharedData& s);
-void WEL1_FORMULATE(SharedData& s);
-void WEL1_BUDGET(SharedData& s);
-
-void DRN1_ALLOCATE(SharedData& s);
-void DRN2_ALLOCATE_RETURN(SharedData& s);
-void DRN2_ALLOCATE_CONC(SharedData& s);
-void DRN1_READ_PERIOD(SharedData& s);
-void DRN2_READ_PERIOD(SharedData& s);
-void DRN1_FORMULATE(SharedData& s);
-void DRN2_FORMULATE(SharedData& s);
-void DRN1_BUDGET(SharedData& s);
-void DRN2_BUDGET(SharedData& s);
 
 void RSF4_ALLOCATE(SharedData& s);
 void RSF4_READ_PERIOD(SharedData& s);
@@ -46,16 +31,6 @@ void ET2_READ_PARAMETERS(SharedData& s, int parameter_print_flag);
 void ET2_READ_PERIOD(SharedData& s);
 void ET2_FORMULATE(SharedData& s, RateArray rate);
 void ET2_BUDGET(SharedData& s, RateArray rate);
-
-void RIV1_ALLOCATE(SharedData& s);
-void RIV1_READ_PERIOD(SharedData& s);
-void RIV1_FORMULATE(SharedData& s);
-void RIV1_BUDGET(SharedData& s);
-
-void GHB1_ALLOCATE(SharedData& s);
-void GHB1_READ_PERIOD(SharedData& s);
-void GHB1_FORMULATE(SharedData& s);
-void GHB1_BUDGET(SharedData& s);
 
 void RES1_ALLOCATE(SharedData& s);
 void RES1_READ_PERIOD(SharedData& s);

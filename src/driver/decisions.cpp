@@ -7,6 +7,7 @@
 
 #include "basic/bas5_io.hpp"
 #include "lakes/lake_stubs.hpp"
+#include "transport/transport_stubs.hpp"
 #include "utilities/fortran_io.hpp"
 #include "utilities/opener.hpp"
 #include "utilities/stop.hpp"
@@ -113,6 +114,25 @@ void link_lakes_and_streams(SharedData& s) {
     } else {
         list_line(s.LIST_UNIT, "*** USE NEW/OLD LAK AND SFR PACKAGE CONSISTENTLY");
         stop_run(EXIT_INPUT_ERROR, "lake and stream package versions differ");
+    }
+}
+
+void write_salt_chemistry_output(SharedData& s) {
+    // The name of the salt-chemistry computation that ends both headings.
+    const std::string computation = "SALTCH";
+    s.TRANSPORT_STEP_FLAGS[0] = 1;
+    s.TRANSPORT_STEP_FLAGS[1] = 1;
+    const std::string species = "CONCENTRATION OF SPECIES AFTER " + computation;
+    put(s.LIST_UNIT, "(10X,A,/,10X,A)", species, std::string(species.size(), '-'));
+    for (int k = 1; k <= s.NSPECI; ++k) {
+        TRA1_OUTPUT(s, k);
+        TRA1_BUDGET(s, k);
+    }
+    const std::string immobile = "IMMOBILE SPECIES CONCENTRATION AFTER " + computation;
+    put(s.LIST_UNIT, "(10X,A,/,10X,A)", immobile, std::string(immobile.size(), '-'));
+    for (int k = 1; k <= s.NIMSPCSU; ++k) {
+        TRA1_OUTPUT_IMMOBILE(s, k);
+        TRA1_BUDGET_IMMOBILE(s, k);
     }
 }
 

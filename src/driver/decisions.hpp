@@ -49,6 +49,11 @@ void apply_inogws_rule(SharedData& s);
 // write "*** USE NEW/OLD LAK AND SFR PACKAGE CONSISTENTLY" and stop the run.
 void link_lakes_and_streams(SharedData& s);
 
+// Period input, row 33 (salt chemistry, stress period 1): the concentrations
+// and mass budgets of every species and of every immobile species, whatever
+// output control asks for, under their two headings.
+void write_salt_chemistry_output(SharedData& s);
+
 // Console header before the first step of stress period 1.
 void write_console_header(const SharedData& s);
 

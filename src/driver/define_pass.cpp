@@ -13,6 +13,7 @@
 #include "newton/newton_stubs.hpp"
 #include "observations/observation_stubs.hpp"
 #include "overland/overland_stubs.hpp"
+#include "solvers/solver_choice.hpp"
 #include "solvers/solver_stubs.hpp"
 #include "streams/stream_stubs.hpp"
 #include "transport/transport_stubs.hpp"
@@ -28,7 +29,7 @@ void define_pass(SharedData& s, Packages& pk, RunState& run) {
     /*  4 mph */ open_time_marker_file(s);
     /*  5 BTN */ if (s.RUN_MODE != 0) {
                      TRA1_ALLOCATE(s);
-                     DRN2_ALLOCATE_CONC(s);
+                     DRN2_ALLOCATE_CONC(s, pk.drn1);
                  }
     /*  6 OLF */ if (on(25)) OLF1_ALLOCATE(s);
     /*  7 CHF */ if (on(26)) CHF1_DEFINE(s);
@@ -36,18 +37,19 @@ void define_pass(SharedData& s, Packages& pk, RunState& run) {
     /*  9     */ decide_decoupling(s, run);
     /* 10 PRL */ if (on(25)) IFL1_DEFINE(s);
     /* 11 FWL */ if (on(21)) FWL4_ALLOCATE(s);
-    /* 12 WEL */ if (on(2)) WEL1_ALLOCATE(s);
+    /* 12 WEL */ if (on(2)) WEL1_ALLOCATE(s, pk.wel1);
     /* 13 DRN */ if (on(3)) {
-                     DRN1_ALLOCATE(s);
-                     DRN2_ALLOCATE_RETURN(s);
+                     DRN1_ALLOCATE(s, pk.drn1);
+                     DRN2_ALLOCATE_RETURN(s, pk.drn1);
                  }
     /* 14 RCH */ if (on(8)) RSF4_ALLOCATE(s);
     /* 15 EVT */ if (on(5)) EVT1_ALLOCATE(s);
     /* 16 TLK */ if (on(6)) TLK1_ALLOCATE(s);
-    /* 17 RIV */ if (on(4)) RIV1_ALLOCATE(s);
-    /* 18 GHB */ if (on(7)) GHB1_ALLOCATE(s);
+    /* 17 RIV */ if (on(4)) RIV1_ALLOCATE(s, pk.riv1);
+    /* 18 GHB */ if (on(7)) GHB1_ALLOCATE(s, pk.ghb1);
     /* 19 IPT */ if (on(31)) IPT1_ALLOCATE(s);
     /* 20     */ if (s.IDECOUP == 1) SWCPL_ALLOCATE(s);
+    /*       */ SOLVER_CHECK_SINGLE(s);  // one solver package per run
     /* 21 SIP */ if (on(9)) SIP1_ALLOCATE(s, pk.sip1);
     /* 22 DE4 */ if (on(10)) DE45_ALLOCATE(s, pk.de45);
     /* 23 SOR */ if (on(11)) SOR1_ALLOCATE(s, pk.sor1);
@@ -55,7 +57,7 @@ void define_pass(SharedData& s, Packages& pk, RunState& run) {
     /* 25     */ s.NONZERO_IBOUND_COUNT = 0;
                  s.NONZERO_IBOUNDOL_COUNT = 0;
                  BAS5_COUNT_ACTIVE_NODES(s);
-    /* 26 PG4 */ if (on(13)) PCG4_ALLOCATE(s);
+    /* 26 PG4 */ if (on(13)) PCG4_ALLOCATE(s, pk.pcg4);
     /* 27 LMG */ if (on(34)) SAMG_ALLOCATE(s);
     /* 28 PG5 */ if (on(35)) PCG5_ALLOCATE(s);
     /* 29     */ if (s.NDENS >= 1) TRA1_DENSITY_ALLOCATE(s);

@@ -24,9 +24,9 @@ void read_pass(SharedData& s, Packages& pk, RunState& run);
 // the time steps, and the end-of-period actions.
 void stress_period_loop(SharedData& s, Packages& pk, RunState& run);
 
-// One time step of the current stress period, from its start to its end
-// (the step loop of stress_period_loop advances KSTP).
-void time_step(SharedData& s, Packages& pk, RunState& run);
+// One time step of the current stress period, from its start to its end,
+// where KSTP is advanced; true when the steps of the period end with it.
+bool time_step(SharedData& s, Packages& pk, RunState& run);
 
 // The normal end of the run: restart records, elapsed time, release of the
 // workspaces, run stamp, closing of the package units and the closing line.

@@ -1,13 +1,108 @@
-// The stress-period loop.
+// The stress-period loop: per period the period input of every package in
+// its fixed order, then the time steps, then the end-of-period actions.
+#include "aquifer/aquifer_stubs.hpp"
+#include "basic/ato4_stubs.hpp"
+#include "basic/bas5.hpp"
+#include "boundaries/boundary_stubs.hpp"
+#include "channel/channel_stubs.hpp"
+#include "chemistry/chemistry_stubs.hpp"
+#include "conduits/conduit_stubs.hpp"
+#include "driver/decisions.hpp"
 #include "driver/passes.hpp"
-#include "utilities/not_built.hpp"
+#include "lakes/lake_stubs.hpp"
+#include "landuse/landuse_stubs.hpp"
+#include "observations/observation_stubs.hpp"
+#include "overland/overland_stubs.hpp"
+#include "streams/stream_stubs.hpp"
+#include "transport/transport_stubs.hpp"
 
 namespace pelorin {
 
-void stress_period_loop(SharedData& s, Packages&, RunState&) {
-    if (s.NPER >= 1) stop_not_available(s, "THE STRESS-PERIOD LOOP");
+namespace {
+
+void read_period_input(SharedData& s, Packages& pk, RunState& run) {
+    auto on = [&s](int slot) { return s.iunit(slot) >= 1; };
+
+    /*  1 BAS */ BAS5_READ_PERIOD(s);
+    /*  2     */ run.subsidence_nstp = s.NSTP;
+                 s.SEEPAGE_FACE_ACTIVE = (s.ISS != 1 && s.MXSEEP > 0 && s.VS_LAYER_COUNT > 0) ? 1 : 0;
+    /*  3 ATO */ if (on(22)) ATO4_READ_PERIOD(s);
+    /*  4 OLF */ if (on(25)) OLF1_READ_PERIOD(s);
+    /*  5 OLF */ if (on(25) && s.IVPAROL != 0) OLF1_READ_PERIOD_ARRAYS(s);
+    /*  6 CHF */ if (on(26) && s.KPER != 1) CHF1_READ_PERIOD(s, s.KPER);
+    /*  7 PRL */ if (on(27)) IFL1_READ_PERIOD(s);
+    /*  8 WEL */ if (on(2)) WEL1_READ_PERIOD(s, pk.wel1);
+    /*  9 FWL */ if (on(21)) FWL4_READ_PERIOD(s);
+    /* 10 WL5 */ if (on(37)) WL5_READ_PERIOD(s);
+    /* 11 DRN */ if (on(3)) {
+                     if (pk.drn1.DRN2_ACTIVE != 0) DRN2_READ_PERIOD(s, pk.drn1);
+                     else DRN1_READ_PERIOD(s, pk.drn1);
+                 }
+    /* 12 RCH */ if (on(8)) RSF4_READ_PERIOD(s);
+    /* 13 EVT */ if (on(5)) EVT1_READ_PERIOD(s);
+    /* 14 ET2 */ if (on(41)) ET2_READ_PERIOD(s);
+    /* 15 RIV */ if (on(4)) RIV1_READ_PERIOD(s, pk.riv1);
+    /* 16 GHB */ if (on(7)) GHB1_READ_PERIOD(s, pk.ghb1);
+    /* 17 RES */ if (on(36)) RES1_READ_PERIOD(s);
+    /* 18 STR */ if (on(14)) STR1_READ_PERIOD(s);
+    /* 19 CFP */ if (on(45)) CFP1RCH1RP(s);
+    /* 20 LAK */ if (on(18)) LAK2_READ_PERIOD(s);
+    /* 21 CHD */ if (on(20)) CHD1_READ_PERIOD(s);
+    /* 22 FHB */ if (s.RUN_MODE != 0 && on(30)) FHB1_SET_HEAD_CELLS(s);
+    /* 23 HCN */ if (s.RUN_MODE != 0) HCN1_READ_PERIOD(s);
+    /* 24 PCN */ if (s.RUN_MODE != 0 && on(23)) PCN1_READ_PERIOD(s);
+    /* 25 OBS */ if (on(28)) OBS1_READ_PERIOD(s);
+    /* 26 SUB */ if (on(43)) {
+                     run.subsidence_iss = s.ISS;
+                     SUB1_READ_PERIOD(s, run.subsidence_iss, run.subsidence_nstp);
+                 }
+    /* 27 SFR */ if (on(38)) {
+                     if (s.SFR_VERSION_SWITCH == 1) SFR2_READ_PERIOD(s);
+                     else if (s.SFR_VERSION_SWITCH == 0) SFR1_READ_PERIOD(s);
+                 }
+    /* 28 LK3 */ if (on(39)) {
+                     if (s.LAK_VERSION_SWITCH == 1) LAK3_READ_PERIOD(s);
+                     else if (s.LAK_VERSION_SWITCH == 0) LAK3_99_READ_PERIOD(s);
+                 }
+    /* 29 LK3 */ if (on(39)) LAK3_PRINT_CONDUCTANCES(s);
+    /* 30     */ if (on(39) && on(38)) link_lakes_and_streams(s);
+    /* 31 GAG */ if (on(40) && s.NUMGAGE >= 1 && s.KPER == 1) {
+                     if (s.GAGE_VERSION_SWITCH == 1) GAGE_INIT_OUTPUT(s);
+                     else if (s.GAGE_VERSION_SWITCH == 0) GAGE_A_INIT_OUTPUT(s);
+                 }
+    /* 32 SLC */ if (on(33)) SLC_READ_STATIC(s);
+    /* 33 SLC */ if (on(33) && s.KPER == 1) write_salt_chemistry_output(s);
+    /* 34 IPT */ if (on(31)) IPT1_READ_PERIOD(s);
 }
 
-void time_step(SharedData&, Packages&, RunState&) {}
+void end_of_period(SharedData& s) {
+    if (s.RUN_MODE != 0 && s.ISS != 0 && s.NPER > 1) TRA1_SPECIES_MASS(s);
+    if (s.iunit(45) >= 1) CFP1_WRITE_TURBLAM(s);
+}
+
+}  // namespace
+
+void stress_period_loop(SharedData& s, Packages& pk, RunState& run) {
+    const int periods = s.NPER;
+    for (int kper = 1; kper <= periods; ++kper) {
+        s.KPER = kper;
+        read_period_input(s, pk, run);
+        // A period that ends no later than the restart time is skipped whole.
+        const double period_end = s.TOTIM + static_cast<double>(s.PERLEN);
+        if (static_cast<double>(s.TRESTART) >= period_end) {
+            s.PERTIM = s.PERLEN;
+            s.TOTIM = period_end;
+            continue;
+        }
+        run.step_count = s.NSTP;
+        s.KSTP = 1;
+        if (run.step_count >= 1) {
+            if (s.KPER == 1) write_console_header(s);
+            while (!time_step(s, pk, run)) {
+            }
+        }
+        end_of_period(s);
+    }
+}
 
 }  // namespace pelorin

@@ -18,6 +18,8 @@ struct RunState {
     int subsidence_iss = 0;
     // Step loop bound of the current stress period.
     int step_count = 0;
+    // Pass of the loop of decoupled iterations (1 in runs without decoupling).
+    int ITERDC = 0;
 };
 
 }  // namespace pelorin

@@ -323,6 +323,7 @@ void record_change(const De45Slices& v, int entry, const LargestChange& big) {
 }  // namespace
 
 void DE45_ALLOCATE(SharedData& s, De45Package& p) {
+    p.unit = s.iunit(10);
     write_banner(s, p);
     open_solver_file(s, "INPUT FILE FOR DIRECT SOLVER  (DE4) PACKAGE  ", "DE4", p.unit);
 

@@ -5,9 +5,6 @@
 
 namespace pelorin {
 
-void PCG4_ALLOCATE(SharedData& s) { stop_not_available(s, "PCG4 -- CONJUGATE GRADIENT SOLUTION PACKAGE"); }
-void PCG4_SOLVE(SharedData& s) { stop_not_available(s, "PCG4_SOLVE"); }
-
 void SAMG_ALLOCATE(SharedData& s) { stop_not_available(s, "SAMG -- ALGEBRAIC MULTI-GRID SOLUTION PACKAGE"); }
 void SAMG_READ_STATIC(SharedData& s) { stop_not_available(s, "SAMG_READ_STATIC"); }
 void SAMG_SOLVE(SharedData& s) { stop_not_available(s, "SAMG_SOLVE"); }

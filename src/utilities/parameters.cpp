@@ -54,40 +54,7 @@ std::string read_input_line(int input_unit) {
     return line;
 }
 
-// Words of one line, taken in turn by the word parser.
-class Words {
-public:
-    Words(std::string& line, int input_unit, int list_unit)
-        : line_(line), input_unit_(input_unit), list_unit_(list_unit) {}
-    std::string text(int code = WORD_AS_IS) {
-        parse(code);
-        return line_.substr(static_cast<std::size_t>(first_ - 1), static_cast<std::size_t>(last_ - first_ + 1));
-    }
-    std::string upper() { return text(WORD_UPCASE); }
-    int integer() {
-        parse(WORD_INTEGER);
-        return int_value_;
-    }
-    float real() {
-        parse(WORD_REAL);
-        return real_value_;
-    }
-    int cursor() const { return cursor_; }
-    void set_cursor(int cursor) { cursor_ = cursor; }
-
-private:
-    void parse(int code) {
-        UTIL_PARSE_WORD(line_, cursor_, first_, last_, code, int_value_, real_value_, list_unit_, input_unit_);
-    }
-    std::string& line_;
-    int input_unit_;
-    int list_unit_;
-    int cursor_ = 1;
-    int first_ = 0;
-    int last_ = 0;
-    int int_value_ = 0;
-    float real_value_ = 0.0f;
-};
+using Words = LineWords;
 
 // ---------------------------------------------------------------- messages
 

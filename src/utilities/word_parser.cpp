@@ -108,6 +108,25 @@ void UTIL_PARSE_WORD(std::string& line, int& cursor, int& word_start, int& word_
     report_conversion_error(line, word, code, list_unit, input_unit);
 }
 
+void LineWords::parse(int code) {
+    UTIL_PARSE_WORD(line_, cursor_, first_, last_, code, int_value_, real_value_, list_unit_, input_unit_);
+}
+
+std::string LineWords::text(int code) {
+    parse(code);
+    return line_.substr(static_cast<std::size_t>(first_ - 1), static_cast<std::size_t>(last_ - first_ + 1));
+}
+
+int LineWords::integer() {
+    parse(WORD_INTEGER);
+    return int_value_;
+}
+
+float LineWords::real() {
+    parse(WORD_REAL);
+    return real_value_;
+}
+
 void UTIL_READ_LINE_SKIP_COMMENTS(int input_unit, int list_unit, std::string& line, int length) {
     const int echo_length = length < 80 ? length : 79;
     std::string record;

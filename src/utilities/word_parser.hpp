@@ -22,6 +22,33 @@ enum : int { WORD_AS_IS = 0, WORD_UPCASE = 1, WORD_INTEGER = 2, WORD_REAL = 3 };
 void UTIL_PARSE_WORD(std::string& line, int& cursor, int& word_start, int& word_end, int code,
                      int& int_result, float& real_result, int list_unit, int input_unit);
 
+// Successive words of one line, taken in turn through UTIL_PARSE_WORD from
+// the cursor on: past the end of the line a blank word, which converts to 0;
+// a failed conversion stops the run with the parser's message.
+class LineWords {
+public:
+    LineWords(std::string& line, int input_unit, int list_unit, int cursor = 1)
+        : line_(line), input_unit_(input_unit), list_unit_(list_unit), cursor_(cursor) {}
+    // The next word, converted by the code (0 as is, 1 upper-cased in the line).
+    std::string text(int code = WORD_AS_IS);
+    std::string upper() { return text(WORD_UPCASE); }
+    int integer();
+    float real();
+    int cursor() const { return cursor_; }
+    void set_cursor(int cursor) { cursor_ = cursor; }
+
+private:
+    void parse(int code);
+    std::string& line_;
+    int input_unit_;
+    int list_unit_;
+    int cursor_;
+    int first_ = 0;
+    int last_ = 0;
+    int int_value_ = 0;
+    float real_value_ = 0.0f;
+};
+
 // Reads the next line that does not begin with "#" into |line|, cut or
 // blank-padded to |length| characters. Comment lines are echoed to list_unit
 // (when above 0) as a blank and at most 79 characters, trailing blanks cut.

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "aquifer/flow_model_run.hpp"
+#include "support/flow_model_run.hpp"
 #include "support/listing_check.hpp"
 
 namespace pelorin {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "aquifer/bcf4_fixture.hpp"
-#include "aquifer/flow_model_run.hpp"
+#include "support/flow_model_run.hpp"
 #include "basic/budget.hpp"
 #include "support/listing_check.hpp"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "aquifer/flow_model_run.hpp"
+#include "support/flow_model_run.hpp"
 
 namespace pelorin {
 namespace {

@@ -323,15 +323,17 @@ TEST(BasicArrays, ElementCountsOfTheLayout) {
         bas.grid = c.grid;
         bas.record5 = c.record5;
         NamedModel m(with(LIST_AND_BAS, c.entries), bas);
-        test::write_text(m.dir / "t.pg4", "");
+        test::write_text(m.dir / "t.pg4", "        20        20         0         0         0         0         0\n"
+                                          "    1.0E-4         1    1.0E-6\n");
         test::write_text(m.dir / "t.btn", "");
         auto r = m.run();
-        // The sparse solver and transport are not in this build: a run with
-        // either stops at its define step, after the basic model's.
-        const bool other_packages = !c.entries.empty();
-        EXPECT_EQ(r.exit_status, other_packages ? 1 : 0) << r.console;
+        // Transport is not in this build: a run with it stops at its define
+        // step, after the basic model's. The sparse solver is, and a run of
+        // no stress periods with it ends normally.
+        const bool transport = c.entries.size() == 2;
+        EXPECT_EQ(r.exit_status, transport ? 1 : 0) << r.console;
         const auto lst = m.listing();
-        EXPECT_EQ(stopped_as_not_available(lst), other_packages) << joined(lst);
+        EXPECT_EQ(stopped_as_not_available(lst), transport) << joined(lst);
         EXPECT_GE(find_block(lst, c.expected), 0) << joined(lst);
     }
 }

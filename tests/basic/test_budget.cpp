@@ -9,6 +9,7 @@
 
 #include "basic/budget.hpp"
 #include "output_fixture.hpp"
+#include "support/minimal_run.hpp"
 
 namespace pelorin::test {
 namespace {
@@ -154,35 +155,7 @@ TEST_F(BudgetTest, BudgetTableOfTheMinimalRun) {
     BUDGET_ADD_TERM(s_, "         STORAGE", 0.0, 0.0);
     BUDGET_ADD_TERM(s_, "   CONSTANT HEAD", 5.0, 5.0);
     BAS5_PRINT_BUDGET(s_);
-    const std::vector<std::string> expected = {
-        "1",
-        "  VOLUMETRIC BUDGET FOR ENTIRE MODEL AT END OF TIME STEP       1 IN STRESS PERIOD       1",
-        "  -----------------------------------------------------------------------------",
-        "",
-        "     CUMULATIVE VOLUMES      L**3       RATES FOR THIS TIME STEP      L**3/T",
-        "     ------------------                 ------------------------",
-        "",
-        "           IN:                                      IN:",
-        "           ---                                      ---",
-        "             STORAGE =           0.0000               STORAGE =           0.0000",
-        "       CONSTANT HEAD =           5.0000         CONSTANT HEAD =           5.0000",
-        "",
-        "            TOTAL IN =           5.0000              TOTAL IN =           5.0000",
-        "",
-        "          OUT:                                     OUT:",
-        "          ----                                     ----",
-        "             STORAGE =           0.0000               STORAGE =           0.0000",
-        "       CONSTANT HEAD =           5.0000         CONSTANT HEAD =           5.0000",
-        "",
-        "           TOTAL OUT =           5.0000             TOTAL OUT =           5.0000",
-        "",
-        "            IN - OUT =           0.0000              IN - OUT =           0.0000",
-        "",
-        " PERCENT DISCREPANCY =           0.00     PERCENT DISCREPANCY =           0.00",
-        "",
-        "",
-        "",
-    };
+    const std::vector<std::string>& expected = test::minimal_run_budget_table();
     EXPECT_EQ(listing(), expected);  // exact, trailing blanks included
 }
 

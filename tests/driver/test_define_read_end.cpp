@@ -110,9 +110,9 @@ TEST(PackagesNotBuilt, StopTheRunWithOneLineAtTheirFirstStep) {
         bool after_allocation;  // stopped in the read pass
     };
     const Case cases[] = {
-        {"WEL 12 t.pkg", " WEL1 -- WELL PACKAGE IS NOT AVAILABLE IN THIS BUILD", false},
+        {"RCH 12 t.pkg", " RSF4 -- RECHARGE SEEPAGE FACE PACKAGE IS NOT AVAILABLE IN THIS BUILD", false},
         {"LAK 12 t.pkg", " LAK2 -- LAKE PACKAGE IS NOT AVAILABLE IN THIS BUILD", false},
-        {"GHB 12 t.pkg", " GHB1 -- GHB PACKAGE IS NOT AVAILABLE IN THIS BUILD", false},
+        {"EVT 12 t.pkg", " EVT1 -- EVAPOTRANSPIRATION PACKAGE IS NOT AVAILABLE IN THIS BUILD", false},
         {"ZNB 12 t.pkg", " ZNB1 -- ZONE BUDGET MODULE IS NOT AVAILABLE IN THIS BUILD", false},
         {"CFP 12 t.pkg", " CFP1 -- CONDUIT FLOW PROCESS IS NOT AVAILABLE IN THIS BUILD", true},
         {"SLC 12 t.pkg", " SLC -- SALT CHEMISTRY PACKAGE IS NOT AVAILABLE IN THIS BUILD", true},

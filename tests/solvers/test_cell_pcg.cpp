@@ -33,7 +33,7 @@ std::string input_of(const Settings& c) {
 
 Pcg2Package define(SolverBench& b, const Settings& c) {
     Pcg2Package p;
-    p.unit = 15;
+    b.s.iunit(15) = 15;
     b.input(15, input_of(c));
     PCG2_ALLOCATE(b.s, p);
     PCG2_READ_STATIC(b.s, p);
@@ -162,7 +162,7 @@ TEST(Pcg2ReadStatic, FreeFormatWords) {
     SolverBench b(plain_grid(3, 3, 1));
     b.s.FREE_FORMAT_FLAG = 1;
     Pcg2Package p;
-    p.unit = 15;
+    b.s.iunit(15) = 15;
     b.input(15, "4,25  2\n1e-3 0.5 0.9 2 0 1\n");
     PCG2_ALLOCATE(b.s, p);
     PCG2_READ_STATIC(b.s, p);

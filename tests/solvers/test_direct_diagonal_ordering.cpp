@@ -26,7 +26,7 @@ const std::string NO_ITERATION_2 = record2("1", "0", "1.0", "0.001", "1");
 
 De45Package define(SolverBench& b, const std::string& rec1, const std::string& rec2) {
     De45Package p;
-    p.unit = 10;
+    b.s.iunit(10) = 10;
     b.input(10, rec1 + "\n" + rec2 + "\n");
     DE45_ALLOCATE(b.s, p);
     DE45_READ_STATIC(b.s, p);

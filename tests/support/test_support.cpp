@@ -1,5 +1,7 @@
 #include "support/test_support.hpp"
 
+#include <gtest/gtest.h>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +12,9 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
+
+#include "utilities/fortran_io.hpp"
+#include "utilities/stop.hpp"
 
 namespace pelorin::test {
 
@@ -43,14 +48,14 @@ static std::string shell_quote(const std::string& s) {
     return q + "'";
 }
 
-RunResult run_program(const fs::path& folder, const std::vector<std::string>& args,
-                      const std::string& stdin_text) {
+static RunResult run_executable(const std::string& exe, const fs::path& folder,
+                                const std::vector<std::string>& args, const std::string& stdin_text) {
     std::string input = "/dev/null";
     if (!stdin_text.empty()) {
         input = (folder / ".stdin").string();
         write_text(input, stdin_text);
     }
-    std::string cmd = "cd " + shell_quote(folder.string()) + " && " + shell_quote(PELORIN_EXE);
+    std::string cmd = "cd " + shell_quote(folder.string()) + " && " + shell_quote(exe);
     for (const auto& a : args) cmd += " " + shell_quote(a);
     cmd += " < " + shell_quote(input) + " 2>&1";
     RunResult r;
@@ -62,6 +67,16 @@ RunResult run_program(const fs::path& folder, const std::vector<std::string>& ar
     int st = ::pclose(p);
     r.exit_status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return r;
+}
+
+RunResult run_program(const fs::path& folder, const std::vector<std::string>& args,
+                      const std::string& stdin_text) {
+    return run_executable(PELORIN_EXE, folder, args, stdin_text);
+}
+
+RunResult run_frame_program(const fs::path& folder, const std::vector<std::string>& args,
+                            const std::string& stdin_text) {
+    return run_executable(PELORIN_FRAME_EXE, folder, args, stdin_text);
 }
 
 void copy_fixture(const std::string& fixture, const fs::path& to) {
@@ -103,6 +118,20 @@ void write_text(const fs::path& file, const std::string& text) {
 std::string rtrim(const std::string& s) {
     auto end = s.find_last_not_of(' ');
     return end == std::string::npos ? std::string() : s.substr(0, end + 1);
+}
+
+StopOutcome run_until_stop(const std::function<void()>& routine) {
+    StopOutcome outcome;
+    testing::internal::CaptureStdout();
+    try {
+        routine();
+    } catch (const RunStop& stop) {
+        outcome.stopped = true;
+        outcome.status = stop.status();
+    }
+    fio::flush_all();
+    outcome.console = testing::internal::GetCapturedStdout();
+    return outcome;
 }
 
 }  // namespace pelorin::test

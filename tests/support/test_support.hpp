@@ -2,6 +2,7 @@
 // Tools shared by the tests: running the program in a fresh folder and
 // reading back what it wrote.
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,10 @@ struct RunResult {
 // the given text (empty: /dev/null).
 RunResult run_program(const std::filesystem::path& folder, const std::vector<std::string>& args,
                       const std::string& stdin_text = "");
+// The same with the frame-test program: the driver with the test-only
+// stand-ins of tests/standins in place of the replaceable packages.
+RunResult run_frame_program(const std::filesystem::path& folder, const std::vector<std::string>& args,
+                            const std::string& stdin_text = "");
 
 // Copies every file of a fixture folder (relative to the source tree, e.g.
 // "tests/models/strip") into the folder.
@@ -43,5 +48,15 @@ void write_text(const std::filesystem::path& file, const std::string& text);
 
 // Trailing blanks removed.
 std::string rtrim(const std::string& s);
+
+// A routine run in this process that should stop the run: whether it did,
+// with which exit status, and what it wrote on standard output (the console,
+// and unit 6 while that is not connected), all units flushed.
+struct StopOutcome {
+    bool stopped = false;
+    int status = -1;
+    std::string console;
+};
+StopOutcome run_until_stop(const std::function<void()>& routine);
 
 }  // namespace pelorin::test

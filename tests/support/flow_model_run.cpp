@@ -1,4 +1,4 @@
-#include "aquifer/flow_model_run.hpp"
+#include "support/flow_model_run.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,13 +11,48 @@
 #include "basic/bas5_output.hpp"
 #include "basic/budget.hpp"
 #include "basic/oc.hpp"
+#include "boundaries/drn1.hpp"
+#include "boundaries/ghb1.hpp"
+#include "boundaries/riv1.hpp"
+#include "boundaries/wel1.hpp"
 #include "driver/passes.hpp"
 #include "driver/startup.hpp"
+#include "newton/global_system.hpp"
+#include "solvers/pcg2.hpp"
+#include "solvers/pcg4.hpp"
 #include "solvers/sip1.hpp"
 #include "support/dense_reference.hpp"
 #include "utilities/fortran_io.hpp"
 
 namespace pelorin::test {
+
+namespace {
+
+bool on(const SharedData& s, int slot) { return s.iunit(slot) >= 1; }
+
+// The list packages' rows of the driver's period, formulate and budget orders.
+void list_period_input(SharedData& s, Packages& pk) {
+    if (on(s, 2)) WEL1_READ_PERIOD(s, pk.wel1);
+    if (on(s, 3)) pk.drn1.DRN2_ACTIVE != 0 ? DRN2_READ_PERIOD(s, pk.drn1) : DRN1_READ_PERIOD(s, pk.drn1);
+    if (on(s, 4)) RIV1_READ_PERIOD(s, pk.riv1);
+    if (on(s, 7)) GHB1_READ_PERIOD(s, pk.ghb1);
+}
+
+void list_formulate(SharedData& s, Packages& pk) {
+    if (on(s, 2)) WEL1_FORMULATE(s, pk.wel1);
+    if (on(s, 3)) pk.drn1.DRN2_ACTIVE != 0 ? DRN2_FORMULATE(s, pk.drn1) : DRN1_FORMULATE(s, pk.drn1);
+    if (on(s, 4)) RIV1_FORMULATE(s, pk.riv1);
+    if (on(s, 7)) GHB1_FORMULATE(s, pk.ghb1);
+}
+
+void list_budgets(SharedData& s, Packages& pk) {
+    if (on(s, 2)) WEL1_BUDGET(s, pk.wel1);
+    if (on(s, 3)) pk.drn1.DRN2_ACTIVE != 0 ? DRN2_BUDGET(s, pk.drn1) : DRN1_BUDGET(s, pk.drn1);
+    if (on(s, 4)) RIV1_BUDGET(s, pk.riv1);
+    if (on(s, 7)) GHB1_BUDGET(s, pk.ghb1);
+}
+
+}  // namespace
 
 FlowModelRun::FlowModelRun(const std::string& fixture,
                            const std::function<void(const std::filesystem::path&)>& edit)
@@ -47,6 +82,7 @@ void FlowModelRun::start(const std::vector<std::string>& args) {
 void FlowModelRun::run(const std::function<void(FlowModelRun&)>& after_step) {
     for (s.KPER = 1; s.KPER <= s.NPER; ++s.KPER) {
         BAS5_READ_PERIOD(s);
+        list_period_input(s, pk);
         for (s.KSTP = 1; s.KSTP <= s.NSTP; ++s.KSTP) {
             time_step();
             if (after_step) after_step(*this);
@@ -65,9 +101,19 @@ void FlowModelRun::time_step() {
     for (s.KITER = 1; s.KITER <= s.MXITER; ++s.KITER) {
         BAS5_FORMULATE(s);
         BCF4_FORMULATE(s, p);
+        list_formulate(s, pk);
         if (after_formulate) after_formulate(*this);
         if (use_model_solver) {
-            SIP1_SOLVE(s, pk.sip1);
+            if (s.iunit(13) >= 1) {  // the driver's sparse path: grid rows, then all rows solved
+                s.SOLVER_ROW_FIRST = 1;
+                s.SOLVER_ROW_LAST = s.TOTAL_NODE_COUNT;
+                UTIL_NR_LOAD_GW_COEFFICIENTS(s);
+                PCG4_SOLVE(s, pk.pcg4);
+            } else if (on(s, 15)) {
+                PCG2_SOLVE(s, pk.pcg2);
+            } else {
+                SIP1_SOLVE(s, pk.sip1);
+            }
             if (s.SATURATION_FLAG == 1) BCF4_UPDATE_SATURATION(s, p, CellElevations::Flow);
             last_iterations = s.KITER;
             if (s.CONVERGED_FLAG != 0) break;
@@ -107,6 +153,7 @@ void FlowModelRun::time_step() {
     OC_READ_STEP(s);
     BUDGET_BEGIN_PHASE(s);
     BCF4_BUDGET(s, p);
+    list_budgets(s, pk);
     BAS5_OUTPUT(s);
 }
 

@@ -2,15 +2,19 @@
 // Runs a model folder of tests/models in-process: the naming and the basic
 // model's definition from the name file, the driver's define and read
 // passes, then, standing in for the driver's period loop, for every stress
-// period and time step the advance, the dry-head reset, the outer
-// iterations (HDIAG and RHS cleared, the flow package's formulation, the
-// solve, the saturation update), output control, the flow package's budget
-// and the step output.
+// period the period input of the list packages that are on (wells, drains,
+// rivers, general-head boundaries), and for every time step the advance,
+// the dry-head reset, the outer iterations (HDIAG and RHS cleared, the flow
+// package's formulation and then the list packages' terms, the solve, the
+// saturation update), output control, the budgets of the flow package and
+// the list packages in the driver's budget order, and the step output.
 //
 // The solve is the test-only direct solver of support/dense_reference by
 // default: the cell system solved exactly in 8-byte arithmetic, an
 // iteration ending when the largest head change of an active cell is below
-// `closure`. With use_model_solver the model's strongly implicit solver
+// `closure`. With use_model_solver the model's solver (conjugate gradients
+// when the name file names PG2, PCG4 on the global system with the grid rows
+// loaded first when it names PG4, else the strongly implicit procedure)
 // solves instead and decides closure.
 #include <filesystem>
 #include <functional>

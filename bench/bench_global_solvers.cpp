@@ -1,0 +1,291 @@
+// Times the PCG4 solver of the global sparse system on heterogeneous
+// confined models of 100 x 100 x 10 and 250 x 250 x 10 cells (log-normal K,
+// fixed seed; bench/bench_cell_model.hpp), next to Eigen's BiCGSTAB with
+// an IncompleteLUT preconditioner on the same system, exported in
+// MatrixMarket form and read back (tests/support/matrix_market.hpp).
+//
+// BM_PCG4_Solve/<columns>/<orthogonalisations>: one PCG4_SOLVE from the
+//   starting heads (incomplete factor and conjugate gradients, or ORTHOMIN
+//   with 5 orthogonalisations, to the inner closure: relative residual and
+//   largest change at most 0.01 x HCLOSE = 1e-6).
+// BM_PCG4_Step/<columns>: the outer iterations of the steady step to HCLOSE
+//   1e-4 (loading of the grid rows and a solve per iteration).
+// BM_EigenBiCGSTAB_IncompleteLUT/<columns>/<preconditioner>/<digits>:
+//   factor and solve of the same system for the change from the starting
+//   heads to a relative residual of 10^-digits (6: the inner closure of
+//   PCG4; 8: about the accuracy PCG4 reaches); preconditioner 1: drop
+//   tolerance 1e-3 and fill factor 1, 2: the library's default ILUT (drop
+//   tolerance 1e-12, fill factor 10).
+// Counters: inner (or outer) iterations and the largest head difference
+// from a tightly converged solution of the exported system.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../tests/support/matrix_market.hpp"
+#include "basic/shared_data.hpp"
+#include "bench_cell_model.hpp"
+#include "newton/global_system.hpp"
+#include "solvers/pcg4.hpp"
+#include "utilities/fortran_io.hpp"
+
+#ifdef PELORIN_HAVE_EIGEN
+#include <Eigen/IterativeLinearSolvers>
+#include <Eigen/Sparse>
+#endif
+
+namespace {
+
+using namespace pelorin;
+
+constexpr int NL = 10;
+constexpr int INPUT_UNIT = 19;
+
+std::string fields(const std::vector<std::string>& values) {
+    std::string line;
+    for (const std::string& v : values) line += std::string(10 - v.size(), ' ') + v;
+    return line + "\n";
+}
+
+std::filesystem::path work_folder() {
+    static const std::filesystem::path p = [] {
+        auto d = std::filesystem::temp_directory_path() / "pelorin_bench_global";
+        std::filesystem::create_directories(d);
+        return d;
+    }();
+    return p;
+}
+
+const bench::CellModel& model(int n) {
+    static std::map<int, std::unique_ptr<bench::CellModel>> models;
+    auto& m = models[n];
+    if (!m) m = std::make_unique<bench::CellModel>(bench::make_cell_model(n, n, NL));
+    return *m;
+}
+
+// The model in the shared data with PCG4 defined (plain conjugate
+// gradients, HCLOSE 1e-4, summary of every inner solve on the listing
+// file), the pattern built and the grid rows loaded at the starting heads.
+struct Pcg4Run {
+    SharedData s;
+    Pcg4Package p;
+    const bench::CellModel& m;
+    std::filesystem::path listing;
+
+    // north 0: conjugate gradients (a flow-only run reads three fields);
+    // else ORTHOMIN with that many orthogonalisations (a transport run).
+    explicit Pcg4Run(int n, int north = 0) : m(model(n)) {
+        const std::string input = fields({"50", "5000", "0", "0", "0", "0", "0"}) +
+                                  (north == 0 ? fields({"1.0E-4", "1", "0"})
+                                              : fields({"1.0E-4", "1", std::to_string(north), "0"}));
+        bench::define_bench_run(s, m, input, "pelorin_bench_pcg4.in");
+        listing = work_folder() / ("pcg4_" + std::to_string(n) + ".lst");
+        fio::open(6, listing.string(), fio::Form::Formatted, fio::Status::Replace);
+        s.RUN_MODE = north == 0 ? 0 : 1;
+        s.ISS = 1;
+        s.HPREV_AT = s.ws.reserve_x_double(m.cells());
+        s.iunit(13) = INPUT_UNIT;
+        PCG4_ALLOCATE(s, p);
+        s.ws.X.assign(static_cast<std::size_t>(s.ws.X_NEXT_FREE) + 10, 0.0f);
+        std::copy(m.ibound.begin(), m.ibound.end(), s.IBOUND().begin());
+        std::copy(m.cond_row.begin(), m.cond_row.end(), s.COND_ROW().begin());
+        std::copy(m.cond_col.begin(), m.cond_col.end(), s.COND_COL().begin());
+        std::copy(m.cond_vert.begin(), m.cond_vert.end(), s.COND_VERT().begin());
+        reset_heads();
+        UTIL_NR_BUILD_STRUCTURE(s);
+        s.NR_FIRST_ROW() = 1;
+        s.NR_LAST_ROW() = m.cells();
+        load();
+    }
+    ~Pcg4Run() { fio::reset_for_tests(); }
+
+    void reset_heads() { s.HNEW().copy_from(m.start.data()); }
+    // The flow package's terms and their grid rows at the present heads.
+    void load() {
+        std::copy(m.hdiag.begin(), m.hdiag.end(), s.HDIAG().begin());
+        std::copy(m.rhs.begin(), m.rhs.end(), s.RHS().begin());
+        UTIL_NR_LOAD_GW_COEFFICIENTS(s);
+    }
+    void solve_once() {
+        s.KITER = 1;
+        PCG4_SOLVE(s, p);
+    }
+    int solve_step() {
+        for (s.KITER = 1; s.KITER <= s.MXITER; ++s.KITER) {
+            load();
+            PCG4_SOLVE(s, p);
+            if (s.CONVERGED_FLAG != 0) break;
+        }
+        return s.KITER;
+    }
+    std::vector<double> heads() {
+        std::vector<double> h(m.cells());
+        s.HNEW().copy_to(h.data());
+        return h;
+    }
+    // Inner iterations of the last solve, from its summary on the listing.
+    int last_inner_iterations() {
+        fio::flush(6);
+        std::ifstream in(listing);
+        std::string line, last;
+        while (std::getline(in, line))
+            if (line.find("ITERATION COUNT     =") != std::string::npos) last = line;
+        return last.empty() ? -1 : std::stoi(last.substr(last.find('=') + 1));
+    }
+};
+
+// The exported system of a model: matrix, right-hand side and starting heads.
+struct ExportedSystem {
+    std::string a, b, x0;
+};
+
+const ExportedSystem& exported(int n) {
+    static std::map<int, ExportedSystem> files;
+    auto found = files.find(n);
+    if (found != files.end()) return found->second;
+    Pcg4Run run(n);
+    const std::string stem = (work_folder() / ("global_" + std::to_string(n))).string();
+    ExportedSystem e{stem + "_a.mtx", stem + "_b.mtx", stem + "_x0.mtx"};
+    const int cells = run.m.cells();
+    test::write_matrix_market(e.a, cells, run.s.NR_IA, run.s.NR_JA, run.s.NR_A);
+    std::vector<double> b(cells);
+    run.s.NR_RHS().copy_to(b.data());
+    test::write_matrix_market_vector(e.b, b);
+    test::write_matrix_market_vector(e.x0, run.m.start);
+    return files[n] = e;
+}
+
+#ifdef PELORIN_HAVE_EIGEN
+using SparseMatrix = Eigen::SparseMatrix<double, Eigen::RowMajor>;
+using Solver = Eigen::BiCGSTAB<SparseMatrix, Eigen::IncompleteLUT<double>>;
+
+// The exported system as Eigen holds it, in residual form: A d = b - A x0.
+struct EigenSystem {
+    SparseMatrix a;
+    Eigen::VectorXd x0, r0;
+};
+
+EigenSystem eigen_system(int n) {
+    const ExportedSystem& e = exported(n);
+    const test::MatrixMarketMatrix mm = test::read_matrix_market(e.a);
+    std::vector<Eigen::Triplet<double>> t;
+    t.reserve(mm.value.size());
+    for (std::size_t k = 0; k < mm.value.size(); ++k) t.emplace_back(mm.row[k] - 1, mm.column[k] - 1, mm.value[k]);
+    EigenSystem s;
+    s.a.resize(mm.rows, mm.columns);
+    s.a.setFromTriplets(t.begin(), t.end());
+    const std::vector<double> b = test::read_matrix_market_vector(e.b), x0 = test::read_matrix_market_vector(e.x0);
+    s.x0 = Eigen::Map<const Eigen::VectorXd>(x0.data(), static_cast<Eigen::Index>(x0.size()));
+    s.r0 = Eigen::Map<const Eigen::VectorXd>(b.data(), static_cast<Eigen::Index>(b.size())) - s.a * s.x0;
+    return s;
+}
+#endif
+
+// A tightly converged solution of the exported system.
+const std::vector<double>& tight_heads(int n) {
+    static std::map<int, std::vector<double>> heads;
+    auto found = heads.find(n);
+    if (found != heads.end()) return found->second;
+#ifdef PELORIN_HAVE_EIGEN
+    const EigenSystem e = eigen_system(n);
+    Solver solver;
+    solver.setTolerance(1e-13);
+    solver.setMaxIterations(100000);
+    solver.compute(e.a);
+    const Eigen::VectorXd x = e.x0 + solver.solve(e.r0);
+    return heads[n] = std::vector<double>(x.data(), x.data() + x.size());
+#else
+    return heads[n] = model(n).start;
+#endif
+}
+
+double largest_difference(int n, const std::vector<double>& h) {
+    const auto& ref = tight_heads(n);
+    double d = 0.0;
+    for (std::size_t c = 0; c < h.size(); ++c) d = std::max(d, std::fabs(h[c] - ref[c]));
+    return d;
+}
+
+void BM_PCG4_Solve(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    tight_heads(n);
+    Pcg4Run run(n, static_cast<int>(state.range(1)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        run.reset_heads();
+        state.ResumeTiming();
+        run.solve_once();
+    }
+    state.counters["iterations"] = run.last_inner_iterations();
+    state.counters["max_head_error"] = largest_difference(n, run.heads());
+}
+
+void BM_PCG4_Step(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    tight_heads(n);
+    Pcg4Run run(n);
+    int outer = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        run.reset_heads();
+        state.ResumeTiming();
+        outer = run.solve_step();
+        if (run.s.CONVERGED_FLAG != 1) state.SkipWithError("did not converge");
+    }
+    state.counters["outer_iterations"] = outer;
+    state.counters["max_head_error"] = largest_difference(n, run.heads());
+}
+
+BENCHMARK(BM_PCG4_Solve)->Args({100, 0})->Args({100, 5})->Args({250, 0})->Args({250, 5})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PCG4_Step)->Arg(100)->Arg(250)->Unit(benchmark::kMillisecond);
+
+#ifdef PELORIN_HAVE_EIGEN
+void BM_EigenBiCGSTAB_IncompleteLUT(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    tight_heads(n);
+    const EigenSystem e = eigen_system(n);
+    Eigen::VectorXd x;
+    int iterations = 0;
+    double factor_seconds = 0.0;
+    for (auto _ : state) {
+        Solver solver;
+        if (state.range(1) == 1) {
+            solver.preconditioner().setDroptol(1e-3);
+            solver.preconditioner().setFillfactor(1);
+        }
+        solver.setTolerance(std::pow(10.0, -static_cast<double>(state.range(2))));
+        const auto start = std::chrono::steady_clock::now();
+        solver.compute(e.a);  // the factor is part of every solve, as in PCG4
+        factor_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        x = e.x0 + solver.solve(e.r0);
+        iterations = static_cast<int>(solver.iterations());
+        benchmark::DoNotOptimize(x.data());
+    }
+    state.counters["iterations"] = iterations;
+    state.counters["factor_seconds"] = factor_seconds;
+    state.counters["max_head_error"] = largest_difference(n, std::vector<double>(x.data(), x.data() + x.size()));
+}
+BENCHMARK(BM_EigenBiCGSTAB_IncompleteLUT)
+    ->Args({100, 1, 6})
+    ->Args({100, 1, 8})
+    ->Args({100, 2, 6})
+    ->Args({100, 2, 8})
+    ->Args({250, 1, 6})
+    ->Args({250, 1, 8})
+    ->Args({250, 2, 6})
+    ->Args({250, 2, 8})
+    ->Unit(benchmark::kMillisecond);
+#endif
+
+}  // namespace
+
+BENCHMARK_MAIN();

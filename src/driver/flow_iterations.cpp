@@ -1,0 +1,227 @@
+// The groundwater part of a pass: the per-step updates, then the outer flow
+// iterations, each with the formulation order and the solution.
+#include <algorithm>
+#include <span>
+
+#include "aquifer/aquifer_stubs.hpp"
+#include "aquifer/bcf4.hpp"
+#include "basic/bas5.hpp"
+#include "basic/reports.hpp"
+#include "boundaries/boundary_stubs.hpp"
+#include "channel/channel_stubs.hpp"
+#include "conduits/conduit_stubs.hpp"
+#include "driver/later_paths.hpp"
+#include "driver/step_phases.hpp"
+#include "lakes/lake_stubs.hpp"
+#include "landuse/landuse_stubs.hpp"
+#include "newton/newton_stubs.hpp"
+#include "overland/overland_stubs.hpp"
+#include "solvers/solver_stubs.hpp"
+#include "streams/stream_stubs.hpp"
+
+namespace pelorin {
+
+namespace {
+
+bool on(const SharedData& s, int slot) { return s.iunit(slot) >= 1; }
+
+// Whether the formulation of the iteration must be repeated before a solve.
+enum class Solution { Solved, FormulateAgain };
+
+void overland_relative_conductances(SharedData& s) {
+    if (s.KRSILOL != 0) OLF1_REL_CONDUCTANCE_GRID(s);
+    else OLF1_REL_CONDUCTANCE_NODES(s);
+}
+
+// The terms of every package that is on, added to HDIAG and RHS.
+void formulate(SharedData& s, Packages& pk) {
+    auto slot = [&s](int k) { return on(s, k); };
+    const bool interception_rates = s.INDINS != 0;
+
+    /*  1 FWL */ if (slot(21)) FWL4_SPREAD_TO_GRID(s);
+    /*  2 BCF */ if (slot(1)) BCF4_FORMULATE(s, pk.bcf4);
+    /*  3 TMP */ if (slot(46)) TMP1_FORMULATE_STORAGE_CHANGE(s);
+    /*  4 GFD */ if (slot(29)) GFD1_FORMULATE(s);
+    /*  5 HFB */ if (slot(16)) HFB1_FORMULATE(s);
+    /*  6 TLK */ if (slot(6)) TLK1_FORMULATE(s);
+    /*  7 WEL */ if (slot(2)) WEL1_FORMULATE(s, pk.wel1);
+    /*  8 DRN */ if (slot(3)) {
+                     if (pk.drn1.DRN2_ACTIVE != 0) DRN2_FORMULATE(s, pk.drn1);
+                     else DRN1_FORMULATE(s, pk.drn1);
+                 }
+    /*  9 RCH */ const bool mark_for_recharge = slot(8) && s.RECHARGE_OPTION == 3 && slot(39);
+                 if (mark_for_recharge) LAK3_FLAG_LAKE_CELLS(s, 0);
+    /* 10 RCH */ if (slot(8)) RSF4_FORMULATE(s);
+    /* 11 RCH */ if (mark_for_recharge) LAK3_FLAG_LAKE_CELLS(s, 1);
+    /* 12 EVT */ const bool mark_for_et = slot(5) && s.ET_OPTION == 3 && slot(39);
+                 if (mark_for_et) LAK3_FLAG_LAKE_CELLS(s, 0);
+    /* 13 EVT */ if (slot(5)) EVT1_FORMULATE(s, interception_rates ? RateArray::IPT_ET_RATE : RateArray::EVT_RATE);
+    /* 14 EVT */ if (mark_for_et) LAK3_FLAG_LAKE_CELLS(s, 1);
+    /* 15 ET2 */ if (slot(41)) ET2_FORMULATE(s, interception_rates ? RateArray::IPT_ET_RATE : RateArray::ETS_RATE);
+    /* 16 RIV */ if (slot(4)) RIV1_FORMULATE(s, pk.riv1);
+    /* 17 GHB */ if (slot(7)) GHB1_FORMULATE(s, pk.ghb1);
+    /* 18 LAK */ if (slot(18)) LAK2_FORMULATE(s);
+    /* 19 STR */ if (slot(14)) STR1_FORMULATE(s);
+    /* 20 IBS */ if (slot(19)) IBS1_FORMULATE(s);
+    /* 21 SUB */ if (slot(43)) SUB1_FORMULATE(s);
+    /* 22 SFR */ if (slot(38)) {
+                     if (s.SFR_VERSION_SWITCH == 1) SFR2_FORMULATE(s);
+                     else SFR1_FORMULATE(s);
+                 }
+    /* 23 LK3 */ if (slot(39)) {
+                     if (s.LAK_VERSION_SWITCH == 1) LAK3_FORMULATE(s);
+                     else LAK3_99_FORMULATE(s);
+                 }
+    /* 24 FWL */ if (slot(21)) FWL4_FORMULATE(s);
+    /* 25 RES */ if (slot(36)) RES1_FORMULATE(s);
+    /* 26 FHB */ if (slot(30)) FHB1_FORMULATE(s);
+    /* 27 CFP */ if (slot(45)) CFP1_FORMULATE_LAYERS(s);
+    /* 28 CFP */ if (slot(45)) CFP1_SOLVE_AND_COUPLE(s, 1);
+}
+
+// The global system from the cell equations and the node-based packages,
+// backtracking and the Newton-Raphson terms, solved by the sparse solver.
+Solution solve_global_system(SharedData& s, Packages& pk) {
+    auto slot = [&s](int k) { return on(s, k); };
+
+    /*  1 */ if (s.IBONO != 0) UTIL_NR_LOAD_GW_COEFFICIENTS_ACTIVE(s);
+             else UTIL_NR_LOAD_GW_COEFFICIENTS(s);
+    /*  2 */ if (slot(37)) WL5_FORMULATE(s);
+    /*  3 */ if (s.IDECOUP == 1) {
+                 if (slot(25)) SWCPL_OLF_LAGGED_FLUX_TO_GW(s);
+                 if (slot(26)) SWCPL_CHF_LAGGED_FLUX_TO_GW(s);
+             } else {
+                 if (slot(25)) OLF1_FORMULATE(s);
+                 if (slot(26)) CHF1_FORMULATE(s);
+             }
+    /*  4 */ if (slot(30)) FHB1_FORMULATE_SURFACE(s);
+    /*  5 */ if (s.INDETR >= 1) IPT1_FORMULATE(s);
+    /*  6 */ if (slot(42) && s.WSS_SYSTEM_COUNT >= 1) WSS_FORMULATE(s);
+    /*  7 */ if (s.IBACKTR == 1) {
+                 UTIL_NR_BACKTRACK_CHECK(s);
+                 if (s.IBT == 1) {
+                     if (s.VS_LAYER_COUNT >= 1) BCF4_UPDATE_SATURATION(s, pk.bcf4, CellElevations::Flow);
+                     if (slot(25) && s.IDECOUP == 0) overland_relative_conductances(s);
+                     return Solution::FormulateAgain;
+                 }
+             }
+    /*  8 */ if (s.NR_FLAG != 0) {
+                 UTIL_NR_GW_JACOBIAN(s);
+                 if (slot(37)) WL5_FORMULATE_WELLBORE_JACOBIAN(s);
+                 if (s.IDECOUP == 0) {
+                     if (slot(25)) NR_OLF_DERIVATIVES(s);
+                     if (slot(26)) NR_CHF_DERIVATIVES(s);
+                 }
+             }
+    /*  9 */ s.SOLVER_ROW_FIRST = s.INOGWS == 1 ? s.SUBSURFACE_NODE_COUNT + 1 : 1;
+             s.SOLVER_ROW_LAST = s.IDECOUP == 1 ? s.SUBSURFACE_NODE_COUNT : s.TOTAL_NODE_COUNT;
+    /* 10 */ if (slot(13)) PCG4_SOLVE(s, pk.pcg4);
+             if (slot(34)) SAMG_SOLVE(s);
+             if (slot(35)) PCG5_SOLVE(s);
+    return Solution::Solved;
+}
+
+// Console report of the iteration: the largest head change and its cell.
+void report_iteration(SharedData& s) {
+    View<float> change = s.ITER_MAX_HEAD_CHANGE();
+    View<std::int32_t> cell = s.ITER_MAX_CHANGE_CELL();
+    IterationChanges changes;
+    changes.cell = std::span<const float>(change.data(), change.size());
+    changes.cell_location = std::span<const std::int32_t>(cell.data(), cell.size());
+    UTIL_PRINT_STEP_SUMMARY(s.KPER, s.PERLEN, s.MXITER, s.KSTP, s.DELT, s.PERTIM, s.TOTIM, s.KITER, changes,
+                            s.iunit(37), s.OLF_NODE_COUNT, s.MXCHN, STEP_SUMMARY_FLOW);
+}
+
+// The solution of one outer iteration.
+Solution solve(SharedData& s, Packages& pk) {
+    auto slot = [&s](int k) { return on(s, k); };
+
+    /* 1 */ if (!slot(15)) {
+                s.SOLVER_ROW_FIRST = 1;
+                s.SOLVER_ROW_LAST = s.IDECOUP == 1 ? s.SUBSURFACE_NODE_COUNT : s.TOTAL_NODE_COUNT;
+                if (s.VS_LAYER_COUNT >= 1)
+                    UTIL_COPY_2D_DOUBLE(s.HNEW(), s.HPREV(), s.TOTAL_NODE_COUNT, s.SOLVER_ROW_FIRST,
+                                        s.SOLVER_ROW_LAST, 1, 1);
+            }
+    /* 2 */ if (slot(9)) SIP1_SOLVE(s, pk.sip1);
+            if (slot(10)) DE45_SOLVE(s, pk.de45);
+            if (slot(11)) SOR1_SOLVE(s, pk.sor1);
+            if (slot(15)) PCG2_SOLVE(s, pk.pcg2);
+    /* 3 */ const bool cell_solver_reports_itself = slot(9) || slot(11) || slot(15);
+            if (!cell_solver_reports_itself) {
+    /* 4 */     if (slot(13) || slot(34) || slot(35)) {
+                    if (solve_global_system(s, pk) == Solution::FormulateAgain) return Solution::FormulateAgain;
+                }
+    /* 5 */     report_iteration(s);
+            }
+    /* 6 */ if (!slot(15) && s.VS_LAYER_COUNT >= 1) UTIL_NR_DAMP_NEW_HEADS(s);
+    /* 7 */ if (s.IBACKTR == 1) UTIL_NR_BACKTRACK_STEP(s);
+    /* 8 */ if (s.SATURATION_FLAG == 1) {
+                BCF4_UPDATE_SATURATION(s, pk.bcf4,
+                                       s.RUN_MODE == 1 ? CellElevations::Transport : CellElevations::Flow);
+                BCF4_SATURATION_CONVERGENCE(s, pk.bcf4);
+                if (slot(25) && s.IDECOUP == 0) overland_relative_conductances(s);
+            }
+    return Solution::Solved;
+}
+
+}  // namespace
+
+void per_step_updates(SharedData& s, Packages& pk, RunState&) {
+    auto slot = [&s](int k) { return on(s, k); };
+
+    /*  1     */ if (s.RESTART_READ_FLAG == 1) s.TLK_CLOCK = static_cast<float>(s.TOTIM - s.DELT);
+    /*  2 TLK */ if (slot(6)) TLK1_ADVANCE(s);
+    /*  3 CHD */ if (slot(20)) CHD1_ADVANCE(s);
+    /*  4 LAK */ if (slot(18)) LAK2_LINK_STREAMS(s);
+    /*  5 BCF */ if (slot(1)) BCF4_RESET_DRY_HEADS(s, pk.bcf4);
+    /*  6 RES */ if (slot(36)) RES1_ADVANCE(s);
+    /*  7 FHB */ if (slot(30)) {
+                     FHB1_ADVANCE(s);
+                     if (s.FHB_EVENT_FLAG != 0) s.NEXT_EVENT_TIME = std::min(s.FHB_NEXT_TIME, s.NEXT_EVENT_TIME);
+                 }
+    /*  8 LK3 */ if (slot(39)) LAK3_ADVANCE(s);
+    /*  9 CFP */ if (slot(45)) CFP1_ADVANCE_EXCHANGE(s);
+    /* 10 TMP */ if (slot(46)) {
+                     TMP1_SAVE_STORAGE(s);
+                     if (slot(46)) TMP1_ADVANCE(s);
+                 }
+    /* 11     */ if (s.IBACKTR == 1) UTIL_NR_BACKTRACK_INIT(s);
+}
+
+void flow_iterations(SharedData& s, Packages& pk, RunState& run) {
+    const int limit = s.MXITER;
+    s.KITER = 1;
+    if (limit < 1) {
+        s.KITER = s.MXITER;
+        if (s.CONVERGED_FLAG == 2) s.CONVERGED_FLAG = 0;
+        return;
+    }
+    for (;;) {
+        // A backtracking step that pulled the heads back repeats the
+        // formulation with the same KITER.
+        do {
+            if (s.LURULE >= 1 && s.IOLDTR == 0) RUL1_STORE_TRIGGER_HISTORY(s);
+            BAS5_FORMULATE(s);
+            if (s.INOGWS != 1) formulate(s, pk);
+        } while (solve(s, pk) == Solution::FormulateAgain);
+        if (s.NDENS >= 1 && s.ILAG == 0 && density_transport_iteration(s, pk, run)) return;
+
+        // Convergence test. A single iteration counts as converged unless
+        // the solver reported a diverging change (2).
+        if (s.MXITER == 1) {
+            s.CONVERGED_FLAG = s.CONVERGED_FLAG == 2 ? 0 : 1;
+            return;
+        }
+        if (s.CONVERGED_FLAG != 0) {
+            if (s.CONVERGED_FLAG == 2) s.CONVERGED_FLAG = 0;
+            return;
+        }
+        if (++s.KITER > limit) {
+            s.KITER = s.MXITER;
+            return;
+        }
+    }
+}
+
+}  // namespace pelorin

@@ -1,0 +1,44 @@
+#pragma once
+// Paths of a time step that belong to subsystems not built yet: the steps of
+// transport-only runs on saved flows, the decoupled surface-water passes,
+// the density-coupled transport inside the flow iterations and the cut and
+// repetition of a failed step under adaptive time stepping. Their gates
+// (RUN_MODE not 0, IDECOUP, NDENS, slot 22) cannot be on in this build: the
+// packages that set them stop the run at their define step. Each path, if
+// reached all the same, stops the run with the line that it is not
+// available. The subsystems that own them replace these when they land.
+#include "basic/shared_data.hpp"
+#include "driver/packages.hpp"
+#include "driver/run_state.hpp"
+
+namespace pelorin {
+
+// How a decoupled pass ends.
+enum class DecoupledOutcome {
+    SolveGroundwater,  // the groundwater iterations of the pass follow
+    FluxesConverged,   // the pass ends; the output decision follows
+    PassesExhausted,   // last pass, fluxes not converged: the pass ends unsolved
+    BelowMinimumStep,  // a sub-step cannot be cut further: the budget phase follows
+};
+
+// RUN_MODE 2: the time-marker record of a steady period and the saved heads
+// and flows of the step, read before the per-step transport.
+void read_saved_flows(SharedData& s, Packages& pk, RunState& run);
+// IDECOUP 1: the surface sub-steps of one pass of the attempt.
+DecoupledOutcome decoupled_pass(SharedData& s, Packages& pk, RunState& run);
+// NDENS 1 or more: the concentration save and the constant-head inflow flags
+// at the step start.
+void density_step_start(SharedData& s, Packages& pk, RunState& run);
+// NDENS 1 or more and ILAG 0: the transport of the density species in an
+// outer iteration; true when it ends the iterations itself.
+bool density_transport_iteration(SharedData& s, Packages& pk, RunState& run);
+// NDENS 1 or more and ILAG 0: IEQPART and MXOUTIT back to the values the
+// density-coupled transport saved, before the per-step transport.
+void restore_transport_iteration_options(SharedData& s);
+// A transient step that did not converge under adaptive time stepping: the
+// reports, the cut and the restore of the step start; true when the attempt
+// is to be repeated, false when the step fell below the minimum length (the
+// stop message is written and the budget phase follows).
+bool retry_failed_step(SharedData& s, Packages& pk, RunState& run);
+
+}  // namespace pelorin

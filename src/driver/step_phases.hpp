@@ -1,0 +1,56 @@
+#pragma once
+// The phases of one time step, in the order a step goes through them (see
+// time_step in passes.hpp, which strings them together):
+//
+//   step start            restart, matrix clearing, head floor, clock, rule triggers
+//   steps without a flow solution (later steps of a steady period,
+//   transport-only runs): output decision, then the transport road
+//   attempt               time-series set-up, then the passes of the attempt:
+//     per-step updates    time-dependent heads, boundaries and properties
+//     flow iterations     formulation and solution up to MXITER, convergence
+//   output decision       output control or adaptive time stepping
+//   budget phase          every package's budget in the fixed order
+//   step output           heads, budget table, ...; a non-converged step stops here
+//   per-step transport    runs with transport only
+//   end of step           observations, zone budgets, adaptive stops, KSTP + 1
+#include "basic/shared_data.hpp"
+#include "driver/packages.hpp"
+#include "driver/run_state.hpp"
+
+namespace pelorin {
+
+void step_start(SharedData& s, Packages& pk, RunState& run);
+void step_without_flow_solution(SharedData& s, Packages& pk, RunState& run);
+
+// The boundary data of an attempt at the end time of the step: the zonal
+// recharge and evapotranspiration series, land use and interception, and
+// NEXT_EVENT_TIME rebuilt from their next change times. In decoupled runs
+// only the exchange fluxes of the previous pass are cleared.
+void attempt_set_up(SharedData& s);
+// The attempts of a step until one is accepted (with adaptive time stepping
+// a failed attempt is cut and repeated), then the output decision, the
+// budget phase and the step output.
+void attempt(SharedData& s, Packages& pk, RunState& run);
+
+// Once per pass of the attempt: the per-step updates of the packages.
+void per_step_updates(SharedData& s, Packages& pk, RunState& run);
+// The outer flow iterations of a pass, up to MXITER; leaves CONVERGED_FLAG 1
+// (converged) or 0 and KITER at the last iteration.
+void flow_iterations(SharedData& s, Packages& pk, RunState& run);
+
+void output_decision(SharedData& s, Packages& pk, RunState& run);
+void budget_phase(SharedData& s, Packages& pk, RunState& run);
+// BAS5_OUTPUT and the outputs after it; ends the run (exit status 2) after
+// the output of a step that did not converge.
+void step_output(SharedData& s, Packages& pk, RunState& run);
+void per_step_transport(SharedData& s, Packages& pk, RunState& run);
+// True when the steps of the period end here (adaptive time stepping ends
+// the period, or KSTP has passed the period's step count).
+bool end_of_step(SharedData& s, Packages& pk, RunState& run);
+
+// ATO_ITERATION_COUNT and ATO_ITERATION_LIMIT for the next-step decision:
+// KITER of MXITER, or in decoupled runs the kept pass of the pass limit when
+// that is the larger share.
+void set_ato_iteration_effort(SharedData& s);
+
+}  // namespace pelorin

@@ -1,0 +1,303 @@
+// One time step: its start, the attempts, the output decision, the budget
+// order, the step output, the per-step transport and the end of the step.
+#include <algorithm>
+
+#include "aquifer/aquifer_stubs.hpp"
+#include "aquifer/bcf4.hpp"
+#include "basic/ato4_stubs.hpp"
+#include "basic/bas5.hpp"
+#include "basic/bas5_output.hpp"
+#include "basic/budget.hpp"
+#include "basic/oc.hpp"
+#include "boundaries/boundary_stubs.hpp"
+#include "boundaries/zone_series_stubs.hpp"
+#include "channel/channel_stubs.hpp"
+#include "conduits/conduit_stubs.hpp"
+#include "driver/later_paths.hpp"
+#include "driver/passes.hpp"
+#include "driver/step_phases.hpp"
+#include "lakes/lake_stubs.hpp"
+#include "landuse/landuse_stubs.hpp"
+#include "newton/newton_stubs.hpp"
+#include "observations/observation_stubs.hpp"
+#include "overland/overland_stubs.hpp"
+#include "streams/stream_stubs.hpp"
+#include "transport/transport_stubs.hpp"
+#include "utilities/helpers.hpp"
+#include "utilities/stop.hpp"
+
+namespace pelorin {
+
+namespace {
+
+bool on(const SharedData& s, int slot) { return s.iunit(slot) >= 1; }
+
+// How the passes of an attempt end.
+enum class AttemptEnd {
+    Accepted,          // the output decision follows
+    Failed,            // transient, adaptive time stepping, not converged: cut and retry
+    BelowMinimumStep,  // the stop message is written: the budget phase follows
+};
+
+AttemptEnd attempt_passes(SharedData& s, Packages& pk, RunState& run) {
+    const int passes = s.MXITERDC;
+    for (run.ITERDC = 1; run.ITERDC <= passes; ++run.ITERDC) {
+        bool solve_groundwater = true;
+        if (s.IDECOUP == 1) {
+            switch (decoupled_pass(s, pk, run)) {
+                case DecoupledOutcome::SolveGroundwater: break;
+                case DecoupledOutcome::FluxesConverged: return AttemptEnd::Accepted;
+                case DecoupledOutcome::PassesExhausted: solve_groundwater = false; break;
+                case DecoupledOutcome::BelowMinimumStep: return AttemptEnd::BelowMinimumStep;
+            }
+        }
+        if (solve_groundwater) {
+            per_step_updates(s, pk, run);
+            flow_iterations(s, pk, run);
+        }
+        // End of the pass.
+        if (on(s, 45)) CFP1_SOLVE_AND_COUPLE(s, 2);
+        if (s.ISS == 0 && on(s, 22) && s.CONVERGED_FLAG == 0) return AttemptEnd::Failed;
+    }
+    return AttemptEnd::Accepted;
+}
+
+// The rate array that land use and interception take as potential evapotranspiration.
+RateArray potential_et_array(const SharedData& s) {
+    if (on(s, 41)) return RateArray::ETS_RATE;
+    if (on(s, 5)) return RateArray::EVT_RATE;
+    return RateArray::IPT_PET;
+}
+
+// The zonal evapotranspiration series of one user, and its next change time.
+struct EtSeries {
+    int SharedData::*series_switch;
+    int slot;
+    double SharedData::*next_time;
+};
+
+}  // namespace
+
+void set_ato_iteration_effort(SharedData& s) {
+    s.ATO_ITERATION_COUNT = s.KITER;
+    s.ATO_ITERATION_LIMIT = s.MXITER;
+    if (s.IDECOUP != 1) return;
+    const float share = static_cast<float>(s.KITER) / static_cast<float>(s.MXITER);
+    if (share < s.DECOUPLED_ITERATION_RATIO) {
+        s.ATO_ITERATION_COUNT = s.DECOUPLED_PASS_KEPT;
+        s.ATO_ITERATION_LIMIT = s.DECOUPLED_PASS_LIMIT_KEPT;
+    }
+}
+
+void step_start(SharedData& s, Packages& pk, RunState& run) {
+    /* 1 */ s.RESTART_READ_FLAG = 0;
+    /* 2 */ if (s.TRESTART > 1e-10f && static_cast<double>(s.TRESTART) >= s.TOTIM) {
+                ATO4_READ_RESTART(s);
+                if (s.VS_LAYER_COUNT >= 1) BCF4_UPDATE_SATURATION(s, pk.bcf4, CellElevations::Flow);
+                s.RESTART_READ_FLAG = 1;
+            }
+    /* 3 */ if (s.ISS != 1 || s.KSTP == 1) clear_global_matrix(s);
+    /* 4 */ OLF1_HEAD_FLOOR(s);
+    /* 5 */ BAS5_ADVANCE(s);
+    /* 6 */ if (s.NDENS >= 1) density_step_start(s, pk, run);
+    /* 7 */ if (s.LURULE > 0 && s.IOLDTR == 1) RUL1_STORE_TRIGGER_HISTORY(s);
+}
+
+void step_without_flow_solution(SharedData& s, Packages& pk, RunState& run) {
+    /* 1 */ if (!on(s, 22)) {
+                OC_READ_STEP(s);
+            } else {
+                set_ato_iteration_effort(s);
+                ATO4_NEXT_DELT(s);
+            }
+            // A later step of a steady period that asks for head or budget
+            // output gets those of the period's solved step.
+            if (s.RUN_MODE != 2) BAS5_OUTPUT_WITHOUT_SOLUTION(s);
+    /* 2 */ if (s.NDENS >= 1 && s.ILAG == 0) TRA1_OUTPUT_FLAGS(s);
+    /* 3 */ if (s.RUN_MODE == 2) read_saved_flows(s, pk, run);
+            per_step_transport(s, pk, run);
+}
+
+void attempt_set_up(SharedData& s) {
+    if (s.IDECOUP != 0) {
+        SWCPL_ZERO(s);
+        return;
+    }
+    /* 1 */ const RateArray potential_et = potential_et_array(s);
+    /* 2 */ if (s.RCH_SERIES_SWITCH >= 1) {
+                const RateArray target =
+                    (on(s, 31) && s.INDINS == 1) ? RateArray::IPT_PRECIPITATION : RateArray::RECHARGE_RATE;
+                RSF4_READ_ZONE_SERIES(s, target, s.TOTIM, s.DELT);
+            }
+    /* 3 */ s.NEXT_EVENT_TIME = s.RCH_SERIES_NEXT_TIME;
+    /* 4 */ const EtSeries et_series[] = {
+                {&SharedData::IPT_ET_SERIES_SWITCH, 31, &SharedData::IPT_ET_SERIES_NEXT_TIME},
+                {&SharedData::ETS_SERIES_SWITCH, 41, &SharedData::ETS_SERIES_NEXT_TIME},
+                {&SharedData::EVT_SERIES_SWITCH, 5, &SharedData::EVT_SERIES_NEXT_TIME},
+            };
+            for (const EtSeries& e : et_series) {
+                if (s.*e.series_switch < 1) continue;
+                ETZ_READ_ZONE_SERIES(s, e.slot);
+                if (s.*e.series_switch >= 1) s.NEXT_EVENT_TIME = std::min(s.NEXT_EVENT_TIME, s.*e.next_time);
+            }
+    /* 5 */ if (on(s, 42)) {
+                LUP1_ADVANCE(s, potential_et);
+                if (s.ITHTLUP == 1) s.NEXT_EVENT_TIME = std::min(s.NEXT_EVENT_TIME, s.LUP_NEXT_TIME);
+            }
+    /* 6 */ if (on(s, 31)) IPT1_INTERCEPTION_STEP(s, potential_et);
+}
+
+void attempt(SharedData& s, Packages& pk, RunState& run) {
+    bool below_minimum_step = false;
+    for (;;) {
+        attempt_set_up(s);
+        const AttemptEnd end = attempt_passes(s, pk, run);
+        if (end == AttemptEnd::Accepted) break;
+        if (end == AttemptEnd::Failed && retry_failed_step(s, pk, run)) continue;
+        below_minimum_step = true;
+        break;
+    }
+    if (!below_minimum_step) output_decision(s, pk, run);
+    budget_phase(s, pk, run);
+    step_output(s, pk, run);
+}
+
+void output_decision(SharedData& s, Packages&, RunState&) {
+    /* 1 */ if (!on(s, 22)) OC_READ_STEP(s);
+    /* 2 */ if (on(s, 22)) {
+                set_ato_iteration_effort(s);
+                ATO4_NEXT_DELT(s);
+            }
+    /* 3 */ if (s.NDENS >= 1 && s.ILAG == 0) TRA1_OUTPUT_FLAGS(s);
+    /* 4 */ if (on(s, 22) && s.IATOSTOP == 1) {
+                ATO4_STOP_BELOW_TMIN(s);
+                if (s.NDENS >= 1 && s.ILAG == 0) {
+                    s.ATO_OUTPUT_STEP = 1;
+                    TRA1_OUTPUT_FLAGS(s);
+                }
+            }
+}
+
+void budget_phase(SharedData& s, Packages& pk, RunState&) {
+    auto slot = [&s](int k) { return on(s, k); };
+    // Lake cells carry IBOUND -7 or 0 while a recharge or ET budget of the
+    // highest active cell runs.
+    auto with_lake_cells_marked = [&s](int option, auto&& budget) {
+        const bool mark = on(s, 39) && option == 3;
+        if (mark) LAK3_FLAG_LAKE_CELLS(s, 0);
+        budget();
+        if (mark) LAK3_FLAG_LAKE_CELLS(s, 1);
+    };
+    const bool interception_rates = s.INDINS != 0;
+
+    /* 5, 7 */ BUDGET_BEGIN_PHASE(s);
+    /* 6    */ if (slot(21)) {
+                   FWL4_SPREAD_TO_GRID(s);
+                   if (s.FWL_CBC_UNIT == -1 && s.ICBCFL != 0) FWL4_PRINT_LAYER_FLUXES(s);
+               }
+    /* 7    */ s.BUDGET_PASS_FLAG = 1;
+
+    /*  1 ZNB */ if (slot(44)) ZNB1_RESET_ACCUMULATORS(s);
+    /*  2 TLK */ if (slot(6)) TLK1_BUDGET(s);
+    /*  3     */ if (s.NDENS >= 1) {
+                     View<float> change = s.ITER_MAX_HEAD_CHANGE();
+                     View<std::int32_t> cell = s.ITER_MAX_CHANGE_CELL();
+                     UTIL_PRINT_MAX_HEAD_CHANGES({change.data(), change.size()}, {cell.data(), cell.size()},
+                                                 s.KITER, s.LIST_UNIT);
+                 }
+    /*  4 BCF */ if (s.INOGWS == 0 && slot(1)) BCF4_BUDGET(s, pk.bcf4);
+    /*  5     */ if (s.IDECOUP == 1) SWCPL_COPY_REAL(s);
+    /*  6 CHF */ if (slot(26)) CHF1_BUDGET(s);
+    /*  7 GFD */ if (slot(29)) GFD1_BUDGET(s);
+    /*  8 FWL */ if (slot(21)) FWL4_BUDGET(s);
+    /*  9 WL5 */ if (slot(37)) WL5_BUDGET(s);
+    /* 10 WEL */ if (slot(2)) WEL1_BUDGET(s, pk.wel1);
+    /* 11 DRN */ if (slot(3)) {
+                     if (pk.drn1.DRN2_ACTIVE != 0) DRN2_BUDGET(s, pk.drn1, 1);
+                     else DRN1_BUDGET(s, pk.drn1, 1);
+                 }
+    /* 12 RCH */ if (slot(8)) with_lake_cells_marked(s.RECHARGE_OPTION, [&] { RSF4_BUDGET(s); });
+    /* 13 RES */ if (slot(36)) RES1_BUDGET(s);
+    /* 14 EVT */ if (slot(5))
+                     with_lake_cells_marked(s.ET_OPTION, [&] {
+                         EVT1_BUDGET(s, interception_rates ? RateArray::IPT_ET_RATE : RateArray::EVT_RATE);
+                     });
+    /* 15 ET2 */ if (slot(41)) ET2_BUDGET(s, interception_rates ? RateArray::IPT_ET_RATE : RateArray::ETS_RATE);
+    /* 16 RIV */ if (slot(4)) RIV1_BUDGET(s, pk.riv1, 1);
+    /* 17 GHB */ if (slot(7)) GHB1_BUDGET(s, pk.ghb1, 1);
+    /* 18 STR */ if (slot(14)) STR1_BUDGET(s);
+    /* 19 LAK */ if (slot(18)) LAK2_BUDGET(s);
+    /* 20 IBS */ if (slot(19)) IBS1_BUDGET(s);
+    /* 21 SUB */ if (slot(43)) SUB1_BUDGET(s);
+    /* 22 SFR */ if (slot(38)) {
+                     if (s.SFR_VERSION_SWITCH == 1) SFR2BD(s);
+                     else if (s.SFR_VERSION_SWITCH == 0) SFR1BD(s);
+                 }
+    /* 23 LK3 */ if (slot(39)) {
+                     if (s.LAK_VERSION_SWITCH == 1) LAK3_BUDGET(s);
+                     else if (s.LAK_VERSION_SWITCH == 0) LAK3_99_BUDGET(s);
+                 }
+    /* 24 FHB */ if (slot(30)) FHB1_BUDGET(s);
+    /* 25 OLF */ if (s.OLF_NODE_COUNT >= 1) OLF1_BUDGET(s);
+    /* 26 IPT */ if (s.INDINS >= 1) IPT1_BUDGET_INTERCEPTION(s, potential_et_array(s));
+    /* 27 AET */ if (s.INDETR >= 1) AET1BD(s);
+    /* 28 WSS */ if (slot(42) && s.WSS_SYSTEM_COUNT >= 1) WSS_BUDGET(s);
+    /* 29 CFP */ if (slot(45)) CFP1_BUDGET(s);
+}
+
+void step_output(SharedData& s, Packages&, RunState&) {
+    /* 1 */ BAS5_OUTPUT(s);
+    /* 2 */ if (on(s, 19)) IBS1_OUTPUT(s);
+            if (on(s, 43)) SUB1_OUTPUT(s);
+    /* 3 */ if (s.NDENS >= 1 && s.ILAG == 0) {
+                for (int k = 1; k <= s.NDENS; ++k) {
+                    if (s.IDUAL != 0) TRA1_IMMOBILE_UPDATE(s, k);
+                    TRA1_PRINT_CHANGES(s, k);
+                    TRA1_OUTPUT(s, k);
+                    if (s.NOBOY != 0) ENVHEAD_OUTPUT(s);
+                    s.DENSITY_PASS_FLAG = 1;
+                    TRA1_BUDGET(s, k);
+                    if (s.CONVERGED_FLAG == 0) BAS5_PRINT_TIME_SUMMARY(s);
+                }
+            }
+    /* 4 */ if (s.CONVERGED_FLAG == 0) stop_run(EXIT_NOT_CONVERGED, "time step not converged");
+}
+
+void per_step_transport(SharedData& s, Packages&, RunState&) {
+    if (s.RUN_MODE == 0) return;
+    /* 7 */ s.DENSITY_PASS_FLAG = 0;
+            if (s.ILAG != 0 || s.NDENS < 1) {
+                s.TRANSPORT_SPECIES_RANGE = {1, s.NSPECI};
+            } else {
+                s.TRANSPORT_SPECIES_RANGE = {s.NDENS + 1, s.NSPECI};
+                restore_transport_iteration_options(s);
+            }
+    /* 8 */ TRA1_SOLVE(s);
+}
+
+bool end_of_step(SharedData& s, Packages&, RunState& run) {
+    /* 1 */ s.PREVIOUS_DELT = static_cast<float>(s.DELT);
+    /* 2 */ if (on(s, 28)) OBS1_OUTPUT(s);
+    /* 3 */ if (on(s, 44)) ZNB1_OUTPUT(s);
+    /* 4 */ if (on(s, 22)) {
+                if (s.IATOEND == 1) return true;
+                if (s.IATOSTOP == 1) stop_run(EXIT_NOT_CONVERGED, "time step below the minimum length");
+            }
+    /* 5 */ ++s.KSTP;
+            return s.KSTP > run.step_count;
+}
+
+bool time_step(SharedData& s, Packages& pk, RunState& run) {
+    step_start(s, pk, run);
+    const bool solves_flow = s.RUN_MODE != 2 && (s.ISS == 0 || s.KSTP == 1);
+    if (solves_flow) {
+        if (s.ISS == 1) BAS5_WRITE_TIME_MARKER(s);
+        attempt(s, pk, run);
+        if (s.RUN_MODE == 1) per_step_transport(s, pk, run);
+    } else {
+        step_without_flow_solution(s, pk, run);
+    }
+    return end_of_step(s, pk, run);
+}
+
+}  // namespace pelorin

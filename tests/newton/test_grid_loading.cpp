@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "newton_fixture.hpp"
+#include "utilities/fortran_io.hpp"
+#include "utilities/helpers.hpp"
+
+namespace pelorin::test {
+namespace {
+
+const double BIG = static_cast<double>(1.0e20f);  // 1.0000000200408773e20
+
+// One grid, its cell equations and heads set by the case, the pattern built,
+// the loader run; the row and right-hand side of one cell compared.
+struct LoadCase {
+    const char* name;
+    int ncol, nrow, nlay;
+    int ibono;
+    std::function<void(SharedData&)> before_build;  // IBOUND as the build sees it
+    std::function<void(SharedData&)> before_load;   // equations, heads, later activity
+    int cell;
+    std::vector<int> columns;
+    std::vector<double> values;
+    double rhs;
+    std::string warning;  // expected on the listing ("" for none)
+};
+
+void set_all(View<float> v, float value) {
+    for (float& x : v) x = value;
+}
+
+TEST(GridLoading, RowsOfTheCellEquations) {
+    const float c01 = 0.1f;
+    // Six conductances of 0.1 summed in 8-byte arithmetic (a 4-byte sum gives 0.6000000238...).
+    const double six_tenths = ((((double(c01) + c01) + c01) + c01) + c01) + c01;
+    const LoadCase cases[] = {
+        {"confined cell with six unit conductances", 3, 3, 3, 0, nullptr,
+         [](SharedData& s) {
+             set_all(s.COND_ROW(), 1.0f);
+             set_all(s.COND_COL(), 1.0f);
+             set_all(s.COND_VERT(), 1.0f);
+             s.RHS()(14) = 2.5f;
+         },
+         14, {14, 5, 11, 13, 15, 17, 23}, {-6, 1, 1, 1, 1, 1, 1}, 2.5, ""},
+        {"sum of the conductances in 8-byte arithmetic", 3, 3, 3, 0, nullptr,
+         [c01](SharedData& s) {
+             set_all(s.COND_ROW(), c01);
+             set_all(s.COND_COL(), c01);
+             set_all(s.COND_VERT(), c01);
+             s.HDIAG()(14) = -1.0f;
+         },
+         14, {14, 5, 11, 13, 15, 17, 23}, {-1.0 - six_tenths, c01, c01, c01, c01, c01, c01}, 0.0, ""},
+        {"corner cell of the top layer", 3, 3, 3, 0, nullptr,
+         [](SharedData& s) {
+             s.COND_ROW()(1) = 2.0f;
+             s.COND_COL()(1) = 3.0f;
+             s.COND_VERT()(1) = 0.25f;
+             s.HDIAG()(1) = -0.5f;
+             s.RHS()(1) = -1.5f;
+         },
+         1, {1, 2, 4, 10}, {-0.5 - 2.0 - 3.0 - 0.25, 2.0, 3.0, 0.25}, -1.5, ""},
+        {"inactive cell, full pattern", 3, 3, 1, 0,
+         [](SharedData& s) { s.IBOUND()(5) = 0; },
+         [](SharedData& s) {
+             set_all(s.COND_ROW(), 1.0f);
+             set_all(s.COND_COL(), 1.0f);
+             s.HNEW()(5) = 7.5;
+         },
+         5, {5, 2, 4, 6, 8}, {BIG, 0, 0, 0, 0}, 7.5 * BIG, ""},
+        {"cell without conductance or storage, right-hand side 0", 3, 3, 1, 0, nullptr,
+         [](SharedData& s) { s.HNEW()(5) = 3.0; },
+         5, {5, 2, 4, 6, 8}, {-BIG, 0, 0, 0, 0}, -(3.0 * BIG),
+         " WARNING: CELL (LAYER,ROW,COL)    1    2    2 HAS A ZERO DIAGONAL; ITS HEAD IS HELD AT   3.000000"},
+        // Held at its head as well, not given the diagonal 0.01 x RHS (which
+        // would put the head at about 100 whatever the model).
+        {"cell without conductance or storage, right-hand side -5", 3, 3, 1, 0, nullptr,
+         [](SharedData& s) {
+             s.HNEW()(5) = 3.0;
+             s.RHS()(5) = -5.0f;
+         },
+         5, {5, 2, 4, 6, 8}, {-BIG, 0, 0, 0, 0}, -(3.0 * BIG),
+         " WARNING: CELL (LAYER,ROW,COL)    1    2    2 HAS A ZERO DIAGONAL; ITS HEAD IS HELD AT   3.000000"},
+        {"fixed head keeps its conductances", 3, 3, 1, 0,
+         [](SharedData& s) { s.IBOUND()(5) = -1; },
+         [](SharedData& s) {
+             s.COND_ROW()(4) = 1.0f;
+             s.COND_ROW()(5) = 2.0f;
+             s.COND_COL()(2) = 3.0f;
+             s.COND_COL()(5) = 4.0f;
+             s.HNEW()(5) = 9.0;
+             s.RHS()(5) = 1.0f;
+         },
+         5, {5, 2, 4, 6, 8}, {BIG, 3, 1, 2, 4}, 9.0 * BIG, ""},
+        {"active nodes only: a neighbour outside the view adds nothing", 3, 3, 1, 1,
+         [](SharedData& s) { s.IBOUND()(5) = 0; },
+         [](SharedData& s) {
+             s.COND_ROW()(1) = 1.0f;
+             s.COND_ROW()(2) = 2.0f;
+             s.COND_COL()(2) = 4.0f;  // to the cell outside the view
+             s.RHS()(2) = 0.5f;
+         },
+         2, {2, 1, 3}, {-3, 1, 2}, 0.5, ""},
+        {"active nodes only: a cell of the view that became inactive", 3, 3, 1, 1, nullptr,
+         [](SharedData& s) {
+             set_all(s.COND_ROW(), 1.0f);
+             set_all(s.COND_COL(), 1.0f);
+             s.IBOUND()(5) = 0;
+             s.HNEW()(5) = 4.0;
+         },
+         5, {5, 2, 4, 6, 8}, {BIG, 0, 0, 0, 0}, 4.0 * BIG, ""},
+    };
+    for (const LoadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        fio::reset_for_tests();
+        GlobalSystemFixture f(c.ncol, c.nrow, c.nlay);
+        if (c.before_build) c.before_build(f.s);
+        f.build(c.ibono);
+        // Values the loader must overwrite.
+        std::fill(f.s.NR_A.begin(), f.s.NR_A.end(), -99.0);
+        if (c.before_load) c.before_load(f.s);
+        testing::internal::CaptureStdout();
+        if (c.ibono != 0)
+            UTIL_NR_LOAD_GW_COEFFICIENTS_ACTIVE(f.s);
+        else
+            UTIL_NR_LOAD_GW_COEFFICIENTS(f.s);
+        fio::flush_all();
+        const std::string listing = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(f.row(c.cell), c.columns);
+        EXPECT_EQ(f.values(c.cell), c.values);
+        EXPECT_EQ(f.s.NR_RHS().get(c.cell), c.rhs);
+        // Other cells of a case may have no conductance either: only the
+        // warning naming the cell of the case counts.
+        int layer = 0, row = 0, column = 0;
+        UTIL_NODE_TO_LRC(layer, row, column, c.cell, c.ncol * c.nrow, c.ncol);
+        const std::string named =
+            fio::format("(1X,'WARNING: CELL (LAYER,ROW,COL)',3I5)", layer, row, column);
+        if (c.warning.empty())
+            EXPECT_EQ(listing.find(named), std::string::npos) << listing;
+        else
+            EXPECT_NE(listing.find(c.warning), std::string::npos) << listing;
+    }
+}
+
+TEST(GridLoading, ActiveLoaderSkipsRowsOutsideTheView) {
+    CellModel m = uniform_model("grid", 3, 1, 1, 1.0f, 2.0);
+    m.ibound[1] = 0;
+    GlobalSystemFixture f(m);
+    f.build(1);
+    f.s.NR_RHS()(2) = -7.0;
+    std::fill(f.s.NR_A.begin(), f.s.NR_A.end(), -99.0);
+    f.s.RHS()(1) = 1.0f;
+    f.s.RHS()(3) = 3.0f;
+    UTIL_NR_LOAD_GW_COEFFICIENTS_ACTIVE(f.s);
+    // Rows 1 and 3 hold their diagonals alone; cell 2 has no row and keeps its right-hand side.
+    EXPECT_EQ(f.s.NR_A, (std::vector<double>{-BIG, -BIG}));
+    EXPECT_EQ(f.s.NR_RHS().get(2), -7.0);
+    EXPECT_EQ(f.s.NR_RHS().get(1), -(2.0 * BIG));
+}
+
+}  // namespace
+}  // namespace pelorin::test

@@ -1,0 +1,58 @@
+// Test-only stand-in of the flow package of slot 1 (see standins.hpp).
+#include <string>
+#include <vector>
+
+#include "aquifer/bcf4.hpp"
+#include "basic/budget.hpp"
+#include "trace.hpp"
+#include "utilities/budget_records.hpp"
+#include "utilities/fortran_io.hpp"
+#include "utilities/not_built.hpp"
+
+namespace pelorin {
+
+namespace {
+
+std::string step_of(const SharedData& s) {
+    return " KPER=" + std::to_string(s.KPER) + " KSTP=" + std::to_string(s.KSTP);
+}
+
+}  // namespace
+
+void BCF4_DEFINE(SharedData& s, Bcf4Package& p) {
+    p.unit = s.iunit(1);
+    fio::check_write(fio::write(s.LIST_UNIT, "(1X,'FIXED-TERM FLOW STAND-IN, INPUT READ FROM UNIT',I3)", p.unit));
+    fio::check_read(fio::read_list(p.unit, s.ISS, p.IBCFCB, s.BUDGET_HEADER_OPTION));
+    standin::trace("BCF4_DEFINE ISS=" + std::to_string(s.ISS));
+}
+
+void BCF4_READ_STATIC(SharedData&, Bcf4Package&) { standin::trace("BCF4_READ_STATIC"); }
+void BCF4_CHECK_PERIOD_TRANSIENT(const SharedData&) {}
+void BCF4_RESET_DRY_HEADS(SharedData& s, Bcf4Package&) { standin::trace("BCF4_RESET_DRY_HEADS" + step_of(s)); }
+
+void BCF4_FORMULATE(SharedData& s, Bcf4Package&) {
+    standin::trace("BCF4_FORMULATE" + step_of(s) + " KITER=" + std::to_string(s.KITER));
+}
+
+void BCF4_UPDATE_SATURATION(SharedData& s, Bcf4Package&, CellElevations) {
+    stop_not_available(s, "BCF4_UPDATE_SATURATION");
+}
+void BCF4_SATURATION_CONVERGENCE(SharedData& s, Bcf4Package&) {
+    stop_not_available(s, "BCF4_SATURATION_CONVERGENCE");
+}
+
+// The two terms of the step's record; a missing record gives rates of 0.
+void BCF4_BUDGET(SharedData& s, Bcf4Package& p) {
+    standin::trace("BCF4_BUDGET" + step_of(s) + " ICBCFL=" + std::to_string(s.ICBCFL));
+    float rates[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    fio::read_list(p.unit, std::span<float>(rates));
+    BUDGET_ADD_TERM(s, "         STORAGE", rates[0], rates[1]);
+    BUDGET_ADD_TERM(s, "   CONSTANT HEAD", rates[2], rates[3]);
+    if (s.ICBCFL == 0 || p.IBCFCB <= 0) return;
+    std::vector<float> buffer(static_cast<std::size_t>(s.SUBSURFACE_NODE_COUNT), 0.0f);
+    fio::check_read(fio::read_list(p.unit, std::span<float>(buffer)));
+    UBUDSV(s, s.KSTP, s.KPER, "   CONSTANT HEAD", p.IBCFCB, buffer, s.NCOL, s.NROW, s.NLAY, s.LIST_UNIT,
+           s.PERTIM, s.TOTIM);
+}
+
+}  // namespace pelorin
