@@ -63,27 +63,13 @@ struct FileSystem {
     }
 };
 
-// Runs a routine that may stop; returns the console text and whether it stopped.
-template <class F>
-std::pair<std::string, bool> console_of(F f) {
-    bool stopped = false;
-    testing::internal::CaptureStdout();
-    try {
-        f();
-    } catch (const RunStop&) {
-        stopped = true;
-    }
-    fio::flush_all();
-    return {testing::internal::GetCapturedStdout(), stopped};
-}
-
 TEST_F(SamgDiagnostics, RoundTripRewritesTheFiveRecordsByteForByte) {
     const FileSystem z;
     const std::vector<unsigned char> in = z.bytes();
     write_text(dir / "samg.dat", std::string(in.begin(), in.end()));
     int status = -1;
-    const auto [text, stopped] = console_of([&] { samg2r5(3, 7, 0, status); });
-    ASSERT_FALSE(stopped) << text;
+    const StopOutcome out = run_until_stop([&] { samg2r5(3, 7, 0, status); });
+    ASSERT_FALSE(out.stopped) << out.console;
     EXPECT_EQ(status, 0);
     EXPECT_EQ(read_bytes(dir / "samg_OUT.dat"), in);
     EXPECT_EQ(samg2r5_system().ja, z.ja);
@@ -97,7 +83,7 @@ TEST_F(SamgDiagnostics, RoundTripRewritesTheFiveRecordsByteForByte) {
                                  "  f:   3.0000000000000000     \n"
                                  "  in samg\n"
                                  "  out samg\n";
-    EXPECT_EQ(text, expected);
+    EXPECT_EQ(out.console, expected);
 }
 
 TEST_F(SamgDiagnostics, FaultyFileStopsWithThePosition) {
@@ -120,14 +106,14 @@ TEST_F(SamgDiagnostics, FaultyFileStopsWithThePosition) {
         const std::vector<unsigned char> in = z.bytes();
         write_text(dir / "samg.dat", std::string(in.begin(), in.end()));
         int status = -1;
-        const auto [text, stopped] = console_of([&] { samg2r5(3, 7, 0, status); });
-        EXPECT_TRUE(stopped) << c.what;
-        EXPECT_NE(text.find(c.message), std::string::npos) << c.what << ": " << text;
+        const StopOutcome out = run_until_stop([&] { samg2r5(3, 7, 0, status); });
+        EXPECT_TRUE(out.stopped) << c.what;
+        EXPECT_NE(out.console.find(c.message), std::string::npos) << c.what << ": " << out.console;
         EXPECT_FALSE(std::filesystem::exists(dir / "samg_OUT.dat")) << c.what;
     }
     std::filesystem::remove(dir / "samg.dat");
     int status = -1;
-    EXPECT_TRUE(console_of([&] { samg2r5(3, 7, 0, status); }).second) << "missing samg.dat";
+    EXPECT_TRUE(run_until_stop([&] { samg2r5(3, 7, 0, status); }).stopped) << "missing samg.dat";
 }
 
 TEST_F(SamgDiagnostics, DumpsWriteTheSystemAndSkipRowsOutsideIt) {
@@ -135,16 +121,16 @@ TEST_F(SamgDiagnostics, DumpsWriteTheSystemAndSkipRowsOutsideIt) {
     const View<const double> a(z.a.data(), z.a.size()), u(z.u.data(), 3), f(z.f.data(), 3);
     const View<const std::int32_t> ia(z.ia.data(), 4), ja(z.ja.data(), 7);
 
-    const auto [text, stopped] = console_of([&] {
+    const StopOutcome out = run_until_stop([&] {
         SAMG_DUMP_MATRIX(a, ia, ja, 7, 3, 1);
         SAMG_DUMP_ROWS(a, u, f, ia, 7, 3);                  // row 1221 does not exist
         SAMG_PRINT_FIXED_ROW_SUMS(a, u, f, ia, 3, 1, 78, {253, 2, 1221});
         SAMG_DUMP_MATRIX(a, ia, ja, 9, 3, 2);               // more entries than given
     });
-    ASSERT_FALSE(stopped);
-    EXPECT_NE(text.find("SAMG_DUMP_ROWS: ROW 1221 IS OUTSIDE THE SYSTEM OF 3 ROWS; SKIPPED"), std::string::npos);
-    EXPECT_NE(text.find("SAMG_PRINT_FIXED_ROW_SUMS: ROW 253 IS OUTSIDE"), std::string::npos);
-    EXPECT_NE(text.find("SAMG_DUMP_MATRIX: NNA DOES NOT FIT"), std::string::npos);
+    ASSERT_FALSE(out.stopped);
+    EXPECT_NE(out.console.find("SAMG_DUMP_ROWS: ROW 1221 IS OUTSIDE THE SYSTEM OF 3 ROWS; SKIPPED"), std::string::npos);
+    EXPECT_NE(out.console.find("SAMG_PRINT_FIXED_ROW_SUMS: ROW 253 IS OUTSIDE"), std::string::npos);
+    EXPECT_NE(out.console.find("SAMG_DUMP_MATRIX: NNA DOES NOT FIT"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(dir / "PCG5-matrix.out"));
     EXPECT_FALSE(std::filesystem::exists(dir / "fort.301"));
 
@@ -172,11 +158,11 @@ TEST_F(SamgDiagnostics, DumpsWriteTheSystemAndSkipRowsOutsideIt) {
 TEST_F(SamgDiagnostics, ListOfPositiveRowsEndsTheRun) {
     const std::vector<std::int32_t> ia{1, 2, 4, 5};
     const std::vector<double> a{3.0, 1.0, -1.0, 2.0};
-    const auto [text, stopped] = console_of([&] {
+    const StopOutcome out = run_until_stop([&] {
         SAMG_LIST_POSITIVE_ROWS({a.data(), a.size()}, {ia.data(), ia.size()}, 3);
     });
-    EXPECT_TRUE(stopped);
-    EXPECT_EQ(text, "  kount           2\n  forced\n");
+    EXPECT_TRUE(out.stopped);
+    EXPECT_EQ(out.console, "  kount           2\n  forced\n");
     const std::vector<std::string> rows = read_lines(dir / "fort.300");
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0], "            1           1");
