@@ -6,7 +6,9 @@
 //
 // BM_MultigridSlot/<columns>/<layers>: one SAMG_SOLVE from the starting
 //   heads on the loaded global system (row scaling, pattern copy, the
-//   library's set-up and solve to EPS = 1e-8, heads back, change scan).
+//   library's set-up and solve to EPS = 1e-8, heads back, change scan); the
+//   first solve of the process, which also starts MPI, is timed apart
+//   (counter first_call_ms).
 // BM_HypreBoomerAmgPcg/<columns>/<layers>: the active-cell equations
 //   (fixed heads moved to the right-hand side, as bench_cell_model.hpp
 //   exports them) handed to hypre directly: IJ matrix and vectors, BoomerAMG
@@ -24,6 +26,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <limits>
 #include <cmath>
@@ -224,6 +227,11 @@ double largest_difference(const std::vector<double>& a, const std::vector<double
 void BM_MultigridSlot(benchmark::State& state) {
     const int ncol = static_cast<int>(state.range(0)), nlay = static_cast<int>(state.range(1));
     SlotRun run(ncol, nlay);
+    // The first solve of a run also starts the library's run-time (MPI)
+    // and sizes the buffers kept from call to call: timed apart.
+    const auto start = std::chrono::steady_clock::now();
+    run.solve();
+    const double first_call = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     for (auto _ : state) {
         state.PauseTiming();
         run.reset();
@@ -231,6 +239,7 @@ void BM_MultigridSlot(benchmark::State& state) {
         run.solve();
         if (run.p.IERR != 0) state.SkipWithError("the library did not converge");
     }
+    state.counters["first_call_ms"] = first_call;
     state.counters["iterations"] = run.p.last_solve.iterations;
     state.counters["relative_residual"] = run.p.last_solve.relative_residual;
     state.counters["conjugate_gradients"] = run.p.last_solve.symmetric ? 1 : 0;
