@@ -8,12 +8,10 @@
 #include <string>
 #include <utility>
 
-#include "basic/reports.hpp"
-#include "boundaries/wl5_global_system.hpp"
 #include "newton/global_system.hpp"
 #include "newton/nr_options.hpp"
 #include "solvers/cell_solver_common.hpp"
-#include "utilities/helpers.hpp"
+#include "solvers/global_solver_report.hpp"
 #include "utilities/opener.hpp"
 #include "utilities/stop.hpp"
 
@@ -24,11 +22,6 @@ namespace {
 constexpr float STORAGE_FACTOR = 1.11f;
 // Held-row test on the diagonal: the loaders hold a row with 1e20.
 constexpr double HELD_DIAGONAL = 1.0e19;
-
-template <class T>
-std::span<const T> all_of(View<T> v) {
-    return {v.data(), v.size()};
-}
 
 void write_banner(int list) {
     solver_blank_line(list);
@@ -99,34 +92,13 @@ void echo_settings(const SharedData& s, const SamgPackage& p) {
     solver_write(list, "(1X,23X,'INPUT MATRIX CHECKING (CHKTOL)           =',E15.5)", p.CHKTOL);
 }
 
-// Largest change of the iteration over all domains, with its sign, at
-// least 1e-20 in magnitude.
-float largest_change_of_iteration(SharedData& s) {
-    const int it = s.KITER;
-    float m = s.ITER_MAX_HEAD_CHANGE()(it);
-    auto replace_if_larger = [&](float v) {
-        if (std::fabs(v) > std::fabs(m)) m = v;
-    };
-    if (s.OLF_NODE_COUNT > 0) replace_if_larger(s.OLF_ITER_MAX_CHANGE()(it));
-    if (s.MXCHN > 0) replace_if_larger(s.CHF_ITER_MAX_CHANGE()(it));
-    if (s.WL5_WELL_COUNT > 0) replace_if_larger(s.WL5_ITER_MAX_CHANGE()(it));
-    return std::fabs(m) < 1.0e-20f ? 1.0e-20f : m;
-}
-
 void write_step_report(SharedData& s) {
     const int list = s.LIST_UNIT;
     if (s.KSTP == 1) solver_write(list, "('0')");
     solver_write(list, "(1X,I8,' ITERATIONS FOR TIME STEP ',I8,' IN STRESS PERIOD',I8)", s.KITER, s.KSTP,
                  s.KPER);
     if (s.CONVERGED_FLAG != 0 && s.KSTP != s.NSTP && s.SOLVER_PRINT_INDEX >= 3) return;
-    if (s.NR_FIRST_ROW() == 1)
-        UTIL_PRINT_MAX_HEAD_CHANGES(all_of(s.ITER_MAX_HEAD_CHANGE()), all_of(s.ITER_MAX_CHANGE_CELL()),
-                                    s.KITER, list);
-    if (s.NR_LAST_ROW() == s.TOTAL_NODE_COUNT && s.OLF_NODE_COUNT + s.MXCHN > 0)
-        UTIL_PRINT_SURFACE_HEAD_CHANGE(all_of(s.OLF_ITER_MAX_CHANGE()), all_of(s.OLF_ITER_MAX_CHANGE_NODE()),
-                                       all_of(s.CHF_ITER_MAX_CHANGE()), all_of(s.CHF_ITER_MAX_CHANGE_NODE()),
-                                       s.KITER, s.MXITER, list, s.MXCHN, s.OLF_NODE_COUNT);
-    if (s.WL5_WELL_COUNT >= 1) WL5_PRINT_MAX_HEAD_CHANGE(s, s.KITER);
+    write_change_tables(s);
 }
 
 [[noreturn]] void stop_on_library_error(const SharedData& s, int ierr) {

@@ -20,15 +20,9 @@ namespace {
 
 constexpr int INPUT_UNIT = 19;
 
-std::string fields(const std::vector<std::string>& values) {
-    std::string line;
-    for (const std::string& v : values) line += std::string(10 - v.size(), ' ') + v;
-    return line + "\n";
-}
-
 // Records 1 and 2 of the older interface (and record 3 when given).
 std::string lmg1_input(const std::string& icg, const std::string& damp, const std::string& record3 = "") {
-    return fields({"2.0", "1.5", "1.2", icg, "0", "0", "0", "0"}) + fields({"40", "12", "1.0E-4", damp, "2"}) +
+    return fixed_fields({"2.0", "1.5", "1.2", icg, "0", "0", "0", "0"}) + fixed_fields({"40", "12", "1.0E-4", damp, "2"}) +
            record3;
 }
 

@@ -26,19 +26,13 @@ namespace {
 
 constexpr int INPUT_UNIT = 19;
 
-std::string fields(const std::vector<std::string>& values) {
-    std::string line;
-    for (const std::string& v : values) line += std::string(10 - v.size(), ' ') + v;
-    return line + "\n";
-}
-
 // Records 1 to 3: MXITER, cycles, Newton-Raphson items, IBONO; closure,
 // EPS, CHKTOL, items 4 to 6; the four integers of record 3.
 std::string samg_input(const std::string& mxiter, const std::string& cycles, const std::string& hclose,
                        const std::string& eps = "1.0E-10", const std::string& print = "-2",
                        const std::string& ibono = "0") {
-    return fields({mxiter, cycles, "0", "0", "0", "0", ibono}) +
-           fields({hclose, eps, "0.0", "4", "5", print}) + "11 22 33 44\n";
+    return fixed_fields({mxiter, cycles, "0", "0", "0", "0", ibono}) +
+           fixed_fields({hclose, eps, "0.0", "4", "5", print}) + "11 22 33 44\n";
 }
 
 std::string i9(int v) {
@@ -314,8 +308,8 @@ TEST(Samg, ReachesTheDenseReferenceAndThePcg4Heads) {
         {
             TempDir dir("samg-pcg4");
             fio::reset_for_tests();
-            write_text(dir / "pcg.in", fields({"100", "50", "0", "0", "0", "0", "0"}) +
-                                           fields({"1.0E-5", "1", "1.0E-6"}));
+            write_text(dir / "pcg.in", fixed_fields({"100", "50", "0", "0", "0", "0", "0"}) +
+                                           fixed_fields({"1.0E-5", "1", "1.0E-6"}));
             ASSERT_TRUE(fio::open(INPUT_UNIT, (dir / "pcg.in").string(), fio::Form::Formatted, fio::Status::Old));
             ASSERT_TRUE(fio::open(6, (dir / "list.txt").string(), fio::Form::Formatted, fio::Status::Replace));
             pcg.iunit(13) = INPUT_UNIT;
@@ -474,7 +468,7 @@ TEST(Samg, InputChecks) {
         {"no outer iterations", samg_input("0", "10", "1.0E-4"),
          " LMG ERROR: MAXIMUM NUMBER OF CALLS TO SAMG ROUTINE (MXITER) IS       0; AT LEAST  1 REQUIRED.  STOPPING!",
          true},
-        {"record 2 missing", fields({"50", "10", "0", "0", "0", "0", "0"}), "", true},
+        {"record 2 missing", fixed_fields({"50", "10", "0", "0", "0", "0", "0"}), "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

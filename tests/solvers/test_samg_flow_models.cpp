@@ -19,10 +19,8 @@ using test::FlowModelRun;
 // Records 1 to 3 of the package: MXITER, 30 cycles, no Newton-Raphson;
 // closure, EPS 1e-10, CHKTOL, items 4 to 6; record 3.
 std::string lmg_file(const std::string& mxiter, const std::string& hclose) {
-    auto field = [](const std::string& v) { return std::string(10 - v.size(), ' ') + v; };
-    return field(mxiter) + field("30") + field("0") + field("0") + field("0") + field("0") + field("0") + "\n" +
-           field(hclose) + field("1.0E-10") + field("0.0") + field("0") + field("0") + field("0") + "\n" +
-           "0 0 0 0\n";
+    return test::fixed_fields({mxiter, "30", "0", "0", "0", "0", "0"}) +
+           test::fixed_fields({hclose, "1.0E-10", "0.0", "0", "0", "0"}) + "0 0 0 0\n";
 }
 
 // The model's SIP entry replaced by an LMG file on the same unit.
