@@ -8,7 +8,7 @@
 //   heads on the loaded global system (row scaling, pattern copy, the
 //   library's set-up and solve to EPS = 1e-8, heads back, change scan); the
 //   first solve of the process, which also starts MPI, is timed apart
-//   (counter first_call_ms).
+//   (counter first_call_ms, of which library_start_ms for MPI and hypre).
 // BM_HypreBoomerAmgPcg/<columns>/<layers>: the active-cell equations
 //   (fixed heads moved to the right-hand side, as bench_cell_model.hpp
 //   exports them) handed to hypre directly: IJ matrix and vectors, BoomerAMG
@@ -230,6 +230,9 @@ void BM_MultigridSlot(benchmark::State& state) {
     // The first solve of a run also starts the library's run-time (MPI)
     // and sizes the buffers kept from call to call: timed apart.
     const auto start = std::chrono::steady_clock::now();
+    amg_library_start();
+    const double library_start =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     run.solve();
     const double first_call = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     for (auto _ : state) {
@@ -240,6 +243,7 @@ void BM_MultigridSlot(benchmark::State& state) {
         if (run.p.IERR != 0) state.SkipWithError("the library did not converge");
     }
     state.counters["first_call_ms"] = first_call;
+    state.counters["library_start_ms"] = library_start;
     state.counters["iterations"] = run.p.last_solve.iterations;
     state.counters["relative_residual"] = run.p.last_solve.relative_residual;
     state.counters["conjugate_gradients"] = run.p.last_solve.symmetric ? 1 : 0;
