@@ -20,6 +20,7 @@
 #include "newton/global_system.hpp"
 #include "solvers/pcg2.hpp"
 #include "solvers/pcg4.hpp"
+#include "solvers/samg.hpp"
 #include "solvers/sip1.hpp"
 #include "support/dense_reference.hpp"
 #include "utilities/fortran_io.hpp"
@@ -104,11 +105,14 @@ void FlowModelRun::time_step() {
         list_formulate(s, pk);
         if (after_formulate) after_formulate(*this);
         if (use_model_solver) {
-            if (s.iunit(13) >= 1) {  // the driver's sparse path: grid rows, then all rows solved
+            if (s.iunit(13) >= 1 || s.iunit(34) >= 1) {  // the driver's sparse path: grid rows, then all rows solved
                 s.SOLVER_ROW_FIRST = 1;
                 s.SOLVER_ROW_LAST = s.TOTAL_NODE_COUNT;
                 UTIL_NR_LOAD_GW_COEFFICIENTS(s);
-                PCG4_SOLVE(s, pk.pcg4);
+                if (s.iunit(13) >= 1)
+                    PCG4_SOLVE(s, pk.pcg4);
+                else
+                    SAMG_SOLVE(s, pk.samg);
             } else if (on(s, 15)) {
                 PCG2_SOLVE(s, pk.pcg2);
             } else {

@@ -13,9 +13,9 @@
 // default: the cell system solved exactly in 8-byte arithmetic, an
 // iteration ending when the largest head change of an active cell is below
 // `closure`. With use_model_solver the model's solver (conjugate gradients
-// when the name file names PG2, PCG4 on the global system with the grid rows
-// loaded first when it names PG4, else the strongly implicit procedure)
-// solves instead and decides closure.
+// when the name file names PG2, PCG4 or the multigrid package on the global
+// system with the grid rows loaded first when it names PG4 or LMG, else the
+// strongly implicit procedure) solves instead and decides closure.
 #include <filesystem>
 #include <functional>
 #include <string>
