@@ -278,6 +278,7 @@ struct SharedData {
     int NUMGAGE = 0;               // gages defined
     int IDOMN = 0;                 // reaction domains: 0 active, 1 immobile, 2 both
     int LURULE = 0;                // unit of the structure-rule file, 0 without rules
+    int ICHRCH = 0;                // channel option: 2 hands the recharge of channel columns to the channel nodes
     int IOLDTR = 0;                // 1: rule triggers stored once per step; 0: in every iteration
     int IVPAROL = 0;               // nonzero: the overland arrays are read in every stress period
     int KRSILOL = 0;               // nonzero: overland relative conductances over the whole grid

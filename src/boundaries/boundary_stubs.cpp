@@ -5,11 +5,6 @@
 
 namespace pelorin {
 
-void RSF4_ALLOCATE(SharedData& s) { stop_not_available(s, "RSF4 -- RECHARGE SEEPAGE FACE PACKAGE"); }
-void RSF4_READ_PERIOD(SharedData& s) { stop_not_available(s, "RSF4_READ_PERIOD"); }
-void RSF4_FORMULATE(SharedData& s) { stop_not_available(s, "RSF4_FORMULATE"); }
-void RSF4_BUDGET(SharedData& s) { stop_not_available(s, "RSF4_BUDGET"); }
-
 void EVT1_ALLOCATE(SharedData& s) { stop_not_available(s, "EVT1 -- EVAPOTRANSPIRATION PACKAGE"); }
 void EVT1_READ_PERIOD(SharedData& s) { stop_not_available(s, "EVT1_READ_PERIOD"); }
 void EVT1_FORMULATE(SharedData& s, RateArray) { stop_not_available(s, "EVT1_FORMULATE"); }

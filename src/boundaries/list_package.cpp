@@ -145,13 +145,19 @@ void lay_out_rows(const SharedData& s, ListPackage& p, const ListPackageKind& ki
     if (transport) p.row_length += (kind.transport_flow_column ? 1 : 0) + (kind.species_columns ? s.NSPECI : 0);
 }
 
-void reserve_list(SharedData& s, ListPackage& p, const ListPackageKind& kind) {
+// Elements of the list, or a stop when they do not fit in X.
+int list_elements(const SharedData& s, const ListPackage& p, const ListPackageKind& kind) {
     const std::int64_t elements = static_cast<std::int64_t>(p.maximum) * p.row_length;
     if (elements > static_cast<std::int64_t>(INT_MAX) - s.ws.X_NEXT_FREE - 10)
         fail(s, "list too long for X", "(1X,/1X,A,': ',A,'(',I10,') MAKES THE LIST TOO LONG FOR THE X ARRAY')",
              std::string(kind.id), std::string(kind.maximum_name), p.maximum);
-    p.list_at = s.ws.reserve_x(static_cast<int>(elements));
-    list(s, kind.elements_line, static_cast<int>(elements));
+    return static_cast<int>(elements);
+}
+
+void reserve_list(SharedData& s, ListPackage& p, const ListPackageKind& kind) {
+    const int elements = list_elements(s, p, kind);
+    p.list_at = s.ws.reserve_x(elements);
+    list(s, kind.elements_line, elements);
     list(s, kind.total_line, s.ws.X_NEXT_FREE - 1);
 }
 
@@ -159,6 +165,10 @@ void reserve_list(SharedData& s, ListPackage& p, const ListPackageKind& kind) {
 
 bool reads_free(const SharedData& s, const ListPackage& p) {
     return s.FREE_FORMAT_FLAG != 0 || p.PACKAGE_FREE_FLAG != 0;
+}
+
+bool rows_read_free(const SharedData& s, const ListPackage& p, const ListPackageKind& kind) {
+    return reads_free(s, p) && !kind.rows_in_fixed_columns;
 }
 
 void print_table_head(const SharedData& s, const ListPackage& p, const ListPackageKind& kind) {
@@ -170,7 +180,7 @@ void print_table_head(const SharedData& s, const ListPackage& p, const ListPacka
     write_items(s, "(1X,/1X,A,5(2X,A))", items);
     const int dashes = transport && kind.dashes_transport > 0 ? kind.dashes_transport : kind.dashes;
     const std::string rule(static_cast<std::size_t>(dashes + 18 * p.AUX_COUNT), '-');
-    list(s, "(1X,A)", rule);
+    list(s, "(1X,A)", std::string(static_cast<std::size_t>(kind.rule_indent), ' ') + rule);
 }
 
 int species_values(const SharedData& s, const ListPackageKind& kind) {
@@ -185,7 +195,8 @@ ListRowInput parse_row(SharedData& s, const ListPackage& p, const ListPackageKin
     in.aux.assign(static_cast<std::size_t>(p.AUX_COUNT), 0.0f);
     const std::span<float> own(in.values.data(), static_cast<std::size_t>(kind.own_values));
     int cursor = 1;
-    if (!reads_free(s, p)) {
+    const bool free_words = rows_read_free(s, p, kind);
+    if (!free_words) {
         std::string format = "(3I10," + std::to_string(kind.own_values) + "F10.0";
         std::vector<fio::InItem> items = fio::in_items(std::span<std::int32_t>(in.cell), own);
         int fields = 3 + kind.own_values;
@@ -206,7 +217,7 @@ ListRowInput parse_row(SharedData& s, const ListPackage& p, const ListPackageKin
         cursor = FIELD_WIDTH * fields + 1;
     }
     LineWords words(line, p.unit, s.LIST_UNIT, cursor);
-    if (reads_free(s, p)) {
+    if (free_words) {
         for (int& v : in.cell) v = words.integer();
         for (float& v : own) v = words.real();
         if (kind.return_cell) {
@@ -304,6 +315,11 @@ void define_list_package(SharedData& s, ListPackage& p, const ListPackageKind& k
     reserve_list(s, p, kind);
 }
 
+void check_list_maximum(const SharedData& s, const ListPackage& p, const ListPackageKind& kind) {
+    check_maximum(s, p, kind);
+    list_elements(s, p, kind);
+}
+
 void read_list_period(SharedData& s, ListPackage& p, const ListPackageKind& kind, const ListRowHook& hook) {
     list(s, kind.period_banner ? kind.period_banner : kind.banner, p.unit);
     int n = 0;
@@ -311,6 +327,10 @@ void read_list_period(SharedData& s, ListPackage& p, const ListPackageKind& kind
         fio::check_read(fio::read_list(p.unit, n));
     else
         fio::check_read(fio::read(p.unit, "(I10)", n));
+    read_list_entries(s, p, kind, n, hook);
+}
+
+void read_list_entries(SharedData& s, ListPackage& p, const ListPackageKind& kind, int n, const ListRowHook& hook) {
     if (n < 0) {
         list(s, kind.reuse_line);
         return;

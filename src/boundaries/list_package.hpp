@@ -87,12 +87,14 @@ struct ListPackageKind {
     const char* title_transport = nullptr;
     int dashes = 0;                    // dash line under the head, before 18 per auxiliary name
     int dashes_transport = 0;
+    int rule_indent = 0;               // blanks before the dashes, after the leading one
     int own_values;                    // reals after the cell (1 to 3)
     std::array<bool, 3> datum_adjusted{};  // own values stored less DATUM_ADJUSTMENT
     bool transport_flow_column = false;  // a flow column after the own values in transport runs
     bool species_columns = false;      // a concentration per species in transport runs
     bool cbc_in_flow_column = false;   // the CBCALLOCATE flow goes to the flow column (drains)
     bool return_cell = false;          // rows carry a return cell and a fraction (drain return)
+    bool rows_in_fixed_columns = false;  // rows read in fixed columns even in free-format files
     const char* echo_format;           // items: cell, own values, [return cell, fraction], entry, concs, aux
     const char* echo_format_transport_aux = nullptr;  // transport runs with auxiliary names
 
@@ -166,6 +168,10 @@ void for_each_entry(SharedData& s, const ListPackage& p, F&& f) {
 // list in X. A negative maximum, or one whose list does not fit in X, stops
 // the run naming the package and the value.
 void define_list_package(SharedData& s, ListPackage& p, const ListPackageKind& kind);
+// The checks of the define step on the list size, for a package that reads
+// its maximum and lays out its rows itself: a negative maximum, or a list of
+// maximum x row_length values that does not fit in X, stops the run.
+void check_list_maximum(const SharedData& s, const ListPackage& p, const ListPackageKind& kind);
 
 // ---------------------------------------------------------------- period input
 
@@ -188,6 +194,10 @@ using ListRowHook = std::function<void(int entry, const ListRowInput& row)>;
 // the rows stored in the list.
 void read_list_period(SharedData& s, ListPackage& p, const ListPackageKind& kind,
                       const ListRowHook& hook = {});
+// The same after the banner, for a count n that the package has read with
+// other values of its own record.
+void read_list_entries(SharedData& s, ListPackage& p, const ListPackageKind& kind, int n,
+                       const ListRowHook& hook = {});
 
 // ---------------------------------------------------------------- budget
 

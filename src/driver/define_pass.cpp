@@ -42,7 +42,7 @@ void define_pass(SharedData& s, Packages& pk, RunState& run) {
                      DRN1_ALLOCATE(s, pk.drn1);
                      DRN2_ALLOCATE_RETURN(s, pk.drn1);
                  }
-    /* 14 RCH */ if (on(8)) RSF4_ALLOCATE(s);
+    /* 14 RCH */ if (on(8)) RSF4_ALLOCATE(s, pk.rsf4);
     /* 15 EVT */ if (on(5)) EVT1_ALLOCATE(s);
     /* 16 TLK */ if (on(6)) TLK1_ALLOCATE(s);
     /* 17 RIV */ if (on(4)) RIV1_ALLOCATE(s, pk.riv1);

@@ -51,7 +51,7 @@ void formulate(SharedData& s, Packages& pk) {
                  }
     /*  9 RCH */ const bool mark_for_recharge = slot(8) && s.RECHARGE_OPTION == 3 && slot(39);
                  if (mark_for_recharge) LAK3_FLAG_LAKE_CELLS(s, 0);
-    /* 10 RCH */ if (slot(8)) RSF4_FORMULATE(s);
+    /* 10 RCH */ if (slot(8)) RSF4_FORMULATE(s, pk.rsf4);
     /* 11 RCH */ if (mark_for_recharge) LAK3_FLAG_LAKE_CELLS(s, 1);
     /* 12 EVT */ const bool mark_for_et = slot(5) && s.ET_OPTION == 3 && slot(39);
                  if (mark_for_et) LAK3_FLAG_LAKE_CELLS(s, 0);

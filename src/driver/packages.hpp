@@ -7,6 +7,7 @@
 #include "boundaries/drn1.hpp"
 #include "boundaries/ghb1.hpp"
 #include "boundaries/riv1.hpp"
+#include "boundaries/rsf4.hpp"
 #include "boundaries/wel1.hpp"
 #include "solvers/de45.hpp"
 #include "solvers/pcg2.hpp"
@@ -22,6 +23,7 @@ struct Packages {
     WellPackage wel1;   // wells, slot 2
     DrainPackage drn1;  // drains (with return flow), slot 3; its DRN2_ALLOCATE_CONC runs in every transport run
     RiverPackage riv1;  // rivers, slot 4
+    RechargePackage rsf4;  // recharge with ponding and seepage faces, slot 8
     GhbPackage ghb1;    // general-head boundaries, slot 7
     Sip1Package sip1;   // strongly implicit procedure, slot 9
     De45Package de45;   // banded direct solver, slot 10

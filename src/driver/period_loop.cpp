@@ -38,7 +38,7 @@ void read_period_input(SharedData& s, Packages& pk, RunState& run) {
                      if (pk.drn1.DRN2_ACTIVE != 0) DRN2_READ_PERIOD(s, pk.drn1);
                      else DRN1_READ_PERIOD(s, pk.drn1);
                  }
-    /* 12 RCH */ if (on(8)) RSF4_READ_PERIOD(s);
+    /* 12 RCH */ if (on(8)) RSF4_READ_PERIOD(s, pk.rsf4);
     /* 13 EVT */ if (on(5)) EVT1_READ_PERIOD(s);
     /* 14 ET2 */ if (on(41)) ET2_READ_PERIOD(s);
     /* 15 RIV */ if (on(4)) RIV1_READ_PERIOD(s, pk.riv1);

@@ -219,7 +219,7 @@ void budget_phase(SharedData& s, Packages& pk, RunState&) {
                      if (pk.drn1.DRN2_ACTIVE != 0) DRN2_BUDGET(s, pk.drn1, 1);
                      else DRN1_BUDGET(s, pk.drn1, 1);
                  }
-    /* 12 RCH */ if (slot(8)) with_lake_cells_marked(s.RECHARGE_OPTION, [&] { RSF4_BUDGET(s); });
+    /* 12 RCH */ if (slot(8)) with_lake_cells_marked(s.RECHARGE_OPTION, [&] { RSF4_BUDGET(s, pk.rsf4, 1); });
     /* 13 RES */ if (slot(36)) RES1_BUDGET(s);
     /* 14 EVT */ if (slot(5))
                      with_lake_cells_marked(s.ET_OPTION, [&] {

@@ -293,6 +293,12 @@ std::vector<CbbRecord> read_cell_by_cell(const std::filesystem::path& file, bool
             r.totim = r4(t, 12);
             if (r.type == 1) {
                 r.values = floats(in.record(4 * cells));
+            } else if (r.type == 3) {
+                const std::vector<unsigned char> layers = in.record(4 * cells / std::abs(r.nlay));
+                for (std::size_t i = 0; i < layers.size() / 4; ++i) r.indicator.push_back(i4(layers, 4 * i));
+                r.values = floats(in.record(4 * cells / std::abs(r.nlay)));
+            } else if (r.type == 4) {
+                r.values = floats(in.record(4 * cells / std::abs(r.nlay)));
             } else if (r.type == 2) {
                 const int count = i4(in.record(4), 0);
                 for (int e = 0; e < count; ++e) {
@@ -306,6 +312,27 @@ std::vector<CbbRecord> read_cell_by_cell(const std::filesystem::path& file, bool
         records.push_back(std::move(r));
     }
     return records;
+}
+
+std::vector<LayerArray> read_layer_arrays(const std::filesystem::path& file, bool framed) {
+    ByteReader in(read_bytes(file), framed);
+    std::vector<LayerArray> arrays;
+    while (!in.done()) {
+        const std::vector<unsigned char> h = in.record(44);
+        LayerArray a;
+        a.kstp = i4(h, 0);
+        a.kper = i4(h, 4);
+        a.pertim = r4(h, 8);
+        a.totim = r4(h, 12);
+        a.label.assign(reinterpret_cast<const char*>(h.data() + 16), 16);
+        a.ncol = i4(h, 32);
+        a.nrow = i4(h, 36);
+        a.layer = i4(h, 40);
+        const std::vector<unsigned char> v = in.record(4 * static_cast<std::size_t>(a.ncol) * static_cast<std::size_t>(a.nrow));
+        for (std::size_t i = 0; i < v.size() / 4; ++i) a.values.push_back(r4(v, 4 * i));
+        arrays.push_back(std::move(a));
+    }
+    return arrays;
 }
 
 }  // namespace pelorin::test

@@ -86,9 +86,10 @@ struct CbbRecord {
     std::string label;
     int ncol = 0, nrow = 0, nlay = 0;     // nlay < 0: compact form
     std::size_t header_bytes = 0;
-    int type = 0;                          // compact: 1 array, 2 list
+    int type = 0;                          // compact: 1 array, 2 list, 3 layer-indicator array, 4 layer 1
     float delt = 0.0f;
-    std::vector<float> values;             // full array, or compact type 1
+    std::vector<float> values;             // full array, compact type 1, or the one layer of types 3 and 4
+    std::vector<int> indicator;            // compact type 3: the layer of each column and row
     std::vector<std::pair<int, float>> list;   // compact type 2: cell number, value
 };
 
@@ -96,5 +97,15 @@ struct CbbRecord {
 // length markers (start modes 2 and 4), else raw bytes (modes 1 and 3);
 // times_in_header: the full header carries PERTIM and TOTIM (option 0).
 std::vector<CbbRecord> read_cell_by_cell(const std::filesystem::path& file, bool framed, bool times_in_header);
+
+// One layer-array record pair (heads, drawdowns) as the layer-array writer lays it out.
+struct LayerArray {
+    int kstp = 0, kper = 0;
+    float pertim = 0.0f, totim = 0.0f;
+    std::string label;
+    int ncol = 0, nrow = 0, layer = 0;
+    std::vector<float> values;
+};
+std::vector<LayerArray> read_layer_arrays(const std::filesystem::path& file, bool framed);
 
 }  // namespace pelorin::test
