@@ -17,13 +17,8 @@ constexpr int SLOT = 20;
 constexpr const char* ID = "CHD1";
 constexpr int ENTRY_VALUES = 3;   // node, start head, ending head
 
-template <class... A>
-void list(const SharedData& s, std::string_view format, const A&... items) {
-    fio::check_write(fio::write(s.LIST_UNIT, format, items...));
-}
-
 void print_banner(const SharedData& s, int unit) {
-    list(s, "('0','CHD1 -- CHD PACKAGE, VERSION 1, 09/23/87',' INPUT READ FROM UNIT',I3)", unit);
+    write_listing(s, "('0','CHD1 -- CHD PACKAGE, VERSION 1, 09/23/87',' INPUT READ FROM UNIT',I3)", unit);
 }
 
 bool reads_free(const SharedData& s) { return s.FREE_FORMAT_FLAG != 0; }
@@ -89,9 +84,9 @@ EntryInput read_entry(const SharedData& s, int unit, SpecifiedHeadDomain d) {
 void echo_entry(const SharedData& s, SpecifiedHeadDomain d, const EntryInput& e) {
     const char* format = DOMAIN_TEXTS[static_cast<int>(d)].echo;
     switch (d) {
-        case SpecifiedHeadDomain::Subsurface: list(s, format, e.layer, e.row, e.column, e.start, e.end); break;
-        case SpecifiedHeadDomain::Overland: list(s, format, e.row, e.column, e.start, e.end); break;
-        case SpecifiedHeadDomain::Channel: list(s, format, e.column, e.start, e.end); break;
+        case SpecifiedHeadDomain::Subsurface: write_listing(s, format, e.layer, e.row, e.column, e.start, e.end); break;
+        case SpecifiedHeadDomain::Overland: write_listing(s, format, e.row, e.column, e.start, e.end); break;
+        case SpecifiedHeadDomain::Channel: write_listing(s, format, e.column, e.start, e.end); break;
     }
 }
 
@@ -133,12 +128,12 @@ void store_entry(SharedData& s, const SpecifiedHeadPackage& p, SpecifiedHeadDoma
 void read_domain(SharedData& s, SpecifiedHeadPackage& p, SpecifiedHeadDomain d, int n) {
     const DomainTexts& texts = DOMAIN_TEXTS[static_cast<int>(d)];
     if (n < 0) {
-        list(s, texts.reuse_line);
+        write_listing(s, texts.reuse_line);
         return;
     }
-    list(s, texts.count_line, n);
+    write_listing(s, texts.count_line, n);
     if (n == 0) return;
-    list(s, texts.heading);
+    write_listing(s, texts.heading);
     for (int entry = 1; entry <= n; ++entry) {
         const EntryInput e = read_entry(s, p.unit, d);
         echo_entry(s, d, e);
@@ -177,11 +172,11 @@ void CHD1_ALLOCATE(SharedData& s, SpecifiedHeadPackage& p) {
     p.CHD_COUNT = 0;
     p.domain_counts = {};
     fio::check_read(reads_free(s) ? fio::read_list(p.unit, p.MXCHD) : fio::read(p.unit, "(I10)", p.MXCHD));
-    list(s, "(1X,'A TOTAL OF',I5,' CONSTANT-HEAD CELLS MAY BE',' SPECIFIED EACH STRESS PERIOD.')", p.MXCHD);
+    write_listing(s, "(1X,'A TOTAL OF',I5,' CONSTANT-HEAD CELLS MAY BE',' SPECIFIED EACH STRESS PERIOD.')", p.MXCHD);
     check_list_maximum(s, ID, "MXCHD", p.MXCHD);
     p.CHD_LIST_AT = reserve_list_elements(s, ID, "MXCHD", p.MXCHD, ENTRY_VALUES);
-    list(s, "(1X,I6,' ELEMENTS IN X ARRAY ARE USED FOR CONSTANT','-HEAD CELLS')", ENTRY_VALUES * p.MXCHD);
-    list(s, "(1X,I10,' ELEMENTS OF X ARRAY USED')", s.ws.X_NEXT_FREE - 1);
+    write_listing(s, "(1X,I6,' ELEMENTS IN X ARRAY ARE USED FOR CONSTANT','-HEAD CELLS')", ENTRY_VALUES * p.MXCHD);
+    write_listing(s, "(1X,I10,' ELEMENTS OF X ARRAY USED')", s.ws.X_NEXT_FREE - 1);
 }
 
 void CHD1_READ_PERIOD(SharedData& s, SpecifiedHeadPackage& p) {
@@ -194,7 +189,7 @@ void CHD1_READ_PERIOD(SharedData& s, SpecifiedHeadPackage& p) {
     const long long placed = static_cast<long long>(std::max(counts[0], 0)) + std::max(counts[1], 0) +
                              std::max(counts[2], 0);
     if (placed > p.MXCHD) {
-        list(s, "(1X,/1X,'NS+NO+NC(',I8,') IS GREATER THAN MXCHD(',I8,')')",
+        write_listing(s, "(1X,/1X,'NS+NO+NC(',I8,') IS GREATER THAN MXCHD(',I8,')')",
              static_cast<int>(std::min<long long>(placed, INT_MAX)), p.MXCHD);
         stop_run(EXIT_INPUT_ERROR, "specified-head entries above MXCHD");
     }

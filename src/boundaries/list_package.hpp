@@ -34,6 +34,8 @@
 #include <vector>
 
 #include "basic/shared_data.hpp"
+#include "utilities/fortran_io.hpp"
+#include "utilities/stop.hpp"
 
 namespace pelorin {
 
@@ -160,6 +162,20 @@ void for_each_entry(SharedData& s, const ListPackage& p, F&& f) {
 }
 
 // ---------------------------------------------------------------- pieces shared with other packages
+
+// One write by the format on the listing; a failed write stops the run with
+// the file layer's console message.
+template <class... A>
+void write_listing(const SharedData& s, std::string_view format, const A&... items) {
+    fio::check_write(fio::write(s.LIST_UNIT, format, items...));
+}
+// The message on the listing, then a stop of the run with an input error.
+template <class... A>
+[[noreturn]] void stop_with_listing(const SharedData& s, const char* note, std::string_view format,
+                                    const A&... items) {
+    write_listing(s, format, items...);
+    stop_run(EXIT_INPUT_ERROR, note);
+}
 
 // Opens the unit through the opener unless it is connected already: the
 // prompt blank-padded to prompt_length, status code 1 an existing file,

@@ -20,19 +20,8 @@ constexpr int SLOT = 36;
 constexpr const char* LABEL = " RESERV. LEAKAGE";
 constexpr int INPUT_PROMPT_LENGTH = 40;
 
-template <class... A>
-void list(const SharedData& s, std::string_view format, const A&... items) {
-    fio::check_write(fio::write(s.LIST_UNIT, format, items...));
-}
-
-template <class... A>
-[[noreturn]] void fail(const SharedData& s, const char* note, std::string_view format, const A&... items) {
-    list(s, format, items...);
-    stop_run(EXIT_INPUT_ERROR, note);
-}
-
 void print_banner(const SharedData& s, int unit) {
-    list(s, "('0','RES1 -- RESERVOIR PACKAGE, VERSION 1, 1/15/95',' INPUT READ FROM UNIT',I3)", unit);
+    write_listing(s, "('0','RES1 -- RESERVOIR PACKAGE, VERSION 1, 1/15/95',' INPUT READ FROM UNIT',I3)", unit);
 }
 
 template <class T>
@@ -44,7 +33,7 @@ std::span<T> span_of(const View<T>& v) {
 
 void define_units(SharedData& s, ReservoirPackage& p) {
     if (p.RES_CBC_UNIT > 0) {
-        list(s, "(1X,'CELL-BY-CELL FLOWS WILL BE RECORDED ON UNIT',I3)", p.RES_CBC_UNIT);
+        write_listing(s, "(1X,'CELL-BY-CELL FLOWS WILL BE RECORDED ON UNIT',I3)", p.RES_CBC_UNIT);
         // The leakage records need a connected unit: one the name file did
         // not connect is opened here like every package's record file.
         open_package_unit(s, p.RES_CBC_UNIT, "BINARY FILE NAME TO SAVE RES C-B-C FLO TERMS?", LIST_PROMPT_LENGTH,
@@ -52,7 +41,7 @@ void define_units(SharedData& s, ReservoirPackage& p) {
     }
     if (s.RUN_MODE == 0) p.RES_MASS_UNIT = 0;
     if (s.RUN_MODE > 0 && p.RES_MASS_UNIT > 0) {
-        list(s, "(1X,'CELL-BY-CELL FLOWS WILL BE RECORDED ON UNIT',I3)", p.RES_MASS_UNIT);
+        write_listing(s, "(1X,'CELL-BY-CELL FLOWS WILL BE RECORDED ON UNIT',I3)", p.RES_MASS_UNIT);
         open_package_unit(s, p.RES_MASS_UNIT, "BINARY FILE TO SAVE \"RES\" C-B-C MASS FLUXES ?", LIST_PROMPT_LENGTH,
                           "TRS", 0, 0);
     }
@@ -60,22 +49,22 @@ void define_units(SharedData& s, ReservoirPackage& p) {
 
 void define_options(const SharedData& s, const ReservoirPackage& p) {
     switch (p.RES_LAYER_OPTION) {
-        case 1: list(s, "(1X,'OPTION 1 -- RESERVOIR CONNECTED TO TOP LAYER')"); break;
+        case 1: write_listing(s, "(1X,'OPTION 1 -- RESERVOIR CONNECTED TO TOP LAYER')"); break;
         case 2:
-            list(s, "(1X,'OPTION 2 -- RESERVOIR CONNECTED TO ONE SPECIFIED',' NODE IN EACH VERTICAL COLUMN')");
+            write_listing(s, "(1X,'OPTION 2 -- RESERVOIR CONNECTED TO ONE SPECIFIED',' NODE IN EACH VERTICAL COLUMN')");
             break;
         case 3:
-            list(s, "(1X,'OPTION 3 -- RESERVOIR CONNECTED TO HIGHEST',' ACTIVE NODE IN EACH VERTICAL COLUMN')");
+            write_listing(s, "(1X,'OPTION 3 -- RESERVOIR CONNECTED TO HIGHEST',' ACTIVE NODE IN EACH VERTICAL COLUMN')");
             break;
-        default: fail(s, "illegal reservoir layer option", "(1X,'ILLEGAL OPTION CODE. SIMULATION ABORTING')");
+        default: stop_with_listing(s, "illegal reservoir layer option", "(1X,'ILLEGAL OPTION CODE. SIMULATION ABORTING')");
     }
     if (p.RES_PRINT_FLAG > 0)
-        list(s, "(1X,'RESERVOIR HEADS, AREAS, AND VOLUMES ','WILL BE PRINTED EACH TIME STEP')");
+        write_listing(s, "(1X,'RESERVOIR HEADS, AREAS, AND VOLUMES ','WILL BE PRINTED EACH TIME STEP')");
     if (p.RES_TABLE_POINTS < 1) {
         fio::check_write(fio::write_list(s.LIST_UNIT, std::string(" Table of reservoir areas and volumes "),
                                          std::string("will not be calculated.")));
     } else {
-        list(s, "(1X,I5,' points will be used in constructing table of ','reservoir areas and volumes.')",
+        write_listing(s, "(1X,I5,' points will be used in constructing table of ','reservoir areas and volumes.')",
              p.RES_TABLE_POINTS);
     }
 }
@@ -98,8 +87,8 @@ void reserve_arrays(SharedData& s, ReservoirPackage& p) {
     p.RES_STAGE_PERIOD_AT = p.RES_STAGE_AT + p.RES_COUNT;
     p.RES_CONC_AT = p.RES_STAGE_PERIOD_AT + 2 * p.RES_COUNT;
     p.RES_FLOW_AT = s.ws.reserve_x(transport ? g : 0);
-    list(s, "(1X,I8,' ELEMENTS IN X ARRAY ARE USED FOR RESERVOIRS')", s.ws.X_NEXT_FREE - first);
-    list(s, "(1X,I10,' ELEMENTS OF X ARRAY USED')", s.ws.X_NEXT_FREE - 1);
+    write_listing(s, "(1X,I8,' ELEMENTS IN X ARRAY ARE USED FOR RESERVOIRS')", s.ws.X_NEXT_FREE - first);
+    write_listing(s, "(1X,I10,' ELEMENTS OF X ARRAY USED')", s.ws.X_NEXT_FREE - 1);
 }
 
 // ---------------------------------------------------------------- columns
@@ -191,9 +180,9 @@ void count_reservoir_cells(SharedData& s, ReservoirPackage& p) {
     for (int n = 1; n <= p.RES_COUNT; ++n) {
         const int count = counts[static_cast<std::size_t>(n)];
         if (count == 0)
-            fail(s, "reservoir without active cells",
+            stop_with_listing(s, "reservoir without active cells",
                  "(1X,'NO ACTIVE CELLS FOUND FOR RESERVOIR ',I2,'.','  ABORTING...')", n);
-        list(s, "(1X,'NUMBER OF CELLS IN RESERVOIR ',I2,':',I6)", n, count);
+        write_listing(s, "(1X,'NUMBER OF CELLS IN RESERVOIR ',I2,':',I6)", n, count);
     }
 }
 
@@ -205,7 +194,7 @@ void check_layer_index(SharedData& s, ReservoirPackage& p) {
             const int c = cell_index(s, j, i);
             const int k = layer(static_cast<std::size_t>(c));
             if (reservoir_of(s, p, c) == 0 || (k >= 1 && k <= s.NLAY)) continue;
-            fail(s, "reservoir layer outside the grid",
+            stop_with_listing(s, "reservoir layer outside the grid",
                  "(1X,/1X,'RES1 RESERVOIR LAYER INDEX AT ROW',I6,', COLUMN',I6,': LAYER(',I8,"
                  "') IS OUTSIDE 1 TO NLAY(',I8,')')",
                  i, j, k, s.NLAY);
@@ -246,19 +235,19 @@ void print_stage_tables(SharedData& s, ReservoirPackage& p) {
             lowest = std::min(lowest, land(static_cast<std::size_t>(c)));
             highest = std::max(highest, land(static_cast<std::size_t>(c)));
         }
-        list(s, "(' STAGE-VOLUME TABLE FOR RESERVOIR',I2)", n);
-        list(s, "(6X,'STAGE       VOLUME         AREA')");
-        list(s, "(3X,36('-'))");
-        list(s, "(1X,G10.5,11X,'0.0',11X,'0.0')", lowest);
+        write_listing(s, "(' STAGE-VOLUME TABLE FOR RESERVOIR',I2)", n);
+        write_listing(s, "(6X,'STAGE       VOLUME         AREA')");
+        write_listing(s, "(3X,36('-'))");
+        write_listing(s, "(1X,G10.5,11X,'0.0',11X,'0.0')", lowest);
         if (p.RES_TABLE_POINTS < 1) continue;
         const float step = (highest - lowest) / static_cast<float>(p.RES_TABLE_POINTS);
         float stage = lowest;
         for (int t = 1; t <= p.RES_TABLE_POINTS; ++t) {
             stage += step;
             const Flooded f = flooded_at(s, p, n, stage);
-            list(s, "(1X,G10.5,2G14.5)", stage, f.volume, f.area);
+            write_listing(s, "(1X,G10.5,2G14.5)", stage, f.volume, f.area);
         }
-        list(s, "(1X)");
+        write_listing(s, "(1X)");
     }
 }
 
@@ -308,8 +297,8 @@ void RES1_ALLOCATE(SharedData& s, ReservoirPackage& p) {
     fio::check_read(fio::read(p.unit, "(6I10)", p.RES_COUNT, p.RES_CBC_UNIT, p.RES_LAYER_OPTION, p.RES_PRINT_FLAG,
                               p.RES_TABLE_POINTS, p.RES_MASS_UNIT));
     if (p.RES_COUNT < 1)
-        fail(s, "no reservoirs", "(1X,'ABORTING, NUMBER OF RESERVOIRS LESS THAN 1...')");
-    list(s, "(1X,'TOTAL NUMBER OF RESERVOIRS: ',I3)", p.RES_COUNT);
+        stop_with_listing(s, "no reservoirs", "(1X,'ABORTING, NUMBER OF RESERVOIRS LESS THAN 1...')");
+    write_listing(s, "(1X,'TOTAL NUMBER OF RESERVOIRS: ',I3)", p.RES_COUNT);
     define_units(s, p);
     define_options(s, p);
     reserve_arrays(s, p);
@@ -332,13 +321,13 @@ void RES1_ADVANCE(SharedData& s, ReservoirPackage& p) {
         stage(static_cast<std::size_t>(n)) = start + (end - start) * f;
     }
     if (p.RES_PRINT_FLAG < 1) return;
-    list(s, "(' RESERVOIR CONDITIONS FOR STRESS PERIOD ',I3,', STEP ',I3,' TIME ',G12.5)", s.KPER, s.KSTP, s.TOTIM);
-    list(s, "(2X,'RESERVOIR   HEAD',9X,'AREA',8X,'VOLUME')");
-    list(s, "(2X,46('-'))");
+    write_listing(s, "(' RESERVOIR CONDITIONS FOR STRESS PERIOD ',I3,', STEP ',I3,' TIME ',G12.5)", s.KPER, s.KSTP, s.TOTIM);
+    write_listing(s, "(2X,'RESERVOIR   HEAD',9X,'AREA',8X,'VOLUME')");
+    write_listing(s, "(2X,46('-'))");
     for (int n = 1; n <= p.RES_COUNT; ++n) {
         const float st = stage(static_cast<std::size_t>(n));
         const Flooded fl = flooded_at(s, p, n, st);
-        list(s, "(3X,I5,3X,3G12.5)", n, st, fl.area, fl.volume);
+        write_listing(s, "(3X,I5,3X,3G12.5)", n, st, fl.area, fl.volume);
     }
 }
 

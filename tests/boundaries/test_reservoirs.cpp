@@ -101,26 +101,29 @@ TEST_F(ReservoirTest, FormulationOnBothSidesOfTheBedBottom) {
 }
 
 TEST_F(ReservoirTest, ColumnFlowsForTransportHoldOnlyThisStepsLeakage) {
-    // Step with stage 105 (PERTIM 0.5): both columns flood; head 0 is below
-    // both bed bottoms, so q = 25 x (105 - 98) and 25 x (105 - 102).
+    // Head 0 lies below both bed bottoms, so a flooded column takes
+    // 25 x (stage - its bed bottom). At stage 105 both columns flood; at
+    // stage 104 column 2 (land 104) no longer does and carries 0, not its
+    // flow of the step before.
+    struct Step {
+        double pertim;
+        float flow1, flow2;
+    };
+    const Step steps[] = {{0.5, 25.0f * 7.0f, 25.0f * 3.0f}, {1.0, 25.0f * 6.0f, 0.0f}};
     head(1, 0.0);
     head(2, 0.0);
-    s_.PERTIM = 0.5;
-    RES1_ADVANCE(s_, p);
-    BUDGET_BEGIN_PHASE(s_);
-    RES1_BUDGET(s_, p);
-    EXPECT_EQ(p.RES_FLOW(s_)(1), 175.0f);
-    EXPECT_EQ(p.RES_FLOW(s_)(2), 75.0f);
-    EXPECT_EQ(s_.BUDGET_TABLE.at(0).rate_in, 250.0f);
-    EXPECT_EQ(s_.BUDGET_TABLE.at(0).label, " RESERV. LEAKAGE");
-    // Next step at stage 104: column 2 no longer floods and carries 0.
-    s_.PERTIM = 1.0;
-    RES1_ADVANCE(s_, p);
-    BUDGET_BEGIN_PHASE(s_);
-    RES1_BUDGET(s_, p);
-    EXPECT_EQ(p.RES_FLOW(s_)(1), 150.0f);
-    EXPECT_EQ(p.RES_FLOW(s_)(2), 0.0f);
-    EXPECT_EQ(s_.BUDGET_TABLE.at(0).rate_in, 150.0f);
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.pertim);
+        s_.PERTIM = st.pertim;
+        RES1_ADVANCE(s_, p);
+        BUDGET_BEGIN_PHASE(s_);
+        RES1_BUDGET(s_, p);
+        EXPECT_EQ(p.RES_FLOW(s_)(1), st.flow1);
+        EXPECT_EQ(p.RES_FLOW(s_)(2), st.flow2);
+        EXPECT_EQ(s_.BUDGET_TABLE.at(0).label, " RESERV. LEAKAGE");
+        EXPECT_EQ(s_.BUDGET_TABLE.at(0).rate_in, st.flow1 + st.flow2);
+        EXPECT_EQ(s_.BUDGET_TABLE.at(0).rate_out, 0.0f);
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/flow_model_run.hpp"
 #include "support/test_support.hpp"
 
 namespace pelorin::test {
@@ -15,15 +16,6 @@ struct FileEdit {
     std::string file;
     std::string from;
     std::string to;
-};
-
-// One layer-array record pair as the program saves it.
-struct LayerRecord {
-    int kstp = 0, kper = 0;
-    float pertim = 0.0f, totim = 0.0f;
-    std::string label;
-    int ncol = 0, nrow = 0, layer = 0;
-    std::vector<float> values;   // ncol x nrow, column fastest
 };
 
 // Rates of one budget term as the last volumetric budget table of a listing prints them.
@@ -42,8 +34,8 @@ public:
 
     // A file of the folder, line by line, each without trailing blanks.
     std::vector<std::string> lines(const std::string& file) const;
-    // Every layer-array record of a file written without record markers (start modes 1 and 3).
-    std::vector<LayerRecord> layer_records(const std::string& file) const;
+    // Every layer-array record of a file of the folder (start mode 3: no record markers).
+    std::vector<LayerRecord> layer_records(const std::string& file) const { return read_layer_records(dir_ / file); }
     std::filesystem::path path(const std::string& file) const { return dir_ / file; }
 
 private:
