@@ -170,6 +170,45 @@ TEST_F(SpecifiedHeadTest, EntriesOfAnAbsentDomainAreNumberedButDoNotAct) {
     EXPECT_EQ(hnew(14), 0.0);
 }
 
+TEST_F(SpecifiedHeadTest, PeriodLengthFromTheStepsAndAPeriodWithoutEntries) {
+    // PERLEN becomes the length of the NSTP steps from the first step
+    // length DELT, unless adaptive time stepping (slot 22) is on. A period
+    // with all counts 0 places no entry, and the advance changes nothing.
+    struct Case {
+        double delt, tsmult;
+        int nstp, ato_unit;
+        float perlen;
+    };
+    const Case cases[] = {
+        {1.5, 1.0, 4, 0, 6.0f},                // 4 x 1.5
+        {1.0, 2.0, 3, 0, 7.0f},                // 1 + 2 + 4
+        {0.5, 1.5, 2, 0, 1.25f},               // 0.5 + 0.75
+        {1.0, 2.0, 3, 30, 9.0f},               // adaptive time stepping: kept
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.perlen);
+        fio::reset_for_tests();
+        restart_listing();
+        s_ = SharedData{};
+        s_.BASE_NAME = "model";
+        s_.BASE_NAME_LENGTH = 5;
+        define(0, 0, fields({"1"}) + fields({"0", "0", "0"}));
+        s_.iunit(22) = c.ato_unit;
+        s_.DELT = c.delt;
+        s_.TSMULT = c.tsmult;
+        s_.NSTP = c.nstp;
+        s_.PERLEN = 9.0f;
+        CHD1_READ_PERIOD(s_, p);
+        EXPECT_EQ(s_.PERLEN, c.perlen);
+        EXPECT_EQ(p.CHD_COUNT, 0);
+        advance(1.0);
+        for (int n = 1; n <= 12; ++n) {
+            EXPECT_EQ(hnew(n), 0.0);
+            EXPECT_EQ(ibound(n), 1);
+        }
+    }
+}
+
 TEST_F(SpecifiedHeadTest, ChannelNodeBeyondTheNetworkStops) {
     define(0, 2, fields({"1"}) + fields({"0", "0", "1"}) + fields({"3", "4.0", "6.0"}));
     expect_stop([&] { CHD1_READ_PERIOD(s_, p); });
