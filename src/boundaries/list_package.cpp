@@ -61,17 +61,8 @@ int read_first_record(SharedData& s, ListPackage& p, const ListPackageKind& kind
     return words.cursor();
 }
 
-void check_maximum(const SharedData& s, const ListPackage& p, const ListPackageKind& kind) {
-    if (p.maximum < 0)
-        fail(s, "negative list maximum", "(1X,/1X,A,': ',A,'(',I8,') IS LESS THAN 0')", std::string(kind.id),
-             std::string(kind.maximum_name), p.maximum);
-}
-
-// Opens the unit through the opener unless it is connected already; status
-// code 1 an existing file, form code 1 text, else unformatted.
 void open_unit(SharedData& s, int unit, const char* prompt, const char* type, int status_code, int form_code = 0) {
-    if (!fio::is_connected(unit))
-        UTIL_OPEN_FILE(s, blank_padded(prompt, LIST_PROMPT_LENGTH), type, status_code, form_code, unit);
+    open_package_unit(s, unit, prompt, LIST_PROMPT_LENGTH, type, status_code, form_code);
 }
 
 void define_cbc_unit(SharedData& s, const ListPackage& p, const ListPackageKind& kind) {
@@ -145,19 +136,9 @@ void lay_out_rows(const SharedData& s, ListPackage& p, const ListPackageKind& ki
     if (transport) p.row_length += (kind.transport_flow_column ? 1 : 0) + (kind.species_columns ? s.NSPECI : 0);
 }
 
-// Elements of the list, or a stop when they do not fit in X.
-int list_elements(const SharedData& s, const ListPackage& p, const ListPackageKind& kind) {
-    const std::int64_t elements = static_cast<std::int64_t>(p.maximum) * p.row_length;
-    if (elements > static_cast<std::int64_t>(INT_MAX) - s.ws.X_NEXT_FREE - 10)
-        fail(s, "list too long for X", "(1X,/1X,A,': ',A,'(',I10,') MAKES THE LIST TOO LONG FOR THE X ARRAY')",
-             std::string(kind.id), std::string(kind.maximum_name), p.maximum);
-    return static_cast<int>(elements);
-}
-
 void reserve_list(SharedData& s, ListPackage& p, const ListPackageKind& kind) {
-    const int elements = list_elements(s, p, kind);
-    p.list_at = s.ws.reserve_x(elements);
-    list(s, kind.elements_line, elements);
+    p.list_at = reserve_list_elements(s, kind.id, kind.maximum_name, p.maximum, p.row_length);
+    list(s, kind.elements_line, p.maximum * p.row_length);
     list(s, kind.total_line, s.ws.X_NEXT_FREE - 1);
 }
 
@@ -243,13 +224,9 @@ void echo_row(const SharedData& s, const ListPackageKind& kind, int entry, const
     write_items(s, wide ? kind.echo_format_transport_aux : kind.echo_format, items);
 }
 
-// Stops the run when an index of an entry lies outside 1..limit.
 void check_index(const SharedData& s, const ListPackageKind& kind, int entry, const char* name, int value,
                  const char* limit_name, int limit) {
-    if (value >= 1 && value <= limit) return;
-    fail(s, "list index outside the grid", "(1X,/1X,A,1X,A,I8,': ',A,'(',I8,') IS OUTSIDE 1 TO ',A,'(',I8,')')",
-         std::string(kind.id), std::string(kind.entry_name), entry, std::string(name), value, std::string(limit_name),
-         limit);
+    check_list_index(s, kind.id, kind.entry_name, entry, name, value, limit_name, limit);
 }
 
 void check_cells(const SharedData& s, const ListPackageKind& kind, int entry, const ListRowInput& in) {
@@ -276,6 +253,41 @@ void store_row(SharedData& s, const ListPackage& p, const ListPackageKind& kind,
 
 }  // namespace
 
+// ---------------------------------------------------------------- pieces shared with other packages
+
+void open_package_unit(SharedData& s, int unit, std::string_view prompt, int prompt_length, const char* type,
+                       int status_code, int form_code) {
+    if (!fio::is_connected(unit))
+        UTIL_OPEN_FILE(s, blank_padded(prompt, static_cast<std::size_t>(prompt_length)), type, status_code,
+                       form_code, unit);
+}
+
+void check_list_maximum(const SharedData& s, const char* id, const char* maximum_name, int maximum) {
+    if (maximum < 0)
+        fail(s, "negative list maximum", "(1X,/1X,A,': ',A,'(',I8,') IS LESS THAN 0')", std::string(id),
+             std::string(maximum_name), maximum);
+}
+
+void check_list_index(const SharedData& s, const char* id, const char* entry_name, int entry, const char* name,
+                      int value, const char* limit_name, int limit) {
+    if (value >= 1 && value <= limit) return;
+    fail(s, "list index outside the grid", "(1X,/1X,A,1X,A,I8,': ',A,'(',I8,') IS OUTSIDE 1 TO ',A,'(',I8,')')",
+         std::string(id), std::string(entry_name), entry, std::string(name), value, std::string(limit_name), limit);
+}
+
+// Elements of a list of `maximum` rows, or a stop when they do not fit in X.
+int list_elements(const SharedData& s, const char* id, const char* maximum_name, int maximum, int row_length) {
+    const std::int64_t elements = static_cast<std::int64_t>(maximum) * row_length;
+    if (elements > static_cast<std::int64_t>(INT_MAX) - s.ws.X_NEXT_FREE - 10)
+        fail(s, "list too long for X", "(1X,/1X,A,': ',A,'(',I10,') MAKES THE LIST TOO LONG FOR THE X ARRAY')",
+             std::string(id), std::string(maximum_name), maximum);
+    return static_cast<int>(elements);
+}
+
+int reserve_list_elements(SharedData& s, const char* id, const char* maximum_name, int maximum, int row_length) {
+    return s.ws.reserve_x(list_elements(s, id, maximum_name, maximum, row_length));
+}
+
 ListCell list_cell(const View<float>& row) {
     return {static_cast<int>(row(1)), static_cast<int>(row(2)), static_cast<int>(row(3))};
 }
@@ -301,7 +313,7 @@ void define_list_package(SharedData& s, ListPackage& p, const ListPackageKind& k
     if (s.RUN_MODE == 0) p.mass_flux_unit = 0;
 
     list(s, kind.maximum_line, p.maximum);
-    check_maximum(s, p, kind);
+    check_list_maximum(s, kind.id, kind.maximum_name, p.maximum);
     define_cbc_unit(s, p, kind);
     define_flux_unit(s, p, kind);
     if (kind.options_before_file_lines) {
@@ -316,8 +328,8 @@ void define_list_package(SharedData& s, ListPackage& p, const ListPackageKind& k
 }
 
 void check_list_maximum(const SharedData& s, const ListPackage& p, const ListPackageKind& kind) {
-    check_maximum(s, p, kind);
-    list_elements(s, p, kind);
+    check_list_maximum(s, kind.id, kind.maximum_name, p.maximum);
+    list_elements(s, kind.id, kind.maximum_name, p.maximum, p.row_length);
 }
 
 void read_list_period(SharedData& s, ListPackage& p, const ListPackageKind& kind, const ListRowHook& hook) {

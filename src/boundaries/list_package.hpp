@@ -34,6 +34,8 @@
 #include <vector>
 
 #include "basic/shared_data.hpp"
+#include "utilities/fortran_io.hpp"
+#include "utilities/stop.hpp"
 
 namespace pelorin {
 
@@ -160,6 +162,38 @@ void for_each_entry(SharedData& s, const ListPackage& p, F&& f) {
         f(ListEntry{i, row, c, n, ibound(n) > 0});
     }
 }
+
+// ---------------------------------------------------------------- pieces shared with other packages
+
+// One write by the format on the listing; a failed write stops the run with
+// the file layer's console message.
+template <class... A>
+void write_listing(const SharedData& s, std::string_view format, const A&... items) {
+    fio::check_write(fio::write(s.LIST_UNIT, format, items...));
+}
+// The message on the listing, then a stop of the run with an input error.
+template <class... A>
+[[noreturn]] void stop_with_listing(const SharedData& s, const char* note, std::string_view format,
+                                    const A&... items) {
+    write_listing(s, format, items...);
+    stop_run(EXIT_INPUT_ERROR, note);
+}
+
+// Opens the unit through the opener unless it is connected already: the
+// prompt blank-padded to prompt_length, status code 1 an existing file,
+// form code 1 text, any other value unformatted.
+void open_package_unit(SharedData& s, int unit, std::string_view prompt, int prompt_length, const char* type,
+                       int status_code, int form_code);
+// Stops the run, naming the package and the maximum, when the maximum read
+// from input is negative.
+void check_list_maximum(const SharedData& s, const char* id, const char* maximum_name, int maximum);
+// Stops the run when an index of an entry lies outside 1..limit, naming the
+// package, the entry, the index and its limit.
+void check_list_index(const SharedData& s, const char* id, const char* entry_name, int entry, const char* name,
+                      int value, const char* limit_name, int limit);
+// Reserves maximum x row_length elements of X and returns the start; stops
+// the run, naming the package and the maximum, when they do not fit.
+int reserve_list_elements(SharedData& s, const char* id, const char* maximum_name, int maximum, int row_length);
 
 // ---------------------------------------------------------------- define
 

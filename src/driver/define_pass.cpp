@@ -62,7 +62,7 @@ void define_pass(SharedData& s, Packages& pk, RunState& run) {
     /* 28 PG5 */ if (on(35)) PCG5_ALLOCATE(s);
     /* 29     */ if (s.NDENS >= 1) TRA1_DENSITY_ALLOCATE(s);
     /* 30 GFD */ if (on(29)) GFD1_ALLOCATE(s);
-    /* 31 RES */ if (on(36)) RES1_ALLOCATE(s);
+    /* 31 RES */ if (on(36)) RES1_ALLOCATE(s, pk.res1);
     /* 32     */ if (s.IBACKTR == 1) UTIL_NR_BACKTRACK_ALLOCATE(s);
     /* 33     */ reset_stream_interface_defaults(s);
     /* 34 STR */ if (on(14)) STR1_ALLOCATE(s);
@@ -80,7 +80,7 @@ void define_pass(SharedData& s, Packages& pk, RunState& run) {
     /* 40 GAG */ if (on(40)) GAGE_ALLOCATE(s);
     /* 41 ET2 */ if (on(41)) GWF1ETS1ALP(s);
     /* 42 IBS */ if (on(19)) IBS1_ALLOCATE(s);
-    /* 43 CHD */ if (on(20)) CHD1_ALLOCATE(s);
+    /* 43 CHD */ if (on(20)) CHD1_ALLOCATE(s, pk.chd1);
     /* 44 FHB */ if (on(30)) FHB1_ALLOCATE(s);
     /* 45 TMP */ if (on(46)) TMP1_ALLOCATE(s);
     /* 46 RCT */ if (on(32)) RCT1_DEFINE(s);

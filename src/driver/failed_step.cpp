@@ -30,7 +30,7 @@ bool retry_failed_step(SharedData& s, Packages& pk, RunState& run) {
                  FHB1_ADVANCE(s);
                  if (s.FHB_EVENT_FLAG != 0) s.NEXT_EVENT_TIME = std::min(s.NEXT_EVENT_TIME, s.FHB_NEXT_TIME);
              }
-             if (on(20)) CHD1_ADVANCE(s);
+             if (on(20)) CHD1_ADVANCE(s, pk.chd1);
     /*  9 */ if (s.IATOSTOP != 1) return true;
     /* 10 */ stop_below_minimum_step(s);
              return false;

@@ -73,7 +73,7 @@ void formulate(SharedData& s, Packages& pk) {
                      else LAK3_99_FORMULATE(s);
                  }
     /* 24 FWL */ if (slot(21)) FWL4_FORMULATE(s);
-    /* 25 RES */ if (slot(36)) RES1_FORMULATE(s);
+    /* 25 RES */ if (slot(36)) RES1_FORMULATE(s, pk.res1);
     /* 26 FHB */ if (slot(30)) FHB1_FORMULATE(s);
     /* 27 CFP */ if (slot(45)) CFP1_FORMULATE_LAYERS(s);
     /* 28 CFP */ if (slot(45)) CFP1_SOLVE_AND_COUPLE(s, 1);
@@ -172,10 +172,10 @@ void per_step_updates(SharedData& s, Packages& pk, RunState&) {
 
     /*  1     */ if (s.RESTART_READ_FLAG == 1) s.TLK_CLOCK = static_cast<float>(s.TOTIM - s.DELT);
     /*  2 TLK */ if (slot(6)) TLK1_ADVANCE(s);
-    /*  3 CHD */ if (slot(20)) CHD1_ADVANCE(s);
+    /*  3 CHD */ if (slot(20)) CHD1_ADVANCE(s, pk.chd1);
     /*  4 LAK */ if (slot(18)) LAK2_LINK_STREAMS(s);
     /*  5 BCF */ if (slot(1)) BCF4_RESET_DRY_HEADS(s, pk.bcf4);
-    /*  6 RES */ if (slot(36)) RES1_ADVANCE(s);
+    /*  6 RES */ if (slot(36)) RES1_ADVANCE(s, pk.res1);
     /*  7 FHB */ if (slot(30)) {
                      FHB1_ADVANCE(s);
                      if (s.FHB_EVENT_FLAG != 0) s.NEXT_EVENT_TIME = std::min(s.FHB_NEXT_TIME, s.NEXT_EVENT_TIME);

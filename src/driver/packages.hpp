@@ -4,8 +4,10 @@
 // data. A package that is not built yet has no member here; its stub entry
 // points take the shared data alone (see the *_stubs.hpp of its subsystem).
 #include "aquifer/bcf4.hpp"
+#include "boundaries/chd1.hpp"
 #include "boundaries/drn1.hpp"
 #include "boundaries/ghb1.hpp"
+#include "boundaries/res1.hpp"
 #include "boundaries/riv1.hpp"
 #include "boundaries/rsf4.hpp"
 #include "boundaries/wel1.hpp"
@@ -25,6 +27,8 @@ struct Packages {
     RiverPackage riv1;  // rivers, slot 4
     RechargePackage rsf4;  // recharge with ponding and seepage faces, slot 8
     GhbPackage ghb1;    // general-head boundaries, slot 7
+    SpecifiedHeadPackage chd1;  // time-varying specified heads, slot 20
+    ReservoirPackage res1;      // reservoirs, slot 36
     Sip1Package sip1;   // strongly implicit procedure, slot 9
     De45Package de45;   // banded direct solver, slot 10
     Sor1Package sor1;   // slice-successive overrelaxation, slot 11

@@ -220,7 +220,7 @@ void budget_phase(SharedData& s, Packages& pk, RunState&) {
                      else DRN1_BUDGET(s, pk.drn1, 1);
                  }
     /* 12 RCH */ if (slot(8)) with_lake_cells_marked(s.RECHARGE_OPTION, [&] { RSF4_BUDGET(s, pk.rsf4, 1); });
-    /* 13 RES */ if (slot(36)) RES1_BUDGET(s);
+    /* 13 RES */ if (slot(36)) RES1_BUDGET(s, pk.res1);
     /* 14 EVT */ if (slot(5))
                      with_lake_cells_marked(s.ET_OPTION, [&] {
                          EVT1_BUDGET(s, interception_rates ? RateArray::IPT_ET_RATE : RateArray::EVT_RATE);

@@ -249,6 +249,32 @@ bool printable(const std::vector<unsigned char>& b, std::size_t from, std::size_
 
 }  // namespace
 
+std::vector<LayerRecord> read_layer_records(const std::filesystem::path& file) {
+    constexpr std::size_t HEADER_BYTES = 44;
+    const std::vector<unsigned char> b = read_bytes(file);
+    std::vector<LayerRecord> records;
+    std::size_t at = 0;
+    while (at < b.size()) {
+        if (at + HEADER_BYTES > b.size()) throw std::runtime_error("layer-array file ends inside a header");
+        LayerRecord r;
+        r.kstp = i4(b, at);
+        r.kper = i4(b, at + 4);
+        r.pertim = r4(b, at + 8);
+        r.totim = r4(b, at + 12);
+        r.label.assign(reinterpret_cast<const char*>(b.data() + at + 16), 16);
+        r.ncol = i4(b, at + 32);
+        r.nrow = i4(b, at + 36);
+        r.layer = i4(b, at + 40);
+        at += HEADER_BYTES;
+        const std::size_t n = static_cast<std::size_t>(r.ncol) * static_cast<std::size_t>(r.nrow);
+        if (at + 4 * n > b.size()) throw std::runtime_error("layer-array file ends inside a record");
+        for (std::size_t i = 0; i < n; ++i) r.values.push_back(r4(b, at + 4 * i));
+        at += 4 * n;
+        records.push_back(std::move(r));
+    }
+    return records;
+}
+
 std::vector<CbbRecord> read_cell_by_cell(const std::filesystem::path& file, bool framed, bool times_in_header) {
     ByteReader in(read_bytes(file), framed);
     std::vector<CbbRecord> records;

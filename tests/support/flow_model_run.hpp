@@ -93,6 +93,19 @@ struct CbbRecord {
     std::vector<std::pair<int, float>> list;   // compact type 2: cell number, value
 };
 
+// One layer-array record pair (heads, drawdowns) as the program saves it.
+struct LayerRecord {
+    int kstp = 0, kper = 0;
+    float pertim = 0.0f, totim = 0.0f;
+    std::string label;
+    int ncol = 0, nrow = 0, layer = 0;
+    std::vector<float> values;   // ncol x nrow, column fastest
+};
+
+// Reads every record pair of a layer-array file written without record
+// markers (start modes 1 and 3).
+std::vector<LayerRecord> read_layer_records(const std::filesystem::path& file);
+
 // Reads every record of a cell-by-cell file. framed: records between 4-byte
 // length markers (start modes 2 and 4), else raw bytes (modes 1 and 3);
 // times_in_header: the full header carries PERTIM and TOTIM (option 0).
