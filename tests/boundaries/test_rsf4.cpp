@@ -1,8 +1,10 @@
 // The recharge package with ponding and seepage faces on small grids in
 // process: the define listing and reservation, the period input (ponding
 // elevations, reuse, concentrations of flow-only runs, the axisymmetric
-// widths), the input errors, the drain function and the linearised terms,
-// ponded storage with its porosity, and the flow-only budget pass.
+// widths, the concentration planes of transport runs), the input errors,
+// the drain function and the linearised terms, the columns under overland
+// nodes, ponded storage with its porosity and its budget by the direction
+// of the pond, and the flow-only budget pass.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -210,6 +212,21 @@ TEST_F(RechargeTest, FlowOnlyRunConsumesTheConcentrationArrays) {
     EXPECT_TRUE(listed(" REUSING RECH FROM LAST STRESS PERIOD"));
     EXPECT_TRUE(listed(" REUSING CONC FROM LAST STRESS PERIOD"));
     for (float v : rch.RECH(s_)) EXPECT_EQ(v, 0.01f * 10.0f * 10.0f);
+}
+
+// In a transport run the concentration flag reads one array per species,
+// whatever its value, into the species planes of RECHARGE_CONC.
+TEST_F(RechargeTest, TransportRunKeepsOneConcentrationPlanePerSpecies) {
+    recharge_grid(2, 1, 1);
+    s_.RUN_MODE = 1;
+    s_.NSPECI = 2;
+    define_recharge(fields({"1", "0", "0", "0", "0", "0", "0"}) + fields({"0", "0", "0", "0", "1"}) +
+                    "CONSTANT 0.01\nCONSTANT 5.0\nCONSTANT 6.0\n");
+    allocate_recharge();
+    period();
+    const View<float> conc = rch.RECHARGE_CONC(s_);
+    ASSERT_EQ(conc.size(), 4u);
+    EXPECT_EQ(std::vector<float>(conc.begin(), conc.end()), (std::vector<float>{5.0f, 5.0f, 6.0f, 6.0f}));
 }
 
 TEST_F(RechargeTest, AxisymmetricRatesTakeTheRingWidth) {
@@ -450,6 +467,95 @@ TEST_F(RechargeTest, FlowOnlyBudgetPassFillsTheTransportFlows) {
     EXPECT_EQ(alistmb(s_, 1, 1), r);
     EXPECT_NEAR(alistmb(s_, 2, 1), r - F, 0.1f);
     EXPECT_NEAR(alistmb(s_, 2, 2), r + F, 0.1f);
+}
+
+// A column whose overland node is present, active or fixed, gives no
+// recharge to the groundwater; a column without one (overland IBOUND 0)
+// does. A seepage-face node does not look at the overland grid: under the
+// active overland node of column 1 it drains f (h - E) all the same.
+TEST_F(RechargeTest, ColumnsUnderAnOverlandNodeTakeNoRecharge) {
+    recharge_grid(3, 1, 1);
+    // Overland nodes 4..6 after the three cells, one per column, with
+    // heads and marks over all six nodes.
+    s_.OLF_NODE_COUNT = 3;
+    s_.TOTAL_NODE_COUNT = 6;
+    s_.HNEW_AT = s_.ws.reserve_x_double(6);
+    s_.HOLD_AT = s_.ws.reserve_x_double(6);
+    s_.IBOUND_AT = s_.ws.reserve_x(6);
+    define_recharge(fields({"1", "0", "0", "1", "0", "0"}) + fields({"0", "0", "0", "1", "0"}) + "CONSTANT 0.01\n" +
+                    fields({"1", "1", "1", "99.0"}));
+    allocate_recharge();
+    const int overland_ibound[3] = {1, -1, 0};
+    for (int j = 1; j <= 3; ++j) {
+        s_.IBOUND()(static_cast<std::size_t>(j)) = 1;
+        s_.IBOUND()(static_cast<std::size_t>(3 + j)) = overland_ibound[j - 1];
+        set_head(j, 100.0);
+    }
+    period();
+    formulate_recharge();
+    EXPECT_NEAR(s_.HDIAG()(1), -F, 1.0);   // the seepage face only
+    EXPECT_EQ(s_.HDIAG()(2), 0.0f);
+    EXPECT_EQ(s_.RHS()(2), 0.0f);
+    EXPECT_EQ(s_.HDIAG()(3), 0.0f);
+    const float r = 0.01f * 10.0f * 10.0f;
+    EXPECT_EQ(s_.RHS()(3), -r);
+
+    // Only column 3 takes its recharge in; the seepage face takes f x 1 out.
+    begin_budget(0);
+    RSF4_BUDGET(s_, rch);
+    EXPECT_EQ(term(1).label, "        RECHARGE");
+    EXPECT_EQ(term(1).rate_in, r);
+    EXPECT_NEAR(term(1).rate_out, F * 1.0f, 1.0f);
+}
+
+// The ponded storage budget of one column (top 10, area 100, a step of 1)
+// from the start head HOLD and the end head HNEW, with the smoothed depth
+// d(a) = a above the top and, below its band of 1e-5 (slope 1e-11),
+// d(a) = 1e-11 a + (1e-11 x 1e-5 - (1 + 1e-11) x 0.5e-5). A falling pond
+// releases its volume 100 (d0 - d1) to the cell (rate in), a rising pond
+// takes it (rate out); heads both 0.1 or more below the top give no term
+// but the entry stands all the same.
+TEST_F(RechargeTest, PondedStorageBudgetByTheDirectionOfThePond) {
+    const double r = 1e-11, c = static_cast<double>(1e-5f);
+    auto below_band = [&](double a) { return r * a + (r * c - (1.0 + r) * 0.5 * c); };
+    struct Case {
+        const char* name;
+        double hold, hnew;   // above the top
+        double rate_in, rate_out;
+    };
+    const Case cases[] = {
+        {"falling pond", 0.3, 0.1, 100.0 * 0.2, 0.0},
+        {"rising pond", 0.1, 0.3, 0.0, 100.0 * 0.2},
+        {"start below the top, within 0.1", -0.05, 0.2, 0.0, 100.0 * (0.2 - below_band(-0.05))},
+        {"start below the margin, end above the top", -0.2, 0.1, 0.0, 100.0 * (0.1 - below_band(-0.2))},
+        {"end falls below the margin", 0.1, -0.2, 100.0 * (0.1 - below_band(-0.2)), 0.0},
+        {"both heads below the margin", -0.2, -0.15, 0.0, 0.0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        fresh();
+        recharge_grid(1, 1, 1, 10.0, 10.0f);
+        s_.ISS = 0;
+        s_.VS_LAYER_COUNT = 1;
+        rch = RechargePackage{};
+        define_recharge(fields({"1", "40", "1", "0", "0", "0"}) + fields({"0", "0", "0", "0", "0"}) +
+                        "CONSTANT 0.0\nCONSTANT 100.0\n");
+        allocate_recharge();
+        period();
+        s_.HOLD()(1) = 10.0 + k.hold;
+        s_.HNEW()(1) = 10.0 + k.hnew;
+        begin_budget(1);
+        RSF4_BUDGET(s_, rch);
+        ASSERT_EQ(s_.BUDGET_TERM_COUNT, 3);
+        const BudgetEntry& ponded = term(2);
+        EXPECT_EQ(ponded.label, "  PONDED STORAGE");
+        EXPECT_NEAR(ponded.rate_in, k.rate_in, 1e-4);
+        EXPECT_NEAR(ponded.rate_out, k.rate_out, 1e-4);
+        EXPECT_NEAR(ponded.cumulative_in, k.rate_in, 1e-4);
+        EXPECT_NEAR(ponded.cumulative_out, k.rate_out, 1e-4);
+        // The record holds the flow into the cell: released water positive.
+        EXPECT_NEAR(s_.BUFF()(1), k.rate_in - k.rate_out, 1e-4);
+    }
 }
 
 }  // namespace

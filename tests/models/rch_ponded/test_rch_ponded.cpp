@@ -75,6 +75,51 @@ TEST(RechargePondedModel, PondedStorageFollowsRechargeAndHoldsThePondedVolume) {
         if (line.rfind(" PERCENT DISCREPANCY =", 0) == 0) EXPECT_LT(std::abs(std::stod(line.substr(22, 15))), 0.01) << line;
 }
 
+// With compact budget records the ponded storage is the compact full-array
+// form (type 1, with the step length) and the recharge of option 1 the
+// layer-1 form (type 4); both hold the flows of the full records: the
+// recharge 1.0 of each active column, and the ponded flow -A (h1 - h0) of
+// each recharged cell over the step.
+TEST(RechargePondedModel, CompactRecordsOfRechargeAndPondedStorage) {
+    TempDir dir;
+    copy_fixture("tests/models/rch_ponded", dir.path());
+    replace_in_file(dir / "p.oc", "HEAD SAVE UNIT 30\n", "HEAD SAVE UNIT 30\nCOMPACT BUDGET\n");
+    const RunResult r = run_program(dir.path(), {"3", "p.nam"});
+    ASSERT_EQ(r.exit_status, 0) << r.console;
+
+    const auto heads = read_layer_arrays(dir / "p.hds", false);
+    ASSERT_EQ(heads.size(), 2u);
+    std::vector<CbbRecord> recharge_records, ponded_records;
+    for (const CbbRecord& rec : read_cell_by_cell(dir / "p.cbb", false, true)) {
+        if (rec.label == RECHARGE) recharge_records.push_back(rec);
+        if (rec.label == PONDED) ponded_records.push_back(rec);
+    }
+    ASSERT_EQ(recharge_records.size(), 2u);
+    ASSERT_EQ(ponded_records.size(), 2u);
+    const float cell_recharge = 0.01f * 10.0f * 10.0f;
+    std::vector<double> start = {TOP, TOP, TOP};
+    for (std::size_t step = 0; step < 2; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step + 1));
+        const CbbRecord& rch = recharge_records[step];
+        EXPECT_EQ(rch.nlay, -1);
+        EXPECT_EQ(rch.type, 4);
+        EXPECT_EQ(rch.values, (std::vector<float>{cell_recharge, cell_recharge, 0.0f}));
+        const CbbRecord& ponded = ponded_records[step];
+        EXPECT_EQ(ponded.kstp, static_cast<int>(step + 1));
+        EXPECT_EQ(ponded.nlay, -1);
+        EXPECT_EQ(ponded.type, 1);
+        EXPECT_EQ(ponded.delt, 1.0f);
+        ASSERT_EQ(ponded.values.size(), 3u);
+        for (std::size_t j = 0; j < 2; ++j) {
+            const double end = heads[step].values[j];
+            ASSERT_GT(end, TOP);
+            EXPECT_NEAR(ponded.values[j], -AREA * (end - start[j]), 5e-4) << "column " << j + 1;
+        }
+        EXPECT_EQ(ponded.values[2], 0.0f);
+        for (std::size_t j = 0; j < 3; ++j) start[j] = heads[step].values[j];
+    }
+}
+
 // No "  PONDED STORAGE" entry at all when the flow package is steady, when
 // no layer is variably saturated, or without the seepage-face option.
 TEST(RechargePondedModel, NoPondedStorageEntryWithoutItsConditions) {

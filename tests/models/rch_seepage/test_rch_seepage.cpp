@@ -4,7 +4,8 @@
 // row), so the drain conductance is its floor f = 10000; with the head well
 // above the smoothing band the outflow is f (h11 - 90) through the
 // resistance 0.1 from column 1, q = 10 / (0.1 + 1e-4) = 99.9001, and it is
-// the rate out of "        RECHARGE".
+// the rate out of "        RECHARGE". The ponding elevation of a column
+// drains its receiving cell through the same smoothed drain.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -84,6 +85,54 @@ TEST(RechargeSeepageModel, FreeFormatFilesKeepFixedColumnsForTheSeepageRecords) 
                                      "                    1        1      11    1000.           2"}),
               0)
         << joined(m.listing);
+}
+
+// The ponding elevation P of column 11 (read as P + 0.01) turns the
+// recharge of its cell into an outflow f (h11 - P) with f = 10000 where the
+// head stands above it. With x = h11 - P beyond the smoothing band the cell
+// balances R - f x = (P + x - 100) / 0.1, the flow to column 1:
+//   recharge 100 on column 11, P = 105: 100 - 10000 x = 50 + 10 x, so
+//   x = 50 / 10010 and the net recharge 50 + 10 x enters;
+//   no recharge, P = 95: -10000 x = -50 + 10 x, so x = 50 / 10010 and the
+//   outflow 10000 x leaves as the rate out of "        RECHARGE".
+// The other columns stay below their ponding elevations.
+TEST(RechargeSeepageModel, PondingElevationTurnsRechargeIntoOutflow) {
+    const double x = 50.0 / 10010.0;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> edits;
+        double h11, rate_in, rate_out;
+    };
+    const std::string high = "1000.0 1000.0 1000.0 1000.0 1000.0 1000.0 1000.0 1000.0 1000.0 1000.0";
+    const Case cases[] = {
+        {"recharge above the ponding elevation", {}, 105.0 + x, 50.0 + 10.0 * x, 0.0},
+        {"head above the ponding elevation without recharge",
+         {{"0 0 0 0 0 0 0 0 0 0 1.0", "0 0 0 0 0 0 0 0 0 0 0.0"},
+          {"105.01 105.01 105.01 105.01 105.01 105.01 105.01 105.01 105.01 105.01 105.01", high + " 95.01"}},
+         95.0 + x, 0.0, 10000.0 * x},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        copy_fixture("tests/models/rch_seepage", dir.path());
+        for (const auto& [from, to] : c.edits) replace_in_file(dir / "rp.rch", from, to);
+        const RunResult r = run_program(dir.path(), {"3", "pond.nam"});
+        ASSERT_EQ(r.exit_status, 0) << r.console;
+        const auto listing = trimmed_lines(dir / "r.lst");
+        const auto tables = budget_tables(listing);
+        ASSERT_EQ(tables.size(), 1u) << joined(listing);
+        const BudgetTableTerm* recharge = tables[0].term("        RECHARGE");
+        const BudgetTableTerm* fixed = tables[0].term("   CONSTANT HEAD");
+        ASSERT_NE(recharge, nullptr);
+        ASSERT_NE(fixed, nullptr);
+        EXPECT_NEAR(recharge->rate_in, c.rate_in, 2e-3);
+        EXPECT_NEAR(recharge->rate_out, c.rate_out, 2e-3);
+        EXPECT_NEAR(fixed->rate_out, c.rate_in, 2e-3);
+        EXPECT_NEAR(fixed->rate_in, c.rate_out, 2e-3);
+        const auto heads = read_layer_arrays(dir / "r.hds", false);
+        ASSERT_EQ(heads.size(), 1u);
+        EXPECT_NEAR(heads[0].values.at(10), c.h11, 1e-4);
+    }
 }
 
 TEST(RechargeSeepageModel, SeepageListErrorsStopTheRun) {
