@@ -9,8 +9,4 @@ void SAMG_ALLOCATE(SharedData& s) { stop_not_available(s, "SAMG -- ALGEBRAIC MUL
 void SAMG_READ_STATIC(SharedData& s) { stop_not_available(s, "SAMG_READ_STATIC"); }
 void SAMG_SOLVE(SharedData& s) { stop_not_available(s, "SAMG_SOLVE"); }
 
-void PCG5_ALLOCATE(SharedData& s) { stop_not_available(s, "PCG5 -- ITERATIVE SPARSE MATRIX SOLVER"); }
-void PCG5_SETUP(SharedData& s) { stop_not_available(s, "PCG5_SETUP"); }
-void PCG5_SOLVE(SharedData& s) { stop_not_available(s, "PCG5_SOLVE"); }
-
 }  // namespace pelorin
