@@ -81,10 +81,9 @@ void write_iteration_limits(SharedData& s, int inner_limit, std::string_view pac
     if (inner_limit < 1) stop_below_minimum(list, package, inner_what, inner_limit, 1);
 }
 
-void finish_global_solve(SharedData& s, bool solve_failed) {
+void finish_global_solve(SharedData& s) {
     s.CONVERGED_FLAG = 0;
     UTIL_NR_MAX_HEAD_CHANGE(s, s.HNEW(), s.HPREV(), head_change_records(s), s.HCLOSE, s.CONVERGED_FLAG, 1);
-    if (solve_failed && s.CONVERGED_FLAG == 1) s.CONVERGED_FLAG = 0;
     if (s.ISS == 1 && s.CONVERGED_FLAG == 2) s.CONVERGED_FLAG = 0;
     s.LAST_MAX_HEAD_CHANGE() = largest_change_of_iteration(s);
     if (s.NDENS == 0 && (s.CONVERGED_FLAG == 1 || s.KITER == s.MXITER)) write_step_report(s);

@@ -35,9 +35,7 @@ void write_iteration_limits(SharedData& s, int inner_limit, std::string_view pac
 // CONVERGED_FLAG (a 2 becomes 0 in a steady period), LAST_MAX_HEAD_CHANGE
 // (the largest change over the domains, at least 1e-20 in magnitude), and,
 // while NDENS is 0, the step report when the step has converged or KITER is
-// MXITER. With `solve_failed` (the inner solve ended without a usable
-// iterate, so the heads may not have moved) the iteration does not count as
-// converged whatever the changes.
-void finish_global_solve(SharedData& s, bool solve_failed = false);
+// MXITER.
+void finish_global_solve(SharedData& s);
 
 }  // namespace pelorin

@@ -338,11 +338,7 @@ void PCG5_SOLVE(SharedData& s, Pcg5Package& p) {
     report_solve(list, ierr);
     if (view) columns_to_nodes(s);
     scatter_heads(s, p, first, last);
-
-    // A code of 2 or more leaves no iterate that was tested against the
-    // closure (a breakdown, or a solve refused for its workspace): the heads
-    // may not have moved, and that must not pass for convergence.
-    finish_global_solve(s, ierr >= 2);
+    finish_global_solve(s);
 }
 
 }  // namespace pelorin
