@@ -538,6 +538,32 @@ TEST(Pcg5, ExactStartEndsCleanlyWithEveryAcceleration) {
     }
 }
 
+TEST(Pcg5, AnInnerSolveShortOfItsLimitIsReportedAndTheRunGoesOn) {
+    // One inner iteration per call cannot reach the relative residual of
+    // 1e-4 on the block: every call reports it and the outer iterations,
+    // judged from the head changes alone, carry on to the solution.
+    const CellModel m = heterogeneous_block_model();
+    const std::vector<double> reference = reference_heads(m);
+    for (const char* accel : {"0", "-3"}) {
+        SCOPED_TRACE(std::string("IACCELS ") + accel);
+        Input in;
+        in.inner = "1";
+        in.accel = accel;
+        Harness h(m, in.text());
+        h.prepare();
+        int iterations = 0;
+        StopOutcome outcome = run_until_stop([&] { iterations = h.iterate(); });
+        EXPECT_FALSE(outcome.stopped);
+        const auto lines = h.listing();
+        const int not_converged = count_starting(lines, " MAT1S did not converge");
+        EXPECT_GE(not_converged, 2) << joined(lines);
+        EXPECT_EQ(not_converged + count_starting(lines, " Convergence in "), iterations) << joined(lines);
+        EXPECT_EQ(count_starting(lines, " MAT1S error code ="), 0);
+        EXPECT_EQ(h.s.CONVERGED_FLAG, 1);
+        EXPECT_LE(worst_active_difference(m, model_heads(h.s), reference), 2.0 * h.s.HCLOSE);
+    }
+}
+
 TEST(Pcg5, InputAndWorkspaceErrorsStopWithTheirMessages) {
     struct Case {
         const char* name;
