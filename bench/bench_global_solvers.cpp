@@ -291,10 +291,10 @@ void BM_PCG4_Solve(benchmark::State& state) {
     state.counters["max_head_error"] = largest_difference(n, run.heads());
 }
 
-void BM_PCG4_Step(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    tight_heads(n);
-    Pcg4Run run(n);
+// The steady step from the starting heads, timed; its outer iterations and
+// the largest difference from the tight heads as counters.
+template <class Run>
+void time_step(benchmark::State& state, int n, Run& run) {
     int outer = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -305,6 +305,13 @@ void BM_PCG4_Step(benchmark::State& state) {
     }
     state.counters["outer_iterations"] = outer;
     state.counters["max_head_error"] = largest_difference(n, run.heads());
+}
+
+void BM_PCG4_Step(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    tight_heads(n);
+    Pcg4Run run(n);
+    time_step(state, n, run);
 }
 
 BENCHMARK(BM_PCG4_Solve)->Args({100, 0})->Args({100, 5})->Args({250, 0})->Args({250, 5})->Unit(benchmark::kMillisecond);
@@ -329,16 +336,7 @@ void BM_PCG5_Step(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     tight_heads(n);
     Pcg5Run run(n, static_cast<int>(state.range(1)));
-    int outer = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        run.reset_heads();
-        state.ResumeTiming();
-        outer = run.solve_step();
-        if (run.s.CONVERGED_FLAG != 1) state.SkipWithError("did not converge");
-    }
-    state.counters["outer_iterations"] = outer;
-    state.counters["max_head_error"] = largest_difference(n, run.heads());
+    time_step(state, n, run);
 }
 
 void pcg5_cases(benchmark::internal::Benchmark* b) {
