@@ -1,8 +1,8 @@
-// Times the PCG4 solver of the global sparse system on heterogeneous
-// confined models of 100 x 100 x 10 and 250 x 250 x 10 cells (log-normal K,
-// fixed seed; bench/bench_cell_model.hpp), next to Eigen's BiCGSTAB with
-// an IncompleteLUT preconditioner on the same system, exported in
-// MatrixMarket form and read back (tests/support/matrix_market.hpp).
+// Times the PCG4 and PCG5 solvers of the global sparse system on
+// heterogeneous confined models of 100 x 100 x 10 and 250 x 250 x 10 cells
+// (log-normal K, fixed seed; bench/bench_cell_model.hpp), next to Eigen's
+// BiCGSTAB with an IncompleteLUT preconditioner on the same system, exported
+// in MatrixMarket form and read back (tests/support/matrix_market.hpp).
 //
 // BM_PCG4_Solve/<columns>/<orthogonalisations>: one PCG4_SOLVE from the
 //   starting heads (incomplete factor and conjugate gradients, or ORTHOMIN
@@ -10,6 +10,15 @@
 //   largest change at most 0.01 x HCLOSE = 1e-6).
 // BM_PCG4_Step/<columns>: the outer iterations of the steady step to HCLOSE
 //   1e-4 (loading of the grid rows and a solve per iteration).
+// BM_PCG5_Solve/<columns>/<IACCELS>: one PCG5_SOLVE from the starting heads
+//   (red-black ordering, incomplete factors of fill level 1, and the
+//   acceleration: IACCELS 0 ORTHOMIN, -2 CGS, -3 CGSTAB, -4 restarted
+//   GMRES; 5 orthogonal vectors except for ORTHOMIN in this flow-only run,
+//   where the library keeps its minimum of 2), ending at a relative residual
+//   of 1e-4 or changes of at most 0.01 x HCLOSE = 1e-6.
+// BM_PCG5_Step/<columns>/<IACCELS>: the outer iterations of the steady step
+//   to HCLOSE 1e-4 (loading of the grid rows, factorisation and solve per
+//   iteration).
 // BM_EigenBiCGSTAB_IncompleteLUT/<columns>/<preconditioner>/<digits>:
 //   factor and solve of the same system for the change from the starting
 //   heads to a relative residual of 10^-digits (6: the inner closure of
@@ -36,6 +45,8 @@
 #include "bench_cell_model.hpp"
 #include "newton/global_system.hpp"
 #include "solvers/pcg4.hpp"
+#include "solvers/pcg5.hpp"
+#include "solvers/sparse_library/mat1.hpp"
 #include "utilities/fortran_io.hpp"
 
 #ifdef PELORIN_HAVE_EIGEN
@@ -72,29 +83,25 @@ const bench::CellModel& model(int n) {
     return *m;
 }
 
-// The model in the shared data with PCG4 defined (plain conjugate
-// gradients, HCLOSE 1e-4, summary of every inner solve on the listing
-// file), the pattern built and the grid rows loaded at the starting heads.
-struct Pcg4Run {
+// The model in the shared data of a run of a global-system solver: the
+// basic arrays defined from `input` (the solver file), the solver's define
+// step left to the derived run, then the model placed in X, the pattern
+// built, and the grid rows loaded at the starting heads.
+struct GlobalSolverRun {
     SharedData s;
-    Pcg4Package p;
     const bench::CellModel& m;
-    std::filesystem::path listing;
 
-    // north 0: conjugate gradients (a flow-only run reads three fields);
-    // else ORTHOMIN with that many orthogonalisations (a transport run).
-    explicit Pcg4Run(int n, int north = 0) : m(model(n)) {
-        const std::string input = fields({"50", "5000", "0", "0", "0", "0", "0"}) +
-                                  (north == 0 ? fields({"1.0E-4", "1", "0"})
-                                              : fields({"1.0E-4", "1", std::to_string(north), "0"}));
-        bench::define_bench_run(s, m, input, "pelorin_bench_pcg4.in");
-        listing = work_folder() / ("pcg4_" + std::to_string(n) + ".lst");
-        fio::open(6, listing.string(), fio::Form::Formatted, fio::Status::Replace);
-        s.RUN_MODE = north == 0 ? 0 : 1;
+    GlobalSolverRun(int n, const std::string& input, const std::string& input_name) : m(model(n)) {
+        bench::define_bench_run(s, m, input, input_name);
         s.ISS = 1;
         s.HPREV_AT = s.ws.reserve_x_double(m.cells());
-        s.iunit(13) = INPUT_UNIT;
-        PCG4_ALLOCATE(s, p);
+    }
+    GlobalSolverRun(const GlobalSolverRun&) = delete;
+    GlobalSolverRun& operator=(const GlobalSolverRun&) = delete;
+    ~GlobalSolverRun() { fio::reset_for_tests(); }
+
+    // After the solver's define step: X sized, the model in it, the pattern.
+    void place_model() {
         s.ws.X.assign(static_cast<std::size_t>(s.ws.X_NEXT_FREE) + 10, 0.0f);
         std::copy(m.ibound.begin(), m.ibound.end(), s.IBOUND().begin());
         std::copy(m.cond_row.begin(), m.cond_row.end(), s.COND_ROW().begin());
@@ -104,25 +111,22 @@ struct Pcg4Run {
         UTIL_NR_BUILD_STRUCTURE(s);
         s.NR_FIRST_ROW() = 1;
         s.NR_LAST_ROW() = m.cells();
-        load();
     }
-    ~Pcg4Run() { fio::reset_for_tests(); }
-
     void reset_heads() { s.HNEW().copy_from(m.start.data()); }
-    // The flow package's terms and their grid rows at the present heads.
+    // The flow package's terms and their grid rows at the present heads
+    // (the factorisation of PCG5 rescales NR_A, so every solve needs them).
     void load() {
         std::copy(m.hdiag.begin(), m.hdiag.end(), s.HDIAG().begin());
         std::copy(m.rhs.begin(), m.rhs.end(), s.RHS().begin());
         UTIL_NR_LOAD_GW_COEFFICIENTS(s);
     }
-    void solve_once() {
-        s.KITER = 1;
-        PCG4_SOLVE(s, p);
-    }
-    int solve_step() {
+    // The outer iterations of the steady step with `solve` after each load;
+    // the number of them.
+    template <class Solve>
+    int iterate(Solve solve) {
         for (s.KITER = 1; s.KITER <= s.MXITER; ++s.KITER) {
             load();
-            PCG4_SOLVE(s, p);
+            solve();
             if (s.CONVERGED_FLAG != 0) break;
         }
         return s.KITER;
@@ -132,6 +136,38 @@ struct Pcg4Run {
         s.HNEW().copy_to(h.data());
         return h;
     }
+};
+
+// PCG4 (plain conjugate gradients, HCLOSE 1e-4, summary of every inner
+// solve on the listing file).
+struct Pcg4Run : GlobalSolverRun {
+    Pcg4Package p;
+    std::filesystem::path listing;
+
+    // north 0: conjugate gradients (a flow-only run reads three fields);
+    // else ORTHOMIN with that many orthogonalisations (a transport run).
+    explicit Pcg4Run(int n, int north = 0)
+        : GlobalSolverRun(n,
+                          fields({"50", "5000", "0", "0", "0", "0", "0"}) +
+                              (north == 0 ? fields({"1.0E-4", "1", "0"})
+                                          : fields({"1.0E-4", "1", std::to_string(north), "0"})),
+                          "pelorin_bench_pcg4.in") {
+        listing = work_folder() / ("pcg4_" + std::to_string(n) + ".lst");
+        fio::open(6, listing.string(), fio::Form::Formatted, fio::Status::Replace);
+        s.RUN_MODE = north == 0 ? 0 : 1;
+        s.iunit(13) = INPUT_UNIT;
+        PCG4_ALLOCATE(s, p);
+        place_model();
+        load();
+    }
+
+    void solve_once() {
+        s.KITER = 1;
+        PCG4_SOLVE(s, p);
+    }
+    int solve_step() {
+        return iterate([this] { PCG4_SOLVE(s, p); });
+    }
     // Inner iterations of the last solve, from its summary on the listing.
     int last_inner_iterations() {
         fio::flush(6);
@@ -140,6 +176,32 @@ struct Pcg4Run {
         while (std::getline(in, line))
             if (line.find("ITERATION COUNT     =") != std::string::npos) last = line;
         return last.empty() ? -1 : std::stoi(last.substr(last.find('=') + 1));
+    }
+};
+
+// PCG5 (HCLOSE 1e-4, fill level 1, red-black ordering, the library silent,
+// the given acceleration), the pattern analysed.
+struct Pcg5Run : GlobalSolverRun {
+    Pcg5Package p;
+
+    Pcg5Run(int n, int accel)
+        : GlobalSolverRun(n,
+                          fields({"50", "5000", "0", "0", "0", "0", "0"}) +
+                              fields({"1.0E-4", "3", "5", "1", std::to_string(accel), "0", "0", "0"}),
+                          "pelorin_bench_pcg5.in") {
+        s.iunit(35) = INPUT_UNIT;
+        PCG5_ALLOCATE(s, p, 0);
+        place_model();
+        PCG5_SETUP(s, p);
+        load();
+    }
+
+    void solve_once() {
+        s.KITER = 1;
+        PCG5_SOLVE(s, p);
+    }
+    int solve_step() {
+        return iterate([this] { PCG5_SOLVE(s, p); });
     }
 };
 
@@ -229,10 +291,10 @@ void BM_PCG4_Solve(benchmark::State& state) {
     state.counters["max_head_error"] = largest_difference(n, run.heads());
 }
 
-void BM_PCG4_Step(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    tight_heads(n);
-    Pcg4Run run(n);
+// The steady step from the starting heads, timed; its outer iterations and
+// the largest difference from the tight heads as counters.
+template <class Run>
+void time_step(benchmark::State& state, int n, Run& run) {
     int outer = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -245,8 +307,44 @@ void BM_PCG4_Step(benchmark::State& state) {
     state.counters["max_head_error"] = largest_difference(n, run.heads());
 }
 
+void BM_PCG4_Step(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    tight_heads(n);
+    Pcg4Run run(n);
+    time_step(state, n, run);
+}
+
 BENCHMARK(BM_PCG4_Solve)->Args({100, 0})->Args({100, 5})->Args({250, 0})->Args({250, 5})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PCG4_Step)->Arg(100)->Arg(250)->Unit(benchmark::kMillisecond);
+
+void BM_PCG5_Solve(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    tight_heads(n);
+    Pcg5Run run(n, static_cast<int>(state.range(1)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        run.reset_heads();
+        run.load();
+        state.ResumeTiming();
+        run.solve_once();
+    }
+    state.counters["iterations"] = MAT1_STATE.nitr;
+    state.counters["max_head_error"] = largest_difference(n, run.heads());
+}
+
+void BM_PCG5_Step(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    tight_heads(n);
+    Pcg5Run run(n, static_cast<int>(state.range(1)));
+    time_step(state, n, run);
+}
+
+void pcg5_cases(benchmark::internal::Benchmark* b) {
+    for (int n : {100, 250})
+        for (int accel : {0, -2, -3, -4}) b->Args({n, accel});
+}
+BENCHMARK(BM_PCG5_Solve)->Apply(pcg5_cases)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PCG5_Step)->Apply(pcg5_cases)->Unit(benchmark::kMillisecond);
 
 #ifdef PELORIN_HAVE_EIGEN
 void BM_EigenBiCGSTAB_IncompleteLUT(benchmark::State& state) {

@@ -14,7 +14,6 @@
 #include "observations/observation_stubs.hpp"
 #include "overland/overland_stubs.hpp"
 #include "solvers/solver_choice.hpp"
-#include "solvers/solver_stubs.hpp"
 #include "streams/stream_stubs.hpp"
 #include "transport/transport_stubs.hpp"
 
@@ -59,7 +58,7 @@ void define_pass(SharedData& s, Packages& pk, RunState& run) {
                  BAS5_COUNT_ACTIVE_NODES(s);
     /* 26 PG4 */ if (on(13)) PCG4_ALLOCATE(s, pk.pcg4);
     /* 27 LMG */ if (on(34)) SAMG_ALLOCATE(s, pk.samg);
-    /* 28 PG5 */ if (on(35)) PCG5_ALLOCATE(s);
+    /* 28 PG5 */ if (on(35)) PCG5_ALLOCATE(s, pk.pcg5, pk.bcf4.IWDFLG);
     /* 29     */ if (s.NDENS >= 1) TRA1_DENSITY_ALLOCATE(s);
     /* 30 GFD */ if (on(29)) GFD1_ALLOCATE(s);
     /* 31 RES */ if (on(36)) RES1_ALLOCATE(s, pk.res1);

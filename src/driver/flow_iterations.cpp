@@ -16,7 +16,6 @@
 #include "landuse/landuse_stubs.hpp"
 #include "newton/newton_stubs.hpp"
 #include "overland/overland_stubs.hpp"
-#include "solvers/solver_stubs.hpp"
 #include "streams/stream_stubs.hpp"
 
 namespace pelorin {
@@ -117,7 +116,7 @@ Solution solve_global_system(SharedData& s, Packages& pk) {
              s.SOLVER_ROW_LAST = s.IDECOUP == 1 ? s.SUBSURFACE_NODE_COUNT : s.TOTAL_NODE_COUNT;
     /* 10 */ if (slot(13)) PCG4_SOLVE(s, pk.pcg4);
              if (slot(34)) SAMG_SOLVE(s, pk.samg);
-             if (slot(35)) PCG5_SOLVE(s);
+             if (slot(35)) PCG5_SOLVE(s, pk.pcg5);
     return Solution::Solved;
 }
 

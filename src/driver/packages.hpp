@@ -14,6 +14,7 @@
 #include "solvers/de45.hpp"
 #include "solvers/pcg2.hpp"
 #include "solvers/pcg4.hpp"
+#include "solvers/pcg5.hpp"
 #include "solvers/samg.hpp"
 #include "solvers/sip1.hpp"
 #include "solvers/sor1.hpp"
@@ -34,6 +35,7 @@ struct Packages {
     Sor1Package sor1;   // slice-successive overrelaxation, slot 11
     Pcg2Package pcg2;   // conjugate gradients on the cell system, slot 15
     Pcg4Package pcg4;   // conjugate gradients / ORTHOMIN on the global system, slot 13
+    Pcg5Package pcg5;   // incomplete factorisation and accelerations on the global system, slot 35
     SamgPackage samg;   // algebraic multigrid on the global system, slot 34
 };
 

@@ -12,7 +12,6 @@
 #include "newton/newton_stubs.hpp"
 #include "observations/observation_stubs.hpp"
 #include "overland/overland_stubs.hpp"
-#include "solvers/solver_stubs.hpp"
 #include "streams/stream_stubs.hpp"
 #include "transport/transport_stubs.hpp"
 #include "utilities/fortran_io.hpp"
@@ -52,7 +51,7 @@ void read_pass(SharedData& s, Packages& pk, RunState&) {
     /* 15     */ set_solver_rows(s);
     /* 16 LMG */ if (on(34)) SAMG_READ_STATIC(s, pk.samg);
     /* 17     */ if (on(13) || on(34) || on(35)) UTIL_NR_BUILD_STRUCTURE(s);
-    /* 18 PG5 */ if (on(35)) PCG5_SETUP(s);
+    /* 18 PG5 */ if (on(35)) PCG5_SETUP(s, pk.pcg5);
     /* 19     */ apply_inogws_rule(s);
     /* 20 GFD */ if (on(29)) GFD1_READ_STATIC(s);
     /* 21 HFB */ if (on(16)) HFB1_READ_STATIC(s);

@@ -1,14 +1,12 @@
 #include "solvers/pcg4.hpp"
 
-#include <cmath>
 #include <cstdint>
-#include <span>
 #include <utility>
 
 #include "newton/global_system.hpp"
 #include "newton/nr_options.hpp"
 #include "solvers/cell_solver_common.hpp"
-#include "solvers/global_solver_report.hpp"
+#include "solvers/global_solver_common.hpp"
 #include "utilities/opener.hpp"
 
 namespace pelorin {
@@ -18,28 +16,10 @@ namespace {
 // Record 1: MXITER (taken only while no cell-system solver is on), the inner
 // limit, the Newton-Raphson options and IBONO (read, then set to 0).
 void read_first_record(SharedData& s, const Pcg4Package& p) {
-    std::int32_t mxiter = 0, inner = 0, nr_flag = 0, idmpbot = 0, ibono = 0;
-    float bfact = 0.0f, resred = 0.0f;
-    solver_read_record(p.unit, s.FREE_FORMAT_FLAG, "(3I10,2F10.0,2I10)", mxiter, inner, nr_flag, bfact,
-                       resred, idmpbot, ibono);
+    const GlobalSolverFirstRecord r = read_global_solver_first_record(s, p.unit);
     s.IBONO = 0;
-    const bool cell_solver_on = s.iunit(9) > 0 || s.iunit(11) > 0 || s.iunit(15) > 0;
-    if (!cell_solver_on) s.MXITER = mxiter;
-    s.PCG_INNER_MAXIT = inner;
-    s.NR_FLAG = nr_flag;
-    s.BFACT = bfact;
-    s.RESRED = resred;
-    s.IDMPBOT = idmpbot;
-
-    const int list = s.LIST_UNIT;
-    solver_write(list, "(1X,'MAXIMUM OF',I8,' CALLS OF SOLUTION ROUTINE')", s.MXITER);
-    solver_write(list, "(1X,'MAXIMUM OF',I8,' INTERNAL ITERATIONS PER ','CALL TO SOLUTION ROUTINE')",
-                 inner);
-    // Every outer iteration needs its entry in the change records, and an
-    // inner limit below 1 would solve nothing while reporting convergence.
-    if (!cell_solver_on && s.MXITER < 1)
-        stop_below_minimum(list, "PCG4", "MAXIMUM CALLS OF SOLUTION ROUTINE (MXITER)", s.MXITER, 1);
-    if (inner < 1) stop_below_minimum(list, "PCG4", "MAXIMUM ITERATIONS PER CALL TO PCG", inner, 1);
+    s.PCG_INNER_MAXIT = r.inner_limit;
+    write_iteration_limits(s, r.inner_limit, "PCG4", "MAXIMUM ITERATIONS PER CALL TO PCG");
 }
 
 // Record 2: three items in a flow-only run without Newton-Raphson, else
@@ -88,15 +68,6 @@ void reserve_work_vectors(SharedData& s, Pcg4Package& p) {
     p.ORTHO_Q_AT = ws.reserve_x_double(n);
     p.ORTHO_QS_AT = ws.reserve_x_double(n * ns);
     p.ORTHO_QQ_AT = ws.reserve_x_double(ns);
-}
-
-void write_step_report(SharedData& s) {
-    const int list = s.LIST_UNIT;
-    if (s.KSTP == 1) solver_write(list, "('0')");
-    solver_write(list, "(1X,I5,' ITERATIONS FOR TIME STEP ',I8,' IN STRESS PERIOD',I8)", s.KITER, s.KSTP,
-                 s.KPER);
-    if (s.CONVERGED_FLAG == 1 && s.KSTP != s.NSTP && s.SOLVER_PRINT_INDEX >= 3) return;
-    write_change_tables(s);
 }
 
 }  // namespace
@@ -149,12 +120,7 @@ void PCG4_SOLVE(SharedData& s, Pcg4Package& p) {
                   p.work(s), s.SOLVER_NORTH, n, s.PCG_INNER_MAXIT, s.RCLOSE, absc, ja, ia, s.LIST_UNIT,
                   s.SOLVER_PRINT_INDEX, 1, act, first, last);
 
-    s.CONVERGED_FLAG = 0;
-    UTIL_NR_MAX_HEAD_CHANGE(s, hnew, hprev, head_change_records(s), s.HCLOSE, s.CONVERGED_FLAG, 1);
-    if (s.ISS == 1 && s.CONVERGED_FLAG == 2) s.CONVERGED_FLAG = 0;
-    s.LAST_MAX_HEAD_CHANGE() = largest_change_of_iteration(s);
-
-    if (s.NDENS == 0 && (s.CONVERGED_FLAG == 1 || s.KITER == s.MXITER)) write_step_report(s);
+    finish_global_solve(s);
 }
 
 }  // namespace pelorin

@@ -1,0 +1,109 @@
+// The confined strip of eleven columns between fixed heads 100 and 90
+// (transmissivity 1000 on square cells, one steady step) solved by the
+// sparse-matrix solver package with each acceleration, both orderings and
+// two fill levels. By hand the heads are the line 101 - column.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/listing_check.hpp"
+#include "support/test_support.hpp"
+
+namespace pelorin {
+namespace {
+
+using test::find_block;
+using test::joined;
+
+std::string fields(const std::vector<std::string>& values) {
+    std::string line;
+    for (const std::string& v : values) line += std::string(10 - v.size(), ' ') + v;
+    return line + "\n";
+}
+
+// The solver file: MXITER 100, 100 inner iterations, no Newton-Raphson, all
+// rows; HCLOSE 1e-6, print index 0, no orthogonalisations read.
+std::string solver_file(const std::string& accel, const std::string& natural, const std::string& level) {
+    return fields({"100", "100", "0", "0", "0", "0", "0"}) +
+           fields({"1.0E-6", "0", "0", level, accel, natural, "0", "0"});
+}
+
+// The 4-byte heads of the one layer record of a raw binary head file.
+std::vector<float> saved_heads(const std::filesystem::path& file, int ncol) {
+    const std::vector<unsigned char> bytes = test::read_bytes(file);
+    std::vector<float> h(static_cast<std::size_t>(ncol));
+    if (bytes.size() != 44 + 4 * h.size()) return {};
+    std::memcpy(h.data(), bytes.data() + 44, 4 * h.size());
+    return h;
+}
+
+int count_starting(const std::vector<std::string>& lines, const std::string& start) {
+    int n = 0;
+    for (const auto& l : lines) n += l.rfind(start, 0) == 0 ? 1 : 0;
+    return n;
+}
+
+// The outer iterations of the step, from the step report.
+int step_iterations(const std::vector<std::string>& lines) {
+    const std::regex report(R"( +([0-9]+) ITERATIONS FOR TIME STEP +1 IN STRESS PERIOD +1)");
+    std::smatch m;
+    for (const auto& l : lines)
+        if (std::regex_match(l, m, report)) return std::stoi(m[1]);
+    return -1;
+}
+
+TEST(Pcg5Strip, HeadsOfEveryAccelerationOrderingAndFillLevel) {
+    const struct {
+        const char* accel;
+        int echoed;
+    } accelerations[] = {{"0", 1}, {"-2", 2}, {"-3", 3}, {"-4", 4}};
+    for (const auto& a : accelerations)
+        for (const char* natural : {"0", "1"})
+            for (const char* level : {"0", "2"}) {
+                SCOPED_TRACE(std::string("IACCELS ") + a.accel + ", natural ordering " + natural + ", level " + level);
+                test::TempDir dir("pcg5-strip");
+                test::copy_fixture("tests/models/pcg5_strip", dir.path());
+                test::write_text(dir / "s.pg5", solver_file(a.accel, natural, level));
+                const test::RunResult r = test::run_program(dir.path(), {"3", "s.nam"});
+                const auto lst = test::trimmed_lines(dir / "s.lst");
+                ASSERT_EQ(r.exit_status, 0) << r.console << joined(lst);
+
+                const std::vector<float> h = saved_heads(dir / "s.hds", 11);
+                ASSERT_EQ(h.size(), 11u);
+                // Within 2 x HCLOSE of the line, and the 4-byte rounding of the file.
+                for (int j = 1; j <= 11; ++j) EXPECT_NEAR(h[j - 1], 101.0 - j, 2.0e-6 + 8.0e-6) << "column " << j;
+
+                char echo[80];
+                std::snprintf(echo, sizeof echo, " %38sACCELERATION METHOD =%9d", "", a.echoed);
+                const std::string level_line = " " + std::string(31, ' ') + "LEVEL OF ILU FACTORIZATION =" +
+                                               (std::string(level) == "0" ? "        1" : "        2");
+                const std::string natural_line =
+                    " " + std::string(28, ' ') + "NATURAL ORDERING (0=OFF;1=ON) =        " + natural;
+                EXPECT_GE(find_block(lst, {std::string(37, ' ') + "SOLUTION BY ITERATIVE SPARSE MATRIX SOLVER"}), 0);
+                EXPECT_GE(find_block(lst, {natural_line, level_line, echo}), 0) << joined(lst);
+                EXPECT_EQ(count_starting(lst, " integer workspace used: "), 1);
+                EXPECT_EQ(count_starting(lst, " real workspace requirement: "), 1);
+                const int iterations = step_iterations(lst);
+                EXPECT_GE(iterations, 1);
+                EXPECT_EQ(count_starting(lst, " Convergence in "), iterations);
+            }
+}
+
+TEST(Pcg5Strip, AccelerationAboveOneStopsTheRun) {
+    test::TempDir dir("pcg5-strip");
+    test::copy_fixture("tests/models/pcg5_strip", dir.path());
+    test::write_text(dir / "s.pg5", solver_file("2", "0", "1"));
+    const test::RunResult r = test::run_program(dir.path(), {"3", "s.nam"});
+    EXPECT_EQ(r.exit_status, 1);
+    const auto lst = test::trimmed_lines(dir / "s.lst");
+    ASSERT_FALSE(lst.empty());
+    EXPECT_EQ(lst.back(), " IACCELS > 1 NOT ALLOWED IN PCG5") << joined(lst);
+}
+
+}  // namespace
+}  // namespace pelorin

@@ -1,0 +1,15 @@
+THREE ROWS BETWEEN FIXED HEADS 100 AND 90, THE MIDDLE ROW INACTIVE
+A WELL OF -500 IN ROW 1 COLUMN 6; SPARSE-MATRIX SOLVER
+         1         3        11         1         4
+
+         1         0
+INTERNAL 1 (FREE) -1
+-1 1 1 1 1 1 1 1 1 1 -1
+ 0 0 0 0 0 0 0 0 0 0  0
+-1 1 1 1 1 1 1 1 1 1 -1
+    -999.0       0.0
+INTERNAL 1.0 (FREE) -1
+100.0 95.0 95.0 95.0 95.0 95.0 95.0 95.0 95.0 95.0 90.0
+100.0 95.0 95.0 95.0 95.0 95.0 95.0 95.0 95.0 95.0 90.0
+100.0 95.0 95.0 95.0 95.0 95.0 95.0 95.0 95.0 95.0 90.0
+       1.0         1       1.0                   0
