@@ -1,5 +1,6 @@
 #include "solvers/global_solver_common.hpp"
 
+#include <cmath>
 #include <cstdint>
 
 #include "newton/global_system.hpp"
@@ -52,8 +53,10 @@ void write_iteration_limits(SharedData& s, int inner_limit, std::string_view pac
 void finish_global_solve(SharedData& s) {
     s.CONVERGED_FLAG = 0;
     UTIL_NR_MAX_HEAD_CHANGE(s, s.HNEW(), s.HPREV(), head_change_records(s), s.HCLOSE, s.CONVERGED_FLAG, 1);
-    if (s.ISS == 1 && s.CONVERGED_FLAG == 2) s.CONVERGED_FLAG = 0;
     s.LAST_MAX_HEAD_CHANGE() = largest_change_of_iteration(s);
+    // A steady run does not stop on a large change, but a change that is not
+    // a number is divergence in any run: iterating on would only repeat it.
+    if (s.ISS == 1 && s.CONVERGED_FLAG == 2 && std::isfinite(s.LAST_MAX_HEAD_CHANGE())) s.CONVERGED_FLAG = 0;
     if (s.NDENS == 0 && (s.CONVERGED_FLAG == 1 || s.KITER == s.MXITER)) write_step_report(s);
 }
 

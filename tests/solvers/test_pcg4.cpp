@@ -282,7 +282,7 @@ TEST(Pcg4, ConvergenceFlagAndLargestChange) {
         {"change above 1e15, transient", 0, false, 1.0e17f, 2},
         {"change above 1e15, steady", 1, false, 1.0e17f, 0},
         {"not a number, transient", 0, true, 0.0f, 2},
-        {"not a number, steady", 1, true, 0.0f, 0},
+        {"not a number, steady", 1, true, 0.0f, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
