@@ -65,5 +65,23 @@ TEST(BcfWettingModel, TopCellsDryUnderTheWellAndRewetByTheInterval) {
     }
 }
 
+// A fixed cell of layer 1 whose head (9) lies below the bottom (10): the
+// first formulation stops the run with exit status 1 and names the cell.
+TEST(BcfWettingModel, ConstantHeadCellThatGoesDryStopsTheRun) {
+    ProgramModelRun m("tests/models/bcf_wetting",
+                      {{"w.bas", "         1         0\nCONSTANT 1\n", "         1         0\nINTERNAL 1 (FREE) -1\n1 1 1 1 -1\n"},
+                       {"w.bas", "    -999.0       0.0\nCONSTANT 15.0\n",
+                        "    -999.0       0.0\nINTERNAL 1.0 (FREE) -1\n15.0 15.0 15.0 15.0 9.0\n"}});
+    const RunResult r = m.run("w.nam");
+    EXPECT_EQ(r.exit_status, 1) << r.console;
+    const auto lst = m.lines("w.lst");
+    EXPECT_GE(find_block(lst, {"", " CONSTANT-HEAD CELL WENT DRY -- SIMULATION ABORTED",
+                               " LAYER=    1   ROW=    1   COLUMN=    5   ITERATION=       1   TIME STEP=       1"
+                               "   STRESS PERIOD=       1"}),
+              0)
+        << joined(lst);
+    EXPECT_TRUE(budget_tables(lst).empty());
+}
+
 }  // namespace
 }  // namespace pelorin::test
