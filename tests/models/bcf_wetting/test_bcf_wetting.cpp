@@ -62,6 +62,19 @@ TEST(BcfWettingModel, TopCellsDryUnderTheWellAndRewetByTheInterval) {
         EXPECT_TRUE(flow_entries_lead(tables[0]));
         EXPECT_NEAR(tables[0].terms[1].rate_in, 500.0, 0.05);
         EXPECT_NEAR(tables[1].terms[1].rate_in, 0.0, 1e-3);
+
+        // One row, two layers, steady: no storage and no front-face record.
+        const auto records = read_cell_by_cell(m.path("w.cbb"), false, true);
+        ASSERT_EQ(records.size(), 6u);
+        const char* labels[] = {"   CONSTANT HEAD", "FLOW RIGHT FACE ", "FLOW LOWER FACE "};
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            EXPECT_EQ(records[i].label, labels[i % 3]) << "record " << i;
+            EXPECT_EQ(records[i].kper, static_cast<int>(i / 3) + 1);
+            EXPECT_EQ(records[i].values.size(), 10u);
+        }
+        // Period 1: no flow from a dry cell down into layer 2.
+        for (int j = 3; j <= 5; ++j) EXPECT_EQ(records[2].values.at(j - 1), 0.0f) << "column " << j;
+        EXPECT_GT(records[2].values.at(1), 0.0f);   // column 2 drains downward
     }
 }
 
