@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/analytic_solutions.hpp"
 #include "support/flow_model_run.hpp"
 #include "support/listing_check.hpp"
 
@@ -14,6 +15,7 @@ namespace pelorin {
 namespace {
 
 using test::FlowModelRun;
+using test::series_heads;
 
 // M1: T 1000 between fixed heads 100 and 90 over 10 faces of C = 1000;
 // start mode 3 writes the cell-by-cell file raw, mode 4 with record markers.
@@ -42,17 +44,6 @@ TEST(Bcf4Analytic, M1ConfinedStripHeadsBudgetAndRightFaceRecord) {
         EXPECT_NEAR(records[0].values[10], -1000.0f, 1e-3f);
         EXPECT_GE(test::find_block(m.listing(), {" PERCENT DISCREPANCY =           0.00     PERCENT DISCREPANCY =           0.00"}), 0);
     }
-}
-
-// Heads of a strip between fixed heads h1 (column 1) and h_end, whose faces
-// (column j to j+1) have the conductances c: one series flow Q through all.
-std::vector<double> series_heads(double h1, double h_end, const std::vector<double>& c, double& q) {
-    double resistance = 0.0;
-    for (double cj : c) resistance += 1.0 / cj;
-    q = (h1 - h_end) / resistance;
-    std::vector<double> h{h1};
-    for (double cj : c) h.push_back(h.back() - q / cj);
-    return h;
 }
 
 // M1h: T 10 in columns 1-5 and 40 in 6-11, DELC 50: faces of 5 and 20, and

@@ -10,37 +10,12 @@
 #include <cmath>
 
 #include "boundaries/list_fixture.hpp"
+#include "support/analytic_solutions.hpp"
 
 namespace pelorin::test {
 namespace {
 
 constexpr double PI = 3.14159265358979323846;
-
-// The well function W(u) = E1(u): for u <= 1 the series -gamma - ln u +
-// sum (-1)^(k+1) u^k / (k k!); above 1 the continued fraction
-// e^-u / (u + 1 - 1/(u + 3 - 4/(u + 5 - ...))), evaluated by Lentz's method.
-double well_function(double u) {
-    if (u <= 1.0) {
-        double sum = -0.57721566490153286 - std::log(u);
-        double term = 1.0;
-        for (int k = 1; k <= 40; ++k) {
-            term *= -u / k;   // (-u)^k / k!
-            sum -= term / k;
-        }
-        return sum;
-    }
-    double b = u + 1.0, c = 1.0e300, d = 1.0 / b, h = d;
-    for (int i = 1; i <= 200; ++i) {
-        const double a = -static_cast<double>(i) * i;
-        b += 2.0;
-        d = 1.0 / (a * d + b);
-        c = b + a / c;
-        const double step = c * d;
-        h *= step;
-        if (std::fabs(step - 1.0) < 1e-15) break;
-    }
-    return h * std::exp(-u);
-}
 
 // Drawdown of a well of rate |q| at the centre of a square of half-width L
 // whose sides are held at the starting head: Theis with images of

@@ -9,7 +9,9 @@ ProgramModelRun::ProgramModelRun(const std::string& fixture, const std::vector<F
     for (const FileEdit& e : edits) replace_in_file(dir_ / e.file, e.from, e.to);
 }
 
-RunResult ProgramModelRun::run(const std::string& name_file) { return run_program(dir_.path(), {"3", name_file}); }
+RunResult ProgramModelRun::run(const std::string& name_file, const std::string& mode) {
+    return run_program(dir_.path(), {mode, name_file});
+}
 
 std::vector<std::string> ProgramModelRun::lines(const std::string& file) const { return trimmed_lines(dir_ / file); }
 
@@ -31,6 +33,18 @@ BudgetRates last_budget_rates(const std::vector<std::string>& listing, const std
     }
     rates.found = seen == 2;
     return rates;
+}
+
+}  // namespace pelorin::test
+
+namespace pelorin::test {
+
+::testing::AssertionResult flow_entries_lead(const BudgetTable& table) {
+    if (table.terms.size() < 2) return ::testing::AssertionFailure() << "fewer than two budget entries";
+    if (table.terms[0].label != "         STORAGE" || table.terms[1].label != "   CONSTANT HEAD")
+        return ::testing::AssertionFailure() << "entries \"" << table.terms[0].label << "\", \"" << table.terms[1].label
+                                             << "\"";
+    return ::testing::AssertionSuccess();
 }
 
 }  // namespace pelorin::test

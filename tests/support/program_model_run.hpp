@@ -2,6 +2,8 @@
 // Runs the program on a copy of a model folder of tests/models and reads
 // back what a user looks at: the listing, the budget table, the saved
 // layer arrays (heads) and the cell-by-cell records.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -29,8 +31,9 @@ public:
     // Copies the fixture folder (relative to the source tree) into a fresh
     // folder and applies the edits.
     explicit ProgramModelRun(const std::string& fixture, const std::vector<FileEdit>& edits = {});
-    // Runs the program with start mode 3 on the name file.
-    RunResult run(const std::string& name_file);
+    // Runs the program with the start mode (3: files without record
+    // markers, 4: with them) on the name file.
+    RunResult run(const std::string& name_file, const std::string& mode = "3");
 
     // A file of the folder, line by line, each without trailing blanks.
     std::vector<std::string> lines(const std::string& file) const;
@@ -43,5 +46,15 @@ private:
 };
 
 BudgetRates last_budget_rates(const std::vector<std::string>& listing, const std::string& label);
+
+}  // namespace pelorin::test
+
+#include "support/listing_check.hpp"
+
+namespace pelorin::test {
+
+// The flow package's two entries open the budget table: "         STORAGE"
+// then "   CONSTANT HEAD", consecutive.
+::testing::AssertionResult flow_entries_lead(const BudgetTable& table);
 
 }  // namespace pelorin::test
