@@ -34,7 +34,8 @@ double saturated_fraction_derivative(double h, float top, float bottom) {
 }
 
 // The additions of one face (n, m) of the grid. `activity_tests`: a fixed
-// or inactive cell's own term is 0 (horizontal faces).
+// or inactive cell's own term is 0 (horizontal faces). `m_factor`: the face
+// conductance carries the head-dependent factor of m (else m's term is 0).
 struct FaceTerms {
     View<double> A;
     DoubleView rhs;
@@ -43,11 +44,11 @@ struct FaceTerms {
     DoubleView h, d;
     int upstream_flag;
 
-    void add(int n, int m, float K, bool activity_tests) const {
+    void add(int n, int m, float K, bool activity_tests, bool m_factor = true) const {
         double w = 0.0;
         UTIL_UPSTREAM_WEIGHT(upstream_flag, h(n), h(m), w);
         const double Q = static_cast<double>(K) * (h(m) - h(n));
-        const double E = (!activity_tests || ib(m) >= 1) ? w * Q * d(m) : 0.0;
+        const double E = m_factor && (!activity_tests || ib(m) >= 1) ? w * Q * d(m) : 0.0;
         const double G = (!activity_tests || ib(n) >= 1) ? (1.0 - w) * Q * d(n) : 0.0;
         const double P = h(n) * G + h(m) * E;
         if (ib(n) >= 1) add_to_row(n, m, E, G, P);
@@ -145,10 +146,14 @@ void NR_GW_NEIGHBOUR_TERMS(SharedData& s) {
                 if (ib(n) != 0 && ib(n + nc) != 0) faces.add(n, n + nc, kc(n), true);
             }
         if (!vertical || k == s.NLAY || type == 4) continue;
+        // The flow package's vertical conductance carries the relative
+        // permeability of a cell only in a layer of type 3: a cell below in
+        // a layer of type 4 (or a forced layer) adds no term of its own.
+        const bool lower_factor = s.LAYCON[k] == 3;
         const View<float> kv = s.COND_VERT_BASE();
         for (int c = 1; c <= nrc; ++c) {
             const int n = first + c;
-            if (ib(n) != 0 && ib(n + nrc) != 0) faces.add(n, n + nrc, kv(n), false);
+            if (ib(n) != 0 && ib(n + nrc) != 0) faces.add(n, n + nrc, kv(n), false, lower_factor);
         }
     }
 }

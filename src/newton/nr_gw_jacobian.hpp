@@ -47,7 +47,9 @@ void NR_GW_CELL_DERIVATIVES(SharedData& s, Bcf4Package& p);
 // then column faces; vertical faces to the layer below only with soil
 // functions on, not below the last layer and not below a layer of type 4).
 // For a face of cells n, m with both IBOUND not 0, Q = K * (h(m) - h(n)),
-// E = w * Q * d(m) (0 when m is not active, horizontal faces only),
+// E = w * Q * d(m) (0 when m is not active, horizontal faces only; 0 on a
+// vertical face whose lower layer is not of type 3, whose conductance does
+// not carry that cell's relative permeability),
 // G = (1 - w) * Q * d(n) (likewise for n), P = h(n) * G + h(m) * E:
 // row n (active): A(n,m) += E, A(n,n) += G, NR_RHS(n) += P;
 // row m (active): A(m,n) -= G, A(m,m) -= E, NR_RHS(m) -= P.
