@@ -1,6 +1,6 @@
 #pragma once
 // The confined heterogeneous model of the cell-solver benchmarks: log-normal
-// hydraulic conductivity (sigma of ln K = 1, fixed seed), harmonic
+// hydraulic conductivity (sigma of ln K = 1 unless given, fixed seed), harmonic
 // conductances between neighbours (vertical ones a tenth), steady flow
 // between fixed heads 100 (column 1) and 90 (last column) with recharge on
 // the top layer; and the same equations as an Eigen system.
@@ -29,18 +29,19 @@ struct CellModel {
     int cells() const { return ncol * nrow * nlay; }
 };
 
-inline CellModel make_cell_model(int nc, int nr, int nl) {
+inline CellModel make_cell_model(int nc, int nr, int nl, double sigma_ln_k = 1.0,
+                                 std::uint64_t seed = 12345) {
     CellModel m;
     m.ncol = nc;
     m.nrow = nr;
     m.nlay = nl;
     const int cells = nc * nr * nl;
-    std::mt19937_64 bits(12345);
+    std::mt19937_64 bits(seed);
     std::uniform_real_distribution<double> u(1e-12, 1.0);
     std::vector<float> k(cells);
     for (float& v : k) {
         const double z = std::sqrt(-2.0 * std::log(u(bits))) * std::cos(6.283185307179586 * u(bits));
-        v = static_cast<float>(std::exp(z));
+        v = static_cast<float>(std::exp(sigma_ln_k * z));
     }
     auto harmonic = [](float a, float b) { return 2.0f * a * b / (a + b); };
     m.cond_row.assign(cells, 0.0f);

@@ -36,6 +36,13 @@ void BAS5_READ_STATIC(SharedData& s);
 // the first step and PERTIM := 0, and prints the period header.
 void BAS5_READ_PERIOD(SharedData& s);
 
+// The length of the period's NSTP steps from the current first step length:
+// DELT (1 - TSMULT^NSTP) / (1 - TSMULT), or NSTP DELT when TSMULT is exactly
+// 1, in 8-byte arithmetic with the power formed as BAS5_READ_PERIOD forms it.
+// The packages whose heads or stages move over the period measure the
+// period by it when adaptive time stepping is off.
+double period_length_of_steps(const SharedData& s);
+
 // Arrays of other packages that the step start copies; empty spans (and a
 // flag of 0) when those packages are off.
 struct StepStartCopies {

@@ -103,6 +103,11 @@ void BAS5_READ_PERIOD(SharedData& s) {
     s.PERTIM = 0.0;
 }
 
+double period_length_of_steps(const SharedData& s) {
+    if (s.TSMULT == 1.0) return static_cast<double>(s.NSTP) * s.DELT;
+    return s.DELT * (1.0 - integer_power(s.TSMULT, s.NSTP)) / (1.0 - s.TSMULT);
+}
+
 void BAS5_ADVANCE(SharedData& s, const StepStartCopies& copies) {
     if (s.KSTP != 1) s.DELT *= s.TSMULT;
     s.TOTIM += s.DELT;

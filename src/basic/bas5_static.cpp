@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "basic/bas5.hpp"
+#include "basic/ato4.hpp"
 #include "basic/bas5_io.hpp"
 #include "basic/oc.hpp"
 #include "utilities/array_readers.hpp"

@@ -90,14 +90,6 @@ void begin_keyword_form(SharedData& s) {
     s.OC_NEXT_PERIOD = s.OC_NEXT_STEP = NO_PENDING_BLOCK;
 }
 
-void set_initial_settings(SharedData& s) {
-    s.HEAD_PRINT_FORMAT = s.DRAWDOWN_PRINT_FORMAT = s.CONC_PRINT_FORMAT = 0;
-    s.IHEDUN = s.DRAWDOWN_SAVE_UNIT = s.CONC_SAVE_UNIT = 0;
-    s.HEAD_SAVE_FORMAT = s.DRAWDOWN_SAVE_FORMAT = s.CONC_SAVE_FORMAT = std::string(FORMAT_LENGTH, ' ');
-    s.HEAD_SAVE_LABEL_FLAG = s.DRAWDOWN_SAVE_LABEL_FLAG = s.CONC_SAVE_LABEL_FLAG = 0;
-    s.BUDGET_SAVE_CODE = 1;
-}
-
 void print_concentration_settings(const SharedData& s) {
     put(s.LIST_UNIT, "(1X,/,1X,'CONC PRINT FORMAT IS FORMAT NUMBER',I4,'    CONC WILL BE SAVED ON UNIT',I4)",
         s.CONC_PRINT_FORMAT, s.CONC_SAVE_UNIT);
@@ -181,25 +173,6 @@ void read_keyword_setting(SharedData& s, const std::string& kind, Words& w) {
 
 bool is_blank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
 
-// The save files that are not yet connected: formatted when a save format
-// is given (the layer saver then writes text), otherwise unformatted.
-void open_save_files(SharedData& s) {
-    const auto form_of = [](const std::string& save_format) { return is_blank(save_format) ? 0 : 1; };
-    if (s.IHEDUN > 0 && !fio::is_connected(s.IHEDUN)) {
-        if (s.RUN_MODE == 2)
-            UTIL_OPEN_FILE(s, "NAME OF BINARY FILE TO READ HEADS ?          ", "HDS", 1, 0, s.IHEDUN);
-        else
-            UTIL_OPEN_FILE(s, "NAME OF BINARY FILE TO SAVE HEADS ?          ", "HDS", 0,
-                           form_of(s.HEAD_SAVE_FORMAT), s.IHEDUN);
-    }
-    if (s.DRAWDOWN_SAVE_UNIT > 0 && !fio::is_connected(s.DRAWDOWN_SAVE_UNIT))
-        UTIL_OPEN_FILE(s, "NAME OF BINARY FILE TO SAVE DRAWDOWNS ?      ", "DDN", 0,
-                       form_of(s.DRAWDOWN_SAVE_FORMAT), s.DRAWDOWN_SAVE_UNIT);
-    if (s.CONC_SAVE_UNIT > 0 && !fio::is_connected(s.CONC_SAVE_UNIT))
-        UTIL_OPEN_FILE(s, "NAME OF BINARY FILE TO SAVE CONCENTRATIONS ? ", "CON", 0,
-                       form_of(s.CONC_SAVE_FORMAT), s.CONC_SAVE_UNIT);
-}
-
 void set_default_output(SharedData& s) {
     const int lst = s.LIST_UNIT;
     put(lst, "(1X,/,1X,'DEFAULT OUTPUT CONTROL',/,1X,"
@@ -240,9 +213,7 @@ void read_numeric_header(SharedData& s, std::string& line, int unit) {
         s.CONC_PRINT_FORMAT = v[4];
         s.CONC_SAVE_UNIT = v[5];
     }
-    print_settings(s, true);
-    put(s.LIST_UNIT, "(1X,/,1X,'OUTPUT CONTROL IS SPECIFIED EVERY TIME STEP')");
-    s.OC_NEXT_PERIOD = s.OC_NEXT_STEP = -1;
+    finish_numeric_output_header(s);
 }
 
 // ---------------------------------------------------------------- numeric step records
@@ -262,31 +233,39 @@ void read_ioflg_row(SharedData& s, int unit, int row) {
     for (std::size_t c = 0; c < columns; ++c) s.ioflg(row, static_cast<int>(c) + 1) = flags[c];
 }
 
-void echo_same_for_all_layers(SharedData& s) {
+// The first line of a layer-flag echo: after a blank line, or after a "0"
+// in column 1 for adaptive time stepping.
+std::string echo_lead(OutputReader reader) {
+    return reader == OutputReader::AdaptiveTimeStepping ? "('0'," : "(1X,/,1X,";
+}
+
+void echo_same_for_all_layers(SharedData& s, OutputReader reader) {
     const int lst = s.LIST_UNIT;
+    const std::string lead = echo_lead(reader);
     if (s.IOFLG_COLUMNS >= 6) {
-        put(lst, "(1X,/,1X,'OUTPUT FLAGS FOR ALL LAYERS ARE THE SAME:',/,"
+        put(lst, lead + "'OUTPUT FLAGS FOR ALL LAYERS ARE THE SAME:',/,"
                  "1X,'  HEAD    DRAWDOWN  HEAD  DRAWDOWN    CONC     CONC',/,"
                  "1X,'PRINTOUT  PRINTOUT  SAVE    SAVE    PRINTOUT   SAVE',/,1X,60('-'),/,"
                  "1X,I5,I10,I8,I8,I10,I8)",
             s.ioflg(1, 1), s.ioflg(1, 2), s.ioflg(1, 3), s.ioflg(1, 4), s.ioflg(1, 5), s.ioflg(1, 6));
     } else {
-        put(lst, "(1X,/,1X,'OUTPUT FLAGS FOR ALL LAYERS ARE THE SAME:',/,"
+        put(lst, lead + "'OUTPUT FLAGS FOR ALL LAYERS ARE THE SAME:',/,"
                  "1X,'  HEAD    DRAWDOWN  HEAD  DRAWDOWN',/,1X,'PRINTOUT  PRINTOUT  SAVE    SAVE',/,"
                  "1X,34('-'),/,1X,I5,I10,I8,I8)",
             s.ioflg(1, 1), s.ioflg(1, 2), s.ioflg(1, 3), s.ioflg(1, 4));
     }
 }
 
-void echo_each_layer(SharedData& s) {
+void echo_each_layer(SharedData& s, OutputReader reader) {
     const int lst = s.LIST_UNIT;
     const bool transport = s.IOFLG_COLUMNS >= 6;
+    const std::string lead = echo_lead(reader);
     if (transport)
-        put(lst, "(1X,/,1X,'OUTPUT FLAGS FOR EACH LAYER:',/,"
+        put(lst, lead + "'OUTPUT FLAGS FOR EACH LAYER:',/,"
                  "1X,'         HEAD    DRAWDOWN  HEAD  DRAWDOWN    ','CONC     CONC',/,"
                  "1X,'LAYER  PRINTOUT  PRINTOUT  SAVE    SAVE    ','PRINTOUT   SAVE',/,1X,75('-'))");
     else
-        put(lst, "(1X,/,1X,'OUTPUT FLAGS FOR EACH LAYER:',/,1X,'         HEAD    DRAWDOWN  HEAD  DRAWDOWN',/,"
+        put(lst, lead + "'OUTPUT FLAGS FOR EACH LAYER:',/,1X,'         HEAD    DRAWDOWN  HEAD  DRAWDOWN',/,"
                  "1X,'LAYER  PRINTOUT  PRINTOUT  SAVE    SAVE',/,1X,41('-'))");
     for (int k = 1; k <= s.NLAY; ++k) {
         if (transport)
@@ -325,29 +304,24 @@ void read_numeric_step(SharedData& s, OcStepFlags& flags, int unit) {
                  "1X,'TRANSPORT FLOW TERM FLAG =',I2)",
             flags.conc_print, flags.transport_budget, flags.transport_flow);
 
-    if (s.OC_LAYER_CODE < 0) {
-        put(lst, "(' ','REUSING PREVIOUS VALUES OF IOFLG')");
-    } else if (s.OC_LAYER_CODE == 0) {
-        read_ioflg_row(s, unit, 1);
-        for (int row = 2; row <= s.NLAY + 3; ++row)
-            for (int c = 1; c <= s.IOFLG_COLUMNS; ++c) s.ioflg(row, c) = s.ioflg(1, c);
-        echo_same_for_all_layers(s);
-    } else if (s.IXSEC_FLAG != 0) {
-        read_ioflg_row(s, unit, 1);
-        echo_cross_section(s);
-    } else {
-        const int rows = s.NLAY + (s.OLF_NODE_COUNT > 0 ? 1 : 0) + (s.MXCHN > 0 ? 1 : 0) +
-                         (s.WL5_WELL_COUNT > 0 ? 1 : 0);
-        for (int row = 1; row <= rows; ++row) read_ioflg_row(s, unit, row);
-        echo_each_layer(s);
-    }
+    read_output_layer_records(s, unit, s.OC_LAYER_CODE, OutputReader::OutputControl);
 }
 
 // A "PRINT" or "SAVE" line of a keyword block; `action` is the first word.
 void apply_block_request(SharedData& s, OcStepFlags& flags, const std::string& action, Words& w,
-                         std::string& line, int& cursor, int unit) {
+                         std::string& line, int& cursor, int unit, OutputReader reader) {
     const bool print = action == "PRINT";
     const std::string what = w.upper();
+    if (!print && reader == OutputReader::AdaptiveTimeStepping) {
+        if (what == "TRANSPORT BUDGET") {
+            flags.transport_budget = 1;
+            return;
+        }
+        if (what == "CBC MASS FLUX") {
+            flags.transport_flow = 1;
+            return;
+        }
+    }
     if (what == "BUDGET") {
         if (print) {
             s.IBUDFL = 1;
@@ -378,37 +352,29 @@ void OC_READ_STATIC(SharedData& s) {
     const int lst = s.LIST_UNIT;
     const int unit = s.iunit(12);
     put(lst, "('0','OC -- OUTPUT CONTROL PACKAGE',' INPUT READ FROM UNIT',I3)", unit);
-    set_initial_settings(s);
+    set_initial_output_settings(s);
     if (unit < 1) {
         set_default_output(s);
-        open_save_files(s);
+        open_output_save_files(s);
         return;
     }
     if (!fio::is_connected(unit))
         UTIL_OPEN_FILE(s, "INPUT FILE FOR OUTPUT CONTROL (OC) PACKAGE   ", "OC ", 1, 1, unit);
 
-    std::string line;
-    const fio::Io first_read = bas5_io::read_record_text(unit, line, LINE_LENGTH);
-    if (first_read == fio::Io::End) {
+    std::string line, first;
+    int cursor = 1, word_start = 0, word_end = 0;
+    if (!read_first_output_word(s, unit, line, cursor, word_start, word_end, first)) {
         // An empty file: the keyword form without a block, so that only the
         // forced budget output happens.
         begin_keyword_form(s);
-        open_save_files(s);
+        open_output_save_files(s);
         return;
     }
-    fio::check_read(first_read);
-    int cursor = 1;
-    int word_start = 0, word_end = 0, ival = 0;
-    float rval = 0.0f;
-    UTIL_PARSE_WORD(line, cursor, word_start, word_end, WORD_UPCASE, ival, rval, lst, unit);
-    const std::string first = line.substr(static_cast<std::size_t>(word_start - 1),
-                                          static_cast<std::size_t>(word_end - word_start + 1));
-    if (first == "PERIOD" || first == "HEAD" || first == "DRAWDOWN" || first == "CONCENTRATION" ||
-        first == "COMPACT")
+    if (is_output_keyword(first))
         OC_READ_WORDS_HEADER(s, unit, line, cursor, word_start, word_end);
     else
         read_numeric_header(s, line, unit);
-    open_save_files(s);
+    open_output_save_files(s);
 }
 
 void OC_READ_WORDS_HEADER(SharedData& s, int input_unit, std::string& line, int& cursor,
@@ -460,8 +426,11 @@ void OC_READ_STEP(SharedData& s) {
 }
 
 void OC_READ_STEP_WORDS(SharedData& s, OcStepFlags& flags) {
+    OC_READ_STEP_WORDS(s, flags, s.iunit(12), OutputReader::OutputControl);
+}
+
+void OC_READ_STEP_WORDS(SharedData& s, OcStepFlags& flags, int unit, OutputReader reader) {
     const int lst = s.LIST_UNIT;
-    const int unit = s.iunit(12);
     if (s.OC_NEXT_PERIOD < s.KPER || (s.OC_NEXT_PERIOD == s.KPER && s.OC_NEXT_STEP < s.KSTP)) {
         put(lst, "(1X,/,1X,'OUTPUT CONTROL WAS SPECIFIED FOR A NONEXISTENT',' TIME STEP',/,"
                  "1X,'OR OUTPUT CONTROL DATA ARE NOT ENTERED IN ASCENDING ORDER',/,"
@@ -490,7 +459,7 @@ void OC_READ_STEP_WORDS(SharedData& s, OcStepFlags& flags) {
             return;
         }
         if (first != "PRINT" && first != "SAVE") w.error();
-        apply_block_request(s, flags, first, w, line, cursor, unit);
+        apply_block_request(s, flags, first, w, line, cursor, unit, reader);
     }
     s.OC_NEXT_PERIOD = s.OC_NEXT_STEP = NO_PENDING_BLOCK;
 }
@@ -521,9 +490,79 @@ bool OC_PRINT_LAYER_LIST(SharedData& s, int column, std::string& line, int& curs
     return true;
 }
 
-void ATO4_READ_STATIC(SharedData& s) {
-    put(s.LIST_UNIT, "(1X,'ATO4 -- ADAPTIVE TIME STEPPING IS NOT AVAILABLE IN THIS BUILD')");
-    stop_run(EXIT_INPUT_ERROR, "adaptive time stepping not available");
+// ---------------------------------------------------------------- shared with adaptive time stepping
+
+void set_initial_output_settings(SharedData& s) {
+    s.HEAD_PRINT_FORMAT = s.DRAWDOWN_PRINT_FORMAT = s.CONC_PRINT_FORMAT = 0;
+    s.IHEDUN = s.DRAWDOWN_SAVE_UNIT = s.CONC_SAVE_UNIT = 0;
+    s.HEAD_SAVE_FORMAT = s.DRAWDOWN_SAVE_FORMAT = s.CONC_SAVE_FORMAT = std::string(FORMAT_LENGTH, ' ');
+    s.HEAD_SAVE_LABEL_FLAG = s.DRAWDOWN_SAVE_LABEL_FLAG = s.CONC_SAVE_LABEL_FLAG = 0;
+    s.BUDGET_SAVE_CODE = 1;
+}
+
+bool read_first_output_word(SharedData& s, int unit, std::string& line, int& cursor, int& word_start,
+                            int& word_end, std::string& first) {
+    const fio::Io r = bas5_io::read_record_text(unit, line, LINE_LENGTH);
+    if (r == fio::Io::End) return false;
+    fio::check_read(r);
+    cursor = 1;
+    int ival = 0;
+    float rval = 0.0f;
+    UTIL_PARSE_WORD(line, cursor, word_start, word_end, WORD_UPCASE, ival, rval, s.LIST_UNIT, unit);
+    first = line.substr(static_cast<std::size_t>(word_start - 1),
+                        static_cast<std::size_t>(word_end - word_start + 1));
+    return true;
+}
+
+bool is_output_keyword(const std::string& word) {
+    return word == "PERIOD" || word == "HEAD" || word == "DRAWDOWN" || word == "CONCENTRATION" ||
+           word == "COMPACT";
+}
+
+void finish_numeric_output_header(SharedData& s) {
+    print_settings(s, true);
+    put(s.LIST_UNIT, "(1X,/,1X,'OUTPUT CONTROL IS SPECIFIED EVERY TIME STEP')");
+    s.OC_NEXT_PERIOD = s.OC_NEXT_STEP = -1;
+}
+
+// Formatted when a save format is given (the layer saver then writes text),
+// otherwise unformatted.
+void open_output_save_files(SharedData& s) {
+    const auto form_of = [](const std::string& save_format) { return is_blank(save_format) ? 0 : 1; };
+    if (s.IHEDUN > 0 && !fio::is_connected(s.IHEDUN)) {
+        if (s.RUN_MODE == 2)
+            UTIL_OPEN_FILE(s, "NAME OF BINARY FILE TO READ HEADS ?          ", "HDS", 1, 0, s.IHEDUN);
+        else
+            UTIL_OPEN_FILE(s, "NAME OF BINARY FILE TO SAVE HEADS ?          ", "HDS", 0,
+                           form_of(s.HEAD_SAVE_FORMAT), s.IHEDUN);
+    }
+    if (s.DRAWDOWN_SAVE_UNIT > 0 && !fio::is_connected(s.DRAWDOWN_SAVE_UNIT))
+        UTIL_OPEN_FILE(s, "NAME OF BINARY FILE TO SAVE DRAWDOWNS ?      ", "DDN", 0,
+                       form_of(s.DRAWDOWN_SAVE_FORMAT), s.DRAWDOWN_SAVE_UNIT);
+    if (s.CONC_SAVE_UNIT > 0 && !fio::is_connected(s.CONC_SAVE_UNIT))
+        UTIL_OPEN_FILE(s, "NAME OF BINARY FILE TO SAVE CONCENTRATIONS ? ", "CON", 0,
+                       form_of(s.CONC_SAVE_FORMAT), s.CONC_SAVE_UNIT);
+}
+
+void read_output_layer_records(SharedData& s, int unit, int layer_code, OutputReader reader) {
+    const bool ato = reader == OutputReader::AdaptiveTimeStepping;
+    if (layer_code < 0) {
+        put(s.LIST_UNIT, ato ? "(' ','REUSING PREVIOUS STRESS PERIOD VALUES OF IOFLG')"
+                             : "(' ','REUSING PREVIOUS VALUES OF IOFLG')");
+    } else if (layer_code == 0) {
+        read_ioflg_row(s, unit, 1);
+        for (int row = 2; row <= s.NLAY + 3; ++row)
+            for (int c = 1; c <= s.IOFLG_COLUMNS; ++c) s.ioflg(row, c) = s.ioflg(1, c);
+        echo_same_for_all_layers(s, reader);
+    } else if (s.IXSEC_FLAG != 0 && !ato) {
+        read_ioflg_row(s, unit, 1);
+        echo_cross_section(s);
+    } else {
+        const int rows = s.NLAY + (s.OLF_NODE_COUNT > 0 ? 1 : 0) + (s.MXCHN > 0 ? 1 : 0) +
+                         (s.WL5_WELL_COUNT > 0 ? 1 : 0);
+        for (int row = 1; row <= rows; ++row) read_ioflg_row(s, unit, row);
+        echo_each_layer(s, reader);
+    }
 }
 
 }  // namespace pelorin

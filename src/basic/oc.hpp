@@ -72,9 +72,54 @@ void OC_READ_STEP_WORDS(SharedData& s, OcStepFlags& flags);
 bool OC_PRINT_LAYER_LIST(SharedData& s, int column, std::string& line, int& cursor,
                          std::string_view request, int input_unit);
 
-// Static input of adaptive time stepping, in place of OC_READ_STATIC when
-// slot 22 is on. STAND-IN until adaptive time stepping lands: says that it
-// is not available in this build and stops the run.
-void ATO4_READ_STATIC(SharedData& s);
+// ---------------------------------------------------------------- shared with adaptive time stepping
+//
+// The adaptive time-stepping file carries output control in the same two
+// forms; these are the pieces both readers use.
+
+// The settings' initial values (print codes 0, save units 0, blank save
+// formats, no labels, BUDGET_SAVE_CODE 1).
+void set_initial_output_settings(SharedData& s);
+
+// Reads the first line of `unit` (132 characters) and parses its first word
+// in upper case into `first`, the cursor after it. False at the end of the
+// file; a read error stops the run with the console message.
+bool read_first_output_word(SharedData& s, int unit, std::string& line, int& cursor, int& word_start,
+                            int& word_end, std::string& first);
+
+// True for the first words that select the keyword form: "PERIOD", "HEAD",
+// "DRAWDOWN", "CONCENTRATION", "COMPACT".
+bool is_output_keyword(const std::string& word);
+
+// End of a numeric header whose values are set: the settings summary (with
+// the stop of a transport-only run without a head unit), the line "OUTPUT
+// CONTROL IS SPECIFIED EVERY TIME STEP" once more, and OC_NEXT_PERIOD and
+// OC_NEXT_STEP := -1.
+void finish_numeric_output_header(SharedData& s);
+
+// Opens the head, drawdown and concentration save files that are not yet
+// connected.
+void open_output_save_files(SharedData& s);
+
+// Which words a keyword block takes and how the layer flags are echoed.
+enum class OutputReader {
+    OutputControl,
+    // Adds "SAVE 'TRANSPORT BUDGET'" and "SAVE 'CBC MASS FLUX'" to the
+    // blocks (no echo); echoes the layer flags after a "0" in column 1, has
+    // no cross-section record and says "REUSING PREVIOUS STRESS PERIOD
+    // VALUES OF IOFLG".
+    AdaptiveTimeStepping,
+};
+
+// OC_READ_STEP_WORDS on the file of `input_unit` for the pending block
+// compared with (KPER, KSTP).
+void OC_READ_STEP_WORDS(SharedData& s, OcStepFlags& flags, int input_unit, OutputReader reader);
+
+// The layer records that follow a numeric record with `layer_code`: none
+// below 0 (IOFLG reused), one record for every row at 0, one record per
+// layer and surface domain that is on above 0 (one for row 1 in a
+// cross-section model of output control); read in fixed columns of 10 or
+// list-directed with FREE_FORMAT_FLAG, and echoed.
+void read_output_layer_records(SharedData& s, int input_unit, int layer_code, OutputReader reader);
 
 }  // namespace pelorin

@@ -278,6 +278,7 @@ struct SharedData {
     int NUMGAGE = 0;               // gages defined
     int IDOMN = 0;                 // reaction domains: 0 active, 1 immobile, 2 both
     int LURULE = 0;                // unit of the structure-rule file, 0 without rules
+    int ICHRCH = 0;                // channel option: 2 hands the recharge of channel columns to the channel nodes
     int IOLDTR = 0;                // 1: rule triggers stored once per step; 0: in every iteration
     int IVPAROL = 0;               // nonzero: the overland arrays are read in every stress period
     int KRSILOL = 0;               // nonzero: overland relative conductances over the whole grid
@@ -304,13 +305,7 @@ struct SharedData {
     float PREVIOUS_DELT = 0.0f;    // DELT of the step just finished
     float TLK_CLOCK = 0.0f;        // elapsed time of the transient-leakage package
     int FWL_CBC_UNIT = 0;          // fractured wells' cell-by-cell unit; -1: flows printed instead
-    // Adaptive time stepping: end of the period's steps, stop of the run,
-    // minimum step length, the output-step switch, and the iteration effort
-    // of the step that the driver hands to the next-step decision.
-    int IATOEND = 0, IATOSTOP = 0;
-    float TMIN = 0.0f;
-    int ATO_OUTPUT_STEP = 0;
-    int ATO_ITERATION_COUNT = 0, ATO_ITERATION_LIMIT = 0;
+    // Adaptive time stepping: see its own section below.
     // Decoupled surface iterations: the last pass that ran, the pass limit,
     // and their ratio (0 when the limit is 1), kept for adaptive time stepping.
     int DECOUPLED_PASS_KEPT = 0, DECOUPLED_PASS_LIMIT_KEPT = 0;
@@ -449,6 +444,42 @@ struct SharedData {
     std::vector<std::int32_t> ZONE_NUMBERS;
     std::vector<double> ZONE_FLOWS;
     std::vector<double> ZONE_PAIR_FLOWS, ZONE_PAIR_FLOWS_H2, ZONE_PAIR_FLOWS_H1, ZONE_PAIR_FLOWS_VERT;
+
+    // ------------------------------------------------------------ adaptive time stepping
+    // Step control of the current stress period, its print times and output
+    // flags (slot 22 "ATO"), and the restart option of the file's header.
+    // TRESTART, ATO_SAVED_MXITER and ATO_SAVED_HCLOSE are among the start
+    // values above.
+    static constexpr int PRINT_TIME_LIMIT = 10000;   // room of PRINT_TIMES, period length included
+    // In X: the period's flag record (IHDDFL, IBUDFL, ICBCFL as read, 3
+    // integers) and the print times (8-byte, measured from the period start).
+    int ATO_FLAG_RECORD_AT = 1, PRINT_TIMES_AT = 1;
+    int ATO_FLAG_RECORD_LENGTH = 0;                  // 3 once the define step ran
+    View<std::int32_t> ATO_FLAG_RECORD() { return ws.x_int(ATO_FLAG_RECORD_AT, 3); }
+    DoubleView PRINT_TIMES() { return ws.x_double(PRINT_TIMES_AT, PRINT_TIME_LIMIT); }
+    double TMIN = 0.0;                 // minimum step length (0 without adaptive time stepping)
+    float TMAX = 0.0f;                 // maximum step length
+    float ATO_TSMULT = 0.0f;           // growth factor
+    float TSDIV = 0.0f;                // divider
+    int NPRTS = 0;                     // print times of the period, its length included
+    int NPSTP = 0;                     // printing frequency in steps
+    int NEXT_PRINT_TIME_INDEX = 0;     // next print time to reach
+    int PRINT_STEP_FLAG = 0;           // step under way is an output step: 1, or 2 (steady head output)
+    double DELTNEW = 0.0;              // proposed next step length, or the cut length
+    int IATOEND = 0;                   // 1: the step under way ends the period
+    int IATOSTOP = 0;                  // 1: the run stops after this step
+    // Set at an output step (1, or 2); the transport and subsidence output
+    // act on 1 and set their copy back to 0.
+    std::array<int, 2> ATO_OUTPUT_STEP{};
+    int ATO_ITERATION_COUNT = 0, ATO_ITERATION_LIMIT = 0;  // handed over by the driver
+    int ATO_LAYER_CODE = 0;            // layer code of the last numeric period record
+    std::array<int, 3> ATO_TRANSPORT_FLAGS{};  // the period's transport output flags
+    int IATOPCG = 0;                   // 1: MXITER and HCLOSE are read for every period
+    float RESTART_DELT = 0.0f;         // length of the first step after the restart
+    int RESTART_HEAD_UNIT = 0;         // heads to restart from (0: none)
+    int RESTART_CONC_UNIT = 0;         // concentrations to restart from (0: none)
+    int WL5_RESTART_UNIT = 0;          // multi-node-well restart heads (set by that package)
+    int NODAL_BALANCE_UNIT = 0;        // nodal flux-balance file (0: none)
 };
 
 }  // namespace pelorin

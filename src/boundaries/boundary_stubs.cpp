@@ -5,11 +5,6 @@
 
 namespace pelorin {
 
-void RSF4_ALLOCATE(SharedData& s) { stop_not_available(s, "RSF4 -- RECHARGE SEEPAGE FACE PACKAGE"); }
-void RSF4_READ_PERIOD(SharedData& s) { stop_not_available(s, "RSF4_READ_PERIOD"); }
-void RSF4_FORMULATE(SharedData& s) { stop_not_available(s, "RSF4_FORMULATE"); }
-void RSF4_BUDGET(SharedData& s) { stop_not_available(s, "RSF4_BUDGET"); }
-
 void EVT1_ALLOCATE(SharedData& s) { stop_not_available(s, "EVT1 -- EVAPOTRANSPIRATION PACKAGE"); }
 void EVT1_READ_PERIOD(SharedData& s) { stop_not_available(s, "EVT1_READ_PERIOD"); }
 void EVT1_FORMULATE(SharedData& s, RateArray) { stop_not_available(s, "EVT1_FORMULATE"); }
@@ -20,16 +15,6 @@ void ET2_READ_PARAMETERS(SharedData& s, int) { stop_not_available(s, "ET2_READ_P
 void ET2_READ_PERIOD(SharedData& s) { stop_not_available(s, "ET2_READ_PERIOD"); }
 void ET2_FORMULATE(SharedData& s, RateArray) { stop_not_available(s, "ET2_FORMULATE"); }
 void ET2_BUDGET(SharedData& s, RateArray) { stop_not_available(s, "ET2_BUDGET"); }
-
-void RES1_ALLOCATE(SharedData& s) { stop_not_available(s, "RES1 -- RESERVOIR PACKAGE"); }
-void RES1_READ_PERIOD(SharedData& s) { stop_not_available(s, "RES1_READ_PERIOD"); }
-void RES1_ADVANCE(SharedData& s) { stop_not_available(s, "RES1_ADVANCE"); }
-void RES1_FORMULATE(SharedData& s) { stop_not_available(s, "RES1_FORMULATE"); }
-void RES1_BUDGET(SharedData& s) { stop_not_available(s, "RES1_BUDGET"); }
-
-void CHD1_ALLOCATE(SharedData& s) { stop_not_available(s, "CHD1 -- CHD PACKAGE"); }
-void CHD1_READ_PERIOD(SharedData& s) { stop_not_available(s, "CHD1_READ_PERIOD"); }
-void CHD1_ADVANCE(SharedData& s) { stop_not_available(s, "CHD1_ADVANCE"); }
 
 void FHB1_ALLOCATE(SharedData& s) { stop_not_available(s, "FHB1 -- SPECIFIED FLOW PACKAGE"); }
 void FHB1_READ_STATIC(SharedData& s) { stop_not_available(s, "FHB1_READ_STATIC"); }

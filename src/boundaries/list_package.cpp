@@ -61,17 +61,8 @@ int read_first_record(SharedData& s, ListPackage& p, const ListPackageKind& kind
     return words.cursor();
 }
 
-void check_maximum(const SharedData& s, const ListPackage& p, const ListPackageKind& kind) {
-    if (p.maximum < 0)
-        fail(s, "negative list maximum", "(1X,/1X,A,': ',A,'(',I8,') IS LESS THAN 0')", std::string(kind.id),
-             std::string(kind.maximum_name), p.maximum);
-}
-
-// Opens the unit through the opener unless it is connected already; status
-// code 1 an existing file, form code 1 text, else unformatted.
 void open_unit(SharedData& s, int unit, const char* prompt, const char* type, int status_code, int form_code = 0) {
-    if (!fio::is_connected(unit))
-        UTIL_OPEN_FILE(s, blank_padded(prompt, LIST_PROMPT_LENGTH), type, status_code, form_code, unit);
+    open_package_unit(s, unit, prompt, LIST_PROMPT_LENGTH, type, status_code, form_code);
 }
 
 void define_cbc_unit(SharedData& s, const ListPackage& p, const ListPackageKind& kind) {
@@ -146,12 +137,8 @@ void lay_out_rows(const SharedData& s, ListPackage& p, const ListPackageKind& ki
 }
 
 void reserve_list(SharedData& s, ListPackage& p, const ListPackageKind& kind) {
-    const std::int64_t elements = static_cast<std::int64_t>(p.maximum) * p.row_length;
-    if (elements > static_cast<std::int64_t>(INT_MAX) - s.ws.X_NEXT_FREE - 10)
-        fail(s, "list too long for X", "(1X,/1X,A,': ',A,'(',I10,') MAKES THE LIST TOO LONG FOR THE X ARRAY')",
-             std::string(kind.id), std::string(kind.maximum_name), p.maximum);
-    p.list_at = s.ws.reserve_x(static_cast<int>(elements));
-    list(s, kind.elements_line, static_cast<int>(elements));
+    p.list_at = reserve_list_elements(s, kind.id, kind.maximum_name, p.maximum, p.row_length);
+    list(s, kind.elements_line, p.maximum * p.row_length);
     list(s, kind.total_line, s.ws.X_NEXT_FREE - 1);
 }
 
@@ -159,6 +146,10 @@ void reserve_list(SharedData& s, ListPackage& p, const ListPackageKind& kind) {
 
 bool reads_free(const SharedData& s, const ListPackage& p) {
     return s.FREE_FORMAT_FLAG != 0 || p.PACKAGE_FREE_FLAG != 0;
+}
+
+bool rows_read_free(const SharedData& s, const ListPackage& p, const ListPackageKind& kind) {
+    return reads_free(s, p) && !kind.rows_in_fixed_columns;
 }
 
 void print_table_head(const SharedData& s, const ListPackage& p, const ListPackageKind& kind) {
@@ -170,7 +161,7 @@ void print_table_head(const SharedData& s, const ListPackage& p, const ListPacka
     write_items(s, "(1X,/1X,A,5(2X,A))", items);
     const int dashes = transport && kind.dashes_transport > 0 ? kind.dashes_transport : kind.dashes;
     const std::string rule(static_cast<std::size_t>(dashes + 18 * p.AUX_COUNT), '-');
-    list(s, "(1X,A)", rule);
+    list(s, "(1X,A)", std::string(static_cast<std::size_t>(kind.rule_indent), ' ') + rule);
 }
 
 int species_values(const SharedData& s, const ListPackageKind& kind) {
@@ -185,7 +176,8 @@ ListRowInput parse_row(SharedData& s, const ListPackage& p, const ListPackageKin
     in.aux.assign(static_cast<std::size_t>(p.AUX_COUNT), 0.0f);
     const std::span<float> own(in.values.data(), static_cast<std::size_t>(kind.own_values));
     int cursor = 1;
-    if (!reads_free(s, p)) {
+    const bool free_words = rows_read_free(s, p, kind);
+    if (!free_words) {
         std::string format = "(3I10," + std::to_string(kind.own_values) + "F10.0";
         std::vector<fio::InItem> items = fio::in_items(std::span<std::int32_t>(in.cell), own);
         int fields = 3 + kind.own_values;
@@ -206,7 +198,7 @@ ListRowInput parse_row(SharedData& s, const ListPackage& p, const ListPackageKin
         cursor = FIELD_WIDTH * fields + 1;
     }
     LineWords words(line, p.unit, s.LIST_UNIT, cursor);
-    if (reads_free(s, p)) {
+    if (free_words) {
         for (int& v : in.cell) v = words.integer();
         for (float& v : own) v = words.real();
         if (kind.return_cell) {
@@ -232,13 +224,9 @@ void echo_row(const SharedData& s, const ListPackageKind& kind, int entry, const
     write_items(s, wide ? kind.echo_format_transport_aux : kind.echo_format, items);
 }
 
-// Stops the run when an index of an entry lies outside 1..limit.
 void check_index(const SharedData& s, const ListPackageKind& kind, int entry, const char* name, int value,
                  const char* limit_name, int limit) {
-    if (value >= 1 && value <= limit) return;
-    fail(s, "list index outside the grid", "(1X,/1X,A,1X,A,I8,': ',A,'(',I8,') IS OUTSIDE 1 TO ',A,'(',I8,')')",
-         std::string(kind.id), std::string(kind.entry_name), entry, std::string(name), value, std::string(limit_name),
-         limit);
+    check_list_index(s, kind.id, kind.entry_name, entry, name, value, limit_name, limit);
 }
 
 void check_cells(const SharedData& s, const ListPackageKind& kind, int entry, const ListRowInput& in) {
@@ -265,6 +253,41 @@ void store_row(SharedData& s, const ListPackage& p, const ListPackageKind& kind,
 
 }  // namespace
 
+// ---------------------------------------------------------------- pieces shared with other packages
+
+void open_package_unit(SharedData& s, int unit, std::string_view prompt, int prompt_length, const char* type,
+                       int status_code, int form_code) {
+    if (!fio::is_connected(unit))
+        UTIL_OPEN_FILE(s, blank_padded(prompt, static_cast<std::size_t>(prompt_length)), type, status_code,
+                       form_code, unit);
+}
+
+void check_list_maximum(const SharedData& s, const char* id, const char* maximum_name, int maximum) {
+    if (maximum < 0)
+        fail(s, "negative list maximum", "(1X,/1X,A,': ',A,'(',I8,') IS LESS THAN 0')", std::string(id),
+             std::string(maximum_name), maximum);
+}
+
+void check_list_index(const SharedData& s, const char* id, const char* entry_name, int entry, const char* name,
+                      int value, const char* limit_name, int limit) {
+    if (value >= 1 && value <= limit) return;
+    fail(s, "list index outside the grid", "(1X,/1X,A,1X,A,I8,': ',A,'(',I8,') IS OUTSIDE 1 TO ',A,'(',I8,')')",
+         std::string(id), std::string(entry_name), entry, std::string(name), value, std::string(limit_name), limit);
+}
+
+// Elements of a list of `maximum` rows, or a stop when they do not fit in X.
+int list_elements(const SharedData& s, const char* id, const char* maximum_name, int maximum, int row_length) {
+    const std::int64_t elements = static_cast<std::int64_t>(maximum) * row_length;
+    if (elements > static_cast<std::int64_t>(INT_MAX) - s.ws.X_NEXT_FREE - 10)
+        fail(s, "list too long for X", "(1X,/1X,A,': ',A,'(',I10,') MAKES THE LIST TOO LONG FOR THE X ARRAY')",
+             std::string(id), std::string(maximum_name), maximum);
+    return static_cast<int>(elements);
+}
+
+int reserve_list_elements(SharedData& s, const char* id, const char* maximum_name, int maximum, int row_length) {
+    return s.ws.reserve_x(list_elements(s, id, maximum_name, maximum, row_length));
+}
+
 ListCell list_cell(const View<float>& row) {
     return {static_cast<int>(row(1)), static_cast<int>(row(2)), static_cast<int>(row(3))};
 }
@@ -290,7 +313,7 @@ void define_list_package(SharedData& s, ListPackage& p, const ListPackageKind& k
     if (s.RUN_MODE == 0) p.mass_flux_unit = 0;
 
     list(s, kind.maximum_line, p.maximum);
-    check_maximum(s, p, kind);
+    check_list_maximum(s, kind.id, kind.maximum_name, p.maximum);
     define_cbc_unit(s, p, kind);
     define_flux_unit(s, p, kind);
     if (kind.options_before_file_lines) {
@@ -304,6 +327,11 @@ void define_list_package(SharedData& s, ListPackage& p, const ListPackageKind& k
     reserve_list(s, p, kind);
 }
 
+void check_list_maximum(const SharedData& s, const ListPackage& p, const ListPackageKind& kind) {
+    check_list_maximum(s, kind.id, kind.maximum_name, p.maximum);
+    list_elements(s, kind.id, kind.maximum_name, p.maximum, p.row_length);
+}
+
 void read_list_period(SharedData& s, ListPackage& p, const ListPackageKind& kind, const ListRowHook& hook) {
     list(s, kind.period_banner ? kind.period_banner : kind.banner, p.unit);
     int n = 0;
@@ -311,6 +339,10 @@ void read_list_period(SharedData& s, ListPackage& p, const ListPackageKind& kind
         fio::check_read(fio::read_list(p.unit, n));
     else
         fio::check_read(fio::read(p.unit, "(I10)", n));
+    read_list_entries(s, p, kind, n, hook);
+}
+
+void read_list_entries(SharedData& s, ListPackage& p, const ListPackageKind& kind, int n, const ListRowHook& hook) {
     if (n < 0) {
         list(s, kind.reuse_line);
         return;

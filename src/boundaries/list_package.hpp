@@ -34,6 +34,8 @@
 #include <vector>
 
 #include "basic/shared_data.hpp"
+#include "utilities/fortran_io.hpp"
+#include "utilities/stop.hpp"
 
 namespace pelorin {
 
@@ -87,12 +89,14 @@ struct ListPackageKind {
     const char* title_transport = nullptr;
     int dashes = 0;                    // dash line under the head, before 18 per auxiliary name
     int dashes_transport = 0;
+    int rule_indent = 0;               // blanks before the dashes, after the leading one
     int own_values;                    // reals after the cell (1 to 3)
     std::array<bool, 3> datum_adjusted{};  // own values stored less DATUM_ADJUSTMENT
     bool transport_flow_column = false;  // a flow column after the own values in transport runs
     bool species_columns = false;      // a concentration per species in transport runs
     bool cbc_in_flow_column = false;   // the CBCALLOCATE flow goes to the flow column (drains)
     bool return_cell = false;          // rows carry a return cell and a fraction (drain return)
+    bool rows_in_fixed_columns = false;  // rows read in fixed columns even in free-format files
     const char* echo_format;           // items: cell, own values, [return cell, fraction], entry, concs, aux
     const char* echo_format_transport_aux = nullptr;  // transport runs with auxiliary names
 
@@ -159,6 +163,38 @@ void for_each_entry(SharedData& s, const ListPackage& p, F&& f) {
     }
 }
 
+// ---------------------------------------------------------------- pieces shared with other packages
+
+// One write by the format on the listing; a failed write stops the run with
+// the file layer's console message.
+template <class... A>
+void write_listing(const SharedData& s, std::string_view format, const A&... items) {
+    fio::check_write(fio::write(s.LIST_UNIT, format, items...));
+}
+// The message on the listing, then a stop of the run with an input error.
+template <class... A>
+[[noreturn]] void stop_with_listing(const SharedData& s, const char* note, std::string_view format,
+                                    const A&... items) {
+    write_listing(s, format, items...);
+    stop_run(EXIT_INPUT_ERROR, note);
+}
+
+// Opens the unit through the opener unless it is connected already: the
+// prompt blank-padded to prompt_length, status code 1 an existing file,
+// form code 1 text, any other value unformatted.
+void open_package_unit(SharedData& s, int unit, std::string_view prompt, int prompt_length, const char* type,
+                       int status_code, int form_code);
+// Stops the run, naming the package and the maximum, when the maximum read
+// from input is negative.
+void check_list_maximum(const SharedData& s, const char* id, const char* maximum_name, int maximum);
+// Stops the run when an index of an entry lies outside 1..limit, naming the
+// package, the entry, the index and its limit.
+void check_list_index(const SharedData& s, const char* id, const char* entry_name, int entry, const char* name,
+                      int value, const char* limit_name, int limit);
+// Reserves maximum x row_length elements of X and returns the start; stops
+// the run, naming the package and the maximum, when they do not fit.
+int reserve_list_elements(SharedData& s, const char* id, const char* maximum_name, int maximum, int row_length);
+
 // ---------------------------------------------------------------- define
 
 // The define step of a list package: banner, input file, first record (fixed
@@ -166,6 +202,10 @@ void for_each_entry(SharedData& s, const ListPackage& p, F&& f) {
 // list in X. A negative maximum, or one whose list does not fit in X, stops
 // the run naming the package and the value.
 void define_list_package(SharedData& s, ListPackage& p, const ListPackageKind& kind);
+// The checks of the define step on the list size, for a package that reads
+// its maximum and lays out its rows itself: a negative maximum, or a list of
+// maximum x row_length values that does not fit in X, stops the run.
+void check_list_maximum(const SharedData& s, const ListPackage& p, const ListPackageKind& kind);
 
 // ---------------------------------------------------------------- period input
 
@@ -188,6 +228,10 @@ using ListRowHook = std::function<void(int entry, const ListRowInput& row)>;
 // the rows stored in the list.
 void read_list_period(SharedData& s, ListPackage& p, const ListPackageKind& kind,
                       const ListRowHook& hook = {});
+// The same after the banner, for a count n that the package has read with
+// other values of its own record.
+void read_list_entries(SharedData& s, ListPackage& p, const ListPackageKind& kind, int n,
+                       const ListRowHook& hook = {});
 
 // ---------------------------------------------------------------- budget
 

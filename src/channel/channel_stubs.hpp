@@ -13,6 +13,12 @@ void CHF1_READ_STATIC(SharedData& s);
 void CHF1_READ_PERIOD(SharedData& s, int period);
 void CHF1_FORMULATE(SharedData& s);
 void CHF1_BUDGET(SharedData& s);
+// The recharge budget's hand-over of the recharge of columns that hold
+// channel nodes (ICHRCH 2): each active channel node takes its share of
+// RECH out of the caller's term (BUFF under cbc_mode, the transport column,
+// the nodal balance, the zone flows and the two rates).
+void CHF1_RECHARGE_TO_CHANNELS(SharedData& s, View<float> RECH, View<float> recharge_mass_flux, int cbc_mode,
+                               double& rate_in, double& rate_out);
 
 void RUL1_READ_STATIC(SharedData& s);
 void RUL1_STORE_TRIGGER_HISTORY(SharedData& s);

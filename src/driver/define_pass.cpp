@@ -1,7 +1,7 @@
 // The define order: every package that is on reads its options and
 // dimensions and reserves its arrays; the workspaces follow.
 #include "aquifer/aquifer_stubs.hpp"
-#include "basic/ato4_stubs.hpp"
+#include "basic/ato4.hpp"
 #include "basic/bas5.hpp"
 #include "boundaries/boundary_stubs.hpp"
 #include "channel/channel_stubs.hpp"
@@ -42,7 +42,7 @@ void define_pass(SharedData& s, Packages& pk, RunState& run) {
                      DRN1_ALLOCATE(s, pk.drn1);
                      DRN2_ALLOCATE_RETURN(s, pk.drn1);
                  }
-    /* 14 RCH */ if (on(8)) RSF4_ALLOCATE(s);
+    /* 14 RCH */ if (on(8)) RSF4_ALLOCATE(s, pk.rsf4);
     /* 15 EVT */ if (on(5)) EVT1_ALLOCATE(s);
     /* 16 TLK */ if (on(6)) TLK1_ALLOCATE(s);
     /* 17 RIV */ if (on(4)) RIV1_ALLOCATE(s, pk.riv1);
@@ -58,11 +58,11 @@ void define_pass(SharedData& s, Packages& pk, RunState& run) {
                  s.NONZERO_IBOUNDOL_COUNT = 0;
                  BAS5_COUNT_ACTIVE_NODES(s);
     /* 26 PG4 */ if (on(13)) PCG4_ALLOCATE(s, pk.pcg4);
-    /* 27 LMG */ if (on(34)) SAMG_ALLOCATE(s);
+    /* 27 LMG */ if (on(34)) SAMG_ALLOCATE(s, pk.samg);
     /* 28 PG5 */ if (on(35)) PCG5_ALLOCATE(s);
     /* 29     */ if (s.NDENS >= 1) TRA1_DENSITY_ALLOCATE(s);
     /* 30 GFD */ if (on(29)) GFD1_ALLOCATE(s);
-    /* 31 RES */ if (on(36)) RES1_ALLOCATE(s);
+    /* 31 RES */ if (on(36)) RES1_ALLOCATE(s, pk.res1);
     /* 32     */ if (s.IBACKTR == 1) UTIL_NR_BACKTRACK_ALLOCATE(s);
     /* 33     */ reset_stream_interface_defaults(s);
     /* 34 STR */ if (on(14)) STR1_ALLOCATE(s);
@@ -80,7 +80,7 @@ void define_pass(SharedData& s, Packages& pk, RunState& run) {
     /* 40 GAG */ if (on(40)) GAGE_ALLOCATE(s);
     /* 41 ET2 */ if (on(41)) GWF1ETS1ALP(s);
     /* 42 IBS */ if (on(19)) IBS1_ALLOCATE(s);
-    /* 43 CHD */ if (on(20)) CHD1_ALLOCATE(s);
+    /* 43 CHD */ if (on(20)) CHD1_ALLOCATE(s, pk.chd1);
     /* 44 FHB */ if (on(30)) FHB1_ALLOCATE(s);
     /* 45 TMP */ if (on(46)) TMP1_ALLOCATE(s);
     /* 46 RCT */ if (on(32)) RCT1_DEFINE(s);

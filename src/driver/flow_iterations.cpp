@@ -57,7 +57,7 @@ void formulate(SharedData& s, Packages& pk) {
                  }
     /*  9 RCH */ const bool mark_for_recharge = slot(8) && s.RECHARGE_OPTION == 3 && slot(39);
                  if (mark_for_recharge) LAK3_FLAG_LAKE_CELLS(s, 0);
-    /* 10 RCH */ if (slot(8)) RSF4_FORMULATE(s);
+    /* 10 RCH */ if (slot(8)) RSF4_FORMULATE(s, pk.rsf4);
     /* 11 RCH */ if (mark_for_recharge) LAK3_FLAG_LAKE_CELLS(s, 1);
     /* 12 EVT */ const bool mark_for_et = slot(5) && s.ET_OPTION == 3 && slot(39);
                  if (mark_for_et) LAK3_FLAG_LAKE_CELLS(s, 0);
@@ -79,7 +79,7 @@ void formulate(SharedData& s, Packages& pk) {
                      else LAK3_99_FORMULATE(s);
                  }
     /* 24 FWL */ if (slot(21)) FWL4_FORMULATE(s);
-    /* 25 RES */ if (slot(36)) RES1_FORMULATE(s);
+    /* 25 RES */ if (slot(36)) RES1_FORMULATE(s, pk.res1);
     /* 26 FHB */ if (slot(30)) FHB1_FORMULATE(s);
     /* 27 CFP */ if (slot(45)) CFP1_FORMULATE_LAYERS(s);
     /* 28 CFP */ if (slot(45)) CFP1_SOLVE_AND_COUPLE(s, 1);
@@ -123,7 +123,7 @@ Solution solve_global_system(SharedData& s, Packages& pk) {
     /*  9 */ s.SOLVER_ROW_FIRST = s.INOGWS == 1 ? s.SUBSURFACE_NODE_COUNT + 1 : 1;
              s.SOLVER_ROW_LAST = s.IDECOUP == 1 ? s.SUBSURFACE_NODE_COUNT : s.TOTAL_NODE_COUNT;
     /* 10 */ if (slot(13)) PCG4_SOLVE(s, pk.pcg4);
-             if (slot(34)) SAMG_SOLVE(s);
+             if (slot(34)) SAMG_SOLVE(s, pk.samg);
              if (slot(35)) PCG5_SOLVE(s);
     return Solution::Solved;
 }
@@ -180,10 +180,10 @@ void per_step_updates(SharedData& s, Packages& pk, RunState&) {
 
     /*  1     */ if (s.RESTART_READ_FLAG == 1) s.TLK_CLOCK = static_cast<float>(s.TOTIM - s.DELT);
     /*  2 TLK */ if (slot(6)) TLK1_ADVANCE(s);
-    /*  3 CHD */ if (slot(20)) CHD1_ADVANCE(s);
+    /*  3 CHD */ if (slot(20)) CHD1_ADVANCE(s, pk.chd1);
     /*  4 LAK */ if (slot(18)) LAK2_LINK_STREAMS(s);
     /*  5 BCF */ if (slot(1)) BCF4_RESET_DRY_HEADS(s, pk.bcf4);
-    /*  6 RES */ if (slot(36)) RES1_ADVANCE(s);
+    /*  6 RES */ if (slot(36)) RES1_ADVANCE(s, pk.res1);
     /*  7 FHB */ if (slot(30)) {
                      FHB1_ADVANCE(s);
                      if (s.FHB_EVENT_FLAG != 0) s.NEXT_EVENT_TIME = std::min(s.FHB_NEXT_TIME, s.NEXT_EVENT_TIME);

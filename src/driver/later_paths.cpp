@@ -18,8 +18,11 @@ bool density_transport_iteration(SharedData& s, Packages&, RunState&) {
     stop_not_available(s, "DENSITY-COUPLED TRANSPORT");
 }
 void restore_transport_iteration_options(SharedData& s) { stop_not_available(s, "DENSITY-COUPLED TRANSPORT"); }
-bool retry_failed_step(SharedData& s, Packages&, RunState&) {
-    stop_not_available(s, "THE CUT OF A FAILED TIME STEP");
+void restore_surface_step_start(SharedData& s, Packages&, RunState&) {
+    stop_not_available(s, "THE DECOUPLED SURFACE-WATER ITERATION");
+}
+void restore_density_step_start(SharedData& s, Packages&, RunState&) {
+    stop_not_available(s, "DENSITY-COUPLED TRANSPORT");
 }
 
 }  // namespace pelorin

@@ -1,9 +1,9 @@
 #pragma once
 // Paths of a time step that belong to subsystems not built yet: the steps of
 // transport-only runs on saved flows, the decoupled surface-water passes,
-// the density-coupled transport inside the flow iterations and the cut and
-// repetition of a failed step under adaptive time stepping. Their gates
-// (RUN_MODE not 0, IDECOUP, NDENS, slot 22) cannot be on in this build: the
+// the density-coupled transport inside the flow iterations, and what a
+// failed step puts back of those two. Their gates (RUN_MODE not 0, IDECOUP,
+// NDENS) cannot be on in this build: the
 // packages that set them stop the run at their define step. Each path, if
 // reached all the same, stops the run with the line that it is not
 // available. The subsystems that own them replace these when they land.
@@ -35,10 +35,12 @@ bool density_transport_iteration(SharedData& s, Packages& pk, RunState& run);
 // NDENS 1 or more and ILAG 0: IEQPART and MXOUTIT back to the values the
 // density-coupled transport saved, before the per-step transport.
 void restore_transport_iteration_options(SharedData& s);
-// A transient step that did not converge under adaptive time stepping: the
-// reports, the cut and the restore of the step start; true when the attempt
-// is to be repeated, false when the step fell below the minimum length (the
-// stop message is written and the budget phase follows).
-bool retry_failed_step(SharedData& s, Packages& pk, RunState& run);
+// A failed step of a decoupled run with several sub-steps: HOLD of the
+// overland and channel nodes and, with interception storage, the canopy
+// storage back from the copies taken before the sub-steps.
+void restore_surface_step_start(SharedData& s, Packages& pk, RunState& run);
+// A failed step with density species transported inside the flow
+// iterations: their concentrations back to the copy of the step start.
+void restore_density_step_start(SharedData& s, Packages& pk, RunState& run);
 
 }  // namespace pelorin

@@ -5,6 +5,7 @@
 
 #include "basic/shared_data.hpp"
 #include "driver/run.hpp"
+#include "solvers/amg_backend.hpp"
 #include "utilities/fortran_io.hpp"
 #include "utilities/stop.hpp"
 
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
     } catch (const RunStop& stop) {
         status = stop.status();
     }
+    amg_library_finish();  // the multigrid library's run-time, when a solve started it
     fio::close_all();
     return status;
 }

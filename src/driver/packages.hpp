@@ -4,13 +4,17 @@
 // data. A package that is not built yet has no member here; its stub entry
 // points take the shared data alone (see the *_stubs.hpp of its subsystem).
 #include "aquifer/bcf4.hpp"
+#include "boundaries/chd1.hpp"
 #include "boundaries/drn1.hpp"
 #include "boundaries/ghb1.hpp"
+#include "boundaries/res1.hpp"
 #include "boundaries/riv1.hpp"
+#include "boundaries/rsf4.hpp"
 #include "boundaries/wel1.hpp"
 #include "solvers/de45.hpp"
 #include "solvers/pcg2.hpp"
 #include "solvers/pcg4.hpp"
+#include "solvers/samg.hpp"
 #include "solvers/sip1.hpp"
 #include "solvers/sor1.hpp"
 
@@ -21,12 +25,16 @@ struct Packages {
     WellPackage wel1;   // wells, slot 2
     DrainPackage drn1;  // drains (with return flow), slot 3; its DRN2_ALLOCATE_CONC runs in every transport run
     RiverPackage riv1;  // rivers, slot 4
+    RechargePackage rsf4;  // recharge with ponding and seepage faces, slot 8
     GhbPackage ghb1;    // general-head boundaries, slot 7
+    SpecifiedHeadPackage chd1;  // time-varying specified heads, slot 20
+    ReservoirPackage res1;      // reservoirs, slot 36
     Sip1Package sip1;   // strongly implicit procedure, slot 9
     De45Package de45;   // banded direct solver, slot 10
     Sor1Package sor1;   // slice-successive overrelaxation, slot 11
     Pcg2Package pcg2;   // conjugate gradients on the cell system, slot 15
     Pcg4Package pcg4;   // conjugate gradients / ORTHOMIN on the global system, slot 13
+    SamgPackage samg;   // algebraic multigrid on the global system, slot 34
 };
 
 }  // namespace pelorin

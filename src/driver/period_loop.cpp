@@ -1,7 +1,7 @@
 // The stress-period loop: per period the period input of every package in
 // its fixed order, then the time steps, then the end-of-period actions.
 #include "aquifer/aquifer_stubs.hpp"
-#include "basic/ato4_stubs.hpp"
+#include "basic/ato4.hpp"
 #include "basic/bas5.hpp"
 #include "boundaries/boundary_stubs.hpp"
 #include "channel/channel_stubs.hpp"
@@ -38,16 +38,16 @@ void read_period_input(SharedData& s, Packages& pk, RunState& run) {
                      if (pk.drn1.DRN2_ACTIVE != 0) DRN2_READ_PERIOD(s, pk.drn1);
                      else DRN1_READ_PERIOD(s, pk.drn1);
                  }
-    /* 12 RCH */ if (on(8)) RSF4_READ_PERIOD(s);
+    /* 12 RCH */ if (on(8)) RSF4_READ_PERIOD(s, pk.rsf4);
     /* 13 EVT */ if (on(5)) EVT1_READ_PERIOD(s);
     /* 14 ET2 */ if (on(41)) ET2_READ_PERIOD(s);
     /* 15 RIV */ if (on(4)) RIV1_READ_PERIOD(s, pk.riv1);
     /* 16 GHB */ if (on(7)) GHB1_READ_PERIOD(s, pk.ghb1);
-    /* 17 RES */ if (on(36)) RES1_READ_PERIOD(s);
+    /* 17 RES */ if (on(36)) RES1_READ_PERIOD(s, pk.res1);
     /* 18 STR */ if (on(14)) STR1_READ_PERIOD(s);
     /* 19 CFP */ if (on(45)) CFP1RCH1RP(s);
     /* 20 LAK */ if (on(18)) LAK2_READ_PERIOD(s);
-    /* 21 CHD */ if (on(20)) CHD1_READ_PERIOD(s);
+    /* 21 CHD */ if (on(20)) CHD1_READ_PERIOD(s, pk.chd1);
     /* 22 FHB */ if (s.RUN_MODE != 0 && on(30)) FHB1_SET_HEAD_CELLS(s);
     /* 23 HCN */ if (s.RUN_MODE != 0) HCN1_READ_PERIOD(s);
     /* 24 PCN */ if (s.RUN_MODE != 0 && on(23)) PCN1_READ_PERIOD(s);

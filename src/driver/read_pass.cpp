@@ -50,7 +50,7 @@ void read_pass(SharedData& s, Packages& pk, RunState&) {
     /* 13 PG2 */ if (on(15)) PCG2_READ_STATIC(s, pk.pcg2);
     /* 14 LAK */ if (on(18)) LAK2_READ_STATIC(s);
     /* 15     */ set_solver_rows(s);
-    /* 16 LMG */ if (on(34)) SAMG_READ_STATIC(s);
+    /* 16 LMG */ if (on(34)) SAMG_READ_STATIC(s, pk.samg);
     /* 17     */ if (on(13) || on(34) || on(35)) UTIL_NR_BUILD_STRUCTURE(s);
     /* 18 PG5 */ if (on(35)) PCG5_SETUP(s);
     /* 19     */ apply_inogws_rule(s);

@@ -38,6 +38,19 @@ void per_step_updates(SharedData& s, Packages& pk, RunState& run);
 // (converged) or 0 and KITER at the last iteration.
 void flow_iterations(SharedData& s, Packages& pk, RunState& run);
 
+// A transient step that did not converge under adaptive time stepping: the
+// reports, the cut and the restore of the step start, and the boundaries of
+// the shortened step; true when the attempt is to be repeated, false when
+// the step fell below the minimum length (the stop message is written and
+// the budget phase follows).
+bool retry_failed_step(SharedData& s, Packages& pk, RunState& run);
+// The step's final output flags and the stop message of adaptive time
+// stepping (the transport's step flags too when density species are
+// transported in the iterations); the budget phase follows.
+void stop_below_minimum_step(SharedData& s);
+// The table of the largest head change of every iteration of the step.
+void print_head_change_table(SharedData& s);
+
 void output_decision(SharedData& s, Packages& pk, RunState& run);
 void budget_phase(SharedData& s, Packages& pk, RunState& run);
 // BAS5_OUTPUT and the outputs after it; ends the run (exit status 2) after

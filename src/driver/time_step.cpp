@@ -4,7 +4,7 @@
 
 #include "aquifer/aquifer_stubs.hpp"
 #include "aquifer/bcf4.hpp"
-#include "basic/ato4_stubs.hpp"
+#include "basic/ato4.hpp"
 #include "basic/bas5.hpp"
 #include "basic/bas5_output.hpp"
 #include "basic/budget.hpp"
@@ -162,6 +162,20 @@ void attempt(SharedData& s, Packages& pk, RunState& run) {
     step_output(s, pk, run);
 }
 
+void print_head_change_table(SharedData& s) {
+    View<float> change = s.ITER_MAX_HEAD_CHANGE();
+    View<std::int32_t> cell = s.ITER_MAX_CHANGE_CELL();
+    UTIL_PRINT_MAX_HEAD_CHANGES({change.data(), change.size()}, {cell.data(), cell.size()}, s.KITER, s.LIST_UNIT);
+}
+
+void stop_below_minimum_step(SharedData& s) {
+    ATO4_STOP_BELOW_TMIN(s);
+    if (s.NDENS >= 1 && s.ILAG == 0) {
+        s.ATO_OUTPUT_STEP = {1, 1};
+        TRA1_OUTPUT_FLAGS(s);
+    }
+}
+
 void output_decision(SharedData& s, Packages&, RunState&) {
     /* 1 */ if (!on(s, 22)) OC_READ_STEP(s);
     /* 2 */ if (on(s, 22)) {
@@ -169,13 +183,7 @@ void output_decision(SharedData& s, Packages&, RunState&) {
                 ATO4_NEXT_DELT(s);
             }
     /* 3 */ if (s.NDENS >= 1 && s.ILAG == 0) TRA1_OUTPUT_FLAGS(s);
-    /* 4 */ if (on(s, 22) && s.IATOSTOP == 1) {
-                ATO4_STOP_BELOW_TMIN(s);
-                if (s.NDENS >= 1 && s.ILAG == 0) {
-                    s.ATO_OUTPUT_STEP = 1;
-                    TRA1_OUTPUT_FLAGS(s);
-                }
-            }
+    /* 4 */ if (on(s, 22) && s.IATOSTOP == 1) stop_below_minimum_step(s);
 }
 
 void budget_phase(SharedData& s, Packages& pk, RunState&) {
@@ -199,12 +207,7 @@ void budget_phase(SharedData& s, Packages& pk, RunState&) {
 
     /*  1 ZNB */ if (slot(44)) ZNB1_RESET_ACCUMULATORS(s);
     /*  2 TLK */ if (slot(6)) TLK1_BUDGET(s);
-    /*  3     */ if (s.NDENS >= 1) {
-                     View<float> change = s.ITER_MAX_HEAD_CHANGE();
-                     View<std::int32_t> cell = s.ITER_MAX_CHANGE_CELL();
-                     UTIL_PRINT_MAX_HEAD_CHANGES({change.data(), change.size()}, {cell.data(), cell.size()},
-                                                 s.KITER, s.LIST_UNIT);
-                 }
+    /*  3     */ if (s.NDENS >= 1) print_head_change_table(s);
     /*  4 BCF */ if (s.INOGWS == 0 && slot(1)) BCF4_BUDGET(s, pk.bcf4);
     /*  5     */ if (s.IDECOUP == 1) SWCPL_COPY_REAL(s);
     /*  6 CHF */ if (slot(26)) CHF1_BUDGET(s);
@@ -216,8 +219,8 @@ void budget_phase(SharedData& s, Packages& pk, RunState&) {
                      if (pk.drn1.DRN2_ACTIVE != 0) DRN2_BUDGET(s, pk.drn1, 1);
                      else DRN1_BUDGET(s, pk.drn1, 1);
                  }
-    /* 12 RCH */ if (slot(8)) with_lake_cells_marked(s.RECHARGE_OPTION, [&] { RSF4_BUDGET(s); });
-    /* 13 RES */ if (slot(36)) RES1_BUDGET(s);
+    /* 12 RCH */ if (slot(8)) with_lake_cells_marked(s.RECHARGE_OPTION, [&] { RSF4_BUDGET(s, pk.rsf4, 1); });
+    /* 13 RES */ if (slot(36)) RES1_BUDGET(s, pk.res1);
     /* 14 EVT */ if (slot(5))
                      with_lake_cells_marked(s.ET_OPTION, [&] {
                          EVT1_BUDGET(s, interception_rates ? RateArray::IPT_ET_RATE : RateArray::EVT_RATE);

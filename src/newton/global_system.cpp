@@ -157,10 +157,12 @@ void UTIL_NR_BUILD_STRUCTURE(SharedData& s) {
 
     s.NR_NNZ = ia(n + 1) - 1;
     const auto nnz = static_cast<std::size_t>(s.NR_NNZ);
-    if (s.iunit(34) <= 0)
+    // The multigrid interface has allocated NR_A from its own size, which
+    // is enlarged here when the pattern needs more.
+    if (s.iunit(34) <= 0 || s.NR_A.size() < nnz)
         s.NR_A = allocated<double>(nnz, "NR_A");
     else
-        std::fill_n(s.NR_A.begin(), std::min(nnz, s.NR_A.size()), 0.0);
+        std::fill_n(s.NR_A.begin(), nnz, 0.0);
     s.NR_LU = allocated<double>(nnz, "NR_LU");
     s.NR_JA = allocated<std::int32_t>(nnz, "NR_JA");
     View<std::int32_t> ja = one_based(s.NR_JA);

@@ -5,22 +5,15 @@
 #include <span>
 #include <utility>
 
-#include "basic/reports.hpp"
-#include "boundaries/wl5_global_system.hpp"
 #include "newton/global_system.hpp"
 #include "newton/nr_options.hpp"
 #include "solvers/cell_solver_common.hpp"
-#include "utilities/helpers.hpp"
+#include "solvers/global_solver_report.hpp"
 #include "utilities/opener.hpp"
 
 namespace pelorin {
 
 namespace {
-
-template <class T>
-std::span<const T> all_of(View<T> v) {
-    return {v.data(), v.size()};
-}
 
 // Record 1: MXITER (taken only while no cell-system solver is on), the inner
 // limit, the Newton-Raphson options and IBONO (read, then set to 0).
@@ -97,36 +90,13 @@ void reserve_work_vectors(SharedData& s, Pcg4Package& p) {
     p.ORTHO_QQ_AT = ws.reserve_x_double(ns);
 }
 
-// The largest change of the iteration over all domains, with its sign: the
-// grid change, replaced by the overland, channel and well change in turn
-// where that one is strictly larger in magnitude; at least 1e-20 in
-// magnitude.
-float largest_change_of_iteration(SharedData& s) {
-    const int it = s.KITER;
-    float m = s.ITER_MAX_HEAD_CHANGE()(it);
-    auto replace_if_larger = [&](float v) {
-        if (std::fabs(v) > std::fabs(m)) m = v;
-    };
-    if (s.OLF_NODE_COUNT > 0) replace_if_larger(s.OLF_ITER_MAX_CHANGE()(it));
-    if (s.MXCHN > 0) replace_if_larger(s.CHF_ITER_MAX_CHANGE()(it));
-    if (s.WL5_WELL_COUNT > 0) replace_if_larger(s.WL5_ITER_MAX_CHANGE()(it));
-    return std::fabs(m) < 1.0e-20f ? 1.0e-20f : m;
-}
-
 void write_step_report(SharedData& s) {
     const int list = s.LIST_UNIT;
     if (s.KSTP == 1) solver_write(list, "('0')");
     solver_write(list, "(1X,I5,' ITERATIONS FOR TIME STEP ',I8,' IN STRESS PERIOD',I8)", s.KITER, s.KSTP,
                  s.KPER);
     if (s.CONVERGED_FLAG == 1 && s.KSTP != s.NSTP && s.SOLVER_PRINT_INDEX >= 3) return;
-    if (s.NR_FIRST_ROW() == 1)
-        UTIL_PRINT_MAX_HEAD_CHANGES(all_of(s.ITER_MAX_HEAD_CHANGE()), all_of(s.ITER_MAX_CHANGE_CELL()),
-                                    s.KITER, list);
-    if (s.NR_LAST_ROW() == s.TOTAL_NODE_COUNT && s.OLF_NODE_COUNT + s.MXCHN > 0)
-        UTIL_PRINT_SURFACE_HEAD_CHANGE(all_of(s.OLF_ITER_MAX_CHANGE()), all_of(s.OLF_ITER_MAX_CHANGE_NODE()),
-                                       all_of(s.CHF_ITER_MAX_CHANGE()), all_of(s.CHF_ITER_MAX_CHANGE_NODE()),
-                                       s.KITER, s.MXITER, list, s.MXCHN, s.OLF_NODE_COUNT);
-    if (s.WL5_WELL_COUNT >= 1) WL5_PRINT_MAX_HEAD_CHANGE(s, s.KITER);
+    write_change_tables(s);
 }
 
 }  // namespace

@@ -5,9 +5,6 @@
 
 namespace pelorin {
 
-void SAMG_ALLOCATE(SharedData& s) { stop_not_available(s, "SAMG -- ALGEBRAIC MULTI-GRID SOLUTION PACKAGE"); }
-void SAMG_READ_STATIC(SharedData& s) { stop_not_available(s, "SAMG_READ_STATIC"); }
-void SAMG_SOLVE(SharedData& s) { stop_not_available(s, "SAMG_SOLVE"); }
 
 void PCG5_ALLOCATE(SharedData& s) { stop_not_available(s, "PCG5 -- ITERATIVE SPARSE MATRIX SOLVER"); }
 void PCG5_SETUP(SharedData& s) { stop_not_available(s, "PCG5_SETUP"); }

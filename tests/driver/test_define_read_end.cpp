@@ -110,7 +110,7 @@ TEST(PackagesNotBuilt, StopTheRunWithOneLineAtTheirFirstStep) {
         bool after_allocation;  // stopped in the read pass
     };
     const Case cases[] = {
-        {"RCH 12 t.pkg", " RSF4 -- RECHARGE SEEPAGE FACE PACKAGE IS NOT AVAILABLE IN THIS BUILD", false},
+        {"FWL 12 t.pkg", " FWL4 -- FRACTURED-WELL PACKAGE IS NOT AVAILABLE IN THIS BUILD", false},
         {"LAK 12 t.pkg", " LAK2 -- LAKE PACKAGE IS NOT AVAILABLE IN THIS BUILD", false},
         {"EVT 12 t.pkg", " EVT1 -- EVAPOTRANSPIRATION PACKAGE IS NOT AVAILABLE IN THIS BUILD", false},
         {"ZNB 12 t.pkg", " ZNB1 -- ZONE BUDGET MODULE IS NOT AVAILABLE IN THIS BUILD", false},

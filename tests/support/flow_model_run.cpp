@@ -20,6 +20,7 @@
 #include "newton/global_system.hpp"
 #include "solvers/pcg2.hpp"
 #include "solvers/pcg4.hpp"
+#include "solvers/samg.hpp"
 #include "solvers/sip1.hpp"
 #include "support/dense_reference.hpp"
 #include "utilities/fortran_io.hpp"
@@ -104,11 +105,14 @@ void FlowModelRun::time_step() {
         list_formulate(s, pk);
         if (after_formulate) after_formulate(*this);
         if (use_model_solver) {
-            if (s.iunit(13) >= 1) {  // the driver's sparse path: grid rows, then all rows solved
+            if (s.iunit(13) >= 1 || s.iunit(34) >= 1) {  // the driver's sparse path: grid rows, then all rows solved
                 s.SOLVER_ROW_FIRST = 1;
                 s.SOLVER_ROW_LAST = s.TOTAL_NODE_COUNT;
                 UTIL_NR_LOAD_GW_COEFFICIENTS(s);
-                PCG4_SOLVE(s, pk.pcg4);
+                if (s.iunit(13) >= 1)
+                    PCG4_SOLVE(s, pk.pcg4);
+                else
+                    SAMG_SOLVE(s, pk.samg);
             } else if (on(s, 15)) {
                 PCG2_SOLVE(s, pk.pcg2);
             } else {
@@ -245,6 +249,32 @@ bool printable(const std::vector<unsigned char>& b, std::size_t from, std::size_
 
 }  // namespace
 
+std::vector<LayerRecord> read_layer_records(const std::filesystem::path& file) {
+    constexpr std::size_t HEADER_BYTES = 44;
+    const std::vector<unsigned char> b = read_bytes(file);
+    std::vector<LayerRecord> records;
+    std::size_t at = 0;
+    while (at < b.size()) {
+        if (at + HEADER_BYTES > b.size()) throw std::runtime_error("layer-array file ends inside a header");
+        LayerRecord r;
+        r.kstp = i4(b, at);
+        r.kper = i4(b, at + 4);
+        r.pertim = r4(b, at + 8);
+        r.totim = r4(b, at + 12);
+        r.label.assign(reinterpret_cast<const char*>(b.data() + at + 16), 16);
+        r.ncol = i4(b, at + 32);
+        r.nrow = i4(b, at + 36);
+        r.layer = i4(b, at + 40);
+        at += HEADER_BYTES;
+        const std::size_t n = static_cast<std::size_t>(r.ncol) * static_cast<std::size_t>(r.nrow);
+        if (at + 4 * n > b.size()) throw std::runtime_error("layer-array file ends inside a record");
+        for (std::size_t i = 0; i < n; ++i) r.values.push_back(r4(b, at + 4 * i));
+        at += 4 * n;
+        records.push_back(std::move(r));
+    }
+    return records;
+}
+
 std::vector<CbbRecord> read_cell_by_cell(const std::filesystem::path& file, bool framed, bool times_in_header) {
     ByteReader in(read_bytes(file), framed);
     std::vector<CbbRecord> records;
@@ -289,6 +319,12 @@ std::vector<CbbRecord> read_cell_by_cell(const std::filesystem::path& file, bool
             r.totim = r4(t, 12);
             if (r.type == 1) {
                 r.values = floats(in.record(4 * cells));
+            } else if (r.type == 3) {
+                const std::vector<unsigned char> layers = in.record(4 * cells / std::abs(r.nlay));
+                for (std::size_t i = 0; i < layers.size() / 4; ++i) r.indicator.push_back(i4(layers, 4 * i));
+                r.values = floats(in.record(4 * cells / std::abs(r.nlay)));
+            } else if (r.type == 4) {
+                r.values = floats(in.record(4 * cells / std::abs(r.nlay)));
             } else if (r.type == 2) {
                 const int count = i4(in.record(4), 0);
                 for (int e = 0; e < count; ++e) {
@@ -302,6 +338,27 @@ std::vector<CbbRecord> read_cell_by_cell(const std::filesystem::path& file, bool
         records.push_back(std::move(r));
     }
     return records;
+}
+
+std::vector<LayerArray> read_layer_arrays(const std::filesystem::path& file, bool framed) {
+    ByteReader in(read_bytes(file), framed);
+    std::vector<LayerArray> arrays;
+    while (!in.done()) {
+        const std::vector<unsigned char> h = in.record(44);
+        LayerArray a;
+        a.kstp = i4(h, 0);
+        a.kper = i4(h, 4);
+        a.pertim = r4(h, 8);
+        a.totim = r4(h, 12);
+        a.label.assign(reinterpret_cast<const char*>(h.data() + 16), 16);
+        a.ncol = i4(h, 32);
+        a.nrow = i4(h, 36);
+        a.layer = i4(h, 40);
+        const std::vector<unsigned char> v = in.record(4 * static_cast<std::size_t>(a.ncol) * static_cast<std::size_t>(a.nrow));
+        for (std::size_t i = 0; i < v.size() / 4; ++i) a.values.push_back(r4(v, 4 * i));
+        arrays.push_back(std::move(a));
+    }
+    return arrays;
 }
 
 }  // namespace pelorin::test

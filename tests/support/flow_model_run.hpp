@@ -13,9 +13,9 @@
 // default: the cell system solved exactly in 8-byte arithmetic, an
 // iteration ending when the largest head change of an active cell is below
 // `closure`. With use_model_solver the model's solver (conjugate gradients
-// when the name file names PG2, PCG4 on the global system with the grid rows
-// loaded first when it names PG4, else the strongly implicit procedure)
-// solves instead and decides closure.
+// when the name file names PG2, PCG4 or the multigrid package on the global
+// system with the grid rows loaded first when it names PG4 or LMG, else the
+// strongly implicit procedure) solves instead and decides closure.
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -86,15 +86,39 @@ struct CbbRecord {
     std::string label;
     int ncol = 0, nrow = 0, nlay = 0;     // nlay < 0: compact form
     std::size_t header_bytes = 0;
-    int type = 0;                          // compact: 1 array, 2 list
+    int type = 0;                          // compact: 1 array, 2 list, 3 layer-indicator array, 4 layer 1
     float delt = 0.0f;
-    std::vector<float> values;             // full array, or compact type 1
+    std::vector<float> values;             // full array, compact type 1, or the one layer of types 3 and 4
+    std::vector<int> indicator;            // compact type 3: the layer of each column and row
     std::vector<std::pair<int, float>> list;   // compact type 2: cell number, value
 };
+
+// One layer-array record pair (heads, drawdowns) as the program saves it.
+struct LayerRecord {
+    int kstp = 0, kper = 0;
+    float pertim = 0.0f, totim = 0.0f;
+    std::string label;
+    int ncol = 0, nrow = 0, layer = 0;
+    std::vector<float> values;   // ncol x nrow, column fastest
+};
+
+// Reads every record pair of a layer-array file written without record
+// markers (start modes 1 and 3).
+std::vector<LayerRecord> read_layer_records(const std::filesystem::path& file);
 
 // Reads every record of a cell-by-cell file. framed: records between 4-byte
 // length markers (start modes 2 and 4), else raw bytes (modes 1 and 3);
 // times_in_header: the full header carries PERTIM and TOTIM (option 0).
 std::vector<CbbRecord> read_cell_by_cell(const std::filesystem::path& file, bool framed, bool times_in_header);
+
+// One layer-array record pair (heads, drawdowns) as the layer-array writer lays it out.
+struct LayerArray {
+    int kstp = 0, kper = 0;
+    float pertim = 0.0f, totim = 0.0f;
+    std::string label;
+    int ncol = 0, nrow = 0, layer = 0;
+    std::vector<float> values;
+};
+std::vector<LayerArray> read_layer_arrays(const std::filesystem::path& file, bool framed);
 
 }  // namespace pelorin::test

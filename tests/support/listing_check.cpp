@@ -47,4 +47,43 @@ std::string joined(const std::vector<std::string>& lines) {
     return s;
 }
 
+const BudgetTableTerm* BudgetTable::term(const std::string& label) const {
+    for (const BudgetTableTerm& t : terms)
+        if (t.label == label) return &t;
+    return nullptr;
+}
+
+std::vector<BudgetTable> budget_tables(const std::vector<std::string>& lines) {
+    // Term lines: (4X,A16,' =',A17,6X,A16,' =',A17), the cumulative value
+    // at columns 23 to 39 and the rate at 64 to 80.
+    auto is_term = [](const std::string& l) { return l.size() > 63 && l.compare(20, 2, " =") == 0; };
+    auto value = [](const std::string& l, std::size_t at) { return std::stod(l.substr(at, 17)); };
+    const std::string head = "  VOLUMETRIC BUDGET FOR ENTIRE MODEL AT END OF TIME STEP";
+    std::vector<BudgetTable> tables;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].rfind(head, 0) != 0) continue;
+        BudgetTable t;
+        t.kstp = std::stoi(lines[i].substr(head.size(), 8));
+        t.kper = std::stoi(lines[i].substr(head.size() + 8 + 17, 8));
+        std::size_t k = i + 1;
+        while (k < lines.size() && lines[k].find("IN:") == std::string::npos) ++k;
+        for (k += 2; k < lines.size() && is_term(lines[k]); ++k) {
+            BudgetTableTerm term;
+            term.label = lines[k].substr(4, 16);
+            term.cumulative_in = value(lines[k], 22);
+            term.rate_in = value(lines[k], 63);
+            t.terms.push_back(term);
+        }
+        while (k < lines.size() && lines[k].find("OUT:") == std::string::npos) ++k;
+        std::size_t m = 0;
+        for (k += 2; k < lines.size() && is_term(lines[k]) && m < t.terms.size(); ++k, ++m) {
+            t.terms[m].cumulative_out = value(lines[k], 22);
+            t.terms[m].rate_out = value(lines[k], 63);
+        }
+        tables.push_back(std::move(t));
+        i = k;
+    }
+    return tables;
+}
+
 }  // namespace pelorin::test

@@ -24,4 +24,18 @@ bool has_blocks_in_order(const std::vector<std::string>& lines,
 // The lines joined with line ends, for failure messages.
 std::string joined(const std::vector<std::string>& lines);
 
+// One term of a volumetric budget table as the listing prints it.
+struct BudgetTableTerm {
+    std::string label;   // 16 characters
+    double cumulative_in = 0.0, rate_in = 0.0, cumulative_out = 0.0, rate_out = 0.0;
+};
+struct BudgetTable {
+    int kstp = 0, kper = 0;
+    std::vector<BudgetTableTerm> terms;   // in the order of the table
+    // The term of that label; null when the table has none.
+    const BudgetTableTerm* term(const std::string& label) const;
+};
+// Every volumetric budget table of a listing, in order.
+std::vector<BudgetTable> budget_tables(const std::vector<std::string>& lines);
+
 }  // namespace pelorin::test

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -113,6 +114,12 @@ std::vector<unsigned char> read_bytes(const fs::path& file) {
 void write_text(const fs::path& file, const std::string& text) {
     std::ofstream out(file, std::ios::binary);
     out << text;
+}
+
+std::string fixed_fields(const std::vector<std::string>& values) {
+    std::string line;
+    for (const std::string& v : values) line += std::string(10 - std::min<std::size_t>(v.size(), 10), ' ') + v;
+    return line + "\n";
 }
 
 std::string rtrim(const std::string& s) {

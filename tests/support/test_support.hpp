@@ -49,6 +49,10 @@ void write_text(const std::filesystem::path& file, const std::string& text);
 // Trailing blanks removed.
 std::string rtrim(const std::string& s);
 
+// One input record of fixed 10-column fields: each value right-aligned in
+// its field (at most 10 characters), with the line end.
+std::string fixed_fields(const std::vector<std::string>& values);
+
 // A routine run in this process that should stop the run: whether it did,
 // with which exit status, and what it wrote on standard output (the console,
 // and unit 6 while that is not connected), all units flushed.

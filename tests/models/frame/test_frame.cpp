@@ -169,9 +169,12 @@ TEST(FrameModel, InputErrorsStopWithTheirMessages) {
         auto r = m.run();
         EXPECT_EQ(r.exit_status, 1) << c.what << r.console;
         const auto lst = m.listing();
-        if (!c.listing.empty()) EXPECT_GE(find_block(lst, c.listing), 0) << c.what << joined(lst);
-        if (!c.console.empty())
+        if (!c.listing.empty()) {
+            EXPECT_GE(find_block(lst, c.listing), 0) << c.what << joined(lst);
+        }
+        if (!c.console.empty()) {
             EXPECT_GE(find_block(test::trimmed_lines_of(r.console), {c.console}), 0) << c.what << r.console;
+        }
         EXPECT_EQ(test::read_lines(m.dir / "KESSTMP.DAT"), std::vector<std::string>{"    0  Run begun"}) << c.what;
     }
 }

@@ -1,0 +1,20 @@
+// A transient stress period needs the storage arrays, which a flow package
+// defined steady-state never reserved: such a period stops the run.
+#include "aquifer/bcf4.hpp"
+
+#include "utilities/fortran_io.hpp"
+#include "utilities/stop.hpp"
+
+namespace pelorin {
+
+void BCF4_CHECK_PERIOD_TRANSIENT(const SharedData& s) {
+    if (s.ISS != 0 || s.FLOW_DEFINED_STEADY == 0) return;
+    fio::check_write(fio::write(s.LIST_UNIT,
+                                "(1X,/1X,'TRANSIENT STRESS PERIOD',I6,' IS NOT ALLOWED: THE BCF PACKAGE WAS DEFINED',"
+                                "' STEADY-STATE (ISS NONZERO)',/1X,'AND HAS NO STORAGE ARRAYS.  SET ISS TO 0 IN',"
+                                "' THE BCF PACKAGE.  STOPPING!')",
+                                s.KPER));
+    stop_run(EXIT_INPUT_ERROR, "transient period after a steady flow-package definition");
+}
+
+}  // namespace pelorin

@@ -1,0 +1,39 @@
+// A failed step under adaptive time stepping: reported, cut to a fifth and
+// put back to the start of the step, so that the attempt runs again with
+// the shorter step; or, when the cut would fall below the minimum step
+// length, brought to its stop.
+#include <algorithm>
+
+#include "basic/ato4.hpp"
+#include "boundaries/boundary_stubs.hpp"
+#include "driver/later_paths.hpp"
+#include "driver/step_phases.hpp"
+#include "transport/transport_stubs.hpp"
+
+namespace pelorin {
+
+bool retry_failed_step(SharedData& s, Packages& pk, RunState& run) {
+    auto on = [&s](int slot) { return s.iunit(slot) >= 1; };
+    const bool density_in_iterations = s.NDENS >= 1 && s.ILAG == 0;
+
+    /*  4 */ if (s.NDENS >= 1) {
+                 print_head_change_table(s);
+                 if (s.ILAG == 0)
+                     for (int k = 1; k <= s.NDENS; ++k) TRA1_PRINT_CHANGES(s, k);
+             }
+    // The interception, structure-rule and sub-step arrays that a cut also
+    // restores join the restores when their packages keep them.
+    /*  5 */ ATO4_RETRY_STEP(s);
+    /*  6 */ if (run.NSUBDC > 1) restore_surface_step_start(s, pk, run);
+    /*  7 */ if (density_in_iterations && s.IATOSTOP != 1) restore_density_step_start(s, pk, run);
+    /*  8 */ if (on(30)) {
+                 FHB1_ADVANCE(s);
+                 if (s.FHB_EVENT_FLAG != 0) s.NEXT_EVENT_TIME = std::min(s.NEXT_EVENT_TIME, s.FHB_NEXT_TIME);
+             }
+             if (on(20)) CHD1_ADVANCE(s, pk.chd1);
+    /*  9 */ if (s.IATOSTOP != 1) return true;
+    /* 10 */ stop_below_minimum_step(s);
+             return false;
+}
+
+}  // namespace pelorin

@@ -1,0 +1,10 @@
+RECHARGE MOUND ON ROW MODEL R: ONE LAYER, ONE ROW, ELEVEN COLUMNS OF 10 BY 10
+TRANSMISSIVITY 100, COLUMNS 1 AND 11 FIXED AT 100, RECHARGE 0.01 PER UNIT AREA
+         1         1        11         1         4
+
+         1         0
+INTERNAL 1 (FREE) -1
+-1 1 1 1 1 1 1 1 1 1 -1
+    -999.0       0.0
+CONSTANT      100.0
+       1.0         1       1.0                   0

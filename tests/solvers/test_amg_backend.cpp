@@ -1,0 +1,231 @@
+// The multigrid back end on small compressed-row blocks, against the dense
+// reference solution of the same equations.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "solvers/amg_backend.hpp"
+#include "support/dense_reference.hpp"
+
+namespace pelorin::test {
+namespace {
+
+// A system in the layout of the global system: 1-based positions and
+// columns, the diagonal first in every row.
+struct Csr {
+    int n = 0;
+    std::vector<std::int32_t> ia{1};
+    std::vector<std::int32_t> ja;
+    std::vector<double> a;
+    std::vector<double> rhs;
+
+    void begin_row(double diagonal, double b) {
+        ja.push_back(++n);
+        a.push_back(diagonal);
+        rhs.push_back(b);
+        ia.push_back(ia.back() + 1);
+    }
+    void entry(int column, double value) {
+        ja.push_back(column);
+        a.push_back(value);
+        ++ia.back();
+    }
+};
+
+// nc x nr grid, conductance varying from face to face, storage 0.05 and a
+// source per cell, as the interface hands it over (positive diagonal).
+// Cells in `held` are identity rows holding 10 + their number, while their
+// neighbours keep the coupling to them. `drift` > 0 adds an upstream term
+// along the rows, which makes the matrix non-symmetric.
+Csr grid_system(int nc, int nr, const std::vector<int>& held, double drift = 0.0) {
+    auto cond = [](int n, int m) { return 0.5 + 0.37 * ((n * 7 + m * 3) % 5); };
+    auto is_held = [&](int n) {
+        for (int h : held)
+            if (h == n) return true;
+        return false;
+    };
+    Csr c;
+    for (int r = 0; r < nr; ++r)
+        for (int col = 0; col < nc; ++col) {
+            const int n = r * nc + col + 1;
+            if (is_held(n)) {
+                c.begin_row(1.0, 10.0 + n);
+                continue;
+            }
+            std::vector<std::pair<int, double>> links;
+            if (r > 0) links.push_back({n - nc, cond(n - nc, n)});
+            if (col > 0) links.push_back({n - 1, cond(n - 1, n) + drift});
+            if (col + 1 < nc) links.push_back({n + 1, cond(n, n + 1)});
+            if (r + 1 < nr) links.push_back({n + nc, cond(n, n + nc)});
+            double d = 0.05;
+            for (auto& l : links) d += l.second;
+            c.begin_row(d, 0.05 * 3.0 + 0.01 * n);
+            for (auto& l : links) c.entry(l.first, -l.second);
+        }
+    return c;
+}
+
+struct Block {
+    Csr& c;
+    std::vector<double> u;
+    std::vector<double> known;
+    AmgSystem sys;
+
+    Block(Csr& csr, int first, int last, double guess)
+        : c(csr), u(csr.n, guess), known(csr.n, 0.0) {
+        sys.first = first;
+        sys.last = last;
+        sys.node_count = c.n;
+        sys.ia = {c.ia.data(), c.ia.size()};
+        sys.ja = {c.ja.data(), c.ja.size()};
+        sys.a = {c.a.data(), c.a.size()};
+        sys.rhs = {c.rhs.data(), c.rhs.size()};
+        sys.u = {u.data(), u.size()};
+        sys.known = {known.data(), known.size()};
+    }
+};
+
+double largest_difference(const std::vector<double>& x, const std::vector<double>& y, int first, int last) {
+    double d = 0.0;
+    for (int i = first; i <= last; ++i) d = std::max(d, std::fabs(x[i - 1] - y[i - 1]));
+    return d;
+}
+
+TEST(AmgBackend, HeldRowsLeaveASymmetricSystemSolvedByConjugateGradients) {
+    Csr c = grid_system(6, 5, {1, 12, 30});
+    const std::vector<double> ref = solve_csr_system(c.n, c.ia, c.ja, c.a, c.rhs);
+    Block b(c, 1, c.n, 0.0);
+    const AmgResult r = amg_solve(b.sys, {1.0e-12, 50});
+    EXPECT_EQ(r.ierr, 0);
+    EXPECT_TRUE(r.symmetric);
+    EXPECT_EQ(r.coupled_rows, c.n - 3);
+    EXPECT_LE(r.relative_residual, 1.0e-12);
+    EXPECT_LT(largest_difference(b.u, ref, 1, c.n), 1.0e-9);
+    EXPECT_EQ(b.u[11], 22.0);  // a held row keeps its value exactly
+}
+
+TEST(AmgBackend, NonSymmetricSystemSolvedByGmres) {
+    Csr c = grid_system(7, 4, {5}, 0.8);
+    const std::vector<double> ref = solve_csr_system(c.n, c.ia, c.ja, c.a, c.rhs);
+    Block b(c, 1, c.n, 1.0);
+    const AmgResult r = amg_solve(b.sys, {1.0e-12, 60});
+    EXPECT_EQ(r.ierr, 0);
+    EXPECT_FALSE(r.symmetric);
+    EXPECT_LT(largest_difference(b.u, ref, 1, c.n), 1.0e-9);
+}
+
+// Rows 9..23 of a 30-row system, their columns outside the block taking the
+// known values: with the full solution as known values the block gives the
+// full solution back, and the rows outside are not touched.
+TEST(AmgBackend, ColumnsOutsideTheBlockAreKnownValues) {
+    Csr c = grid_system(6, 5, {});
+    const std::vector<double> ref = solve_csr_system(c.n, c.ia, c.ja, c.a, c.rhs);
+    Block b(c, 9, 23, -3.0);
+    b.known = ref;
+    b.sys.known = {b.known.data(), b.known.size()};
+    const AmgResult r = amg_solve(b.sys, {1.0e-12, 50});
+    ASSERT_EQ(r.ierr, 0);
+    EXPECT_EQ(r.coupled_rows, 15);
+    EXPECT_LT(largest_difference(b.u, ref, 9, 23), 1.0e-9);
+    for (int i : {1, 8, 24, 30}) EXPECT_EQ(b.u[i - 1], -3.0) << "row " << i;
+}
+
+// A column stored twice adds its two values; an empty slot (value 0, column
+// 0) takes no part.
+TEST(AmgBackend, RepeatedColumnsAddAndEmptySlotsAreSkipped) {
+    Csr plain = grid_system(4, 3, {});
+    const std::vector<double> ref = solve_csr_system(plain.n, plain.ia, plain.ja, plain.a, plain.rhs);
+    Csr c;
+    for (int i = 1; i <= plain.n; ++i) {
+        const int p0 = plain.ia[i - 1];
+        c.begin_row(plain.a[p0 - 1], plain.rhs[i - 1]);
+        for (int p = p0 + 1; p < plain.ia[i]; ++p) {
+            c.entry(plain.ja[p - 1], 0.25 * plain.a[p - 1]);
+            c.entry(plain.ja[p - 1], 0.75 * plain.a[p - 1]);
+        }
+        c.entry(0, 0.0);
+    }
+    Block b(c, 1, c.n, 0.0);
+    const AmgResult r = amg_solve(b.sys, {1.0e-12, 50});
+    ASSERT_EQ(r.ierr, 0);
+    EXPECT_TRUE(r.symmetric);
+    EXPECT_LT(largest_difference(b.u, ref, 1, c.n), 1.0e-9);
+}
+
+// Rows without couplings inside the block are solved without the library:
+// identity rows, and a row whose only neighbour lies outside the block.
+TEST(AmgBackend, UncoupledRowsAreSolvedDirectly) {
+    Csr c;
+    c.begin_row(1.0, 7.5);           // identity row
+    c.begin_row(4.0, 2.0);           // 4 h2 - 1 h4 = 2, h4 known = 6  ->  h2 = 2
+    c.entry(4, -1.0);
+    c.begin_row(2.0, 3.0);           // isolated
+    c.begin_row(1.0, 6.0);
+    Block b(c, 1, 3, 0.0);
+    b.known[3] = 6.0;
+    const AmgResult r = amg_solve(b.sys, {1.0e-10, 10});
+    EXPECT_EQ(r.ierr, 0);
+    EXPECT_EQ(r.coupled_rows, 0);
+    EXPECT_EQ(b.u[0], 7.5);
+    EXPECT_EQ(b.u[1], 2.0);
+    EXPECT_EQ(b.u[2], 1.5);
+    EXPECT_EQ(b.u[3], 0.0);  // outside the block
+}
+
+TEST(AmgBackend, CycleLimitGivesAWarningAndTheLastIterate) {
+    Csr c = grid_system(30, 30, {1});
+    const std::vector<double> ref = solve_csr_system(c.n, c.ia, c.ja, c.a, c.rhs);
+    Block b(c, 1, c.n, 0.0);
+    const AmgResult r = amg_solve(b.sys, {1.0e-14, 1});
+    EXPECT_EQ(r.ierr, AMG_CYCLE_LIMIT);
+    EXPECT_EQ(r.iterations, 1);
+    EXPECT_GT(r.relative_residual, 1.0e-14);
+    std::vector<double> zero(c.n, 0.0);
+    EXPECT_LT(largest_difference(b.u, ref, 1, c.n), 0.5 * largest_difference(zero, ref, 1, c.n));
+}
+
+TEST(AmgBackend, EmptyBlockDoesNothing) {
+    Csr c = grid_system(3, 3, {});
+    Block b(c, 5, 4, 2.0);
+    const AmgResult r = amg_solve(b.sys, {});
+    EXPECT_EQ(r.ierr, 0);
+    for (double v : b.u) EXPECT_EQ(v, 2.0);
+}
+
+// Faulty input: the code of the table, and the guess left as it was.
+TEST(AmgBackend, FaultyInputIsRefusedWithItsCode) {
+    struct Case {
+        const char* what;
+        int code;
+        void (*spoil)(Block&);
+    };
+    const Case cases[] = {
+        {"values shorter than the last position", 1, [](Block& b) { b.sys.a = {b.c.a.data(), b.c.a.size() - 1}; }},
+        {"row starts shorter than last + 1", 2, [](Block& b) { b.sys.ia = {b.c.ia.data(), b.c.ia.size() - 1}; }},
+        {"columns shorter than the last position", 3,
+         [](Block& b) { b.sys.ja = {b.c.ja.data(), b.c.ja.size() - 1}; }},
+        {"solution shorter than the last row", 4, [](Block& b) { b.sys.u = {b.u.data(), 8}; }},
+        {"right-hand side shorter than the last row", 5, [](Block& b) { b.sys.rhs = {b.c.rhs.data(), 8}; }},
+        {"row starts descending", 7, [](Block& b) { b.c.ia[4] = b.c.ia[3]; }},
+        {"first entry not the diagonal", 7, [](Block& b) { b.c.ja[b.c.ia[4] - 1] = 1; }},
+        {"column beyond the node count", 7, [](Block& b) { b.c.ja[b.c.ia[4]] = 10; }},
+        {"value not finite", 8, [](Block& b) { b.c.a[b.c.ia[2]] = std::numeric_limits<double>::quiet_NaN(); }},
+        {"right-hand side not finite", 8,
+         [](Block& b) { b.c.rhs[6] = std::numeric_limits<double>::infinity(); }},
+        {"zero diagonal", 9, [](Block& b) { b.c.a[b.c.ia[3] - 1] = 0.0; }},
+    };
+    for (const Case& k : cases) {
+        Csr c = grid_system(3, 3, {});
+        Block b(c, 1, c.n, 4.0);
+        k.spoil(b);
+        const AmgResult r = amg_solve(b.sys, {1.0e-10, 20});
+        EXPECT_EQ(r.ierr, k.code) << k.what;
+        for (double v : b.u) EXPECT_EQ(v, 4.0) << k.what;
+    }
+}
+
+}  // namespace
+}  // namespace pelorin::test

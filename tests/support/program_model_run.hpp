@@ -1,0 +1,47 @@
+#pragma once
+// Runs the program on a copy of a model folder of tests/models and reads
+// back what a user looks at: the listing, the budget table, the saved
+// layer arrays (heads) and the cell-by-cell records.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/flow_model_run.hpp"
+#include "support/test_support.hpp"
+
+namespace pelorin::test {
+
+// One change of a copied model file: the first occurrence of `from` becomes `to`.
+struct FileEdit {
+    std::string file;
+    std::string from;
+    std::string to;
+};
+
+// Rates of one budget term as the last volumetric budget table of a listing prints them.
+struct BudgetRates {
+    bool found = false;
+    double in = 0.0, out = 0.0;
+};
+
+class ProgramModelRun {
+public:
+    // Copies the fixture folder (relative to the source tree) into a fresh
+    // folder and applies the edits.
+    explicit ProgramModelRun(const std::string& fixture, const std::vector<FileEdit>& edits = {});
+    // Runs the program with start mode 3 on the name file.
+    RunResult run(const std::string& name_file);
+
+    // A file of the folder, line by line, each without trailing blanks.
+    std::vector<std::string> lines(const std::string& file) const;
+    // Every layer-array record of a file of the folder (start mode 3: no record markers).
+    std::vector<LayerRecord> layer_records(const std::string& file) const { return read_layer_records(dir_ / file); }
+    std::filesystem::path path(const std::string& file) const { return dir_ / file; }
+
+private:
+    TempDir dir_;
+};
+
+BudgetRates last_budget_rates(const std::vector<std::string>& listing, const std::string& label);
+
+}  // namespace pelorin::test
