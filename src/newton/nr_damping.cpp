@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "aquifer/bcf4.hpp"
-#include "aquifer/bcf4_terms.hpp"
 #include "utilities/not_built.hpp"
 
 namespace pelorin {
@@ -45,18 +45,20 @@ void surface_stage_rules(SharedData& s, DoubleView v, DoubleView p, std::size_t 
 
 // The bottoms of the cells, found through each layer's bottom slab.
 struct CellBottoms {
-    explicit CellBottoms(SharedData& s) : BOTTOM(s.BOTTOM()), nrc(s.NCOL * s.NROW), slabs(s) {}
+    explicit CellBottoms(SharedData& s) : BOTTOM(s.BOTTOM()), nrc(s.NCOL * s.NROW), slabs(s.NLAY + 1, -1) {
+        for (int k = 1; k <= s.NLAY; ++k) slabs[static_cast<std::size_t>(k)] = BCF4_BOTTOM_SLAB(s, k);
+    }
     // Bottom of the cell at plane position c of layer k; false when the
     // layer has no bottom.
     bool of(int k, int c, float& b) const {
-        const int sl = slabs.bottom[static_cast<std::size_t>(k)];
+        const int sl = slabs[static_cast<std::size_t>(k)];
         if (sl < 1) return false;
         b = BOTTOM((sl - 1) * nrc + c);
         return true;
     }
     View<float> BOTTOM;
     int nrc;
-    bcf4_terms::LayerSlabs slabs;
+    std::vector<int> slabs;
 };
 
 void raise_to_bottom(DoubleRef h, float b) {

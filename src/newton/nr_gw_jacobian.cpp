@@ -4,8 +4,6 @@
 #include <cmath>
 #include <utility>
 
-#include "aquifer/bcf4_saturation.hpp"
-#include "aquifer/bcf4_terms.hpp"
 #include "aquifer/soil_functions.hpp"
 #include "newton/global_system.hpp"
 #include "utilities/not_built.hpp"
@@ -13,25 +11,6 @@
 namespace pelorin {
 
 namespace {
-
-bool takes_derivatives(int laycon) { return bcf4_type_in(laycon, {1, 3, 4}); }
-
-// Top and bottom of the cell at plane position c of layer k, or false when
-// the layer lacks either.
-bool cell_elevations(SharedData& s, const bcf4_terms::LayerSlabs& slabs, int k, int c, float& top, float& bottom) {
-    const int kt = slabs.top[static_cast<std::size_t>(k)], kb = slabs.bottom[static_cast<std::size_t>(k)];
-    if (kt < 1 || kb < 1) return false;
-    const int nrc = s.NCOL * s.NROW;
-    top = s.TOP()((kt - 1) * nrc + c);
-    bottom = s.BOTTOM()((kb - 1) * nrc + c);
-    return true;
-}
-
-// Derivative of the saturated fraction (h - B)/(T - B) of a convertible cell.
-double saturated_fraction_derivative(double h, float top, float bottom) {
-    if (h <= static_cast<double>(bottom)) return static_cast<double>(1.0e-10f);
-    return static_cast<double>(1.0f / (top - bottom));
-}
 
 // The additions of one face (n, m) of the grid. `activity_tests`: a fixed
 // or inactive cell's own term is 0 (horizontal faces). `m_factor`: the face
@@ -82,47 +61,13 @@ std::span<const FracturedWellBore> fractured_well_bores(const SharedData& s, flo
 
 }  // namespace
 
-void NR_GW_CELL_DERIVATIVES(SharedData& s, Bcf4Package& p) {
+bool nr_cell_elevations(SharedData& s, int k, int c, float& top, float& bottom) {
+    const int kt = BCF4_TOP_SLAB(s, k), kb = BCF4_BOTTOM_SLAB(s, k);
+    if (kt < 1 || kb < 1) return false;
     const int nrc = s.NCOL * s.NROW;
-    const View<std::int32_t> ib = s.IBOUND();
-    const DoubleView h = s.HNEW(), S = s.SATURATION(), d = s.NR_GW_CELL_DERIVATIVE();
-    const bool variably_saturated = s.VS_LAYER_COUNT >= 1;
-    const double delta = s.NR_PERTURBATION;
-    const bcf4_terms::RelativePermeability kr(s, p);
-    const bcf4_terms::LayerSlabs slabs(s);
-    const SoilFunctionArrays soil = p.soil_arrays(s);
-    const AirPhaseConstants air = p.air_phase(s);
-    for (int k = 1; k <= s.NLAY; ++k) {
-        const int type = s.LAYCON[k - 1];
-        if (!takes_derivatives(type)) continue;
-        const int soil_slab = slabs.secondary[static_cast<std::size_t>(k)];
-        const bool soil_functions = s.SOIL_FUNCTION_CODE != 0 && type != 4;
-        for (int c = 1; c <= nrc; ++c) {
-            const int n = (k - 1) * nrc + c;
-            if (ib(n) == 0) {
-                d(n) = 0.0;
-                continue;
-            }
-            float top = 1.0e10f, bottom = 0.0f;
-            if (type == 1 && !variably_saturated) {
-                bottom = s.BOTTOM()((slabs.bottom[static_cast<std::size_t>(k)] - 1) * nrc + c);
-            } else {
-                cell_elevations(s, slabs, k, c, top, bottom);
-            }
-            if (!variably_saturated) {
-                d(n) = saturated_fraction_derivative(h(n), top, bottom);
-                continue;
-            }
-            const double kr0 = kr.of(S(n), soil_slab, c, type);
-            double S1 = 0.0;
-            if (soil_functions) {
-                S1 = soil_function_saturation(h(n) + delta, top, bottom, k, soil_slab, c, n, s.NLAY, nrc, soil, air);
-            } else {
-                SATFUN_PSEUDO_SOIL_SATURATION(h(n) + delta, S1, top, bottom);
-            }
-            d(n) = (kr.of(S1, soil_slab, c, type) - kr0) / delta;
-        }
-    }
+    top = s.TOP()((kt - 1) * nrc + c);
+    bottom = s.BOTTOM()((kb - 1) * nrc + c);
+    return true;
 }
 
 void NR_GW_NEIGHBOUR_TERMS(SharedData& s) {
@@ -165,7 +110,6 @@ void NR_FWL_WELLBORE_TERMS(SharedData& s, std::span<const FracturedWellBore> wel
     const View<std::int32_t> ib = s.IBOUND();
     const DoubleView h = s.HNEW();
     const FaceTerms rows = face_terms(s);
-    const bcf4_terms::LayerSlabs slabs(s);
     // Derivative of the pseudo-soil saturation, clamped to [0, 1], at head x.
     auto saturation_slope = [&](double x, float top, float bottom) {
         double above = 0.0, at = 0.0;
@@ -180,7 +124,7 @@ void NR_FWL_WELLBORE_TERMS(SharedData& s, std::span<const FracturedWellBore> wel
             const int type = s.LAYCON[j - 1];
             if (ib(n) == 0 || ib(m) == 0 || type == 0 || type == 2) continue;
             float top_n = 0.0f, bottom_n = 0.0f, top_m = 0.0f, bottom_m = 0.0f;
-            if (!cell_elevations(s, slabs, j, c, top_n, bottom_n) || !cell_elevations(s, slabs, j + 1, c, top_m, bottom_m))
+            if (!nr_cell_elevations(s, j, c, top_n, bottom_n) || !nr_cell_elevations(s, j + 1, c, top_m, bottom_m))
                 continue;
             if (j + 1 == w.last_layer) bottom_m = w.bottom;
             const float U = (top_n + bottom_n) / 2.0f;

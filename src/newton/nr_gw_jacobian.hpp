@@ -41,7 +41,12 @@ void UTIL_NR_GW_JACOBIAN(SharedData& s, Bcf4Package& p);
 //     saturation at HNEW(n) + NR_PERTURBATION by the soil functions (the
 //     pseudo-soil curve with code 0 and in layers of type 4), kr the
 //     relative permeability as the formulation evaluates it.
+// Part of the flow package (it evaluates the factor as its formulation does).
 void NR_GW_CELL_DERIVATIVES(SharedData& s, Bcf4Package& p);
+
+// Top and bottom of the cell at plane position c of layer k (through the
+// layer's slabs); false when the layer lacks either.
+bool nr_cell_elevations(SharedData& s, int k, int c, float& top, float& bottom);
 
 // The terms of the faces between grid cells of layers of type 1, 3, 4 (row,
 // then column faces; vertical faces to the layer below only with soil

@@ -384,18 +384,17 @@ TEST(GroundwaterNewtonTerms, AdditionsAreTheDerivativesOfTheFaceFlows) {
     // whose conductance is linear in the heads, 4e-3 for the soil
     // functions, whose truncation error is then of order 1e-6.
     const Case cases[] = {
-        {"convertible layer, central weighting", convertible_model(), 1e-4, 20},
-        {"van Genuchten over a pseudo-soil layer of type 4", variably_saturated_model(1, 1, "4344"), 1e-4, 30},
-        {"van Genuchten, upstream weighting", variably_saturated_model(1, 0), 1e-4, 20},
-        {"van Genuchten, central weighting", variably_saturated_model(1, 1), 1e-4, 30},
-        {"pseudo-soil curve, upstream weighting", variably_saturated_model(0, 0), 1e-4, 10},
+        {"convertible layer, central weighting", convertible_model(), 1e-2, 20},
+        {"van Genuchten over a pseudo-soil layer of type 4", variably_saturated_model(1, 1, "4344"), 4e-3, 30},
+        {"van Genuchten, upstream weighting", variably_saturated_model(1, 0), 4e-3, 20},
+        {"van Genuchten, central weighting", variably_saturated_model(1, 1), 4e-3, 30},
+        {"pseudo-soil curve, upstream weighting", variably_saturated_model(0, 0), 4e-3, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const JacobianCheck check = check_against_flow_package(c.model, c.eps);
         EXPECT_GE(check.compared, c.at_least_compared);
         EXPECT_LE(check.worst, 1e-3);
-        std::printf("%s: %d %.2e\n", c.name, check.compared, check.worst);
     }
 }
 
