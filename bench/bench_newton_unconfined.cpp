@@ -54,10 +54,15 @@ std::string array_text(const std::vector<double>& v) {
     return out.str();
 }
 
+// With Newton-Raphson record 2 also holds the number of orthogonalisations.
 std::string pg4_text(int nr_flag) {
     char text[200];
-    std::snprintf(text, sizeof text, "%10d%10d%10d%10s%10s%10d%10d\n%10s%10d%10s\n", 200, 200, nr_flag, "0.0", "0.0",
-                  0, 0, "1.0E-4", 2, "1.0E-2");
+    if (nr_flag == 0)
+        std::snprintf(text, sizeof text, "%10d%10d%10d%10s%10s%10d%10d\n%10s%10d%10s\n", 200, 200, 0, "0.0", "0.0", 0,
+                      0, "1.0E-4", 2, "1.0E-2");
+    else
+        std::snprintf(text, sizeof text, "%10d%10d%10d%10s%10s%10d%10d\n%10s%10d%10d%10s\n", 200, 200, nr_flag, "0.0",
+                      "0.0", 0, 0, "1.0E-4", 2, 5, "1.0E-2");
     return text;
 }
 
@@ -95,12 +100,14 @@ const std::filesystem::path& model_folder() {
         std::snprintf(line, sizeof line, "%10s%10s\n", "-999.0", "0.0");
         bas << line;
         for (int k = 0; k < NL; ++k) bas << array_text(start);
-        std::snprintf(line, sizeof line, "%10s%10d%10s%10s%10d\n", "1.0", 1, "1.0", "SS", 0);
+        std::snprintf(line, sizeof line, "%10s%10d%10s%10s%10d\n", "1.0", 1, "1.0", "", 0);
         bas << line;
         std::ofstream(d / "u.bas") << bas.str();
 
         std::ostringstream bcf;
-        std::snprintf(line, sizeof line, "%10d%10d\n", 1, 0);
+        // Steady, central weighting of the saturated fractions.
+        std::snprintf(line, sizeof line, "%10d%10d%10s%10d%10s%10d%10d%10d%10d%10d\n", 1, 0, "0.0", 0, "0.0", 0, 0, 0,
+                      0, 1);
         bcf << line << "3300000000\nCONSTANT 1.0\nCONSTANT 10.0\nCONSTANT 10.0\n";
         bcf << array_text(log_normal(bits, 5.0)) << "CONSTANT 50.0\nCONSTANT 0.01\nCONSTANT 110.0\n";
         for (int k = 2; k <= NL; ++k) {

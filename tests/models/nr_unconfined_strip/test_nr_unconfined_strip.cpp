@@ -58,9 +58,19 @@ double rate_discrepancy(const std::vector<std::string>& lst) {
     return d;
 }
 
-StripRun run_strip(const std::string& variant) {
+// One variant (name file) of the strip; `start` replaces the starting head
+// of the 19 active cells (9.0 in the fixture) when given.
+StripRun run_strip(const std::string& variant, const std::string& start = "") {
     TempDir dir;
     copy_fixture("tests/models/nr_unconfined_strip", dir.path());
+    if (!start.empty()) {
+        std::string from = "10.0", to = "10.0";
+        for (int j = 0; j < 19; ++j) {
+            from += " 9.0";
+            to += " " + start;
+        }
+        replace_in_file(dir / "s.bas", from + " 5.0", to + " 5.0");
+    }
     const RunResult r = run_program(dir.path(), {"3", variant + ".nam"});
     StripRun out;
     EXPECT_EQ(r.exit_status, 0) << variant << "\n" << r.console;
@@ -143,8 +153,8 @@ TEST(NewtonUnconfinedStrip, PicardAndNewtonReachTheDupuitParabola) {
 }
 
 TEST(NewtonUnconfinedStrip, BacktrackingShortensAnOvershootingStep) {
-    const StripRun newton = run_strip("newton_low");
-    const StripRun backtrack = run_strip("backtrack_low");
+    const StripRun newton = run_strip("newton", "0.5");
+    const StripRun backtrack = run_strip("backtrack", "0.5");
     expect_dupuit(newton);
     expect_dupuit(backtrack);
     for (std::size_t j = 0; j < newton.heads.size() && j < backtrack.heads.size(); ++j)
