@@ -2,8 +2,9 @@
 // 100 x 100 x 5 cells of 10 by 10: a convertible top layer (bottom 50, top
 // 110) over four confined layers, log-normal hydraulic conductivity (sigma
 // of ln K = 1, fixed seed), fixed heads 100 (column 1) and 90 (column 100)
-// in every layer, recharge 5e-4 per unit area on the top layer; one steady
-// step. Each benchmark runs the whole program in-process on the model files
+// in every layer, recharge 5e-4 per unit area on the top layer, heads
+// starting at 60 (10 above the top layer's bottom), HCLOSE 1e-5, central
+// weighting of the saturated fractions; one steady step. Each benchmark runs the whole program in-process on the model files
 // written once to a temporary folder, and reports the outer iterations of
 // the step as a counter. The PCG5 variants report an error while that
 // package is not part of the build.
@@ -59,10 +60,10 @@ std::string pg4_text(int nr_flag) {
     char text[200];
     if (nr_flag == 0)
         std::snprintf(text, sizeof text, "%10d%10d%10d%10s%10s%10d%10d\n%10s%10d%10s\n", 200, 200, 0, "0.0", "0.0", 0,
-                      0, "1.0E-4", 2, "1.0E-2");
+                      0, "1.0E-5", 2, "1.0E-3");
     else
         std::snprintf(text, sizeof text, "%10d%10d%10d%10s%10s%10d%10d\n%10s%10d%10d%10s\n", 200, 200, nr_flag, "0.0",
-                      "0.0", 0, 0, "1.0E-4", 2, 5, "1.0E-2");
+                      "0.0", 0, 0, "1.0E-5", 2, 5, "1.0E-3");
     return text;
 }
 
@@ -84,7 +85,7 @@ const std::filesystem::path& model_folder() {
         char line[120];
         std::snprintf(line, sizeof line, "%10d%10d%10d%10d%10d\n\n%10d%10d\n", NL, NR, NC, 1, 4, 1, 0);
         bas << line;
-        std::vector<double> ibound(NC * NR, 1.0), start(NC * NR, 95.0);
+        std::vector<double> ibound(NC * NR, 1.0), start(NC * NR, 60.0);
         for (int i = 0; i < NR; ++i) {
             ibound[static_cast<std::size_t>(i * NC)] = ibound[static_cast<std::size_t>(i * NC + NC - 1)] = -1;
             start[static_cast<std::size_t>(i * NC)] = 100.0;
