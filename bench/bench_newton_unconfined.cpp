@@ -4,8 +4,9 @@
 // of ln K = 1, fixed seed), fixed heads 100 (column 1) and 90 (column 100)
 // in every layer, recharge 5e-4 per unit area on the top layer, heads
 // starting at 60 (10 above the top layer's bottom), HCLOSE 1e-5, central
-// weighting of the saturated fractions; one steady step. Each benchmark runs the whole program in-process on the model files
-// written once to a temporary folder, and reports the outer iterations of
+// weighting of the saturated fractions; one steady step. Each benchmark
+// runs the whole program in-process on the model files written once to a
+// temporary folder, and reports the outer iterations of
 // the step as a counter. The PCG5 variants report an error while that
 // package is not part of the build.
 #include <benchmark/benchmark.h>
