@@ -12,7 +12,8 @@ namespace {
 // storage slabs in a variably saturated run.
 bool is_soil_layer_type(int laycon) { return laycon == 1 || laycon == 3 || laycon == 4; }
 
-// Saturation of one cell on the soil-function path.
+}  // namespace
+
 double soil_function_saturation(double h, float top, float bottom, int k, int soil_slab, int c, int node,
                                 int NLAY, int NRC, const SoilFunctionArrays& soil,
                                 const AirPhaseConstants& air) {
@@ -33,8 +34,6 @@ double soil_function_saturation(double h, float top, float bottom, int k, int so
     }
     return S;
 }
-
-}  // namespace
 
 void copy_cell_soil_table(const SoilFunctionArrays& soil, int NLAY, int NRC, int soil_slab, int c) {
     const int size = soil.SOIL_TABLE_SIZE;

@@ -57,6 +57,16 @@ struct AirPhaseConstants {
 // has no rows.
 void copy_cell_soil_table(const SoilFunctionArrays& soil, int NLAY, int NRC, int soil_slab, int c);
 
+// Saturation at head h of one cell on the soil-function path, as the update
+// below forms it: the retention function of the code at the reference
+// elevation (the top in layer k = 1, the 4-byte mid-cell below), the water
+// head of the air-phase codes, the cell's table for codes 3 and 13. The cell
+// is at plane position c (column fastest) of layer k, global node `node`.
+// The Newton terms of the grid call it at a perturbed head.
+double soil_function_saturation(double h, float top, float bottom, int k, int soil_slab, int c, int node,
+                                int NLAY, int NRC, const SoilFunctionArrays& soil,
+                                const AirPhaseConstants& air);
+
 // Saturation of every active cell (IBOUND nonzero) of layer k; cells with
 // IBOUND 0 keep their value.
 //   soil_slab   the layer's slab in the soil arrays (the count of layers

@@ -2,7 +2,8 @@
 // Pieces of the flow package's cell equations that the formulation, the
 // constant-head budget and the face flows share: the relative-permeability
 // weighting of a face and the density terms of a face. Internal to the flow
-// package.
+// package, apart from the relative permeability of a cell, which the Newton
+// terms of the grid evaluate as the formulation does.
 #include <vector>
 
 #include "aquifer/bcf4.hpp"

@@ -395,6 +395,24 @@ struct SharedData {
         return ws.x_double(NR_GW_CELL_DERIVATIVE_AT, NR_FLAG != 0 ? SUBSURFACE_NODE_COUNT : 0);
     }
 
+    // ------------------------------------------------------------ residual backtracking, damping of new heads
+    // Backtracking (IBACKTR 1): offsets in X of the last accepted iterate and
+    // of the step of the last solve (8-byte, TOTAL_NODE_COUNT values each,
+    // reserved while IBACKTR is 1), the step factor, and what the check keeps
+    // from one call to the next. IBT (the verdict) is among the driver's switches.
+    int HPREV_OFFSET = 1, STEP_VECTOR_OFFSET = 1;
+    float BTDAMP = 1.0f;
+    double BT_REFERENCE_RESIDUAL = 0.0;   // residual of the last accepted iterate
+    double BT_INCOMING_RESIDUAL = 0.0;    // residual of the first test of the outer iteration
+    int BT_COUNT = 0;                     // shortenings in the outer iteration
+    DoubleView BT_ACCEPTED_HEADS() { return ws.x_double(HPREV_OFFSET, IBACKTR == 1 ? TOTAL_NODE_COUNT : 0); }
+    DoubleView BT_STEP() { return ws.x_double(STEP_VECTOR_OFFSET, IBACKTR == 1 ? TOTAL_NODE_COUNT : 0); }
+    // Relaxation of the heads after a solve: the largest change and the
+    // factor of the previous relaxed iteration (restarted at KITER 1), and
+    // the factor of the latest call.
+    double RELAX_PREV_CHANGE = 0.0, RELAX_PREV_FACTOR = 0.0;
+    float NR_RELAXATION_FACTOR = 1.0f;
+
     // ------------------------------------------------------------ output control, step output, budget bookkeeping
     // Output control's state between steps beside the settings above.
     int OC_LAYER_CODE = 0;                        // layer code of the last numeric step record

@@ -10,7 +10,7 @@
 #include "driver/passes.hpp"
 #include "lakes/lake_stubs.hpp"
 #include "landuse/landuse_stubs.hpp"
-#include "newton/newton_stubs.hpp"
+#include "newton/nr_backtracking.hpp"
 #include "observations/observation_stubs.hpp"
 #include "overland/overland_stubs.hpp"
 #include "solvers/solver_choice.hpp"

@@ -14,7 +14,11 @@
 #include "driver/step_phases.hpp"
 #include "lakes/lake_stubs.hpp"
 #include "landuse/landuse_stubs.hpp"
+#include "newton/global_system.hpp"
 #include "newton/newton_stubs.hpp"
+#include "newton/nr_backtracking.hpp"
+#include "newton/nr_damping.hpp"
+#include "newton/nr_gw_jacobian.hpp"
 #include "overland/overland_stubs.hpp"
 #include "streams/stream_stubs.hpp"
 
@@ -24,8 +28,10 @@ namespace {
 
 bool on(const SharedData& s, int slot) { return s.iunit(slot) >= 1; }
 
-// Whether the formulation of the iteration must be repeated before a solve.
-enum class Solution { Solved, FormulateAgain };
+// How the solution of an outer iteration ends: solved; the formulation must
+// be repeated first (backtracking pulled the heads back); or the iterations
+// end as not converged (backtracking found a residual that is not finite).
+enum class Solution { Solved, FormulateAgain, Diverged };
 
 void overland_relative_conductances(SharedData& s) {
     if (s.KRSILOL != 0) OLF1_REL_CONDUCTANCE_GRID(s);
@@ -98,14 +104,15 @@ Solution solve_global_system(SharedData& s, Packages& pk) {
     /*  6 */ if (slot(42) && s.WSS_SYSTEM_COUNT >= 1) WSS_FORMULATE(s);
     /*  7 */ if (s.IBACKTR == 1) {
                  UTIL_NR_BACKTRACK_CHECK(s);
-                 if (s.IBT == 1) {
+                 if (s.IBT == BT_SHORTENED) {
                      if (s.VS_LAYER_COUNT >= 1) BCF4_UPDATE_SATURATION(s, pk.bcf4, CellElevations::Flow);
                      if (slot(25) && s.IDECOUP == 0) overland_relative_conductances(s);
                      return Solution::FormulateAgain;
                  }
+                 if (s.IBT == BT_DIVERGED) return Solution::Diverged;
              }
     /*  8 */ if (s.NR_FLAG != 0) {
-                 UTIL_NR_GW_JACOBIAN(s);
+                 UTIL_NR_GW_JACOBIAN(s, pk.bcf4);
                  if (slot(37)) WL5_FORMULATE_WELLBORE_JACOBIAN(s);
                  if (s.IDECOUP == 0) {
                      if (slot(25)) NR_OLF_DERIVATIVES(s);
@@ -149,11 +156,12 @@ Solution solve(SharedData& s, Packages& pk) {
     /* 3 */ const bool cell_solver_reports_itself = slot(9) || slot(11) || slot(15);
             if (!cell_solver_reports_itself) {
     /* 4 */     if (slot(13) || slot(34) || slot(35)) {
-                    if (solve_global_system(s, pk) == Solution::FormulateAgain) return Solution::FormulateAgain;
+                    const Solution global = solve_global_system(s, pk);
+                    if (global != Solution::Solved) return global;
                 }
     /* 5 */     report_iteration(s);
             }
-    /* 6 */ if (!slot(15) && s.VS_LAYER_COUNT >= 1) UTIL_NR_DAMP_NEW_HEADS(s);
+    /* 6 */ if (!slot(15) && s.VS_LAYER_COUNT >= 1) UTIL_NR_DAMP_NEW_HEADS(s, s.ISS == 0);
     /* 7 */ if (s.IBACKTR == 1) UTIL_NR_BACKTRACK_STEP(s);
     /* 8 */ if (s.SATURATION_FLAG == 1) {
                 BCF4_UPDATE_SATURATION(s, pk.bcf4,
@@ -198,12 +206,19 @@ void flow_iterations(SharedData& s, Packages& pk, RunState& run) {
     }
     for (;;) {
         // A backtracking step that pulled the heads back repeats the
-        // formulation with the same KITER.
-        do {
+        // formulation with the same KITER; a residual that is not finite
+        // ends the iterations as not converged.
+        Solution solution = Solution::FormulateAgain;
+        while (solution == Solution::FormulateAgain) {
             if (s.LURULE >= 1 && s.IOLDTR == 0) RUL1_STORE_TRIGGER_HISTORY(s);
             BAS5_FORMULATE(s);
             if (s.INOGWS != 1) formulate(s, pk);
-        } while (solve(s, pk) == Solution::FormulateAgain);
+            solution = solve(s, pk);
+        }
+        if (solution == Solution::Diverged) {
+            s.CONVERGED_FLAG = 0;
+            return;
+        }
         if (s.NDENS >= 1 && s.ILAG == 0 && density_transport_iteration(s, pk, run)) return;
 
         // Convergence test. A single iteration counts as converged unless

@@ -18,7 +18,7 @@
 #include "driver/step_phases.hpp"
 #include "lakes/lake_stubs.hpp"
 #include "landuse/landuse_stubs.hpp"
-#include "newton/newton_stubs.hpp"
+#include "newton/global_system.hpp"
 #include "observations/observation_stubs.hpp"
 #include "overland/overland_stubs.hpp"
 #include "streams/stream_stubs.hpp"

@@ -78,6 +78,23 @@ TEST(NewtonOptions, ValidationAndEcho) {
     }
 }
 
+TEST(NewtonOptions, FailedEchoStopsTheRun) {
+    // The listing unit connected to nothing: every write fails. Without
+    // Newton-Raphson the echo of IDMPBOT is the only line.
+    for (int nr_flag : {0, 1}) {
+        SCOPED_TRACE(nr_flag);
+        SharedData s = options_run(nr_flag, 0.5f, 0.5f);
+        s.LIST_UNIT = 77;
+        s.ws.X_NEXT_FREE = 101;
+        fio::reset_for_tests();
+        const StopOutcome failed = run_until_stop([&] { UTIL_NR_SETUP(s); });
+        EXPECT_TRUE(failed.stopped);
+        EXPECT_EQ(failed.status, EXIT_INPUT_ERROR);
+        EXPECT_EQ(failed.console, " Error: in writing the output file\n");
+        EXPECT_EQ(s.ws.X_NEXT_FREE, 101);   // nothing reserved
+    }
+}
+
 TEST(NewtonOptions, SlicesReservedInTheirOrder) {
     struct Case {
         const char* name;

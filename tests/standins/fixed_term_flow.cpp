@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "aquifer/bcf4.hpp"
+#include "newton/nr_gw_jacobian.hpp"
 #include "basic/budget.hpp"
 #include "trace.hpp"
 #include "utilities/budget_records.hpp"
@@ -40,6 +41,9 @@ void BCF4_UPDATE_SATURATION(SharedData& s, Bcf4Package&, CellElevations) {
 void BCF4_SATURATION_CONVERGENCE(SharedData& s, Bcf4Package&) {
     stop_not_available(s, "BCF4_SATURATION_CONVERGENCE");
 }
+// The flow package's part of the Newton terms: the stand-in has no
+// head-dependent conductances.
+void NR_GW_CELL_DERIVATIVES(SharedData& s, Bcf4Package&) { stop_not_available(s, "NR_GW_CELL_DERIVATIVES"); }
 
 // The two terms of the step's record; a missing record gives rates of 0.
 void BCF4_BUDGET(SharedData& s, Bcf4Package& p) {

@@ -8,7 +8,8 @@
 //                        in and out (rates); when the step saves cell-by-cell
 //                        flows and IBCFCB is above 0, a further record holds
 //                        the NCOL*NROW*NLAY values saved under
-//                        "   CONSTANT HEAD". It formulates nothing.
+//                        "   CONSTANT HEAD". It formulates nothing (and
+//                        has no Newton-Raphson cell derivatives).
 //   slots 9 and 10       a scripted solver: its input file holds MXITER,
 //   (SIP, DE4)           then one record per solve: the largest change, its
 //                        layer, row and column, the CONVERGED_FLAG to return
