@@ -88,11 +88,15 @@ void write_rates(SharedData& s, const ZoneSeries& z, const ZoneSeriesUser& u) {
     }
 }
 
-// No record in force: ET zones to 0, recharge to its base.
+// No record in force: ET zones to 0; recharge to its base in every column,
+// so that columns outside the zones have their base also before the first
+// record comes into force.
 void write_zero(const ZoneSeries& z, const ZoneSeriesUser& u) {
     for (std::size_t c = 1; c <= u.target.size(); ++c) {
-        if (u.zone_index(c) == 0) continue;
-        u.target(c) = z.recharge ? u.base(c) : 0.0f;
+        if (z.recharge)
+            u.target(c) = u.base(c);
+        else if (u.zone_index(c) != 0)
+            u.target(c) = 0.0f;
     }
 }
 
