@@ -5,17 +5,6 @@
 
 namespace pelorin {
 
-void EVT1_ALLOCATE(SharedData& s) { stop_not_available(s, "EVT1 -- EVAPOTRANSPIRATION PACKAGE"); }
-void EVT1_READ_PERIOD(SharedData& s) { stop_not_available(s, "EVT1_READ_PERIOD"); }
-void EVT1_FORMULATE(SharedData& s, RateArray) { stop_not_available(s, "EVT1_FORMULATE"); }
-void EVT1_BUDGET(SharedData& s, RateArray) { stop_not_available(s, "EVT1_BUDGET"); }
-
-void GWF1ETS1ALP(SharedData& s) { stop_not_available(s, "ET2 -- EVAPOTRANSPIRATION SEGMENTS PACKAGE"); }
-void ET2_READ_PARAMETERS(SharedData& s, int) { stop_not_available(s, "ET2_READ_PARAMETERS"); }
-void ET2_READ_PERIOD(SharedData& s) { stop_not_available(s, "ET2_READ_PERIOD"); }
-void ET2_FORMULATE(SharedData& s, RateArray) { stop_not_available(s, "ET2_FORMULATE"); }
-void ET2_BUDGET(SharedData& s, RateArray) { stop_not_available(s, "ET2_BUDGET"); }
-
 void FHB1_ALLOCATE(SharedData& s) { stop_not_available(s, "FHB1 -- SPECIFIED FLOW PACKAGE"); }
 void FHB1_READ_STATIC(SharedData& s) { stop_not_available(s, "FHB1_READ_STATIC"); }
 void FHB1_SET_HEAD_CELLS(SharedData& s) { stop_not_available(s, "FHB1_SET_HEAD_CELLS"); }

@@ -1,13 +1,13 @@
 #pragma once
-// Boundary and well packages not built yet: evapotranspiration (EVT1) and
-// its segmented form (ET2), flow-and-head boundaries (FHB1), fractured wells
-// (FWL4) and multi-node fracture wells (WL5). The wells, drains, rivers,
-// general-head boundaries, time-varying specified heads, reservoirs and the
-// recharge with seepage faces are built (wel1.hpp, drn1.hpp, riv1.hpp,
-// ghb1.hpp, chd1.hpp, res1.hpp, rsf4.hpp). The define step of each stops the
-// run with the line that the package is not available in this build; the
-// other steps are never reached. Each package replaces its entries here when
-// it is built; the zonal series readers are in zone_series_stubs.hpp.
+// Boundary and well packages not built yet: flow-and-head boundaries (FHB1),
+// fractured wells (FWL4) and multi-node fracture wells (WL5). The wells,
+// drains, rivers, general-head boundaries, time-varying specified heads,
+// reservoirs, the recharge with seepage faces, the evapotranspiration
+// packages and the zonal series are built (wel1.hpp, drn1.hpp, riv1.hpp,
+// ghb1.hpp, chd1.hpp, res1.hpp, rsf4.hpp, evt1.hpp, et2.hpp,
+// zone_series.hpp). The define step of each stops the run with the line
+// that the package is not available in this build; the other steps are
+// never reached. Each package replaces its entries here when it is built.
 #include "basic/shared_data.hpp"
 
 namespace pelorin {
@@ -15,17 +15,6 @@ namespace pelorin {
 // The per-column rate arrays that the driver chooses between when it hands
 // one to an evapotranspiration, recharge or interception routine.
 enum class RateArray { RECHARGE_RATE, IPT_PRECIPITATION, EVT_RATE, ETS_RATE, IPT_PET, IPT_ET_RATE };
-
-void EVT1_ALLOCATE(SharedData& s);
-void EVT1_READ_PERIOD(SharedData& s);
-void EVT1_FORMULATE(SharedData& s, RateArray rate);
-void EVT1_BUDGET(SharedData& s, RateArray rate);
-
-void GWF1ETS1ALP(SharedData& s);
-void ET2_READ_PARAMETERS(SharedData& s, int parameter_print_flag);
-void ET2_READ_PERIOD(SharedData& s);
-void ET2_FORMULATE(SharedData& s, RateArray rate);
-void ET2_BUDGET(SharedData& s, RateArray rate);
 
 void FHB1_ALLOCATE(SharedData& s);
 void FHB1_READ_STATIC(SharedData& s);

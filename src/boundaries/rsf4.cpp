@@ -7,6 +7,7 @@
 
 #include "aquifer/bcf4.hpp"
 #include "basic/budget.hpp"
+#include "boundaries/areal_columns.hpp"
 #include "channel/channel_stubs.hpp"
 #include "overland/olf1_depth_functions.hpp"
 #include "utilities/array_readers.hpp"
@@ -20,7 +21,6 @@ namespace pelorin {
 namespace {
 
 constexpr int RCH_SLOT = 8;
-constexpr std::size_t PROMPT_LENGTH = 45;
 
 // The 4-byte constants of the terms, widened where the arithmetic is 8-byte.
 constexpr float DRAIN_FACTOR = 10000.0f;                               // seepage conductance per unit of COND_ROW, COND_COL
@@ -72,16 +72,7 @@ template <class... A>
     stop_run(EXIT_INPUT_ERROR, note);
 }
 
-// Opens the unit through the opener unless it is connected already.
-void open_unit(SharedData& s, int unit, const char* prompt, const char* type, int status_code, int form_code) {
-    if (!fio::is_connected(unit))
-        UTIL_OPEN_FILE(s, blank_padded(prompt, PROMPT_LENGTH), type, status_code, form_code, unit);
-}
-
 int columns_area(const SharedData& s) { return s.NCOL * s.NROW; }
-
-// 1-based position of column (row i, column j) in the per-column arrays.
-int column_at(const SharedData& s, int i, int j) { return (i - 1) * s.NCOL + j; }
 
 // ---------------------------------------------------------------- define
 
@@ -115,13 +106,13 @@ void define_units(SharedData& s, const RechargePackage& p) {
     if (p.IRCHCB > 0) {
         list(s, "(1X,'CELL-BY-CELL FLOW TERMS WILL BE RECORDED ON UNIT',I3)", p.IRCHCB);
         if (s.RUN_MODE == 2)
-            open_unit(s, p.IRCHCB, "BINARY FILE NAME TO READ RSF C-B-C FLO TERMS?", "CRC", 1, 0);
+            areal_open_unit(s, p.IRCHCB, "BINARY FILE NAME TO READ RSF C-B-C FLO TERMS?", "CRC", 1, 0);
         else
-            open_unit(s, p.IRCHCB, "BINARY FILE NAME TO SAVE RSF C-B-C FLO TERMS?", "CRC", 0, 0);
+            areal_open_unit(s, p.IRCHCB, "BINARY FILE NAME TO SAVE RSF C-B-C FLO TERMS?", "CRC", 0, 0);
     }
     if (s.RUN_MODE != 0 && p.RECHARGE_MASS_FLUX_UNIT > 0) {
         list(s, "(1X,'CELL-BY-CELL FLUX TERMS WILL BE RECORDED ON UNIT',I3)", p.RECHARGE_MASS_FLUX_UNIT);
-        open_unit(s, p.RECHARGE_MASS_FLUX_UNIT, "BINARY FILE TO SAVE \"RSF\" C-B-C MASS FLUXES ?", "TRC", 0, 0);
+        areal_open_unit(s, p.RECHARGE_MASS_FLUX_UNIT, "BINARY FILE TO SAVE \"RSF\" C-B-C MASS FLUXES ?", "TRC", 0, 0);
     }
 }
 
@@ -151,44 +142,6 @@ void reserve_arrays(SharedData& s, RechargePackage& p) {
 
 // ---------------------------------------------------------------- period input
 
-// DELC of column (row i, column j); axisymmetric runs first store the ring
-// width 2 pi r of the column into it.
-float column_width(SharedData& s, int i, int j) {
-    float& delc = s.DELC()(static_cast<std::size_t>(column_at(s, i, j)));
-    if (s.AXISYMMETRIC_FLAG >= 1) delc = BCF4_TWO_PI * s.NODE_RADIUS()(static_cast<std::size_t>(j));
-    return delc;
-}
-
-// Rates per unit area times the cell area, in 4-byte arithmetic.
-void to_volumetric(SharedData& s, View<float> values) {
-    const View<float> delr = s.DELR();
-    for (int i = 1; i <= s.NROW; ++i) {
-        for (int j = 1; j <= s.NCOL; ++j) {
-            const auto c = static_cast<std::size_t>(column_at(s, i, j));
-            const float width = column_width(s, i, j);
-            values(c) = values(c) * delr(c) * width;
-        }
-    }
-}
-
-std::span<float> span_of(View<float> v) { return {v.data(), v.size()}; }
-std::span<std::int32_t> span_of(View<std::int32_t> v) { return {v.data(), v.size()}; }
-
-// Stops the run at the first value of an integer per-column array outside
-// low..high, naming the array, the column and the value.
-void check_column_values(const SharedData& s, View<std::int32_t> values, const char* name, int low, int high,
-                         const char* high_name) {
-    for (int i = 1; i <= s.NROW; ++i) {
-        for (int j = 1; j <= s.NCOL; ++j) {
-            const int v = values(static_cast<std::size_t>(column_at(s, i, j)));
-            if (v >= low && v <= high) continue;
-            fail(s, "recharge index out of range",
-                 "(1X,/1X,'RSF4 ',A,' AT ROW',I8,', COLUMN',I8,': VALUE',I8,' IS OUTSIDE',I8,' TO ',A,'(',I8,')')",
-                 std::string(name), i, j, v, low, std::string(high_name), high);
-        }
-    }
-}
-
 void read_flags(SharedData& s, RechargePackage& p, int& inseep) {
     std::array<std::int32_t, 5> v{};
     if (s.FREE_FORMAT_FLAG == 0) {
@@ -212,11 +165,11 @@ void read_recharge(SharedData& s, RechargePackage& p) {
     const bool zones = p.RECHARGE_ZONE_COUNT > 0;
     const View<float> target = zones ? p.RECHARGE_BASE(s) : p.RECH(s);
     UTIL_READ_REAL_ARRAY_2D(s, span_of(target), "                RECHARGE", s.NROW, s.NCOL, 0, p.unit, s.LIST_UNIT);
-    to_volumetric(s, target);
+    areal_to_volumetric(s, target);
     if (!zones) return;
     const View<std::int32_t> index = p.RECHARGE_ZONE_INDEX(s);
     UTIL_READ_INT_ARRAY_2D(s, span_of(index), "RECHARGE ZONE INDEX ARRY", s.NROW, s.NCOL, 0, p.unit, s.LIST_UNIT);
-    check_column_values(s, index, "RECHARGE ZONE INDEX", 0, p.RECHARGE_ZONE_COUNT, "RECHARGE_ZONE_COUNT");
+    areal_check_column_values(s, index, "RSF4", "RECHARGE ZONE INDEX", 0, p.RECHARGE_ZONE_COUNT, "RECHARGE_ZONE_COUNT");
 }
 
 void read_concentrations(SharedData& s, RechargePackage& p) {
@@ -260,7 +213,7 @@ void read_layer_index(SharedData& s, RechargePackage& p) {
     }
     const View<std::int32_t> irch = p.IRCH(s);
     UTIL_READ_INT_ARRAY_2D(s, span_of(irch), "    RECHARGE LAYER INDEX", s.NROW, s.NCOL, 0, p.unit, s.LIST_UNIT);
-    check_column_values(s, irch, "RECHARGE LAYER INDEX IRCH", 1, s.NLAY, "NLAY");
+    areal_check_column_values(s, irch, "RSF4", "RECHARGE LAYER INDEX IRCH", 1, s.NLAY, "NLAY");
 }
 
 // ---------------------------------------------------------------- terms
@@ -271,7 +224,7 @@ void read_layer_index(SharedData& s, RechargePackage& p) {
 // option 3 when the first cell from the top that is not inactive is fixed.
 int receiving_node(SharedData& s, const RechargePackage& p, int i, int j) {
     const View<std::int32_t> ibound = s.IBOUND();
-    const int c = column_at(s, i, j);
+    const int c = areal_column(s, i, j);
     if (s.OLF_NODE_COUNT >= 1 && ibound(static_cast<std::size_t>(s.SUBSURFACE_NODE_COUNT + c)) != 0) return 0;
     auto active = [&](int layer) {
         const int n = s.node(layer, i, j);
@@ -305,22 +258,12 @@ double drain_conductance(SharedData& s, int n) {
 // Flow of the column's recharge R at head h, with ponding elevation e.
 double recharge_flow(double r, double f, double h, double e) { return r - rsf4_seepage_outflow(f, h - e); }
 
-// HDIAG += d and RHS += d h - q at cell n, in 8-byte arithmetic stored as
-// 4-byte values.
-void add_linearised(SharedData& s, int n, double q, double d, double h) {
-    const auto k = static_cast<std::size_t>(n);
-    float& hdiag = s.HDIAG()(k);
-    float& rhs = s.RHS()(k);
-    hdiag = static_cast<float>(static_cast<double>(hdiag) + d);
-    rhs = static_cast<float>(static_cast<double>(rhs) - q + d * h);
-}
-
 // A flow q(h) and its forward-difference slope into cell n.
 template <class Flow>
 void add_flow_term(SharedData& s, int n, double h, Flow&& q) {
     const double q0 = q(h);
     const double slope = (q(h + DIFFERENCE_STEP) - q0) / DIFFERENCE_STEP;
-    add_linearised(s, n, q0, slope, h);
+    areal_add_linearised(s, n, q0, slope, h);
 }
 
 // The pond over receiving cell n of column (i, j), when the cell takes
@@ -341,9 +284,9 @@ bool pond_of(SharedData& s, const RechargePackage& p, int n, int i, int j, Pond&
     const auto k = static_cast<std::size_t>(n);
     const double highest = std::max(s.HOLD().get(k), s.HNEW().get(k));
     if (!(highest > static_cast<double>(top - TOP_MARGIN))) return false;
-    const auto c = static_cast<std::size_t>(column_at(s, i, j));
+    const auto c = static_cast<std::size_t>(areal_column(s, i, j));
     pond.top = static_cast<double>(top);
-    pond.area = static_cast<double>(column_width(s, i, j) * s.DELR()(c));
+    pond.area = static_cast<double>(areal_column_width(s, i, j) * s.DELR()(c));
     pond.porosity = p.PONDING_POROSITY_FLAG != 0 ? static_cast<double>(p.PONDING_POROSITY(s)(c)) : 1.0;
     return true;
 }
@@ -362,7 +305,7 @@ void add_ponded_storage(SharedData& s, int n, double h, const Pond& pond) {
     const double d1 = ponded_depth(h, pond);
     const double d2 = ponded_depth(h + STORAGE_STEP, pond);
     const double slope = (d2 - d1) * a / STORAGE_STEP;
-    add_linearised(s, n, -a * (d1 - d0), -slope, h);
+    areal_add_linearised(s, n, -a * (d1 - d0), -slope, h);
 }
 
 template <class F>
@@ -370,7 +313,7 @@ void for_each_receiving_cell(SharedData& s, const RechargePackage& p, F&& f) {
     for (int i = 1; i <= s.NROW; ++i) {
         for (int j = 1; j <= s.NCOL; ++j) {
             const int n = receiving_node(s, p, i, j);
-            if (n != 0) f(n, i, j, static_cast<std::size_t>(column_at(s, i, j)));
+            if (n != 0) f(n, i, j, static_cast<std::size_t>(areal_column(s, i, j)));
         }
     }
 }
@@ -465,7 +408,7 @@ double rsf4_seepage_outflow(double f, double x) {
 void RSF4_ALLOCATE(SharedData& s, RechargePackage& p) {
     p.unit = s.iunit(RCH_SLOT);
     list(s, SEEPAGE_KIND.banner, p.unit);
-    open_unit(s, p.unit, "RECHARGE SEEPAGE FACE BOUNDARY PACKAGE INPUT ", "RCH", 1, 1);
+    areal_open_unit(s, p.unit, "RECHARGE SEEPAGE FACE BOUNDARY PACKAGE INPUT ", "RCH", 1, 1);
     read_option_record(s, p, p.maximum);
     p.count = 0;
     p.row_length = s.RUN_MODE != 0 ? 5 : 4;

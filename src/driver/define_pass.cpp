@@ -42,7 +42,7 @@ void define_pass(SharedData& s, Packages& pk, RunState& run) {
                      DRN2_ALLOCATE_RETURN(s, pk.drn1);
                  }
     /* 14 RCH */ if (on(8)) RSF4_ALLOCATE(s, pk.rsf4);
-    /* 15 EVT */ if (on(5)) EVT1_ALLOCATE(s);
+    /* 15 EVT */ if (on(5)) EVT1_ALLOCATE(s, pk.evt1);
     /* 16 TLK */ if (on(6)) TLK1_ALLOCATE(s);
     /* 17 RIV */ if (on(4)) RIV1_ALLOCATE(s, pk.riv1);
     /* 18 GHB */ if (on(7)) GHB1_ALLOCATE(s, pk.ghb1);
@@ -77,7 +77,7 @@ void define_pass(SharedData& s, Packages& pk, RunState& run) {
                      else LAK3_99_ALLOCATE(s);
                  }
     /* 40 GAG */ if (on(40)) GAGE_ALLOCATE(s);
-    /* 41 ET2 */ if (on(41)) GWF1ETS1ALP(s);
+    /* 41 ET2 */ if (on(41)) GWF1ETS1ALP(s, pk.et2);
     /* 42 IBS */ if (on(19)) IBS1_ALLOCATE(s);
     /* 43 CHD */ if (on(20)) CHD1_ALLOCATE(s, pk.chd1);
     /* 44 FHB */ if (on(30)) FHB1_ALLOCATE(s);

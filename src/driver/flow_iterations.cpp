@@ -60,9 +60,10 @@ void formulate(SharedData& s, Packages& pk) {
     /* 11 RCH */ if (mark_for_recharge) LAK3_FLAG_LAKE_CELLS(s, 1);
     /* 12 EVT */ const bool mark_for_et = slot(5) && s.ET_OPTION == 3 && slot(39);
                  if (mark_for_et) LAK3_FLAG_LAKE_CELLS(s, 0);
-    /* 13 EVT */ if (slot(5)) EVT1_FORMULATE(s, interception_rates ? RateArray::IPT_ET_RATE : RateArray::EVT_RATE);
+    /* 13 EVT */ if (slot(5)) EVT1_FORMULATE(s, pk.evt1, rate_array(s, pk, interception_rates ? RateArray::IPT_ET_RATE : RateArray::EVT_RATE));
     /* 14 EVT */ if (mark_for_et) LAK3_FLAG_LAKE_CELLS(s, 1);
-    /* 15 ET2 */ if (slot(41)) ET2_FORMULATE(s, interception_rates ? RateArray::IPT_ET_RATE : RateArray::ETS_RATE);
+    /* 15 ET2 */ if (slot(41))
+                     ET2_FORMULATE(s, pk.et2, rate_array(s, pk, interception_rates ? RateArray::IPT_ET_RATE : RateArray::ETS_RATE));
     /* 16 RIV */ if (slot(4)) RIV1_FORMULATE(s, pk.riv1);
     /* 17 GHB */ if (slot(7)) GHB1_FORMULATE(s, pk.ghb1);
     /* 18 LAK */ if (slot(18)) LAK2_FORMULATE(s);

@@ -6,11 +6,15 @@
 #include "aquifer/bcf4.hpp"
 #include "boundaries/chd1.hpp"
 #include "boundaries/drn1.hpp"
+#include "boundaries/et2.hpp"
+#include "boundaries/evt1.hpp"
 #include "boundaries/ghb1.hpp"
 #include "boundaries/res1.hpp"
 #include "boundaries/riv1.hpp"
 #include "boundaries/rsf4.hpp"
 #include "boundaries/wel1.hpp"
+#include "boundaries/zone_series.hpp"
+#include "boundaries/boundary_stubs.hpp"
 #include "solvers/de45.hpp"
 #include "solvers/pcg2.hpp"
 #include "solvers/pcg4.hpp"
@@ -27,6 +31,11 @@ struct Packages {
     DrainPackage drn1;  // drains (with return flow), slot 3; its DRN2_ALLOCATE_CONC runs in every transport run
     RiverPackage riv1;  // rivers, slot 4
     RechargePackage rsf4;  // recharge with ponding and seepage faces, slot 8
+    EvapotranspirationPackage evt1;  // evapotranspiration, slot 5
+    EtSegmentsPackage et2;           // evapotranspiration segments, slot 41
+    // The zonal series files: recharge, and the one shared by the ET users.
+    ZoneSeries recharge_series = recharge_zone_series();
+    ZoneSeries et_series = et_zone_series();
     GhbPackage ghb1;    // general-head boundaries, slot 7
     SpecifiedHeadPackage chd1;  // time-varying specified heads, slot 20
     ReservoirPackage res1;      // reservoirs, slot 36
@@ -38,5 +47,10 @@ struct Packages {
     Pcg5Package pcg5;   // incomplete factorisation and accelerations on the global system, slot 35
     SamgPackage samg;   // algebraic multigrid on the global system, slot 34
 };
+
+// The per-column rate array `which` of a built package: the maximum ET
+// rates of either ET package or the recharge rates. The interception
+// package's arrays stop the run: that package is not built.
+View<float> rate_array(SharedData& s, Packages& pk, RateArray which);
 
 }  // namespace pelorin

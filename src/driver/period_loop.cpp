@@ -39,8 +39,8 @@ void read_period_input(SharedData& s, Packages& pk, RunState& run) {
                      else DRN1_READ_PERIOD(s, pk.drn1);
                  }
     /* 12 RCH */ if (on(8)) RSF4_READ_PERIOD(s, pk.rsf4);
-    /* 13 EVT */ if (on(5)) EVT1_READ_PERIOD(s);
-    /* 14 ET2 */ if (on(41)) ET2_READ_PERIOD(s);
+    /* 13 EVT */ if (on(5)) EVT1_READ_PERIOD(s, pk.evt1);
+    /* 14 ET2 */ if (on(41)) ET2_READ_PERIOD(s, pk.et2);
     /* 15 RIV */ if (on(4)) RIV1_READ_PERIOD(s, pk.riv1);
     /* 16 GHB */ if (on(7)) GHB1_READ_PERIOD(s, pk.ghb1);
     /* 17 RES */ if (on(36)) RES1_READ_PERIOD(s, pk.res1);

@@ -26,7 +26,7 @@ void step_without_flow_solution(SharedData& s, Packages& pk, RunState& run);
 // recharge and evapotranspiration series, land use and interception, and
 // NEXT_EVENT_TIME rebuilt from their next change times. In decoupled runs
 // only the exchange fluxes of the previous pass are cleared.
-void attempt_set_up(SharedData& s);
+void attempt_set_up(SharedData& s, Packages& pk);
 // The attempts of a step until one is accepted (with adaptive time stepping
 // a failed attempt is cut and repeated), then the output decision, the
 // budget phase and the step output.

@@ -10,7 +10,7 @@
 #include "basic/budget.hpp"
 #include "basic/oc.hpp"
 #include "boundaries/boundary_stubs.hpp"
-#include "boundaries/zone_series_stubs.hpp"
+#include "boundaries/zone_series.hpp"
 #include "channel/channel_stubs.hpp"
 #include "conduits/conduit_stubs.hpp"
 #include "driver/later_paths.hpp"
@@ -69,6 +69,50 @@ RateArray potential_et_array(const SharedData& s) {
     return RateArray::IPT_PET;
 }
 
+// The users of the zonal series: where each writes its rates. The
+// interception package is not built: its users carry no arrays (its define
+// step stops the run before any series is read).
+ZoneSeriesUser recharge_series_user(SharedData& s, Packages& pk) {
+    RechargePackage& p = pk.rsf4;
+    ZoneSeriesUser u;
+    u.slot = 8;
+    u.next_time = &s.RCH_SERIES_NEXT_TIME;
+    if (on(s, 31) && s.INDINS == 1) return u;
+    u.zone_count = p.RECHARGE_ZONE_COUNT;
+    u.target = p.RECH(s);
+    u.zone_index = p.RECHARGE_ZONE_INDEX(s);
+    u.zone_rates = p.ZNRCH(s);
+    u.base = p.RECHARGE_BASE(s);
+    return u;
+}
+
+ZoneSeriesUser et_series_user(SharedData& s, Packages& pk, int slot) {
+    ZoneSeriesUser u;
+    u.slot = slot;
+    if (slot == 41) {
+        EtSegmentsPackage& p = pk.et2;
+        u.next_time = &s.ETS_SERIES_NEXT_TIME;
+        u.zone_count = p.ET2_ZONE_COUNT;
+        u.target = p.ETSR(s);
+        u.zone_index = p.ET2_ZONE_INDEX(s);
+        u.zone_rates = p.ZNETS(s);
+        u.crop = p.CROPCET2(s);
+        u.crop_flag = p.ICCET2;
+    } else if (slot == 5) {
+        EvapotranspirationPackage& p = pk.evt1;
+        u.next_time = &s.EVT_SERIES_NEXT_TIME;
+        u.zone_count = p.EVT_ZONE_COUNT;
+        u.target = p.EVTR(s);
+        u.zone_index = p.EVT_ZONE_INDEX(s);
+        u.zone_rates = p.ZNETS(s);
+        u.crop = p.CROPCEVT(s);
+        u.crop_flag = p.ICCEVT;
+    } else {
+        u.next_time = &s.IPT_ET_SERIES_NEXT_TIME;
+    }
+    return u;
+}
+
 // The zonal evapotranspiration series of one user, and its next change time.
 struct EtSeries {
     int SharedData::*series_switch;
@@ -118,17 +162,14 @@ void step_without_flow_solution(SharedData& s, Packages& pk, RunState& run) {
             per_step_transport(s, pk, run);
 }
 
-void attempt_set_up(SharedData& s) {
+void attempt_set_up(SharedData& s, Packages& pk) {
     if (s.IDECOUP != 0) {
         SWCPL_ZERO(s);
         return;
     }
     /* 1 */ const RateArray potential_et = potential_et_array(s);
-    /* 2 */ if (s.RCH_SERIES_SWITCH >= 1) {
-                const RateArray target =
-                    (on(s, 31) && s.INDINS == 1) ? RateArray::IPT_PRECIPITATION : RateArray::RECHARGE_RATE;
-                RSF4_READ_ZONE_SERIES(s, target, s.TOTIM, s.DELT);
-            }
+    /* 2 */ if (s.RCH_SERIES_SWITCH >= 1)
+                RSF4_READ_ZONE_SERIES(s, pk.recharge_series, recharge_series_user(s, pk), s.TOTIM, s.DELT);
     /* 3 */ s.NEXT_EVENT_TIME = s.RCH_SERIES_NEXT_TIME;
     /* 4 */ const EtSeries et_series[] = {
                 {&SharedData::IPT_ET_SERIES_SWITCH, 31, &SharedData::IPT_ET_SERIES_NEXT_TIME},
@@ -137,7 +178,7 @@ void attempt_set_up(SharedData& s) {
             };
             for (const EtSeries& e : et_series) {
                 if (s.*e.series_switch < 1) continue;
-                ETZ_READ_ZONE_SERIES(s, e.slot);
+                ETZ_READ_ZONE_SERIES(s, pk.et_series, et_series_user(s, pk, e.slot));
                 if (s.*e.series_switch >= 1) s.NEXT_EVENT_TIME = std::min(s.NEXT_EVENT_TIME, s.*e.next_time);
             }
     /* 5 */ if (on(s, 42)) {
@@ -150,7 +191,7 @@ void attempt_set_up(SharedData& s) {
 void attempt(SharedData& s, Packages& pk, RunState& run) {
     bool below_minimum_step = false;
     for (;;) {
-        attempt_set_up(s);
+        attempt_set_up(s, pk);
         const AttemptEnd end = attempt_passes(s, pk, run);
         if (end == AttemptEnd::Accepted) break;
         if (end == AttemptEnd::Failed && retry_failed_step(s, pk, run)) continue;
@@ -223,9 +264,10 @@ void budget_phase(SharedData& s, Packages& pk, RunState&) {
     /* 13 RES */ if (slot(36)) RES1_BUDGET(s, pk.res1);
     /* 14 EVT */ if (slot(5))
                      with_lake_cells_marked(s.ET_OPTION, [&] {
-                         EVT1_BUDGET(s, interception_rates ? RateArray::IPT_ET_RATE : RateArray::EVT_RATE);
+                         EVT1_BUDGET(s, pk.evt1, rate_array(s, pk, interception_rates ? RateArray::IPT_ET_RATE : RateArray::EVT_RATE));
                      });
-    /* 15 ET2 */ if (slot(41)) ET2_BUDGET(s, interception_rates ? RateArray::IPT_ET_RATE : RateArray::ETS_RATE);
+    /* 15 ET2 */ if (slot(41))
+                     ET2_BUDGET(s, pk.et2, rate_array(s, pk, interception_rates ? RateArray::IPT_ET_RATE : RateArray::ETS_RATE));
     /* 16 RIV */ if (slot(4)) RIV1_BUDGET(s, pk.riv1, 1);
     /* 17 GHB */ if (slot(7)) GHB1_BUDGET(s, pk.ghb1, 1);
     /* 18 STR */ if (slot(14)) STR1_BUDGET(s);

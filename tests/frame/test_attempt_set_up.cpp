@@ -46,7 +46,8 @@ TEST(AttemptSetUp, NextEventTimeIsTheMinimumOfTheActiveSeries) {
         }
         standin::series_script() = c.script;
         standin::series_calls().clear();
-        attempt_set_up(s);
+        Packages pk;
+        attempt_set_up(s, pk);
         EXPECT_EQ(s.NEXT_EVENT_TIME, c.next_event_time) << c.what;
         for (int key : {8, 31, 41, 5}) {
             const bool on = std::find(c.active.begin(), c.active.end(), key) != c.active.end();
@@ -61,9 +62,10 @@ TEST(AttemptSetUp, RepeatedAttemptTakesTheNextRecords) {
     s.RCH_SERIES_SWITCH = 1;
     standin::series_script() = {{8, {{10.0}, {9.0}}}, {5, {{4.0}, {8.0}}}};
     standin::series_calls().clear();
-    attempt_set_up(s);
+    Packages pk;
+    attempt_set_up(s, pk);
     EXPECT_EQ(s.NEXT_EVENT_TIME, 4.0);
-    attempt_set_up(s);
+    attempt_set_up(s, pk);
     EXPECT_EQ(s.NEXT_EVENT_TIME, 8.0);
 }
 

@@ -1,7 +1,7 @@
 // Test-only stand-ins of the zonal series readers (see standins.hpp).
 #include <string>
 
-#include "boundaries/zone_series_stubs.hpp"
+#include "boundaries/zone_series.hpp"
 #include "standins.hpp"
 #include "trace.hpp"
 
@@ -35,14 +35,14 @@ void scripted_call(int key, double& next_time, int& series_switch) {
 
 }  // namespace
 
-void RSF4_READ_ZONE_SERIES(SharedData& s, RateArray, double, double) {
-    scripted_call(8, s.RCH_SERIES_NEXT_TIME, s.RCH_SERIES_SWITCH);
+void RSF4_READ_ZONE_SERIES(SharedData& s, ZoneSeries&, const ZoneSeriesUser& user, double, double) {
+    scripted_call(8, *user.next_time, s.RCH_SERIES_SWITCH);
 }
 
-void ETZ_READ_ZONE_SERIES(SharedData& s, int user_slot) {
-    if (user_slot == 31) scripted_call(31, s.IPT_ET_SERIES_NEXT_TIME, s.IPT_ET_SERIES_SWITCH);
-    if (user_slot == 41) scripted_call(41, s.ETS_SERIES_NEXT_TIME, s.ETS_SERIES_SWITCH);
-    if (user_slot == 5) scripted_call(5, s.EVT_SERIES_NEXT_TIME, s.EVT_SERIES_SWITCH);
+void ETZ_READ_ZONE_SERIES(SharedData& s, ZoneSeries&, const ZoneSeriesUser& user) {
+    if (user.slot == 31) scripted_call(31, *user.next_time, s.IPT_ET_SERIES_SWITCH);
+    if (user.slot == 41) scripted_call(41, *user.next_time, s.ETS_SERIES_SWITCH);
+    if (user.slot == 5) scripted_call(5, *user.next_time, s.EVT_SERIES_SWITCH);
 }
 
 }  // namespace pelorin

@@ -1,0 +1,79 @@
+#pragma once
+// Zonal time series of recharge and evapotranspiration: a file of records,
+// each a time interval (TSTART, TEND), a factor FACTR and one rate per zone,
+// from which the recharge rate or the maximum ET rate of every column is
+// built at the start of every time-step attempt. A record is in force at a
+// time t when TSTART < t <= TEND (times within TMIN of each other count as
+// equal): a step ending at t takes the rates of the record in force at t,
+// and no rates outside every record (zero ET, the base recharge). Each call
+// also gives the time of the next change (the end of the record under way,
+// or the start of the next one), on which adaptive time stepping ends steps.
+//
+// The series always applies the record that covers the time of the call,
+// also when the time goes back (a repeated attempt, a sub-step): the file
+// position of the start of every record read is kept, and a record met
+// again is read again from there. Records may span several lines.
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "basic/shared_data.hpp"
+
+namespace pelorin {
+
+// What one user of a series hands to the reader.
+struct ZoneSeriesUser {
+    int slot = 0;                      // 8 recharge; 31, 41, 5 the evapotranspiration users
+    int zone_count = 0;
+    View<float> target;                // RECH, IPT_PET, ETSR or EVTR (NCOL x NROW)
+    View<std::int32_t> zone_index;     // zone of every column, 0 none
+    View<float> zone_rates;            // ZNRCH or ZNETS: the rates of the record written
+    View<float> base;                  // recharge: RECHARGE_BASE
+    View<float> crop;                  // evapotranspiration: the crop coefficients
+    int crop_flag = 0;                 // 1: the crop coefficients multiply the rates
+    double* next_time = nullptr;       // the user's next-change time
+};
+
+// One series file and the records read from it.
+struct ZoneSeries {
+    struct Mark {
+        std::int64_t position = 0;     // start of the record in the file
+        double TSTART = 0.0, TEND = 0.0;
+    };
+    int unit = 0;                      // 96 recharge, 112 evapotranspiration
+    bool recharge = true;
+    bool opened = false;
+    int zone_count = -1;               // of the first user; every user must agree
+    std::vector<Mark> marks;           // every record read, in file order
+    std::int64_t end_position = 0;     // after the last record read
+    int in_hand = -1;                  // record whose values are below
+    float FACTR = 0.0f;
+    std::vector<float> rates;          // zone rates of the record in hand
+    // Per user slot: the record last written into the target, or one of the
+    // states below.
+    static constexpr int NOTHING_WRITTEN = -1, ZERO_WRITTEN = -2;
+    std::map<int, int> written;
+};
+
+// The two series files: recharge on unit 96, evapotranspiration on unit 112.
+inline ZoneSeries recharge_zone_series() {
+    ZoneSeries z;
+    z.unit = 96;
+    z.recharge = true;
+    return z;
+}
+inline ZoneSeries et_zone_series() {
+    ZoneSeries z;
+    z.unit = 112;
+    z.recharge = false;
+    return z;
+}
+
+// The recharge series at `time` (TOTIM, or the sub-step's end time in
+// decoupled runs); `length` is the step or sub-step length.
+void RSF4_READ_ZONE_SERIES(SharedData& s, ZoneSeries& series, const ZoneSeriesUser& user, double time,
+                           double length);
+// The evapotranspiration series of one user at TOTIM.
+void ETZ_READ_ZONE_SERIES(SharedData& s, ZoneSeries& series, const ZoneSeriesUser& user);
+
+}  // namespace pelorin

@@ -1,0 +1,150 @@
+// The rate functions of the two evapotranspiration packages, and the zonal
+// series called in-process as the attempt set-up calls it: forward through
+// the records, a repeated first step whose time goes back, and a decoupled
+// sub-step time that goes back over a record boundary.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "boundaries/et2.hpp"
+#include "boundaries/evt1.hpp"
+#include "boundaries/zone_series.hpp"
+#include "support/test_support.hpp"
+#include "utilities/fortran_io.hpp"
+
+namespace pelorin {
+namespace {
+
+TEST(EtRates, PlainRampTable) {
+    // R = 10, surface 100, extinction depth 2 (bottom 98).
+    struct Case {
+        double h;
+        bool counts;
+        double q;
+    };
+    const Case cases[] = {
+        {100.0, true, -10.0},   // at the surface: the full rate
+        {105.0, true, -10.0},   // above it
+        {99.0, true, -5.0},     // half the depth: x = 0.5 on the middle branch
+        {98.5, true, -10.0 * ((0.25 - 0.5) * 1.002024088673604 + 0.5)},
+        {98.0, false, 0.0},     // exactly the depth below: the column does not count
+        {90.0, false, 0.0},
+    };
+    for (const Case& c : cases) {
+        double q = 123.0;
+        EXPECT_EQ(evt1_flow(10.0f, 100.0f, 2.0f, c.h, q), c.counts) << c.h;
+        if (c.counts) EXPECT_NEAR(q, c.q, 1e-9) << c.h;
+    }
+}
+
+TEST(EtRates, SegmentTable) {
+    // Two segments with the inner end point (0.5, 0.2); R = 10, surface 100,
+    // extinction depth 4; and one linear segment.
+    const std::vector<float> pxdp = {0.5f}, petm = {0.2f};
+    struct Case {
+        int segments;
+        double h;
+        double q;
+    };
+    const Case cases[] = {
+        {2, 99.0, -6.0},    // a quarter of the depth: 0.6 R
+        {2, 98.0, -2.0},    // the end point itself: 0.2 R
+        {2, 97.0, -1.0},    // three quarters: 0.1 R
+        {2, 96.0, 0.0},     // the extinction depth
+        {2, 95.0, 0.0},
+        {2, 100.0, -10.0},  // at the surface
+        {2, 101.0, -10.0},
+        {1, 98.0, -5.0},    // one segment, half the depth: R / 2
+        {1, 100.0, -10.0},
+        {1, 96.0, 0.0},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(et2_flow(10.0f, 100.0f, 4.0f, c.h, c.segments, pxdp, petm), c.q, 1e-6)
+            << c.segments << " segments, h " << c.h;
+}
+
+// Two columns of 10 by 10 in zone 1, a recharge series on unit 96 whose
+// second record spans two lines.
+class ZoneSeriesCalls : public testing::Test {
+protected:
+    void SetUp() override {
+        fio::reset_for_tests();
+        test::write_text(dir_ / "z.rts", "0.0 10.0 1.0 0.001\n10.0 20.0\n 2.0 0.002\n");
+        ASSERT_TRUE(fio::open(96, (dir_ / "z.rts").string(), fio::Form::Formatted, fio::Status::Old));
+        ASSERT_TRUE(fio::open(6, (dir_ / "z.lst").string(), fio::Form::Formatted, fio::Status::Replace));
+        s_.NCOL = 2;
+        s_.NROW = 1;
+        s_.TMIN = 0.01;
+        s_.ws.X.assign(12, 0.0f);
+        s_.DELR_AT = 1;
+        s_.DELC_AT = 3;
+        for (int k = 1; k <= 4; ++k) s_.ws.X[static_cast<std::size_t>(k - 1)] = 10.0f;
+        user_.slot = 8;
+        user_.zone_count = 1;
+        user_.target = s_.ws.x_real(5, 2);
+        user_.zone_index = s_.ws.x_int(7, 2);
+        user_.zone_index(1) = user_.zone_index(2) = 1;
+        user_.zone_rates = s_.ws.x_real(9, 1);
+        user_.base = s_.ws.x_real(10, 2);
+        user_.next_time = &next_;
+    }
+    void TearDown() override { fio::reset_for_tests(); }
+
+    // One call at time t; the rate of column 1 afterwards.
+    float call(double t) {
+        s_.TOTIM = t;
+        RSF4_READ_ZONE_SERIES(s_, series_, user_, t, 1.0);
+        return user_.target(1);
+    }
+
+    test::TempDir dir_;
+    SharedData s_;
+    ZoneSeries series_ = recharge_zone_series();
+    ZoneSeriesUser user_;
+    double next_ = 0.0;
+};
+
+const float FIRST = 0.001f * 10.0f * 10.0f * 1.0f;
+const float SECOND = 0.002f * 10.0f * 10.0f * 2.0f;
+
+TEST_F(ZoneSeriesCalls, ForwardThroughTheRecords) {
+    struct Step {
+        double t;
+        float rate;
+        double next;
+    };
+    const Step steps[] = {{5.0, FIRST, 10.0}, {10.0, FIRST, 20.0}, {15.0, SECOND, 20.0}};
+    for (const Step& st : steps) {
+        EXPECT_EQ(call(st.t), st.rate) << st.t;
+        EXPECT_EQ(next_, st.next) << st.t;
+    }
+}
+
+TEST_F(ZoneSeriesCalls, RepeatedFirstStepFindsItsRecordAgain) {
+    // The first attempt ends at 12, in the second record; it is cut to a
+    // fifth and repeated twice: the first record covers 2.4 and 0.48.
+    EXPECT_EQ(call(12.0), SECOND);
+    EXPECT_EQ(call(2.4), FIRST);
+    EXPECT_EQ(next_, 10.0);
+    EXPECT_EQ(call(0.48), FIRST);
+    EXPECT_EQ(call(10.0), FIRST);
+    EXPECT_EQ(call(12.0), SECOND);
+    EXPECT_EQ(next_, 20.0);
+    fio::flush(6);
+    const auto lst = test::read_lines(dir_ / "z.lst");
+    int back = 0;
+    for (const auto& l : lst) back += l == "          *** READING PREVIOUS ZONAL-RECHARGE VALUES***" ? 1 : 0;
+    EXPECT_EQ(back, 1);
+}
+
+TEST_F(ZoneSeriesCalls, DecoupledTimeGoingBackOverARecordEnd) {
+    s_.IDECOUP = 1;
+    EXPECT_EQ(call(15.0), SECOND);
+    EXPECT_EQ(call(5.0), FIRST);
+    EXPECT_EQ(call(15.0), SECOND);
+    EXPECT_EQ(user_.zone_rates(1), 0.002f);
+}
+
+}  // namespace
+}  // namespace pelorin

@@ -1,0 +1,139 @@
+// Zonal recharge and evapotranspiration series on the transient row model R
+// (column 1 fixed, ten active cells of 10 by 10). Records (0, 10, 1.0, r) and
+// (10, 20, 2.0, r') with r = 0.001 and r' = 0.002; steps ending at 5, 10, 15.
+//   Recharge: base 0.0005 on every column (0.05 a cell), zone 0 at columns 1
+//   and 2, zone 1 elsewhere: nine cells of zone 1 and column 2 of zone 0.
+//     steps 1, 2: 9 (0.05 + 0.1) + 0.05 = 1.4; step 3: 9 (0.05 + 0.4) + 0.05 = 4.1.
+//   ET: every column in zone 1, surface 90 far below the heads, crop
+//   coefficient 0.5: steps 1, 2: 10 x 0.1 x 0.5 = 0.5; step 3: 10 x 0.4 x 0.5
+//   = 2.0; with the crop flag 2 the coefficients are not applied: 1.0, 4.0.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/flow_model_run.hpp"
+#include "support/listing_check.hpp"
+#include "support/test_support.hpp"
+
+namespace pelorin::test {
+namespace {
+
+struct SeriesRun {
+    RunResult result;
+    std::vector<std::string> listing;
+    std::vector<BudgetTable> tables;
+};
+
+SeriesRun run_model(const TempDir& dir, const std::string& name_file) {
+    SeriesRun r;
+    r.result = run_program(dir.path(), {"3", name_file});
+    r.listing = trimmed_lines(dir / "r.lst");
+    r.tables = budget_tables(r.listing);
+    return r;
+}
+
+// Rate in (recharge) or out (ET) of the term in every budget table.
+std::vector<double> rates(const SeriesRun& r, const std::string& label, bool in) {
+    std::vector<double> out;
+    for (const BudgetTable& t : r.tables) {
+        const BudgetTableTerm* term = t.term(label);
+        out.push_back(term == nullptr ? -1.0 : (in ? term->rate_in : term->rate_out));
+    }
+    return out;
+}
+
+int count_lines(const std::vector<std::string>& lines, const std::string& line) {
+    int n = 0;
+    for (const auto& l : lines) n += l == line ? 1 : 0;
+    return n;
+}
+
+void expect_rates(const std::vector<double>& got, const std::vector<double>& want, const char* what) {
+    ASSERT_EQ(got.size(), want.size()) << what;
+    for (std::size_t k = 0; k < want.size(); ++k) EXPECT_NEAR(got[k], want[k], 1e-4) << what << " table " << k;
+}
+
+const std::string RECHARGE = "        RECHARGE";
+const std::string ET = "              ET";
+
+TEST(ZoneSeriesModel, RechargeTakesTheRecordInForceAtEachStepEnd) {
+    TempDir dir;
+    copy_fixture("tests/models/zone_series", dir.path());
+    const SeriesRun r = run_model(dir, "rch.nam");
+    ASSERT_EQ(r.result.exit_status, 0) << r.result.console;
+    expect_rates(rates(r, RECHARGE, true), {1.4, 1.4, 4.1}, "recharge");
+    // Each record is read once and written once, when it comes into force.
+    EXPECT_EQ(count_lines(r.listing, " ** RECHARGE UPDATED FROM ZONAL VALUES **"), 2) << joined(r.listing);
+    EXPECT_EQ(count_lines(r.listing, "          *** READING NEXT ZONAL-RECHARGE VALUES***"), 2);
+    EXPECT_TRUE(has_blocks_in_order(
+        r.listing, {{"          *** READING NEXT ZONAL-RECHARGE VALUES***",
+                     "    TSTART           TEND       FACTR      ZNRCH FOR ALL ZONES",
+                     " 0.00000      10.0000       1.00      0.100E-02", " ** RECHARGE UPDATED FROM ZONAL VALUES **"},
+                    {"          *** READING NEXT ZONAL-RECHARGE VALUES***",
+                     "    TSTART           TEND       FACTR      ZNRCH FOR ALL ZONES",
+                     " 10.0000      20.0000       2.00      0.200E-02", " ** RECHARGE UPDATED FROM ZONAL VALUES **"}}))
+        << joined(r.listing);
+}
+
+TEST(ZoneSeriesModel, RecordStartingAfterTheFirstStepZeroesTheZonesFirst) {
+    TempDir dir;
+    copy_fixture("tests/models/zone_series", dir.path());
+    write_text(dir / "z.rts", "7.0 20.0 1.0 0.001\n");
+    const SeriesRun r = run_model(dir, "rch.nam");
+    ASSERT_EQ(r.result.exit_status, 0) << r.result.console;
+    // Step 1 (to 5): only the base, 10 x 0.05; then the record: 1.4.
+    expect_rates(rates(r, RECHARGE, true), {0.5, 1.4, 1.4}, "recharge");
+    EXPECT_TRUE(has_blocks_in_order(r.listing, {{" ** ZERO RECHARGE APPLIED TO ZONES **"},
+                                                {" ** RECHARGE UPDATED FROM ZONAL VALUES **"}}))
+        << joined(r.listing);
+}
+
+TEST(ZoneSeriesModel, EvapotranspirationWithAndWithoutTheCropCoefficients) {
+    struct Case {
+        const char* what;
+        const char* crop_flag;
+        std::vector<double> et;
+    };
+    const Case cases[] = {
+        {"crop coefficients applied", "1", {0.5, 0.5, 2.0}},
+        {"crop coefficients read, not applied", "2", {1.0, 1.0, 4.0}},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        copy_fixture("tests/models/zone_series", dir.path());
+        replace_in_file(dir / "r.evt", "         1         0         1         0         0         1",
+                        std::string("         1         0         1         0         0         ") + c.crop_flag);
+        const SeriesRun r = run_model(dir, "evt.nam");
+        ASSERT_EQ(r.result.exit_status, 0) << c.what << r.result.console;
+        expect_rates(rates(r, ET, false), c.et, c.what);
+        EXPECT_EQ(count_lines(r.listing, " **- ET UPDATED FROM ZONAL VALUES -**"), 2) << c.what;
+        EXPECT_EQ(count_lines(r.listing, "          ***- READING NEXT ZONAL-ET VALUES -***"), 2) << c.what;
+    }
+}
+
+TEST(ZoneSeriesModel, AdaptiveStepsEndExactlyOnTheSeriesTime) {
+    // DELT 3 growing by 1.5: steps end at 3 and 7.5; the next, 6.75 long,
+    // is cut at the end of the first record, 10; then 13.75 and 15.
+    TempDir dir;
+    copy_fixture("tests/models/zone_series", dir.path());
+    const SeriesRun r = run_model(dir, "ato.nam");
+    ASSERT_EQ(r.result.exit_status, 0) << r.result.console;
+    const auto heads = read_layer_arrays(dir / "r.hds", false);
+    std::vector<float> ends;
+    for (const auto& h : heads) ends.push_back(h.totim);
+    EXPECT_EQ(ends, (std::vector<float>{3.0f, 7.5f, 10.0f, 13.75f, 15.0f}));
+    expect_rates(rates(r, RECHARGE, true), {1.4, 1.4, 1.4, 4.1, 4.1}, "recharge");
+}
+
+TEST(ZoneSeriesModel, SeriesEndingBeforeTheLastStepStopsTheRun) {
+    TempDir dir;
+    copy_fixture("tests/models/zone_series", dir.path());
+    write_text(dir / "z.rts", "0.0 10.0 1.0 0.001\n");
+    const SeriesRun r = run_model(dir, "rch.nam");
+    EXPECT_EQ(r.result.exit_status, 1);
+    EXPECT_NE(r.result.console.find("Error: End of the file"), std::string::npos) << r.result.console;
+}
+
+}  // namespace
+}  // namespace pelorin::test
