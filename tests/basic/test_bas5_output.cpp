@@ -189,6 +189,54 @@ TEST_F(Bas5OutputTest, FormattedSaveWritesTheLabelLineAndTheRows) {
                   "   12.00    7.00    2.00"}));
 }
 
+// Drawdowns saved in the three forms: start heads 12, 7, 3 less heads 10,
+// (inactive) -999, 0.5 give 2, -999 (the inactive cell keeps its head), 2.5.
+TEST_F(Bas5OutputTest, DrawdownSavesInEveryFormByteForByte) {
+    const std::string DRAWDOWN_LABEL = "        DRAWDOWN";
+    const std::string HEADER = "01000000 01000000 0000803F 0000803F";   // step 1, period 1, times 1.0
+    const std::string SHAPE = "03000000 01000000 01000000";            // 3 columns, 1 row, layer 1
+    const std::string VALUES = "00000040 00C079C4 00002040";           // 2.0, -999.0, 2.5
+    struct Case {
+        const char* name;
+        fio::Form form;
+        const char* save_format;
+        int label_flag;
+        std::vector<unsigned char> bytes;
+    };
+    const Case cases[] = {
+        {"raw", fio::Form::Stream, "", 0,
+         concat({hex_bytes(HEADER), text_bytes(DRAWDOWN_LABEL), hex_bytes(SHAPE), hex_bytes(VALUES)})},
+        {"framed", fio::Form::Framed, "", 0,
+         concat({hex_bytes("2C000000 " + HEADER), text_bytes(DRAWDOWN_LABEL), hex_bytes(SHAPE + " 2C000000"),
+                 hex_bytes("0C000000 " + VALUES + " 0C000000")})},
+        {"formatted with label line", fio::Form::Formatted, "(3F8.2)", 1,
+         text_bytes("     1    1   1.000000E+00   1.000000E+00 " + DRAWDOWN_LABEL +
+                    "     3     1     1 (3F8.2)             \n    2.00 -999.00    2.50\n")},
+        {"formatted rows only", fio::Form::Formatted, "(3F8.2)", 0, text_bytes("    2.00 -999.00    2.50\n")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fio::reset_for_tests();
+        ASSERT_TRUE(fio::open(6, listing_path(), fio::Form::Formatted, fio::Status::Replace));
+        ASSERT_TRUE(fio::open(51, "ddn.out", c.form, fio::Status::Replace));
+        s_.DRAWDOWN_SAVE_UNIT = 51;
+        s_.DRAWDOWN_SAVE_FORMAT = c.save_format;
+        s_.DRAWDOWN_SAVE_FORMAT.resize(20, ' ');
+        s_.DRAWDOWN_SAVE_LABEL_FLAG = c.label_flag;
+        s_.ISTRT = 1;
+        set_heads({10.0, -999.0, 0.5});
+        s_.IBOUND()(2) = 0;
+        const float start[] = {12.0f, 7.0f, 3.0f};
+        for (int i = 1; i <= 3; ++i) s_.STRT()(i) = start[i - 1];
+        s_.ioflg(1, 4) = 1;
+        BAS5_OUTPUT(s_);
+        EXPECT_EQ(bytes_of("ddn.out"), c.bytes);
+        EXPECT_EQ(listing_from(),
+                  (std::vector<std::string>{
+                      "", " DRAWDOWN WILL BE SAVED ON UNIT  51 AT END OF TIME STEP         1, STRESS PERIOD       1"}));
+    }
+}
+
 TEST_F(Bas5OutputTest, NonConvergedStepWritesItsNoteAndOnlyThatWhenNothingIsAsked) {
     s_.CONVERGED_FLAG = 0;
     s_.IHDDFL = 0;
