@@ -6,8 +6,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "aquifer/bcf4.hpp"
+#include "boundaries/list_package.hpp"
 #include "conduits/cfp1.hpp"
 #include "conduits/cfp1_water.hpp"
 #include "utilities/fortran_io.hpp"
@@ -24,10 +26,6 @@ const std::string DASHES(33, '-');
 
 // ---------------------------------------------------------------- listing and console
 
-template <class... A>
-void list_fixed(const SharedData& s, std::string_view format, const A&... items) {
-    fio::check_write(fio::write(s.LIST_UNIT, format, items...));
-}
 template <class... A>
 void list_free(const SharedData& s, const A&... items) {
     fio::check_write(fio::write_list(s.LIST_UNIT, items...));
@@ -85,8 +83,8 @@ void read_counts(const SharedData& s, ConduitData& c, const InputFile& in) {
     in.free_label("THE FIRST LABEL OF THE PIPE BLOCK");
     in.free_label("THE SECOND LABEL OF THE PIPE BLOCK");
     in.record("THE RECORD MXNODE, MXTUBE, NLAY", c.MXNODE, c.MXTUBE, c.CFP_NLAY);
-    list_fixed(s, "(4X,'NUMBER OF NODES IS',I8,' NUMBER OF TUBES IS',I8)", c.MXNODE, c.MXTUBE);
-    list_fixed(s, "(4X,' NUMBER OF LAYERS IS',I5)", c.CFP_NLAY);
+    write_listing(s, "(4X,'NUMBER OF NODES IS',I8,' NUMBER OF TUBES IS',I8)", c.MXNODE, c.MXTUBE);
+    write_listing(s, "(4X,' NUMBER OF LAYERS IS',I5)", c.CFP_NLAY);
     if (c.CFP_NLAY != s.NLAY) {
         console_text("THE NUMBER OF LAYERS IN KESTRAN AND CFP FILE IS NOT THE SAME");
         console_text("  PROGRAM STOPS");
@@ -105,7 +103,8 @@ void set_gravity(const SharedData& s, ConduitData& c, int lenunit) {
     if (s.ITMUNI < 0 || s.ITMUNI > 5)
         reject(s, "TIME UNIT OF THE BASIC MODEL", "ITMUNI " + std::to_string(s.ITMUNI) + " IS OUTSIDE 1 TO 5");
     if (lenunit < 0 || lenunit > 3)
-        reject(s, "CFP_MODE, COC_UNIT, CRCH_UNIT, LENUNIT", "LENUNIT " + std::to_string(lenunit) + " IS OUTSIDE 1 TO 3");
+        reject(s, "CFP_MODE, COC_UNIT, CRCH_UNIT, LENUNIT",
+               "LENUNIT " + std::to_string(lenunit) + " IS OUTSIDE 1 TO 3");
     c.GRAV = gravity_in_model_units(s.ITMUNI, lenunit);
     list_text(s, "GRAVITATIONAL CONSTANT (G) COMPUTED ");
 }
@@ -141,7 +140,7 @@ void read_node_table(const SharedData& s, ConduitData& c, const InputFile& in) {
     for (int i = 1; i <= c.MXNODE; ++i) {
         in.record(numbered("THE NODE TABLE, LINE", i), std::span<std::int32_t>(row));
         for (int j = 1; j <= NBR_COLUMNS; ++j) c.NBR(i, j) = row[j - 1];
-        list_fixed(s, "(4X,I6,1X,3I6,1X,6I6,1X,6I6)", std::span<const std::int32_t>(row));
+        write_listing(s, "(4X,I6,1X,3I6,1X,6I6,1X,6I6)", std::span<const std::int32_t>(row));
         check_node_cell(s, c, i);
     }
     list_text(s, "NBR ARRAY READ");
@@ -281,7 +280,8 @@ void read_layer_block(SharedData& s, ConduitData& c, const InputFile& in, int le
     c.CL_LAYER.create(s, "CL_LAYER", c.NPFL);
     in.free_label("THE LABEL OF THE CONDUIT LAYER NUMBERS");
     in.record("THE CONDUIT LAYER NUMBERS", c.CL_LAYER.values());
-    list_fixed(s, "(A10,I3,A27)", std::string_view("THERE ARE "), c.NPFL, std::string_view(" PREFERENTIAL FLOW LAYER(S)"));
+    write_listing(s, "(A10,I3,A27)", std::string_view("THERE ARE "), c.NPFL,
+                  std::string_view(" PREFERENTIAL FLOW LAYER(S)"));
     list_text(s, "PREFERENTIAL FLOW LAYER NUMBER(S):");
     list_free(s, std::span<const std::int32_t>(c.CL_LAYER.values()));
     for (int p = 1; p <= c.NPFL; ++p) {
@@ -326,8 +326,9 @@ void warn_unused_companions(int coc_unit, int crch_unit) {
 
 void CFP1AR(SharedData& s, ConduitData& c, int& COC_UNIT, int& CRCH_UNIT, int& LENUNIT, ConduitNetworkStep network) {
     const int unit = s.iunit(CFP_SLOT);
-    list_fixed(s, "(/,'CFP -- CONDUIT FLOW PROCESS, VERSION 1,','    11/07',' INPUT READ FROM UNIT',I3)", unit);
+    write_listing(s, "(/,'CFP -- CONDUIT FLOW PROCESS, VERSION 1,','    11/07',' INPUT READ FROM UNIT',I3)", unit);
     if (!fio::is_connected(unit)) UTIL_OPEN_FILE(s, INPUT_PROMPT, "CFP", 1, 1, unit);
+    c = ConduitData{};   // every scalar at its start value, no array yet
     const InputFile in{s, unit};
 
     list_text(s, "");

@@ -71,7 +71,8 @@ void CFP1_READ_OUTPUT_CONTROL(SharedData& s, ConduitData& c, int COC_UNIT) {
     ConduitOutputControl& oc = c.output_control.emplace();
     oc.NODE_TS_FLAG.create(s, "NODE_TS_FLAG", c.MXNODE);
     oc.TUBE_TS_FLAG.create(s, "TUBE_TS_FLAG", c.MXTUBE);
-    fio::check_write(fio::write_list(s.LIST_UNIT, std::string_view("READING CONDUIT OUTPUT CONTROL FROM UNIT"), COC_UNIT));
+    fio::check_write(
+        fio::write_list(s.LIST_UNIT, std::string_view("READING CONDUIT OUTPUT CONTROL FROM UNIT"), COC_UNIT));
     if (!fio::is_connected(COC_UNIT)) UTIL_OPEN_FILE(s, INPUT_PROMPT, "CFO", 1, 1, COC_UNIT);
 
     const int in = COC_UNIT;

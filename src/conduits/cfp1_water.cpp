@@ -40,8 +40,12 @@ double water_density(double T) {
 
 double CFP1_DYNAMIC_VISCOSITY(double T) {
     const double d = T - 20.0;
-    if (T >= 0.0 && T < 20.0) return std::pow(10.0, 1301.0 / (998.33 + 8.1855 * d + 0.00585 * d * d) - 1.30233) / 1000.0;
-    if (T >= 20.0 && T <= 100.0) return 1.002 * std::pow(10.0, (-1.3272 * d - 0.001053 * d * d) / (T + 105.0)) / 1000.0;
+    if (T >= 0.0 && T < 20.0) {
+        return std::pow(10.0, 1301.0 / (998.33 + 8.1855 * d + 0.00585 * d * d) - 1.30233) / 1000.0;
+    }
+    if (T >= 20.0 && T <= 100.0) {
+        return 1.002 * std::pow(10.0, (-1.3272 * d - 0.001053 * d * d) / (T + 105.0)) / 1000.0;
+    }
     fio::check_write(fio::write_line(0, "Bad temperature input!"));
     stop_run(EXIT_INPUT_ERROR, "conduit water temperature outside 0 to 100");
 }
