@@ -42,4 +42,10 @@ void CFP1_READ_OUTPUT_CONTROL(SharedData& s, ConduitData& c, int COC_UNIT);
 // keeps what it held.
 void CFP1_READ_CHECKED_VALUE(int& value, int unit, int list_unit, std::string_view name);
 
+// Top and bottom elevation of a cell inside the grid, as the flow package
+// keeps them (datum adjustment applied). False, with nothing set, when the
+// layer keeps no top or no bottom slab (types 0, 1 and 2, pseudo-soil
+// layers aside).
+bool conduit_cell_top_bottom(SharedData& s, int column, int row, int layer, float& top, float& bottom);
+
 }  // namespace pelorin

@@ -147,18 +147,14 @@ void read_node_table(const SharedData& s, ConduitData& c, const InputFile& in) {
     for (int i = 1; i <= c.MXNODE; ++i) c.CELL_NODE(c.NBR(i, 2), c.NBR(i, 3), c.NBR(i, 4)) = i;
 }
 
-// Top and bottom of node i's cell for the mid-cell elevation form; a layer
-// whose type keeps no top or no bottom cannot place a node at mid-cell.
+// Node i at v above the middle of its cell: the half thickness in 4-byte
+// reals, the sum in 8-byte reals.
 void mid_cell_elevation(SharedData& s, ConduitData& c, int i, double v) {
-    const int column = c.NBR(i, 2), row = c.NBR(i, 3), layer = c.NBR(i, 4);
-    const int top_slab = BCF4_TOP_SLAB(s, layer);
-    const int bottom_slab = BCF4_BOTTOM_SLAB(s, layer);
-    if (top_slab < 1 || bottom_slab < 1)
+    float top = 0.0f, bottom = 0.0f;
+    if (!conduit_cell_top_bottom(s, c.NBR(i, 2), c.NBR(i, 3), c.NBR(i, 4), top, bottom))
         reject(s, "NODE ELEVATIONS",
-               "NODE " + std::to_string(i) + " LIES IN LAYER " + std::to_string(layer) +
+               "NODE " + std::to_string(i) + " LIES IN LAYER " + std::to_string(c.NBR(i, 4)) +
                    ", WHOSE TYPE KEEPS NO TOP AND BOTTOM: GIVE THE ELEVATIONS NODE BY NODE");
-    const float top = s.TOP()(static_cast<std::size_t>(bcf4_slab_cell(s, top_slab, row, column)));
-    const float bottom = s.BOTTOM()(static_cast<std::size_t>(bcf4_slab_cell(s, bottom_slab, row, column)));
     const float half = (top - bottom) * 0.5f;
     c.GEOHIGHT(i) = static_cast<double>(bottom) + v + static_cast<double>(half);
 }
@@ -323,6 +319,15 @@ void warn_unused_companions(int coc_unit, int crch_unit) {
 }
 
 }  // namespace
+
+bool conduit_cell_top_bottom(SharedData& s, int column, int row, int layer, float& top, float& bottom) {
+    const int top_slab = BCF4_TOP_SLAB(s, layer);
+    const int bottom_slab = BCF4_BOTTOM_SLAB(s, layer);
+    if (top_slab < 1 || bottom_slab < 1) return false;
+    top = s.TOP()(static_cast<std::size_t>(bcf4_slab_cell(s, top_slab, row, column)));
+    bottom = s.BOTTOM()(static_cast<std::size_t>(bcf4_slab_cell(s, bottom_slab, row, column)));
+    return true;
+}
 
 void CFP1AR(SharedData& s, ConduitData& c, int& COC_UNIT, int& CRCH_UNIT, int& LENUNIT, ConduitNetworkStep network) {
     const int unit = s.iunit(CFP_SLOT);
