@@ -15,6 +15,7 @@
 #include "boundaries/wel1.hpp"
 #include "boundaries/zone_series.hpp"
 #include "boundaries/boundary_stubs.hpp"
+#include "conduits/cfp1_data.hpp"
 #include "solvers/de45.hpp"
 #include "solvers/pcg2.hpp"
 #include "solvers/pcg4.hpp"
@@ -46,6 +47,13 @@ struct Packages {
     Pcg4Package pcg4;   // conjugate gradients / ORTHOMIN on the global system, slot 13
     Pcg5Package pcg5;   // incomplete factorisation and accelerations on the global system, slot 35
     SamgPackage samg;   // algebraic multigrid on the global system, slot 34
+    ConduitData cfp1;   // conduit flow process, slot 45
+    // The driver's values that the conduit read returns and the later
+    // conduit steps take: the output-control and recharge units and the
+    // model length unit (1 feet, 2 metres, 3 centimetres, 0 undefined).
+    int COC_UNIT = 0;
+    int CRCH_UNIT = 0;
+    int LENUNIT = 0;
 };
 
 // The per-column rate array `which` of a built package: the maximum ET

@@ -4,6 +4,7 @@
 #include "boundaries/boundary_stubs.hpp"
 #include "channel/channel_stubs.hpp"
 #include "chemistry/chemistry_stubs.hpp"
+#include "conduits/cfp1.hpp"
 #include "conduits/conduit_stubs.hpp"
 #include "driver/decisions.hpp"
 #include "driver/passes.hpp"
@@ -72,7 +73,7 @@ void read_pass(SharedData& s, Packages& pk, RunState&) {
     /* 30 IPT */ if (on(31)) IPT1_READ_STATIC(s);
     /* 31 LUP */ if (on(42)) LUP1_READ_STATIC(s);
     /* 32 ZNB */ if (on(44)) ZNB1_READ_STATIC(s);
-    /* 33 CFP */ if (on(45)) CFP1AR(s);
+    /* 33 CFP */ if (on(45)) CFP1AR(s, pk.cfp1, pk.COC_UNIT, pk.CRCH_UNIT, pk.LENUNIT, CFP1_PROCESS_NETWORK);
     /* 34 TMP */ if (on(46)) {
                      TMP1_READ_STATIC(s);
                      if (on(46)) TMP1_PREPARE_BUFFERS(s);

@@ -56,7 +56,7 @@ AttemptEnd attempt_passes(SharedData& s, Packages& pk, RunState& run) {
             flow_iterations(s, pk, run);
         }
         // End of the pass.
-        if (on(s, 45)) CFP1_SOLVE_AND_COUPLE(s, 2);
+        if (on(s, 45)) CFP1_SOLVE_AND_COUPLE(s, pk.cfp1, 2);
         if (s.ISS == 0 && on(s, 22) && s.CONVERGED_FLAG == 0) return AttemptEnd::Failed;
     }
     return AttemptEnd::Accepted;
@@ -287,7 +287,7 @@ void budget_phase(SharedData& s, Packages& pk, RunState&) {
     /* 26 IPT */ if (s.INDINS >= 1) IPT1_BUDGET_INTERCEPTION(s, potential_et_array(s));
     /* 27 AET */ if (s.INDETR >= 1) AET1BD(s);
     /* 28 WSS */ if (slot(42) && s.WSS_SYSTEM_COUNT >= 1) WSS_BUDGET(s);
-    /* 29 CFP */ if (slot(45)) CFP1_BUDGET(s);
+    /* 29 CFP */ if (slot(45)) CFP1_BUDGET(s, pk.cfp1, pk.COC_UNIT, pk.LENUNIT);
 }
 
 void step_output(SharedData& s, Packages&, RunState&) {
