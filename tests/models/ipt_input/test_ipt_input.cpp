@@ -369,6 +369,31 @@ TEST(IptInput, PotentialEvapotranspirationOfBothFormulas) {
     for (std::size_t c = 0; c < 4; ++c) EXPECT_TRUE(close(r.p.IPT_WIND_SPEED(r.s)(c + 1), resistance(h[c], u[c]))) << c;
 }
 
+// With the basic model's FREE option the option, flag and constant records
+// are words (missing words read as 0); the factor records keep their fixed
+// columns. The arrays come out as from the fixed form.
+TEST(IptInput, FreeFormRecordsAreReadAsWords) {
+    IptRun fixed;
+    StopOutcome out = fixed.through(2);
+    ASSERT_FALSE(out.stopped) << out.console;
+    IptRun free([](const fs::path& dir) {
+        edit_file(dir, "r.bas", "\n\n         1         0", "\nFREE\n         1         0");
+        edit_file(dir, "r.bcf", "4343", "43 43");
+        edit_file(dir, "r.ipt", OPTIONS, "1,2 1 0 0 0 0 1");
+        edit_file(dir, "r.ipt", "         1         1         1         1         1         1", "1 1 1 1 1 1");
+        edit_file(dir, "r.ipt", "       1.2     101.3     0.622      2.34     0.002", "1.2 101.3 0.622 2.34 .002");
+        edit_file(dir, "r.ipt", "        -1         2         0        -1        -1         1", "-1 2 0 -1 -1 1");
+    });
+    out = free.through(2);
+    ASSERT_FALSE(out.stopped) << out.console;
+    EXPECT_EQ(free.s.FREE_FORMAT_FLAG, 1);
+    EXPECT_EQ(free.p.ITC3EP, 1);
+    EXPECT_EQ(free.p.IPT_MASS_CBC_UNIT, 0);
+    EXPECT_EQ(IptRun::values(free.p.IPT_PET(free.s)), IptRun::values(fixed.p.IPT_PET(fixed.s)));
+    EXPECT_EQ(IptRun::values(free.p.IPT_LAI(free.s)), IptRun::values(fixed.p.IPT_LAI(fixed.s)));
+    EXPECT_EQ(IptRun::values(free.p.IPT_WIND_SPEED(free.s)), IptRun::values(fixed.p.IPT_WIND_SPEED(fixed.s)));
+}
+
 // Variants of period 2 against period 1: the crop coefficient folding, a
 // scaled potential with new formula values, and the exponent constant.
 TEST(IptInput, CropCoefficientFoldingAndScaledPotentials) {
