@@ -767,15 +767,36 @@ TEST(IptInput, OptionsWithoutAMeaningAreRefused) {
     }
 }
 
-// The whole program: the refusal reaches the user with exit status 1.
-TEST(IptInput, ProgramStopsWithStatusOneOnARefusedOption) {
-    TempDir dir;
-    copy_fixture(FIXTURE, dir.path());
-    replace_in_file(dir / "r.ipt", OPTIONS, options_with(1, 2));
-    const RunResult result = run_program(dir.path(), {"3", "ipt.nam"});
-    EXPECT_EQ(result.exit_status, 1) << result.console;
-    const auto lst = trimmed_lines(dir / "r.lst");
-    EXPECT_EQ(lst.back(), " IPT1 ERROR: INDINS MUST BE 0 OR 1; INDINS =     2  STOPPING") << joined(lst);
+// The whole program: a refusal at the define step, and the period input of
+// the first stress period ending early, reach the user with exit status 1.
+TEST(IptInput, ProgramStopsWithStatusOneOnRefusedOrShortInput) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> edit;
+        std::vector<std::string> console;   // empty for none
+        std::string last_listing_line;
+    };
+    const Case cases[] = {
+        {"INDINS 2", [](const fs::path& d) { edit_file(d, "r.ipt", OPTIONS, options_with(1, 2)); }, {},
+         " IPT1 ERROR: INDINS MUST BE 0 OR 1; INDINS =     2  STOPPING"},
+        {"the file ends before the flags of period 1",
+         [](const fs::path& d) {
+             const std::string text = read_text(d / "r.ipt");
+             write_text(d / "r.ipt", text.substr(0, text.find("         1         1         1         1         1         1")));
+         },
+         {" Error: End of the file", "input file end reached"}, "   ------------------------------------------------"},
+    };
+    for (const Case& k : cases) {
+        TempDir dir;
+        copy_fixture(FIXTURE, dir.path());
+        k.edit(dir.path());
+        const RunResult result = run_program(dir.path(), {"3", "ipt.nam"});
+        EXPECT_EQ(result.exit_status, 1) << k.what << result.console;
+        if (!k.console.empty())
+            EXPECT_GE(find_block(trimmed_lines_of(result.console), k.console), 0) << k.what << result.console;
+        const auto lst = trimmed_lines(dir / "r.lst");
+        EXPECT_EQ(lst.back(), k.last_listing_line) << k.what << joined(lst);
+    }
 }
 
 }  // namespace
