@@ -16,6 +16,7 @@
 #include "boundaries/zone_series.hpp"
 #include "boundaries/boundary_stubs.hpp"
 #include "conduits/cfp1_data.hpp"
+#include "landuse/ipt1.hpp"
 #include "solvers/de45.hpp"
 #include "solvers/pcg2.hpp"
 #include "solvers/pcg4.hpp"
@@ -40,6 +41,7 @@ struct Packages {
     GhbPackage ghb1;    // general-head boundaries, slot 7
     SpecifiedHeadPackage chd1;  // time-varying specified heads, slot 20
     ReservoirPackage res1;      // reservoirs, slot 36
+    InterceptionPackage ipt1;   // interception and complex evapotranspiration, slot 31
     Sip1Package sip1;   // strongly implicit procedure, slot 9
     De45Package de45;   // banded direct solver, slot 10
     Sor1Package sor1;   // slice-successive overrelaxation, slot 11
@@ -56,9 +58,10 @@ struct Packages {
     int LENUNIT = 0;
 };
 
-// The per-column rate array `which` of a built package: the maximum ET
-// rates of either ET package or the recharge rates. The interception
-// package's arrays stop the run: that package is not built.
+// The per-column rate array `which`: the maximum ET rates of either ET
+// package, the recharge rates, or the interception package's
+// precipitation, potential evapotranspiration and potential left below the
+// canopy (IPT_ET_RATE). The arrays of a package that is off are empty.
 View<float> rate_array(SharedData& s, Packages& pk, RateArray which);
 
 }  // namespace pelorin

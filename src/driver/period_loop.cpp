@@ -10,7 +10,7 @@
 #include "driver/decisions.hpp"
 #include "driver/passes.hpp"
 #include "lakes/lake_stubs.hpp"
-#include "landuse/landuse_stubs.hpp"
+#include "landuse/ipt1.hpp"
 #include "observations/observation_stubs.hpp"
 #include "overland/overland_stubs.hpp"
 #include "streams/stream_stubs.hpp"
@@ -72,7 +72,7 @@ void read_period_input(SharedData& s, Packages& pk, RunState& run) {
                  }
     /* 32 SLC */ if (on(33)) SLC_READ_STATIC(s);
     /* 33 SLC */ if (on(33) && s.KPER == 1) write_salt_chemistry_output(s);
-    /* 34 IPT */ if (on(31)) IPT1_READ_PERIOD(s);
+    /* 34 IPT */ if (on(31)) IPT1_READ_PERIOD(s, pk.ipt1);
 }
 
 void end_of_period(SharedData& s, Packages& pk) {
