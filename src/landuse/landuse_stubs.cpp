@@ -12,6 +12,7 @@ void IPT1_INTERCEPTION_STEP(SharedData& s, RateArray) { stop_not_available(s, "I
 void IPT1_FORMULATE(SharedData& s) { stop_not_available(s, "IPT1_FORMULATE"); }
 void IPT1_BUDGET_INTERCEPTION(SharedData& s, RateArray) { stop_not_available(s, "IPT1_BUDGET_INTERCEPTION"); }
 void AET1BD(SharedData& s) { stop_not_available(s, "AET1BD"); }
+void IPT1_REBUILD_COLUMN_ACTIVITY(SharedData& s) { stop_not_available(s, "IPT1_REBUILD_COLUMN_ACTIVITY"); }
 
 void LUP1_ALLOCATE(SharedData& s) { stop_not_available(s, "LUP1 -- LAND USE CHANGE PACKAGE"); }
 void LUP1_READ_STATIC(SharedData& s) { stop_not_available(s, "LUP1_READ_STATIC"); }

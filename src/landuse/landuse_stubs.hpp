@@ -15,6 +15,10 @@ void IPT1_INTERCEPTION_STEP(SharedData& s, RateArray potential_et);
 void IPT1_FORMULATE(SharedData& s);
 void IPT1_BUDGET_INTERCEPTION(SharedData& s, RateArray potential_et);
 void AET1BD(SharedData& s);
+// After the overland package has read a new IBOUNDOL: the per-column
+// activity flag of the interception package, 1 where some layer cell has
+// IBOUND > 0 or the overland node IBOUNDOL > 0.
+void IPT1_REBUILD_COLUMN_ACTIVITY(SharedData& s);
 
 void LUP1_ALLOCATE(SharedData& s);
 void LUP1_READ_STATIC(SharedData& s);

@@ -176,11 +176,11 @@ TEST_F(Rules, DecouplingDecision) {
         if (c.chf_slot) s.iunit(26) = c.chf_slot;
         s.IOLFCPL = c.iolfcpl;
         s.ICHFCPL = c.ichfcpl;
-        state.NSUBDC = 7;
-        const int status = status_of([&] { decide_decoupling(s, state); });
+        s.NSUBDC = 7;
+        const int status = status_of([&] { decide_decoupling(s); });
         EXPECT_EQ(status, c.stops ? 1 : -1);
         EXPECT_EQ(s.IDECOUP, c.idecoup);
-        EXPECT_EQ(state.NSUBDC, 1);
+        EXPECT_EQ(s.NSUBDC, 1);
         if (!c.stops) {
             EXPECT_EQ(s.IOLFCPL, c.iolfcpl_after);
             EXPECT_EQ(s.ICHFCPL, c.ichfcpl_after);
