@@ -110,7 +110,9 @@ std::string dash_rule(int runs) {
 // ---------------------------------------------------------------- define
 
 void read_fixed_options(int unit, OverlandPackage& p, int& ischeme, int& ivparol, int& krsilol) {
-    const std::string record = read_record(unit);
+    // The fixed-column record is 140 columns wide: read it whole.
+    std::string record;
+    check_input(fio::read_line(unit, record));
     const fio::Io r = fio::read_from(record, "(6I10,2E10.4,6I10)", p.OLF_MAX_SOURCES, p.OLF_MAX_SPECIAL_BOUNDARIES,
                                      p.ICHCOL, p.OLF_SOLUTE_CBC_UNIT, p.IOLEVP, p.ITYPEo, p.OLF_GRAVITY,
                                      p.OLF_VISCOSITY, ischeme, ivparol, p.IMPGOL, p.IOBKROL, krsilol, p.IOLWADI);
