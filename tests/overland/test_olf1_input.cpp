@@ -301,7 +301,7 @@ TEST_F(OverlandTest, BoundaryTypeTexts) {
     const auto l = lines();
     // Another code than 0 and 1 repeats the text of the boundary before it.
     EXPECT_GE(find_block(l, {"                  1          1          1     Zero Depth Grad    0.500              1",
-                             "                  2          2          1     Zero Depth Grad      0.00              2",
+                             "                  2          2          1     Zero Depth Grad     0.00              2",
                              "                  3          1          2     Critical Depth      0.00              0"}),
               0)
         << joined(l);
