@@ -17,6 +17,8 @@
 #include "boundaries/boundary_stubs.hpp"
 #include "overland/ifl1.hpp"
 #include "overland/olf1.hpp"
+#include "conduits/cfp1_data.hpp"
+#include "landuse/ipt1.hpp"
 #include "solvers/de45.hpp"
 #include "solvers/pcg2.hpp"
 #include "solvers/pcg4.hpp"
@@ -43,6 +45,7 @@ struct Packages {
     ReservoirPackage res1;      // reservoirs, slot 36
     OverlandPackage olf1;       // overland flow, slot 25
     InfiltrationPackage ifl1;   // analytic infiltration, slot 27 (defined whenever overland flow is on)
+    InterceptionPackage ipt1;   // interception and complex evapotranspiration, slot 31
     Sip1Package sip1;   // strongly implicit procedure, slot 9
     De45Package de45;   // banded direct solver, slot 10
     Sor1Package sor1;   // slice-successive overrelaxation, slot 11
@@ -50,11 +53,19 @@ struct Packages {
     Pcg4Package pcg4;   // conjugate gradients / ORTHOMIN on the global system, slot 13
     Pcg5Package pcg5;   // incomplete factorisation and accelerations on the global system, slot 35
     SamgPackage samg;   // algebraic multigrid on the global system, slot 34
+    ConduitData cfp1;   // conduit flow process, slot 45
+    // The driver's values that the conduit read returns and the later
+    // conduit steps take: the output-control and recharge units and the
+    // model length unit (1 feet, 2 metres, 3 centimetres, 0 undefined).
+    int COC_UNIT = 0;
+    int CRCH_UNIT = 0;
+    int LENUNIT = 0;
 };
 
-// The per-column rate array `which` of a built package: the maximum ET
-// rates of either ET package or the recharge rates. The interception
-// package's arrays stop the run: that package is not built.
+// The per-column rate array `which`: the maximum ET rates of either ET
+// package, the recharge rates, or the interception package's
+// precipitation, potential evapotranspiration and potential left below the
+// canopy (IPT_ET_RATE). The arrays of a package that is off are empty.
 View<float> rate_array(SharedData& s, Packages& pk, RateArray which);
 
 }  // namespace pelorin

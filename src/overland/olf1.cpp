@@ -9,7 +9,6 @@
 
 #include "basic/bas5_io.hpp"
 #include "boundaries/list_package.hpp"
-#include "landuse/landuse_stubs.hpp"
 #include "overland/decoupled_controls.hpp"
 #include "overland/olf1_depth_functions.hpp"
 #include "utilities/array_readers.hpp"
@@ -468,7 +467,7 @@ void read_plane(SharedData& s, const OverlandPackage& p, int plane) {
 // A new IBOUNDOL (ITMPBNDOL 1 or more after the first period): the four
 // counts, the heads of the switched nodes, the constant-head counts and the
 // face factors.
-void read_new_activity(SharedData& s, OverlandPackage& p) {
+void read_new_activity(SharedData& s, OverlandPackage& p, InterceptionPackage& interception) {
     const View<std::int32_t> ib = p.IBOUNDOL(s);
     allocate_package_array(s, p.IBNDOL_OLD, ib.size(), "IBNDOL_OLD", p.allocation_fails);
     std::copy(ib.begin(), ib.end(), p.IBNDOL_OLD.begin());
@@ -502,11 +501,11 @@ void read_new_activity(SharedData& s, OverlandPackage& p) {
     s.OLF_CONSTANT_HEAD_COUNT = constant_head_nodes(s, p);
     if (s.RUN_MODE != 0) s.NCHD_TOTAL = s.FIXED_HEAD_CELL_COUNT + s.OLF_CONSTANT_HEAD_COUNT + s.NCHD_CHF;
     OLF1_FRICTION_COEFFS(s, p);
-    if (s.iunit(31) >= 1) IPT1_REBUILD_COLUMN_ACTIVITY(s);
+    if (s.iunit(31) >= 1) ipt1_set_column_activity(s, interception);
     p.IBNDOL_OLD = {};
 }
 
-void read_array_flags(SharedData& s, OverlandPackage& p) {
+void read_array_flags(SharedData& s, OverlandPackage& p, InterceptionPackage& interception) {
     if (s.FREE_FORMAT_FLAG != 0) {
         std::string record = read_record(p.unit);
         LineWords w(record, p.unit, s.LIST_UNIT);
@@ -541,7 +540,7 @@ void read_array_flags(SharedData& s, OverlandPackage& p) {
         stop_on_console(s, true, {"NEED TO GIVE -VE ITMPBNDOL IN THE FIRST STRESS", "PERIOD",
                                   "OLF PACKAGE ....STOPPING ..............."});
     } else {
-        read_new_activity(s, p);
+        read_new_activity(s, p, interception);
     }
 }
 
@@ -620,12 +619,12 @@ void OLF1_READ_PERIOD(SharedData& s, OverlandPackage& p) {
     if (s.IOLFCPL >= 2) read_decoupled_controls(s, p.unit, p.ITMPSCHEME, "ITMPSCHEME");
 }
 
-void OLF1_READ_PERIOD_ARRAYS(SharedData& s, OverlandPackage& p) {
+void OLF1_READ_PERIOD_ARRAYS(SharedData& s, OverlandPackage& p, InterceptionPackage& interception) {
     const double before = stored_surface_water(s, p);
     if (s.IVPAROL == 2)
         read_factors(s, p);
     else
-        read_array_flags(s, p);
+        read_array_flags(s, p, interception);
     p.STORAGE_CHANGE = stored_surface_water(s, p) - before;
     write_listing(s,
                   "(10X,'*** CHANGING RILL AND EXCLUSION STORAGE HEIGHTS',1X,'OR OLF IBOUND HAS',1X,"

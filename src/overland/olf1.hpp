@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "basic/shared_data.hpp"
+#include "landuse/ipt1.hpp"
 
 namespace pelorin {
 
@@ -146,8 +147,10 @@ void OLF1_READ_PERIOD(SharedData& s, OverlandPackage& p);
 // Start of every stress period when IVPAROL is not 0, after
 // OLF1_READ_PERIOD: roughnesses, rill and obstruction heights and IBOUNDOL
 // scaled (IVPAROL 2) or replaced, the heads of switched nodes, the face
-// factors, and the report of the change of stored surface water.
-void OLF1_READ_PERIOD_ARRAYS(SharedData& s, OverlandPackage& p);
+// factors, and the report of the change of stored surface water. With the
+// interception package on (slot 31), its per-column activity follows a new
+// IBOUNDOL.
+void OLF1_READ_PERIOD_ARRAYS(SharedData& s, OverlandPackage& p, InterceptionPackage& interception);
 // The static face factors OLF_FRICTION_X and OLF_FRICTION_Y of every node
 // from the current roughnesses, IBOUNDOL, DELR, DELC and the law, in the
 // coefficients' 4-byte arithmetic: for the face between nodes 1 and 2 with

@@ -61,6 +61,7 @@ protected:
     }
 
     OverlandPackage p;
+    InterceptionPackage interception;   // off (slot 31 is 0)
     int base_ = 1;   // X_NEXT_FREE before the overland define step
 };
 

@@ -244,7 +244,7 @@ TEST_F(OverlandTest, BadPeriodInputStops) {
         const std::string console = expect_stop([&] {
             if (c.arrays) {
                 input_on(OLF_UNIT, "arrays.olf", c.records);
-                OLF1_READ_PERIOD_ARRAYS(s_, p);
+                OLF1_READ_PERIOD_ARRAYS(s_, p, interception);
             } else {
                 OLF1_READ_PERIOD(s_, p);
             }
@@ -267,7 +267,7 @@ TEST_F(OverlandTest, MultiplyingFactorsScaleThePlanesAndRecomputeTheFaces) {
         plane(OLF_PLANE_OBSTRUCTION)(k) = 0.004;
     }
     s_.KPER = 2;
-    OLF1_READ_PERIOD_ARRAYS(s_, p);
+    OLF1_READ_PERIOD_ARRAYS(s_, p, interception);
     EXPECT_DOUBLE_EQ(plane(OLF_PLANE_ROUGHNESS_X).get(1), 0.1);
     EXPECT_DOUBLE_EQ(plane(OLF_PLANE_ROUGHNESS_Y).get(4), 0.05);
     EXPECT_DOUBLE_EQ(plane(OLF_PLANE_RILL).get(2), 0.006);
@@ -288,7 +288,7 @@ TEST_F(OverlandTest, FailedCopyOfTheActivityStops) {
     define(options({{10, "1"}}) + fixed_fields({"0", "0", "0", "1"}));
     p.allocation_fails = [](std::string_view name) { return name == "IBNDOL_OLD"; };
     s_.KPER = 2;
-    expect_stop([&] { OLF1_READ_PERIOD_ARRAYS(s_, p); });
+    expect_stop([&] { OLF1_READ_PERIOD_ARRAYS(s_, p, interception); });
     EXPECT_EQ(lines().back(), " allocating IBNDOL_OLD failed");
 }
 
