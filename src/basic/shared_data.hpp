@@ -445,6 +445,37 @@ struct SharedData {
     std::vector<double> ZONE_FLOWS;
     std::vector<double> ZONE_PAIR_FLOWS, ZONE_PAIR_FLOWS_H2, ZONE_PAIR_FLOWS_H1, ZONE_PAIR_FLOWS_VERT;
 
+    // ------------------------------------------------------------ overland flow and the decoupled surface iteration
+    // The overland static block in X, reserved by the overland define step
+    // (OLF1_ALLOCATE): six planes of OLF_NODE_COUNT 8-byte values, in the
+    // order of OLF_PLANE_* (overland/olf1_depth_functions.hpp): bed
+    // elevation less DATUM_ADJUSTMENT, roughness for flow between columns,
+    // roughness between rows, bed conductance (leakance times node area),
+    // rill storage height, obstruction height. The channel, land-use,
+    // transport, Newton and output code read it here.
+    int OLF_STATIC_BLOCK_AT = 1;
+    // Plane p (1..6) of the block; empty while overland flow is off.
+    DoubleView OLF_STATIC_PLANE(int plane) {
+        const auto n = static_cast<std::size_t>(OLF_NODE_COUNT);
+        return ws.x_double(OLF_STATIC_BLOCK_AT + 2 * (plane - 1) * OLF_NODE_COUNT, n);
+    }
+    // Constant-head counts of transport runs (0 in flow-only runs): overland
+    // nodes with IBOUNDOL below 0, channel nodes with a negative boundary
+    // value, and the sum over all domains with the subsurface count
+    // FIXED_HEAD_CELL_COUNT.
+    int OLF_CONSTANT_HEAD_COUNT = 0, NCHD_CHF = 0, NCHD_TOTAL = 0;
+    // Controls of the decoupled surface-water iteration (MXITERDC is among
+    // the start values above), set by the period input of the overland and
+    // of the channel package (overland/decoupled_controls.hpp): surface iterations per
+    // sub-step, the absolute and relative tolerances of the exchange-flux
+    // comparison, the current (first: initial) sub-step length, its limits,
+    // its growth factor and divisor, and the most sub-steps of a pass.
+    int MXITERSW = 0;
+    float DC_ABS_TOL = 0.0f, DC_REL_TOL = 0.0f;
+    float DELTSUB = 0.0f, DELTSUB_MAX = 0.0f, DELTSUB_MIN = 0.0f;
+    float DELTSUB_GROWTH = 0.0f, DELTSUB_DIVISOR = 0.0f;
+    int NSUBDC = 1;
+
     // ------------------------------------------------------------ adaptive time stepping
     // Step control of the current stress period, its print times and output
     // flags (slot 22 "ATO"), and the restart option of the file's header.

@@ -31,11 +31,11 @@ void define_pass(SharedData& s, Packages& pk, RunState& run) {
                      TRA1_ALLOCATE(s);
                      DRN2_ALLOCATE_CONC(s, pk.drn1);
                  }
-    /*  6 OLF */ if (on(25)) OLF1_ALLOCATE(s);
+    /*  6 OLF */ if (on(25)) OLF1_ALLOCATE(s, pk.olf1);
     /*  7 CHF */ if (on(26)) CHF1_DEFINE(s);
     /*  8 WL5 */ if (on(37)) WL5_ALLOCATE(s);
-    /*  9     */ decide_decoupling(s, run);
-    /* 10 PRL */ if (on(25)) IFL1_DEFINE(s);
+    /*  9     */ decide_decoupling(s);
+    /* 10 PRL */ if (on(25)) IFL1_DEFINE(s, pk.ifl1);
     /* 11 FWL */ if (on(21)) FWL4_ALLOCATE(s);
     /* 12 WEL */ if (on(2)) WEL1_ALLOCATE(s, pk.wel1);
     /* 13 DRN */ if (on(3)) {
@@ -88,6 +88,7 @@ void define_pass(SharedData& s, Packages& pk, RunState& run) {
     /* 48 LUP */ if (on(42)) LUP1_ALLOCATE(s);
     /* 49 OBS */ if (on(28)) OBS1_ALLOCATE(s);
     /* 50 ZNB */ if (on(44)) ZNB1_DEFINE(s);
+    /*       */ check_surface_solver(s);  // surface nodes need a solver of the global system
 
     allocate_workspaces(s, run);
 }

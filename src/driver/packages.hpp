@@ -15,6 +15,8 @@
 #include "boundaries/wel1.hpp"
 #include "boundaries/zone_series.hpp"
 #include "boundaries/boundary_stubs.hpp"
+#include "overland/ifl1.hpp"
+#include "overland/olf1.hpp"
 #include "conduits/cfp1_data.hpp"
 #include "landuse/ipt1.hpp"
 #include "solvers/de45.hpp"
@@ -41,6 +43,8 @@ struct Packages {
     GhbPackage ghb1;    // general-head boundaries, slot 7
     SpecifiedHeadPackage chd1;  // time-varying specified heads, slot 20
     ReservoirPackage res1;      // reservoirs, slot 36
+    OverlandPackage olf1;       // overland flow, slot 25
+    InfiltrationPackage ifl1;   // analytic infiltration, slot 27 (defined whenever overland flow is on)
     InterceptionPackage ipt1;   // interception and complex evapotranspiration, slot 31
     Sip1Package sip1;   // strongly implicit procedure, slot 9
     De45Package de45;   // banded direct solver, slot 10
