@@ -22,6 +22,7 @@
 #include "solvers/samg.hpp"
 #include "solvers/sip1.hpp"
 #include "solvers/sor1.hpp"
+#include "transport/tra1.hpp"
 
 namespace pelorin {
 
@@ -46,6 +47,7 @@ struct Packages {
     Pcg4Package pcg4;   // conjugate gradients / ORTHOMIN on the global system, slot 13
     Pcg5Package pcg5;   // incomplete factorisation and accelerations on the global system, slot 35
     SamgPackage samg;   // algebraic multigrid on the global system, slot 34
+    TransportPackage tra1;  // basic transport options and arrays, slot 17 (every transport run)
 };
 
 // The per-column rate array `which` of a built package: the maximum ET
