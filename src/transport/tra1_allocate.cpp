@@ -24,6 +24,19 @@ void write_banner(const SharedData& s, int unit) {
     list(s, "(1X,'TRA1 -- TRANSPORT PACKAGE, VERSION 1.0, 1/26/96',' INPUT READ FROM UNIT',I3)", unit);
 }
 
+// Echo lines of the option records: an indent ("5X", "8X"), then a label
+// and its value (integers I10, reals G12.6) or a line of text.
+struct Echo {
+    const SharedData& s;
+    std::string indent;
+    void value(const char* label, int v) const { list(s, "(" + indent + ",A,I10)", std::string(label), v); }
+    template <class T>
+    void real(const char* label, T v) const {
+        list(s, "(" + indent + ",A,G12.6)", std::string(label), v);
+    }
+    void text(const char* line) const { list(s, "(" + indent + ",A)", std::string(line)); }
+};
+
 // ---------------------------------------------------------------- record 1
 
 void settle_record_1(SharedData& s, TransportPackage& p) {
@@ -36,27 +49,26 @@ void settle_record_1(SharedData& s, TransportPackage& p) {
 }
 
 void echo_record_1(const SharedData& s, const TransportPackage& p) {
-    auto value = [&s](const char* label, int v) { list(s, "(5X,A,I10)", std::string(label), v); };
-    auto text = [&s](const char* t) { list(s, "(5X,A)", std::string(t)); };
-    value("RETARDATION INDEX .........................(LINR) = ", p.LINR);
-    text("                    = 0 FOR NO RETARDATION");
-    text("                    = 1 FOR LINEAR RETARDATION");
-    text("                    = 2 FOR NONLINEAR RETARDATION");
-    value("DECAY TYPE INDEX ........................(IDCYTP) = ", p.IDCYTP);
-    text("                 = 1 FOR SPECIES  DEPENDENT DECAY");
-    text("                 = 0 FOR SOIL LOCATION DEP. DECAY");
-    value("DECAY ON SOIL SAME AS DECAY IN WATER.....(ILAMWS) = ", p.ILAMWS);
-    value("ACCURACY/EFFORT LEVEL INDEX .............(IACLVL) = ", p.IACLVL);
-    text("      = 1 FOR MIXED UPSTREAM/MIDSTREAM WEIGHTING");
-    text("      = 2 FOR VAN LEER TVD FLUX LIMITER");
-    value("NUMBER OF COMPONENT SPECIES MODELED .....(NSPECI) = ", s.NSPECI);
-    value("INDEX OF CHAIN DECAY CONDITIONS..........(ICHAIN) = ", p.ICHAIN);
-    value("INDEX OF DISPERSION EQUATION .............(IDISP) = ", p.IDISP);
-    value("INDEX OF EQUILIBRIUM PARTITIONING.......(IEQPART) = ", p.IEQPART);
-    text("              = 1 FOR AIR-WATER PARTITIONING");
-    text("              = 2 FOR NAPL-WATER-AIR PARTITIONING");
-    value("NUMBER OF COMPONENTS WITH DENSITY EFFECTS (NDENS) = ", s.NDENS);
-    value("INDEX OF UNCONFINED ADSORPTION...........(IUNCAD) = ", p.IUNCAD);
+    const Echo e{s, "5X"};
+    e.value("RETARDATION INDEX .........................(LINR) = ", p.LINR);
+    e.text("                    = 0 FOR NO RETARDATION");
+    e.text("                    = 1 FOR LINEAR RETARDATION");
+    e.text("                    = 2 FOR NONLINEAR RETARDATION");
+    e.value("DECAY TYPE INDEX ........................(IDCYTP) = ", p.IDCYTP);
+    e.text("                 = 1 FOR SPECIES  DEPENDENT DECAY");
+    e.text("                 = 0 FOR SOIL LOCATION DEP. DECAY");
+    e.value("DECAY ON SOIL SAME AS DECAY IN WATER.....(ILAMWS) = ", p.ILAMWS);
+    e.value("ACCURACY/EFFORT LEVEL INDEX .............(IACLVL) = ", p.IACLVL);
+    e.text("      = 1 FOR MIXED UPSTREAM/MIDSTREAM WEIGHTING");
+    e.text("      = 2 FOR VAN LEER TVD FLUX LIMITER");
+    e.value("NUMBER OF COMPONENT SPECIES MODELED .....(NSPECI) = ", s.NSPECI);
+    e.value("INDEX OF CHAIN DECAY CONDITIONS..........(ICHAIN) = ", p.ICHAIN);
+    e.value("INDEX OF DISPERSION EQUATION .............(IDISP) = ", p.IDISP);
+    e.value("INDEX OF EQUILIBRIUM PARTITIONING.......(IEQPART) = ", p.IEQPART);
+    e.text("              = 1 FOR AIR-WATER PARTITIONING");
+    e.text("              = 2 FOR NAPL-WATER-AIR PARTITIONING");
+    e.value("NUMBER OF COMPONENTS WITH DENSITY EFFECTS (NDENS) = ", s.NDENS);
+    e.value("INDEX OF UNCONFINED ADSORPTION...........(IUNCAD) = ", p.IUNCAD);
 }
 
 void read_record_1(SharedData& s, TransportPackage& p) {
@@ -83,23 +95,21 @@ void read_napl_record(SharedData& s, TransportPackage& p) {
     if (p.FLASH_RELFAC <= 0.0) p.FLASH_RELFAC = p.IDENSAV == 0 ? 0.2 : 1e-30;
     if (p.FLASHVCH <= 0.0) p.FLASHVCH = 0.2;
     if (p.FLASHTOL <= 0.0) p.FLASHTOL = 1e-10;
-    auto real = [&s](const char* label, auto v) { list(s, "(8X,A,G12.6)", std::string(label), v); };
-    auto value = [&s](const char* label, int v) { list(s, "(8X,A,I10)", std::string(label), v); };
-    auto text = [&s](const char* t) { list(s, "(8X,A)", std::string(t)); };
-    real("COMPRESSIBILITY OF NAPL PHASE..........(COMPNAPL) = ", p.COMPNAPL);
-    value("MAXIMUM NUMBER OF FLASH ITERATIONS.....(NITFLASH) = ", p.NITFLASH);
-    value("NUMBER OF OUTER TRANSPORT ITERATIONS....(MXOUTIT) = ", p.MXOUTIT);
-    value("INDEX OF CONCENTRATION INITIALIZATION.....(IINIT) = ", p.IINIT);
-    text(" = 0 READ ACTIVE PHASE CONC IN EQUIL. WITH NAPL ");
-    text(" = 1 READ INSITU-EQUILIBRATED NAPL CONC.        ");
-    text(" = 2 READ NAPL CONC, FLASH TO REDISTRIBUTE MASS");
-    real("NAPL SATURATION CLOSURE TOLERANCE ......(SNCLOSE) = ", p.SNCLOSE);
-    value("INDEX OF NAPL DENSITY AVERAGING ........(IDENSAV) = ", p.IDENSAV);
-    text(" = 0 WEIGHTED AVERAGE OF DENSITY");
-    text(" = 1 WEIGHTED AVERAGE OF SPECIFIC VOLUMES");
-    real("MINIMUM UNDER-RELAXATION FACTOR ...(FLASH_RELFAC) = ", p.FLASH_RELFAC);
-    real("MAXIMUM CHANGE IN FLASH ITERATION .....(FLASHVCH) = ", p.FLASHVCH);
-    real("FLASH CONVERGENCE TOLERANCE ...........(FLASHTOL) = ", p.FLASHTOL);
+    const Echo e{s, "8X"};
+    e.real("COMPRESSIBILITY OF NAPL PHASE..........(COMPNAPL) = ", p.COMPNAPL);
+    e.value("MAXIMUM NUMBER OF FLASH ITERATIONS.....(NITFLASH) = ", p.NITFLASH);
+    e.value("NUMBER OF OUTER TRANSPORT ITERATIONS....(MXOUTIT) = ", p.MXOUTIT);
+    e.value("INDEX OF CONCENTRATION INITIALIZATION.....(IINIT) = ", p.IINIT);
+    e.text(" = 0 READ ACTIVE PHASE CONC IN EQUIL. WITH NAPL ");
+    e.text(" = 1 READ INSITU-EQUILIBRATED NAPL CONC.        ");
+    e.text(" = 2 READ NAPL CONC, FLASH TO REDISTRIBUTE MASS");
+    e.real("NAPL SATURATION CLOSURE TOLERANCE ......(SNCLOSE) = ", p.SNCLOSE);
+    e.value("INDEX OF NAPL DENSITY AVERAGING ........(IDENSAV) = ", p.IDENSAV);
+    e.text(" = 0 WEIGHTED AVERAGE OF DENSITY");
+    e.text(" = 1 WEIGHTED AVERAGE OF SPECIFIC VOLUMES");
+    e.real("MINIMUM UNDER-RELAXATION FACTOR ...(FLASH_RELFAC) = ", p.FLASH_RELFAC);
+    e.real("MAXIMUM CHANGE IN FLASH ITERATION .....(FLASHVCH) = ", p.FLASHVCH);
+    e.real("FLASH CONVERGENCE TOLERANCE ...........(FLASHTOL) = ", p.FLASHTOL);
 }
 
 // The phase constants that the flow package reads itself when air is the
@@ -128,15 +138,14 @@ void read_density_record(SharedData& s, TransportPackage& p) {
                 p.DENSITY_CONC_CLOSE, s.ILAG, s.NOBOY, s.KEFFECT, s.EMUO);
     if (s.RFRESH < 1e-20f) s.RFRESH = 1.0f;
     if (s.ISS == 1) s.IMOVEON = 1;
-    auto real = [&s](const char* label, float v) { list(s, "(5X,A,G12.6)", std::string(label), v); };
-    auto value = [&s](const char* label, int v) { list(s, "(5X,A,I10)", std::string(label), v); };
-    real("REFERENCE FRESHWATER DENSITY ............(RFRESH) = ", s.RFRESH);
-    value("FLAG TO MOVE ON WITH NON-CONV DENS ITER.(IMOVEON) = ", s.IMOVEON);
-    value("FLAG FOR 3RD TYPE SWITCHING ON OUTFLOW ...(ISWAB) = ", s.ISWAB);
-    value("FLAG FOR LAGGING DENSITY TRANSPORT IN TIME (ILAG) = ", s.ILAG);
-    value("FLAG FOR PRINTING ENVIRONMENTAL HEAD .....(NOBOY) = ", s.NOBOY);
-    value("FLAG INDICATING K EFFECTS OF RHO AND MU(KEFFECT) = ", s.KEFFECT);
-    if (s.KEFFECT == 2) real("REFERENCE FRESHWATER VISCOSITY ...........(EMUO) = ", s.EMUO);
+    const Echo e{s, "5X"};
+    e.real("REFERENCE FRESHWATER DENSITY ............(RFRESH) = ", s.RFRESH);
+    e.value("FLAG TO MOVE ON WITH NON-CONV DENS ITER.(IMOVEON) = ", s.IMOVEON);
+    e.value("FLAG FOR 3RD TYPE SWITCHING ON OUTFLOW ...(ISWAB) = ", s.ISWAB);
+    e.value("FLAG FOR LAGGING DENSITY TRANSPORT IN TIME (ILAG) = ", s.ILAG);
+    e.value("FLAG FOR PRINTING ENVIRONMENTAL HEAD .....(NOBOY) = ", s.NOBOY);
+    e.value("FLAG INDICATING K EFFECTS OF RHO AND MU(KEFFECT) = ", s.KEFFECT);
+    if (s.KEFFECT == 2) e.real("REFERENCE FRESHWATER VISCOSITY ...........(EMUO) = ", s.EMUO);
 }
 
 // ---------------------------------------------------------------- record 3
@@ -161,28 +170,27 @@ void settle_record_3(SharedData& s, TransportPackage& p) {
 }
 
 void echo_record_3(const SharedData& s, const TransportPackage& p) {
-    auto value = [&s](const char* label, int v) { list(s, "(8X,A,I10)", std::string(label), v); };
-    auto text = [&s](const char* t) { list(s, "(8X,A)", std::string(t)); };
+    const Echo e{s, "8X"};
     list(s, "(8X,'CONC AT CELLS THAT ARE INACTIVE OR DRY...(CNOFLO) = ',1PG11.5)", p.CNOFLO);
     list(s, "(6X,'CLOSURE TOLERANCE FOR NONLIN. RETARDATION..(CCLOSE) = ',1PG13.7)", p.CCLOSE);
-    value("MAXIMUM ITERATIONS FOR NONLINEAR RETARD.(MXITERC) = ", p.MXITERC);
-    value("MAXIMUM TIME-STEP CUTS BEFORE FAILURE....(NNOTCV) = ", p.NNOTCV);
+    e.value("MAXIMUM ITERATIONS FOR NONLINEAR RETARD.(MXITERC) = ", p.MXITERC);
+    e.value("MAXIMUM TIME-STEP CUTS BEFORE FAILURE....(NNOTCV) = ", p.NNOTCV);
     list(s, "(8X,'INDEX FOR READING CRANK-NICOLSON FACTOR .(THETRD) = ',G10.3)", p.THETRD);
-    text("       (=0 IS DO NOT READ, USE AUTO-CALC. ");
-    text("        >0 IS VALUE OF IMPLICITNESS FACTOR)");
-    value("CROSS-DISPERSIVITY TERM..................(ICROSS) = ", p.ICROSS);
-    text("      = 0 IS DO NOT USE CROSS-DISPERSIVITY");
-    text("      = 1 IS USE CROSS-DISPERSIVITY");
-    value("INDEX FOR NOT WRITING COEFF. MATRIX....(NOMATRIX) = ", p.NOMATRIX);
-    text("      = 1 IS COEFFICIENT MATRIX IS NOT WRITTEN");
-    text("      = 0 IS COEFFICIENT MATRIX IS WRITTEN");
-    value("INDEX OF PHASE IN SPACE PHI-SC2 ........(IPHSFLG) = ", p.IPHSFLG);
-    text("      = 0 ACTIVE PHASE OCCUPIES EXTRA SPACE");
-    text("      = 1 INACTIVE PHASE OCCUPIES EXTRA SPACE");
-    text("      = 2 ACTIVE PHASE OCCUPIES EXTRA SPACE WITH");
-    text("          SATURATION SAME AS IN Sy SPACE");
-    text("      = 3 SATURATION IN EXTRA SPACE KEPT CONSTANT");
-    text("      = 4 SATURATION IN EXTRA SPACE READ AS INPUT");
+    e.text("       (=0 IS DO NOT READ, USE AUTO-CALC. ");
+    e.text("        >0 IS VALUE OF IMPLICITNESS FACTOR)");
+    e.value("CROSS-DISPERSIVITY TERM..................(ICROSS) = ", p.ICROSS);
+    e.text("      = 0 IS DO NOT USE CROSS-DISPERSIVITY");
+    e.text("      = 1 IS USE CROSS-DISPERSIVITY");
+    e.value("INDEX FOR NOT WRITING COEFF. MATRIX....(NOMATRIX) = ", p.NOMATRIX);
+    e.text("      = 1 IS COEFFICIENT MATRIX IS NOT WRITTEN");
+    e.text("      = 0 IS COEFFICIENT MATRIX IS WRITTEN");
+    e.value("INDEX OF PHASE IN SPACE PHI-SC2 ........(IPHSFLG) = ", p.IPHSFLG);
+    e.text("      = 0 ACTIVE PHASE OCCUPIES EXTRA SPACE");
+    e.text("      = 1 INACTIVE PHASE OCCUPIES EXTRA SPACE");
+    e.text("      = 2 ACTIVE PHASE OCCUPIES EXTRA SPACE WITH");
+    e.text("          SATURATION SAME AS IN Sy SPACE");
+    e.text("      = 3 SATURATION IN EXTRA SPACE KEPT CONSTANT");
+    e.text("      = 4 SATURATION IN EXTRA SPACE READ AS INPUT");
 }
 
 void read_record_3(SharedData& s, TransportPackage& p) {

@@ -64,7 +64,9 @@ void check_cell_thickness(SharedData& s) {
 // The mobile share of the cell volume divides the dual-domain terms.
 void check_mobile_fraction(SharedData& s, const Bcf4Package& flow) {
     if (s.IDUAL == 0 || s.iunit(1) < 1) return;
-    View<float> fraction = flow.MOBILE_FRACTION(s);
+    // The flow package's array, reached by its offset (its view belongs to
+    // the flow package's own sources).
+    View<float> fraction = s.ws.x_real(flow.MOBILE_FRACTION_AT, static_cast<std::size_t>(s.SUBSURFACE_NODE_COUNT));
     View<std::int32_t> ibound = s.IBOUND();
     for (int n = 1; n <= s.SUBSURFACE_NODE_COUNT; ++n) {
         if (ibound(n) == 0 || fraction(n) > 0.0f) continue;
@@ -166,14 +168,7 @@ void read_species_table(SharedData& s, const TransportPackage& p, View<float> va
     }
     list(s, "(1X,A)", heads);
     list(s, "(1X,A)", underlines);
-    std::vector<std::int32_t> numbers(v.size());
-    std::vector<fio::OutItem> items;
-    for (std::size_t k = 0; k < v.size(); ++k) {
-        numbers[k] = static_cast<std::int32_t>(k + 1);
-        items.push_back({fio::OutItem::Int, &numbers[k], 1});
-        items.push_back({fio::OutItem::Real4, &v[k], 1});
-    }
-    fio::check_write(fio::write_items(s.LIST_UNIT, "(1X,30(I7,3X,G12.6,2X))", items));
+    fio::check_write(write_numbered_values(s.LIST_UNIT, "(1X,30(I7,3X,G12.6,2X))", v));
 }
 
 void read_species_tables(SharedData& s, TransportPackage& p) {
