@@ -89,6 +89,11 @@ TEST(Tra1Allocate, ColumnModelLayoutFollowsTheHandCount) {
     EXPECT_EQ(p.DECAY_PHASE_LD, 1);
     EXPECT_EQ(p.CONC_PREV_ITER_LENGTH, 0);
     EXPECT_EQ(p.FREUNDLICH_EXP_LENGTH, 0);
+    // The NAPL cell arrays share the flow package's BOTTOM without NAPL:
+    // their views are empty, so that nothing (a restart record) writes there.
+    EXPECT_EQ(p.NAPL_SAT_AT, s.BOTTOM_AT);
+    EXPECT_EQ(p.NAPL_SAT(f.s).size(), 0u);
+    EXPECT_EQ(p.NAPL_SAT_OLD(f.s).size(), 0u);
     std::vector<std::string> lst = f.listing();
     const int at = find_block(lst, {"", "     2126 ELEMENTS IN X ARRAY ARE USED FOR TRANSPORT",
                                     i8(a + 2125) + " ELEMENTS OF X ARRAY USED",
