@@ -227,20 +227,12 @@ struct SharedData {
     // solution of the global system, and the density effect on conductances.
     int NR_FLAG = 0;
     int KEFFECT = 0;
-    // Transport data of the flow package: the density data and elevations of
-    // the transport input, and the constant-head flows handed to transport.
-    // Stand-ins until the transport set-up lays them out: empty vectors
-    // while a run has no transport.
+    // Density data of the transport input that the flow package reads
+    // (RFRESH, EMUO, KEFFECT are set by the basic transport file's density
+    // record; the arrays are in the transport section below), and the
+    // constant-head flows handed to transport.
     float RFRESH = 0.0f;           // reference freshwater density
     float EMUO = 0.0f;             // reference freshwater viscosity (KEFFECT 2)
-    // Per density species s (rows 1..NDENS): reference concentration,
-    // density and viscosity at that concentration, at 3*(s-1) + 0, 1, 2.
-    std::vector<float> DENSITY_SPECIES_TABLE;
-    // Species s at global node n: element (s-1)*TOTAL_NODE_COUNT + n - 1.
-    std::vector<double> CONCENTRATION;
-    // Top and bottom of every cell of every layer (NCOL*NROW*NLAY, node
-    // order); the driver's Parts call them TRANSPORT_TOP and TRANSPORT_BOTTOM.
-    std::vector<float> TRANSPORT_TOP_ELEVATION, TRANSPORT_BOTTOM_ELEVATION;
     // Rate of every constant-head node, positive out of the cell into the
     // aquifer (the driver's CONSTANT_HEAD_NODE_FLOW); only those nodes are written.
     std::vector<float> TRANSPORT_CH_FLOWS;
@@ -511,6 +503,36 @@ struct SharedData {
     int RESTART_CONC_UNIT = 0;         // concentrations to restart from (0: none)
     int WL5_RESTART_UNIT = 0;          // multi-node-well restart heads (set by that package)
     int NODAL_BALANCE_UNIT = 0;        // nodal flux-balance file (0: none)
+
+    // ------------------------------------------------------------ transport arrays other subsystems read
+    // Laid out in X by the transport define step (transport/tra1.hpp, which
+    // holds every other transport array and option); the offsets stay 1 and
+    // the views empty while a run has no transport. NSPECI and NDENS are
+    // among the start values above.
+    //   CONC                 8-byte (TOTAL_NODE_COUNT, NSPECI): species s at
+    //                        global node n is value (s-1)*TOTAL_NODE_COUNT + n
+    //   TRANSPORT_TOP/BOTTOM 4-byte per subsurface cell: the transport input's
+    //                        elevations, or the flow package's TOP and BOTTOM
+    //                        when every layer is pseudo-soil
+    //   DENSITY_SPECIES_REF  4-byte (3, NDENS): reference concentration,
+    //                        density and viscosity of density species s at
+    //                        3*(s-1) + 1, 2, 3
+    int TRANSPORT_ARRAYS_RESERVED = 0;   // 1 once the transport define step has laid them out
+    int CONC_AT = 1;
+    int TRANSPORT_TOP_AT = 1, TRANSPORT_BOTTOM_AT = 1;
+    int DENSITY_SPECIES_REF_AT = 1;
+    DoubleView CONC() {
+        return ws.x_double(CONC_AT, TRANSPORT_ARRAYS_RESERVED ? static_cast<std::size_t>(TOTAL_NODE_COUNT) * NSPECI : 0);
+    }
+    // Concentration of species s (1-based) at global node n.
+    double conc(int n, int species) { return CONC()(static_cast<std::size_t>(species - 1) * TOTAL_NODE_COUNT + n); }
+    View<float> TRANSPORT_TOP() { return ws.x_real(TRANSPORT_TOP_AT, TRANSPORT_ARRAYS_RESERVED ? SUBSURFACE_NODE_COUNT : 0); }
+    View<float> TRANSPORT_BOTTOM() {
+        return ws.x_real(TRANSPORT_BOTTOM_AT, TRANSPORT_ARRAYS_RESERVED ? SUBSURFACE_NODE_COUNT : 0);
+    }
+    View<float> DENSITY_SPECIES_REF() {
+        return ws.x_real(DENSITY_SPECIES_REF_AT, TRANSPORT_ARRAYS_RESERVED ? 3 * static_cast<std::size_t>(NDENS) : 0);
+    }
 };
 
 }  // namespace pelorin

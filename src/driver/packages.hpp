@@ -26,6 +26,7 @@
 #include "solvers/samg.hpp"
 #include "solvers/sip1.hpp"
 #include "solvers/sor1.hpp"
+#include "transport/tra1.hpp"
 
 namespace pelorin {
 
@@ -53,6 +54,7 @@ struct Packages {
     Pcg4Package pcg4;   // conjugate gradients / ORTHOMIN on the global system, slot 13
     Pcg5Package pcg5;   // incomplete factorisation and accelerations on the global system, slot 35
     SamgPackage samg;   // algebraic multigrid on the global system, slot 34
+    TransportPackage tra1;  // basic transport options and arrays, slot 17 (every transport run)
     ConduitData cfp1;   // conduit flow process, slot 45
     // The driver's values that the conduit read returns and the later
     // conduit steps take: the output-control and recharge units and the

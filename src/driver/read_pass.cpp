@@ -15,6 +15,7 @@
 #include "observations/observation_stubs.hpp"
 #include "overland/overland_stubs.hpp"
 #include "streams/stream_stubs.hpp"
+#include "transport/tra1.hpp"
 #include "transport/transport_stubs.hpp"
 #include "utilities/fortran_io.hpp"
 
@@ -41,9 +42,9 @@ void read_pass(SharedData& s, Packages& pk, RunState&) {
                  if (on(26)) CHF1_READ_STATIC(s);
     /*  5 RUL */ if (s.LURULE >= 1) RUL1_READ_STATIC(s);
     /*  6 BTN */ if (s.RUN_MODE != 0) {
-                     TRA1_READ_STATIC(s);
-                     if (s.OLF_NODE_COUNT >= 1) TROL_READ_STATIC(s);
-                     if (s.MXCHN >= 1) TRCH_READ_STATIC(s);
+                     TRA1_READ_STATIC(s, pk.tra1, pk.bcf4);
+                     if (s.OLF_NODE_COUNT >= 1) TROL_READ_STATIC(s, pk.tra1);
+                     if (s.MXCHN >= 1) TRCH_READ_STATIC(s, pk.tra1);
                  }
     /*  7 CHF */ if (on(26)) CHF1_READ_PERIOD(s, 1);
     /*  8 HCN */ if (s.RUN_MODE != 0) HCN1_ALLOCATE(s);
