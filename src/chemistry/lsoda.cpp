@@ -226,7 +226,12 @@ private:
 
         if (!first) {
             s.jstart = -1;
-            if (s.meth == 2) rw(s.lwm) = std::sqrt(s.uround);
+            // A changed jt takes effect at once on BDF: the matrix segment is
+            // laid out for the new type, and the step forms a new matrix.
+            if (s.meth == 2) {
+                s.miter = jt;
+                rw(s.lwm) = std::sqrt(s.uround);
+            }
             if (s.n != s.nyh) {
                 const long i1 = static_cast<long>(s.nq + 1) * s.nyh;
                 const long i2 = static_cast<long>(s.maxord + 1) * s.nyh;
