@@ -321,7 +321,7 @@ private:
         const double tnext = s.tcur + s.h * (1.0 + 4.0 * u);
         if ((tnext - tcrit) * s.h > 0.0) {
             s.h = (tcrit - s.tcur) * (1.0 - 4.0 * u);
-            if (s.jstart >= 0) s.jstart = -2;  // an istate 3 call has asked for more already
+            if (s.jstart >= 0) s.jstart = -2;  // -1 (changed inputs, a switch) covers a new h too
         }
         return false;
     }

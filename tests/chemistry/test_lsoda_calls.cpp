@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "chemistry/lsoda_fixture.hpp"
+#include "support/test_support.hpp"
 #include "utilities/stop.hpp"
 
 namespace pelorin::test {
@@ -18,19 +19,16 @@ LsodaProblem decay_problem() {
     return LsodaProblem(1, [](double, const double* y, double* yd) { yd[0] = -y[0]; }, {1.0}, 1e-8, {1e-12});
 }
 
-// Runs `call` expecting the run to stop with status 1 and no text anywhere.
-void expect_silent_stop(const std::function<void()>& call) {
-    testing::internal::CaptureStdout();
+// Runs `call` expecting the run to stop with status 1, writing nothing on
+// the console or standard error; the stop's note names the cause.
+void expect_silent_stop(const std::function<void()>& call, const std::string& cause) {
     testing::internal::CaptureStderr();
-    int status = -1;
-    try {
-        call();
-    } catch (const RunStop& stop) {
-        status = stop.status();
-    }
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    const StopOutcome outcome = run_until_stop(call);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(status, EXIT_INPUT_ERROR);
+    EXPECT_TRUE(outcome.stopped);
+    EXPECT_EQ(outcome.status, EXIT_INPUT_ERROR);
+    EXPECT_EQ(outcome.console, "");
+    EXPECT_NE(outcome.note.find(cause), std::string::npos) << outcome.note;
 }
 
 TEST(LsodaCalls, FirstCallsWithToutEqualToTDoNothingAndTheFifthStops) {
@@ -45,7 +43,7 @@ TEST(LsodaCalls, FirstCallsWithToutEqualToTDoNothingAndTheFifthStops) {
         EXPECT_EQ(p.rate_calls, 0);
     }
     p.istate = 1;
-    expect_silent_stop([&] { p.call(2.0); });
+    expect_silent_stop([&] { p.call(2.0); }, "tout = t");
 }
 
 struct IllegalCase {
@@ -137,7 +135,7 @@ TEST(LsodaCalls, SixthConsecutiveIllegalCallStopsAndAGoodCallResetsTheCount) {
         illegal_call();
         ASSERT_EQ(p.istate, -3);
     }
-    expect_silent_stop(illegal_call);
+    expect_silent_stop(illegal_call, "itol");
 }
 
 TEST(LsodaCalls, StepLimitInterruptsAndContinuationHasAFreshAllowance) {

@@ -62,7 +62,7 @@ std::vector<ReferenceCase> reference_cases() {
     cases.push_back({"scalar decay",
                      [] { return LsodaProblem(1, [](double, const double* y, double* yd) { yd[0] = -y[0]; }, {1.0},
                                               1e-8, {1e-12}); },
-                     10.0, {relative(std::exp(-10.0), 1e-6)}, 0, 0, 0});
+                     10.0, {relative(std::exp(-10.0), 1e-6)}, 1, 0, 0});
     cases.push_back({"scalar stiff relaxation",
                      [] { return LsodaProblem(1, [](double, const double* y, double* yd) { yd[0] = -1e4 * (y[0] - 1.0); },
                                               {0.0}, 1e-8, {1e-12}); },
