@@ -15,6 +15,7 @@
 #include "boundaries/wel1.hpp"
 #include "boundaries/zone_series.hpp"
 #include "boundaries/boundary_stubs.hpp"
+#include "observations/znb1.hpp"
 #include "solvers/de45.hpp"
 #include "solvers/pcg2.hpp"
 #include "solvers/pcg4.hpp"
@@ -46,6 +47,7 @@ struct Packages {
     Pcg4Package pcg4;   // conjugate gradients / ORTHOMIN on the global system, slot 13
     Pcg5Package pcg5;   // incomplete factorisation and accelerations on the global system, slot 35
     SamgPackage samg;   // algebraic multigrid on the global system, slot 34
+    ZoneBudgetPackage znb1;  // zone budgets, slot 44
 };
 
 // The per-column rate array `which` of a built package: the maximum ET

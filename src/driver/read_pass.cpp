@@ -9,8 +9,9 @@
 #include "driver/passes.hpp"
 #include "lakes/lake_stubs.hpp"
 #include "landuse/landuse_stubs.hpp"
+#include "boundaries/wl5_global_system.hpp"
 #include "newton/global_system.hpp"
-#include "observations/observation_stubs.hpp"
+#include "observations/znb1.hpp"
 #include "overland/overland_stubs.hpp"
 #include "streams/stream_stubs.hpp"
 #include "transport/transport_stubs.hpp"
@@ -71,7 +72,7 @@ void read_pass(SharedData& s, Packages& pk, RunState&) {
     /* 29 SLC */ if (on(33)) SLC_ALLOCATE(s);
     /* 30 IPT */ if (on(31)) IPT1_READ_STATIC(s);
     /* 31 LUP */ if (on(42)) LUP1_READ_STATIC(s);
-    /* 32 ZNB */ if (on(44)) ZNB1_READ_STATIC(s);
+    /* 32 ZNB */ if (on(44)) ZNB1_READ_STATIC(s, pk.znb1, CHF1_CHANNEL_CELLS(s), WL5_WELL_PLACES(s));
     /* 33 CFP */ if (on(45)) CFP1AR(s);
     /* 34 TMP */ if (on(46)) {
                      TMP1_READ_STATIC(s);
