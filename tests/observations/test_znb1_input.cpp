@@ -27,8 +27,7 @@ TEST_F(ZoneBudgetInput, DefineListsItsOptionsAndStartsTheOutputFile) {
                          Case{0, " ZONE BUDGET FOR CONSTANT TO CONSTAND HEAD CELL  WILL NOT BE ACCUMULATED"},
                          Case{-1, " ZONE BUDGET FOR CONSTANT TO CONSTAND HEAD CELL  WILL NOT BE ACCUMULATED"}}) {
         SCOPED_TRACE(c.ch_flag);
-        s = SharedData{};
-        fio::open(6, "t.lst", fio::Form::Formatted, fio::Status::Replace);
+        fresh();
         grid(1, 1, 3);
         define(option_record(0, 0, 0, ZONE_OUTPUT_UNIT, c.ch_flag));
         EXPECT_EQ(listing(), (std::vector<std::string>{
@@ -75,9 +74,7 @@ TEST_F(ZoneBudgetInput, EachDomainSourceAgainstItsPackage) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(domains[d].key) + " source " + std::to_string(c.source) +
                          (c.package_on ? " on" : " off"));
-            s = SharedData{};
-            fio::reset_for_tests();
-            fio::open(6, "t.lst", fio::Form::Formatted, fio::Status::Replace);
+            fresh();
             grid(1, 1, 3);
             if (c.package_on) s.iunit(domains[d].slot) = 40;
             int sources[3] = {0, 0, 0};
@@ -124,9 +121,7 @@ TEST_F(ZoneBudgetInput, OutputUnitMustNameAFileOfItsOwn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.option);
-        s = SharedData{};
-        fio::reset_for_tests();
-        fio::open(6, "t.lst", fio::Form::Formatted, fio::Status::Replace);
+        fresh();
         grid(1, 1, 3);
         write_text(folder() / "z.znb", c.option + layer_array("1 1 1"));
         fio::open(ZONE_FILE_UNIT, "z.znb", fio::Form::Formatted, fio::Status::Old);
@@ -159,10 +154,7 @@ TEST_F(ZoneBudgetInput, SubsurfaceZonesInNodeOrderAndTheLargestCounts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        s = SharedData{};
-        p = ZoneBudgetPackage{};
-        fio::reset_for_tests();
-        fio::open(6, "t.lst", fio::Form::Formatted, fio::Status::Replace);
+        fresh();
         grid(2, 2, 3);
         define_and_read(option_record(0, 0, 0) + c.layers);
         EXPECT_EQ(zones_of(s), c.zones);
@@ -188,10 +180,7 @@ TEST_F(ZoneBudgetInput, OverlandZonesReadOrTakenFromTheTopLayer) {
     const Case cases[] = {{1, layer_array("5 0 1"), {5, 0, 1}}, {2, "", {3, 0, 4}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);
-        s = SharedData{};
-        p = ZoneBudgetPackage{};
-        fio::reset_for_tests();
-        fio::open(6, "t.lst", fio::Form::Formatted, fio::Status::Replace);
+        fresh();
         grid(2, 1, 3, true);
         define_and_read(option_record(c.source, 0, 0) + layer_array("3 0 4") + layer_array("1 1 1") + c.overland_array);
         std::vector<int> expected = {3, 0, 4, 1, 1, 1};
@@ -212,10 +201,7 @@ TEST_F(ZoneBudgetInput, ChannelZonesReadOrTakenFromTheirCells) {
     const Case cases[] = {{1, "INTERNAL 1 (FREE) -1\n9 0 1\n", {9, 0, 1}}, {2, "", {4, 6, 2}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);
-        s = SharedData{};
-        p = ZoneBudgetPackage{};
-        fio::reset_for_tests();
-        fio::open(6, "t.lst", fio::Form::Formatted, fio::Status::Replace);
+        fresh();
         grid(2, 1, 2, true, 3);
         define_and_read(option_record(0, c.source, 0) + layer_array("2 0") + layer_array("4 6") + c.channel_array,
                         {3, 4, 1});
@@ -225,10 +211,7 @@ TEST_F(ZoneBudgetInput, ChannelZonesReadOrTakenFromTheirCells) {
         fio::close(ZONE_FILE_UNIT);
     }
     // A channel node tied to no cell of the grid stops the run.
-    s = SharedData{};
-    p = ZoneBudgetPackage{};
-    fio::reset_for_tests();
-    fio::open(6, "t.lst", fio::Form::Formatted, fio::Status::Replace);
+    fresh();
     grid(2, 1, 2, false, 2);
     const StopOutcome r = run_until_stop([&] {
         define_and_read(option_record(0, 2, 0) + layer_array("2 0") + layer_array("4 6"), {3, 5});
@@ -264,10 +247,7 @@ TEST_F(ZoneBudgetInput, WellZonesFromTheGridCellsOfTheirColumn) {
     EXPECT_EQ(zones_of(s), (std::vector<int>{1, 3, 2, 4, 3, 4, 0, 0, 0, 0, 2}));
     EXPECT_TRUE(has_blocks_in_order(listing(), {{" USE GW ZONE FOR WL5 WELL NODES"}}));
     // A well outside the grid's rows stops the run.
-    s = SharedData{};
-    p = ZoneBudgetPackage{};
-    fio::reset_for_tests();
-    fio::open(6, "t.lst", fio::Form::Formatted, fio::Status::Replace);
+    fresh();
     grid(2, 1, 2, false, 0, 2);
     const StopOutcome r = run_until_stop(
         [&] { define_and_read(option_record(0, 0, 2) + layer_array("1 3") + layer_array("2 4"), {}, {{1, 2, 2, 1}}); });
@@ -296,10 +276,7 @@ TEST_F(ZoneBudgetInput, NegativeZonesStopAtTheFirstInMergeOrder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        s = SharedData{};
-        p = ZoneBudgetPackage{};
-        fio::reset_for_tests();
-        fio::open(6, "t.lst", fio::Form::Formatted, fio::Status::Replace);
+        fresh();
         grid(1, 1, 3, true, 2, 1);
         const StopOutcome r =
             run_until_stop([&] { define_and_read(option_record(1, 1, 1) + c.arrays, {}, {{1, 1, 1, 1}}); });
@@ -330,10 +307,7 @@ TEST_F(ZoneBudgetInput, CompositeLines) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        s = SharedData{};
-        p = ZoneBudgetPackage{};
-        fio::reset_for_tests();
-        fio::open(6, "t.lst", fio::Form::Formatted, fio::Status::Replace);
+        fresh();
         grid(1, 1, 7);
         define_and_read(option_record(0, 0, 0) + layer_array("1 2 3 4 5 6 7") + c.lines);
         ASSERT_EQ(p.COMPOSITE_ZONE_COUNT, static_cast<int>(c.composites.size()));
@@ -352,10 +326,7 @@ TEST_F(ZoneBudgetInput, CompositeListingAndABadCompositeLine) {
         listing(), {{"", "   2 Composite Zones:", " Composite Zone A:   3   5", " Composite Zone B:   1   2"}}))
         << joined(listing());
 
-    s = SharedData{};
-    p = ZoneBudgetPackage{};
-    fio::reset_for_tests();
-    fio::open(6, "t.lst", fio::Form::Formatted, fio::Status::Replace);
+    fresh();
     grid(1, 1, 7);
     const StopOutcome r =
         run_until_stop([&] { define_and_read(option_record(0, 0, 0) + layer_array("1 2 3 4 5 6 7") + "   1  x2\n"); });

@@ -41,6 +41,15 @@ protected:
         std::filesystem::current_path(previous_);
     }
 
+    // A new shared data and package, every unit closed and a new listing:
+    // the start of one more case within a test.
+    void fresh() {
+        s = SharedData{};
+        p = ZoneBudgetPackage{};
+        fio::reset_for_tests();
+        fio::open(6, "t.lst", fio::Form::Formatted, fio::Status::Replace);
+    }
+
     // Grid of nlay x nrow x ncol; overland nodes over every column when
     // `overland`, then `channel_nodes` channel nodes and `well_nodes`
     // multi-node-well nodes in the global numbering.
