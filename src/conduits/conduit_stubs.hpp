@@ -1,18 +1,22 @@
 #pragma once
-// Conduit flow, not built yet: its set-up in the read pass (CFP1AR) stops
-// the run with the line that it is not available in this build; the other
-// steps are never reached. Conduit flow replaces this file when it is built.
+// The steps of the conduit flow process that are not built yet. Each stops
+// the run with the line that it is not available in this build. The read
+// pass (CFP1AR, cfp1.hpp) is built; a run with the conduit process stops at
+// its first later step: the network step of the pipe read, or the period
+// input.
 #include "basic/shared_data.hpp"
+#include "conduits/cfp1_data.hpp"
 
 namespace pelorin {
 
-void CFP1AR(SharedData& s);
-void CFP1RCH1RP(SharedData& s);
-void CFP1_WRITE_TURBLAM(SharedData& s);
-void CFP1_ADVANCE_EXCHANGE(SharedData& s);
-void CFP1_FORMULATE_LAYERS(SharedData& s);
+// The closing step of the pipe-mode read (network check and geometry).
+void CFP1_PROCESS_NETWORK(SharedData& s, ConduitData& c);
+void CFP1RCH1RP(SharedData& s, ConduitData& c, int CRCH_UNIT);
+void CFP1_WRITE_TURBLAM(SharedData& s, ConduitData& c);
+void CFP1_ADVANCE_EXCHANGE(SharedData& s, ConduitData& c, int CRCH_UNIT);
+void CFP1_FORMULATE_LAYERS(SharedData& s, ConduitData& c);
 // pass 1 inside the flow iterations, 2 once after them.
-void CFP1_SOLVE_AND_COUPLE(SharedData& s, int pass);
-void CFP1_BUDGET(SharedData& s);
+void CFP1_SOLVE_AND_COUPLE(SharedData& s, ConduitData& c, int pass);
+void CFP1_BUDGET(SharedData& s, ConduitData& c, int COC_UNIT, int LENUNIT);
 
 }  // namespace pelorin

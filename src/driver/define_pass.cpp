@@ -9,6 +9,7 @@
 #include "driver/decisions.hpp"
 #include "driver/passes.hpp"
 #include "lakes/lake_stubs.hpp"
+#include "landuse/ipt1.hpp"
 #include "landuse/landuse_stubs.hpp"
 #include "newton/nr_backtracking.hpp"
 #include "observations/observation_stubs.hpp"
@@ -47,7 +48,7 @@ void define_pass(SharedData& s, Packages& pk, RunState& run) {
     /* 16 TLK */ if (on(6)) TLK1_ALLOCATE(s);
     /* 17 RIV */ if (on(4)) RIV1_ALLOCATE(s, pk.riv1);
     /* 18 GHB */ if (on(7)) GHB1_ALLOCATE(s, pk.ghb1);
-    /* 19 IPT */ if (on(31)) IPT1_ALLOCATE(s);
+    /* 19 IPT */ if (on(31)) IPT1_ALLOCATE(s, pk.ipt1);
     /* 20     */ if (s.IDECOUP == 1) SWCPL_ALLOCATE(s);
     /*       */ SOLVER_CHECK_SINGLE(s);  // one solver package per run
     /* 21 SIP */ if (on(9)) SIP1_ALLOCATE(s, pk.sip1);

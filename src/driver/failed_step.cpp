@@ -12,6 +12,22 @@
 
 namespace pelorin {
 
+namespace {
+
+// What a cut puts back besides the heads: the canopy storage of the step
+// start, while interception storage is on.
+RetryRestores retry_restores(SharedData& s, Packages& pk) {
+    RetryRestores restores;
+    if (s.INDINS > 0) {
+        const View<float> start = pk.ipt1.IPT_STORAGE_OLD(s), now = pk.ipt1.IPT_STORAGE(s);
+        restores.interception_storage_new = {now.data(), now.size()};
+        restores.interception_storage = {start.data(), start.size()};
+    }
+    return restores;
+}
+
+}  // namespace
+
 bool retry_failed_step(SharedData& s, Packages& pk, RunState& run) {
     auto on = [&s](int slot) { return s.iunit(slot) >= 1; };
     const bool density_in_iterations = s.NDENS >= 1 && s.ILAG == 0;
@@ -21,9 +37,9 @@ bool retry_failed_step(SharedData& s, Packages& pk, RunState& run) {
                  if (s.ILAG == 0)
                      for (int k = 1; k <= s.NDENS; ++k) TRA1_PRINT_CHANGES(s, k);
              }
-    // The interception, structure-rule and sub-step arrays that a cut also
-    // restores join the restores when their packages keep them.
-    /*  5 */ ATO4_RETRY_STEP(s);
+    // The structure-rule and sub-step arrays that a cut also restores join
+    // the restores when their packages keep them.
+    /*  5 */ ATO4_RETRY_STEP(s, retry_restores(s, pk));
     /*  6 */ if (run.NSUBDC > 1) restore_surface_step_start(s, pk, run);
     /*  7 */ if (density_in_iterations && s.IATOSTOP != 1) restore_density_step_start(s, pk, run);
     /*  8 */ if (on(30)) {

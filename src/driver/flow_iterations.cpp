@@ -81,8 +81,8 @@ void formulate(SharedData& s, Packages& pk) {
     /* 24 FWL */ if (slot(21)) FWL4_FORMULATE(s);
     /* 25 RES */ if (slot(36)) RES1_FORMULATE(s, pk.res1);
     /* 26 FHB */ if (slot(30)) FHB1_FORMULATE(s);
-    /* 27 CFP */ if (slot(45)) CFP1_FORMULATE_LAYERS(s);
-    /* 28 CFP */ if (slot(45)) CFP1_SOLVE_AND_COUPLE(s, 1);
+    /* 27 CFP */ if (slot(45)) CFP1_FORMULATE_LAYERS(s, pk.cfp1);
+    /* 28 CFP */ if (slot(45)) CFP1_SOLVE_AND_COUPLE(s, pk.cfp1, 1);
 }
 
 // The global system from the cell equations and the node-based packages,
@@ -189,7 +189,7 @@ void per_step_updates(SharedData& s, Packages& pk, RunState&) {
                      if (s.FHB_EVENT_FLAG != 0) s.NEXT_EVENT_TIME = std::min(s.FHB_NEXT_TIME, s.NEXT_EVENT_TIME);
                  }
     /*  8 LK3 */ if (slot(39)) LAK3_ADVANCE(s);
-    /*  9 CFP */ if (slot(45)) CFP1_ADVANCE_EXCHANGE(s);
+    /*  9 CFP */ if (slot(45)) CFP1_ADVANCE_EXCHANGE(s, pk.cfp1, pk.CRCH_UNIT);
     /* 10 TMP */ if (slot(46)) {
                      TMP1_SAVE_STORAGE(s);
                      if (slot(46)) TMP1_ADVANCE(s);

@@ -15,6 +15,8 @@
 #include "boundaries/wel1.hpp"
 #include "boundaries/zone_series.hpp"
 #include "boundaries/boundary_stubs.hpp"
+#include "conduits/cfp1_data.hpp"
+#include "landuse/ipt1.hpp"
 #include "observations/znb1.hpp"
 #include "solvers/de45.hpp"
 #include "solvers/pcg2.hpp"
@@ -40,6 +42,7 @@ struct Packages {
     GhbPackage ghb1;    // general-head boundaries, slot 7
     SpecifiedHeadPackage chd1;  // time-varying specified heads, slot 20
     ReservoirPackage res1;      // reservoirs, slot 36
+    InterceptionPackage ipt1;   // interception and complex evapotranspiration, slot 31
     Sip1Package sip1;   // strongly implicit procedure, slot 9
     De45Package de45;   // banded direct solver, slot 10
     Sor1Package sor1;   // slice-successive overrelaxation, slot 11
@@ -48,11 +51,19 @@ struct Packages {
     Pcg5Package pcg5;   // incomplete factorisation and accelerations on the global system, slot 35
     SamgPackage samg;   // algebraic multigrid on the global system, slot 34
     ZoneBudgetPackage znb1;  // zone budgets, slot 44
+    ConduitData cfp1;   // conduit flow process, slot 45
+    // The driver's values that the conduit read returns and the later
+    // conduit steps take: the output-control and recharge units and the
+    // model length unit (1 feet, 2 metres, 3 centimetres, 0 undefined).
+    int COC_UNIT = 0;
+    int CRCH_UNIT = 0;
+    int LENUNIT = 0;
 };
 
-// The per-column rate array `which` of a built package: the maximum ET
-// rates of either ET package or the recharge rates. The interception
-// package's arrays stop the run: that package is not built.
+// The per-column rate array `which`: the maximum ET rates of either ET
+// package, the recharge rates, or the interception package's
+// precipitation, potential evapotranspiration and potential left below the
+// canopy (IPT_ET_RATE). The arrays of a package that is off are empty.
 View<float> rate_array(SharedData& s, Packages& pk, RateArray which);
 
 }  // namespace pelorin

@@ -10,7 +10,7 @@
 #include "driver/decisions.hpp"
 #include "driver/passes.hpp"
 #include "lakes/lake_stubs.hpp"
-#include "landuse/landuse_stubs.hpp"
+#include "landuse/ipt1.hpp"
 #include "observations/observation_stubs.hpp"
 #include "overland/overland_stubs.hpp"
 #include "streams/stream_stubs.hpp"
@@ -45,7 +45,7 @@ void read_period_input(SharedData& s, Packages& pk, RunState& run) {
     /* 16 GHB */ if (on(7)) GHB1_READ_PERIOD(s, pk.ghb1);
     /* 17 RES */ if (on(36)) RES1_READ_PERIOD(s, pk.res1);
     /* 18 STR */ if (on(14)) STR1_READ_PERIOD(s);
-    /* 19 CFP */ if (on(45)) CFP1RCH1RP(s);
+    /* 19 CFP */ if (on(45)) CFP1RCH1RP(s, pk.cfp1, pk.CRCH_UNIT);
     /* 20 LAK */ if (on(18)) LAK2_READ_PERIOD(s);
     /* 21 CHD */ if (on(20)) CHD1_READ_PERIOD(s, pk.chd1);
     /* 22 FHB */ if (s.RUN_MODE != 0 && on(30)) FHB1_SET_HEAD_CELLS(s);
@@ -72,12 +72,12 @@ void read_period_input(SharedData& s, Packages& pk, RunState& run) {
                  }
     /* 32 SLC */ if (on(33)) SLC_READ_STATIC(s);
     /* 33 SLC */ if (on(33) && s.KPER == 1) write_salt_chemistry_output(s);
-    /* 34 IPT */ if (on(31)) IPT1_READ_PERIOD(s);
+    /* 34 IPT */ if (on(31)) IPT1_READ_PERIOD(s, pk.ipt1);
 }
 
-void end_of_period(SharedData& s) {
+void end_of_period(SharedData& s, Packages& pk) {
     if (s.RUN_MODE != 0 && s.ISS != 0 && s.NPER > 1) TRA1_SPECIES_MASS(s);
-    if (s.iunit(45) >= 1) CFP1_WRITE_TURBLAM(s);
+    if (s.iunit(45) >= 1) CFP1_WRITE_TURBLAM(s, pk.cfp1);
 }
 
 }  // namespace
@@ -101,7 +101,7 @@ void stress_period_loop(SharedData& s, Packages& pk, RunState& run) {
             while (!time_step(s, pk, run)) {
             }
         }
-        end_of_period(s);
+        end_of_period(s, pk);
     }
 }
 

@@ -2,14 +2,16 @@
 #include "aquifer/aquifer_stubs.hpp"
 #include "basic/bas5.hpp"
 #include "boundaries/boundary_stubs.hpp"
+#include "boundaries/wl5_global_system.hpp"
 #include "channel/channel_stubs.hpp"
 #include "chemistry/chemistry_stubs.hpp"
+#include "conduits/cfp1.hpp"
 #include "conduits/conduit_stubs.hpp"
 #include "driver/decisions.hpp"
 #include "driver/passes.hpp"
 #include "lakes/lake_stubs.hpp"
+#include "landuse/ipt1.hpp"
 #include "landuse/landuse_stubs.hpp"
-#include "boundaries/wl5_global_system.hpp"
 #include "newton/global_system.hpp"
 #include "observations/znb1.hpp"
 #include "overland/overland_stubs.hpp"
@@ -70,10 +72,10 @@ void read_pass(SharedData& s, Packages& pk, RunState&) {
                      if (s.IDOMN == 1 || s.IDOMN == 2) RCT1_READ_STATIC(s, 1);
                  }
     /* 29 SLC */ if (on(33)) SLC_ALLOCATE(s);
-    /* 30 IPT */ if (on(31)) IPT1_READ_STATIC(s);
+    /* 30 IPT */ if (on(31)) IPT1_READ_STATIC(s, pk.ipt1, pk.bcf4.soil_arrays(s), pk.bcf4.air_phase(s));
     /* 31 LUP */ if (on(42)) LUP1_READ_STATIC(s);
     /* 32 ZNB */ if (on(44)) ZNB1_READ_STATIC(s, pk.znb1, CHF1_CHANNEL_CELLS(s), WL5_WELL_PLACES(s));
-    /* 33 CFP */ if (on(45)) CFP1AR(s);
+    /* 33 CFP */ if (on(45)) CFP1AR(s, pk.cfp1, pk.COC_UNIT, pk.CRCH_UNIT, pk.LENUNIT, CFP1_PROCESS_NETWORK);
     /* 34 TMP */ if (on(46)) {
                      TMP1_READ_STATIC(s);
                      if (on(46)) TMP1_PREPARE_BUFFERS(s);

@@ -17,6 +17,7 @@
 #include "driver/passes.hpp"
 #include "driver/step_phases.hpp"
 #include "lakes/lake_stubs.hpp"
+#include "landuse/ipt1.hpp"
 #include "landuse/landuse_stubs.hpp"
 #include "newton/global_system.hpp"
 #include "observations/observation_stubs.hpp"
@@ -57,7 +58,7 @@ AttemptEnd attempt_passes(SharedData& s, Packages& pk, RunState& run) {
             flow_iterations(s, pk, run);
         }
         // End of the pass.
-        if (on(s, 45)) CFP1_SOLVE_AND_COUPLE(s, 2);
+        if (on(s, 45)) CFP1_SOLVE_AND_COUPLE(s, pk.cfp1, 2);
         if (s.ISS == 0 && on(s, 22) && s.CONVERGED_FLAG == 0) return AttemptEnd::Failed;
     }
     return AttemptEnd::Accepted;
@@ -70,17 +71,16 @@ RateArray potential_et_array(const SharedData& s) {
     return RateArray::IPT_PET;
 }
 
-// The users of the zonal series: where each writes its rates. The
-// interception package is not built: its users carry no arrays (its define
-// step stops the run before any series is read).
+// The users of the zonal series: where each writes its rates. With
+// interception storage the recharge series feeds the canopy: its rates go
+// to the precipitation, and the throughfall becomes the recharge.
 ZoneSeriesUser recharge_series_user(SharedData& s, Packages& pk) {
     RechargePackage& p = pk.rsf4;
     ZoneSeriesUser u;
     u.slot = 8;
     u.next_time = &s.RCH_SERIES_NEXT_TIME;
-    if (on(s, 31) && s.INDINS == 1) return u;
     u.zone_count = p.RECHARGE_ZONE_COUNT;
-    u.target = p.RECH(s);
+    u.target = on(s, 31) && s.INDINS == 1 ? pk.ipt1.IPT_PRECIPITATION(s) : p.RECH(s);
     u.zone_index = p.RECHARGE_ZONE_INDEX(s);
     u.zone_rates = p.ZNRCH(s);
     u.base = p.RECHARGE_BASE(s);
@@ -109,9 +109,30 @@ ZoneSeriesUser et_series_user(SharedData& s, Packages& pk, int slot) {
         u.crop = p.CROPCEVT(s);
         u.crop_flag = p.ICCEVT;
     } else {
+        // The interception package's crop coefficients exist with complex ET only.
+        InterceptionPackage& p = pk.ipt1;
         u.next_time = &s.IPT_ET_SERIES_NEXT_TIME;
+        u.zone_count = p.IPT_ET_ZONE_COUNT;
+        u.target = p.IPT_PET(s);
+        u.zone_index = p.IPT_ET_ZONE_INDEX(s);
+        u.zone_rates = p.IPT_ZONE_ET_RATES(s);
+        u.crop = p.IPT_CROP_COEFFICIENT(s);
+        u.crop_flag = p.INDETR >= 1 ? 1 : 0;
     }
     return u;
+}
+
+// The arrays of other packages that the step start copies: the canopy
+// storage of the step start from the storage at the end of the last step.
+StepStartCopies step_start_copies(SharedData& s, Packages& pk) {
+    StepStartCopies copies;
+    if (s.INDINS > 0) {
+        const View<float> start = pk.ipt1.IPT_STORAGE_OLD(s), end = pk.ipt1.IPT_STORAGE(s);
+        copies.interception_storage_flag = s.INDINS;
+        copies.interception_storage = {start.data(), start.size()};
+        copies.interception_storage_new = {end.data(), end.size()};
+    }
+    return copies;
 }
 
 // The zonal evapotranspiration series of one user, and its next change time.
@@ -143,7 +164,7 @@ void step_start(SharedData& s, Packages& pk, RunState& run) {
             }
     /* 3 */ if (s.ISS != 1 || s.KSTP == 1) clear_global_matrix(s);
     /* 4 */ OLF1_HEAD_FLOOR(s);
-    /* 5 */ BAS5_ADVANCE(s);
+    /* 5 */ BAS5_ADVANCE(s, step_start_copies(s, pk));
     /* 6 */ if (s.NDENS >= 1) density_step_start(s, pk, run);
     /* 7 */ if (s.LURULE > 0 && s.IOLDTR == 1) RUL1_STORE_TRIGGER_HISTORY(s);
 }
@@ -288,7 +309,7 @@ void budget_phase(SharedData& s, Packages& pk, RunState&) {
     /* 26 IPT */ if (s.INDINS >= 1) IPT1_BUDGET_INTERCEPTION(s, potential_et_array(s));
     /* 27 AET */ if (s.INDETR >= 1) AET1BD(s);
     /* 28 WSS */ if (slot(42) && s.WSS_SYSTEM_COUNT >= 1) WSS_BUDGET(s);
-    /* 29 CFP */ if (slot(45)) CFP1_BUDGET(s);
+    /* 29 CFP */ if (slot(45)) CFP1_BUDGET(s, pk.cfp1, pk.COC_UNIT, pk.LENUNIT);
 }
 
 void step_output(SharedData& s, Packages&, RunState&) {

@@ -1,13 +1,10 @@
-// Land use, water supply and interception, not built yet (see landuse_stubs.hpp).
+// Land use, water supply and the later interception steps, not built yet (see landuse_stubs.hpp).
 #include "landuse/landuse_stubs.hpp"
 
 #include "utilities/not_built.hpp"
 
 namespace pelorin {
 
-void IPT1_ALLOCATE(SharedData& s) { stop_not_available(s, "IPT1 -- INTERCEPTION AND COMPLEX ET PACKAGE"); }
-void IPT1_READ_STATIC(SharedData& s) { stop_not_available(s, "IPT1_READ_STATIC"); }
-void IPT1_READ_PERIOD(SharedData& s) { stop_not_available(s, "IPT1_READ_PERIOD"); }
 void IPT1_INTERCEPTION_STEP(SharedData& s, RateArray) { stop_not_available(s, "IPT1_INTERCEPTION_STEP"); }
 void IPT1_FORMULATE(SharedData& s) { stop_not_available(s, "IPT1_FORMULATE"); }
 void IPT1_BUDGET_INTERCEPTION(SharedData& s, RateArray) { stop_not_available(s, "IPT1_BUDGET_INTERCEPTION"); }

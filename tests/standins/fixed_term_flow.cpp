@@ -41,6 +41,15 @@ void BCF4_UPDATE_SATURATION(SharedData& s, Bcf4Package&, CellElevations) {
 void BCF4_SATURATION_CONVERGENCE(SharedData& s, Bcf4Package&) {
     stop_not_available(s, "BCF4_SATURATION_CONVERGENCE");
 }
+// The stand-in has no soil functions: the interception package's
+// conversion of suctions, which reads them, is not reached in frame runs.
+SoilFunctionArrays Bcf4Package::soil_arrays(SharedData&) const { return {}; }
+AirPhaseConstants Bcf4Package::air_phase(SharedData&) const { return {}; }
+double soil_function_saturation(double, float, float, int, int, int, int, int, int, const SoilFunctionArrays&,
+                                const AirPhaseConstants&) {
+    return 1.0;
+}
+
 // The flow package's part of the Newton terms: the stand-in has no
 // head-dependent conductances.
 void NR_GW_CELL_DERIVATIVES(SharedData& s, Bcf4Package&) { stop_not_available(s, "NR_GW_CELL_DERIVATIVES"); }

@@ -1,0 +1,354 @@
+// The conduit input file: the mode record, the pipe block (node table,
+// elevations, Newton-Raphson controls, tubes, fixed heads, exchange
+// coefficients) and the conduit-layer block.
+#include <cmath>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "aquifer/bcf4.hpp"
+#include "boundaries/list_package.hpp"
+#include "conduits/cfp1.hpp"
+#include "conduits/cfp1_water.hpp"
+#include "utilities/fortran_io.hpp"
+#include "utilities/opener.hpp"
+#include "utilities/stop.hpp"
+
+namespace pelorin {
+namespace {
+
+constexpr int CFP_SLOT = 45;
+constexpr int LABEL_LENGTH = 80;
+constexpr const char* INPUT_PROMPT = "INPUT FOR CONDUIT FLOW PROCESS (CFP) PACKAGE  ";
+const std::string DASHES(33, '-');
+
+// ---------------------------------------------------------------- listing and console
+
+template <class... A>
+void list_free(const SharedData& s, const A&... items) {
+    fio::check_write(fio::write_list(s.LIST_UNIT, items...));
+}
+void list_text(const SharedData& s, std::string_view text) { fio::check_write(fio::write_line(s.LIST_UNIT, text)); }
+void console_text(std::string_view text) { fio::check_write(fio::write_line(0, text)); }
+
+// A rejection of a value read: one listing line naming the record and the
+// value, then the stop.
+[[noreturn]] void reject(const SharedData& s, const std::string& record, const std::string& problem) {
+    list_text(s, " CFP INPUT ERROR: " + record + ": " + problem);
+    stop_run(EXIT_INPUT_ERROR, "conduit input rejected");
+}
+
+// ---------------------------------------------------------------- records
+
+// The conduit input file on its unit. Every read names its record, so that
+// an early end of the file or a value that cannot be read stops the run with
+// a line naming the file and the record.
+struct InputFile {
+    const SharedData& s;
+    int unit;
+
+    [[noreturn]] void fail(fio::Io result, const std::string& record) const {
+        const std::string what = result == fio::Io::End ? "END OF FILE" : "A VALUE THAT CANNOT BE READ";
+        list_text(s, " CFP INPUT ERROR: " + what + " IN " + record + " OF THE CONDUIT INPUT FILE " +
+                         fio::connected_path(unit));
+        stop_run(EXIT_INPUT_ERROR, "conduit input file unreadable");
+    }
+    // Items of one record in free format.
+    template <class... A>
+    void record(const std::string& name, A&&... items) const {
+        const fio::Io r = fio::read_list(unit, std::forward<A>(items)...);
+        if (r != fio::Io::Ok) fail(r, name);
+    }
+    // A label of the free kind: its first item, on the next line that holds one.
+    void free_label(const std::string& name) const {
+        std::string line;
+        record(name, fio::Chars{line, LABEL_LENGTH});
+    }
+    // A label of the text kind: exactly one line, blank or not.
+    void text_label(const std::string& name) const {
+        std::string line;
+        const fio::Io r = fio::read_line(unit, line);
+        if (r != fio::Io::Ok) fail(r, name);
+    }
+};
+
+std::string numbered(const char* what, int number) { return std::string(what) + " " + std::to_string(number); }
+
+// ---------------------------------------------------------------- pipe block
+
+// The node, tube and layer counts, with their checks.
+void read_counts(const SharedData& s, ConduitData& c, const InputFile& in) {
+    in.free_label("THE FIRST LABEL OF THE PIPE BLOCK");
+    in.free_label("THE SECOND LABEL OF THE PIPE BLOCK");
+    in.record("THE RECORD MXNODE, MXTUBE, NLAY", c.MXNODE, c.MXTUBE, c.CFP_NLAY);
+    write_listing(s, "(4X,'NUMBER OF NODES IS',I8,' NUMBER OF TUBES IS',I8)", c.MXNODE, c.MXTUBE);
+    write_listing(s, "(4X,' NUMBER OF LAYERS IS',I5)", c.CFP_NLAY);
+    if (c.CFP_NLAY != s.NLAY) {
+        console_text("THE NUMBER OF LAYERS IN KESTRAN AND CFP FILE IS NOT THE SAME");
+        console_text("  PROGRAM STOPS");
+        stop_run(EXIT_INPUT_ERROR, "conduit layer count differs from NLAY");
+    }
+    if (c.MXNODE < 0) reject(s, "MXNODE, MXTUBE, NLAY", "MXNODE " + std::to_string(c.MXNODE) + " IS NEGATIVE");
+    if (c.MXTUBE < 0) reject(s, "MXNODE, MXTUBE, NLAY", "MXTUBE " + std::to_string(c.MXTUBE) + " IS NEGATIVE");
+}
+
+// GRAV from the model's units; both must be defined and known.
+void set_gravity(const SharedData& s, ConduitData& c, int lenunit) {
+    if (s.ITMUNI == 0 || lenunit == 0) {
+        console_text("ERROR IN DIS FILE, ITMUNI AND LENUNIT CANNOT BE UNDEFINED WHEN CFP IS ACTIVE");
+        stop_run(EXIT_INPUT_ERROR, "conduit units undefined");
+    }
+    if (s.ITMUNI < 0 || s.ITMUNI > 5)
+        reject(s, "TIME UNIT OF THE BASIC MODEL", "ITMUNI " + std::to_string(s.ITMUNI) + " IS OUTSIDE 1 TO 5");
+    if (lenunit < 0 || lenunit > 3)
+        reject(s, "CFP_MODE, COC_UNIT, CRCH_UNIT, LENUNIT",
+               "LENUNIT " + std::to_string(lenunit) + " IS OUTSIDE 1 TO 3");
+    c.GRAV = gravity_in_model_units(s.ITMUNI, lenunit);
+    list_text(s, "GRAVITATIONAL CONSTANT (G) COMPUTED ");
+}
+
+void read_pipe_water(const SharedData& s, ConduitData& c, const InputFile& in, int lenunit) {
+    in.text_label("THE LABEL OF THE WATER TEMPERATURE");
+    in.record("THE WATER TEMPERATURE", c.WATER_TEMP);
+    list_free(s, std::string_view("WATER TEMPERATURE, IN DEGREES CELCIUS, IS "), c.WATER_TEMP);
+    const double mu = CFP1_DYNAMIC_VISCOSITY(c.WATER_TEMP);
+    c.KIN_VISC = viscosity_in_model_units(CFP1_KINEMATIC_VISCOSITY(c.WATER_TEMP, mu), s.ITMUNI, lenunit);
+    list_free(s, std::string_view(" KINEMATIC VISCOSITY [L^2/T]="), *c.KIN_VISC);
+}
+
+// The node's cell must lie in the grid before CELL_NODE and the elevations use it.
+void check_node_cell(const SharedData& s, const ConduitData& c, int i) {
+    const char* names[3] = {"COLUMN", "ROW", "LAYER"};
+    const char* limits[3] = {"NCOL", "NROW", "NLAY"};
+    const int sizes[3] = {s.NCOL, s.NROW, s.NLAY};
+    for (int d = 0; d < 3; ++d) {
+        const int v = c.NBR(i, NBR_CELL + d);
+        if (v >= 1 && v <= sizes[d]) continue;
+        reject(s, numbered("NODE TABLE, LINE", i),
+               std::string(names[d]) + " " + std::to_string(v) + " IS OUTSIDE 1 TO " + limits[d] + " (" +
+                   std::to_string(sizes[d]) + ")");
+    }
+}
+
+void read_node_table(const SharedData& s, ConduitData& c, const InputFile& in) {
+    in.text_label("THE LABEL OF THE NODE TABLE");
+    list_text(s, "");
+    list_text(s, " NBR-ARRAY: ");
+    std::int32_t row[NBR_COLUMNS];
+    for (int i = 1; i <= c.MXNODE; ++i) {
+        in.record(numbered("THE NODE TABLE, LINE", i), std::span<std::int32_t>(row));
+        for (int j = 1; j <= NBR_COLUMNS; ++j) c.NBR(i, j) = row[j - 1];
+        write_listing(s, "(4X,I6,1X,3I6,1X,6I6,1X,6I6)", std::span<const std::int32_t>(row));
+        check_node_cell(s, c, i);
+    }
+    list_text(s, "NBR ARRAY READ");
+    for (int i = 1; i <= c.MXNODE; ++i) c.CELL_NODE(c.NBR(i, 2), c.NBR(i, 3), c.NBR(i, 4)) = i;
+}
+
+// Node i at v above the middle of its cell: the half thickness in 4-byte
+// reals, the sum in 8-byte reals.
+void mid_cell_elevation(SharedData& s, ConduitData& c, int i, double v) {
+    float top = 0.0f, bottom = 0.0f;
+    if (!conduit_cell_top_bottom(s, c.NBR(i, 2), c.NBR(i, 3), c.NBR(i, 4), top, bottom))
+        reject(s, "NODE ELEVATIONS",
+               "NODE " + std::to_string(i) + " LIES IN LAYER " + std::to_string(c.NBR(i, 4)) +
+                   ", WHOSE TYPE KEEPS NO TOP AND BOTTOM: GIVE THE ELEVATIONS NODE BY NODE");
+    const float half = (top - bottom) * 0.5f;
+    c.GEOHIGHT(i) = static_cast<double>(bottom) + v + static_cast<double>(half);
+}
+
+void read_elevations(SharedData& s, ConduitData& c, const InputFile& in) {
+    for (int k = 1; k <= 3; ++k) in.text_label(numbered("THE LABEL OF THE NODE ELEVATIONS,", k));
+    int form = 0;
+    double v = 0.0;
+    in.record("THE FIRST RECORD OF THE NODE ELEVATIONS", form, v);
+    if (form == 1 && c.MXNODE >= 1) {
+        c.GEOHIGHT(1) = v;
+        for (int i = 2; i <= c.MXNODE; ++i) {
+            int node = 0;
+            double elevation = 0.0;
+            in.record(numbered("THE NODE ELEVATIONS, LINE", i), node, elevation);
+            c.GEOHIGHT(i) = elevation;
+            if (node != i)
+                list_text(s, "ERROR READING NODE ELEVATIONS, LIST NODES AND ELEVATIONS IN SEQUENTIAL ORDER FROM 1 TO "
+                             "MXNODE");
+        }
+    } else if (form == c.MXNODE) {
+        for (int i = 1; i <= c.MXNODE; ++i) mid_cell_elevation(s, c, i, v);
+    } else if (form == 1) {
+        reject(s, "NODE ELEVATIONS", "K = 1 GIVES THE ELEVATION OF NODE 1, BUT MXNODE IS 0");
+    } else {
+        reject(s, "NODE ELEVATIONS",
+               "K = " + std::to_string(form) + " IS NEITHER 1 NOR MXNODE (" + std::to_string(c.MXNODE) + ")");
+    }
+    list_text(s, " NODE ELEVATIONS:");
+    for (int i = 1; i <= c.MXNODE; ++i) list_free(s, i, c.GEOHIGHT(i));
+}
+
+void read_iteration_controls(const SharedData& s, ConduitData& c, const InputFile& in) {
+    in.text_label("THE LABEL OF SA_EXCH_FLAG");
+    in.record("SA_EXCH_FLAG", c.SA_EXCH_FLAG);
+    in.text_label("THE LABEL OF THE NEWTON-RAPHSON CRITERION");
+    in.record("THE NEWTON-RAPHSON CRITERION", c.CFP_NR_CRITERION);
+    in.text_label("THE LABEL OF THE NEWTON-RAPHSON ITERATION LIMIT");
+    in.record("THE NEWTON-RAPHSON ITERATION LIMIT", c.CFP_NR_MAX_ITER);
+    in.text_label("THE LABEL OF THE NEWTON-RAPHSON RELAXATION");
+    in.record("THE NEWTON-RAPHSON RELAXATION", c.CFP_NR_RELAX);
+    in.text_label("THE LABEL OF THE NEWTON-RAPHSON PRINT FLAG");
+    in.record("THE NEWTON-RAPHSON PRINT FLAG", c.CFP_NR_PRINT_FLAG);
+    list_text(s, "FINISHED READING NEWTON RAPHSON ITERATION CONTROLS");
+}
+
+void read_tubes(const SharedData& s, ConduitData& c, const InputFile& in) {
+    list_text(s, "READING NODE AND TUBE DATA");
+    in.text_label("THE FIRST LABEL OF THE TUBE DATA");
+    in.text_label("THE SECOND LABEL OF THE TUBE DATA");
+    double row[6];
+    for (int t = 1; t <= c.MXTUBE; ++t) {
+        in.record(numbered("THE TUBE DATA, LINE", t), std::span<double>(row));
+        for (int j = 1; j <= 6; ++j) c.TUBE_DATA(t, j) = row[j - 1];
+        // The number is cut toward zero; its comparison stays in reals so
+        // that no value read can overflow an integer.
+        if (std::trunc(row[0]) != static_cast<double>(t)) console_text("      ERROR IN CONDUIT INPUT FILE: TUBE DATA");
+    }
+    for (int t = 1; t <= c.MXTUBE; ++t) {
+        c.TORTUOSITY(t) = c.TUBE_DATA(t, 3);
+        c.ROUGH_INPUT(t) = c.TUBE_DATA(t, 4);
+    }
+}
+
+// One value per node, each record a node number and the value; the value is
+// stored by position and listed, a wrong number reported on the console.
+void read_node_values(const SharedData& s, const InputFile& in, ConduitArray<double>& values, int count,
+                      const char* record, const char* console_error) {
+    for (int i = 1; i <= count; ++i) {
+        int node = 0;
+        double value = 0.0;
+        in.record(numbered(record, i), node, value);
+        values(i) = value;
+        list_free(s, i, values(i));
+        if (node != i) console_text(console_error);
+    }
+}
+
+void read_fixed_heads_and_exchange(const SharedData& s, ConduitData& c, const InputFile& in) {
+    in.text_label("THE LABEL OF THE FIXED HEADS");
+    list_text(s, "READING NODE FIXED HEADS AND IBOUNDS");
+    list_text(s, "NODE          FIXED HEAD AND/OR IBOUND");
+    read_node_values(s, in, c.FIXED_HEAD, c.MXNODE, "THE FIXED HEADS, LINE",
+                     "      ERROR IN CONDUIT INPUT FILE: STARTING HEADS");
+    list_text(s, "READING EXCHANGE COEFFICIENTS");
+    list_text(s, "NODE          EXCHANGE COEFFICIENT");
+    in.text_label("THE LABEL OF THE EXCHANGE COEFFICIENTS");
+    read_node_values(s, in, c.EXCH_COEF, c.MXNODE, "THE EXCHANGE COEFFICIENTS, LINE",
+                     "      ERROR IN CONDUIT INPUT FILE: EXCHANGE TERMS");
+}
+
+void read_pipe_block(SharedData& s, ConduitData& c, const InputFile& in, int lenunit) {
+    list_text(s, DASHES);
+    list_text(s, "CFP MODE 1 IS ACTIVE (PIPES) ");
+    list_text(s, DASHES);
+    read_counts(s, c, in);
+    create_pipe_arrays(s, c);
+    set_gravity(s, c, lenunit);
+    read_pipe_water(s, c, in, lenunit);
+    read_node_table(s, c, in);
+    read_elevations(s, c, in);
+    read_iteration_controls(s, c, in);
+    read_tubes(s, c, in);
+    read_fixed_heads_and_exchange(s, c, in);
+}
+
+// ---------------------------------------------------------------- conduit-layer block
+
+void read_layer_block(SharedData& s, ConduitData& c, const InputFile& in, int lenunit) {
+    list_text(s, DASHES);
+    list_text(s, "CFP MODE 2 IS ACTIVE (LAYERS) ");
+    list_text(s, DASHES);
+    create_layer_grid_arrays(s, c);
+
+    in.free_label("THE FIRST LABEL OF THE LAYER BLOCK");
+    in.free_label("THE SECOND LABEL OF THE LAYER BLOCK");
+    in.record("NPFL", c.NPFL);
+    if (c.NPFL < 0) reject(s, "NPFL", "NPFL " + std::to_string(c.NPFL) + " IS NEGATIVE");
+    c.CL_LAYER.create(s, "CL_LAYER", c.NPFL);
+    in.free_label("THE LABEL OF THE CONDUIT LAYER NUMBERS");
+    in.record("THE CONDUIT LAYER NUMBERS", c.CL_LAYER.values());
+    write_listing(s, "(A10,I3,A27)", std::string_view("THERE ARE "), c.NPFL,
+                  std::string_view(" PREFERENTIAL FLOW LAYER(S)"));
+    list_text(s, "PREFERENTIAL FLOW LAYER NUMBER(S):");
+    list_free(s, std::span<const std::int32_t>(c.CL_LAYER.values()));
+    for (int p = 1; p <= c.NPFL; ++p) {
+        const int k = c.CL_LAYER(p);
+        if (k < 1 || k > s.NLAY)
+            reject(s, "THE CONDUIT LAYER NUMBERS",
+                   "LAYER " + std::to_string(k) + " IS OUTSIDE 1 TO NLAY (" + std::to_string(s.NLAY) + ")");
+    }
+
+    in.free_label("THE LABEL OF THE LAYER WATER TEMPERATURE");
+    in.record("THE LAYER WATER TEMPERATURE", c.WATER_TEMP_CL);
+    CFP1_WATER_PROPERTIES(s, c, lenunit);
+
+    c.CL_VOID_DIA.create(s, "CL_VOID_DIA", c.NPFL);
+    c.CL_LCRITREY.create(s, "CL_LCRITREY", c.NPFL);
+    c.CL_TCRITREY.create(s, "CL_TCRITREY", c.NPFL);
+    in.free_label("THE LABEL OF THE VOID DIAMETERS AND CRITICAL REYNOLDS NUMBERS");
+    for (int p = 1; p <= c.NPFL; ++p) {
+        in.free_label(numbered("THE LABEL OF CONDUIT LAYER", p));
+        in.record(numbered("THE VOID DIAMETER AND CRITICAL REYNOLDS NUMBERS OF CONDUIT LAYER", p), c.CL_VOID_DIA(p),
+                  c.CL_LCRITREY(p), c.CL_TCRITREY(p));
+        list_free(s, std::string_view("READ MEAN VOID DIA AND LOWER & UPPER CRIT REYN NO. FOR CONDUIT LAYER "),
+                  c.CL_LAYER(p));
+        list_free(s, c.CL_VOID_DIA(p), c.CL_LCRITREY(p), c.CL_TCRITREY(p));
+    }
+}
+
+// The companion files a conduit-layer run does not read.
+void warn_unused_companions(int coc_unit, int crch_unit) {
+    if (crch_unit > 0) {
+        console_text("CRCH PACKAGE NOT NEEDED WHEN CFP MODE 2 IS ACTIVE");
+        console_text("REMOVE OR COMMENT OUT CRCH IN NAME FILE");
+        console_text(std::string(21, ' '));
+    }
+    if (coc_unit > 0) {
+        console_text("COC PACKAGE NOT NEEDED WHEN CFP MODE 2 IS ACTIVE");
+        console_text("REMOVE OR COMMENT OUT COC IN NAME FILE");
+    }
+}
+
+}  // namespace
+
+bool conduit_cell_top_bottom(SharedData& s, int column, int row, int layer, float& top, float& bottom) {
+    const int top_slab = BCF4_TOP_SLAB(s, layer);
+    const int bottom_slab = BCF4_BOTTOM_SLAB(s, layer);
+    if (top_slab < 1 || bottom_slab < 1) return false;
+    top = s.TOP()(static_cast<std::size_t>(bcf4_slab_cell(s, top_slab, row, column)));
+    bottom = s.BOTTOM()(static_cast<std::size_t>(bcf4_slab_cell(s, bottom_slab, row, column)));
+    return true;
+}
+
+void CFP1AR(SharedData& s, ConduitData& c, int& COC_UNIT, int& CRCH_UNIT, int& LENUNIT, ConduitNetworkStep network) {
+    const int unit = s.iunit(CFP_SLOT);
+    write_listing(s, "(/,'CFP -- CONDUIT FLOW PROCESS, VERSION 1,','    11/07',' INPUT READ FROM UNIT',I3)", unit);
+    if (!fio::is_connected(unit)) UTIL_OPEN_FILE(s, INPUT_PROMPT, "CFP", 1, 1, unit);
+    c = ConduitData{};   // every scalar at its start value, no array yet
+    const InputFile in{s, unit};
+
+    list_text(s, "");
+    list_free(s, std::string_view("CFP1AR READING FROM UNIT"), unit);
+    in.free_label("THE FIRST LABEL");
+    in.record("THE RECORD CFP_MODE, COC_UNIT, CRCH_UNIT, LENUNIT", c.CFP_MODE, COC_UNIT, CRCH_UNIT, LENUNIT);
+
+    if (c.has_pipes()) read_pipe_block(s, c, in, LENUNIT);
+    if (c.has_layers()) read_layer_block(s, c, in, LENUNIT);
+    if (c.has_pipes()) {
+        if (COC_UNIT > 0) CFP1_READ_OUTPUT_CONTROL(s, c, COC_UNIT);
+        network(s, c);
+        return;
+    }
+    warn_unused_companions(COC_UNIT, CRCH_UNIT);
+}
+
+}  // namespace pelorin

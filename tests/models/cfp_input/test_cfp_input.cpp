@@ -1,0 +1,107 @@
+// The conduit input read by the program: one layer of aquifer type 3, one
+// row of three 100 by 100 cells (TOP 20, BOTTOM 0), time unit seconds, no
+// stress period. c.cfp holds three nodes, one per cell, joined by two tubes
+// (mode 1); l.cfp one conduit layer (mode 2, naming output-control and
+// recharge units it does not need); b.cfp both blocks (mode 3). The pipe
+// read ends at the network step, which is not part of this build.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/listing_check.hpp"
+#include "support/program_model_run.hpp"
+
+namespace pelorin::test {
+namespace {
+
+const char* FIXTURE = "tests/models/cfp_input";
+const std::string DASHES(33, '-');
+const std::string NETWORK_STOP = " CFP1_PROCESS_NETWORK IS NOT AVAILABLE IN THIS BUILD";
+
+const std::vector<std::string> PIPE_BLOCK = {
+    DASHES,
+    "CFP MODE 1 IS ACTIVE (PIPES)",
+    DASHES,
+    "    NUMBER OF NODES IS       3 NUMBER OF TUBES IS       2",
+    "     NUMBER OF LAYERS IS    1",
+    "GRAVITATIONAL CONSTANT (G) COMPUTED",
+};
+const std::vector<std::string> NODE_TABLE = {
+    "",
+    " NBR-ARRAY:",
+    "         1      1     1     1      2     0     0     0     0     0      1     0     0     0     0     0",
+    "         2      2     1     1      1     3     0     0     0     0      1     2     0     0     0     0",
+    "         3      3     1     1      2     0     0     0     0     0      2     0     0     0     0     0",
+    "NBR ARRAY READ",
+};
+const std::vector<std::string> LAYER_BLOCK = {
+    DASHES,
+    "CFP MODE 2 IS ACTIVE (LAYERS)",
+    DASHES,
+    "THERE ARE   1 PREFERENTIAL FLOW LAYER(S)",
+    "PREFERENTIAL FLOW LAYER NUMBER(S):",
+};
+
+TEST(CfpInput, PipeAndBothBlocksAreReadUpToTheNetworkStep) {
+    struct Case {
+        const char* name_file;
+        bool layers;
+    };
+    for (const Case& k : {Case{"c.nam", false}, Case{"b.nam", true}}) {
+        SCOPED_TRACE(k.name_file);
+        ProgramModelRun m(FIXTURE);
+        const RunResult r = m.run(k.name_file);
+        EXPECT_EQ(r.exit_status, 1) << r.console;
+        const std::string listing = std::string(k.name_file).substr(0, 1) + ".lst";
+        const std::vector<std::string> lst = m.lines(listing);
+        std::vector<std::vector<std::string>> blocks = {
+            {"                      TOP =   20.00000     FOR LAYER   1", "",
+             "CFP -- CONDUIT FLOW PROCESS, VERSION 1,    11/07 INPUT READ FROM UNIT 21", ""},
+            PIPE_BLOCK,
+            NODE_TABLE,
+            {"FINISHED READING NEWTON RAPHSON ITERATION CONTROLS", "READING NODE AND TUBE DATA",
+             "READING NODE FIXED HEADS AND IBOUNDS", "NODE          FIXED HEAD AND/OR IBOUND"},
+            {"READING EXCHANGE COEFFICIENTS", "NODE          EXCHANGE COEFFICIENT"},
+        };
+        if (k.layers) blocks.push_back(LAYER_BLOCK);
+        blocks.push_back({NETWORK_STOP});
+        EXPECT_TRUE(has_blocks_in_order(lst, blocks)) << joined(lst);
+        ASSERT_FALSE(lst.empty());
+        EXPECT_EQ(lst.back(), NETWORK_STOP);
+        EXPECT_EQ(find_block(lst, {"CFP MODE 2 IS ACTIVE (LAYERS)"}) >= 0, k.layers);
+        EXPECT_EQ(r.console.find("NOT NEEDED"), std::string::npos) << r.console;
+        EXPECT_EQ(r.console.find("SIMULATION BEGINS"), std::string::npos) << r.console;
+    }
+}
+
+// Conduit layers alone: the warnings of the two unused companion files and
+// a normal end of the run (there is no stress period).
+TEST(CfpInput, LayerModeWarnsOfUnusedCompanionFilesAndRunsOn) {
+    ProgramModelRun m(FIXTURE);
+    const RunResult r = m.run("l.nam");
+    EXPECT_EQ(r.exit_status, 0) << r.console;
+    const std::vector<std::string> console = trimmed_lines_of(r.console);
+    EXPECT_TRUE(has_blocks_in_order(console, {{"CRCH PACKAGE NOT NEEDED WHEN CFP MODE 2 IS ACTIVE",
+                                               "REMOVE OR COMMENT OUT CRCH IN NAME FILE", "",
+                                               "COC PACKAGE NOT NEEDED WHEN CFP MODE 2 IS ACTIVE",
+                                               "REMOVE OR COMMENT OUT COC IN NAME FILE", " ... SIMULATION BEGINS ..."}}))
+        << r.console;
+    const std::vector<std::string> lst = m.lines("l.lst");
+    EXPECT_TRUE(has_blocks_in_order(lst, {LAYER_BLOCK, {"                    ********** END OF SIMULATION **********"}}))
+        << joined(lst);
+    EXPECT_EQ(find_block(lst, {"CFP MODE 1 IS ACTIVE (PIPES)"}), -1);
+}
+
+TEST(CfpInput, BadTemperatureStopsTheRun) {
+    ProgramModelRun m(FIXTURE, {{"c.cfp", "20.0\n", "100.1\n"}});
+    const RunResult r = m.run("c.nam");
+    EXPECT_EQ(r.exit_status, 1) << r.console;
+    const std::vector<std::string> console = trimmed_lines_of(r.console);
+    EXPECT_GE(find_block(console, {"Bad temperature input!"}), 0) << r.console;
+    const std::vector<std::string> lst = m.lines("c.lst");
+    EXPECT_EQ(find_block(lst, {"NBR ARRAY READ"}), -1);
+}
+
+}  // namespace
+}  // namespace pelorin::test
