@@ -13,6 +13,7 @@
 #include "landuse/landuse_stubs.hpp"
 #include "newton/nr_backtracking.hpp"
 #include "observations/observation_stubs.hpp"
+#include "observations/znb1.hpp"
 #include "overland/overland_stubs.hpp"
 #include "solvers/solver_choice.hpp"
 #include "streams/stream_stubs.hpp"
@@ -88,7 +89,7 @@ void define_pass(SharedData& s, Packages& pk, RunState& run) {
     /* 47 PCN */ if (s.RUN_MODE != 0 && on(23)) PCN1_ALLOCATE(s);
     /* 48 LUP */ if (on(42)) LUP1_ALLOCATE(s);
     /* 49 OBS */ if (on(28)) OBS1_ALLOCATE(s);
-    /* 50 ZNB */ if (on(44)) ZNB1_DEFINE(s);
+    /* 50 ZNB */ if (on(44)) ZNB1_DEFINE(s, pk.znb1);
     /*       */ check_surface_solver(s);  // surface nodes need a solver of the global system
 
     allocate_workspaces(s, run);

@@ -19,6 +19,7 @@
 #include "overland/olf1.hpp"
 #include "conduits/cfp1_data.hpp"
 #include "landuse/ipt1.hpp"
+#include "observations/znb1.hpp"
 #include "solvers/de45.hpp"
 #include "solvers/pcg2.hpp"
 #include "solvers/pcg4.hpp"
@@ -54,6 +55,7 @@ struct Packages {
     Pcg4Package pcg4;   // conjugate gradients / ORTHOMIN on the global system, slot 13
     Pcg5Package pcg5;   // incomplete factorisation and accelerations on the global system, slot 35
     SamgPackage samg;   // algebraic multigrid on the global system, slot 34
+    ZoneBudgetPackage znb1;  // zone budgets, slot 44
     TransportPackage tra1;  // basic transport options and arrays, slot 17 (every transport run)
     ConduitData cfp1;   // conduit flow process, slot 45
     // The driver's values that the conduit read returns and the later

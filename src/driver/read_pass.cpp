@@ -2,6 +2,7 @@
 #include "aquifer/aquifer_stubs.hpp"
 #include "basic/bas5.hpp"
 #include "boundaries/boundary_stubs.hpp"
+#include "boundaries/wl5_global_system.hpp"
 #include "channel/channel_stubs.hpp"
 #include "chemistry/chemistry_stubs.hpp"
 #include "conduits/cfp1.hpp"
@@ -12,7 +13,7 @@
 #include "landuse/ipt1.hpp"
 #include "landuse/landuse_stubs.hpp"
 #include "newton/global_system.hpp"
-#include "observations/observation_stubs.hpp"
+#include "observations/znb1.hpp"
 #include "overland/overland_stubs.hpp"
 #include "streams/stream_stubs.hpp"
 #include "transport/tra1.hpp"
@@ -77,7 +78,7 @@ void read_pass(SharedData& s, Packages& pk, RunState&) {
     /* 29 SLC */ if (on(33)) SLC_ALLOCATE(s);
     /* 30 IPT */ if (on(31)) IPT1_READ_STATIC(s, pk.ipt1, pk.bcf4.soil_arrays(s), pk.bcf4.air_phase(s));
     /* 31 LUP */ if (on(42)) LUP1_READ_STATIC(s);
-    /* 32 ZNB */ if (on(44)) ZNB1_READ_STATIC(s);
+    /* 32 ZNB */ if (on(44)) ZNB1_READ_STATIC(s, pk.znb1, CHF1_CHANNEL_CELLS(s), WL5_WELL_PLACES(s));
     /* 33 CFP */ if (on(45)) CFP1AR(s, pk.cfp1, pk.COC_UNIT, pk.CRCH_UNIT, pk.LENUNIT, CFP1_PROCESS_NETWORK);
     /* 34 TMP */ if (on(46)) {
                      TMP1_READ_STATIC(s);
