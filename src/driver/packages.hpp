@@ -26,6 +26,7 @@
 #include "solvers/samg.hpp"
 #include "solvers/sip1.hpp"
 #include "solvers/sor1.hpp"
+#include "streams/sfr2/sfr2.hpp"
 #include "transport/tra1.hpp"
 
 namespace pelorin {
@@ -62,6 +63,7 @@ struct Packages {
     int COC_UNIT = 0;
     int CRCH_UNIT = 0;
     int LENUNIT = 0;
+    Sfr2Package sfr2;   // streamflow routing, newer form, slot 38 (SFR_VERSION_SWITCH 1)
 };
 
 // The per-column rate array `which`: the maximum ET rates of either ET
