@@ -155,6 +155,9 @@ TEST_F(Sfr2Test, UnusableOptionsStop) {
         {"-10 3 0 0 1.486 0.0001 0 0 2 5 0 1", " SFR2 -- OPTION RECORD: NUMBER OF WIDTH CELLS (     0) IS LESS THAN 1"},
         {"-10 3 0 0 1.486 0.0001 0 0 4 5 2 0", " SFR2 -- OPTION RECORD: NUMBER OF WAVE SETS (     0) IS LESS THAN 1"},
         {"-10 3 0 0 1.486 0.0001 0 0 3 0 -2 1", " SFR2 -- OPTION RECORD: NUMBER OF WIDTH CELLS (    -2) IS LESS THAN 0"},
+        // 10 reaches x 2000 x 1000 x 1000 wave slots, 8 arrays of them in RZ.
+        {"-10 3 0 0 1.486 0.0001 0 0 2 2000 1000 1000",
+         " SFR2 -- OPTION RECORD: THE STREAM ARRAYS NEED 160000070650 ELEMENTS OF RZ, MORE THAN THE WORKSPACE CAN HOLD"},
     };
     for (const auto& c : cases) {
         restart_listing();

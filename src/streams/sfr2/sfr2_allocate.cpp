@@ -1,4 +1,6 @@
 // Define pass of the newer streamflow-routing package.
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -137,6 +139,40 @@ void check_unsaturated_options(const SharedData& s, Sfr2Package& p) {
         stop_with_listing(s, "negative width cells", format, std::string("NUMBER OF WIDTH CELLS"), p.UZ_WIDTH_CELLS, 0);
 }
 
+// The elements the stream arrays take in each workspace, from the sizes of
+// the option record; a total that no workspace counter can hold stops the
+// run before anything is reserved.
+void check_workspace_sizes(const SharedData& s, const Sfr2Package& p) {
+    using I = std::int64_t;
+    const StreamLakeInterface& i = s.stream_lake;
+    const bool active = p.SFR2_UZ_ACTIVE == 1;
+    const I n = i.NSTRM, nss = i.NSS, g = I{i.NSS} + p.NPARSEG;
+    const I l = s.iunit(LAKE_SLOT) >= 1 ? nss : 1;
+    const I r = active ? n : 1, width = p.UZ_WIDTH_CELLS;
+    const I z = active ? r * width : 1, points = active ? PROFILE_POINTS : 1;
+    const I slots = active ? I{p.UZ_TRAILING_WAVES} * width * p.UZ_WAVE_SETS : 1;
+    const I w = r * slots;
+    const I lake = s.iunit(LAKE_SLOT) >= 1 ? 3 * nss : 8;
+    const struct {
+        const char* name;
+        I elements;
+        int next_free;
+    } totals[] = {
+        {"RX", 24 * n + 192 * g + 2 * nss + lake + 11 + r + 3 * points * r + z + (active ? 6 : 1) + 5 * n,
+         s.ws.RX_NEXT_FREE},
+        {"RZ", 600 * l + 5 * r + 8 * w + 7 * z, s.ws.RZ_NEXT_FREE},
+        {"IR", 5 * n + 7 * g + nss + 2 * z + 5 * w + width, s.ws.IR_NEXT_FREE},
+    };
+    for (const auto& t : totals) {
+        if (t.elements > static_cast<I>(INT_MAX) - t.next_free - 10) {
+            stop_with_listing(s, "stream arrays too large",
+                              "(1X,/1X,'SFR2 -- OPTION RECORD: THE STREAM ARRAYS NEED ',A,' ELEMENTS OF ',A,"
+                              "', MORE THAN THE WORKSPACE CAN HOLD')",
+                              std::to_string(t.elements), std::string(t.name));
+        }
+    }
+}
+
 void set_dimensions(SharedData& s, Sfr2Package& p) {
     StreamLakeInterface& i = s.stream_lake;
     i.SFR2_SEGMENT_COUNT_COPY = i.NSS;
@@ -245,6 +281,7 @@ void SFR2_ALLOCATE(SharedData& s, Sfr2Package& p) {
         write_listing(s, "(/1X,'*** WARNING ***   DLEAK IS LESS THAN OR EQUAL TO ZERO --- "
                          "DLEAK ASSIGNED A VALUE OF 0.0001',/)");
     }
+    check_workspace_sizes(s, p);
     set_dimensions(s, p);
     const Workspaces& ws = s.ws;
     const int rx = ws.RX_NEXT_FREE, rz = ws.RZ_NEXT_FREE, ir = ws.IR_NEXT_FREE;
