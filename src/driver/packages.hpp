@@ -56,6 +56,7 @@ struct Packages {
     Pcg5Package pcg5;   // incomplete factorisation and accelerations on the global system, slot 35
     SamgPackage samg;   // algebraic multigrid on the global system, slot 34
     TransportPackage tra1;  // basic transport options and arrays, slot 17 (every transport run)
+    Sfr2Package sfr2;   // streamflow routing, newer form, slot 38 (SFR_VERSION_SWITCH 1)
     ConduitData cfp1;   // conduit flow process, slot 45
     // The driver's values that the conduit read returns and the later
     // conduit steps take: the output-control and recharge units and the
@@ -63,7 +64,6 @@ struct Packages {
     int COC_UNIT = 0;
     int CRCH_UNIT = 0;
     int LENUNIT = 0;
-    Sfr2Package sfr2;   // streamflow routing, newer form, slot 38 (SFR_VERSION_SWITCH 1)
 };
 
 // The per-column rate array `which`: the maximum ET rates of either ET
