@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "basic/workspace.hpp"
+#include "streams/stream_lake_interface.hpp"
 
 namespace pelorin {
 
@@ -549,6 +550,11 @@ struct SharedData {
     View<float> DENSITY_SPECIES_REF() {
         return ws.x_real(DENSITY_SPECIES_REF_AT, TRANSPORT_ARRAYS_RESERVED ? 3 * static_cast<std::size_t>(NDENS) : 0);
     }
+
+    // ------------------------------------------------------------ streams, lakes and gages
+    // The counts and arrays that the stream packages, the lakes of version 3
+    // and the gages exchange (NUMGAGE above is the gages' count).
+    StreamLakeInterface stream_lake;
 };
 
 }  // namespace pelorin

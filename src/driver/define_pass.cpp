@@ -16,6 +16,7 @@
 #include "observations/znb1.hpp"
 #include "overland/overland_stubs.hpp"
 #include "solvers/solver_choice.hpp"
+#include "streams/sfr2/sfr2.hpp"
 #include "streams/stream_stubs.hpp"
 #include "transport/tra1.hpp"
 #include "transport/transport_stubs.hpp"
@@ -72,7 +73,7 @@ void define_pass(SharedData& s, Packages& pk, RunState& run) {
     /* 36 HFB */ if (on(16)) HFB1_ALLOCATE(s);
     /* 37 SUB */ if (on(43)) SUB1_DEFINE(s, s.ISS, 1, 0);
     /* 38 SFR */ if (on(38)) {
-                     if (s.SFR_VERSION_SWITCH == 1) SFR2_ALLOCATE(s);
+                     if (s.SFR_VERSION_SWITCH == 1) SFR2_ALLOCATE(s, pk.sfr2);
                      else SFR1_ALLOCATE(s);
                  }
     /* 39 LK3 */ if (on(39)) {
