@@ -3,7 +3,8 @@
 // joined by tubes inside the grid (mode 1), as conduit layers whose face
 // conductances turn turbulent (mode 2), or both (any other mode). This header
 // holds the read pass: the conduit input file, its water properties and the
-// conduit output control. The later steps of the life cycle are in
+// conduit output control; the network step that closes the pipe read is in
+// cfp1_network.hpp. The later steps of the life cycle are in
 // conduit_stubs.hpp until they are built.
 #include <string_view>
 

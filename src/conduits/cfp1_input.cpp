@@ -11,6 +11,7 @@
 #include "aquifer/bcf4.hpp"
 #include "boundaries/list_package.hpp"
 #include "conduits/cfp1.hpp"
+#include "conduits/cfp1_lines.hpp"
 #include "conduits/cfp1_water.hpp"
 #include "utilities/fortran_io.hpp"
 #include "utilities/opener.hpp"
@@ -24,14 +25,9 @@ constexpr int LABEL_LENGTH = 80;
 constexpr const char* INPUT_PROMPT = "INPUT FOR CONDUIT FLOW PROCESS (CFP) PACKAGE  ";
 const std::string DASHES(33, '-');
 
-// ---------------------------------------------------------------- listing and console
-
-template <class... A>
-void list_free(const SharedData& s, const A&... items) {
-    fio::check_write(fio::write_list(s.LIST_UNIT, items...));
-}
-void list_text(const SharedData& s, std::string_view text) { fio::check_write(fio::write_line(s.LIST_UNIT, text)); }
-void console_text(std::string_view text) { fio::check_write(fio::write_line(0, text)); }
+using conduit_lines::console_text;
+using conduit_lines::list_free;
+using conduit_lines::list_text;
 
 // A rejection of a value read: one listing line naming the record and the
 // value, then the stop.
