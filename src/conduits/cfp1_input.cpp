@@ -316,12 +316,24 @@ void warn_unused_companions(int coc_unit, int crch_unit) {
 
 }  // namespace
 
+std::optional<float> conduit_cell_top(SharedData& s, int column, int row, int layer) {
+    const int slab = BCF4_TOP_SLAB(s, layer);
+    if (slab < 1) return std::nullopt;
+    return s.TOP()(static_cast<std::size_t>(bcf4_slab_cell(s, slab, row, column)));
+}
+
+std::optional<float> conduit_cell_bottom(SharedData& s, int column, int row, int layer) {
+    const int slab = BCF4_BOTTOM_SLAB(s, layer);
+    if (slab < 1) return std::nullopt;
+    return s.BOTTOM()(static_cast<std::size_t>(bcf4_slab_cell(s, slab, row, column)));
+}
+
 bool conduit_cell_top_bottom(SharedData& s, int column, int row, int layer, float& top, float& bottom) {
-    const int top_slab = BCF4_TOP_SLAB(s, layer);
-    const int bottom_slab = BCF4_BOTTOM_SLAB(s, layer);
-    if (top_slab < 1 || bottom_slab < 1) return false;
-    top = s.TOP()(static_cast<std::size_t>(bcf4_slab_cell(s, top_slab, row, column)));
-    bottom = s.BOTTOM()(static_cast<std::size_t>(bcf4_slab_cell(s, bottom_slab, row, column)));
+    const std::optional<float> t = conduit_cell_top(s, column, row, layer);
+    const std::optional<float> b = conduit_cell_bottom(s, column, row, layer);
+    if (!t || !b) return false;
+    top = *t;
+    bottom = *b;
     return true;
 }
 

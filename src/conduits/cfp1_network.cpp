@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "aquifer/bcf4.hpp"
 #include "boundaries/list_package.hpp"
+#include "conduits/cfp1.hpp"
 #include "conduits/cfp1_lines.hpp"
 #include "utilities/stop.hpp"
 
@@ -30,18 +30,6 @@ float delc(SharedData& s, int column, int row) {
     return s.DELC()(static_cast<std::size_t>((row - 1) * s.NCOL + column));
 }
 
-// The top and the bottom elevation of a cell, where its layer type keeps one.
-std::optional<float> cell_top(SharedData& s, int column, int row, int layer) {
-    const int slab = BCF4_TOP_SLAB(s, layer);
-    if (slab < 1) return std::nullopt;
-    return s.TOP()(static_cast<std::size_t>(bcf4_slab_cell(s, slab, row, column)));
-}
-std::optional<float> cell_bottom(SharedData& s, int column, int row, int layer) {
-    const int slab = BCF4_BOTTOM_SLAB(s, layer);
-    if (slab < 1) return std::nullopt;
-    return s.BOTTOM()(static_cast<std::size_t>(bcf4_slab_cell(s, slab, row, column)));
-}
-
 // The top and bottom of the first cell of every layer; "NONE" for an
 // elevation the layer's type does not keep.
 void list_layer_elevations(SharedData& s) {
@@ -49,8 +37,8 @@ void list_layer_elevations(SharedData& s) {
     static const std::string GAP = "    ";
     list_text(s, "TOP-ARRAY / BOT-ARRAY:");
     for (int k = 1; k <= s.NLAY; ++k) {
-        const std::optional<float> top = cell_top(s, 1, 1, k);
-        const std::optional<float> bottom = cell_bottom(s, 1, 1, k);
+        const std::optional<float> top = conduit_cell_top(s, 1, 1, k);
+        const std::optional<float> bottom = conduit_cell_bottom(s, 1, 1, k);
         if (top && bottom)
             list_free(s, *top, GAP, *bottom);
         else if (top)
@@ -77,8 +65,8 @@ double distance_to_centre(int cells, Width width) {
 // Node n's elevation against its cell: below the bottom is counted and
 // reported on the console; above the top stops the run at once.
 void check_node_elevation(SharedData& s, int n, int col, int row, int lay, double z, int& errors) {
-    const std::optional<float> bottom = cell_bottom(s, col, row, lay);
-    const std::optional<float> top = cell_top(s, col, row, lay);
+    const std::optional<float> bottom = conduit_cell_bottom(s, col, row, lay);
+    const std::optional<float> top = conduit_cell_top(s, col, row, lay);
     if (bottom && z < *bottom) {
         ++errors;
         console_layout("('!!ERROR. GEOMETRIC HIGHT OF CONDUIT NODE',I5,' OF',G13.6,' BELOW BOTTOM OF KESTRAN LAYER AT',"
