@@ -6,7 +6,7 @@
 #include "channel/channel_stubs.hpp"
 #include "chemistry/chemistry_stubs.hpp"
 #include "conduits/cfp1.hpp"
-#include "conduits/conduit_stubs.hpp"
+#include "conduits/cfp1_network.hpp"
 #include "driver/decisions.hpp"
 #include "driver/passes.hpp"
 #include "lakes/lake_stubs.hpp"
