@@ -15,6 +15,7 @@
 #include "observations/observation_stubs.hpp"
 #include "overland/overland_stubs.hpp"
 #include "streams/stream_stubs.hpp"
+#include "transport/tra1.hpp"
 #include "transport/transport_stubs.hpp"
 #include "utilities/fortran_io.hpp"
 
@@ -32,15 +33,18 @@ void read_pass(SharedData& s, Packages& pk, RunState&) {
     auto on = [&s](int slot) { return s.iunit(slot) >= 1; };
 
     /*  1 BAS */ s.FIXED_HEAD_CELL_COUNT = 0;
+                 s.NCHD_TOTAL = 0;
                  BAS5_READ_STATIC(s);
     /*  2 BCF */ if (on(1)) BCF4_READ_STATIC(s, pk.bcf4);
-    /*  3 OLF */ if (on(25)) OLF1_READ_STATIC(s);
-    /*  4 CHF */ if (on(26)) CHF1_READ_STATIC(s);
+    /*  3 OLF */ s.OLF_CONSTANT_HEAD_COUNT = 0;
+                 if (on(25)) OLF1_READ_STATIC(s, pk.olf1);
+    /*  4 CHF */ s.NCHD_CHF = 0;
+                 if (on(26)) CHF1_READ_STATIC(s);
     /*  5 RUL */ if (s.LURULE >= 1) RUL1_READ_STATIC(s);
     /*  6 BTN */ if (s.RUN_MODE != 0) {
-                     TRA1_READ_STATIC(s);
-                     if (s.OLF_NODE_COUNT >= 1) TROL_READ_STATIC(s);
-                     if (s.MXCHN >= 1) TRCH_READ_STATIC(s);
+                     TRA1_READ_STATIC(s, pk.tra1, pk.bcf4);
+                     if (s.OLF_NODE_COUNT >= 1) TROL_READ_STATIC(s, pk.tra1);
+                     if (s.MXCHN >= 1) TRCH_READ_STATIC(s, pk.tra1);
                  }
     /*  7 CHF */ if (on(26)) CHF1_READ_PERIOD(s, 1);
     /*  8 HCN */ if (s.RUN_MODE != 0) HCN1_ALLOCATE(s);

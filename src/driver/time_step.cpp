@@ -33,6 +33,12 @@ namespace {
 
 bool on(const SharedData& s, int slot) { return s.iunit(slot) >= 1; }
 
+// The transport arrays a restart fills (empty views in a run without transport).
+RestartTargets restart_targets(SharedData& s, const TransportPackage& t) {
+    if (s.RUN_MODE == 0) return {};
+    return {s.CONC(), t.CONC_IMMOBILE(s), t.NAPL_SAT(s), t.NAPL_SAT_OLD(s)};
+}
+
 // How the passes of an attempt end.
 enum class AttemptEnd {
     Accepted,          // the output decision follows
@@ -157,7 +163,7 @@ void set_ato_iteration_effort(SharedData& s) {
 void step_start(SharedData& s, Packages& pk, RunState& run) {
     /* 1 */ s.RESTART_READ_FLAG = 0;
     /* 2 */ if (s.TRESTART > 1e-10f && static_cast<double>(s.TRESTART) >= s.TOTIM) {
-                ATO4_READ_RESTART(s);
+                ATO4_READ_RESTART(s, restart_targets(s, pk.tra1));
                 if (s.VS_LAYER_COUNT >= 1) BCF4_UPDATE_SATURATION(s, pk.bcf4, CellElevations::Flow);
                 s.RESTART_READ_FLAG = 1;
             }
