@@ -200,6 +200,7 @@ void per_step_updates(SharedData& s, Packages& pk, RunState&) {
 void flow_iterations(SharedData& s, Packages& pk, RunState& run) {
     const int limit = s.MXITER;
     s.KITER = 1;
+    s.NR_ZERO_DIAGONAL_REPORTED.clear();  // a new step reports its held rows afresh
     if (limit < 1) {
         s.KITER = s.MXITER;
         if (s.CONVERGED_FLAG == 2) s.CONVERGED_FLAG = 0;

@@ -182,7 +182,15 @@ void clear_global_matrix(SharedData& s) { std::fill(s.NR_A.begin(), s.NR_A.end()
 
 namespace {
 
-void warn_degenerate_row(const SharedData& s, int n, double head) {
+// Reported once per cell and time step: a cell without conductance or
+// storage stays so through the outer iterations of its step.
+void warn_degenerate_row(SharedData& s, int n, double head) {
+    std::vector<char>& reported = s.NR_ZERO_DIAGONAL_REPORTED;
+    const auto cells = static_cast<std::size_t>(s.NCOL) * s.NROW * s.NLAY;
+    if (reported.size() != cells) reported.assign(cells, 0);
+    char& done = reported[static_cast<std::size_t>(n - 1)];
+    if (done != 0) return;
+    done = 1;
     int layer = 0, row = 0, column = 0;
     UTIL_NODE_TO_LRC(layer, row, column, n, s.NCOL * s.NROW, s.NCOL);
     fio::check_write(fio::write(s.LIST_UNIT,
