@@ -4,6 +4,7 @@
 // two fill levels. By hand the heads are the line 101 - column.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/flow_model_run.hpp"
 #include "support/listing_check.hpp"
 #include "support/test_support.hpp"
 
@@ -103,6 +105,44 @@ TEST(Pcg5Strip, AccelerationAboveOneStopsTheRun) {
     const auto lst = test::trimmed_lines(dir / "s.lst");
     ASSERT_FALSE(lst.empty());
     EXPECT_EQ(lst.back(), " IACCELS > 1 NOT ALLOWED IN PCG5") << joined(lst);
+}
+
+// Column 6 given transmissivity 0 has no conductance and (steady) no
+// storage: its row is held at its head and reported. Two steps of two outer
+// iterations each load the system four times; the cell is reported once in
+// each step. Columns 2 to 5 then stand at 100, 7 to 10 at 90.
+TEST(Pcg5Strip, CellWithoutConductanceIsReportedOncePerStep) {
+    test::TempDir dir("pcg5-strip");
+    test::copy_fixture("tests/models/pcg5_strip", dir.path());
+    test::replace_in_file(dir / "s.bcf", "CONSTANT 1000.0", "INTERNAL 1.0 (FREE) -1\n"
+                                                          "1000 1000 1000 1000 1000 0 1000 1000 1000 1000 1000");
+    test::replace_in_file(dir / "s.bas", "       1.0         1       1.0", "       1.0         2       1.0");
+    const test::RunResult r = test::run_program(dir.path(), {"3", "s.nam"});
+    const auto lst = test::trimmed_lines(dir / "s.lst");
+    ASSERT_EQ(r.exit_status, 0) << r.console << joined(lst);
+    const std::string warning =
+        " WARNING: CELL (LAYER,ROW,COL)    1    1    6 HAS A ZERO DIAGONAL; ITS HEAD IS HELD AT   95.00000";
+    const std::regex report(R"( +([0-9]+) ITERATIONS FOR TIME STEP +([0-9]+) IN STRESS PERIOD +1)");
+    std::vector<int> warnings_per_step(3, 0), iterations_per_step(3, 0);
+    int step = 1;
+    for (const auto& l : lst) {
+        std::smatch m;
+        if (l.find("HAS A ZERO DIAGONAL") != std::string::npos) {
+            EXPECT_EQ(l, warning);
+            ++warnings_per_step[static_cast<std::size_t>(std::min(step, 2))];
+        } else if (std::regex_match(l, m, report)) {
+            iterations_per_step[static_cast<std::size_t>(std::stoi(m[2]))] = std::stoi(m[1]);
+            ++step;
+        }
+    }
+    EXPECT_EQ(warnings_per_step, (std::vector<int>{0, 1, 1})) << joined(lst);
+    EXPECT_GE(iterations_per_step[1], 2) << joined(lst);  // more loads than reports
+    EXPECT_GE(iterations_per_step[2], 1) << joined(lst);
+    const std::vector<float> h = saved_heads(dir / "s.hds", 11);
+    ASSERT_EQ(h.size(), 11u);
+    for (int j = 2; j <= 5; ++j) EXPECT_NEAR(h[j - 1], 100.0, 1e-5) << "column " << j;
+    EXPECT_EQ(h[5], 95.0f);
+    for (int j = 7; j <= 10; ++j) EXPECT_NEAR(h[j - 1], 90.0, 1e-5) << "column " << j;
 }
 
 }  // namespace
