@@ -352,10 +352,6 @@ struct SharedData {
     // first entry, IUA2(c) their node; both NR_ACTIVE_ROW_TOTAL + 1 long.
     std::vector<std::int32_t> NR_ACTIVE_MAP, IA2, IUA2;
     int NR_ACTIVE_ROW_TOTAL = 0;   // non-empty rows of the view, counted when it is built
-    // Cells whose row was held for a zero diagonal and already reported in
-    // the current time step (one flag per cell; emptied when a step's outer
-    // iterations begin, so each such cell is reported once per step).
-    std::vector<char> NR_ZERO_DIAGONAL_REPORTED;
     int AMG_ASTIF_SIZE = 0, AMG_U_SIZE = 0;   // NR_NNZ and N for the multigrid interface
     // The rows a sparse solve covers (SOLVER_ROW_FIRST, SOLVER_ROW_LAST) by
     // the names the sparse routines give them.

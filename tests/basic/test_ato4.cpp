@@ -293,7 +293,8 @@ TEST_F(AtoTest, NegativeBudgetFlagSelectsTheNodalBalanceFile) {
          " ICBCFL = -200 ASKS FOR THE NODAL FLUX BALANCE, BUT THE HEADER OF THE ATO FILE GIVES NO UNIT FOR IT.  "
          "STOPPING!"},
         {0, -47, nullptr, 0, 47, 47},
-        {45, -2, nullptr, 0, 2, 2},  // the compact form; unit 2 is opened too
+        {0, -2, nullptr, 0, 2, 2},     // the compact form
+        {45, -45, nullptr, 0, 45, 45},  // the header's file, already connected, stays; the balance is off
         {0, -2147483647 - 1,
          " INVALID CELL-BY-CELL FLOW TERM FLAG (ICBCFL) = -2147483648 IN THE ATO FILE.  STOPPING!"},
     };
