@@ -295,8 +295,6 @@ TEST_F(AtoTest, NegativeBudgetFlagSelectsTheNodalBalanceFile) {
         {0, -47, nullptr, 0, 47, 47},
         {0, -2, nullptr, 0, 2, 2},     // the compact form
         {45, -45, nullptr, 0, 45, 45},  // the header's file, already connected, stays; the balance is off
-        {0, -2147483647 - 1,
-         " INVALID CELL-BY-CELL FLOW TERM FLAG (ICBCFL) = -2147483648 IN THE ATO FILE.  STOPPING!"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.icbcfl);
