@@ -107,42 +107,48 @@ TEST(Pcg5Strip, AccelerationAboveOneStopsTheRun) {
     EXPECT_EQ(lst.back(), " IACCELS > 1 NOT ALLOWED IN PCG5") << joined(lst);
 }
 
-// Column 6 given transmissivity 0 has no conductance and (steady) no
-// storage: its row is held at its head and reported. Two steps of two outer
-// iterations each load the system four times; the cell is reported once in
-// each step. Columns 2 to 5 then stand at 100, 7 to 10 at 90.
-TEST(Pcg5Strip, CellWithoutConductanceIsReportedOncePerStep) {
+// A head-dependent boundary of conductance -2000 at column 6 cancels the
+// conductances 2 x 1000 to its neighbours: the cell's diagonal is 0 at every
+// outer iteration, its row is held at its head 95 and reported. Two steady
+// periods of one step each; the first takes two outer iterations (two loads
+// of the system), and the cell is reported once in each step. Columns 1 to
+// 11 then stand on the line 101 - column, as without the boundary.
+TEST(Pcg5Strip, CellWithoutDiagonalIsReportedOncePerStep) {
     test::TempDir dir("pcg5-strip");
     test::copy_fixture("tests/models/pcg5_strip", dir.path());
-    test::replace_in_file(dir / "s.bcf", "CONSTANT 1000.0", "INTERNAL 1.0 (FREE) -1\n"
-                                                          "1000 1000 1000 1000 1000 0 1000 1000 1000 1000 1000");
-    test::replace_in_file(dir / "s.bas", "       1.0         1       1.0", "       1.0         2       1.0");
+    test::write_text(dir / "s.ghb", "         1         0\n         1\n"
+                                    "         1         1         6      95.0   -2000.0\n        -1\n");
+    test::replace_in_file(dir / "s.nam", "PG5 19 s.pg5", "PG5 19 s.pg5\nGHB 21 s.ghb");
+    test::replace_in_file(dir / "s.bas", "         1         1        11         1         4",
+                          "         1         1        11         2         4");
+    test::replace_in_file(dir / "s.bas", "       1.0         1       1.0                   0\n",
+                          "       1.0         1       1.0                   0\n       1.0         1       1.0\n");
     const test::RunResult r = test::run_program(dir.path(), {"3", "s.nam"});
     const auto lst = test::trimmed_lines(dir / "s.lst");
     ASSERT_EQ(r.exit_status, 0) << r.console << joined(lst);
     const std::string warning =
         " WARNING: CELL (LAYER,ROW,COL)    1    1    6 HAS A ZERO DIAGONAL; ITS HEAD IS HELD AT   95.00000";
-    const std::regex report(R"( +([0-9]+) ITERATIONS FOR TIME STEP +([0-9]+) IN STRESS PERIOD +1)");
-    std::vector<int> warnings_per_step(3, 0), iterations_per_step(3, 0);
-    int step = 1;
+    const std::regex report(R"( +([0-9]+) ITERATIONS FOR TIME STEP +1 IN STRESS PERIOD +([0-9]+))");
+    std::vector<int> warnings(3, 0), iterations(3, 0);
+    int period = 1;
     for (const auto& l : lst) {
         std::smatch m;
         if (l.find("HAS A ZERO DIAGONAL") != std::string::npos) {
             EXPECT_EQ(l, warning);
-            ++warnings_per_step[static_cast<std::size_t>(std::min(step, 2))];
+            ++warnings[static_cast<std::size_t>(std::min(period, 2))];
         } else if (std::regex_match(l, m, report)) {
-            iterations_per_step[static_cast<std::size_t>(std::stoi(m[2]))] = std::stoi(m[1]);
-            ++step;
+            iterations[static_cast<std::size_t>(std::stoi(m[2]))] = std::stoi(m[1]);
+            ++period;
         }
     }
-    EXPECT_EQ(warnings_per_step, (std::vector<int>{0, 1, 1})) << joined(lst);
-    EXPECT_GE(iterations_per_step[1], 2) << joined(lst);  // more loads than reports
-    EXPECT_GE(iterations_per_step[2], 1) << joined(lst);
-    const std::vector<float> h = saved_heads(dir / "s.hds", 11);
-    ASSERT_EQ(h.size(), 11u);
-    for (int j = 2; j <= 5; ++j) EXPECT_NEAR(h[j - 1], 100.0, 1e-5) << "column " << j;
-    EXPECT_EQ(h[5], 95.0f);
-    for (int j = 7; j <= 10; ++j) EXPECT_NEAR(h[j - 1], 90.0, 1e-5) << "column " << j;
+    EXPECT_EQ(warnings, (std::vector<int>{0, 1, 1})) << joined(lst);
+    EXPECT_GE(iterations[1], 2) << joined(lst);  // more loads than reports
+    EXPECT_GE(iterations[2], 1) << joined(lst);
+    std::vector<unsigned char> bytes = test::read_bytes(dir / "s.hds");
+    ASSERT_GE(bytes.size(), 44u + 44u);
+    std::vector<float> h(11);
+    std::memcpy(h.data(), bytes.data() + 44, 44);
+    for (int j = 1; j <= 11; ++j) EXPECT_NEAR(h[j - 1], 101.0 - j, 1e-5) << "column " << j;
 }
 
 }  // namespace
