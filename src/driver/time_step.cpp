@@ -21,6 +21,7 @@
 #include "landuse/landuse_stubs.hpp"
 #include "newton/global_system.hpp"
 #include "observations/observation_stubs.hpp"
+#include "overland/olf1_head_floor.hpp"
 #include "overland/overland_stubs.hpp"
 #include "streams/stream_stubs.hpp"
 #include "transport/transport_stubs.hpp"
