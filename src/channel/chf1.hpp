@@ -279,5 +279,8 @@ void CHF1_READ_STATIC(SharedData& s, ChannelPackage& p);
 // the boundary array, point sources, special boundaries with their Q-h
 // tables and, with ISCHEMEC 2 or 3, the decoupled controls.
 void CHF1_READ_PERIOD(SharedData& s, ChannelPackage& p, int period);
+// The subsurface cell beneath each channel node 1..MXCHN (GW_CONNECT), for
+// the zone budget; empty while the run has no channel nodes.
+std::vector<int> CHF1_CHANNEL_CELLS(const SharedData& s);
 
 }  // namespace pelorin

@@ -3,6 +3,7 @@
 // structures and links (chf1_tables.cpp), then the values derived from them.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <span>
 #include <string>
 #include <vector>
@@ -355,6 +356,14 @@ void CHF1_READ_STATIC(SharedData& s, ChannelPackage& p) {
     read_links(s, p);
     if (p.ICHLNKS != 0 && s.NLINKS > 0 && s.OLF_NODE_COUNT > 0) check_link_banks(s, p);
     derive_values(s, p);
+}
+
+std::vector<int> CHF1_CHANNEL_CELLS(const SharedData& s) {
+    if (s.MXCHN <= 0 || s.CHF_ARRAYS_RESERVED == 0) return {};
+    std::vector<int> cells(static_cast<std::size_t>(s.MXCHN));
+    static_assert(sizeof(int) == sizeof(std::int32_t));
+    std::memcpy(cells.data(), s.ws.X.data() + (s.CHF_GW_CONNECT_AT - 1), cells.size() * sizeof(std::int32_t));
+    return cells;
 }
 
 }  // namespace pelorin

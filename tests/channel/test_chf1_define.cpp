@@ -255,6 +255,7 @@ TEST_F(ChannelTest, TooFewReachesOrSegmentsSwitchThePackageOff) {
         EXPECT_EQ(s_.ICHFCPL, 0);   // no decoupled scheme of a package that is off
         EXPECT_EQ(s_.ws.X_NEXT_FREE, base_);
         EXPECT_EQ(s_.CHF_ARRAYS_RESERVED, 0);
+        EXPECT_TRUE(CHF1_CHANNEL_CELLS(s_).empty());
         // The options were echoed; the dimensions were not.
         EXPECT_TRUE(listed(" PRESSURIZED TREATMENT OF FULL PIPES (IPRSMN).........=              0"));
         EXPECT_FALSE(listed(" MAXIMUM NUMBER OF CHANNEL REACHES............(MXCHN)  =           1"));

@@ -57,6 +57,7 @@ TEST_F(ChannelTest, SegmentArraysDatumFloorsBankCheckStagesAndConductances) {
     ASSERT_EQ(offset(), 6);
     EXPECT_EQ(s_.REACH_ENDS()(1), 7);
     EXPECT_EQ(s_.REACH_ENDS()(2), 9);
+    EXPECT_EQ(CHF1_CHANNEL_CELLS(s_), (std::vector<int>{1, 2, 3}));   // for the zone budget
     const double rill_floor = static_cast<double>(1e-6f);
     for (int k = 1; k <= 3; ++k) {
         SCOPED_TRACE("segment " + std::to_string(k));
