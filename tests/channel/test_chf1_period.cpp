@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "boundaries/chd1.hpp"
 #include "channel_fixture.hpp"
 
 namespace pelorin::test {
@@ -94,6 +95,30 @@ TEST_F(ChannelTest, TransportCountsFixedSegmentsOnce) {
     read_period(2);
     EXPECT_EQ(s_.NCHD_CHF, 1);
     EXPECT_EQ(s_.NCHD_TOTAL, 6);
+}
+
+// A channel boundary array read again clears the fixed mark of a segment
+// that the specified-head package holds; that package, reading its period
+// input after the channel package, marks the segments of a reused channel
+// domain again.
+TEST_F(ChannelTest, SpecifiedHeadSegmentStaysFixedWhenTheBoundaryArrayIsReadAgain) {
+    const std::string period = period_record(0, 1, 0) + constant("1");
+    define(head_with(1, 0) + static_part() + period + period);
+    input_on(22, "model.chd", fixed_fields({"1"}) + fixed_fields({"0", "0", "1"}) +
+                                  fixed_fields({"2", "11.0", "11.0"}) + fixed_fields({"0", "0", "-1"}));
+    s_.iunit(20) = 22;
+    SpecifiedHeadPackage chd;
+    CHD1_ALLOCATE(s_, chd);
+    s_.ws.X.resize(static_cast<std::size_t>(s_.ws.X_NEXT_FREE) + 10, 0.0f);
+    read_static();
+    const View<std::int32_t> ib = s_.IBOUND_CHF();
+    for (int kper = 1; kper <= 2; ++kper) {
+        SCOPED_TRACE(kper);
+        read_period(kper);
+        EXPECT_EQ(ib(2), 1);   // the channel array as read
+        CHD1_READ_PERIOD(s_, chd);
+        EXPECT_EQ(std::vector<int>(ib.begin(), ib.end()), (std::vector<int>{1, -1, 1}));
+    }
 }
 
 // A tabulated boundary keeps the number of its own table: the Q-h points of

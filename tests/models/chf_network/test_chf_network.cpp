@@ -19,10 +19,22 @@ namespace {
 
 double widened(float v) { return static_cast<double>(v); }
 
+std::string network_text() {
+    return read_text(std::string(PELORIN_SOURCE_DIR) + "/tests/models/chf_network/net.chf");
+}
+
+// The file with the first occurrence of `from` replaced by `to`.
+std::string network_text_with(const std::string& from, const std::string& to) {
+    std::string t = network_text();
+    const auto at = t.find(from);
+    if (at != std::string::npos) t.replace(at, from.size(), to);
+    return t;
+}
+
 class ChannelNetwork : public ChannelTest {
 protected:
-    void SetUp() override {
-        ChannelTest::SetUp();
+    void SetUp() override { ChannelTest::SetUp(); }
+    void define_network(const std::string& text) {
         ChannelGrid g;
         g.ncol = 3;
         g.nrow = 2;
@@ -30,14 +42,46 @@ protected:
         g.segments = 5;
         s_.DATUM_ADJUSTMENT = 2.0f;
         s_.NO_FLOW_HEAD = -999.0f;
-        define(read_text(std::string(PELORIN_SOURCE_DIR) + "/tests/models/chf_network/net.chf"), g);
+        define(text, g);
         // Land surface 6 (stored) under every segment.
         for (std::size_t o = 1; o <= 6; ++o) s_.OLF_STATIC_PLANE(OLF_PLANE_BED).set(o, 6.0);
+    }
+};
+
+class ChannelNetworkRead : public ChannelNetwork {
+protected:
+    void SetUp() override {
+        ChannelNetwork::SetUp();
+        define_network(network_text());
         read_static();
     }
 };
 
-TEST_F(ChannelNetwork, GlobalNodesSegmentTableAndBankCheck) {
+// A channel structure joins two channel nodes; a water-body table whose
+// leakance is averaged over its areas needs areas above 0.
+TEST_F(ChannelNetwork, ChannelStructureLinkOffTheChannelAndAZeroAreaStop) {
+    struct Case {
+        const char* name;
+        std::string from, to, last_line;
+    };
+    const Case cases[] = {
+        {"link end on a cell", "         1        14        17         5", "         1         3        17         5",
+         " CHF1 LINK       1: LINK NODE 1 OF A CHANNEL STRUCTURE(       3) IS OUTSIDE 13 TO LAST CHANNEL NODE(      17)"},
+        {"zero area of a water body", "       2.0       4.0       3.0", "       2.0       0.0       3.0",
+         " CHF1 WATER BODY       1, POINT       3: AREA IS 0; THE LEAKANCE AVERAGE CANNOT BE FORMED"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart_listing();
+        s_ = SharedData{};
+        p = ChannelPackage{};
+        define_network(network_text_with(c.from, c.to));
+        expect_stop([&] { read_static(); });
+        EXPECT_EQ(tail(1).at(0), c.last_line) << joined(lines());
+    }
+}
+
+TEST_F(ChannelNetworkRead, GlobalNodesSegmentTableAndBankCheck) {
     EXPECT_EQ(p.NSTRUCT, 7);
     EXPECT_EQ(std::vector<int>(s_.REACH_ENDS().begin(), s_.REACH_ENDS().end()), (std::vector<int>{13, 15, 16, 17}));
     EXPECT_EQ(std::vector<int>(s_.JUNCTION_LIST().begin(), s_.JUNCTION_LIST().end()), (std::vector<int>{2, 15, 16}));
@@ -69,7 +113,7 @@ TEST_F(ChannelNetwork, GlobalNodesSegmentTableAndBankCheck) {
         << joined(lines());
 }
 
-TEST_F(ChannelNetwork, SectionAndWaterBodyTablesWithTheirLeakances) {
+TEST_F(ChannelNetworkRead, SectionAndWaterBodyTablesWithTheirLeakances) {
     // Water body, index 1: leakances 1, 2, 3 at areas 1, 2, 4 end as 1, 1,
     // (1 x 2 + (4 - 2) x 2) / 4 = 1.5.
     EXPECT_EQ(p.WBODY_NPTS(s_)(1), 3);
@@ -83,7 +127,7 @@ TEST_F(ChannelNetwork, SectionAndWaterBodyTablesWithTheirLeakances) {
     EXPECT_FLOAT_EQ(p.SECTION_AREA(s_)(3), 8.0f);
 }
 
-TEST_F(ChannelNetwork, StructureTablesOfTheSevenKinds) {
+TEST_F(ChannelNetworkRead, StructureTablesOfTheSevenKinds) {
     EXPECT_EQ(p.NQH, (std::vector<std::int32_t>{2}));
     EXPECT_FLOAT_EQ(p.QHREL(2, 1, 2), 5.0f);
     // Q-H1H2: 3 H1 and 2 H2 points, the six discharges packed in read order.
@@ -116,7 +160,7 @@ TEST_F(ChannelNetwork, StructureTablesOfTheSevenKinds) {
     EXPECT_EQ(p.STRCHNL(2, CHF_SEG_RILL), widened(0.1f));
 }
 
-TEST_F(ChannelNetwork, TwoPeriods) {
+TEST_F(ChannelNetworkRead, TwoPeriods) {
     read_period(1);
     EXPECT_EQ(p.IPNT_SEG(s_)(1), 5);
     EXPECT_EQ(p.BC_SEG(s_)(1), 5);
