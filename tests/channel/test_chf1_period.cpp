@@ -142,6 +142,30 @@ TEST_F(ChannelTest, TabulatedBoundaryStoresItsTableDividedByDepth) {
         << joined(lines());
 }
 
+// ISCHEMEC 2: the decoupled controls follow the lists; period 1 reads them
+// even with ITMPSCHEMEC 0, a later period keeps them.
+TEST_F(ChannelTest, DecoupledControlsAfterThePeriodLists) {
+    std::vector<std::string> o = options();
+    o[5] = "2";
+    const std::string period1 = period_record(0, 1, 0, 0) + constant("1") +
+                                fixed_fields({"0", "0", "0.0", "0.0", "1.0", "0.0"});
+    define(head(dimensions(), o) + static_part() + period1 + period_record(0, 0, 0, 0));
+    s_.TMIN = 0.5;
+    s_.TMAX = 100.0;
+    read_static();
+    read_period(1);
+    EXPECT_EQ(s_.MXITERDC, 1);
+    EXPECT_EQ(s_.MXITERSW, 40);   // 0: the outer iteration limit
+    EXPECT_FLOAT_EQ(s_.DC_ABS_TOL, 1.0e-5f);
+    EXPECT_FLOAT_EQ(s_.DC_REL_TOL, 1.0e-5f);
+    EXPECT_FLOAT_EQ(s_.DELTSUB_MAX, 100.0f);   // below the smallest step: the largest
+    read_period(2);
+    EXPECT_EQ(s_.MXITERSW, 40);
+    EXPECT_TRUE(has_blocks_in_order(lines(), {{" ***WARNING ITMPSCHEMEC SET TO 1 ***"},
+                                              {"0REUSE SUB-TIMING PARAMETERS FROM LAST STRESS PERIOD"}}))
+        << joined(lines());
+}
+
 TEST_F(ChannelTest, BadPeriodInputStops) {
     struct Case {
         const char* name;
