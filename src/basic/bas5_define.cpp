@@ -289,8 +289,12 @@ void open_for_preread(SharedData& s, const char* prompt, const char* type, int u
     if (!fio::is_connected(unit)) UTIL_OPEN_FILE(s, prompt, type, 1, 1, unit);
 }
 
-// The six channel maxima from record 2 of the channel file; the file is
-// rewound for the channel package.
+// The channel maxima from record 1 of the channel file: segments (the
+// channel nodes), reaches, junctions, branches at a junction, point sources,
+// special boundaries; the file is rewound for the channel package. A file
+// whose network the channel package refuses (no reach, or fewer segments
+// than reaches: the package switches itself off and the run goes on) gives
+// no channel nodes and no maxima.
 void preread_channel_maxima(SharedData& s) {
     const int unit = s.iunit(26);
     open_for_preread(s, "CHANNEL FLOW ROUTING (CHF) PACKAGE INPUT     ", "CHF", unit);
@@ -300,11 +304,12 @@ void preread_channel_maxima(SharedData& s) {
     fio::check_read(fio::read(unit, s.FREE_FORMAT_FLAG == 0 ? "(6I10)" : "*", m[0], m[1], m[2],
                               m[3], m[4], m[5]));
     fio::rewind(unit);
-    s.MXCHN = m[0];
-    s.MXSEG = m[1];
+    const int segments = m[0], reaches = m[1];
+    if (reaches < 1 || segments < reaches) return;
+    s.MXCHN = segments;
     s.MXJUN = m[2];
-    s.MXPNTLD = m[3];
-    s.MXBRN = m[4];
+    s.MXBRN = m[3];
+    s.MXPNTLD = m[4];
     s.MXZDGC = m[5];
 }
 
@@ -340,7 +345,6 @@ void set_counters_and_node_counts(SharedData& s) {
     s.OLF_NODE_COUNT = 0;
     if (s.iunit(26) >= 1) preread_channel_maxima(s);
     s.MXCHN_DIM = std::max(s.MXCHN, 1);
-    s.MXSEG_DIM = std::max(s.MXSEG, 1);
     s.MXJUN_DIM = std::max(s.MXJUN, 1);
     s.MXPNTLD_DIM = std::max(s.MXPNTLD, 1);
     s.MXBRN_DIM = std::max(s.MXBRN, 1);

@@ -7,6 +7,7 @@
 
 #include "basic/bas5_io.hpp"
 #include "basic/budget.hpp"
+#include "channel/chf1_segment_columns.hpp"
 #include "observations/nfb.hpp"
 #include "overland/olf1_depth_functions.hpp"
 #include "utilities/budget_records.hpp"
@@ -216,24 +217,42 @@ void output_overland_depth(SharedData& s, int& printed) {
     }
 }
 
+// Channel flow depth, HNEW - bed elevation (SEGPROP column 5) of each
+// channel node, under the drawdown flags of the channel row, assembled in
+// the channel package's 4-byte output buffer: printed as "CHF DEPTH OF FLO"
+// (MXCHN x 1, layer 1) and saved in binary records on the drawdown save unit.
+void output_channel_depth(SharedData& s, int& printed) {
+    const int row = channel_row(s);
+    if (!wants(s, row, DRAWDOWN_PRINT, DRAWDOWN_SAVE)) return;
+    const DoubleView hnew = s.HNEW();
+    const DoubleView bed = s.SEGPROP_COLUMN(CHF_SEG_BED);
+    const View<float> buffer = s.CHF_OUT_BUFFER();
+    const auto first = static_cast<std::size_t>(s.SUBSURFACE_NODE_COUNT + s.OLF_NODE_COUNT);
+    const auto n = static_cast<std::size_t>(s.MXCHN);
+    for (std::size_t j = 1; j <= n; ++j) buffer(j) = static_cast<float>(hnew.get(first + j) - bed.get(j));
+    const std::span<const float> values(buffer.data(), n);
+    if (s.ioflg(row, DRAWDOWN_PRINT) != 0) {
+        print_array(s, values, "CHF DEPTH OF FLO", s.MXCHN, 1, 1, s.DRAWDOWN_PRINT_FORMAT);
+        printed = 1;
+    }
+    if (s.DRAWDOWN_SAVE_UNIT > 0 && s.ioflg(row, DRAWDOWN_SAVE) > 0) {
+        save_message(s, "CHF FLOW DEPTH WILL BE SAVED ON UNIT", s.DRAWDOWN_SAVE_UNIT, 3, 6, true);
+        UTIL_SAVE_LAYER_ARRAY(values, "CHF DEPTH OF FLO", s.KSTP, s.KPER, s.PERTIM, s.TOTIM, s.MXCHN, 1, 1,
+                              s.DRAWDOWN_SAVE_UNIT);
+    }
+}
+
 // ---------------------------------------------------------------- outputs of later subsystems (stubs)
 //
-// STUBS: the channel flow depth needs the bed elevations of the channel
-// package, the multi-node-well heads the multi-node-well package, and the
-// nodal flux balance file the observation subsystem. None of them is part of this build: their packages stop the run
-// in their define step, so these are reached only if a package is switched
-// on without its subsystem. Each subsystem replaces its stub when it lands.
+// STUBS: the multi-node-well heads need the multi-node-well package, and the
+// nodal flux balance file the observation subsystem. Neither is part of this
+// build: their packages stop the run in their define step, so these are
+// reached only if a package is switched on without its subsystem. Each
+// subsystem replaces its stub when it lands.
 
 [[noreturn]] void not_in_this_build(const SharedData& s, const char* what) {
     put(s.LIST_UNIT, "(1X,A,' IS NOT AVAILABLE IN THIS BUILD')", std::string(what));
     stop_run(EXIT_INPUT_ERROR, what);
-}
-
-// Channel flow depth, HNEW - bed elevation (fifth column of the channel
-// segment table) of each channel node, under the drawdown flags of the
-// channel row ("CHF DEPTH OF FLO", MXCHN x 1).
-void output_channel_depth_stub(SharedData& s) {
-    if (wants(s, channel_row(s), DRAWDOWN_PRINT, DRAWDOWN_SAVE)) not_in_this_build(s, "CHANNEL FLOW DEPTH OUTPUT");
 }
 
 // WL5_SAVE_HEADS: the multi-node-well node heads under the head flags.
@@ -308,7 +327,7 @@ void BAS5_OUTPUT(SharedData& s) {
         } else {
             output_saturation(s, printed);
             if (s.OLF_NODE_COUNT > 0) output_overland_depth(s, printed);
-            if (s.MXCHN > 0) output_channel_depth_stub(s);
+            if (s.MXCHN > 0) output_channel_depth(s, printed);
         }
         if (s.NODAL_BALANCE_FLAG != 0) NFB_SAVE(s);
     }

@@ -205,7 +205,9 @@ void BAS5_ALLOCATE(SharedData& s) {
         s.FACE_FLOW_CELLS_AT = ws.reserve_x(3 * nodes);
         s.FACE_FLOW_OLF_AT = ws.reserve_x(3 * s.OLF_NODE_COUNT);
         s.FACE_FLOW_CHF_AT = ws.reserve_x(3 * s.MXCHN);
-        s.CHF_TRANSPORT_WORK_AT = ws.reserve_x(s.MXJUN_DIM * s.MXPNTLD_DIM * s.MXPNTLD_DIM);
+        // The channel define step points these two at its own arrays (the
+        // channel face flows and the junction flows), which it fills.
+        s.CHF_TRANSPORT_WORK_AT = ws.reserve_x(s.MXJUN_DIM * s.MXBRN_DIM * s.MXBRN_DIM);
     } else {
         s.FACE_FLOW_LENGTH = 0;
         s.FACE_FLOW_CELLS_AT = s.FACE_FLOW_OLF_AT = s.FACE_FLOW_CHF_AT = s.BUFF_AT;

@@ -79,9 +79,16 @@ struct SharedData {
     int WL5_WELL_COUNT = 0, WL5_NODE_COUNT = 0;
     int TOTAL_NODE_COUNT = 0;      // subsurface + overland + channel + multi-node-well nodes
     // Channel maxima (0 unless the channel package is on) and their copies
-    // raised to at least 1, which serve for array dimensions.
-    int MXCHN = 0, MXSEG = 0, MXJUN = 0, MXPNTLD = 0, MXBRN = 0, MXZDGC = 0;
-    int MXCHN_DIM = 1, MXSEG_DIM = 1, MXJUN_DIM = 1, MXPNTLD_DIM = 1, MXBRN_DIM = 1, MXZDGC_DIM = 1;
+    // raised to at least 1, which serve for array dimensions. MXCHN is the
+    // number of channel nodes (one per channel segment; MXCHN_DIM is the
+    // extent LDSEG of every per-segment array); the others are the most
+    // junctions, branches at a junction, point sources and special
+    // boundaries. The basic model takes them from the channel file before any
+    // package is defined; the channel define step sets them again as it
+    // corrects them (MXBRN and MXPNTLD at least 1 when negative, MXZDGC at
+    // least 0). The channel package's own reach count is NREACH below.
+    int MXCHN = 0, MXJUN = 0, MXPNTLD = 0, MXBRN = 0, MXZDGC = 0;
+    int MXCHN_DIM = 1, MXJUN_DIM = 1, MXPNTLD_DIM = 1, MXBRN_DIM = 1, MXZDGC_DIM = 1;
     std::vector<int> LAYER_CONVERTIBLE_FLAG;  // per layer; -1 until the flow package sets 0 or 1
 
     // ------------------------------------------------------------ basic model options
@@ -484,6 +491,49 @@ struct SharedData {
     float DELTSUB = 0.0f, DELTSUB_MAX = 0.0f, DELTSUB_MIN = 0.0f;
     float DELTSUB_GROWTH = 0.0f, DELTSUB_DIVISOR = 0.0f;
     int NSUBDC = 1;
+
+    // ------------------------------------------------------------ channel network
+    // The arrays of the channel package (channel/chf1.hpp) that other
+    // subsystems read, reserved in X by the channel define step (offsets 1
+    // and views empty while the package is off), and the link table:
+    //   SEGPROP         8-byte (MXCHN_DIM, 11), segment fastest: the eleven
+    //                   properties of each segment, columns CHF_SEG_* of
+    //                   channel/chf1_segment_columns.hpp (other pieces call it
+    //                   CHF_SEGMENT_ARRAYS)
+    //   REACH_ENDS      integer (2, NREACH): global node of the first and of
+    //                   the last segment of each reach
+    //   JUNCTION_LIST   integer (0:MXBRN, MXJUN_DIM): per junction its branch
+    //                   count, then the signed global nodes of its branches
+    //   GW_CONNECT      integer (MXCHN_DIM): subsurface cell beneath each segment
+    //   CHF_OUT_BUFFER  4-byte (MXCHN_DIM): the assembly vector of every
+    //                   channel output record
+    //   ILINKS          (NLINKS, 3), link fastest, outside X: the two linked
+    //                   global nodes and the structure that governs the link
+    int NREACH = 0;                // reaches of the network (other pieces: CHF_REACH_COUNT)
+    int NLINKS = 0;                // direct flow links
+    int CHF_SEGPROP_AT = 1, CHF_REACH_ENDS_AT = 1, CHF_JUNCTION_LIST_AT = 1, CHF_GW_CONNECT_AT = 1;
+    int CHF_OUT_BUFFER_AT = 1;
+    std::vector<std::int32_t> ILINKS;
+    int CHF_ARRAYS_RESERVED = 0;   // 1 once the channel define step has laid them out
+    std::size_t chf_rows() const { return CHF_ARRAYS_RESERVED ? static_cast<std::size_t>(MXCHN_DIM) : 0; }
+    DoubleView SEGPROP() { return ws.x_double(CHF_SEGPROP_AT, 11 * chf_rows()); }
+    // Column c (1..11) of SEGPROP over its MXCHN_DIM rows.
+    DoubleView SEGPROP_COLUMN(int column) {
+        return ws.x_double(CHF_SEGPROP_AT + 2 * (column - 1) * static_cast<int>(chf_rows()), chf_rows());
+    }
+    View<std::int32_t> REACH_ENDS() {
+        return ws.x_int(CHF_REACH_ENDS_AT, CHF_ARRAYS_RESERVED ? 2 * static_cast<std::size_t>(NREACH) : 0);
+    }
+    View<std::int32_t> JUNCTION_LIST() {
+        return ws.x_int(CHF_JUNCTION_LIST_AT,
+                        CHF_ARRAYS_RESERVED ? static_cast<std::size_t>(MXBRN + 1) * static_cast<std::size_t>(MXJUN_DIM) : 0);
+    }
+    View<std::int32_t> GW_CONNECT() { return ws.x_int(CHF_GW_CONNECT_AT, chf_rows()); }
+    View<float> CHF_OUT_BUFFER() { return ws.x_real(CHF_OUT_BUFFER_AT, chf_rows()); }
+    // Node, or structure, of link l (1-based) in column c (1..3).
+    std::int32_t& ilinks(int l, int c) { return ILINKS[static_cast<std::size_t>((c - 1) * NLINKS + l - 1)]; }
+    // The channel part of IBOUND, one value per segment.
+    View<std::int32_t> IBOUND_CHF() { return ws.x_int(IBOUND_CHF_AT, static_cast<std::size_t>(MXCHN)); }
 
     // ------------------------------------------------------------ adaptive time stepping
     // Step control of the current stress period, its print times and output

@@ -1,18 +1,15 @@
 #pragma once
-// Channel flow and the structure rules, not built yet: the channel define
-// step stops the run with the line that the package is not available in this
-// build; the other steps are never reached. The channel package replaces this
-// file when it is built.
-#include <vector>
-
+// The steps of channel flow and of the structure rules that are not built
+// yet: the channel formulation and budget, the recharge hand-over, and the
+// structure rules. The channel input (channel/chf1.hpp) and the channel rows
+// of the global pattern are built; a channel run reaches these stubs at its
+// first time step (a file with structure rules at its rules header), and
+// each stops the run with the line that it is not available in this build.
 #include "basic/shared_data.hpp"
+#include "channel/chf1.hpp"
 
 namespace pelorin {
 
-void CHF1_DEFINE(SharedData& s);
-void CHF1_READ_STATIC(SharedData& s);
-// period: 1 in the read pass, KPER later.
-void CHF1_READ_PERIOD(SharedData& s, int period);
 void CHF1_FORMULATE(SharedData& s);
 void CHF1_BUDGET(SharedData& s);
 // The recharge budget's hand-over of the recharge of columns that hold
@@ -22,10 +19,9 @@ void CHF1_BUDGET(SharedData& s);
 void CHF1_RECHARGE_TO_CHANNELS(SharedData& s, View<float> RECH, View<float> recharge_mass_flux, int cbc_mode,
                                double& rate_in, double& rate_out);
 
-// The subsurface cell (node number) to which each channel node 1..MXCHN is
-// connected, for the zone budget; empty while the run has no channel nodes.
-std::vector<int> CHF1_CHANNEL_CELLS(const SharedData& s);
-
+// The rule tables, sized from the rules header of the channel static input
+// (MXRULS, NWORK) and NSTRUCT; among them the structure states STRKR.
+void RUL1_ALLOCATE(SharedData& s, ChannelPackage& p);
 void RUL1_READ_STATIC(SharedData& s);
 void RUL1_STORE_TRIGGER_HISTORY(SharedData& s);
 

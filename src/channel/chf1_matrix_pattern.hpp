@@ -1,9 +1,9 @@
 #pragma once
-// STUB. The channel package is not built yet: its pattern contributor is
-// declared here so that the pattern of the global system can call it. It is
-// reached only while the channel slot (26) is on, and the channel define step
-// stops such a run first; reached all the same, it stops the run. The
-// channel package replaces this file when it is built.
+// STUB. The channel rows of the global pattern are not built yet: the
+// contributor is declared here so that the pattern of the global system can
+// call it. A channel run reaches it in its read pass, when the pattern is
+// built, and it stops the run there. The channel equations replace this
+// file when they are built.
 #include "basic/shared_data.hpp"
 
 namespace pelorin {

@@ -57,10 +57,17 @@ void decide_decoupling(SharedData& s) {
 }
 
 void check_surface_solver(SharedData& s) {
-    if (s.iunit(25) < 1 || s.iunit(13) >= 1 || s.iunit(34) >= 1 || s.iunit(35) >= 1) return;
-    list_line(s.LIST_UNIT, "OLF1 -- OVERLAND FLOW PACKAGE NEEDS ONE OF THE SOLVERS OF THE GLOBAL SYSTEM: "
-                           "PG4, LMG OR PG5. STOPPING");
-    stop_run(EXIT_INPUT_ERROR, "overland flow without a global-system solver");
+    if (s.iunit(13) >= 1 || s.iunit(34) >= 1 || s.iunit(35) >= 1) return;
+    if (s.iunit(25) >= 1) {
+        list_line(s.LIST_UNIT, "OLF1 -- OVERLAND FLOW PACKAGE NEEDS ONE OF THE SOLVERS OF THE GLOBAL SYSTEM: "
+                               "PG4, LMG OR PG5. STOPPING");
+        stop_run(EXIT_INPUT_ERROR, "overland flow without a global-system solver");
+    }
+    if (s.iunit(26) >= 1) {
+        list_line(s.LIST_UNIT, "CHF1 -- CHANNEL FLOW PACKAGE NEEDS ONE OF THE SOLVERS OF THE GLOBAL SYSTEM: "
+                               "PG4, LMG OR PG5. STOPPING");
+        stop_run(EXIT_INPUT_ERROR, "channel flow without a global-system solver");
+    }
 }
 
 void write_allocation_failure(int unit, const std::string& what, int count, int code) {

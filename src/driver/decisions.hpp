@@ -24,10 +24,11 @@ void open_time_marker_file(SharedData& s);
 // channel packages are both on with different decoupled modes.
 void decide_decoupling(SharedData& s);
 
-// End of the define pass: overland flow (slot 25) without a solver of the
-// global system (PG4 slot 13, LMG 34, PG5 35) stops the run: a cell-system
-// solver never formulates the overland nodes. The message names the package
-// and the three solvers.
+// End of the define pass: overland flow (slot 25) or channel flow (slot 26,
+// when the channel package has not switched itself off) without a solver of
+// the global system (PG4 slot 13, LMG 34, PG5 35) stops the run: a
+// cell-system solver never formulates the surface nodes. The message names
+// the package (the overland package when both are on) and the three solvers.
 void check_surface_solver(SharedData& s);
 
 // After the define pass: starts the elapsed-time clock, then allocates X

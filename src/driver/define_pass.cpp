@@ -4,7 +4,7 @@
 #include "basic/ato4.hpp"
 #include "basic/bas5.hpp"
 #include "boundaries/boundary_stubs.hpp"
-#include "channel/channel_stubs.hpp"
+#include "channel/chf1.hpp"
 #include "chemistry/chemistry_stubs.hpp"
 #include "driver/decisions.hpp"
 #include "driver/passes.hpp"
@@ -35,7 +35,7 @@ void define_pass(SharedData& s, Packages& pk, RunState& run) {
                      DRN2_ALLOCATE_CONC(s, pk.drn1);
                  }
     /*  6 OLF */ if (on(25)) OLF1_ALLOCATE(s, pk.olf1);
-    /*  7 CHF */ if (on(26)) CHF1_DEFINE(s);
+    /*  7 CHF */ if (on(26)) CHF1_DEFINE(s, pk.chf1);
     /*  8 WL5 */ if (on(37)) WL5_ALLOCATE(s);
     /*  9     */ decide_decoupling(s);
     /* 10 PRL */ if (on(25)) IFL1_DEFINE(s, pk.ifl1);

@@ -15,6 +15,7 @@
 #include "boundaries/wel1.hpp"
 #include "boundaries/zone_series.hpp"
 #include "boundaries/boundary_stubs.hpp"
+#include "channel/chf1.hpp"
 #include "overland/ifl1.hpp"
 #include "overland/olf1.hpp"
 #include "conduits/cfp1_data.hpp"
@@ -49,6 +50,7 @@ struct Packages {
     OverlandPackage olf1;       // overland flow, slot 25
     InfiltrationPackage ifl1;   // analytic infiltration, slot 27 (defined whenever overland flow is on)
     InterceptionPackage ipt1;   // interception and complex evapotranspiration, slot 31
+    ChannelPackage chf1;        // channel flow, slot 26
     Sip1Package sip1;   // strongly implicit procedure, slot 9
     De45Package de45;   // banded direct solver, slot 10
     Sor1Package sor1;   // slice-successive overrelaxation, slot 11

@@ -4,7 +4,7 @@
 #include "basic/ato4.hpp"
 #include "basic/bas5.hpp"
 #include "boundaries/boundary_stubs.hpp"
-#include "channel/channel_stubs.hpp"
+#include "channel/chf1.hpp"
 #include "chemistry/chemistry_stubs.hpp"
 #include "conduits/cfp1_layers.hpp"
 #include "conduits/conduit_stubs.hpp"
@@ -28,7 +28,7 @@ void read_period_input(SharedData& s, Packages& pk, RunState& run) {
     /*  3 ATO */ if (on(22)) ATO4_READ_PERIOD(s);
     /*  4 OLF */ if (on(25)) OLF1_READ_PERIOD(s, pk.olf1);
     /*  5 OLF */ if (on(25) && s.IVPAROL != 0) OLF1_READ_PERIOD_ARRAYS(s, pk.olf1, pk.ipt1);
-    /*  6 CHF */ if (on(26) && s.KPER != 1) CHF1_READ_PERIOD(s, s.KPER);
+    /*  6 CHF */ if (on(26) && s.KPER != 1) CHF1_READ_PERIOD(s, pk.chf1, s.KPER);
     /*  7 PRL */ if (on(27)) IFL1_READ_PERIOD(s, pk.ifl1);
     /*  8 WEL */ if (on(2)) WEL1_READ_PERIOD(s, pk.wel1);
     /*  9 FWL */ if (on(21)) FWL4_READ_PERIOD(s);

@@ -4,6 +4,7 @@
 #include "boundaries/boundary_stubs.hpp"
 #include "boundaries/wl5_global_system.hpp"
 #include "channel/channel_stubs.hpp"
+#include "channel/chf1.hpp"
 #include "chemistry/chemistry_stubs.hpp"
 #include "conduits/cfp1.hpp"
 #include "conduits/cfp1_network.hpp"
@@ -41,14 +42,14 @@ void read_pass(SharedData& s, Packages& pk, RunState&) {
     /*  3 OLF */ s.OLF_CONSTANT_HEAD_COUNT = 0;
                  if (on(25)) OLF1_READ_STATIC(s, pk.olf1);
     /*  4 CHF */ s.NCHD_CHF = 0;
-                 if (on(26)) CHF1_READ_STATIC(s);
+                 if (on(26)) CHF1_READ_STATIC(s, pk.chf1);
     /*  5 RUL */ if (s.LURULE >= 1) RUL1_READ_STATIC(s);
     /*  6 BTN */ if (s.RUN_MODE != 0) {
                      TRA1_READ_STATIC(s, pk.tra1, pk.bcf4);
                      if (s.OLF_NODE_COUNT >= 1) TROL_READ_STATIC(s, pk.tra1);
                      if (s.MXCHN >= 1) TRCH_READ_STATIC(s, pk.tra1);
                  }
-    /*  7 CHF */ if (on(26)) CHF1_READ_PERIOD(s, 1);
+    /*  7 CHF */ if (on(26)) CHF1_READ_PERIOD(s, pk.chf1, 1);
     /*  8 HCN */ if (s.RUN_MODE != 0) HCN1_ALLOCATE(s);
     /*  9 TLK */ if (on(6)) TLK1_READ_STATIC(s);
     /* 10 SIP */ if (on(9)) SIP1_READ_STATIC(s, pk.sip1);

@@ -22,6 +22,7 @@
 #include "newton/global_system.hpp"
 #include "observations/observation_stubs.hpp"
 #include "observations/znb1.hpp"
+#include "overland/olf1_head_floor.hpp"
 #include "overland/overland_stubs.hpp"
 #include "streams/stream_stubs.hpp"
 #include "transport/tra1_assembly.hpp"

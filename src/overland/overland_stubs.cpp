@@ -17,7 +17,4 @@ void SWCPL_OLF_LAGGED_FLUX_TO_GW(SharedData& s) { stop_not_available(s, "SWCPL_O
 void SWCPL_CHF_LAGGED_FLUX_TO_GW(SharedData& s) { stop_not_available(s, "SWCPL_CHF_LAGGED_FLUX_TO_GW"); }
 void SWCPL_COPY_REAL(SharedData& s) { stop_not_available(s, "SWCPL_COPY_REAL"); }
 
-// Without overland and channel nodes there is no surface head to raise.
-void OLF1_HEAD_FLOOR(SharedData&) {}
-
 }  // namespace pelorin

@@ -247,15 +247,38 @@ TEST(NodeCounts, ChannelMaximaAndMultiNodeWellsEnterTheLayout) {
         std::vector<std::string> entries;
         std::vector<std::pair<std::string, std::string>> files;
         std::vector<std::string> expected;
+        std::string stop_line;   // the line of the stop that ends the run, empty: a package not in this build
     };
+    const std::string channel_options = "         0         0         0      9.81       0.0         0       1.0\n";
+    const std::string solver_stop =
+        " CHF1 -- CHANNEL FLOW PACKAGE NEEDS ONE OF THE SOLVERS OF THE GLOBAL SYSTEM: PG4, LMG OR PG5. STOPPING";
     const Case cases[] = {
         // 3 cells + 12 channel nodes: N = 15, BUFF of its own (MXCHN nonzero).
+        // The channel package is defined; without a solver of the global
+        // system the define pass ends the run.
         {"",
          {"CHF 26 t.chf"},
-         {{"t.chf", "channel options\n        12         4         1         1         1         1\n"}},
+         {{"t.chf", "channel options\n        12         4         1         1         1         1"
+                    "         0         0         0         0         0         0\n" + channel_options}},
          {" ARRAYS RHS AND BUFF WILL HAVE SEPARATE MEMORY ALLOCATIONS",
           " INITIAL HEAD WILL BE KEPT THROUGHOUT THE SIMULATION",
-          "          160 ELEMENTS IN X ARRAY ARE USED BY BAS"}},
+          "          160 ELEMENTS IN X ARRAY ARE USED BY BAS"},
+         solver_stop},
+        // A network of no reach, or of fewer segments than reaches, is
+        // switched off by the channel package: no channel node enters the
+        // layout (N = 3, RHS and BUFF shared).
+        {"",
+         {"CHF 26 t.chf"},
+         {{"t.chf", "channel options\n        12         0         1         1         1         1"
+                    "         0         0         0         0         0         0\n" + channel_options}},
+         {" ARRAYS RHS AND BUFF WILL SHARE MEMORY."},
+         "-"},
+        {"",
+         {"CHF 26 t.chf"},
+         {{"t.chf", "channel options\n         3         4         1         1         1         1"
+                    "         0         0         0         0         0         0\n" + channel_options}},
+         {" ARRAYS RHS AND BUFF WILL SHARE MEMORY."},
+         "-"},
         // 3 cells + 2 wells of 3 and 1 nodes: N = 7.
         {"",
          {"WL5 37 t.wl5"},
@@ -264,13 +287,15 @@ TEST(NodeCounts, ChannelMaximaAndMultiNodeWellsEnterTheLayout) {
                     "         2         2         1         2     0.100     0.100     0.100\n"}},
          {" ARRAYS RHS AND BUFF WILL SHARE MEMORY.",
           " INITIAL HEAD WILL BE KEPT THROUGHOUT THE SIMULATION",
-          "           89 ELEMENTS IN X ARRAY ARE USED BY BAS"}},
+          "           89 ELEMENTS IN X ARRAY ARE USED BY BAS"},
+         ""},
         {"FREE",
          {"WL5 37 t.wl5"},
          {{"t.wl5", "2\n1 3 1 1 0.1 0.1 0.1\n2,2,1,2,0.1,0.1,0.1\n"}},
          {" ARRAYS RHS AND BUFF WILL SHARE MEMORY.",
           " INITIAL HEAD WILL BE KEPT THROUGHOUT THE SIMULATION",
-          "           89 ELEMENTS IN X ARRAY ARE USED BY BAS"}},
+          "           89 ELEMENTS IN X ARRAY ARE USED BY BAS"},
+         ""},
     };
     for (const Case& c : cases) {
         BasFile bas;
@@ -283,12 +308,17 @@ TEST(NodeCounts, ChannelMaximaAndMultiNodeWellsEnterTheLayout) {
         NamedModel m(with(LIST_AND_BAS, c.entries), bas);
         for (const auto& [name, text] : c.files) test::write_text(m.dir / name, text);
         auto r = m.run();
-        // The channel and multi-node-well packages are not in this build:
-        // the run stops at their define step, after the basic model's.
-        EXPECT_EQ(r.exit_status, 1) << r.console;
         const auto lst = m.listing();
-        EXPECT_TRUE(stopped_as_not_available(lst)) << joined(lst);
         EXPECT_GE(find_block(lst, c.expected), 0) << joined(lst);
+        if (c.stop_line == "-") continue;   // the run goes on without channels
+        EXPECT_EQ(r.exit_status, 1) << r.console;
+        if (c.stop_line.empty()) {
+            // The multi-node-well package is not in this build: the run
+            // stops at its define step, after the basic model's.
+            EXPECT_TRUE(stopped_as_not_available(lst)) << joined(lst);
+        } else {
+            EXPECT_GE(find_block(lst, {c.stop_line}), 0) << joined(lst);
+        }
     }
 }
 

@@ -385,6 +385,37 @@ TEST_F(Bas5OutputTest, OverlandDepthUnderTheDrawdownFlagsOfTheOverlandRow) {
     EXPECT_EQ(saved_values("depth.bin"), (std::vector<float>{0.5f, 0.0f, -0.75f}));
 }
 
+// The channel depth is assembled in the channel output buffer from the bed
+// elevations in column 5 of the segment table (two segments: LDSEG 2, so
+// column 5 starts at value 4 x 2 + 1).
+TEST_F(Bas5OutputTest, ChannelDepthUnderTheDrawdownFlagsOfTheChannelRow) {
+    make_model({1, 1, 3, 0, 0, 2});
+    s_.MXCHN_DIM = 2;
+    s_.CHF_SEGPROP_AT = s_.ws.reserve_x_double(11 * 2);
+    s_.CHF_OUT_BUFFER_AT = s_.ws.reserve_x(2);
+    s_.CHF_ARRAYS_RESERVED = 1;
+    s_.ws.X.resize(static_cast<std::size_t>(s_.ws.X_NEXT_FREE + 10), 0.0f);
+    DoubleView table = s_.SEGPROP();
+    for (std::size_t i = 1; i <= table.size(); ++i) table.set(i, 100.0);   // every other column far away
+    table.set(9, 4.0);
+    table.set(10, 6.5);
+    s_.HNEW().set(4, 4.75);
+    s_.HNEW().set(5, 6.0);
+    ASSERT_TRUE(fio::open(53, "chdepth.bin", fio::Form::Stream, fio::Status::Replace));
+    s_.SOIL_FUNCTION_CODE = 1;
+    s_.DRAWDOWN_SAVE_UNIT = 53;
+    s_.ioflg(2, 2) = s_.ioflg(2, 4) = 1;   // the channel row NLAY + 1 without overland flow
+    BAS5_OUTPUT(s_);
+    const auto lines = listing_from();
+    EXPECT_TRUE(has_blocks_in_order(
+        lines, {{"  CHF DEPTH OF FLO IN LAYER    1 AT END OF TIME STEP         1 IN STRESS PERIOD    1"},
+                {"", " CHF FLOW DEPTH WILL BE SAVED ON UNIT 53 AT END OF TIME STEP          1, STRESS PERIOD     1"}}))
+        << joined(lines);
+    EXPECT_EQ(saved_values("chdepth.bin"), (std::vector<float>{0.75f, -0.5f}));
+    EXPECT_EQ(s_.CHF_OUT_BUFFER()(1), 0.75f);
+    EXPECT_EQ(s_.CHF_OUT_BUFFER()(2), -0.5f);
+}
+
 TEST_F(Bas5OutputTest, LaterSteadyStepWithoutSolutionRepeatsTheSolvedStepsOutput) {
     // Step 1 of a steady period solved flow and filled the table.
     s_.ISS = 1;

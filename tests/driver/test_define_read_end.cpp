@@ -208,6 +208,26 @@ TEST_F(Rules, OverlandFlowNeedsASolverOfTheGlobalSystem) {
     EXPECT_EQ(run.listing(), std::vector<std::string>(3, line));
 }
 
+// Channel flow needs a solver of the global system as overland flow does;
+// with both on, the overland package is named.
+TEST_F(Rules, ChannelFlowNeedsASolverOfTheGlobalSystem) {
+    struct Case {
+        std::vector<int> slots;
+        bool stops;
+    };
+    const Case cases[] = {{{26, 9}, true}, {{26}, true}, {{26, 13}, false}, {{26, 35}, false}, {{25, 26}, true}};
+    for (const Case& c : cases) {
+        s = SharedData{};
+        for (int slot : c.slots) s.iunit(slot) = 40 + slot;
+        EXPECT_EQ(status_of([&] { check_surface_solver(s); }), c.stops ? 1 : -1) << c.slots.size();
+    }
+    const std::string channel =
+        " CHF1 -- CHANNEL FLOW PACKAGE NEEDS ONE OF THE SOLVERS OF THE GLOBAL SYSTEM: PG4, LMG OR PG5. STOPPING";
+    const std::string overland =
+        " OLF1 -- OVERLAND FLOW PACKAGE NEEDS ONE OF THE SOLVERS OF THE GLOBAL SYSTEM: PG4, LMG OR PG5. STOPPING";
+    EXPECT_EQ(run.listing(), (std::vector<std::string>{channel, channel, overland}));
+}
+
 TEST_F(Rules, InogwsIsClearedByTheSolversThatSolveTheSubsurface) {
     struct Case {
         std::vector<int> slots;
