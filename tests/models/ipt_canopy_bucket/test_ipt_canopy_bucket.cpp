@@ -69,15 +69,6 @@ std::vector<Rate> hand_rates(const Column& c) {
             {"        RECHARGE", n * c.throughfall, 0.0}};
 }
 
-double percent_discrepancy(const BudgetTable& t) {
-    double in = 0.0, out = 0.0;
-    for (const BudgetTableTerm& term : t.terms) {
-        in += term.rate_in;
-        out += term.rate_out;
-    }
-    return 100.0 * (in - out) / ((in + out) / 2.0);
-}
-
 const std::string FAILED =
     "0          ---- FAILED TO CONVERGE FOR DELT =   5.000     IN TIME STEP        1 OF STRESS PERIOD       1----";
 const std::string NEW_DELT =
@@ -99,7 +90,7 @@ TEST(IptCanopyBucketModel, BudgetEntriesByHandOverARepeatedAttemptAndTwoPeriods)
             EXPECT_TRUE(close(t->rate_in, rate.in)) << rate.label << " in";
             EXPECT_TRUE(close(t->rate_out, rate.out)) << rate.label << " out";
         }
-        EXPECT_LE(std::fabs(percent_discrepancy(tables[i])), 0.01);
+        EXPECT_LE(std::fabs(rate_percent_discrepancy(tables[i])), 0.01);
     }
     // The cumulative volumes after the run: storage gained 0.01 and released
     // 0.01; precipitation 0.25; canopy evaporation 0.06; throughfall 0.19.

@@ -37,15 +37,6 @@ const double R = 0.01;
     return ::testing::AssertionFailure() << actual << " is not " << expected;
 }
 
-double percent_discrepancy(const BudgetTable& t) {
-    double in = 0.0, out = 0.0;
-    for (const BudgetTableTerm& term : t.terms) {
-        in += term.rate_in;
-        out += term.rate_out;
-    }
-    return 100.0 * (in - out) / ((in + out) / 2.0);
-}
-
 TEST(IptComplexEtColumnModel, SaturatedColumnSplitsTranspirationAndEvaporationByHand) {
     ProgramModelRun m(FIXTURE);
     const RunResult r = m.run("s.nam");
@@ -57,7 +48,7 @@ TEST(IptComplexEtColumnModel, SaturatedColumnSplitsTranspirationAndEvaporationBy
     EXPECT_EQ(et->rate_in, 0.0);
     EXPECT_TRUE(close(et->rate_out, R));
     EXPECT_TRUE(close(tables[0].term("   CONSTANT HEAD")->rate_in, R));
-    EXPECT_LE(std::fabs(percent_discrepancy(tables[0])), 0.01);
+    EXPECT_LE(std::fabs(rate_percent_discrepancy(tables[0])), 0.01);
 
     // Records: the column's net flow, evaporation of the two layers and of
     // the (absent) overland plane, transpiration of the two layers; the
@@ -97,7 +88,7 @@ TEST(IptComplexEtColumnModel, UnsaturatedColumnConvergesAndBalances) {
         // The dry upper cells take less than the potential of 0.005.
         EXPECT_GT(et->rate_out, 1e-4);
         EXPECT_LT(et->rate_out, 0.005);
-        EXPECT_LE(std::fabs(percent_discrepancy(t)), 0.01);
+        EXPECT_LE(std::fabs(rate_percent_discrepancy(t)), 0.01);
     }
 }
 
