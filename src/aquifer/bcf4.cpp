@@ -90,14 +90,13 @@ AirPhaseConstants Bcf4Package::air_phase(SharedData& s) const {
 void BCF4_UPDATE_SATURATION(SharedData& s, Bcf4Package& p, CellElevations elevations) {
     View<float> top = s.TOP(), bottom = s.BOTTOM();
     if (elevations == CellElevations::Transport) {
-        const auto cells = static_cast<std::size_t>(s.SUBSURFACE_NODE_COUNT);
-        if (s.TRANSPORT_TOP_ELEVATION.size() < cells || s.TRANSPORT_BOTTOM_ELEVATION.size() < cells) {
+        if (s.TRANSPORT_ARRAYS_RESERVED == 0) {
             fio::check_write(fio::write(s.LIST_UNIT, "(1X,/1X,'THE SATURATION UPDATE NEEDS THE CELL ELEVATIONS OF ',"
                                                      "'THE TRANSPORT INPUT -- STOPPING')"));
             stop_run(EXIT_INPUT_ERROR, "transport elevations missing");
         }
-        top = View<float>(s.TRANSPORT_TOP_ELEVATION.data(), cells);
-        bottom = View<float>(s.TRANSPORT_BOTTOM_ELEVATION.data(), cells);
+        top = s.TRANSPORT_TOP();
+        bottom = s.TRANSPORT_BOTTOM();
     }
     BCF4_UPDATE_SATURATION(s.SATURATION(), s.HNEW(), top, bottom, p.soil_arrays(s), p.air_phase(s),
                            s.STORAGE_PRIMARY(), s.STORAGE_SECONDARY(), p.STORAGE_PRIMARY_BASE(s), s.NROW, s.NCOL,

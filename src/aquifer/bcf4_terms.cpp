@@ -56,44 +56,35 @@ float RelativePermeability::weighted_face(float base, const FaceCell& a, const F
 // ---------------------------------------------------------------- density
 
 void check_density_data(const SharedData& s) {
-    const auto cells = static_cast<std::size_t>(s.SUBSURFACE_NODE_COUNT);
-    const auto nodes = static_cast<std::size_t>(s.TOTAL_NODE_COUNT);
-    const auto species = static_cast<std::size_t>(s.NDENS);
-    if (s.TRANSPORT_TOP_ELEVATION.size() >= cells && s.TRANSPORT_BOTTOM_ELEVATION.size() >= cells &&
-        s.CONCENTRATION.size() >= species * nodes && s.DENSITY_SPECIES_TABLE.size() >= 3 * species) {
-        return;
-    }
+    if (s.TRANSPORT_ARRAYS_RESERVED != 0) return;
     fio::check_write(fio::write(s.LIST_UNIT, "(1X,/1X,'DENSITY-DEPENDENT FLOW NEEDS THE TRANSPORT INPUT ',"
                                              "'(ELEVATIONS, CONCENTRATIONS, DENSITY TABLE) -- STOPPING')"));
     stop_run(EXIT_INPUT_ERROR, "density data missing");
 }
 
 DensityCell density_cell(SharedData& s, int node) {
-    const float top = s.TRANSPORT_TOP_ELEVATION[static_cast<std::size_t>(node - 1)];
-    const float bottom = s.TRANSPORT_BOTTOM_ELEVATION[static_cast<std::size_t>(node - 1)];
+    const float top = s.TRANSPORT_TOP()(node);
+    const float bottom = s.TRANSPORT_BOTTOM()(node);
     const double S = std::max(static_cast<double>(s.SATURATION()(node)), static_cast<double>(1e-20f));
     return {node, static_cast<double>(top - bottom), static_cast<double>((top + bottom) * 0.5f), S};
 }
 
 namespace {
 
-double concentration(const SharedData& s, int species, int node) {
-    return s.CONCENTRATION[static_cast<std::size_t>(species - 1) * static_cast<std::size_t>(s.TOTAL_NODE_COUNT) +
-                           static_cast<std::size_t>(node - 1)];
-}
+double concentration(SharedData& s, int species, int node) { return s.conc(node, species); }
 
 // Concentration of a species at the face, weighted by saturation and thickness.
-double face_concentration(const SharedData& s, const DensityCell& a, const DensityCell& b, int species) {
+double face_concentration(SharedData& s, const DensityCell& a, const DensityCell& b, int species) {
     const double wa = a.S * a.b, wb = b.S * b.b;
     return (concentration(s, species, a.node) * wa + concentration(s, species, b.node) * wb) / (wa + wb);
 }
 
-float table(const SharedData& s, int species, int column) {
-    return s.DENSITY_SPECIES_TABLE[static_cast<std::size_t>(3 * (species - 1) + column)];
+float table(SharedData& s, int species, int column) {
+    return s.DENSITY_SPECIES_REF()(static_cast<std::size_t>(3 * (species - 1) + column + 1));
 }
 
 // g = (rho - RFRESH) / RFRESH / c0 of a species, in 4-byte arithmetic.
-double density_slope(const SharedData& s, int species) {
+double density_slope(SharedData& s, int species) {
     return static_cast<double>((table(s, species, 1) - s.RFRESH) / s.RFRESH / table(s, species, 0));
 }
 

@@ -7,6 +7,8 @@
 
 #include "basic/bas5_io.hpp"
 #include "basic/budget.hpp"
+#include "observations/nfb.hpp"
+#include "overland/olf1_depth_functions.hpp"
 #include "utilities/budget_records.hpp"
 #include "utilities/fortran_io.hpp"
 #include "utilities/printers.hpp"
@@ -190,26 +192,41 @@ void output_saturation(SharedData& s, int& printed) {
     }
 }
 
+// Overland flow depth, HNEW - bed elevation of each overland node, under the
+// drawdown flags of row NLAY + 1: printed as "OLF DEPTH OF FLO" (NCOL x
+// NROW, layer 1) and saved in binary records on the drawdown save unit.
+void output_overland_depth(SharedData& s, int& printed) {
+    const int row = s.NLAY + 1;
+    if (!wants(s, row, DRAWDOWN_PRINT, DRAWDOWN_SAVE)) return;
+    const std::size_t n = cells_per_layer(s);
+    const DoubleView hnew = s.HNEW();
+    const DoubleView bed = s.OLF_STATIC_PLANE(OLF_PLANE_BED);
+    auto buff = s.BUFF();
+    const auto first = static_cast<std::size_t>(s.SUBSURFACE_NODE_COUNT);
+    for (std::size_t i = 1; i <= n; ++i) buff(i) = static_cast<float>(hnew.get(first + i) - bed.get(i));
+    const std::span<const float> values(buff.data(), n);
+    if (s.ioflg(row, DRAWDOWN_PRINT) != 0) {
+        print_array(s, values, "OLF DEPTH OF FLO", s.NCOL, s.NROW, 1, s.DRAWDOWN_PRINT_FORMAT);
+        printed = 1;
+    }
+    if (s.DRAWDOWN_SAVE_UNIT > 0 && s.ioflg(row, DRAWDOWN_SAVE) > 0) {
+        save_message(s, "OLF FLOW DEPTH WILL BE SAVED ON UNIT", s.DRAWDOWN_SAVE_UNIT, 3, 6, true);
+        UTIL_SAVE_LAYER_ARRAY(values, "OLF DEPTH OF FLO", s.KSTP, s.KPER, s.PERTIM, s.TOTIM, s.NCOL, s.NROW, 1,
+                              s.DRAWDOWN_SAVE_UNIT);
+    }
+}
+
 // ---------------------------------------------------------------- outputs of later subsystems (stubs)
 //
-// STUBS: the overland and channel flow depths need the bed elevations of
-// the overland and channel packages, the multi-node-well heads the
-// multi-node-well package, and the nodal flux balance file the observation
-// subsystem. None of them is part of this build: their packages stop the run
+// STUBS: the channel flow depth needs the bed elevations of the channel
+// package, the multi-node-well heads the multi-node-well package, and the
+// nodal flux balance file the observation subsystem. None of them is part of this build: their packages stop the run
 // in their define step, so these are reached only if a package is switched
 // on without its subsystem. Each subsystem replaces its stub when it lands.
 
 [[noreturn]] void not_in_this_build(const SharedData& s, const char* what) {
     put(s.LIST_UNIT, "(1X,A,' IS NOT AVAILABLE IN THIS BUILD')", std::string(what));
     stop_run(EXIT_INPUT_ERROR, what);
-}
-
-// Overland flow depth, HNEW - bed elevation of each overland node, under the
-// drawdown flags of row NLAY + 1 ("OLF DEPTH OF FLO", message "OLF FLOW
-// DEPTH WILL BE SAVED ON UNIT", binary records, layer 1). In a cross-section
-// model it is, like the overland heads, NCOL x NROW values of layer 1.
-void output_overland_depth_stub(SharedData& s) {
-    if (wants(s, s.NLAY + 1, DRAWDOWN_PRINT, DRAWDOWN_SAVE)) not_in_this_build(s, "OVERLAND FLOW DEPTH OUTPUT");
 }
 
 // Channel flow depth, HNEW - bed elevation (fifth column of the channel
@@ -221,9 +238,6 @@ void output_channel_depth_stub(SharedData& s) {
 
 // WL5_SAVE_HEADS: the multi-node-well node heads under the head flags.
 void save_well_node_heads_stub(SharedData& s) { not_in_this_build(s, "MULTI-NODE WELL HEAD OUTPUT"); }
-
-// NFB_SAVE: the nodal flux balance of the step (ALISTMB) to its file.
-void save_nodal_balance_stub(SharedData& s) { not_in_this_build(s, "NODAL FLUX BALANCE OUTPUT"); }
 
 }  // namespace
 
@@ -293,10 +307,10 @@ void BAS5_OUTPUT(SharedData& s) {
             BAS5_OUTPUT_DRAWDOWN(s, printed);
         } else {
             output_saturation(s, printed);
-            if (s.OLF_NODE_COUNT > 0) output_overland_depth_stub(s);
+            if (s.OLF_NODE_COUNT > 0) output_overland_depth(s, printed);
             if (s.MXCHN > 0) output_channel_depth_stub(s);
         }
-        if (s.NODAL_BALANCE_FLAG != 0) save_nodal_balance_stub(s);
+        if (s.NODAL_BALANCE_FLAG != 0) NFB_SAVE(s);
     }
 
     if (s.IBUDFL != 0) {

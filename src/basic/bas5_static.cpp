@@ -282,6 +282,7 @@ void BAS5_READ_STATIC(SharedData& s) {
     } else {
         s.CONC_SAVE_UNIT = 0;
     }
+    s.NCHD_TOTAL = s.FIXED_HEAD_CELL_COUNT;
 
     bas5_io::blank_line(lst);
     fio::check_write(fio::write_list(lst, std::string(" NUMBER OF ACTIVE NODES IN BAS")));

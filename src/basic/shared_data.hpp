@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "basic/workspace.hpp"
+#include "streams/stream_lake_interface.hpp"
 
 namespace pelorin {
 
@@ -29,6 +30,10 @@ extern const std::array<const char*, IUNIT_SLOTS> PACKAGE_NAME_TABLE;
 
 // The 4-byte value 1.0E30 widened: "no further change" of a time series.
 constexpr double NO_NEXT_TIME = static_cast<double>(1.0e30f);
+
+// The domains of the zone budget beside the subsurface cells, in the order
+// of SharedData::ZNB_DOMAIN_TABLE.
+enum ZnbDomain : int { ZNB_OVERLAND = 0, ZNB_CHANNEL = 1, ZNB_WELLS = 2 };
 
 // One entry of the volumetric budget table: cumulative volumes and rates,
 // each in and out, 4-byte reals, with the term's 16-character label.
@@ -227,20 +232,12 @@ struct SharedData {
     // solution of the global system, and the density effect on conductances.
     int NR_FLAG = 0;
     int KEFFECT = 0;
-    // Transport data of the flow package: the density data and elevations of
-    // the transport input, and the constant-head flows handed to transport.
-    // Stand-ins until the transport set-up lays them out: empty vectors
-    // while a run has no transport.
+    // Density data of the transport input that the flow package reads
+    // (RFRESH, EMUO, KEFFECT are set by the basic transport file's density
+    // record; the arrays are in the transport section below), and the
+    // constant-head flows handed to transport.
     float RFRESH = 0.0f;           // reference freshwater density
     float EMUO = 0.0f;             // reference freshwater viscosity (KEFFECT 2)
-    // Per density species s (rows 1..NDENS): reference concentration,
-    // density and viscosity at that concentration, at 3*(s-1) + 0, 1, 2.
-    std::vector<float> DENSITY_SPECIES_TABLE;
-    // Species s at global node n: element (s-1)*TOTAL_NODE_COUNT + n - 1.
-    std::vector<double> CONCENTRATION;
-    // Top and bottom of every cell of every layer (NCOL*NROW*NLAY, node
-    // order); the driver's Parts call them TRANSPORT_TOP and TRANSPORT_BOTTOM.
-    std::vector<float> TRANSPORT_TOP_ELEVATION, TRANSPORT_BOTTOM_ELEVATION;
     // Rate of every constant-head node, positive out of the cell into the
     // aquifer (the driver's CONSTANT_HEAD_NODE_FLOW); only those nodes are written.
     std::vector<float> TRANSPORT_CH_FLOWS;
@@ -444,6 +441,49 @@ struct SharedData {
     std::vector<std::int32_t> ZONE_NUMBERS;
     std::vector<double> ZONE_FLOWS;
     std::vector<double> ZONE_PAIR_FLOWS, ZONE_PAIR_FLOWS_H2, ZONE_PAIR_FLOWS_H1, ZONE_PAIR_FLOWS_VERT;
+    // Where the zones of the overland, channel and multi-node-well nodes come
+    // from (entries in ZnbDomain order), set by the zone budget's define
+    // step: the IUNIT slot of the domain's package and the zone source, 0 no
+    // zones (every node of the domain in zone 0), 1 read from the zone file,
+    // 2 taken from the subsurface zones. An exchange between a surface
+    // domain and the subsurface enters the zone pair flows only while that
+    // domain's source is 1.
+    struct ZoneDomain {
+        int slot;
+        int source;
+    };
+    std::array<ZoneDomain, 3> ZNB_DOMAIN_TABLE{{{25, 0}, {26, 0}, {37, 0}}};
+
+    // ------------------------------------------------------------ overland flow and the decoupled surface iteration
+    // The overland static block in X, reserved by the overland define step
+    // (OLF1_ALLOCATE): six planes of OLF_NODE_COUNT 8-byte values, in the
+    // order of OLF_PLANE_* (overland/olf1_depth_functions.hpp): bed
+    // elevation less DATUM_ADJUSTMENT, roughness for flow between columns,
+    // roughness between rows, bed conductance (leakance times node area),
+    // rill storage height, obstruction height. The channel, land-use,
+    // transport, Newton and output code read it here.
+    int OLF_STATIC_BLOCK_AT = 1;
+    // Plane p (1..6) of the block; empty while overland flow is off.
+    DoubleView OLF_STATIC_PLANE(int plane) {
+        const auto n = static_cast<std::size_t>(OLF_NODE_COUNT);
+        return ws.x_double(OLF_STATIC_BLOCK_AT + 2 * (plane - 1) * OLF_NODE_COUNT, n);
+    }
+    // Constant-head counts of transport runs (0 in flow-only runs): overland
+    // nodes with IBOUNDOL below 0, channel nodes with a negative boundary
+    // value, and the sum over all domains with the subsurface count
+    // FIXED_HEAD_CELL_COUNT.
+    int OLF_CONSTANT_HEAD_COUNT = 0, NCHD_CHF = 0, NCHD_TOTAL = 0;
+    // Controls of the decoupled surface-water iteration (MXITERDC is among
+    // the start values above), set by the period input of the overland and
+    // of the channel package (overland/decoupled_controls.hpp): surface iterations per
+    // sub-step, the absolute and relative tolerances of the exchange-flux
+    // comparison, the current (first: initial) sub-step length, its limits,
+    // its growth factor and divisor, and the most sub-steps of a pass.
+    int MXITERSW = 0;
+    float DC_ABS_TOL = 0.0f, DC_REL_TOL = 0.0f;
+    float DELTSUB = 0.0f, DELTSUB_MAX = 0.0f, DELTSUB_MIN = 0.0f;
+    float DELTSUB_GROWTH = 0.0f, DELTSUB_DIVISOR = 0.0f;
+    int NSUBDC = 1;
 
     // ------------------------------------------------------------ adaptive time stepping
     // Step control of the current stress period, its print times and output
@@ -488,6 +528,41 @@ struct SharedData {
     // interception package. Empty and 0 while that input is not built.
     int SLC_ACTIVE = 0;
     std::vector<float> hphi3;
+
+    // ------------------------------------------------------------ transport arrays other subsystems read
+    // Laid out in X by the transport define step (transport/tra1.hpp, which
+    // holds every other transport array and option); the offsets stay 1 and
+    // the views empty while a run has no transport. NSPECI and NDENS are
+    // among the start values above.
+    //   CONC                 8-byte (TOTAL_NODE_COUNT, NSPECI): species s at
+    //                        global node n is value (s-1)*TOTAL_NODE_COUNT + n
+    //   TRANSPORT_TOP/BOTTOM 4-byte per subsurface cell: the transport input's
+    //                        elevations, or the flow package's TOP and BOTTOM
+    //                        when every layer is pseudo-soil
+    //   DENSITY_SPECIES_REF  4-byte (3, NDENS): reference concentration,
+    //                        density and viscosity of density species s at
+    //                        3*(s-1) + 1, 2, 3
+    int TRANSPORT_ARRAYS_RESERVED = 0;   // 1 once the transport define step has laid them out
+    int CONC_AT = 1;
+    int TRANSPORT_TOP_AT = 1, TRANSPORT_BOTTOM_AT = 1;
+    int DENSITY_SPECIES_REF_AT = 1;
+    DoubleView CONC() {
+        return ws.x_double(CONC_AT, TRANSPORT_ARRAYS_RESERVED ? static_cast<std::size_t>(TOTAL_NODE_COUNT) * NSPECI : 0);
+    }
+    // Concentration of species s (1-based) at global node n.
+    double conc(int n, int species) { return CONC()(static_cast<std::size_t>(species - 1) * TOTAL_NODE_COUNT + n); }
+    View<float> TRANSPORT_TOP() { return ws.x_real(TRANSPORT_TOP_AT, TRANSPORT_ARRAYS_RESERVED ? SUBSURFACE_NODE_COUNT : 0); }
+    View<float> TRANSPORT_BOTTOM() {
+        return ws.x_real(TRANSPORT_BOTTOM_AT, TRANSPORT_ARRAYS_RESERVED ? SUBSURFACE_NODE_COUNT : 0);
+    }
+    View<float> DENSITY_SPECIES_REF() {
+        return ws.x_real(DENSITY_SPECIES_REF_AT, TRANSPORT_ARRAYS_RESERVED ? 3 * static_cast<std::size_t>(NDENS) : 0);
+    }
+
+    // ------------------------------------------------------------ streams, lakes and gages
+    // The counts and arrays that the stream packages, the lakes of version 3
+    // and the gages exchange (NUMGAGE above is the gages' count).
+    StreamLakeInterface stream_lake;
 };
 
 }  // namespace pelorin

@@ -6,6 +6,7 @@
 
 #include "aquifer/bcf4.hpp"
 #include "utilities/fortran_io.hpp"
+#include "utilities/helpers.hpp"
 #include "utilities/opener.hpp"
 #include "utilities/word_parser.hpp"
 #include "utilities/stop.hpp"
@@ -76,14 +77,7 @@ void areal_read_species_fractions(SharedData& s, int unit, const char* title, in
     fio::check_read(fio::read(unit, "(200F10.0)", std::span<float>(fractions)));
     fio::check_write(fio::write(s.LIST_UNIT, "(1X,/10X,A,/10X,A)", std::string(title),
                                 std::string(static_cast<std::size_t>(dashes), '-')));
-    std::vector<std::int32_t> numbers(fractions.size());
-    std::vector<fio::OutItem> items;
-    for (std::size_t k = 0; k < fractions.size(); ++k) {
-        numbers[k] = static_cast<std::int32_t>(k + 1);
-        items.push_back({fio::OutItem::Int, &numbers[k], 1});
-        items.push_back({fio::OutItem::Real4, &fractions[k], 1});
-    }
-    fio::check_write(fio::write_items(s.LIST_UNIT, "(200(1X,G10.3))", items));
+    fio::check_write(write_numbered_values(s.LIST_UNIT, "(200(1X,G10.3))", fractions));
     std::copy_n(fractions.begin(), std::min(fractions.size(), kept.size()), kept.begin());
 }
 

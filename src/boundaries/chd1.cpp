@@ -109,6 +109,12 @@ void check_entry(const SharedData& s, SpecifiedHeadDomain d, int entry, const En
     }
 }
 
+// A fixed-head mark on the node, unless it is inactive.
+void mark_fixed(SharedData& s, int node) {
+    std::int32_t& ibound = s.IBOUND()(static_cast<std::size_t>(node));
+    if (ibound != 0) ibound = -std::abs(ibound);
+}
+
 // Stores the entry at list position k with its global node and the heads
 // less DATUM_ADJUSTMENT, and makes its node a fixed-head node where the
 // node exists and is not inactive.
@@ -120,17 +126,20 @@ void store_entry(SharedData& s, const SpecifiedHeadPackage& p, SpecifiedHeadDoma
     list(at + 2) = e.start - s.DATUM_ADJUSTMENT;
     list(at + 3) = e.end - s.DATUM_ADJUSTMENT;
     if (!domain_present(s, d)) return;
-    std::int32_t& ibound = s.IBOUND()(static_cast<std::size_t>(node));
-    if (ibound != 0) ibound = -std::abs(ibound);
+    mark_fixed(s, node);
 }
 
 // One domain's part of the period input with count n.
 void read_domain(SharedData& s, SpecifiedHeadPackage& p, SpecifiedHeadDomain d, int n) {
     const DomainTexts& texts = DOMAIN_TEXTS[static_cast<int>(d)];
+    std::vector<int>& nodes = p.domain_nodes[static_cast<std::size_t>(d)];
     if (n < 0) {
         write_listing(s, texts.reuse_line);
+        if (domain_present(s, d))
+            for (int node : nodes) mark_fixed(s, node);
         return;
     }
+    nodes.clear();
     write_listing(s, texts.count_line, n);
     if (n == 0) return;
     write_listing(s, texts.heading);
@@ -139,6 +148,7 @@ void read_domain(SharedData& s, SpecifiedHeadPackage& p, SpecifiedHeadDomain d, 
         echo_entry(s, d, e);
         check_entry(s, d, entry, e);
         store_entry(s, p, d, p.CHD_COUNT + 1, e);
+        nodes.push_back(specified_head_global_node(s, d, e.layer, e.row, e.column));
         ++p.CHD_COUNT;
         ++p.domain_counts[static_cast<std::size_t>(d)];
     }

@@ -14,6 +14,7 @@
 // they touch neither IBOUND nor the heads: their nodes do not exist in the
 // run's global system.
 #include <array>
+#include <vector>
 
 #include "basic/shared_data.hpp"
 
@@ -33,6 +34,11 @@ struct SpecifiedHeadPackage {
     // Entries of the current list that belong to the subsurface, overland
     // and channel domains (they stand in this order; their sum is CHD_COUNT).
     std::array<int, 3> domain_counts{};
+    // The nodes of each domain's entries as last given (outside X). A
+    // domain reused by a negative count has no entries in the new list; its
+    // nodes are marked fixed again, since another package (the overland
+    // period input reading a new IBOUNDOL) may have rewritten their IBOUND.
+    std::array<std::vector<int>, 3> domain_nodes;
 
     View<float> CHD_LIST(SharedData& s) const {
         return s.ws.x_real(CHD_LIST_AT, 3 * static_cast<std::size_t>(MXCHD));
@@ -58,7 +64,8 @@ int specified_head_node(SharedData& s, const SpecifiedHeadPackage& p, int k);
 // in X.
 void CHD1_ALLOCATE(SharedData& s, SpecifiedHeadPackage& p);
 // Start of every stress period: the three domain counts (a negative count
-// keeps that domain's nodes fixed at their last heads and places no entry)
+// keeps that domain's nodes fixed at their last heads, marks them fixed
+// again in IBOUND where not 0, and places no entry)
 // and the entries of each domain, echoed as read and stored with their
 // global node; every listed node with IBOUND not 0 becomes a fixed-head
 // node. A period whose entries would not fit in MXCHD, or an entry outside

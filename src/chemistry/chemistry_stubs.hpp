@@ -7,6 +7,12 @@
 
 namespace pelorin {
 
+// Whether the NAPL flash (equilibrium partitioning of the species between
+// NAPL, water and air) is part of this build. The transport set-up stops a
+// run that asks for it (IEQPART 2) while it is not; the chemistry that
+// builds the flash sets this to true.
+constexpr bool NAPL_FLASH_BUILT = false;
+
 void RCT1_DEFINE(SharedData& s);
 // domain: 0 the active domain, 1 the immobile domain.
 void RCT1_READ_STATIC(SharedData& s, int domain);

@@ -43,9 +43,9 @@ void open_time_marker_file(SharedData& s) {
     }
 }
 
-void decide_decoupling(SharedData& s, RunState& run) {
+void decide_decoupling(SharedData& s) {
     s.IDECOUP = 0;
-    run.NSUBDC = 1;
+    s.NSUBDC = 1;
     if (s.IOLFCPL < 2 && s.ICHFCPL < 2) return;
     s.IDECOUP = 1;
     if (s.iunit(25) >= 1 && s.iunit(26) >= 1 && s.IOLFCPL != s.ICHFCPL) {
@@ -54,6 +54,13 @@ void decide_decoupling(SharedData& s, RunState& run) {
     }
     if (s.IOLFCPL >= 2 && s.ICHFCPL <= 1) s.ICHFCPL = s.IOLFCPL;
     if (s.ICHFCPL >= 2 && s.IOLFCPL <= 1) s.IOLFCPL = s.ICHFCPL;
+}
+
+void check_surface_solver(SharedData& s) {
+    if (s.iunit(25) < 1 || s.iunit(13) >= 1 || s.iunit(34) >= 1 || s.iunit(35) >= 1) return;
+    list_line(s.LIST_UNIT, "OLF1 -- OVERLAND FLOW PACKAGE NEEDS ONE OF THE SOLVERS OF THE GLOBAL SYSTEM: "
+                           "PG4, LMG OR PG5. STOPPING");
+    stop_run(EXIT_INPUT_ERROR, "overland flow without a global-system solver");
 }
 
 void write_allocation_failure(int unit, const std::string& what, int count, int code) {

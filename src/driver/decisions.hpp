@@ -22,7 +22,13 @@ void open_time_marker_file(SharedData& s);
 // (2 or more: decoupled), NSUBDC := 1; both modes made equal in a decoupled
 // run; "ISCHEMEC .NE. ISCHEME, STOPPING" and a stop when the overland and
 // channel packages are both on with different decoupled modes.
-void decide_decoupling(SharedData& s, RunState& run);
+void decide_decoupling(SharedData& s);
+
+// End of the define pass: overland flow (slot 25) without a solver of the
+// global system (PG4 slot 13, LMG 34, PG5 35) stops the run: a cell-system
+// solver never formulates the overland nodes. The message names the package
+// and the three solvers.
+void check_surface_solver(SharedData& s);
 
 // After the define pass: starts the elapsed-time clock, then allocates X
 // (X_NEXT_FREE + 10 elements, all 0) and RX, RZ, IR (each its counter + 10,

@@ -13,9 +13,12 @@
 #include "landuse/landuse_stubs.hpp"
 #include "newton/nr_backtracking.hpp"
 #include "observations/observation_stubs.hpp"
+#include "observations/znb1.hpp"
 #include "overland/overland_stubs.hpp"
 #include "solvers/solver_choice.hpp"
+#include "streams/sfr2/sfr2.hpp"
 #include "streams/stream_stubs.hpp"
+#include "transport/tra1.hpp"
 #include "transport/transport_stubs.hpp"
 
 namespace pelorin {
@@ -28,14 +31,14 @@ void define_pass(SharedData& s, Packages& pk, RunState& run) {
     /*  3 BCF */ if (on(1)) BCF4_DEFINE(s, pk.bcf4);
     /*  4 mph */ open_time_marker_file(s);
     /*  5 BTN */ if (s.RUN_MODE != 0) {
-                     TRA1_ALLOCATE(s);
+                     TRA1_ALLOCATE(s, pk.tra1);
                      DRN2_ALLOCATE_CONC(s, pk.drn1);
                  }
-    /*  6 OLF */ if (on(25)) OLF1_ALLOCATE(s);
+    /*  6 OLF */ if (on(25)) OLF1_ALLOCATE(s, pk.olf1);
     /*  7 CHF */ if (on(26)) CHF1_DEFINE(s);
     /*  8 WL5 */ if (on(37)) WL5_ALLOCATE(s);
-    /*  9     */ decide_decoupling(s, run);
-    /* 10 PRL */ if (on(25)) IFL1_DEFINE(s);
+    /*  9     */ decide_decoupling(s);
+    /* 10 PRL */ if (on(25)) IFL1_DEFINE(s, pk.ifl1);
     /* 11 FWL */ if (on(21)) FWL4_ALLOCATE(s);
     /* 12 WEL */ if (on(2)) WEL1_ALLOCATE(s, pk.wel1);
     /* 13 DRN */ if (on(3)) {
@@ -60,7 +63,7 @@ void define_pass(SharedData& s, Packages& pk, RunState& run) {
     /* 26 PG4 */ if (on(13)) PCG4_ALLOCATE(s, pk.pcg4);
     /* 27 LMG */ if (on(34)) SAMG_ALLOCATE(s, pk.samg);
     /* 28 PG5 */ if (on(35)) PCG5_ALLOCATE(s, pk.pcg5, pk.bcf4.IWDFLG);
-    /* 29     */ if (s.NDENS >= 1) TRA1_DENSITY_ALLOCATE(s);
+    /* 29     */ if (s.NDENS >= 1) TRA1_DENSITY_ALLOCATE(s, pk.tra1);
     /* 30 GFD */ if (on(29)) GFD1_ALLOCATE(s);
     /* 31 RES */ if (on(36)) RES1_ALLOCATE(s, pk.res1);
     /* 32     */ if (s.IBACKTR == 1) UTIL_NR_BACKTRACK_ALLOCATE(s);
@@ -70,7 +73,7 @@ void define_pass(SharedData& s, Packages& pk, RunState& run) {
     /* 36 HFB */ if (on(16)) HFB1_ALLOCATE(s);
     /* 37 SUB */ if (on(43)) SUB1_DEFINE(s, s.ISS, 1, 0);
     /* 38 SFR */ if (on(38)) {
-                     if (s.SFR_VERSION_SWITCH == 1) SFR2_ALLOCATE(s);
+                     if (s.SFR_VERSION_SWITCH == 1) SFR2_ALLOCATE(s, pk.sfr2);
                      else SFR1_ALLOCATE(s);
                  }
     /* 39 LK3 */ if (on(39)) {
@@ -87,7 +90,8 @@ void define_pass(SharedData& s, Packages& pk, RunState& run) {
     /* 47 PCN */ if (s.RUN_MODE != 0 && on(23)) PCN1_ALLOCATE(s);
     /* 48 LUP */ if (on(42)) LUP1_ALLOCATE(s);
     /* 49 OBS */ if (on(28)) OBS1_ALLOCATE(s);
-    /* 50 ZNB */ if (on(44)) ZNB1_DEFINE(s);
+    /* 50 ZNB */ if (on(44)) ZNB1_DEFINE(s, pk.znb1);
+    /*       */ check_surface_solver(s);  // surface nodes need a solver of the global system
 
     allocate_workspaces(s, run);
 }

@@ -40,7 +40,7 @@ bool retry_failed_step(SharedData& s, Packages& pk, RunState& run) {
     // The structure-rule and sub-step arrays that a cut also restores join
     // the restores when their packages keep them.
     /*  5 */ ATO4_RETRY_STEP(s, retry_restores(s, pk));
-    /*  6 */ if (run.NSUBDC > 1) restore_surface_step_start(s, pk, run);
+    /*  6 */ if (s.NSUBDC > 1) restore_surface_step_start(s, pk, run);
     /*  7 */ if (density_in_iterations && s.IATOSTOP != 1) restore_density_step_start(s, pk, run);
     /*  8 */ if (on(30)) {
                  FHB1_ADVANCE(s);

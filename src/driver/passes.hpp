@@ -24,6 +24,10 @@ void read_pass(SharedData& s, Packages& pk, RunState& run);
 // the time steps, and the end-of-period actions.
 void stress_period_loop(SharedData& s, Packages& pk, RunState& run);
 
+// The period input of stress period KPER: the basic model's period record,
+// then the period input of every package that is on, in the period order.
+void read_period_input(SharedData& s, Packages& pk, RunState& run);
+
 // One time step of the current stress period, from its start to its end,
 // where KSTP is advanced; true when the steps of the period end with it.
 bool time_step(SharedData& s, Packages& pk, RunState& run);

@@ -18,8 +18,6 @@
 
 namespace pelorin {
 
-namespace {
-
 void read_period_input(SharedData& s, Packages& pk, RunState& run) {
     auto on = [&s](int slot) { return s.iunit(slot) >= 1; };
 
@@ -27,10 +25,10 @@ void read_period_input(SharedData& s, Packages& pk, RunState& run) {
     /*  2     */ run.subsidence_nstp = s.NSTP;
                  s.SEEPAGE_FACE_ACTIVE = (s.ISS != 1 && s.MXSEEP > 0 && s.VS_LAYER_COUNT > 0) ? 1 : 0;
     /*  3 ATO */ if (on(22)) ATO4_READ_PERIOD(s);
-    /*  4 OLF */ if (on(25)) OLF1_READ_PERIOD(s);
-    /*  5 OLF */ if (on(25) && s.IVPAROL != 0) OLF1_READ_PERIOD_ARRAYS(s);
+    /*  4 OLF */ if (on(25)) OLF1_READ_PERIOD(s, pk.olf1);
+    /*  5 OLF */ if (on(25) && s.IVPAROL != 0) OLF1_READ_PERIOD_ARRAYS(s, pk.olf1, pk.ipt1);
     /*  6 CHF */ if (on(26) && s.KPER != 1) CHF1_READ_PERIOD(s, s.KPER);
-    /*  7 PRL */ if (on(27)) IFL1_READ_PERIOD(s);
+    /*  7 PRL */ if (on(27)) IFL1_READ_PERIOD(s, pk.ifl1);
     /*  8 WEL */ if (on(2)) WEL1_READ_PERIOD(s, pk.wel1);
     /*  9 FWL */ if (on(21)) FWL4_READ_PERIOD(s);
     /* 10 WL5 */ if (on(37)) WL5_READ_PERIOD(s);
@@ -74,6 +72,8 @@ void read_period_input(SharedData& s, Packages& pk, RunState& run) {
     /* 33 SLC */ if (on(33) && s.KPER == 1) write_salt_chemistry_output(s);
     /* 34 IPT */ if (on(31)) IPT1_READ_PERIOD(s, pk.ipt1);
 }
+
+namespace {
 
 void end_of_period(SharedData& s, Packages& pk) {
     if (s.RUN_MODE != 0 && s.ISS != 0 && s.NPER > 1) TRA1_SPECIES_MASS(s);

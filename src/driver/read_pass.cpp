@@ -2,19 +2,22 @@
 #include "aquifer/aquifer_stubs.hpp"
 #include "basic/bas5.hpp"
 #include "boundaries/boundary_stubs.hpp"
+#include "boundaries/wl5_global_system.hpp"
 #include "channel/channel_stubs.hpp"
 #include "chemistry/chemistry_stubs.hpp"
 #include "conduits/cfp1.hpp"
-#include "conduits/conduit_stubs.hpp"
+#include "conduits/cfp1_network.hpp"
 #include "driver/decisions.hpp"
 #include "driver/passes.hpp"
 #include "lakes/lake_stubs.hpp"
 #include "landuse/ipt1.hpp"
 #include "landuse/landuse_stubs.hpp"
 #include "newton/global_system.hpp"
-#include "observations/observation_stubs.hpp"
+#include "observations/znb1.hpp"
 #include "overland/overland_stubs.hpp"
+#include "streams/sfr2/sfr2.hpp"
 #include "streams/stream_stubs.hpp"
+#include "transport/tra1.hpp"
 #include "transport/transport_stubs.hpp"
 #include "utilities/fortran_io.hpp"
 
@@ -32,15 +35,18 @@ void read_pass(SharedData& s, Packages& pk, RunState&) {
     auto on = [&s](int slot) { return s.iunit(slot) >= 1; };
 
     /*  1 BAS */ s.FIXED_HEAD_CELL_COUNT = 0;
+                 s.NCHD_TOTAL = 0;
                  BAS5_READ_STATIC(s);
     /*  2 BCF */ if (on(1)) BCF4_READ_STATIC(s, pk.bcf4);
-    /*  3 OLF */ if (on(25)) OLF1_READ_STATIC(s);
-    /*  4 CHF */ if (on(26)) CHF1_READ_STATIC(s);
+    /*  3 OLF */ s.OLF_CONSTANT_HEAD_COUNT = 0;
+                 if (on(25)) OLF1_READ_STATIC(s, pk.olf1);
+    /*  4 CHF */ s.NCHD_CHF = 0;
+                 if (on(26)) CHF1_READ_STATIC(s);
     /*  5 RUL */ if (s.LURULE >= 1) RUL1_READ_STATIC(s);
     /*  6 BTN */ if (s.RUN_MODE != 0) {
-                     TRA1_READ_STATIC(s);
-                     if (s.OLF_NODE_COUNT >= 1) TROL_READ_STATIC(s);
-                     if (s.MXCHN >= 1) TRCH_READ_STATIC(s);
+                     TRA1_READ_STATIC(s, pk.tra1, pk.bcf4);
+                     if (s.OLF_NODE_COUNT >= 1) TROL_READ_STATIC(s, pk.tra1);
+                     if (s.MXCHN >= 1) TRCH_READ_STATIC(s, pk.tra1);
                  }
     /*  7 CHF */ if (on(26)) CHF1_READ_PERIOD(s, 1);
     /*  8 HCN */ if (s.RUN_MODE != 0) HCN1_ALLOCATE(s);
@@ -61,7 +67,7 @@ void read_pass(SharedData& s, Packages& pk, RunState&) {
     /* 23 FHB */ if (on(30)) FHB1_READ_STATIC(s);
     /* 24 SUB */ if (on(43)) SUB1_READ_STATIC(s);
     /* 25 SFR */ if (on(38)) {
-                     if (s.SFR_VERSION_SWITCH == 1) SFR2_READ_STATIC(s, FIRST_READING);
+                     if (s.SFR_VERSION_SWITCH == 1) SFR2_READ_STATIC(s, pk.sfr2, FIRST_READING);
                      else SFR1_READ_STATIC(s, FIRST_READING);
                  }
     /* 26 GAG */ if (on(40) && s.NUMGAGE >= 1) GAGE_READ_STATIC(s);
@@ -73,7 +79,7 @@ void read_pass(SharedData& s, Packages& pk, RunState&) {
     /* 29 SLC */ if (on(33)) SLC_ALLOCATE(s);
     /* 30 IPT */ if (on(31)) IPT1_READ_STATIC(s, pk.ipt1, pk.bcf4.soil_arrays(s), pk.bcf4.air_phase(s));
     /* 31 LUP */ if (on(42)) LUP1_READ_STATIC(s);
-    /* 32 ZNB */ if (on(44)) ZNB1_READ_STATIC(s);
+    /* 32 ZNB */ if (on(44)) ZNB1_READ_STATIC(s, pk.znb1, CHF1_CHANNEL_CELLS(s), WL5_WELL_PLACES(s));
     /* 33 CFP */ if (on(45)) CFP1AR(s, pk.cfp1, pk.COC_UNIT, pk.CRCH_UNIT, pk.LENUNIT, CFP1_PROCESS_NETWORK);
     /* 34 TMP */ if (on(46)) {
                      TMP1_READ_STATIC(s);

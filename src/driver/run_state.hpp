@@ -10,8 +10,6 @@ struct RunState {
     // clock: the elapsed time is right across midnight, month and year ends
     // and changes of the wall clock.
     std::chrono::steady_clock::time_point clock_start{};
-    // Surface sub-steps per time step of the decoupled passes (1 in coupled runs).
-    int NSUBDC = 1;
     // The subsidence package's copies of NSTP (taken right after the period
     // record) and of ISS (taken right before its period step).
     int subsidence_nstp = 0;

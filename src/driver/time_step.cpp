@@ -21,6 +21,7 @@
 #include "landuse/landuse_stubs.hpp"
 #include "newton/global_system.hpp"
 #include "observations/observation_stubs.hpp"
+#include "observations/znb1.hpp"
 #include "overland/overland_stubs.hpp"
 #include "streams/stream_stubs.hpp"
 #include "transport/transport_stubs.hpp"
@@ -32,6 +33,12 @@ namespace pelorin {
 namespace {
 
 bool on(const SharedData& s, int slot) { return s.iunit(slot) >= 1; }
+
+// The transport arrays a restart fills (empty views in a run without transport).
+RestartTargets restart_targets(SharedData& s, const TransportPackage& t) {
+    if (s.RUN_MODE == 0) return {};
+    return {s.CONC(), t.CONC_IMMOBILE(s), t.NAPL_SAT(s), t.NAPL_SAT_OLD(s)};
+}
 
 // How the passes of an attempt end.
 enum class AttemptEnd {
@@ -157,7 +164,7 @@ void set_ato_iteration_effort(SharedData& s) {
 void step_start(SharedData& s, Packages& pk, RunState& run) {
     /* 1 */ s.RESTART_READ_FLAG = 0;
     /* 2 */ if (s.TRESTART > 1e-10f && static_cast<double>(s.TRESTART) >= s.TOTIM) {
-                ATO4_READ_RESTART(s);
+                ATO4_READ_RESTART(s, restart_targets(s, pk.tra1));
                 if (s.VS_LAYER_COUNT >= 1) BCF4_UPDATE_SATURATION(s, pk.bcf4, CellElevations::Flow);
                 s.RESTART_READ_FLAG = 1;
             }
@@ -342,10 +349,10 @@ void per_step_transport(SharedData& s, Packages&, RunState&) {
     /* 8 */ TRA1_SOLVE(s);
 }
 
-bool end_of_step(SharedData& s, Packages&, RunState& run) {
+bool end_of_step(SharedData& s, Packages& pk, RunState& run) {
     /* 1 */ s.PREVIOUS_DELT = static_cast<float>(s.DELT);
     /* 2 */ if (on(s, 28)) OBS1_OUTPUT(s);
-    /* 3 */ if (on(s, 44)) ZNB1_OUTPUT(s);
+    /* 3 */ if (on(s, 44)) ZNB1_OUTPUT(s, pk.znb1);
     /* 4 */ if (on(s, 22)) {
                 if (s.IATOEND == 1) return true;
                 if (s.IATOSTOP == 1) stop_run(EXIT_NOT_CONVERGED, "time step below the minimum length");

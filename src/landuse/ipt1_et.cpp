@@ -9,7 +9,6 @@
 #include "newton/global_system.hpp"
 #include "newton/nr_gw_jacobian.hpp"
 #include "overland/olf1_depth_functions.hpp"
-#include "utilities/not_built.hpp"
 
 namespace pelorin {
 namespace {
@@ -64,10 +63,10 @@ int soil_slab(const SharedData& s, int k) {
 // transport input's in flow-and-transport runs, else its own slabs.
 bool cell_elevations(SharedData& s, int k, int c, int node, float& top, float& bottom) {
     if (s.RUN_MODE == 1) {
+        if (s.TRANSPORT_ARRAYS_RESERVED == 0) return false;
         const auto n = static_cast<std::size_t>(node);
-        if (s.TRANSPORT_TOP_ELEVATION.size() < n || s.TRANSPORT_BOTTOM_ELEVATION.size() < n) return false;
-        top = s.TRANSPORT_TOP_ELEVATION[n - 1];
-        bottom = s.TRANSPORT_BOTTOM_ELEVATION[n - 1];
+        top = s.TRANSPORT_TOP()(n);
+        bottom = s.TRANSPORT_BOTTOM()(n);
         return true;
     }
     return nr_cell_elevations(s, k, c, top, bottom);
@@ -110,11 +109,8 @@ struct ColumnSystem {
 }  // namespace
 
 OverlandSurface ipt1_overland_surface(SharedData& s) {
-    // STUB: the overland package, which owns the static planes, is not
-    // built; its define step stops any run that switches it on, so the node
-    // count is 0 here. Reached all the same, this stops the run.
-    if (s.OLF_NODE_COUNT > 0) stop_not_available(s, "OLF_STATIC_ARRAYS");
-    return {};
+    // Both planes are empty views while overland flow is off.
+    return {s.OLF_STATIC_PLANE(OLF_PLANE_BED), s.OLF_STATIC_PLANE(OLF_PLANE_RILL)};
 }
 
 void IPT1_INTERCEPTION_STEP(SharedData& s, InterceptionPackage& p, View<float> pet_in_use, RechargePackage& recharge,

@@ -1,10 +1,44 @@
-// STUB: see olf1_matrix_pattern.hpp.
 #include "overland/olf1_matrix_pattern.hpp"
 
-#include "utilities/not_built.hpp"
+#include "newton/global_system.hpp"
 
 namespace pelorin {
 
-void OLF1_MATRIX_PATTERN(SharedData& s, int) { stop_not_available(s, "OLF1_MATRIX_PATTERN"); }
+void OLF1_MATRIX_PATTERN(SharedData& s, int pass) {
+    const View<std::int32_t> ia = one_based(s.NR_IA), ja = one_based(s.NR_JA);
+    const View<std::int32_t> ibound = s.IBOUND();
+    const int ng = s.SUBSURFACE_NODE_COUNT, ncol = s.NCOL, nrow = s.NROW, per_layer = ncol * nrow;
+    const bool only_active = s.IBONO != 0;
+    auto in = [&](int k) { return !only_active || ibound(static_cast<std::size_t>(ng + k)) != 0; };
+    auto pair = [&](int a, int b) {
+        UTIL_NR_ADD_CONNECTION(a, b, ia, ja, pass);
+        UTIL_NR_ADD_CONNECTION(b, a, ia, ja, pass);
+    };
+    for (int r = 1; r <= nrow; ++r)
+        for (int c = 1; c < ncol; ++c) {
+            const int k = (r - 1) * ncol + c;
+            if (in(k) && in(k + 1)) pair(ng + k, ng + k + 1);
+        }
+    for (int r = 1; r < nrow; ++r)
+        for (int c = 1; c <= ncol; ++c) {
+            const int k = (r - 1) * ncol + c;
+            if (in(k) && in(k + ncol)) pair(ng + k, ng + k + ncol);
+        }
+    for (int k = 1; k <= per_layer; ++k) {
+        int cell = 0;
+        for (int layer = 1; layer <= s.NLAY && cell == 0; ++layer) {
+            const int candidate = (layer - 1) * per_layer + k;
+            if (ibound(static_cast<std::size_t>(candidate)) != 0) cell = candidate;
+        }
+        if (only_active) {
+            if (cell == 0 || !in(k)) continue;
+        } else if (cell == 0) {
+            cell = (s.NLAY - 1) * per_layer + k;
+        }
+        pair(ng + k, cell);
+    }
+    for (int k = 1; k <= per_layer; ++k)
+        if (in(k)) UTIL_NR_ADD_CONNECTION(ng + k, ng + k, ia, ja, pass);
+}
 
 }  // namespace pelorin

@@ -1,16 +1,17 @@
 #pragma once
-// STUB. The overland package is not built yet: its pattern contributor is
-// declared here so that the pattern of the global system can call it. It is
-// reached only while the overland slot (25) is on, and the overland define
-// step stops such a run first; reached all the same, it stops the run. The
-// overland package replaces this file when it is built.
+// The overland rows of the pattern of the global system.
 #include "basic/shared_data.hpp"
 
 namespace pelorin {
 
 // Reports the pairs and diagonals of the overland nodes through
 // UTIL_NR_ADD_CONNECTION, the same in the counting (pass < 0) and the
-// filling pass.
+// filling pass, in this order, each pair in both directions: every face to
+// the next column, every face to the next row, every node with its
+// groundwater cell (the first cell of the column from layer 1 down whose
+// IBOUND is not 0, else the bottom cell), then every diagonal. With IBONO
+// not 0 only nodes with IBOUNDOL not 0 take part, and a node links to its
+// column only when such a cell exists.
 void OLF1_MATRIX_PATTERN(SharedData& s, int pass);
 
 }  // namespace pelorin

@@ -1,21 +1,15 @@
-// Overland flow and the surface-water coupling, not built yet (see overland_stubs.hpp).
+// The overland and surface-coupling steps not built yet (see overland_stubs.hpp).
 #include "overland/overland_stubs.hpp"
 
 #include "utilities/not_built.hpp"
 
 namespace pelorin {
 
-void OLF1_ALLOCATE(SharedData& s) { stop_not_available(s, "OLF1 -- OVERLAND FLOW PACKAGE"); }
-void OLF1_READ_STATIC(SharedData& s) { stop_not_available(s, "OLF1_READ_STATIC"); }
-void OLF1_READ_PERIOD(SharedData& s) { stop_not_available(s, "OLF1_READ_PERIOD"); }
-void OLF1_READ_PERIOD_ARRAYS(SharedData& s) { stop_not_available(s, "OLF1_READ_PERIOD_ARRAYS"); }
 void OLF1_FORMULATE(SharedData& s) { stop_not_available(s, "OLF1_FORMULATE"); }
 void OLF1_REL_CONDUCTANCE_GRID(SharedData& s) { stop_not_available(s, "OLF1_REL_CONDUCTANCE_GRID"); }
 void OLF1_REL_CONDUCTANCE_NODES(SharedData& s) { stop_not_available(s, "OLF1_REL_CONDUCTANCE_NODES"); }
 void OLF1_BUDGET(SharedData& s) { stop_not_available(s, "OLF1_BUDGET"); }
 
-void IFL1_DEFINE(SharedData& s) { stop_not_available(s, "IFL1_DEFINE"); }
-void IFL1_READ_PERIOD(SharedData& s) { stop_not_available(s, "IFL1_READ_PERIOD"); }
 
 void SWCPL_ALLOCATE(SharedData& s) { stop_not_available(s, "SWCPL_ALLOCATE"); }
 void SWCPL_ZERO(SharedData& s) { stop_not_available(s, "SWCPL_ZERO"); }

@@ -45,10 +45,11 @@ int message_level(int print_index) {
 void read_first_record(SharedData& s, Pcg5Package& p) {
     const GlobalSolverFirstRecord r = read_global_solver_first_record(s, p.unit);
     s.IBONO = r.ibono;
-    // With the overland activity read anew in every period the view of the
-    // active nodes, fixed when the pattern is built, cannot follow it.
-    if (s.IVPAROL == 1 && s.IBONO != 0) {
-        free_form_line(s.LIST_UNIT, "IBONO SET TO 0 SINCE IVPAROL IS SET TO 1");
+    // With array flags in the overland period input (every IVPAROL but 0
+    // and 2) the overland activity may be read anew in any period; the view
+    // of the active nodes, fixed when the pattern is built, cannot follow it.
+    if (s.IVPAROL != 0 && s.IVPAROL != 2 && s.IBONO != 0) {
+        free_form_line(s.LIST_UNIT, "IBONO SET TO 0 SINCE IVPAROL IS SET TO " + std::to_string(s.IVPAROL));
         s.IBONO = 0;
     }
     p.PCG5_INNER_MAXIT = r.inner_limit;

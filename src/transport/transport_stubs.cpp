@@ -5,12 +5,7 @@
 
 namespace pelorin {
 
-void TRA1_ALLOCATE(SharedData& s) { stop_not_available(s, "TRA1 -- TRANSPORT PACKAGE"); }
-void TRA1_DENSITY_ALLOCATE(SharedData& s) { stop_not_available(s, "TRA1_DENSITY_ALLOCATE"); }
 void PCN1_ALLOCATE(SharedData& s) { stop_not_available(s, "PCN1_ALLOCATE"); }
-void TRA1_READ_STATIC(SharedData& s) { stop_not_available(s, "TRA1_READ_STATIC"); }
-void TROL_READ_STATIC(SharedData& s) { stop_not_available(s, "TROL_READ_STATIC"); }
-void TRCH_READ_STATIC(SharedData& s) { stop_not_available(s, "TRCH_READ_STATIC"); }
 void HCN1_ALLOCATE(SharedData& s) { stop_not_available(s, "HCN1_ALLOCATE"); }
 void HCN1_READ_PERIOD(SharedData& s) { stop_not_available(s, "HCN1_READ_PERIOD"); }
 void PCN1_READ_PERIOD(SharedData& s) { stop_not_available(s, "PCN1_READ_PERIOD"); }

@@ -1,19 +1,16 @@
 #pragma once
-// Transport set-up, boundary terms, solution, budget and output, not built
-// yet. A run with transport (RUN_MODE not 0) stops at the transport define
-// step with the line that transport is not available in this build; the
-// other steps are never reached. Transport replaces this file when it is
-// built. `species` is the species number of the driver's species loops.
+// The transport steps not built yet: the prescribed-concentration and
+// prescribed-head concentration packages, and the transport solution,
+// budget and output. The basic transport input (transport/tra1.hpp) is
+// built; a transport run stops at the first of these it reaches (the
+// prescribed-concentration define step, or the prescribed-head set-up of
+// the read pass) with the line that the step is not available in this
+// build. `species` is the species number of the driver's species loops.
 #include "basic/shared_data.hpp"
 
 namespace pelorin {
 
-void TRA1_ALLOCATE(SharedData& s);
-void TRA1_DENSITY_ALLOCATE(SharedData& s);
 void PCN1_ALLOCATE(SharedData& s);
-void TRA1_READ_STATIC(SharedData& s);
-void TROL_READ_STATIC(SharedData& s);
-void TRCH_READ_STATIC(SharedData& s);
 void HCN1_ALLOCATE(SharedData& s);
 void HCN1_READ_PERIOD(SharedData& s);
 void PCN1_READ_PERIOD(SharedData& s);

@@ -245,4 +245,16 @@ void UTIL_DEBUG_DUMP_ARRAYS(int unit, DoubleView x1, int n1, DoubleView x2, int 
 
 void SOLVER_PROGRESS_HOOK(int, int, std::string_view, int) {}
 
+bool write_numbered_values(int unit, std::string_view format, std::span<const float> values) {
+    std::vector<std::int32_t> numbers(values.size());
+    std::vector<fio::OutItem> items;
+    items.reserve(2 * values.size());
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        numbers[k] = static_cast<std::int32_t>(k + 1);
+        items.push_back({fio::OutItem::Int, &numbers[k], 1});
+        items.push_back({fio::OutItem::Real4, &values[k], 1});
+    }
+    return fio::write_items(unit, format, items);
+}
+
 }  // namespace pelorin

@@ -57,6 +57,11 @@ void UTIL_SET_FLAGS_ON(std::array<std::int32_t, 27>& flags);
 void UTIL_DEBUG_DUMP_ARRAYS(int unit, DoubleView x1, int n1, DoubleView x2, int n2, DoubleView x3,
                             int n3, int kstp, int species, double pertim, double totim);
 
+// Writes the values by the format as pairs of their 1-based number (a
+// 4-byte integer) and the value: 1, values[0], 2, values[1], ... False
+// when the write fails.
+bool write_numbered_values(int unit, std::string_view format, std::span<const float> values);
+
 // Progress line of the solvers (two codes, a 128-character text and its
 // length); it has no effect in this system.
 void SOLVER_PROGRESS_HOOK(int code1, int code2, std::string_view text, int length);

@@ -151,6 +151,16 @@ TEST(Bcf4Formulate, VerticalBaseBelowTheGuardKeepsThePreviousValue) {
 
 // ---------------------------------------------------------------- density
 
+// The transport arrays the flow package reads, laid out in X as the
+// transport define step lays them out for one species.
+void reserve_transport_arrays(SharedData& s) {
+    s.CONC_AT = s.ws.reserve_x_double(s.TOTAL_NODE_COUNT);
+    s.TRANSPORT_TOP_AT = s.ws.reserve_x(s.SUBSURFACE_NODE_COUNT);
+    s.TRANSPORT_BOTTOM_AT = s.ws.reserve_x(s.SUBSURFACE_NODE_COUNT);
+    s.DENSITY_SPECIES_REF_AT = s.ws.reserve_x(3 * s.NDENS);
+    s.TRANSPORT_ARRAYS_RESERVED = 1;
+}
+
 // A flow-and-transport run of one density species: reference concentration
 // 1, density 1.025 against RFRESH 1 (slope g = 0.025), concentration 1 at
 // every node, per-layer transport elevations of 10 per layer from 0 up.
@@ -163,17 +173,21 @@ struct DensityModel {
         f.s.FACE_FLOW_CELLS_AT = f.s.ws.reserve_x(3 * f.s.FACE_FLOW_LENGTH);
         f.s.KEFFECT = keffect;
         f.input(package(options, codes, "10.0", arrays));
-        f.define_and_read(head);
         SharedData& s = f.s;
         s.NDENS = 1;
+        reserve_transport_arrays(s);
+        f.define_and_read(head);
         s.RFRESH = 1.0f;
         s.EMUO = 1.0f;
-        s.DENSITY_SPECIES_TABLE = {1.0f, 1.025f, 1.0f};
-        s.CONCENTRATION.assign(static_cast<std::size_t>(s.TOTAL_NODE_COUNT), 1.0);
+        View<float> ref = s.DENSITY_SPECIES_REF();
+        ref(1) = 1.0f;
+        ref(2) = 1.025f;
+        ref(3) = 1.0f;
+        for (int n = 1; n <= s.TOTAL_NODE_COUNT; ++n) s.CONC()(n) = 1.0;
         for (int k = 1; k <= nlay; ++k) {
             for (int j = 1; j <= ncol; ++j) {
-                s.TRANSPORT_BOTTOM_ELEVATION.push_back(10.0f * (nlay - k));
-                s.TRANSPORT_TOP_ELEVATION.push_back(10.0f * (nlay - k + 1));
+                s.TRANSPORT_BOTTOM()(s.node(k, 1, j)) = 10.0f * (nlay - k);
+                s.TRANSPORT_TOP()(s.node(k, 1, j)) = 10.0f * (nlay - k + 1);
             }
         }
         for (int n = 1; n <= s.SUBSURFACE_NODE_COUNT; ++n) s.SATURATION()(n) = 1.0;
@@ -265,7 +279,7 @@ TEST(Bcf4Formulate, FlowsForTransportRaiseALowerHeadToItsOwnLayerTop) {
                    "CONSTANT 1.0\nCONSTANT 10.0\n",
                    0, 15.0);
     SharedData& s = m.f.s;
-    std::fill(s.CONCENTRATION.begin(), s.CONCENTRATION.end(), 0.0);
+    for (int n = 1; n <= s.TOTAL_NODE_COUNT; ++n) s.CONC()(n) = 0.0;
     s.HNEW()(1) = 25.0;
     s.IBOUND()(2) = -1;
     BCF4_BUDGET_FACE_FLOWS(s, m.f.p);
@@ -302,9 +316,10 @@ TEST(Bcf4Formulate, SaturationUpdateOfATransportRunTakesTheTransportElevations) 
     f.grid(1, 1, 1);
     f.s.RUN_MODE = 1;
     f.input(package(fields({"1", "0"}), " 1", "1.0", "CONSTANT 1.0\nCONSTANT 10.0\n"));
+    reserve_transport_arrays(f.s);
     f.define_and_read(12.5);
-    f.s.TRANSPORT_TOP_ELEVATION = {20.0f};
-    f.s.TRANSPORT_BOTTOM_ELEVATION = {10.0f};
+    f.s.TRANSPORT_TOP()(1) = 20.0f;
+    f.s.TRANSPORT_BOTTOM()(1) = 10.0f;
     BCF4_UPDATE_SATURATION(f.s, f.p, CellElevations::Transport);
     EXPECT_NEAR(f.s.SATURATION()(1), (0.25 - 0.5) * 1.002024088673604 + 0.5, 1e-12);
     EXPECT_EQ(f.p.MAX_SATURATION_CHANGE, 0.0);   // the pseudo-soil path records no change

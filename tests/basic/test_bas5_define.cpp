@@ -327,13 +327,16 @@ TEST(BasicArrays, ElementCountsOfTheLayout) {
                                           "    1.0E-4         1    1.0E-6\n");
         test::write_text(m.dir / "t.btn", "");
         auto r = m.run();
-        // Transport is not in this build: a run with it stops at its define
-        // step, after the basic model's. The sparse solver is, and a run of
-        // no stress periods with it ends normally.
+        // The transport run stops in the transport define step, after the
+        // basic model's, on its empty BTN file. A run of no stress periods
+        // with the sparse solver alone ends normally.
         const bool transport = c.entries.size() == 2;
         EXPECT_EQ(r.exit_status, transport ? 1 : 0) << r.console;
         const auto lst = m.listing();
-        EXPECT_EQ(stopped_as_not_available(lst), transport) << joined(lst);
+        if (transport) {
+            ASSERT_FALSE(lst.empty());
+            EXPECT_EQ(lst.back(), " ERROR READING RECORD 1 OF THE BTN FILE") << joined(lst);
+        }
         EXPECT_GE(find_block(lst, c.expected), 0) << joined(lst);
     }
 }

@@ -362,6 +362,29 @@ TEST_F(Bas5OutputTest, RealSoilFunctionsTurnDrawdownFlagsIntoSaturations) {
     EXPECT_EQ(find_block(lines, {"CANNOT CALCULATE DRAWDOWN BECAUSE INITIAL HEAD WAS NOT KEPT AFTER THE"}), -1);
 }
 
+TEST_F(Bas5OutputTest, OverlandDepthUnderTheDrawdownFlagsOfTheOverlandRow) {
+    make_model({1, 1, 3, 0, 3});
+    s_.OLF_STATIC_BLOCK_AT = s_.ws.reserve_x_double(6 * 3);
+    s_.ws.X.resize(static_cast<std::size_t>(s_.ws.X_NEXT_FREE + 10), 0.0f);
+    const double bed[] = {1.0, 2.0, 3.0}, heads[] = {1.5, 2.0, 2.25};
+    for (std::size_t k = 1; k <= 3; ++k) {
+        s_.OLF_STATIC_PLANE(1).set(k, bed[k - 1]);
+        s_.HNEW().set(3 + k, heads[k - 1]);
+    }
+    ASSERT_TRUE(fio::open(52, "depth.bin", fio::Form::Stream, fio::Status::Replace));
+    s_.SOIL_FUNCTION_CODE = 1;
+    s_.DRAWDOWN_SAVE_UNIT = 52;
+    s_.ioflg(2, 2) = s_.ioflg(2, 4) = 1;   // row NLAY + 1: print and save
+    BAS5_OUTPUT(s_);
+    const auto lines = listing_from();
+    EXPECT_TRUE(has_blocks_in_order(
+        lines, {{"  OLF DEPTH OF FLO IN LAYER    1 AT END OF TIME STEP         1 IN STRESS PERIOD    1"},
+                {"", " OLF FLOW DEPTH WILL BE SAVED ON UNIT 52 AT END OF TIME STEP          1, STRESS PERIOD     1"}}))
+        << joined(lines);
+    // HNEW minus the bed of each overland node.
+    EXPECT_EQ(saved_values("depth.bin"), (std::vector<float>{0.5f, 0.0f, -0.75f}));
+}
+
 TEST_F(Bas5OutputTest, LaterSteadyStepWithoutSolutionRepeatsTheSolvedStepsOutput) {
     // Step 1 of a steady period solved flow and filled the table.
     s_.ISS = 1;

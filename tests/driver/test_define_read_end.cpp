@@ -113,7 +113,6 @@ TEST(PackagesNotBuilt, StopTheRunWithOneLineAtTheirFirstStep) {
         {"FWL 12 t.pkg", " FWL4 -- FRACTURED-WELL PACKAGE IS NOT AVAILABLE IN THIS BUILD", false},
         {"LAK 12 t.pkg", " LAK2 -- LAKE PACKAGE IS NOT AVAILABLE IN THIS BUILD", false},
         {"FHB 12 t.pkg", " FHB1 -- SPECIFIED FLOW PACKAGE IS NOT AVAILABLE IN THIS BUILD", false},
-        {"ZNB 12 t.pkg", " ZNB1 -- ZONE BUDGET MODULE IS NOT AVAILABLE IN THIS BUILD", false},
         {"SLC 12 t.pkg", " SLC -- SALT CHEMISTRY PACKAGE IS NOT AVAILABLE IN THIS BUILD", true},
     };
     for (const Case& c : cases) {
@@ -175,11 +174,11 @@ TEST_F(Rules, DecouplingDecision) {
         if (c.chf_slot) s.iunit(26) = c.chf_slot;
         s.IOLFCPL = c.iolfcpl;
         s.ICHFCPL = c.ichfcpl;
-        state.NSUBDC = 7;
-        const int status = status_of([&] { decide_decoupling(s, state); });
+        s.NSUBDC = 7;
+        const int status = status_of([&] { decide_decoupling(s); });
         EXPECT_EQ(status, c.stops ? 1 : -1);
         EXPECT_EQ(s.IDECOUP, c.idecoup);
-        EXPECT_EQ(state.NSUBDC, 1);
+        EXPECT_EQ(s.NSUBDC, 1);
         if (!c.stops) {
             EXPECT_EQ(s.IOLFCPL, c.iolfcpl_after);
             EXPECT_EQ(s.ICHFCPL, c.ichfcpl_after);
@@ -187,6 +186,26 @@ TEST_F(Rules, DecouplingDecision) {
     }
     const auto lst = run.listing();
     EXPECT_EQ(lst, std::vector<std::string>(2, " ISCHEMEC .NE. ISCHEME, STOPPING"));
+}
+
+TEST_F(Rules, OverlandFlowNeedsASolverOfTheGlobalSystem) {
+    struct Case {
+        std::vector<int> slots;
+        bool stops;
+    };
+    // Overland flow (25) with the cell solvers SIP (9), PG2 (15), or none,
+    // stops; with PG4 (13), LMG (34) or PG5 (35) it goes on; without
+    // overland flow nothing is asked.
+    const Case cases[] = {{{25, 9}, true}, {{25, 15}, true}, {{25}, true}, {{25, 13}, false},
+                          {{25, 34}, false}, {{25, 35}, false}, {{9}, false}};
+    for (const Case& c : cases) {
+        s = SharedData{};
+        for (int slot : c.slots) s.iunit(slot) = 40 + slot;
+        EXPECT_EQ(status_of([&] { check_surface_solver(s); }), c.stops ? 1 : -1) << c.slots.size();
+    }
+    const std::string line =
+        " OLF1 -- OVERLAND FLOW PACKAGE NEEDS ONE OF THE SOLVERS OF THE GLOBAL SYSTEM: PG4, LMG OR PG5. STOPPING";
+    EXPECT_EQ(run.listing(), std::vector<std::string>(3, line));
 }
 
 TEST_F(Rules, InogwsIsClearedByTheSolversThatSolveTheSubsurface) {

@@ -131,10 +131,10 @@ TEST(GlobalPattern, AddConnectionCountsAnyPairAndFillsTheFirstFreePosition) {
 TEST(GlobalPattern, MissingContributorStopsTheRun) {
     fio::reset_for_tests();
     GlobalSystemFixture f(2, 1, 1);
-    f.s.iunit(25) = 30;
+    f.s.iunit(26) = 30;
     const StopOutcome outcome = run_until_stop([&] { f.build(); });
     EXPECT_TRUE(outcome.stopped);
-    EXPECT_NE(outcome.console.find(" OLF1_MATRIX_PATTERN IS NOT AVAILABLE IN THIS BUILD"), std::string::npos)
+    EXPECT_NE(outcome.console.find(" CHF1_MATRIX_PATTERN IS NOT AVAILABLE IN THIS BUILD"), std::string::npos)
         << outcome.console;
 }
 

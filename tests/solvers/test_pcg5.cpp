@@ -494,17 +494,25 @@ TEST(Pcg5, ActiveNodesOnlyMatchTheFullSystemAndHoldTheNoFlowHead) {
     EXPECT_EQ(b.p.equations, m.cells() - 1);
     EXPECT_LE(worst_active_difference(m, full_heads, model_heads(b.s)), 2.0 * b.s.HCLOSE);
 
-    // With the overland activity read in every period IBONO is turned off.
-    Harness c(m, active.text());
-    c.s.IVPAROL = 1;
-    c.define();
-    const auto lines = c.listing();
-    EXPECT_GE(find_block(lines, {" IBONO SET TO 0 SINCE IVPAROL IS SET TO 1",
-                                 " MAXIMUM OF      50 CALLS OF SOLUTION ROUTINE"}),
-              0)
-        << joined(lines);
-    EXPECT_GE(find_block(lines, {" " + std::string(16, ' ') + "ONLY ACTIVE NODES INCLUDED IN THE SOLVER = " + i8(0)}), 0);
-    EXPECT_EQ(c.s.IBONO, 0);
+    // Every IVPAROL that reads array flags (all but 0 and 2) may read a new
+    // overland activity in any period: IBONO is turned off, naming the value.
+    for (const int ivparol : {1, 3, -1, 2}) {
+        SCOPED_TRACE(ivparol);
+        Harness c(m, active.text());
+        c.s.IVPAROL = ivparol;
+        c.define();
+        const auto lines = c.listing();
+        const bool off = ivparol != 2;
+        if (off)
+            EXPECT_GE(find_block(lines, {" IBONO SET TO 0 SINCE IVPAROL IS SET TO " + std::to_string(ivparol),
+                                         " MAXIMUM OF      50 CALLS OF SOLUTION ROUTINE"}),
+                      0)
+                << joined(lines);
+        EXPECT_GE(find_block(lines, {" " + std::string(16, ' ') + "ONLY ACTIVE NODES INCLUDED IN THE SOLVER = " +
+                                     i8(off ? 0 : 1)}),
+                  0);
+        EXPECT_EQ(c.s.IBONO, off ? 0 : 1);
+    }
 }
 
 TEST(Pcg5, ExactStartEndsCleanlyWithEveryAcceleration) {
