@@ -571,6 +571,14 @@ struct SharedData {
     int WL5_RESTART_UNIT = 0;          // multi-node-well restart heads (set by that package)
     int NODAL_BALANCE_UNIT = 0;        // nodal flux-balance file (0: none)
 
+    // ------------------------------------------------------------ salt chemistry
+    // Set by the salt-chemistry input (slot 33). SLC_ACTIVE 1: salt chemistry
+    // is on, and hphi3 (NCOL x NROW x NLAY, node order) multiplies the
+    // transpiration of every cell in the complex evapotranspiration of the
+    // interception package. Empty and 0 while that input is not built.
+    int SLC_ACTIVE = 0;
+    std::vector<float> hphi3;
+
     // ------------------------------------------------------------ transport arrays other subsystems read
     // Laid out in X by the transport define step (transport/tra1.hpp, which
     // holds every other transport array and option); the offsets stay 1 and

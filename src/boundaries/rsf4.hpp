@@ -48,6 +48,11 @@ struct RechargePackage : ListPackage {
     int RECHARGE_MASS_FLUX_AT = 1, RECHARGE_ZONE_INDEX_AT = 1, ZNRCH_AT = 1, RECHARGE_BASE_AT = 1, IRCH_AT = 1;
     int elements_reserved = 0;
 
+    // True once new rates have been written into RECH since the conduit
+    // recharge routing last took its share of them; the interception step
+    // and budget set it with every throughfall they write there.
+    bool RECH_FRESHLY_WRITTEN = false;
+
     // Layer indicator of the compact recharge record of options 2 and 3:
     // the layer of each column's receiving cell (IRCH for option 2), 1 where
     // a column has none. Filled by every budget call; outside X.

@@ -14,6 +14,7 @@
 #include "driver/later_paths.hpp"
 #include "driver/step_phases.hpp"
 #include "lakes/lake_stubs.hpp"
+#include "landuse/ipt1.hpp"
 #include "landuse/landuse_stubs.hpp"
 #include "newton/global_system.hpp"
 #include "newton/newton_stubs.hpp"
@@ -102,7 +103,7 @@ Solution solve_global_system(SharedData& s, Packages& pk, RunState& run) {
                  if (slot(26)) CHF1_FORMULATE(s);
              }
     /*  4 */ if (slot(30)) FHB1_FORMULATE_SURFACE(s);
-    /*  5 */ if (s.INDETR >= 1) IPT1_FORMULATE(s);
+    /*  5 */ if (s.INDETR >= 1) IPT1_FORMULATE(s, pk.ipt1, pk.bcf4.soil_arrays(s), pk.bcf4.air_phase(s));
     /*  6 */ if (slot(42) && s.WSS_SYSTEM_COUNT >= 1) WSS_FORMULATE(s);
     /*  7 */ if (s.IBACKTR == 1) {
                  UTIL_NR_BACKTRACK_CHECK(s);

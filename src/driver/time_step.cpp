@@ -215,7 +215,7 @@ void attempt_set_up(SharedData& s, Packages& pk) {
                 LUP1_ADVANCE(s, potential_et);
                 if (s.ITHTLUP == 1) s.NEXT_EVENT_TIME = std::min(s.NEXT_EVENT_TIME, s.LUP_NEXT_TIME);
             }
-    /* 6 */ if (on(s, 31)) IPT1_INTERCEPTION_STEP(s, potential_et);
+    /* 6 */ if (on(s, 31)) IPT1_INTERCEPTION_STEP(s, pk.ipt1, rate_array(s, pk, potential_et), pk.rsf4, s.DELT);
 }
 
 void attempt(SharedData& s, Packages& pk, RunState& run) {
@@ -314,8 +314,9 @@ void budget_phase(SharedData& s, Packages& pk, RunState&) {
                  }
     /* 24 FHB */ if (slot(30)) FHB1_BUDGET(s);
     /* 25 OLF */ if (s.OLF_NODE_COUNT >= 1) OLF1_BUDGET(s);
-    /* 26 IPT */ if (s.INDINS >= 1) IPT1_BUDGET_INTERCEPTION(s, potential_et_array(s));
-    /* 27 AET */ if (s.INDETR >= 1) AET1BD(s);
+    /* 26 IPT */ if (s.INDINS >= 1)
+                     IPT1_BUDGET_INTERCEPTION(s, pk.ipt1, rate_array(s, pk, potential_et_array(s)), pk.rsf4);
+    /* 27 AET */ if (s.INDETR >= 1) AET1BD(s, pk.ipt1);
     /* 28 WSS */ if (slot(42) && s.WSS_SYSTEM_COUNT >= 1) WSS_BUDGET(s);
     /* 29 CFP */ if (slot(45)) CFP1_BUDGET(s, pk.cfp1, pk.COC_UNIT, pk.LENUNIT);
 }

@@ -184,6 +184,15 @@ void check_options(const SharedData& s, const InterceptionPackage& p) {
                "(1X,'IPT1 ERROR: IFRACIPT =',I2,' NEEDS A TRANSPORT RUN WITH COMPLEX ET (INDETR > 0);',"
                "' RUN MODE',I2,', INDETR',I3,'.  STOPPING')",
                p.IFRACIPT, s.RUN_MODE, p.INDETR);
+    // Complex ET enters the flow equations only through the global system:
+    // without it, its budget entry would count water that never left the
+    // cells.
+    const bool global_solver = s.iunit(13) >= 1 || s.iunit(34) >= 1 || s.iunit(35) >= 1;
+    if (p.INDETR >= 1 && s.RUN_MODE != 2 && !global_solver)
+        refuse(s, "IPT: complex ET without a global-system solver",
+               "(1X,'IPT1 ERROR: COMPLEX ET (INDETR =',I3,') ACTS ONLY IN THE GLOBAL SYSTEM OF PG4, LMG OR PG5;',"
+               "' NONE OF THEM IS ON.  STOPPING')",
+               p.INDETR);
     if (p.INDETR == 3 && s.SOIL_FUNCTION_CODE > 10 && s.SOIL_FUNCTION_CODE != 13)
         refuse(s, "IPT: INDETR 3 with an air-phase soil function",
                "(1X,'IPT1 ERROR: INDETR = 3 CONVERTS SUCTIONS BY THE WATER-PHASE SOIL FUNCTIONS;',"
@@ -212,13 +221,19 @@ void define_units(SharedData& s, const InterceptionPackage& p) {
 }
 
 template <class T>
-void allocate(InterceptionPackage& p, std::vector<T>& array, std::size_t n, const char* name) {
+void allocate_or_stop(InterceptionPackage& p, std::vector<T>& array, std::size_t n, std::string_view name,
+                      std::string_view stop_text) {
     try {
         if (p.allocation_fails && p.allocation_fails(name)) throw std::bad_alloc();
         array.assign(n, T{});
     } catch (const std::bad_alloc&) {
-        stop_with("", std::string("allocating ") + name + " failed");
+        stop_with("", stop_text);
     }
+}
+
+template <class T>
+void allocate(InterceptionPackage& p, std::vector<T>& array, std::size_t n, const char* name) {
+    allocate_or_stop(p, array, n, name, std::string("allocating ") + name + " failed");
 }
 
 void allocate_transport_arrays(const SharedData& s, InterceptionPackage& p) {
@@ -230,7 +245,14 @@ void allocate_transport_arrays(const SharedData& s, InterceptionPackage& p) {
     allocate(p, p.CIPTLOS, species, "CIPTLOS");
 }
 
-void reserve_arrays(SharedData& s, InterceptionPackage& p) {
+}  // namespace
+
+void ipt1_allocate(InterceptionPackage& p, std::vector<float>& array, std::size_t n, std::string_view name,
+                   std::string_view stop_text) {
+    allocate_or_stop(p, array, n, name, stop_text);
+}
+
+void ipt1_reserve_arrays(SharedData& s, InterceptionPackage& p) {
     Workspaces& ws = s.ws;
     const int n = s.NCOL * s.NROW;
     const int cells = n * s.NLAY;
@@ -274,6 +296,8 @@ void reserve_arrays(SharedData& s, InterceptionPackage& p) {
     p.IPT_ZONE_ET_RATES_AT = reserve_if(zones, p.IPT_ET_ZONE_COUNT);
     p.elements_reserved = ws.X_NEXT_FREE - start;
 }
+
+namespace {
 
 // ---------------------------------------------------------------- static input
 
@@ -677,7 +701,7 @@ void IPT1_ALLOCATE(SharedData& s, InterceptionPackage& p) {
         list(s, "(',','ET INPUT ZONALLY, IN TIME-SERIES TABLE',/,'MAXIMUM NUMBER OF ZONES OF ET IN SIMULATION IS ',I10)",
              p.IPT_ET_ZONE_COUNT);
     allocate(p, p.IBNDIPT, area(s), "IBNDIPT");
-    reserve_arrays(s, p);
+    ipt1_reserve_arrays(s, p);
     allocate_transport_arrays(s, p);
     p.defined = true;
     list(s, "(1X,I10,' ELEMENTS IN X ARRAY ARE USED FOR INTERCEPTION',1X,'AND COMPLEX ET PACKAGE')",
@@ -705,6 +729,13 @@ void IPT1_READ_STATIC(SharedData& s, InterceptionPackage& p, const SoilFunctionA
         times_area(s, p.IPT_STORAGE(s));
     }
     convert_thresholds(s, p, soil, air);
+    // Complex ET reads the cell saturations, which the flow package keeps
+    // only for variably saturated layers or transport.
+    if (p.INDETR >= 1 && s.SATURATION_FLAG != 1)
+        refuse(s, "IPT: complex ET without cell saturations",
+               "(1X,'IPT1 ERROR: COMPLEX ET (INDETR =',I3,') NEEDS THE CELL SATURATIONS OF VARIABLY',"
+               "' SATURATED LAYERS OR OF A TRANSPORT RUN.  STOPPING')",
+               p.INDETR);
 }
 
 void IPT1_READ_PERIOD(SharedData& s, InterceptionPackage& p) {

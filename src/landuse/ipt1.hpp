@@ -10,6 +10,9 @@
 // period with their reuse flags, factors and the crop coefficient folded
 // into the potential evapotranspiration.
 //
+// The package's later parts (interception step, column rule, global-system
+// terms and budgets) are declared below the input routines.
+//
 // Volumes and rates are held per column (or per cell) as volumes and volume
 // rates: every depth or depth rate read is multiplied by the column area
 // DELR x DELC. Column arrays are NCOL x NROW, column fastest; cell arrays
@@ -21,6 +24,7 @@
 
 #include "aquifer/bcf4_saturation.hpp"
 #include "basic/shared_data.hpp"
+#include "boundaries/rsf4.hpp"
 
 namespace pelorin {
 
@@ -120,13 +124,16 @@ struct InterceptionPackage {
 // INDINS, INDETR and IPT_ET_SERIES_SWITCH. Refused: INDINS other than 0 and
 // 1; interception without the recharge package (the throughfall becomes its
 // recharge); IFRACIPT 1 where the fractions have no array; INDETR 3 with an
-// air-phase soil function other than the tabular one.
+// air-phase soil function other than the tabular one; complex ET in a run
+// without a global-system solver (PG4, LMG, PG5).
 void IPT1_ALLOCATE(SharedData& s, InterceptionPackage& p);
 
 // Read pass: the columns that take part, the species fractions, the canopy
 // parameter and initial storage (times the area), the soil evaporation
 // distribution and the six thresholds, converted to saturations by INDETR
-// (soil and air: the flow package's soil functions, for INDETR 3).
+// (soil and air: the flow package's soil functions, for INDETR 3). Complex
+// ET in a run without cell saturations (no variably saturated layers and no
+// transport) is refused at the end.
 void IPT1_READ_STATIC(SharedData& s, InterceptionPackage& p, const SoilFunctionArrays& soil,
                       const AirPhaseConstants& air);
 
@@ -150,5 +157,99 @@ void IPT1_READ_MET_CONSTANTS(SharedData& s, InterceptionPackage& p);
 // static input calls it; the overland period input calls it again after a
 // new IBOUNDOL.
 void ipt1_set_column_activity(SharedData& s, InterceptionPackage& p);
+
+// The reservation in X of the define step, by the options in p and the grid
+// of s: every offset of the package, in the order of the define step, and
+// elements_reserved. IPT1_ALLOCATE calls it after the option checks.
+void ipt1_reserve_arrays(SharedData& s, InterceptionPackage& p);
+
+// n zeros in `array`, outside X. A failed allocation, or one that the test
+// hook allocation_fails refuses under `name`, writes `stop_text` on the
+// console and stops the run (exit status 1).
+void ipt1_allocate(InterceptionPackage& p, std::vector<float>& array, std::size_t n, std::string_view name,
+                   std::string_view stop_text);
+
+// ---------------------------------------------------------------- interception step and complex ET
+//
+// Indices of a column (col, row): idx = (row - 1) NCOL + col; its cell in
+// layer k is node n(k) = (k - 1) NCOL NROW + idx, its overland node n(NLAY +
+// 1) = NCOL NROW NLAY + idx (the global node order). The column rule works
+// on the package's work vectors in X: heads H and saturations S in, the
+// transpiration T, evaporation E (both volume rates, positive when water
+// leaves) and the shares F out; place NLAY + 1 is the overland node.
+
+// The bed elevation and rill storage height of every overland node
+// (NCOL x NROW, 8-byte), as the column rule reads them; empty without
+// overland flow.
+struct OverlandSurface {
+    DoubleView bed;
+    DoubleView rill;
+};
+// The overland package's bed and rill planes while overland flow is on.
+OverlandSurface ipt1_overland_surface(SharedData& s);
+
+// Start of every attempt (coupled runs, step_length DELT). INDINS 1: the
+// canopy bucket of every column with IBNDIPT not 0, always from
+// IPT_STORAGE_OLD, so that a repeated attempt gives the same result:
+// capacity C = canopy parameter x LAI, available W = old storage +
+// precipitation x step, canopy evaporation e = min(C, W, step x potential);
+// IPT_STORAGE := max(0, min(C, W) - e), the throughfall max(0, W - C) / step
+// into the recharge package's RECH (marked freshly written),
+// IPT_PET_BELOW_CANOPY := potential - e / step. Complex ET without storage:
+// IPT_PET_BELOW_CANOPY := the potential. Columns with IBNDIPT 0 keep their
+// values. pet_in_use: IPT_PET, or the rates of the ET package (slot 5) or of
+// the ET-segments package (slot 41, which wins).
+void IPT1_INTERCEPTION_STEP(SharedData& s, InterceptionPackage& p, View<float> pet_in_use, RechargePackage& recharge,
+                            double step_length);
+
+// The column rule of column idx from H and S: transpiration of every cell
+// by the moisture stress factor of its saturation (the exponent C3, or C3
+// over the potential below the canopy with ITC3EP 0; times hphi3 while
+// SLC_ACTIVE is 1), the evaporation demand (1 - f) R taken from the
+// overland node by its depth factor and from the cells by their evaporation
+// factor, each through its share F (IEVAPOS 1: what the places above left
+// of the demand, from the overland node down; below an inactive place, or a
+// place whose share is closed, nothing evaporates). Cells with IBOUND 0
+// take nothing; fixed-head cells count like active ones. Reads nothing of
+// the global system.
+void IPT1_ET_DISTRIBUTION(SharedData& s, const InterceptionPackage& p, int idx, const OverlandSurface& surface);
+
+// H and S of column idx at the present state: HNEW of its nodes and
+// SATURATION of its cells clamped to 0 .. 1.
+void ipt1_column_state(SharedData& s, const InterceptionPackage& p, int idx);
+
+// Every flow iteration on the global-system path: the ET of every column
+// as sinks in NR_RHS, and its derivatives by forward differences over a
+// head step of 1e-5 (4-byte): with IEVAPOS 0 each place's own derivative on
+// its diagonal (all places shifted at once); otherwise each place shifted
+// alone, the derivative of every place of the column going to the existing
+// pattern entry (row of the place, column of the shifted node) and dropped
+// where the pattern has none. A shifted cell's saturation is formed as the
+// flow package forms it (soil and air: its soil functions); nodes with
+// IBOUND 0 or without a row take nothing.
+void IPT1_FORMULATE(SharedData& s, InterceptionPackage& p, const SoilFunctionArrays& soil,
+                    const AirPhaseConstants& air);
+
+// ---------------------------------------------------------------- budgets
+
+// Budget phase, INDINS > 0: the canopy bucket once more from the storage of
+// the step start (IPT_STORAGE and the throughfall in RECH rewritten), six
+// entries "INTERCEPT. STOR.", "PRECIPITATION   ", "EVP. CANOPY     ",
+// "RECH. TO GROUND ", "TOT PET POSSIBLE", "PET BELOW CANOPY" (the last two
+// with the same volume in and out), their zone flows (the first four, at
+// the overland node of the column, or its layer-1 cell without overland
+// flow, with the signs of the table), and while ICBCFL is not 0 the height
+// record on IPT_HEIGHT_UNIT and the six one-layer records on IPT_CBC_UNIT
+// (compact with ICBCFL 2). A steady period counts no storage change.
+void IPT1_BUDGET_INTERCEPTION(SharedData& s, InterceptionPackage& p, View<float> pet_in_use,
+                              RechargePackage& recharge);
+
+// Budget phase, INDETR > 0: the column rule at the converged heads and
+// saturations; the entry " ET AND EVP FLUX" (net outflow out, a column's net
+// inflow in), each node's flow -(E + T) in the nodal balance and its zone,
+// QIPT in flow-and-transport runs, and while ICBCFL is not 0 the records
+// " ET AND EVP FLUX", "EVAPORATION FLUX" (NLAY + 1 layers) and "TRANSPIRATN
+// FLUX" on IPT_ET_CBC_UNIT.
+void AET1BD(SharedData& s, InterceptionPackage& p);
 
 }  // namespace pelorin

@@ -1,14 +1,9 @@
-// Land use, water supply and the later interception steps, not built yet (see landuse_stubs.hpp).
+// Land use and water supply, not built yet (see landuse_stubs.hpp).
 #include "landuse/landuse_stubs.hpp"
 
 #include "utilities/not_built.hpp"
 
 namespace pelorin {
-
-void IPT1_INTERCEPTION_STEP(SharedData& s, RateArray) { stop_not_available(s, "IPT1_INTERCEPTION_STEP"); }
-void IPT1_FORMULATE(SharedData& s) { stop_not_available(s, "IPT1_FORMULATE"); }
-void IPT1_BUDGET_INTERCEPTION(SharedData& s, RateArray) { stop_not_available(s, "IPT1_BUDGET_INTERCEPTION"); }
-void AET1BD(SharedData& s) { stop_not_available(s, "AET1BD"); }
 
 void LUP1_ALLOCATE(SharedData& s) { stop_not_available(s, "LUP1 -- LAND USE CHANGE PACKAGE"); }
 void LUP1_READ_STATIC(SharedData& s) { stop_not_available(s, "LUP1_READ_STATIC"); }

@@ -109,5 +109,28 @@ TEST(OverlandDepthFunctions, NodeRelativeConductance) {
     EXPECT_NEAR(k, std::pow(0.5, 1.5), 1e-15);
 }
 
+// The depth factor: 0 at and below the floor, the full value from one band
+// height above it, s^(2 (1 - s)) times the full value between (s = 0.5 gives
+// 0.5^1 = 0.5, s = 0.25 gives 0.25^1.5 = 0.125); a negative full value is
+// scaled, not clipped.
+TEST(OverlandDepthFunctions, DepthConveyanceFactor) {
+    struct Case {
+        double h;
+        float q;
+        double factor;
+    };
+    const float z = 2.0f, b = 0.5f;
+    const Case cases[] = {
+        {1.0, 1.0f, 0.0},  {2.0, 1.0f, 0.0},   {2.25, 1.0f, 0.5},   {2.125, 1.0f, 0.125},
+        {2.5, 1.0f, 1.0},  {7.0, 3.0f, 3.0},   {2.25, -2.0f, -1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("h = " + std::to_string(c.h) + ", q = " + std::to_string(c.q));
+        double factor = -99.0;
+        UTIL_DEPTH_CONVEYANCE_FACTOR(z, c.h, factor, b, c.q);
+        EXPECT_NEAR(factor, c.factor, 1e-15);
+    }
+}
+
 }  // namespace
 }  // namespace pelorin

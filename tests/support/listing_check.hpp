@@ -39,5 +39,9 @@ struct BudgetTable {
 };
 // Every volumetric budget table of a listing, in order.
 std::vector<BudgetTable> budget_tables(const std::vector<std::string>& lines);
+// The percent discrepancy of a table's rates, 100 (in - out) / ((in + out) /
+// 2), from the printed term rates: finer than the two decimals the table
+// prints it with.
+double rate_percent_discrepancy(const BudgetTable& table);
 
 }  // namespace pelorin::test

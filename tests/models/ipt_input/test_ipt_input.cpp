@@ -14,8 +14,9 @@
 //
 // The driver's define and read passes run in-process, then the period
 // input of the basic model, the recharge and the interception packages in
-// the period loop's order: the interception step that follows in a run
-// belongs to the package's next part.
+// the period loop's order (the interception step, the complex-ET terms and
+// the budgets that follow in a run have fixtures of their own:
+// ipt_canopy_bucket, ipt_complex_et_column).
 #include <gtest/gtest.h>
 
 #include <array>
@@ -755,6 +756,16 @@ TEST(IptInput, OptionsWithoutAMeaningAreRefused) {
          " IPT1 ERROR: INDETR = 1 DIVIDES THE MOISTURE CONTENTS BY THE SECONDARY STORAGE; LAYER   2 HAS NONE.  STOPPING"},
         {"INDETR 3 by soil functions with a forced layer", with_forced_layer(3, "vg.bcf"), {},
          " IPT1 ERROR: INDETR = 3 NEEDS THE SOIL PARAMETERS OF EVERY CELL; LAYER   2 HAS NONE.  STOPPING"},
+        // Complex ET acts only in the global system, and reads the cell
+        // saturations, which a flow-only run keeps only with variably
+        // saturated layers.
+        {"complex ET with a cell-system solver",
+         [](const fs::path& d) { edit_file(d, "ipt.nam", "PG4 19 r.pg4", "SIP 19 r.pg4"); }, {},
+         " IPT1 ERROR: COMPLEX ET (INDETR =  2) ACTS ONLY IN THE GLOBAL SYSTEM OF PG4, LMG OR PG5; NONE OF THEM IS "
+         "ON.  STOPPING"},
+        {"complex ET without cell saturations", with_confined_top(2), {},
+         " IPT1 ERROR: COMPLEX ET (INDETR =  2) NEEDS THE CELL SATURATIONS OF VARIABLY SATURATED LAYERS OR OF A "
+         "TRANSPORT RUN.  STOPPING"},
     };
     std::vector<Case> all(std::begin(cases), std::end(cases));
     all.insert(all.end(), std::begin(layers), std::end(layers));
