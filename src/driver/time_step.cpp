@@ -22,6 +22,7 @@
 #include "newton/global_system.hpp"
 #include "observations/observation_stubs.hpp"
 #include "overland/overland_stubs.hpp"
+#include "overland/surface_depth_factors.hpp"
 #include "streams/stream_stubs.hpp"
 #include "transport/transport_stubs.hpp"
 #include "utilities/helpers.hpp"
@@ -147,6 +148,10 @@ struct EtSeries {
     double SharedData::*next_time;
 };
 
+// The channel segments whose bed floors the channel heads: the channel
+// package is not built, so there are none.
+ChannelSegmentTable channel_segment_table(Packages&) { return {}; }
+
 }  // namespace
 
 void set_ato_iteration_effort(SharedData& s) {
@@ -168,7 +173,7 @@ void step_start(SharedData& s, Packages& pk, RunState& run) {
                 s.RESTART_READ_FLAG = 1;
             }
     /* 3 */ if (s.ISS != 1 || s.KSTP == 1) clear_global_matrix(s);
-    /* 4 */ OLF1_HEAD_FLOOR(s);
+    /* 4 */ OLF1_HEAD_FLOOR(s, channel_segment_table(pk));
     /* 5 */ BAS5_ADVANCE(s, step_start_copies(s, pk));
     /* 6 */ if (s.NDENS >= 1) density_step_start(s, pk, run);
     /* 7 */ if (s.LURULE > 0 && s.IOLDTR == 1) RUL1_STORE_TRIGGER_HISTORY(s);

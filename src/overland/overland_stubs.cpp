@@ -5,19 +5,12 @@
 
 namespace pelorin {
 
-void OLF1_FORMULATE(SharedData& s) { stop_not_available(s, "OLF1_FORMULATE"); }
-void OLF1_REL_CONDUCTANCE_GRID(SharedData& s) { stop_not_available(s, "OLF1_REL_CONDUCTANCE_GRID"); }
-void OLF1_REL_CONDUCTANCE_NODES(SharedData& s) { stop_not_available(s, "OLF1_REL_CONDUCTANCE_NODES"); }
 void OLF1_BUDGET(SharedData& s) { stop_not_available(s, "OLF1_BUDGET"); }
-
 
 void SWCPL_ALLOCATE(SharedData& s) { stop_not_available(s, "SWCPL_ALLOCATE"); }
 void SWCPL_ZERO(SharedData& s) { stop_not_available(s, "SWCPL_ZERO"); }
 void SWCPL_OLF_LAGGED_FLUX_TO_GW(SharedData& s) { stop_not_available(s, "SWCPL_OLF_LAGGED_FLUX_TO_GW"); }
 void SWCPL_CHF_LAGGED_FLUX_TO_GW(SharedData& s) { stop_not_available(s, "SWCPL_CHF_LAGGED_FLUX_TO_GW"); }
 void SWCPL_COPY_REAL(SharedData& s) { stop_not_available(s, "SWCPL_COPY_REAL"); }
-
-// Without overland and channel nodes there is no surface head to raise.
-void OLF1_HEAD_FLOOR(SharedData&) {}
 
 }  // namespace pelorin

@@ -1,0 +1,56 @@
+#pragma once
+// The depth factors of the surface domains, used wherever a surface node
+// exchanges water (with the aquifer, with its neighbours, with a channel, a
+// well or a water-supply system) or loses it to evaporation: a rate is
+// scaled by how much water stands above the bed relative to a depth scale
+// (the height of the depressions that store it, or of a band of its own).
+// Beside them, the evaporation sink of ponded overland water and the floor
+// that keeps surface heads at or above the bed at the start of a time step.
+//
+// Both factors are f(s) = s^(2 (1 - s)) of a relative depth s: 0 for s at
+// or below 0, 1 for s at or above 1, continuous, with slope 0 at s = 1.
+// Every surface routine of the system takes them from here.
+#include <span>
+
+#include "basic/shared_data.hpp"
+
+namespace pelorin {
+
+// f of s = (h - z) / (2 d), all 8-byte: 1 for s > 1, s^(2 (1 - s)) for
+// 0 < s <= 1, 0 otherwise. Callers pass half their depth scale as d (half
+// the rill height of a node or segment), so s is the depth over that scale.
+void SWCPL_DEPTH_FRACTION(double h, double& f, double z, double d);
+
+// r = q f(s) with s = (h - z) / d, z and d widened from 4 bytes: 0 for
+// s <= 0, q s^(2 (1 - s)) for 0 < s < 1, q for s >= 1. q keeps its sign: a
+// negative rate is scaled like a positive one, never clipped. A scale d of 0
+// is not guarded.
+void UTIL_DEPTH_CONVEYANCE_FACTOR(float z, double h, double& r, float d, float q);
+
+// The evaporation of ponded water on the overland rows of the global
+// system, linearised about HNEW: at every overland node n with IBOUNDOL
+// above 0 and a row in the pattern, the rate q = E(n) F(g) (1 - A(n)) in
+// 4-byte arithmetic (g = SUBSURFACE_NODE_COUNT + n; E and A per overland
+// node, F per global node, as the interception package keeps them) is
+// scaled by UTIL_DEPTH_CONVEYANCE_FACTOR over the depth scale 0.01 above
+// the bed; its slope b is the difference over 1e-5, rounded to 4 bytes;
+// NR_A(g, g) -= b and NR_RHS(g) += e - b h. Fixed-head and inactive nodes
+// take nothing: their rows carry no flow terms.
+void SWCPL_OLF_EVAP_TERMS(SharedData& s, std::span<const float> E, std::span<const float> F,
+                          std::span<const float> A);
+
+// The segment properties of the channel package: 8-byte, column-major,
+// LDSEG rows (the channel node count, at least 1) by 11 columns; column 5
+// is the bed elevation. Empty while the channel package is off.
+struct ChannelSegmentTable {
+    DoubleView SEGPROP;
+    int LDSEG = 1;
+};
+
+// Start of every time step, before HNEW is copied into HOLD: with ISCHEME
+// (IOLFCPL) above 0 every overland head below its bed is raised to it; with
+// ISCHEMEC (ICHFCPL) above 0 every channel head below its segment's bed is
+// raised to it. Nodes of every activity state are raised.
+void OLF1_HEAD_FLOOR(SharedData& s, const ChannelSegmentTable& channel);
+
+}  // namespace pelorin
