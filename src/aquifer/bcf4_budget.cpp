@@ -69,8 +69,7 @@ void storage_budget(SharedData& s, Bcf4Package& p, int record_mode) {
                 const double v = released_volume(s, slabs, k, c);
                 const double q = v / s.DELT;
                 if (record_mode != BCF4_NO_RECORD) buff(n) = static_cast<float>(q);
-                BUDGET_ADD_NODAL_FLOW(s, n, -q);
-                BUDGET_ADD_ZONE_FLOW(s, n, q);
+                BUDGET_ADD_NODE_FLOW(s, n, q);
                 if (v < 0.0) stored -= v;
                 if (v > 0.0) released += v;
             }
@@ -171,7 +170,7 @@ void BCF4_BUDGET_CONSTANT_HEAD(SharedData& s, Bcf4Package& p, int& record_mode, 
                     const float x4 = static_cast<float>(x);
                     if (x4 < 0.0f) outflow -= x;
                     if (x4 > 0.0f) inflow += x;
-                    if (x4 != 0.0f && (b > 0 || s.ZONE_CH_TO_CH_FLAG != 0)) BUDGET_ADD_ZONE_FLOW(s, na, x);
+                    if (x4 != 0.0f && (b > 0 || s.ZONE_CH_TO_CH_FLAG > 0)) BUDGET_ADD_ZONE_FLOW(s, na, x);
                     BUDGET_ADD_NODAL_FLOW(s, na, x);
                     rate += x;
                 }

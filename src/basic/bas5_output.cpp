@@ -7,6 +7,7 @@
 
 #include "basic/bas5_io.hpp"
 #include "basic/budget.hpp"
+#include "observations/nfb.hpp"
 #include "overland/olf1_depth_functions.hpp"
 #include "utilities/budget_records.hpp"
 #include "utilities/fortran_io.hpp"
@@ -238,9 +239,6 @@ void output_channel_depth_stub(SharedData& s) {
 // WL5_SAVE_HEADS: the multi-node-well node heads under the head flags.
 void save_well_node_heads_stub(SharedData& s) { not_in_this_build(s, "MULTI-NODE WELL HEAD OUTPUT"); }
 
-// NFB_SAVE: the nodal flux balance of the step (ALISTMB) to its file.
-void save_nodal_balance_stub(SharedData& s) { not_in_this_build(s, "NODAL FLUX BALANCE OUTPUT"); }
-
 }  // namespace
 
 // ---------------------------------------------------------------- entry points
@@ -312,7 +310,7 @@ void BAS5_OUTPUT(SharedData& s) {
             if (s.OLF_NODE_COUNT > 0) output_overland_depth(s, printed);
             if (s.MXCHN > 0) output_channel_depth_stub(s);
         }
-        if (s.NODAL_BALANCE_FLAG != 0) save_nodal_balance_stub(s);
+        if (s.NODAL_BALANCE_FLAG != 0) NFB_SAVE(s);
     }
 
     if (s.IBUDFL != 0) {

@@ -12,10 +12,11 @@
 //   2. For every flow Q of a term, at global node n (1-based, the order of
 //      HNEW), with Q positive when the budget table counts it as inflow:
 //        BUDGET_ADD_NODE_FLOW(s, n, Q)
-//      adds Q to the nodal balance and to the term's zone flows. A routine
-//      whose nodal-balance sign differs from its budget sign (storage: the
-//      balance takes water taken into storage) calls the two halves instead:
-//        BUDGET_ADD_NODAL_FLOW(s, n, -released)  and  BUDGET_ADD_ZONE_FLOW(s, n, released).
+//      adds Q to the nodal balance and to the term's zone flows. Storage
+//      terms too: water released from storage enters the node (Q > 0), water
+//      taken into storage leaves it, so that the net flow of a node whose
+//      equation is closed is 0. A routine that needs only one side calls
+//      the halves BUDGET_ADD_NODAL_FLOW and BUDGET_ADD_ZONE_FLOW.
 //      A flow F between two nodes p and q, positive from p into q (a face
 //      flow, an exchange between domains):
 //        BUDGET_ADD_NODE_TO_NODE_FLOW(s, p, q, F, face)

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "basic/workspace.hpp"
+#include "streams/stream_lake_interface.hpp"
 
 namespace pelorin {
 
@@ -29,6 +30,10 @@ extern const std::array<const char*, IUNIT_SLOTS> PACKAGE_NAME_TABLE;
 
 // The 4-byte value 1.0E30 widened: "no further change" of a time series.
 constexpr double NO_NEXT_TIME = static_cast<double>(1.0e30f);
+
+// The domains of the zone budget beside the subsurface cells, in the order
+// of SharedData::ZNB_DOMAIN_TABLE.
+enum ZnbDomain : int { ZNB_OVERLAND = 0, ZNB_CHANNEL = 1, ZNB_WELLS = 2 };
 
 // One entry of the volumetric budget table: cumulative volumes and rates,
 // each in and out, 4-byte reals, with the term's 16-character label.
@@ -436,6 +441,18 @@ struct SharedData {
     std::vector<std::int32_t> ZONE_NUMBERS;
     std::vector<double> ZONE_FLOWS;
     std::vector<double> ZONE_PAIR_FLOWS, ZONE_PAIR_FLOWS_H2, ZONE_PAIR_FLOWS_H1, ZONE_PAIR_FLOWS_VERT;
+    // Where the zones of the overland, channel and multi-node-well nodes come
+    // from (entries in ZnbDomain order), set by the zone budget's define
+    // step: the IUNIT slot of the domain's package and the zone source, 0 no
+    // zones (every node of the domain in zone 0), 1 read from the zone file,
+    // 2 taken from the subsurface zones. An exchange between a surface
+    // domain and the subsurface enters the zone pair flows only while that
+    // domain's source is 1.
+    struct ZoneDomain {
+        int slot;
+        int source;
+    };
+    std::array<ZoneDomain, 3> ZNB_DOMAIN_TABLE{{{25, 0}, {26, 0}, {37, 0}}};
 
     // ------------------------------------------------------------ overland flow and the decoupled surface iteration
     // The overland static block in X, reserved by the overland define step
@@ -537,6 +554,11 @@ struct SharedData {
     View<float> DENSITY_SPECIES_REF() {
         return ws.x_real(DENSITY_SPECIES_REF_AT, TRANSPORT_ARRAYS_RESERVED ? 3 * static_cast<std::size_t>(NDENS) : 0);
     }
+
+    // ------------------------------------------------------------ streams, lakes and gages
+    // The counts and arrays that the stream packages, the lakes of version 3
+    // and the gages exchange (NUMGAGE above is the gages' count).
+    StreamLakeInterface stream_lake;
 };
 
 }  // namespace pelorin

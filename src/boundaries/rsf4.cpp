@@ -348,8 +348,7 @@ void ponded_storage_budget(SharedData& s, RechargePackage& p) {
         const double released = -(d1 - d0) * pond.area * pond.porosity;
         const double rate = released / s.DELT;
         if (mode != 0) buff(k) = static_cast<float>(rate);
-        BUDGET_ADD_NODAL_FLOW(s, n, -rate);
-        BUDGET_ADD_ZONE_FLOW(s, n, rate);
+        BUDGET_ADD_NODE_FLOW(s, n, rate);
         if (released > 0.0) volume_in += released;
         if (released < 0.0) volume_out -= released;
     });

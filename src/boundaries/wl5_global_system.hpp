@@ -6,6 +6,7 @@
 // all the same, each stops the run. The package replaces this file when it
 // is built.
 #include <cstdint>
+#include <vector>
 
 #include "basic/shared_data.hpp"
 
@@ -18,6 +19,14 @@ void WL5_MATRIX_CONNECTIONS(SharedData& s, int pass);
 // First and last layer of well w (1..MXFWEL5): values 2 and 3 of its column
 // of the well table.
 void WL5_WELL_LAYER_RANGE(const SharedData& s, int w, int& first_layer, int& last_layer);
+// Where multi-node well w stands: the first four values of its row of the
+// well table (first layer, last layer, row, column) truncated to integers.
+struct Wl5WellPlace {
+    int first_layer = 0, last_layer = 0, row = 0, column = 0;
+};
+// The places of wells 1..MXFWEL5, for the zone budget; empty while the run
+// has no multi-node wells.
+std::vector<Wl5WellPlace> WL5_WELL_PLACES(const SharedData& s);
 // Table of the largest well-node change of iterations 1..n with its well and
 // layer, on the listing unit.
 void WL5_PRINT_MAX_HEAD_CHANGE(SharedData& s, int n);

@@ -13,6 +13,10 @@ void CHF1_BUDGET(SharedData& s) { stop_not_available(s, "CHF1_BUDGET"); }
 void CHF1_RECHARGE_TO_CHANNELS(SharedData& s, View<float>, View<float>, int, double&, double&) {
     stop_not_available(s, "CHF1_RECHARGE_TO_CHANNELS");
 }
+std::vector<int> CHF1_CHANNEL_CELLS(const SharedData& s) {
+    if (s.MXCHN <= 0) return {};
+    stop_not_available(s, "CHF1_CHANNEL_CELLS");
+}
 
 void RUL1_READ_STATIC(SharedData& s) { stop_not_available(s, "RUL1_READ_STATIC"); }
 void RUL1_STORE_TRIGGER_HISTORY(SharedData& s) { stop_not_available(s, "RUL1_STORE_TRIGGER_HISTORY"); }

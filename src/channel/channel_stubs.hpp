@@ -3,6 +3,8 @@
 // step stops the run with the line that the package is not available in this
 // build; the other steps are never reached. The channel package replaces this
 // file when it is built.
+#include <vector>
+
 #include "basic/shared_data.hpp"
 
 namespace pelorin {
@@ -19,6 +21,10 @@ void CHF1_BUDGET(SharedData& s);
 // the nodal balance, the zone flows and the two rates).
 void CHF1_RECHARGE_TO_CHANNELS(SharedData& s, View<float> RECH, View<float> recharge_mass_flux, int cbc_mode,
                                double& rate_in, double& rate_out);
+
+// The subsurface cell (node number) to which each channel node 1..MXCHN is
+// connected, for the zone budget; empty while the run has no channel nodes.
+std::vector<int> CHF1_CHANNEL_CELLS(const SharedData& s);
 
 void RUL1_READ_STATIC(SharedData& s);
 void RUL1_STORE_TRIGGER_HISTORY(SharedData& s);

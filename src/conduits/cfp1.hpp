@@ -3,8 +3,10 @@
 // joined by tubes inside the grid (mode 1), as conduit layers whose face
 // conductances turn turbulent (mode 2), or both (any other mode). This header
 // holds the read pass: the conduit input file, its water properties and the
-// conduit output control. The later steps of the life cycle are in
+// conduit output control; the network step that closes the pipe read is in
+// cfp1_network.hpp. The later steps of the life cycle are in
 // conduit_stubs.hpp until they are built.
+#include <optional>
 #include <string_view>
 
 #include "basic/shared_data.hpp"
@@ -47,5 +49,8 @@ void CFP1_READ_CHECKED_VALUE(int& value, int unit, int list_unit, std::string_vi
 // layer keeps no top or no bottom slab (types 0, 1 and 2, pseudo-soil
 // layers aside).
 bool conduit_cell_top_bottom(SharedData& s, int column, int row, int layer, float& top, float& bottom);
+// The same one at a time: nothing where the layer keeps no such slab.
+std::optional<float> conduit_cell_top(SharedData& s, int column, int row, int layer);
+std::optional<float> conduit_cell_bottom(SharedData& s, int column, int row, int layer);
 
 }  // namespace pelorin

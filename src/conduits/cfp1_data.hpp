@@ -19,6 +19,7 @@
 // array is tube t (the t-th tube line).
 #include <array>
 #include <cassert>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -205,6 +206,12 @@ struct ConduitData {
     ConduitArray<std::int32_t> CL_TURB_COL;
     ConduitArray<std::int32_t> CL_TURB_CODE;
 };
+
+// True when the node's head is fixed: its FIXED_HEAD is not -1 (within
+// 1e-30). Every other node has its head computed.
+inline bool is_fixed_head_node(const ConduitData& c, int node) {
+    return !(std::abs(c.FIXED_HEAD(node) + 1.0) < 1e-30);
+}
 
 // Creates the pipe arrays with their extents (MXNODE, MXTUBE and the grid
 // must be set), all zero, and sets CFP_NR_ORDER to MXNODE.

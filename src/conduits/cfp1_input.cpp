@@ -11,6 +11,7 @@
 #include "aquifer/bcf4.hpp"
 #include "boundaries/list_package.hpp"
 #include "conduits/cfp1.hpp"
+#include "conduits/cfp1_lines.hpp"
 #include "conduits/cfp1_water.hpp"
 #include "utilities/fortran_io.hpp"
 #include "utilities/opener.hpp"
@@ -24,14 +25,9 @@ constexpr int LABEL_LENGTH = 80;
 constexpr const char* INPUT_PROMPT = "INPUT FOR CONDUIT FLOW PROCESS (CFP) PACKAGE  ";
 const std::string DASHES(33, '-');
 
-// ---------------------------------------------------------------- listing and console
-
-template <class... A>
-void list_free(const SharedData& s, const A&... items) {
-    fio::check_write(fio::write_list(s.LIST_UNIT, items...));
-}
-void list_text(const SharedData& s, std::string_view text) { fio::check_write(fio::write_line(s.LIST_UNIT, text)); }
-void console_text(std::string_view text) { fio::check_write(fio::write_line(0, text)); }
+using conduit_lines::console_text;
+using conduit_lines::list_free;
+using conduit_lines::list_text;
 
 // A rejection of a value read: one listing line naming the record and the
 // value, then the stop.
@@ -320,12 +316,24 @@ void warn_unused_companions(int coc_unit, int crch_unit) {
 
 }  // namespace
 
+std::optional<float> conduit_cell_top(SharedData& s, int column, int row, int layer) {
+    const int slab = BCF4_TOP_SLAB(s, layer);
+    if (slab < 1) return std::nullopt;
+    return s.TOP()(static_cast<std::size_t>(bcf4_slab_cell(s, slab, row, column)));
+}
+
+std::optional<float> conduit_cell_bottom(SharedData& s, int column, int row, int layer) {
+    const int slab = BCF4_BOTTOM_SLAB(s, layer);
+    if (slab < 1) return std::nullopt;
+    return s.BOTTOM()(static_cast<std::size_t>(bcf4_slab_cell(s, slab, row, column)));
+}
+
 bool conduit_cell_top_bottom(SharedData& s, int column, int row, int layer, float& top, float& bottom) {
-    const int top_slab = BCF4_TOP_SLAB(s, layer);
-    const int bottom_slab = BCF4_BOTTOM_SLAB(s, layer);
-    if (top_slab < 1 || bottom_slab < 1) return false;
-    top = s.TOP()(static_cast<std::size_t>(bcf4_slab_cell(s, top_slab, row, column)));
-    bottom = s.BOTTOM()(static_cast<std::size_t>(bcf4_slab_cell(s, bottom_slab, row, column)));
+    const std::optional<float> t = conduit_cell_top(s, column, row, layer);
+    const std::optional<float> b = conduit_cell_bottom(s, column, row, layer);
+    if (!t || !b) return false;
+    top = *t;
+    bottom = *b;
     return true;
 }
 

@@ -5,7 +5,6 @@
 
 namespace pelorin {
 
-void CFP1_PROCESS_NETWORK(SharedData& s, ConduitData&) { stop_not_available(s, "CFP1_PROCESS_NETWORK"); }
 void CFP1RCH1RP(SharedData& s, ConduitData&, int) { stop_not_available(s, "CFP1RCH1RP"); }
 void CFP1_WRITE_TURBLAM(SharedData& s, ConduitData&) { stop_not_available(s, "CFP1_WRITE_TURBLAM"); }
 void CFP1_ADVANCE_EXCHANGE(SharedData& s, ConduitData&, int) { stop_not_available(s, "CFP1_ADVANCE_EXCHANGE"); }

@@ -1,16 +1,14 @@
 #pragma once
 // The steps of the conduit flow process that are not built yet. Each stops
 // the run with the line that it is not available in this build. The read
-// pass (CFP1AR, cfp1.hpp) is built; a run with the conduit process stops at
-// its first later step: the network step of the pipe read, or the period
+// pass (CFP1AR, cfp1.hpp) with its network step (cfp1_network.hpp) is built;
+// a run with the conduit process stops at its first later step, the period
 // input.
 #include "basic/shared_data.hpp"
 #include "conduits/cfp1_data.hpp"
 
 namespace pelorin {
 
-// The closing step of the pipe-mode read (network check and geometry).
-void CFP1_PROCESS_NETWORK(SharedData& s, ConduitData& c);
 void CFP1RCH1RP(SharedData& s, ConduitData& c, int CRCH_UNIT);
 void CFP1_WRITE_TURBLAM(SharedData& s, ConduitData& c);
 void CFP1_ADVANCE_EXCHANGE(SharedData& s, ConduitData& c, int CRCH_UNIT);

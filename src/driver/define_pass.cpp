@@ -13,8 +13,10 @@
 #include "landuse/landuse_stubs.hpp"
 #include "newton/nr_backtracking.hpp"
 #include "observations/observation_stubs.hpp"
+#include "observations/znb1.hpp"
 #include "overland/overland_stubs.hpp"
 #include "solvers/solver_choice.hpp"
+#include "streams/sfr2/sfr2.hpp"
 #include "streams/stream_stubs.hpp"
 #include "transport/tra1.hpp"
 #include "transport/transport_stubs.hpp"
@@ -71,7 +73,7 @@ void define_pass(SharedData& s, Packages& pk, RunState& run) {
     /* 36 HFB */ if (on(16)) HFB1_ALLOCATE(s);
     /* 37 SUB */ if (on(43)) SUB1_DEFINE(s, s.ISS, 1, 0);
     /* 38 SFR */ if (on(38)) {
-                     if (s.SFR_VERSION_SWITCH == 1) SFR2_ALLOCATE(s);
+                     if (s.SFR_VERSION_SWITCH == 1) SFR2_ALLOCATE(s, pk.sfr2);
                      else SFR1_ALLOCATE(s);
                  }
     /* 39 LK3 */ if (on(39)) {
@@ -88,7 +90,7 @@ void define_pass(SharedData& s, Packages& pk, RunState& run) {
     /* 47 PCN */ if (s.RUN_MODE != 0 && on(23)) PCN1_ALLOCATE(s);
     /* 48 LUP */ if (on(42)) LUP1_ALLOCATE(s);
     /* 49 OBS */ if (on(28)) OBS1_ALLOCATE(s);
-    /* 50 ZNB */ if (on(44)) ZNB1_DEFINE(s);
+    /* 50 ZNB */ if (on(44)) ZNB1_DEFINE(s, pk.znb1);
     /*       */ check_surface_solver(s);  // surface nodes need a solver of the global system
 
     allocate_workspaces(s, run);

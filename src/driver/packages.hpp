@@ -19,6 +19,7 @@
 #include "overland/olf1.hpp"
 #include "conduits/cfp1_data.hpp"
 #include "landuse/ipt1.hpp"
+#include "observations/znb1.hpp"
 #include "solvers/de45.hpp"
 #include "solvers/pcg2.hpp"
 #include "solvers/pcg4.hpp"
@@ -26,6 +27,7 @@
 #include "solvers/samg.hpp"
 #include "solvers/sip1.hpp"
 #include "solvers/sor1.hpp"
+#include "streams/sfr2/sfr2.hpp"
 #include "transport/tra1.hpp"
 
 namespace pelorin {
@@ -54,7 +56,9 @@ struct Packages {
     Pcg4Package pcg4;   // conjugate gradients / ORTHOMIN on the global system, slot 13
     Pcg5Package pcg5;   // incomplete factorisation and accelerations on the global system, slot 35
     SamgPackage samg;   // algebraic multigrid on the global system, slot 34
+    ZoneBudgetPackage znb1;  // zone budgets, slot 44
     TransportPackage tra1;  // basic transport options and arrays, slot 17 (every transport run)
+    Sfr2Package sfr2;   // streamflow routing, newer form, slot 38 (SFR_VERSION_SWITCH 1)
     ConduitData cfp1;   // conduit flow process, slot 45
     // The driver's values that the conduit read returns and the later
     // conduit steps take: the output-control and recharge units and the

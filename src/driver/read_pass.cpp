@@ -2,18 +2,20 @@
 #include "aquifer/aquifer_stubs.hpp"
 #include "basic/bas5.hpp"
 #include "boundaries/boundary_stubs.hpp"
+#include "boundaries/wl5_global_system.hpp"
 #include "channel/channel_stubs.hpp"
 #include "chemistry/chemistry_stubs.hpp"
 #include "conduits/cfp1.hpp"
-#include "conduits/conduit_stubs.hpp"
+#include "conduits/cfp1_network.hpp"
 #include "driver/decisions.hpp"
 #include "driver/passes.hpp"
 #include "lakes/lake_stubs.hpp"
 #include "landuse/ipt1.hpp"
 #include "landuse/landuse_stubs.hpp"
 #include "newton/global_system.hpp"
-#include "observations/observation_stubs.hpp"
+#include "observations/znb1.hpp"
 #include "overland/overland_stubs.hpp"
+#include "streams/sfr2/sfr2.hpp"
 #include "streams/stream_stubs.hpp"
 #include "transport/tra1.hpp"
 #include "transport/transport_stubs.hpp"
@@ -65,7 +67,7 @@ void read_pass(SharedData& s, Packages& pk, RunState&) {
     /* 23 FHB */ if (on(30)) FHB1_READ_STATIC(s);
     /* 24 SUB */ if (on(43)) SUB1_READ_STATIC(s);
     /* 25 SFR */ if (on(38)) {
-                     if (s.SFR_VERSION_SWITCH == 1) SFR2_READ_STATIC(s, FIRST_READING);
+                     if (s.SFR_VERSION_SWITCH == 1) SFR2_READ_STATIC(s, pk.sfr2, FIRST_READING);
                      else SFR1_READ_STATIC(s, FIRST_READING);
                  }
     /* 26 GAG */ if (on(40) && s.NUMGAGE >= 1) GAGE_READ_STATIC(s);
@@ -77,7 +79,7 @@ void read_pass(SharedData& s, Packages& pk, RunState&) {
     /* 29 SLC */ if (on(33)) SLC_ALLOCATE(s);
     /* 30 IPT */ if (on(31)) IPT1_READ_STATIC(s, pk.ipt1, pk.bcf4.soil_arrays(s), pk.bcf4.air_phase(s));
     /* 31 LUP */ if (on(42)) LUP1_READ_STATIC(s);
-    /* 32 ZNB */ if (on(44)) ZNB1_READ_STATIC(s);
+    /* 32 ZNB */ if (on(44)) ZNB1_READ_STATIC(s, pk.znb1, CHF1_CHANNEL_CELLS(s), WL5_WELL_PLACES(s));
     /* 33 CFP */ if (on(45)) CFP1AR(s, pk.cfp1, pk.COC_UNIT, pk.CRCH_UNIT, pk.LENUNIT, CFP1_PROCESS_NETWORK);
     /* 34 TMP */ if (on(46)) {
                      TMP1_READ_STATIC(s);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "basic/bas5.hpp"
+#include "streams/stream_lake_interface.hpp"
 #include "utilities/fortran_io.hpp"
 #include "utilities/helpers.hpp"
 #include "utilities/opener.hpp"
@@ -159,9 +160,11 @@ void NAME_RUN(SharedData& s, const std::vector<std::string>& args) {
 }
 
 void START_UP(SharedData& s, const std::vector<std::string>& args) {
-    // The start values are the member initialisers of SharedData; the start-up
-    // initialisers of the stream, lake and gage interfaces are those of their
-    // package structs.
+    // The start values are the member initialisers of SharedData; the
+    // start-up defaults of the stream, lake and gage interfaces follow.
+    SFR_INIT_POINTERS(s);
+    LAK3_INIT_POINTERS(s);
+    GAGE_INIT_POINTERS(s);
     write_banner();
     UTIL_PAUSE(1);
     console("Allocating array space, please wait.....");

@@ -21,6 +21,7 @@
 #include "landuse/landuse_stubs.hpp"
 #include "newton/global_system.hpp"
 #include "observations/observation_stubs.hpp"
+#include "observations/znb1.hpp"
 #include "overland/overland_stubs.hpp"
 #include "overland/surface_depth_factors.hpp"
 #include "streams/stream_stubs.hpp"
@@ -352,10 +353,10 @@ void per_step_transport(SharedData& s, Packages&, RunState&) {
     /* 8 */ TRA1_SOLVE(s);
 }
 
-bool end_of_step(SharedData& s, Packages&, RunState& run) {
+bool end_of_step(SharedData& s, Packages& pk, RunState& run) {
     /* 1 */ s.PREVIOUS_DELT = static_cast<float>(s.DELT);
     /* 2 */ if (on(s, 28)) OBS1_OUTPUT(s);
-    /* 3 */ if (on(s, 44)) ZNB1_OUTPUT(s);
+    /* 3 */ if (on(s, 44)) ZNB1_OUTPUT(s, pk.znb1);
     /* 4 */ if (on(s, 22)) {
                 if (s.IATOEND == 1) return true;
                 if (s.IATOSTOP == 1) stop_run(EXIT_NOT_CONVERGED, "time step below the minimum length");

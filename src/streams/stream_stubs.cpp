@@ -5,8 +5,6 @@
 
 namespace pelorin {
 
-void SFR2_ALLOCATE(SharedData& s) { stop_not_available(s, "SFR2 -- STREAMFLOW ROUTING PACKAGE"); }
-void SFR2_READ_STATIC(SharedData& s, int) { stop_not_available(s, "SFR2_READ_STATIC"); }
 void SFR2_READ_PERIOD(SharedData& s) { stop_not_available(s, "SFR2_READ_PERIOD"); }
 void SFR2_FORMULATE(SharedData& s) { stop_not_available(s, "SFR2_FORMULATE"); }
 void SFR2BD(SharedData& s) { stop_not_available(s, "SFR2BD"); }

@@ -1,19 +1,21 @@
 #pragma once
-// Stream packages and gages, not built yet: the streamflow-routing packages
-// (SFR2, the newer, and SFR1, the older routine set of slot 38), the stream
-// package (STR1, slot 14) and the gages (slot 40). The define step of each
-// stops the run with the line that the package is not available in this
-// build; the other steps are never reached. The one exception is
+// Stream packages and gages, not built yet: the older routine set of slot
+// 38 (SFR1), the stream package (STR1, slot 14), the gages (slot 40), and
+// the period input, formulation and budget of the newer streamflow-routing
+// package (SFR2, whose define and read steps are built). The define step of
+// each package that is not built stops the run with the line that the
+// package is not available in this build; the SFR2 steps stop it the same
+// way at the first stress period. The one exception is
 // reset_stream_interface_defaults, which the define pass calls in every run
-// before the stream package's define step: without the stream packages there
-// is nothing to reset. The stream packages replace this file when they are
-// built.
+// before the stream package's define step: it resets what the STR1 define
+// step sets, and without that package there is nothing to reset. The
+// stream packages replace this file when they are built.
 #include "basic/shared_data.hpp"
 
 namespace pelorin {
 
-void SFR2_ALLOCATE(SharedData& s);
-void SFR2_READ_STATIC(SharedData& s, int parameter_print_flag);
+// The newer streamflow-routing package's define and read steps are built
+// (streams/sfr2/sfr2.hpp); its later steps are not.
 void SFR2_READ_PERIOD(SharedData& s);
 void SFR2_FORMULATE(SharedData& s);
 void SFR2BD(SharedData& s);

@@ -369,6 +369,16 @@ ParameterStore& PARAM_TABLE() { return store(); }
 
 void reset_parameter_store() { store() = ParameterStore(); }
 
+int next_free_instance_slot() {
+    const ParameterStore& t = store();
+    int next = 1;
+    for (int ip = 1; ip <= t.parameter_count; ++ip) {
+        const Parameter& p = t.parameters[static_cast<std::size_t>(ip - 1)];
+        if (p.instance_count() > 0) next = std::max(next, p.loc(PARAM_FIRST_INSTANCE_SLOT) + p.instance_count());
+    }
+    return next;
+}
+
 // ==================================================================== definitions
 
 void UTIL_PARAM_COUNT_ARRAY(int input_unit, int list_unit, std::string& line, int& count) {

@@ -92,6 +92,10 @@ struct ParameterStore {
 ParameterStore& PARAM_TABLE();
 // Empties the store, as at the start of a run (for tests).
 void reset_parameter_store();
+// The first instance-name slot after those of every parameter defined so
+// far: where a package's definitions with instances start, so that no two
+// packages share slots.
+int next_free_instance_slot();
 
 // ---------------------------------------------------------------- definitions
 

@@ -290,11 +290,12 @@ TEST(Bcf4Budget, FaceFlowsFeedTheNodalBalance) {
     EXPECT_EQ(alistmb(s, 2, 1), 6.0f);
     EXPECT_EQ(alistmb(s, 1, 2), 6.0f);
     EXPECT_EQ(alistmb(s, 2, 2), 6.0f);
-    // A second budget with the cell releasing storage: minus the rate in plane 1.
+    // A second budget with the cell releasing storage: the released water
+    // enters the cell beside the face flow.
     BUDGET_BEGIN_PHASE(s);
     s.HOLD()(2) = 11.0;   // V = 0.5*(11 - 10) = 0.5 released
     BCF4_BUDGET(s, m.f.p);
-    EXPECT_EQ(alistmb(s, 2, 1), 6.0f - 0.5f);
+    EXPECT_EQ(alistmb(s, 2, 1), 6.0f + 0.5f);
     EXPECT_EQ(alistmb(s, 2, 2), 6.0f + 0.5f);
 }
 
@@ -335,6 +336,7 @@ TEST(Bcf4Budget, FacesBetweenTwoConstantHeadCells) {
         {0, 0, 0.0f, 3.0f, 0.0f, 3.0, 0.0f},
         {1, 0, 6.0f, 9.0f, 6.0f, 3.0, 12.0f},
         {1, 1, 6.0f, 9.0f, 6.0f, 9.0, 12.0f},
+        {1, -1, 6.0f, 9.0f, 6.0f, 3.0, 12.0f},   // a negative flag is off
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("ICHFLG " + std::to_string(c.ichflg) + " zone flag " + std::to_string(c.zone_ch_to_ch));

@@ -544,6 +544,8 @@ TEST_F(RechargeTest, PondedStorageBudgetByTheDirectionOfThePond) {
         period();
         s_.HOLD()(1) = 10.0 + k.hold;
         s_.HNEW()(1) = 10.0 + k.hnew;
+        s_.NODAL_BALANCE_FLAG = 1;
+        s_.ALISTMB.assign(2, 0.0f);
         begin_budget(1);
         RSF4_BUDGET(s_, rch);
         ASSERT_EQ(s_.BUDGET_TERM_COUNT, 3);
@@ -555,6 +557,10 @@ TEST_F(RechargeTest, PondedStorageBudgetByTheDirectionOfThePond) {
         EXPECT_NEAR(ponded.cumulative_out, k.rate_out, 1e-4);
         // The record holds the flow into the cell: released water positive.
         EXPECT_NEAR(s_.BUFF()(1), k.rate_in - k.rate_out, 1e-4);
+        // The nodal balance takes it with the same sign: what the pond gives
+        // enters the cell, what it takes leaves it.
+        EXPECT_NEAR(alistmb(s_, 1, 1), k.rate_in - k.rate_out, 1e-4);
+        EXPECT_NEAR(alistmb(s_, 1, 2), k.rate_in + k.rate_out, 1e-4);
     }
 }
 

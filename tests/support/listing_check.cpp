@@ -74,12 +74,25 @@ std::vector<BudgetTable> budget_tables(const std::vector<std::string>& lines) {
             term.rate_in = value(lines[k], 63);
             t.terms.push_back(term);
         }
+        const std::size_t after_in_terms = k;
         while (k < lines.size() && lines[k].find("OUT:") == std::string::npos) ++k;
         std::size_t m = 0;
         for (k += 2; k < lines.size() && is_term(lines[k]) && m < t.terms.size(); ++k, ++m) {
             t.terms[m].cumulative_out = value(lines[k], 22);
             t.terms[m].rate_out = value(lines[k], 63);
         }
+        // The closing lines: each rate at columns 64 to 80 (the percent in F15.2).
+        auto rate_of = [&](const std::string& text, std::size_t from, double& into, std::size_t width) {
+            for (std::size_t at = from; at < lines.size() && at < from + 12; ++at) {
+                if (lines[at].find(text) == std::string::npos) continue;
+                into = std::stod(lines[at].substr(63, width));
+                return;
+            }
+        };
+        rate_of("TOTAL IN =", after_in_terms, t.rate_total_in, 17);
+        rate_of("TOTAL OUT =", k, t.rate_total_out, 17);
+        rate_of("IN - OUT =", k, t.rate_difference, 17);
+        rate_of("PERCENT DISCREPANCY =", k, t.rate_percent, 15);
         tables.push_back(std::move(t));
         i = k;
     }

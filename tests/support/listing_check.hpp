@@ -32,6 +32,8 @@ struct BudgetTableTerm {
 struct BudgetTable {
     int kstp = 0, kper = 0;
     std::vector<BudgetTableTerm> terms;   // in the order of the table
+    // The rate column's totals, difference and percent discrepancy.
+    double rate_total_in = 0.0, rate_total_out = 0.0, rate_difference = 0.0, rate_percent = 0.0;
     // The term of that label; null when the table has none.
     const BudgetTableTerm* term(const std::string& label) const;
 };

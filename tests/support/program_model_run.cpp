@@ -1,6 +1,9 @@
 #include "support/program_model_run.hpp"
 
+#include "driver/run.hpp"
 #include "support/listing_check.hpp"
+#include "utilities/fortran_io.hpp"
+#include "utilities/stop.hpp"
 
 namespace pelorin::test {
 
@@ -11,6 +14,25 @@ ProgramModelRun::ProgramModelRun(const std::string& fixture, const std::vector<F
 
 RunResult ProgramModelRun::run(const std::string& name_file, const std::string& mode) {
     return run_program(dir_.path(), {mode, name_file});
+}
+
+RunResult ProgramModelRun::run_in_process(SharedData& s, const std::string& name_file, const std::string& mode) {
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.path());
+    fio::reset_for_tests();
+    RunResult r;
+    r.exit_status = EXIT_NORMAL;
+    testing::internal::CaptureStdout();
+    try {
+        run_simulation(s, {mode, name_file});
+    } catch (const RunStop& stop) {
+        r.exit_status = stop.status();
+    }
+    fio::close_all();
+    r.console = testing::internal::GetCapturedStdout();
+    fio::reset_for_tests();
+    std::filesystem::current_path(previous);
+    return r;
 }
 
 std::vector<std::string> ProgramModelRun::lines(const std::string& file) const { return trimmed_lines(dir_ / file); }

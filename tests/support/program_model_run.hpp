@@ -34,6 +34,11 @@ public:
     // Runs the program with the start mode (3: files without record
     // markers, 4: with them) on the name file.
     RunResult run(const std::string& name_file, const std::string& mode = "3");
+    // The same run by the driver in this process, keeping the run's shared
+    // data in `s` for inspection (the workspaces are released at the end
+    // of a run; the accumulators outside them stay). The exit status is the
+    // one the program would return.
+    RunResult run_in_process(SharedData& s, const std::string& name_file, const std::string& mode = "3");
 
     // A file of the folder, line by line, each without trailing blanks.
     std::vector<std::string> lines(const std::string& file) const;

@@ -135,6 +135,7 @@ StopOutcome run_until_stop(const std::function<void()>& routine) {
     } catch (const RunStop& stop) {
         outcome.stopped = true;
         outcome.status = stop.status();
+        outcome.note = stop.what();
     }
     fio::flush_all();
     outcome.console = testing::internal::GetCapturedStdout();

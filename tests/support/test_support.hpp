@@ -55,11 +55,13 @@ std::string fixed_fields(const std::vector<std::string>& values);
 
 // A routine run in this process that should stop the run: whether it did,
 // with which exit status, and what it wrote on standard output (the console,
-// and unit 6 while that is not connected), all units flushed.
+// and unit 6 while that is not connected), all units flushed; the stop's
+// note names the cause.
 struct StopOutcome {
     bool stopped = false;
     int status = -1;
     std::string console;
+    std::string note;
 };
 StopOutcome run_until_stop(const std::function<void()>& routine);
 

@@ -3,7 +3,7 @@
 // stress period. c.cfp holds three nodes, one per cell, joined by two tubes
 // (mode 1); l.cfp one conduit layer (mode 2, naming output-control and
 // recharge units it does not need); b.cfp both blocks (mode 3). The pipe
-// read ends at the network step, which is not part of this build.
+// read ends with the network step, whose check finds nothing.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,7 +17,10 @@ namespace {
 
 const char* FIXTURE = "tests/models/cfp_input";
 const std::string DASHES(33, '-');
-const std::string NETWORK_STOP = " CFP1_PROCESS_NETWORK IS NOT AVAILABLE IN THIS BUILD";
+const std::vector<std::string> NETWORK_CHECK = {
+    "PROCESSING AND CHECKING CONDUIT-NETWORK", "TESTING THE CONDUIT NETWORK:", "   NO ERRORS DETECTED           `:)",
+    "   NO WARNINGS             `:)", "BEGINNING CFPM1 SUBROUTINE DETERM_TUB"};
+const std::string END = "                    ********** END OF SIMULATION **********";
 
 const std::vector<std::string> PIPE_BLOCK = {
     DASHES,
@@ -43,7 +46,7 @@ const std::vector<std::string> LAYER_BLOCK = {
     "PREFERENTIAL FLOW LAYER NUMBER(S):",
 };
 
-TEST(CfpInput, PipeAndBothBlocksAreReadUpToTheNetworkStep) {
+TEST(CfpInput, PipeAndBothBlocksAreReadThroughTheNetworkStep) {
     struct Case {
         const char* name_file;
         bool layers;
@@ -52,7 +55,7 @@ TEST(CfpInput, PipeAndBothBlocksAreReadUpToTheNetworkStep) {
         SCOPED_TRACE(k.name_file);
         ProgramModelRun m(FIXTURE);
         const RunResult r = m.run(k.name_file);
-        EXPECT_EQ(r.exit_status, 1) << r.console;
+        EXPECT_EQ(r.exit_status, 0) << r.console;
         const std::string listing = std::string(k.name_file).substr(0, 1) + ".lst";
         const std::vector<std::string> lst = m.lines(listing);
         std::vector<std::vector<std::string>> blocks = {
@@ -65,13 +68,11 @@ TEST(CfpInput, PipeAndBothBlocksAreReadUpToTheNetworkStep) {
             {"READING EXCHANGE COEFFICIENTS", "NODE          EXCHANGE COEFFICIENT"},
         };
         if (k.layers) blocks.push_back(LAYER_BLOCK);
-        blocks.push_back({NETWORK_STOP});
+        blocks.push_back(NETWORK_CHECK);
+        blocks.push_back({END});
         EXPECT_TRUE(has_blocks_in_order(lst, blocks)) << joined(lst);
-        ASSERT_FALSE(lst.empty());
-        EXPECT_EQ(lst.back(), NETWORK_STOP);
         EXPECT_EQ(find_block(lst, {"CFP MODE 2 IS ACTIVE (LAYERS)"}) >= 0, k.layers);
         EXPECT_EQ(r.console.find("NOT NEEDED"), std::string::npos) << r.console;
-        EXPECT_EQ(r.console.find("SIMULATION BEGINS"), std::string::npos) << r.console;
     }
 }
 
@@ -88,7 +89,7 @@ TEST(CfpInput, LayerModeWarnsOfUnusedCompanionFilesAndRunsOn) {
                                                "REMOVE OR COMMENT OUT COC IN NAME FILE", " ... SIMULATION BEGINS ..."}}))
         << r.console;
     const std::vector<std::string> lst = m.lines("l.lst");
-    EXPECT_TRUE(has_blocks_in_order(lst, {LAYER_BLOCK, {"                    ********** END OF SIMULATION **********"}}))
+    EXPECT_TRUE(has_blocks_in_order(lst, {LAYER_BLOCK, {END}}))
         << joined(lst);
     EXPECT_EQ(find_block(lst, {"CFP MODE 1 IS ACTIVE (PIPES)"}), -1);
 }

@@ -1,0 +1,60 @@
+#pragma once
+// The network processing that closes the pipe-mode read of the conduit flow
+// process: the node table is checked for consistency, then the tube end
+// nodes, the node coordinates with the conduit top and bottom at each node,
+// the tube lengths and the absolute wall roughness are derived. It runs once
+// per run, after the node and tube data, the fixed heads, the exchange
+// coefficients and the output control have been read.
+//
+// Node n is row n of NBR throughout (the check refuses a table whose rows
+// are not in node order). Coordinates, lengths and elevations are in the
+// model's length unit.
+#include "basic/shared_data.hpp"
+#include "conduits/cfp1_data.hpp"
+
+namespace pelorin {
+
+// The whole processing, in this order: the check, DETERM_TUB, GEOCALC,
+// LENGTH_CAL, ROUGH_CAL. Stops the run on the errors of the check and of
+// GEOCALC. The network step that CFP1AR ends with in pipe mode.
+void CFP1_PROCESS_NETWORK(SharedData& s, ConduitData& c);
+
+// Tests NBR against itself, the node and tube counts and the grid's boundary
+// codes, reporting each finding on the listing (disagreeing tubes of two
+// neighbours on the console) and closing with an error and a warning
+// summary. A neighbour above MXNODE or a tube above MXTUBE stops the run at
+// once, after its one message. Any other error (node numbering, an entry out
+// of range, a tube not listed exactly twice, a node line without a tube, a
+// tube no neighbour shares, neighbours naming different tubes, the two
+// derivations of a tube's ends disagreeing) stops the run after the summary.
+// Warnings (a node in an inactive cell, a fixed-head node in a cell whose
+// code is 1 or 0) and notices let the run go on. Changes no conduit data.
+void CFP1_CHECK_NETWORK(SharedData& s, const ConduitData& c);
+
+// TUBE_NODES: per tube t, column 1 = t once found, column 2 = the lowest
+// node whose line lists t, column 3 = the neighbour that node lists in the
+// same slot. The flow of a tube is positive from column 2 to column 3.
+// Clears TUBE_FLOW. A count of recorded tubes other than MXTUBE is reported
+// on the console and the run goes on.
+void DETERM_TUB(SharedData& s, ConduitData& c);
+
+// NODE_XYZ (node number, x and y of the centre of the node's cell measured
+// from the outer edges of column 1 and row 1, z = GEOHIGHT) with its table
+// on the listing; node elevations against their cells (below the bottom:
+// reported, all nodes go on, then one stop; above the top: an immediate
+// stop); then NODE_TOP and NODE_BOT, the node elevation plus and minus half
+// the mean diameter of the node's tubes. A bound that the node's layer type
+// keeps no elevation for is not tested. Needs a checked network.
+void GEOCALC(SharedData& s, ConduitData& c);
+
+// Tube lengths into TUBE_DATA column 3: the distance of the end nodes rebuilt
+// from the cell widths (end cells half, cells between whole) and their
+// elevations, times the tortuosity. A length below 1e-30 is reported and
+// kept. Needs TUBE_NODES and NODE_XYZ.
+void LENGTH_CAL(SharedData& s, ConduitData& c);
+
+// Absolute roughness into TUBE_DATA column 4: a negative roughness as read is
+// relative to the diameter and becomes |r| * d; zero or positive stays.
+void ROUGH_CAL(SharedData& s, ConduitData& c);
+
+}  // namespace pelorin

@@ -1,0 +1,91 @@
+#include "streams/stream_lake_interface.hpp"
+
+#include "basic/shared_data.hpp"
+
+namespace pelorin {
+
+void reserve_slice(Workspaces& ws, RealSlice& slice, int count) {
+    slice.at = ws.reserve_rx(count);
+    slice.length = count;
+}
+void reserve_slice(Workspaces& ws, IntSlice& slice, int count) {
+    slice.at = ws.reserve_ir(count);
+    slice.length = count;
+}
+void reserve_slice(Workspaces& ws, DoubleSlice& slice, int count) {
+    slice.at = ws.reserve_rz(count);
+    slice.length = count;
+}
+
+View<float> slice_view(Workspaces& ws, RealSlice& slice) {
+    if (slice.length < 1) return {&slice.own, 1};
+    return ws.rx(slice.at, static_cast<std::size_t>(slice.length));
+}
+View<std::int32_t> slice_view(Workspaces& ws, IntSlice& slice) {
+    if (slice.length < 1) return {&slice.own, 1};
+    return ws.ir(slice.at, static_cast<std::size_t>(slice.length));
+}
+View<double> slice_view(Workspaces& ws, DoubleSlice& slice) {
+    if (slice.length < 1) return {&slice.own, 1};
+    return ws.rz(slice.at, static_cast<std::size_t>(slice.length));
+}
+
+namespace {
+
+template <class T>
+void unreserve(WorkspaceSlice<T>& slice) {
+    slice = WorkspaceSlice<T>{};
+}
+
+}  // namespace
+
+void SFR_INIT_POINTERS(SharedData& s) {
+    StreamLakeInterface& i = s.stream_lake;
+    i.NLAKES = 0;
+    i.LAK3_LAKE_DIM = 1;
+    i.SFR2_LAKE_SEGMENT_DIM = 1;
+    i.UZ_REACH_DIM = 1;
+    i.UZ_PROFILE_POINTS = 1;
+    unreserve(i.LAK3_VOLUME);
+    for (RealSlice& a : i.LAKE_HANDED_ARRAYS) unreserve(a);
+    unreserve(i.LAK3_STAGE_OLD);
+    unreserve(i.LAKE_STAGE);
+    unreserve(i.SFR2_LAKE_SEGMENT_OUTFLOW);
+    unreserve(i.SFR2_LAKE_WITHDRAWAL);
+    unreserve(i.SFR2_LAKE_OUTFLOW);
+    unreserve(i.GAGE_TABLE);
+}
+
+void LAK3_INIT_POINTERS(SharedData& s) {
+    StreamLakeInterface& i = s.stream_lake;
+    i.NSS = 0;
+    i.SFR2_SEGMENT_COUNT_COPY = 1;
+    i.SFR1_NSS_COPY = 1;
+    unreserve(i.SFR2_LAKE_SEGMENT_OUTFLOW);
+    unreserve(i.SFR2_LAKE_WITHDRAWAL);
+    unreserve(i.SFR2_LAKE_OUTFLOW);
+    unreserve(i.SFR2_SEGMENT_TABLE);
+    unreserve(i.LAKE_OUTFLOW_RATE);
+    unreserve(i.LAKE_OUTFLOW_DERIVATIVE);
+    unreserve(i.LAKE_OUTFLOW_STAGE);
+}
+
+void GAGE_INIT_POINTERS(SharedData& s) {
+    StreamLakeInterface& i = s.stream_lake;
+    s.NUMGAGE = 0;
+    i.NSTRM = 0;
+    i.NSS = 0;
+    i.NLAKES = 0;
+    unreserve(i.GAGE_TABLE);
+    unreserve(i.SFR2_REACH_INDEX);
+    unreserve(i.SFR2_DIVERSION_INDEX);
+    unreserve(i.LAK3_VOLUME);
+    unreserve(i.LAK3_STAGE_INITIAL);
+    i.LAK3_LAKE_DIM = 1;
+    i.SFR1_NSTRM_COPY = 1;
+    i.SFR1_NSS_COPY = 1;
+    i.UZ_REACH_DIM = 1;
+    i.UZ_PROFILE_POINTS = 1;
+}
+
+}  // namespace pelorin

@@ -1,0 +1,166 @@
+#pragma once
+// What the stream packages, the lakes of version 3 and the gages exchange:
+// the counts of reaches, segments and lakes, the stream tables that the
+// lakes and gages read, the per-segment lake links and lake-outflow tables,
+// and the lake arrays that the streams read. One object of this type is a
+// member of the shared data (SharedData::stream_lake); every package of the
+// three reaches it there.
+//
+// Each array is a WorkspaceSlice: a 1-based offset into its workspace (RX for
+// 4-byte reals, IR for integers, RZ for 8-byte reals) and the length the
+// owning package reserved. The package that owns an array reserves it and
+// sets both; a slice that no package has reserved keeps length 0, and its
+// view is then one value of the slice's own storage. So a routine called
+// while a partner package is off gets a valid one-value array, never element
+// 1 of a workspace that some other package owns.
+//
+// Who sets what:
+//   newer stream package (SFR2)   NSS, NSTRM, the stream tables, the lake
+//                                 links, the lake-outflow tables, the
+//                                 unsaturated-zone profiles; with the lake
+//                                 package off also the eight lake
+//                                 placeholders (one value each)
+//   older stream package (SFR1)   NSS, NSTRM, its reach, segment and link
+//                                 arrays in the same slices (their widths in
+//                                 the *_WIDTH words)
+//   lake package of version 3     NLAKES, LAK3_LAKE_DIM, THETA and its lake
+//                                 arrays
+//   gages                         the gage table
+//
+// Start-up: the member initialisers are the start values. SFR_INIT_POINTERS,
+// LAK3_INIT_POINTERS and GAGE_INIT_POINTERS (called in that order by the
+// start-up, before any input) set the words each of the three packages
+// gives a start value, so that a run always starts from them.
+#include <array>
+#include <cstdint>
+
+#include "basic/workspace.hpp"
+
+namespace pelorin {
+
+struct SharedData;
+
+// One array inside a workspace (the packages use the same form for arrays
+// of their own).
+template <class T>
+struct WorkspaceSlice {
+    int at = 1;       // 1-based start in the workspace
+    int length = 0;   // values reserved; 0 while no package has reserved it
+    T own{};          // the one value a view shows while length is 0
+};
+
+using RealSlice = WorkspaceSlice<float>;          // in RX
+using IntSlice = WorkspaceSlice<std::int32_t>;    // in IR
+using DoubleSlice = WorkspaceSlice<double>;       // in RZ
+
+// Reserve `count` values for a slice at the workspace's next free element.
+void reserve_slice(Workspaces& ws, RealSlice& slice, int count);
+void reserve_slice(Workspaces& ws, IntSlice& slice, int count);
+void reserve_slice(Workspaces& ws, DoubleSlice& slice, int count);
+// The slice's values: its reserved part of the workspace, or its own one value.
+View<float> slice_view(Workspaces& ws, RealSlice& slice);
+View<std::int32_t> slice_view(Workspaces& ws, IntSlice& slice);
+View<double> slice_view(Workspaces& ws, DoubleSlice& slice);
+
+constexpr int LAKE_OUTFLOW_TABLE_POINTS = 200;   // values per segment of each lake-outflow table
+
+struct StreamLakeInterface {
+    // ------------------------------------------------------------ counts
+    int NLAKES = 0;                // lakes of the lake package (0 while it is off)
+    int LAK3_LAKE_DIM = 1;         // NLAKES while the lake package is on, else 1
+    int NSS = 0;                   // segments of the stream package in use (0 while none is on)
+    int NSTRM = 0;                 // reaches of the stream package in use
+    // Copies of NSS and NSTRM that the stream packages hand others as array
+    // dimensions (1 while the package is off), and the newer package's
+    // segment dimension of the lake links (NSS with the lake package on).
+    int SFR2_SEGMENT_COUNT_COPY = 1, SFR2_REACH_COUNT_COPY = 1;
+    int SFR1_NSS_COPY = 1, SFR1_NSTRM_COPY = 1;
+    int SFR2_LAKE_SEGMENT_DIM = 1;
+    int SFR2_SEGMENT_ROWS = 1;     // segment rows: NSS + rows of the stream parameters
+    // Unsaturated zone beneath the streams, as the gages read its profiles.
+    int UZ_REACH_DIM = 1;          // reaches of the profiles (NSTRM when active)
+    int UZ_PROFILE_POINTS = 1;     // points per profile (21 when active)
+    float THETA = 0.0f;            // time weight of the lake stages
+
+    // ------------------------------------------------------------ stream tables
+    // Widths (values per reach or segment row) of the tables of the stream
+    // package in use: the newer package's here; the older one sets its own.
+    int REACH_TABLE_WIDTH = 24;
+    int SEGMENT_TABLE_WIDTH = 26;
+    int SEGMENT_INDEX_WIDTH = 4;
+    RealSlice SFR2_REACH_TABLE;        // REACH_TABLE_WIDTH per reach
+    IntSlice SFR2_REACH_INDEX;         // per reach: layer, row, column, segment, reach in segment
+    RealSlice SFR2_SEGMENT_TABLE;      // SEGMENT_TABLE_WIDTH per segment row
+    IntSlice SFR2_SEGMENT_INDEX;       // SEGMENT_INDEX_WIDTH per segment row
+    IntSlice SFR2_OUTFLOW_SEGMENT;     // per segment row (0 none, negative a lake)
+    IntSlice SFR2_DIVERSION_INDEX;     // per segment row: upstream segment (negative a lake), IPRIOR
+    RealSlice SFR2_SEGMENT_OUTFLOW;    // flow leaving each segment
+    RealSlice SFR2_REACH_FLOWS;        // 5 per reach
+    // Width-averaged content, first-cell content and depth at each profile
+    // point, reach index fastest (UZ_REACH_DIM x UZ_PROFILE_POINTS).
+    RealSlice SFR2_UZ_PROFILE_CONTENT, SFR2_UZ_PROFILE_CELL1, SFR2_UZ_PROFILE_DEPTH;
+
+    // ------------------------------------------------------------ lake links, per segment
+    RealSlice SFR2_LAKE_SEGMENT_OUTFLOW;   // segment outflow copied for the lakes (stream to lake)
+    RealSlice SFR2_LAKE_OUTFLOW;           // outflow of the feeding lake into the segment
+    RealSlice SFR2_LAKE_WITHDRAWAL;        // specified withdrawal from the feeding lake
+    // LAKE_OUTFLOW_TABLES: LAKE_OUTFLOW_TABLE_POINTS values per segment each.
+    DoubleSlice LAKE_OUTFLOW_RATE, LAKE_OUTFLOW_DERIVATIVE, LAKE_OUTFLOW_STAGE;
+
+    // ------------------------------------------------------------ lake arrays, per lake
+    RealSlice LAK3_VOLUME;
+    RealSlice LAK3_STAGE_OLD;          // stage at the start of the time step
+    RealSlice LAKE_STAGE;              // current stage
+    RealSlice LAK3_STAGE_INITIAL;      // stage at the start of the simulation
+    // Two further per-lake arrays that the stream routines are handed; the
+    // newer stream package reserves one placeholder value for each while the
+    // lake package is off.
+    std::array<RealSlice, 2> LAKE_HANDED_ARRAYS;
+
+    // ------------------------------------------------------------ gages
+    IntSlice GAGE_TABLE;               // 4 values per gage
+
+    // Views.
+    View<float> REACH_TABLE(Workspaces& ws) { return slice_view(ws, SFR2_REACH_TABLE); }
+    View<std::int32_t> REACH_INDEX(Workspaces& ws) { return slice_view(ws, SFR2_REACH_INDEX); }
+    View<float> SEGMENT_TABLE(Workspaces& ws) { return slice_view(ws, SFR2_SEGMENT_TABLE); }
+    View<std::int32_t> SEGMENT_INDEX(Workspaces& ws) { return slice_view(ws, SFR2_SEGMENT_INDEX); }
+    View<std::int32_t> OUTFLOW_SEGMENT(Workspaces& ws) { return slice_view(ws, SFR2_OUTFLOW_SEGMENT); }
+    View<std::int32_t> DIVERSION_INDEX(Workspaces& ws) { return slice_view(ws, SFR2_DIVERSION_INDEX); }
+    View<float> SEGMENT_OUTFLOW(Workspaces& ws) { return slice_view(ws, SFR2_SEGMENT_OUTFLOW); }
+    View<float> REACH_FLOWS(Workspaces& ws) { return slice_view(ws, SFR2_REACH_FLOWS); }
+
+    // Element (column, reach) of the reach table and (column, row) of the
+    // segment tables, 1-based.
+    float& reach_value(Workspaces& ws, int column, int reach) {
+        return REACH_TABLE(ws)((reach - 1) * REACH_TABLE_WIDTH + column);
+    }
+    std::int32_t& reach_index(Workspaces& ws, int column, int reach) {
+        return REACH_INDEX(ws)((reach - 1) * 5 + column);
+    }
+    float& segment_value(Workspaces& ws, int column, int row) {
+        return SEGMENT_TABLE(ws)((row - 1) * SEGMENT_TABLE_WIDTH + column);
+    }
+    std::int32_t& segment_index(Workspaces& ws, int column, int row) {
+        return SEGMENT_INDEX(ws)((row - 1) * SEGMENT_INDEX_WIDTH + column);
+    }
+};
+
+// Start-up defaults of the newer stream package's interface words: NLAKES
+// 0; the dimensions LAK3_LAKE_DIM, SFR2_LAKE_SEGMENT_DIM, UZ_REACH_DIM and
+// UZ_PROFILE_POINTS 1; the lake placeholders, lake links and the gage table
+// unreserved at offset 1. The package's own start values (UZ_WIDTH_CELLS,
+// UZ_WAVE_SLOTS, the grid sizes handed to its budget, the solute
+// placeholders) are the member initialisers of its package struct.
+void SFR_INIT_POINTERS(SharedData& s);
+// Start-up defaults of the lake package's interface words: NSS 0, the
+// segment-count copies 1, the lake links and lake-outflow tables unreserved
+// at offset 1.
+void LAK3_INIT_POINTERS(SharedData& s);
+// Start-up defaults of the gages: NUMGAGE 0, NSTRM, NSS and NLAKES 0, the
+// gage table, reach index, diversion index and the lake volume and initial
+// stage unreserved at offset 1, the dimensions LAK3_LAKE_DIM, the older
+// package's count copies, UZ_REACH_DIM and UZ_PROFILE_POINTS 1.
+void GAGE_INIT_POINTERS(SharedData& s);
+
+}  // namespace pelorin

@@ -1,0 +1,9 @@
+CONDUIT NETWORK CHECK: ONE LAYER, ONE ROW, FOUR COLUMNS OF WIDTHS 10, 20, 30, 40
+ROW WIDTH 10, TOP 20, BOTTOM 0, NO STRESS PERIOD
+         1         1         4         0         1
+
+         0         0
+INTERNAL 1 (FREE) -1
+1 1 1 1
+    -999.0       0.0
+CONSTANT       10.0

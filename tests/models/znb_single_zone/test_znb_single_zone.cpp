@@ -1,0 +1,140 @@
+// One zone over every node, added to each whole-model fixture that prints a
+// budget table: the zone table of every step with a budget table repeats
+// the volumetric rates term by term, and its totals and discrepancy.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "support/program_model_run.hpp"
+#include "support/zone_budget_file.hpp"
+
+namespace pelorin::test {
+namespace {
+
+struct Fixture {
+    const char* folder;      // under tests/models
+    const char* name_file;
+    int nlay;
+    int exit_status;
+};
+
+const Fixture FIXTURES[] = {
+    {"ato_cut_series", "c.nam", 1, 0},
+    {"bcf_wetting", "w.nam", 2, 0},
+    {"chd_row_model", "chd.nam", 1, 0},
+    {"chd_row_model", "tr.nam", 1, 0},
+    {"chd_row_model", "two.nam", 1, 0},
+    {"et_row_model", "et2.nam", 1, 0},
+    {"et_row_model", "evt.nam", 1, 0},
+    {"frame", "t.nam", 1, 0},
+    {"m1_confined_strip", "m1.nam", 1, 0},
+    {"m1h_two_transmissivities", "m1h.nam", 1, 0},
+    {"m2_dupuit", "m2.nam", 1, 0},
+    {"m3a_thiem", "m3a.nam", 1, 0},
+    {"m3b_theis", "m3b.nam", 1, 0},
+    {"m4_diffusion", "m4.nam", 1, 0},
+    {"m5c_linear_reservoir", "m5c.nam", 1, 0},
+    {"m5v_convertible_reservoir", "m5v.nam", 1, 0},
+    {"m6_pseudo_soil_column", "m6p.nam", 10, 0},
+    {"m6_van_genuchten_column", "m6v.nam", 10, 0},
+    {"nr_unconfined_strip", "backtrack.nam", 1, 0},
+    {"nr_unconfined_strip", "newton.nam", 1, 0},
+    {"nr_unconfined_strip", "picard.nam", 1, 0},
+    {"pcg5_strip", "s.nam", 1, 0},
+    {"pcg5_well_rows", "w.nam", 1, 0},
+    {"rch_dupuit", "d.nam", 1, 0},
+    {"rch_layers", "l.nam", 2, 0},
+    {"rch_mound", "rch.nam", 1, 0},
+    {"rch_ponded", "p.nam", 1, 0},
+    {"rch_seepage", "pond.nam", 1, 0},
+    {"rch_seepage", "seep.nam", 1, 0},
+    {"rch_seepage", "seepf.nam", 1, 0},
+    {"res_row_model", "res.nam", 1, 0},
+    {"res_row_model", "tr.nam", 1, 0},
+    {"res_row_model", "two.nam", 2, 0},
+    {"res_row_model", "twochd.nam", 2, 0},
+    {"row_model_r", "drn.nam", 1, 0},
+    {"row_model_r", "drr.nam", 1, 0},
+    {"row_model_r", "ghb.nam", 1, 0},
+    {"row_model_r", "riv.nam", 1, 0},
+    {"row_model_r", "wel.nam", 1, 0},
+    {"zone_series", "ato.nam", 1, 0},
+    {"zone_series", "evt.nam", 1, 0},
+    {"zone_series", "rch.nam", 1, 0},
+};
+
+// A printed rate against the zone table's: the zone table has five
+// significant digits, the budget table four decimals (or five digits).
+void expect_printed_equal(double zone, double budget, const std::string& what) {
+    EXPECT_NEAR(zone, budget, 1e-4 * std::fabs(budget) + 1e-4) << what;
+}
+
+// The listing file the name file names.
+std::string listing_file(const std::filesystem::path& name_file) {
+    for (const std::string& line : read_lines(name_file)) {
+        std::istringstream words(line);
+        std::string type, unit, file;
+        words >> type >> unit >> file;
+        for (char& c : type) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (type == "LIST") return file;
+    }
+    throw std::runtime_error("no LIST entry in " + name_file.string());
+}
+
+class SingleZone : public ::testing::TestWithParam<Fixture> {};
+
+TEST_P(SingleZone, ReproducesTheVolumetricRates) {
+    const Fixture& f = GetParam();
+    ProgramModelRun m(std::string("tests/models/") + f.folder);
+    // Zone 1 everywhere, constant-head flows between fixed cells counted as
+    // the volumetric budget counts them, the tables on unit 98.
+    write_text(m.path(f.name_file), read_text(m.path(f.name_file)) + "ZNB 97 all.znb\nDATA 98 all.zbo\n");
+    std::string zones = fixed_fields({"0", "0", "0", "0", "0", "0", "98", "1"});
+    for (int k = 1; k <= f.nlay; ++k) zones += "CONSTANT 1\n";
+    write_text(m.path("all.znb"), zones);
+
+    const RunResult r = m.run(f.name_file);
+    ASSERT_EQ(r.exit_status, f.exit_status) << r.console;
+
+    const auto budgets = budget_tables(m.lines(listing_file(m.path(f.name_file))));
+    ASSERT_FALSE(budgets.empty());
+    const auto tables = zone_budget_tables(m.lines("all.zbo"));
+    for (const BudgetTable& b : budgets) {
+        SCOPED_TRACE("step " + std::to_string(b.kstp) + " period " + std::to_string(b.kper));
+        const ZoneBudgetTable* zone = nullptr;
+        for (const ZoneBudgetTable& t : tables)
+            if (t.kstp == b.kstp && t.kper == b.kper) zone = &t;
+        ASSERT_NE(zone, nullptr);
+        ASSERT_EQ(zone->in_terms.size(), b.terms.size());
+        for (std::size_t i = 0; i < b.terms.size(); ++i) {
+            const BudgetTableTerm& term = b.terms[i];
+            EXPECT_EQ(zone->in_terms[i].first, term.label);
+            EXPECT_EQ(zone->out_terms[i].first, term.label);
+            expect_printed_equal(zone->in_terms[i].second, term.rate_in, term.label + " in");
+            expect_printed_equal(zone->out_terms[i].second, term.rate_out, term.label + " out");
+        }
+        // Zone 0 and zone 1 itself: nothing crosses.
+        for (const auto& [k, v] : zone->in_zones) EXPECT_EQ(v, 0.0) << k;
+        for (const auto& [k, v] : zone->out_zones) EXPECT_EQ(v, 0.0) << k;
+        expect_printed_equal(zone->total_in, b.rate_total_in, "total in");
+        expect_printed_equal(zone->total_out, b.rate_total_out, "total out");
+        if ((b.rate_total_in + b.rate_total_out) / 2.0 > 1e-4) EXPECT_NEAR(zone->percent, b.rate_percent, 0.01);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, SingleZone, ::testing::ValuesIn(FIXTURES),
+                         [](const ::testing::TestParamInfo<Fixture>& info) {
+                             std::string name = std::string(info.param.folder) + "_" + info.param.name_file;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
+
+}  // namespace
+}  // namespace pelorin::test
