@@ -60,6 +60,16 @@ void UTIL_SMOOTHED_DEPTH_DERIVATIVE(double h, double z, double r, double& dd, do
         dd = r;
 }
 
+void UTIL_DEPTH_CONVEYANCE_FACTOR(float z, double h, double& factor, float b, float q) {
+    const double s = (h - static_cast<double>(z)) / static_cast<double>(b);
+    if (s <= 0.0)
+        factor = 0.0;
+    else if (s < 1.0)
+        factor = static_cast<double>(q) * std::pow(s, 2.0 * (1.0 - s));
+    else
+        factor = static_cast<double>(q);
+}
+
 void OLF1_NODE_REL_CONDUCTANCE(int node_a, int node_b, DoubleView static_block, int plane_size, double h,
                                double /*ignored*/, double& K, int law, int krsilol, int iobkrol) {
     double base = plane_value(static_block, OLF_PLANE_BED, plane_size, node_a) +

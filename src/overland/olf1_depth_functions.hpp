@@ -42,6 +42,12 @@ void UTIL_SMOOTHED_DEPTH(double h, double z, double r, double& d, double c);
 // Its slope dd/dh: 1 above the datum, 1 + (1 - r) a / c in the band, r below.
 void UTIL_SMOOTHED_DEPTH_DERIVATIVE(double h, double z, double r, double& dd, double c);
 
+// Depth factor of a surface node: with s = (h - z) / b in 8-byte
+// arithmetic, 0 for s <= 0, q s^(2 (1 - s)) for 0 < s < 1, q for s >= 1 (0 at
+// the floor z, the full value q once the water stands the band height b above
+// it). A band of 0 is not guarded.
+void UTIL_DEPTH_CONVEYANCE_FACTOR(float z, double h, double& factor, float b, float q);
+
 // Relative conductance K of overland node A (1-based) at head h: the depth
 // a above the base b = bed + rill height of A (of B instead, with B's
 // obstruction height, when krsilol is 1 and B's base is the higher),

@@ -27,11 +27,6 @@ void SWCPL_DEPTH_FRACTION(double h, double& f, double z, double d) {
     f = s > 1.0 ? 1.0 : depth_factor(s);
 }
 
-void UTIL_DEPTH_CONVEYANCE_FACTOR(float z, double h, double& r, float d, float q) {
-    const double s = (h - static_cast<double>(z)) / static_cast<double>(d);
-    r = static_cast<double>(q) * depth_factor(s);
-}
-
 void SWCPL_OLF_EVAP_TERMS(SharedData& s, std::span<const float> E, std::span<const float> F,
                           std::span<const float> A) {
     const int ng = s.SUBSURFACE_NODE_COUNT, n = s.OLF_NODE_COUNT;

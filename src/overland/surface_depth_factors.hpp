@@ -9,10 +9,13 @@
 //
 // Both factors are f(s) = s^(2 (1 - s)) of a relative depth s: 0 for s at
 // or below 0, 1 for s at or above 1, continuous, with slope 0 at s = 1.
-// Every surface routine of the system takes them from here.
+// Every surface routine of the system takes them from here: the fraction
+// below, the factor of a rate (UTIL_DEPTH_CONVEYANCE_FACTOR) from the
+// overland depth functions.
 #include <span>
 
 #include "basic/shared_data.hpp"
+#include "overland/olf1_depth_functions.hpp"  // UTIL_DEPTH_CONVEYANCE_FACTOR, the factor of a rate
 
 namespace pelorin {
 
@@ -20,12 +23,6 @@ namespace pelorin {
 // 0 < s <= 1, 0 otherwise. Callers pass half their depth scale as d (half
 // the rill height of a node or segment), so s is the depth over that scale.
 void SWCPL_DEPTH_FRACTION(double h, double& f, double z, double d);
-
-// r = q f(s) with s = (h - z) / d, z and d widened from 4 bytes: 0 for
-// s <= 0, q s^(2 (1 - s)) for 0 < s < 1, q for s >= 1. q keeps its sign: a
-// negative rate is scaled like a positive one, never clipped. A scale d of 0
-// is not guarded.
-void UTIL_DEPTH_CONVEYANCE_FACTOR(float z, double h, double& r, float d, float q);
 
 // The evaporation of ponded water on the overland rows of the global
 // system, linearised about HNEW: at every overland node n with IBOUNDOL
