@@ -475,6 +475,10 @@ struct SharedData {
         const auto n = static_cast<std::size_t>(OLF_NODE_COUNT);
         return ws.x_double(OLF_STATIC_BLOCK_AT + 2 * (plane - 1) * OLF_NODE_COUNT, n);
     }
+    // The whole block, plane p's value of node k at (p - 1) OLF_NODE_COUNT + k.
+    DoubleView OLF_STATIC_BLOCK() {
+        return ws.x_double(OLF_STATIC_BLOCK_AT, 6 * static_cast<std::size_t>(OLF_NODE_COUNT));
+    }
     // Constant-head counts of transport runs (0 in flow-only runs): overland
     // nodes with IBOUNDOL below 0, channel nodes with a negative boundary
     // value, and the sum over all domains with the subsurface count

@@ -21,6 +21,7 @@
 #include "newton/nr_backtracking.hpp"
 #include "newton/nr_damping.hpp"
 #include "newton/nr_gw_jacobian.hpp"
+#include "overland/olf1_formulate.hpp"
 #include "overland/overland_stubs.hpp"
 #include "streams/stream_stubs.hpp"
 
@@ -35,9 +36,9 @@ bool on(const SharedData& s, int slot) { return s.iunit(slot) >= 1; }
 // end as not converged (backtracking found a residual that is not finite).
 enum class Solution { Solved, FormulateAgain, Diverged };
 
-void overland_relative_conductances(SharedData& s) {
-    if (s.KRSILOL != 0) OLF1_REL_CONDUCTANCE_GRID(s);
-    else OLF1_REL_CONDUCTANCE_NODES(s);
+void overland_relative_conductances(SharedData& s, Packages& pk) {
+    if (s.KRSILOL != 0) OLF1_REL_CONDUCTANCE_GRID(s, pk.olf1);
+    else OLF1_REL_CONDUCTANCE_NODES(s, pk.olf1);
 }
 
 // The terms of every package that is on, added to HDIAG and RHS.
@@ -99,7 +100,7 @@ Solution solve_global_system(SharedData& s, Packages& pk, RunState& run) {
                  if (slot(25)) SWCPL_OLF_LAGGED_FLUX_TO_GW(s);
                  if (slot(26)) SWCPL_CHF_LAGGED_FLUX_TO_GW(s);
              } else {
-                 if (slot(25)) OLF1_FORMULATE(s);
+                 if (slot(25)) OLF1_FORMULATE(s, pk.olf1, pk.ifl1, pk.rsf4);
                  if (slot(26)) CHF1_FORMULATE(s);
              }
     /*  4 */ if (slot(30)) FHB1_FORMULATE_SURFACE(s);
@@ -109,7 +110,7 @@ Solution solve_global_system(SharedData& s, Packages& pk, RunState& run) {
                  UTIL_NR_BACKTRACK_CHECK(s);
                  if (s.IBT == BT_SHORTENED) {
                      if (s.VS_LAYER_COUNT >= 1) BCF4_UPDATE_SATURATION(s, pk.bcf4, CellElevations::Flow);
-                     if (slot(25) && s.IDECOUP == 0) overland_relative_conductances(s);
+                     if (slot(25) && s.IDECOUP == 0) overland_relative_conductances(s, pk);
                      return Solution::FormulateAgain;
                  }
                  if (s.IBT == BT_DIVERGED) return Solution::Diverged;
@@ -170,7 +171,7 @@ Solution solve(SharedData& s, Packages& pk, RunState& run) {
                 BCF4_UPDATE_SATURATION(s, pk.bcf4,
                                        s.RUN_MODE == 1 ? CellElevations::Transport : CellElevations::Flow);
                 BCF4_SATURATION_CONVERGENCE(s, pk.bcf4);
-                if (slot(25) && s.IDECOUP == 0) overland_relative_conductances(s);
+                if (slot(25) && s.IDECOUP == 0) overland_relative_conductances(s, pk);
             }
     return Solution::Solved;
 }

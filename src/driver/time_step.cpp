@@ -24,6 +24,7 @@
 #include "observations/znb1.hpp"
 #include "overland/olf1_head_floor.hpp"
 #include "overland/overland_stubs.hpp"
+#include "overland/surface_depth_factors.hpp"
 #include "streams/stream_stubs.hpp"
 #include "transport/tra1_assembly.hpp"
 #include "transport/transport_stubs.hpp"

@@ -101,15 +101,16 @@ double relaxation_factor(int KITER, float largest_change, RelaxationMemory memor
     return E;
 }
 
-// STUB: the overland, channel and multi-node-well packages, which own these
-// tables, are not built. Their define steps stop any run that switches them
-// on, so the counts are 0 and no table is needed; reached all the same,
-// this stops the run.
-DampingTables head_damping_tables(const SharedData& s) {
-    if (s.OLF_NODE_COUNT > 0) stop_not_available(s, "OLF_STATIC_ARRAYS");
+// The node tables of the packages that are on. STUB for the channel and
+// multi-node-well halves: those packages are not built, their define steps
+// stop any run that switches them on, so their counts are 0; reached all
+// the same, this stops the run.
+DampingTables head_damping_tables(SharedData& s) {
+    DampingTables tables;
+    if (s.OLF_NODE_COUNT > 0) tables.OLF_STATIC_ARRAYS = s.OLF_STATIC_BLOCK();
     if (s.MXCHN > 0) stop_not_available(s, "CHF_SEGMENT_ARRAYS");
     if (s.MXFWEL5 > 0) stop_not_available(s, "FWEL5");
-    return {};
+    return tables;
 }
 
 }  // namespace
@@ -124,8 +125,8 @@ float UTIL_NR_DAMP_NEW_HEADS(SharedData& s, DoubleView values, DoubleView previo
     if (s.OLF_NODE_COUNT > 0) {
         const int n = s.OLF_NODE_COUNT;
         surface_stage_rules(s, values, previous, base, ng, n, rules.overland_stage_limits, rules.ISCHEME, rules,
-                            [&](int i) { return tables.OLF_STATIC_ARRAYS(i); },
-                            [&](int i) { return tables.OLF_STATIC_ARRAYS(4 * n + i); });
+                            [&](int i) { return tables.OLF_STATIC_ARRAYS.get(static_cast<std::size_t>(i)); },
+                            [&](int i) { return tables.OLF_STATIC_ARRAYS.get(static_cast<std::size_t>(4 * n + i)); });
     }
     if (s.MXCHN > 0) {
         const int ld = tables.channel_rows;

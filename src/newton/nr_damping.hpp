@@ -32,8 +32,9 @@ struct MultiNodeWellNodes {
 // channel and multi-node-well packages; empty while those are off.
 struct DampingTables {
     // Bed elevation (column 1) and rill storage height (column 5) of each
-    // overland node, OLF_NODE_COUNT rows by 6 columns.
-    View<const double> OLF_STATIC_ARRAYS;
+    // overland node, OLF_NODE_COUNT rows by 6 columns: the overland static
+    // block, 8-byte values that may start at any 4-byte element of X.
+    DoubleView OLF_STATIC_ARRAYS;
     // Bed elevation (column 5) and rill storage height (column 10) of each
     // channel node, `channel_rows` rows (MXCHN raised to at least 1) by 11.
     View<const double> CHF_SEGMENT_ARRAYS;

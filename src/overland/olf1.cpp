@@ -257,6 +257,30 @@ int constant_head_nodes(SharedData& s, const OverlandPackage& p) {
     return static_cast<int>(std::count_if(ib.begin(), ib.end(), [](std::int32_t v) { return v < 0; }));
 }
 
+// Manning and Darcy-Weisbach roughnesses divide: at every node that is not
+// inactive each roughness the law reads must be above 0 (the computed
+// Darcy-Weisbach factor reads the x roughness alone).
+void check_roughness(SharedData& s, const OverlandPackage& p) {
+    const int law = p.ITYPEo;
+    if (law != OLF_LAW_MANNING && law != OLF_LAW_DARCY_WEISBACH && law != OLF_LAW_DARCY_WEISBACH_COMPUTED) return;
+    const View<std::int32_t> ib = p.IBOUNDOL(s);
+    const int planes[2] = {OLF_PLANE_ROUGHNESS_X, OLF_PLANE_ROUGHNESS_Y};
+    for (int plane : planes) {
+        if (plane == OLF_PLANE_ROUGHNESS_Y && law == OLF_LAW_DARCY_WEISBACH_COMPUTED) continue;
+        const DoubleView roughness = s.OLF_STATIC_PLANE(plane);
+        for (std::size_t k = 1; k <= ib.size(); ++k) {
+            if (ib(k) == 0 || roughness.get(k) > 0.0) continue;
+            const int row = static_cast<int>((k - 1) / static_cast<std::size_t>(s.NCOL)) + 1;
+            const int column = static_cast<int>(k) - (row - 1) * s.NCOL;
+            stop_with_listing(s, "overland roughness not above 0",
+                              "(1X,/1X,A,1X,A,' OF OVERLAND NODE',I8,' (ROW',I6,', COLUMN',I6,') IS',G14.6,"
+                              "': IT MUST BE ABOVE 0 FOR THE ROUGHNESS LAW',I2)",
+                              std::string(ID), std::string(STATIC_LABELS[plane - 1]).substr(2, 21),
+                              static_cast<int>(k), row, column, roughness.get(k), law);
+        }
+    }
+}
+
 void floor_heights(DoubleView heights, double floor) {
     for (std::size_t k = 1; k <= heights.size(); ++k)
         if (heights.get(k) < HEIGHT_THRESHOLD) heights(k) = floor;
@@ -563,6 +587,11 @@ void OLF1_ALLOCATE(SharedData& s, OverlandPackage& p) {
     s.IVPAROL = ivparol;
     s.KRSILOL = krsilol;
     echo_options(s, p);
+    if (p.ITYPEo == OLF_LAW_DARCY_WEISBACH_COMPUTED && !(p.OLF_VISCOSITY > 0.0f))
+        stop_with_listing(s, "overland viscosity not above 0",
+                          "(1X,/1X,A,1X,'KINEMATIC VISCOSITY',G14.6,' IS NOT ABOVE 0: ITYPEo 3 COMPUTES ',"
+                          "'THE FRICTION FACTOR FROM IT')",
+                          std::string(ID), p.OLF_VISCOSITY);
     check_list_maximum(s, ID, "OLF_MAX_SOURCES", p.OLF_MAX_SOURCES);
     check_list_maximum(s, ID, "OLF_MAX_SPECIAL_BOUNDARIES", p.OLF_MAX_SPECIAL_BOUNDARIES);
     define_units(s, p);
@@ -633,6 +662,7 @@ void OLF1_READ_PERIOD_ARRAYS(SharedData& s, OverlandPackage& p, InterceptionPack
 }
 
 void OLF1_FRICTION_COEFFS(SharedData& s, OverlandPackage& p) {
+    check_roughness(s, p);
     const View<std::int32_t> ib = p.IBOUNDOL(s);
     const DoubleView rx = p.OLF_ROUGHNESS_X(s), ry = p.OLF_ROUGHNESS_Y(s);
     DoubleView fx = p.OLF_FRICTION_X(s), fy = p.OLF_FRICTION_Y(s);

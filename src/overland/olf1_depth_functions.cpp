@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include "overland/surface_depth_factors.hpp"
+
 namespace pelorin {
 namespace {
 
@@ -10,9 +12,9 @@ namespace {
 // unknown law code.
 float last_friction_coefficient = 0.0f;
 
-float plane_value(std::span<const float> block, int plane, int plane_size, int node) {
-    return block[static_cast<std::size_t>(plane - 1) * static_cast<std::size_t>(plane_size) +
-                 static_cast<std::size_t>(node - 1)];
+double plane_value(DoubleView block, int plane, int plane_size, int node) {
+    return block.get(static_cast<std::size_t>(plane - 1) * static_cast<std::size_t>(plane_size) +
+                     static_cast<std::size_t>(node));
 }
 
 }  // namespace
@@ -68,28 +70,25 @@ void UTIL_DEPTH_CONVEYANCE_FACTOR(float z, double h, double& factor, float b, fl
         factor = static_cast<double>(q);
 }
 
-void OLF1_NODE_REL_CONDUCTANCE(int node_a, int node_b, std::span<const float> static_block, int plane_size,
-                               double h, double /*ignored*/, double& K, int law, int krsilol, int iobkrol) {
-    float base = plane_value(static_block, OLF_PLANE_BED, plane_size, node_a) +
-                 plane_value(static_block, OLF_PLANE_RILL, plane_size, node_a);
-    float obstruction = plane_value(static_block, OLF_PLANE_OBSTRUCTION, plane_size, node_a);
+void OLF1_NODE_REL_CONDUCTANCE(int node_a, int node_b, DoubleView static_block, int plane_size, double h,
+                               double /*ignored*/, double& K, int law, int krsilol, int iobkrol) {
+    double base = plane_value(static_block, OLF_PLANE_BED, plane_size, node_a) +
+                  plane_value(static_block, OLF_PLANE_RILL, plane_size, node_a);
+    double obstruction = plane_value(static_block, OLF_PLANE_OBSTRUCTION, plane_size, node_a);
     if (krsilol == 1) {
-        const float base_b = plane_value(static_block, OLF_PLANE_BED, plane_size, node_b) +
-                             plane_value(static_block, OLF_PLANE_RILL, plane_size, node_b);
+        const double base_b = plane_value(static_block, OLF_PLANE_BED, plane_size, node_b) +
+                              plane_value(static_block, OLF_PLANE_RILL, plane_size, node_b);
         if (base_b > base) {
             base = base_b;
             obstruction = plane_value(static_block, OLF_PLANE_OBSTRUCTION, plane_size, node_b);
         }
     }
-    const double a = h - static_cast<double>(base);
+    const double a = h - base;
     K = a > 0.0 ? std::pow(a, OLF1_DEPTH_EXPONENT(law)) * a : 0.0;
     if (iobkrol <= 0) return;
-    const double s = a / static_cast<double>(obstruction);
+    // The obstructed fraction of s = a / o is the surface depth fraction.
     double fraction = 0.0;
-    if (s > 1.0)
-        fraction = 1.0;
-    else if (s > 0.0)
-        fraction = std::pow(s, 2.0 * (1.0 - s));
+    SWCPL_DEPTH_FRACTION(a, fraction, 0.0, 0.5 * obstruction);
     K *= fraction;
 }
 

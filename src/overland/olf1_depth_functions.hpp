@@ -12,7 +12,7 @@
 //
 // The functions keep no state, except that the friction coefficient of an
 // unknown law code is the result of the previous call.
-#include <span>
+#include "basic/workspace.hpp"
 
 namespace pelorin {
 
@@ -55,8 +55,8 @@ void UTIL_DEPTH_CONVEYANCE_FACTOR(float z, double h, double& factor, float b, fl
 // K = a^e a with the law's depth exponent e for a > 0, else 0. With
 // iobkrol > 0 K is scaled by the obstructed fraction F of s = a / o: 1 above
 // 1, s^(2 (1 - s)) in (0, 1], 0 otherwise. static_block holds the overland
-// static planes of plane_size values each; `ignored` is not used.
-void OLF1_NODE_REL_CONDUCTANCE(int node_a, int node_b, std::span<const float> static_block, int plane_size,
-                               double h, double ignored, double& K, int law, int krsilol, int iobkrol);
+// static planes (8-byte) of plane_size values each; `ignored` is not used.
+void OLF1_NODE_REL_CONDUCTANCE(int node_a, int node_b, DoubleView static_block, int plane_size, double h,
+                               double ignored, double& K, int law, int krsilol, int iobkrol);
 
 }  // namespace pelorin

@@ -24,19 +24,13 @@ void OLF1_MATRIX_PATTERN(SharedData& s, int pass) {
             const int k = (r - 1) * ncol + c;
             if (in(k) && in(k + ncol)) pair(ng + k, ng + k + ncol);
         }
-    for (int k = 1; k <= per_layer; ++k) {
-        int cell = 0;
-        for (int layer = 1; layer <= s.NLAY && cell == 0; ++layer) {
-            const int candidate = (layer - 1) * per_layer + k;
-            if (ibound(static_cast<std::size_t>(candidate)) != 0) cell = candidate;
+    // Every cell of the column, from layer 1 down: the uppermost cell that is
+    // not inactive changes as cells dry and rewet, and the link follows it.
+    for (int k = 1; k <= per_layer; ++k)
+        for (int layer = 1; layer <= s.NLAY; ++layer) {
+            const int cell = (layer - 1) * per_layer + k;
+            if (!only_active || (in(k) && ibound(static_cast<std::size_t>(cell)) != 0)) pair(ng + k, cell);
         }
-        if (only_active) {
-            if (cell == 0 || !in(k)) continue;
-        } else if (cell == 0) {
-            cell = (s.NLAY - 1) * per_layer + k;
-        }
-        pair(ng + k, cell);
-    }
     for (int k = 1; k <= per_layer; ++k)
         if (in(k)) UTIL_NR_ADD_CONNECTION(ng + k, ng + k, ia, ja, pass);
 }

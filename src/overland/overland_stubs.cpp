@@ -5,11 +5,7 @@
 
 namespace pelorin {
 
-void OLF1_FORMULATE(SharedData& s) { stop_not_available(s, "OLF1_FORMULATE"); }
-void OLF1_REL_CONDUCTANCE_GRID(SharedData& s) { stop_not_available(s, "OLF1_REL_CONDUCTANCE_GRID"); }
-void OLF1_REL_CONDUCTANCE_NODES(SharedData& s) { stop_not_available(s, "OLF1_REL_CONDUCTANCE_NODES"); }
 void OLF1_BUDGET(SharedData& s) { stop_not_available(s, "OLF1_BUDGET"); }
-
 
 void SWCPL_ALLOCATE(SharedData& s) { stop_not_available(s, "SWCPL_ALLOCATE"); }
 void SWCPL_ZERO(SharedData& s) { stop_not_available(s, "SWCPL_ZERO"); }

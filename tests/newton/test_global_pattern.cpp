@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "newton_fixture.hpp"
+#include "overland/overland_rows_fixture.hpp"
 #include "support/test_support.hpp"
 #include "utilities/fortran_io.hpp"
 #include "utilities/stop.hpp"
@@ -124,6 +125,43 @@ TEST(GlobalPattern, AddConnectionCountsAnyPairAndFillsTheFirstFreePosition) {
     EXPECT_EQ(ja, (std::vector<std::int32_t>{1, 2, 2}));
     UTIL_NR_ADD_CONNECTION(1, 7, one_based(ia), one_based(ja), 1);  // row full: dropped
     EXPECT_EQ(ja, (std::vector<std::int32_t>{1, 2, 2}));
+}
+
+// The overland rows: two nodes in a row over two layers. Each node holds
+// its diagonal, its face, then every cell of its column from the top (the
+// link moves down as cells dry); each cell row gains its overland node
+// after its grid neighbours. Both passes report the same pairs: the counted
+// room is filled exactly.
+class OverlandPattern : public OverlandRowsTest {};
+
+TEST_F(OverlandPattern, OverlandRowsHoldTheFacesAndEveryCellOfTheColumn) {
+    struct Case {
+        const char* name;
+        int ibono;
+        int inactive_cell, inactive_node;
+        int nnz;
+        Rows rows;
+    };
+    const Case cases[] = {
+        {"full pattern", 0, 0, 0, 24,
+         {{1, {1, 2, 3, 5}}, {3, {3, 1, 4, 5}}, {4, {4, 2, 3, 6}}, {5, {5, 6, 1, 3}}, {6, {6, 5, 2, 4}}}},
+        {"IBONO: an inactive cell is left out", 1, 3, 0, 17, {{1, {1, 2, 5}}, {3, {}}, {5, {5, 6, 1}}, {6, {6, 5, 2, 4}}}},
+        {"IBONO: an inactive node has no row", 1, 0, 2, 17, {{2, {2, 1, 4}}, {5, {5, 1, 3}}, {6, {}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        define({}, 2, 1, 2);
+        if (c.inactive_cell != 0) cell_activity(c.inactive_cell) = 0;
+        if (c.inactive_node != 0) activity(c.inactive_node) = 0;
+        build(c.ibono);
+        EXPECT_EQ(s_.NR_NNZ, c.nnz);
+        EXPECT_EQ(std::count(s_.NR_JA.begin(), s_.NR_JA.end(), 0), 0);
+        for (const auto& [k, columns] : c.rows) {
+            const std::vector<int> row(s_.NR_JA.begin() + (s_.NR_IA[static_cast<std::size_t>(k - 1)] - 1),
+                                       s_.NR_JA.begin() + (s_.NR_IA[static_cast<std::size_t>(k)] - 1));
+            EXPECT_EQ(row, columns) << "row " << k;
+        }
+    }
 }
 
 // The contributors of packages not in this build are reached only with

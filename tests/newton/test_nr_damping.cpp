@@ -66,9 +66,9 @@ struct Nodes {
         rules.last_row = n;
         s.KITER = 1;
     }
-    DampingTables tables(bool with_well = false) const {
+    DampingTables tables(bool with_well = false) {
         DampingTables t;
-        t.OLF_STATIC_ARRAYS = View<const double>(olf_table.data(), olf_table.size());
+        t.OLF_STATIC_ARRAYS = DoubleView(olf_table.data(), olf_table.size());
         t.CHF_SEGMENT_ARRAYS = View<const double>(chf_table.data(), chf_table.size());
         t.channel_rows = 1;
         if (with_well) t.wells = std::span<const MultiNodeWellNodes>(&well, 1);
@@ -259,13 +259,29 @@ TEST(DampNewHeads, HeadCallOfTheDriver) {
     EXPECT_EQ(t.s.NR_RELAXATION_FACTOR, 0.25f);
     EXPECT_EQ(t.s.HNEW()(2), 0.75 * 110.0 + 0.25 * 120.0);
 
-    // The overland nodes' table belongs to a package that is not built.
+    // The heads' call hands the rules the overland static block in X (8-byte
+    // values at a 4-byte boundary): a stage below bed - 1e-6 is floored there
+    // with ISCHEME 1. The channel table belongs to a package that is not built.
     Nodes surface;
+    surface.s.MXCHN = 0;
+    surface.s.ws.X_NEXT_FREE += 1;   // the block starts at an odd element
+    surface.s.OLF_STATIC_BLOCK_AT = surface.s.ws.reserve_x_double(12);
+    surface.s.ws.X.resize(static_cast<std::size_t>(surface.s.ws.X_NEXT_FREE + 10), 0.0f);
+    for (int i = 1; i <= 12; ++i) surface.s.OLF_STATIC_BLOCK()(static_cast<std::size_t>(i)) = surface.olf_table[static_cast<std::size_t>(i - 1)];
+    surface.s.IOLFCPL = 1;
     surface.s.NR_FIRST_ROW() = 1;
     surface.s.NR_LAST_ROW() = surface.s.TOTAL_NODE_COUNT;
+    surface.s.LAST_MAX_HEAD_CHANGE() = 0.1f;
+    for (int k = 1; k <= surface.s.TOTAL_NODE_COUNT; ++k) surface.s.HPREV()(k) = surface.s.HNEW()(k) = 150.0;
+    surface.s.HNEW()(5) = 9.0;    // overland node 1, bed 10
+    surface.s.HNEW()(6) = 25.0;   // overland node 2, above its bed 20
+    UTIL_NR_DAMP_NEW_HEADS(surface.s, false);
+    EXPECT_EQ(surface.s.HNEW()(5), 10.0 - D1);
+    EXPECT_EQ(surface.s.HNEW()(6), 25.0);
+    surface.s.MXCHN = 1;
     const StopOutcome outcome = run_until_stop([&] { UTIL_NR_DAMP_NEW_HEADS(surface.s, true); });
     EXPECT_TRUE(outcome.stopped);
-    EXPECT_NE(outcome.console.find("OLF_STATIC_ARRAYS IS NOT AVAILABLE IN THIS BUILD"), std::string::npos);
+    EXPECT_NE(outcome.console.find("CHF_SEGMENT_ARRAYS IS NOT AVAILABLE IN THIS BUILD"), std::string::npos);
 }
 
 }  // namespace

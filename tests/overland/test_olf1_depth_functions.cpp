@@ -71,14 +71,15 @@ TEST(OverlandDepthFunctions, FrictionCoefficientsAndDepthExponents) {
 TEST(OverlandDepthFunctions, NodeRelativeConductance) {
     // Two overland nodes; planes 1 bed, 5 rill height, 6 obstruction height.
     const int size = 2;
-    std::vector<float> block(6 * size, 0.0f);
-    auto set = [&](int plane, int node, float v) { block[static_cast<std::size_t>((plane - 1) * size + node - 1)] = v; };
-    set(OLF_PLANE_BED, 1, 1.0f);
-    set(OLF_PLANE_RILL, 1, 0.5f);          // base of node 1: 1.5
-    set(OLF_PLANE_OBSTRUCTION, 1, 0.1f);
-    set(OLF_PLANE_BED, 2, 1.5f);
-    set(OLF_PLANE_RILL, 2, 0.25f);         // base of node 2: 1.75
-    set(OLF_PLANE_OBSTRUCTION, 2, 0.5f);
+    std::vector<double> planes(6 * size, 0.0);
+    const DoubleView block(planes.data(), planes.size());
+    auto set = [&](int plane, int node, double v) { planes[static_cast<std::size_t>((plane - 1) * size + node - 1)] = v; };
+    set(OLF_PLANE_BED, 1, 1.0);
+    set(OLF_PLANE_RILL, 1, 0.5);           // base of node 1: 1.5
+    set(OLF_PLANE_OBSTRUCTION, 1, 0.1);
+    set(OLF_PLANE_BED, 2, 1.5);
+    set(OLF_PLANE_RILL, 2, 0.25);          // base of node 2: 1.75
+    set(OLF_PLANE_OBSTRUCTION, 2, 0.5);
     const double e = 0.6666666865348816;   // Manning
     struct Case {
         const char* name;

@@ -132,6 +132,8 @@ TEST_F(OverlandTest, BadDefineInputStops) {
         {"negative maximum of sources", options({{1, "-2"}}), {},
          {"", " OLF1: OLF_MAX_SOURCES(      -2) IS LESS THAN 0"}},
         {"EKRSIL allocation fails", options({{13, "1"}}), {}, {" allocating EKRSIL failed"}, true},
+        {"computed Darcy-Weisbach factor without a viscosity", options({{6, "3"}, {8, "-1.0E-6"}}), {},
+         {"", " OLF1 KINEMATIC VISCOSITY -0.100000E-05 IS NOT ABOVE 0: ITYPEo 3 COMPUTES THE FRICTION FACTOR FROM IT"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -282,6 +284,45 @@ TEST_F(OverlandTest, MultiplyingFactorsScaleThePlanesAndRecomputeTheFaces) {
         "          MULTIPLYING FACTOR FOR RILL STORAGE HT.  (TMPR)  =     3.0000",
         "          MULTIPLYING FACTOR FOR STORAGE EXCLUSION (TMPO)  =    0.50000"};
     EXPECT_GE(find_block(l, echo), 0) << joined(l);
+}
+
+// A roughness the law divides by must be above 0 wherever the node is in
+// use (fixed nodes included); an inactive node's roughness is never read.
+TEST_F(OverlandTest, RoughnessNotAboveZeroAtANodeInUseStops) {
+    define(options());
+    const View<std::int32_t> ib = p.IBOUNDOL(s_);
+    for (std::size_t k = 1; k <= 4; ++k) {
+        ib(k) = k == 4 ? -1 : 1;
+        s_.OLF_STATIC_PLANE(OLF_PLANE_ROUGHNESS_X)(k) = 0.05;
+        s_.OLF_STATIC_PLANE(OLF_PLANE_ROUGHNESS_Y)(k) = 0.05;
+    }
+    ib(2) = 0;
+    s_.OLF_STATIC_PLANE(OLF_PLANE_ROUGHNESS_X)(2) = 0.0;
+    OLF1_FRICTION_COEFFS(s_, p);
+    EXPECT_NEAR(p.OLF_FRICTION_Y(s_).get(1), 20.0, 1e-5);
+    struct Case {
+        const char* name;
+        int plane;
+        std::size_t node;
+        double value;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"y roughness below 0 at an active node", OLF_PLANE_ROUGHNESS_Y, 3, -0.01,
+         " OLF1 ROUGHNESS Y-DIRECTION OF OVERLAND NODE       3 (ROW     2, COLUMN     1) IS -0.100000E-01: IT MUST "
+         "BE ABOVE 0 FOR THE ROUGHNESS LAW 0"},
+        {"x roughness 0 at a fixed node", OLF_PLANE_ROUGHNESS_X, 4, 0.0,
+         " OLF1 ROUGHNESS X-DIRECTION OF OVERLAND NODE       4 (ROW     2, COLUMN     2) IS   0.00000    : IT MUST "
+         "BE ABOVE 0 FOR THE ROUGHNESS LAW 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double kept = s_.OLF_STATIC_PLANE(c.plane).get(c.node);
+        s_.OLF_STATIC_PLANE(c.plane)(c.node) = c.value;
+        expect_stop([&] { OLF1_FRICTION_COEFFS(s_, p); });
+        EXPECT_EQ(lines().back(), c.message);
+        s_.OLF_STATIC_PLANE(c.plane)(c.node) = kept;
+    }
 }
 
 TEST_F(OverlandTest, FailedCopyOfTheActivityStops) {

@@ -1,0 +1,55 @@
+#pragma once
+// The overland rows of the global sparse system, rebuilt at every flow
+// iteration of a coupled run (ISCHEME 0 or 1): the diffusion-wave
+// conductances of the x and y faces, the link of each node to the uppermost
+// active cell of its column (ISCHEME 0 plain, 1 scaled by the depth fraction
+// over the rill height), analytic infiltration, storage in the smoothed
+// depth with rill and obstruction heights, point sources and sinks,
+// evaporation, special outflow boundaries, recharge onto the land surface,
+// and the rows of fixed and inactive nodes.
+//
+// Row g reads sum_j NR_A(g, j) h(j) = NR_RHS(g): a conductance C between g
+// and j adds C to NR_A(g, j) and subtracts it from NR_A(g, g); an inflow q
+// subtracts q from NR_RHS(g); a head-dependent flow Q(h) into the node with
+// slope D adds D to NR_A(g, g) and D h - Q(h) to NR_RHS(g). Of the
+// groundwater rows only the linked cells are touched: their link entry is
+// set (the loader of the cell equations leaves link entries alone) and the
+// conductance is taken off their diagonal.
+//
+// Flow terms act only where they are formulated for the equations: point
+// sources, evaporation, storage, special boundaries and recharge at active
+// nodes (IBOUNDOL above 0), infiltration and the link at active and fixed
+// nodes; nothing is written into a row or an entry the pattern does not hold.
+#include "basic/shared_data.hpp"
+#include "boundaries/rsf4.hpp"
+#include "overland/ifl1.hpp"
+#include "overland/olf1.hpp"
+
+namespace pelorin {
+
+// Every flow iteration (IUNIT slot 25 on, not decoupled), after the cell
+// equations are loaded: clears the overland rows and the link entries of
+// the grid rows, updates the relative conductances and assembles the rows.
+// Infiltration uses the package's overland list when slot 27 is on, the
+// recharge terms the recharge package's RECH and PNDEL when slot 8 is on.
+void OLF1_FORMULATE(SharedData& s, OverlandPackage& p, InfiltrationPackage& infiltration, RechargePackage& recharge);
+
+// Outflow coefficient K of a special boundary at head h, so that the
+// outflow is K (h - level): level = bed + rill height of the node rounded to
+// 4 bytes; 0 at or below it. Type 1 (zero depth gradient): W c d^e sqrt(S)
+// with the law's coefficient c (4-byte) and exponent e of the roughness
+// across the boundary (x for direction 0, y for 1, their mean for 2); any
+// other type (critical depth): W sqrt(g d); d = h - level.
+double OLF1_SBC_CONDUCTANCE(SharedData& s, const OverlandPackage& p, double h, float slope, int node, float width,
+                            int direction, int type, double& level);
+
+// The relative conductances from HNEW outside a formulation (after a
+// backtracking step and after the saturation update): per side of every
+// node in EKRSIL (KRSILOL not 0; with KRSILOL 1 the base and obstruction
+// height of the neighbour on that side when its base is the higher), or
+// per node in OLF_REL_CONDUCTANCE (KRSILOL 0). Nodes with IBOUNDOL 0 keep
+// their values.
+void OLF1_REL_CONDUCTANCE_GRID(SharedData& s, OverlandPackage& p);
+void OLF1_REL_CONDUCTANCE_NODES(SharedData& s, OverlandPackage& p);
+
+}  // namespace pelorin
