@@ -17,10 +17,6 @@ void GFD1_READ_STATIC(SharedData& s) { stop_not_available(s, "GFD1_READ_STATIC")
 void GFD1_FORMULATE(SharedData& s) { stop_not_available(s, "GFD1_FORMULATE"); }
 void GFD1_BUDGET(SharedData& s) { stop_not_available(s, "GFD1_BUDGET"); }
 
-void HFB1_ALLOCATE(SharedData& s) { stop_not_available(s, "HFB1 -- HORIZONTAL FLOW BARRIER PACKAGE"); }
-void HFB1_READ_STATIC(SharedData& s) { stop_not_available(s, "HFB1_READ_STATIC"); }
-void HFB1_FORMULATE(SharedData& s) { stop_not_available(s, "HFB1_FORMULATE"); }
-
 void SUB1_DEFINE(SharedData& s, int, int, int) { stop_not_available(s, "SUB1 -- SUBSIDENCE PACKAGE"); }
 void SUB1_READ_STATIC(SharedData& s) { stop_not_available(s, "SUB1_READ_STATIC"); }
 void SUB1_READ_PERIOD(SharedData& s, int, int) { stop_not_available(s, "SUB1_READ_PERIOD"); }
