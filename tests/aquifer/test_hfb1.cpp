@@ -5,12 +5,14 @@
 // C Cb / (C + Cb) with Cb = T W.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "aquifer/hfb1.hpp"
 #include "bcf4_fixture.hpp"
+#include "support/listing_check.hpp"
 
 namespace pelorin::test {
 namespace {
@@ -58,9 +60,11 @@ public:
             s.TOP()(n) = 10.0f;
             s.BOTTOM()(n) = 0.0f;
         }
-        s.NODE_RADIUS()(1) = 25.0f;
-        s.NODE_RADIUS()(2) = 75.0f;
-        s.NODE_RADIUS()(3) = 125.0f;
+        if (s.AXISYMMETRIC_FLAG > 0) {
+            s.NODE_RADIUS()(1) = 25.0f;
+            s.NODE_RADIUS()(2) = 75.0f;
+            s.NODE_RADIUS()(3) = 125.0f;
+        }
     }
     void define_and_read(const std::string& text) {
         define(text);
@@ -176,14 +180,19 @@ TEST(Hfb1, ListingOfLayersAndCounts) {
     HfbRun r({0, 3});
     // Layer 1 counts -1 (heading, no record), layer 2 counts 0 (no heading).
     r.define_and_read(fixed_fields({"0", "0"}) + fixed_fields({"-1"}) + fixed_fields({"0"}));
-    const auto lst = r.f.listing();
+    std::vector<std::string> lst = r.f.listing();
+    EXPECT_NE(std::find(lst.begin(), lst.end(),
+                        " THE 2 CELLS ON BOTH SIDES OF THE BARRIER.  THE ROW AND COLUMN NUMBER OF THE TWO CELLS ARE "
+                        "RESPECTIVELY "),
+              lst.end());
+    for (std::string& line : lst) line = rtrim(line);
     EXPECT_TRUE(has_blocks_in_order(
         lst, {{"      0 ELEMENTS IN X ARRAY ARE USED FOR HORIZONTAL FLOW BARRIERS"},
               {"0HFB1 -- HORIZONTAL FLOW BARRIER PACKAGE, VERSION 1, 06/13/86 INPUT READ FROM UNIT 17", "", "", "",
                " HORIZONTAL FLOW BARRIERS -- LISTED BY LAYERS.  WITHIN EACH LAYER, THE LOCATION OF A BARRIER IS "
                "IDENTIFIED BY",
                " THE 2 CELLS ON BOTH SIDES OF THE BARRIER.  THE ROW AND COLUMN NUMBER OF THE TWO CELLS ARE "
-               "RESPECTIVELY",
+               "RESPECTIVELY ",
                " IROW1, ICOL1, AND IROW2, ICOL2.", "0   -1 HORIZONTAL FLOW BARRIERS IN LAYER    1",
                "                     IROW1     ICOL1     IROW2     ICOL2   TRANSMIS./WIDTH   BARRIER NO.",
                "                     " + std::string(71, '-'), "0    0 HORIZONTAL FLOW BARRIERS IN LAYER    2"}}))
@@ -196,7 +205,7 @@ TEST(Hfb1, ListingOfLayersAndCounts) {
         h.f.listing(),
         {{"                     IROW1     ICOL1     IROW2     ICOL2  HYD. COND./WIDTH  BARRIER NO.",
           "                     " + std::string(71, '-'),
-          "                        2         3         1         3       12.50              1"}}));
+          "                        2         3         1         3        12.50              1"}}));
 }
 
 TEST(Hfb1, LocationErrorsAreListedThenStopTheRun) {
