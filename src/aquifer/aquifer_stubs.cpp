@@ -32,11 +32,4 @@ void IBS1_FORMULATE(SharedData& s) { stop_not_available(s, "IBS1_FORMULATE"); }
 void IBS1_BUDGET(SharedData& s) { stop_not_available(s, "IBS1_BUDGET"); }
 void IBS1_OUTPUT(SharedData& s) { stop_not_available(s, "IBS1_OUTPUT"); }
 
-void TMP1_ALLOCATE(SharedData& s) { stop_not_available(s, "TMP1 -- TIME-VARYING MATERIAL PROPERTY PACKAGE"); }
-void TMP1_READ_STATIC(SharedData& s) { stop_not_available(s, "TMP1_READ_STATIC"); }
-void TMP1_PREPARE_BUFFERS(SharedData& s) { stop_not_available(s, "TMP1_PREPARE_BUFFERS"); }
-void TMP1_SAVE_STORAGE(SharedData& s) { stop_not_available(s, "TMP1_SAVE_STORAGE"); }
-void TMP1_ADVANCE(SharedData& s) { stop_not_available(s, "TMP1_ADVANCE"); }
-void TMP1_FORMULATE_STORAGE_CHANGE(SharedData& s) { stop_not_available(s, "TMP1_FORMULATE_STORAGE_CHANGE"); }
-
 }  // namespace pelorin

@@ -1,9 +1,8 @@
 #pragma once
 // Aquifer packages not built yet: transient leakage (TLK1), general
-// finite-difference flow (GFD1), subsidence (SUB1), interbed storage (IBS1)
-// and time-varying material properties (TMP1). The define step of each
-// stops the run with the line that the package is not available in this
-// build; the other steps are never reached.
+// finite-difference flow (GFD1), subsidence (SUB1) and interbed storage
+// (IBS1). The define step of each stops the run with the line that the
+// package is not available in this build; the other steps are never reached.
 // Each package replaces its entries here when it is built.
 #include "basic/shared_data.hpp"
 
@@ -38,12 +37,5 @@ void IBS1_READ_STATIC(SharedData& s);
 void IBS1_FORMULATE(SharedData& s);
 void IBS1_BUDGET(SharedData& s);
 void IBS1_OUTPUT(SharedData& s);
-
-void TMP1_ALLOCATE(SharedData& s);
-void TMP1_READ_STATIC(SharedData& s);
-void TMP1_PREPARE_BUFFERS(SharedData& s);
-void TMP1_SAVE_STORAGE(SharedData& s);
-void TMP1_ADVANCE(SharedData& s);
-void TMP1_FORMULATE_STORAGE_CHANGE(SharedData& s);
 
 }  // namespace pelorin
