@@ -17,10 +17,6 @@ void GFD1_READ_STATIC(SharedData& s) { stop_not_available(s, "GFD1_READ_STATIC")
 void GFD1_FORMULATE(SharedData& s) { stop_not_available(s, "GFD1_FORMULATE"); }
 void GFD1_BUDGET(SharedData& s) { stop_not_available(s, "GFD1_BUDGET"); }
 
-void HFB1_ALLOCATE(SharedData& s) { stop_not_available(s, "HFB1 -- HORIZONTAL FLOW BARRIER PACKAGE"); }
-void HFB1_READ_STATIC(SharedData& s) { stop_not_available(s, "HFB1_READ_STATIC"); }
-void HFB1_FORMULATE(SharedData& s) { stop_not_available(s, "HFB1_FORMULATE"); }
-
 void SUB1_DEFINE(SharedData& s, int, int, int) { stop_not_available(s, "SUB1 -- SUBSIDENCE PACKAGE"); }
 void SUB1_READ_STATIC(SharedData& s) { stop_not_available(s, "SUB1_READ_STATIC"); }
 void SUB1_READ_PERIOD(SharedData& s, int, int) { stop_not_available(s, "SUB1_READ_PERIOD"); }
@@ -35,12 +31,5 @@ void IBS1_READ_STATIC(SharedData& s) { stop_not_available(s, "IBS1_READ_STATIC")
 void IBS1_FORMULATE(SharedData& s) { stop_not_available(s, "IBS1_FORMULATE"); }
 void IBS1_BUDGET(SharedData& s) { stop_not_available(s, "IBS1_BUDGET"); }
 void IBS1_OUTPUT(SharedData& s) { stop_not_available(s, "IBS1_OUTPUT"); }
-
-void TMP1_ALLOCATE(SharedData& s) { stop_not_available(s, "TMP1 -- TIME-VARYING MATERIAL PROPERTY PACKAGE"); }
-void TMP1_READ_STATIC(SharedData& s) { stop_not_available(s, "TMP1_READ_STATIC"); }
-void TMP1_PREPARE_BUFFERS(SharedData& s) { stop_not_available(s, "TMP1_PREPARE_BUFFERS"); }
-void TMP1_SAVE_STORAGE(SharedData& s) { stop_not_available(s, "TMP1_SAVE_STORAGE"); }
-void TMP1_ADVANCE(SharedData& s) { stop_not_available(s, "TMP1_ADVANCE"); }
-void TMP1_FORMULATE_STORAGE_CHANGE(SharedData& s) { stop_not_available(s, "TMP1_FORMULATE_STORAGE_CHANGE"); }
 
 }  // namespace pelorin

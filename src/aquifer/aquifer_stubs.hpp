@@ -1,8 +1,7 @@
 #pragma once
 // Aquifer packages not built yet: transient leakage (TLK1), general
-// finite-difference flow (GFD1), horizontal flow barriers (HFB1), subsidence
-// (SUB1), interbed storage (IBS1) and time-varying material properties
-// (TMP1). The define step of each stops the run with the line that the
+// finite-difference flow (GFD1), subsidence (SUB1) and interbed storage
+// (IBS1). The define step of each stops the run with the line that the
 // package is not available in this build; the other steps are never reached.
 // Each package replaces its entries here when it is built.
 #include "basic/shared_data.hpp"
@@ -21,10 +20,6 @@ void GFD1_READ_STATIC(SharedData& s);
 void GFD1_FORMULATE(SharedData& s);
 void GFD1_BUDGET(SharedData& s);
 
-void HFB1_ALLOCATE(SharedData& s);
-void HFB1_READ_STATIC(SharedData& s);
-void HFB1_FORMULATE(SharedData& s);
-
 // iss_copy, one, zero: the three scalars the driver sets just before the
 // call (a copy of ISS, 1 and 0).
 void SUB1_DEFINE(SharedData& s, int iss_copy, int one, int zero);
@@ -42,12 +37,5 @@ void IBS1_READ_STATIC(SharedData& s);
 void IBS1_FORMULATE(SharedData& s);
 void IBS1_BUDGET(SharedData& s);
 void IBS1_OUTPUT(SharedData& s);
-
-void TMP1_ALLOCATE(SharedData& s);
-void TMP1_READ_STATIC(SharedData& s);
-void TMP1_PREPARE_BUFFERS(SharedData& s);
-void TMP1_SAVE_STORAGE(SharedData& s);
-void TMP1_ADVANCE(SharedData& s);
-void TMP1_FORMULATE_STORAGE_CHANGE(SharedData& s);
 
 }  // namespace pelorin

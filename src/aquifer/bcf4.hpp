@@ -25,6 +25,8 @@
 
 namespace pelorin {
 
+struct TmpPackage;
+
 struct Bcf4Package {
     int unit = 0;                   // package file (IUNIT slot 1)
 
@@ -61,6 +63,9 @@ struct Bcf4Package {
     int TMP1_BASE_HYD_COND_AT = 1, TMP1_BASE_COND_ROW_AT = 1, TMP1_BASE_COND_VERT_AT = 1;
     int TMP1_BASE_STORAGE_PRIMARY_AT = 1, TMP1_BASE_STORAGE_SECONDARY_AT = 1;
     int TMP1_BASE_HEAD_AT = 1;          // 8-byte
+    // The time-varying material properties, once they have joined the
+    // storage budget (null before and without them).
+    const TmpPackage* time_varying = nullptr;
 
     int elements_reserved = 0;      // X elements this package reserved
 
@@ -129,6 +134,12 @@ void BCF4_READ_STATIC(SharedData& s, Bcf4Package& p);
 void BCF4_CHECK_PERIOD_TRANSIENT(const SharedData& s);
 
 // ---------------------------------------------------------------- conductances
+
+// Leakance between cell c (1..NCOL*NROW) of layer k and the cell below from
+// the vertical conductivities that COND_ROW holds: the series conductivity
+// of the two full thicknesses over the distance between the cell centres
+// (from the top of layer 1). 4-byte arithmetic.
+float BCF4_VERTICAL_LEAKANCE(SharedData& s, int k, int c);
 
 // Interblock conductances and storage capacities from the per-area input
 // (COND_VERT leakance, COND_COL transmissivity, HYD_COND_ROW, storage

@@ -8,6 +8,7 @@
 
 #include "aquifer/bcf4.hpp"
 #include "aquifer/bcf4_terms.hpp"
+#include "aquifer/tmp1.hpp"
 #include "basic/budget.hpp"
 #include "utilities/budget_records.hpp"
 #include "utilities/fortran_io.hpp"
@@ -26,7 +27,7 @@ std::span<const float> all_cells(View<float> v, const SharedData& s) {
 
 // Volume released from storage by active cell (j, i, k) over the step, by
 // the storage form of its layer (the formulation's, at the converged heads).
-double released_volume(SharedData& s, const LayerSlabs& slabs, int k, int c) {
+double released_volume(SharedData& s, const Bcf4Package& p, const LayerSlabs& slabs, int k, int c) {
     const int nrc = s.NCOL * s.NROW;
     const int n = (k - 1) * nrc + c;
     const double h = s.HNEW()(n), ho = s.HOLD()(n);
@@ -37,9 +38,11 @@ double released_volume(SharedData& s, const LayerSlabs& slabs, int k, int c) {
         const double S = s.SATURATION()(n), So = s.SATURATION_OLD()(n);
         const double b = std::fabs(s.TOP()((k - 1) * nrc + c) - s.BOTTOM()((k - 1) * nrc + c));
         const double s2 = s.STORAGE_SECONDARY()((slab - 1) * nrc + c);
-        // The time-varying material properties, when they land, add here the
-        // change of stored water due to the step's change of the coefficients.
-        return -(s2 * (S - So) * b) - s1 * S * (h - ho);
+        double v = -(s2 * (S - So) * b) - s1 * S * (h - ho);
+        // The water that the step's change of the storage coefficients took
+        // into storage in the cell equations.
+        if (p.time_varying != nullptr) TMP1_BUDGET_STORAGE_CHANGE(s, *p.time_varying, n, v);
+        return v;
     }
     if (s.LAYAVG[k - 1] != 40 && bcf4_type_in(type, {2, 3, 4})) {
         const double t = s.TOP()((slab - 1) * nrc + c);
@@ -66,7 +69,7 @@ void storage_budget(SharedData& s, Bcf4Package& p, int record_mode) {
             for (int c = 1; c <= nrc; ++c) {
                 const int n = (k - 1) * nrc + c;
                 if (ibound(n) <= 0) continue;
-                const double v = released_volume(s, slabs, k, c);
+                const double v = released_volume(s, p, slabs, k, c);
                 const double q = v / s.DELT;
                 if (record_mode != BCF4_NO_RECORD) buff(n) = static_cast<float>(q);
                 BUDGET_ADD_NODE_FLOW(s, n, q);

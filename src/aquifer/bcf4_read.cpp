@@ -186,26 +186,13 @@ void convert_top_layer(SharedData& s, int nrc) {
 // Leakance between layers k and k+1 from the vertical conductivities in
 // COND_ROW and the layer thicknesses; 0 where either cell is inactive.
 void leakance_from_vertical_conductivity(SharedData& s, int nrc) {
-    View<float> top = s.TOP();
-    View<float> bottom = s.BOTTOM();
-    View<float> vk = s.COND_ROW();
     View<float> leakance = s.COND_VERT();
     View<std::int32_t> ibound = s.IBOUND();
     for (int k = 1; k < s.NLAY; ++k) {
-        const int t1s = BCF4_TOP_SLAB(s, k), b1s = BCF4_BOTTOM_SLAB(s, k);
-        const int t2s = BCF4_TOP_SLAB(s, k + 1), b2s = BCF4_BOTTOM_SLAB(s, k + 1);
         for (int c = 1; c <= nrc; ++c) {
             const int n1 = (k - 1) * nrc + c;
             const int n2 = n1 + nrc;
-            if (ibound(n1) == 0 || ibound(n2) == 0) {
-                leakance(n1) = 0.0f;
-                continue;
-            }
-            const float t1 = top((t1s - 1) * nrc + c) - bottom((b1s - 1) * nrc + c);
-            const float t2 = top((t2s - 1) * nrc + c) - bottom((b2s - 1) * nrc + c);
-            const float ke = 1.0f / ((t1 / vk(n1) + t2 / vk(n2)) * (1.0f / (t1 + t2)));
-            const float d = (k == 1) ? 2.0f * t1 : t1;
-            leakance(n1) = 2.0f * ke / (d + t2);
+            leakance(n1) = (ibound(n1) == 0 || ibound(n2) == 0) ? 0.0f : BCF4_VERTICAL_LEAKANCE(s, k, c);
         }
     }
 }
@@ -259,6 +246,20 @@ void keep_time_varying_bases(SharedData& s, const Bcf4Package& p) {
 }
 
 }  // namespace
+
+float BCF4_VERTICAL_LEAKANCE(SharedData& s, int k, int c) {
+    const int nrc = s.NCOL * s.NROW;
+    View<float> top = s.TOP();
+    View<float> bottom = s.BOTTOM();
+    View<float> vk = s.COND_ROW();
+    const int n1 = (k - 1) * nrc + c;
+    const int n2 = n1 + nrc;
+    const float t1 = top((BCF4_TOP_SLAB(s, k) - 1) * nrc + c) - bottom((BCF4_BOTTOM_SLAB(s, k) - 1) * nrc + c);
+    const float t2 = top((BCF4_TOP_SLAB(s, k + 1) - 1) * nrc + c) - bottom((BCF4_BOTTOM_SLAB(s, k + 1) - 1) * nrc + c);
+    const float ke = 1.0f / ((t1 / vk(n1) + t2 / vk(n2)) * (1.0f / (t1 + t2)));
+    const float d = (k == 1) ? 2.0f * t1 : t1;
+    return 2.0f * ke / (d + t2);
+}
 
 void BCF4_READ_STATIC(SharedData& s, Bcf4Package& p) {
     const int nrc = s.NCOL * s.NROW;

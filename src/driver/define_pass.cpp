@@ -70,7 +70,7 @@ void define_pass(SharedData& s, Packages& pk, RunState& run) {
     /* 33     */ reset_stream_interface_defaults(s);
     /* 34 STR */ if (on(14)) STR1_ALLOCATE(s);
     /* 35 LAK */ if (on(18)) LAK2_ALLOCATE(s);
-    /* 36 HFB */ if (on(16)) HFB1_ALLOCATE(s);
+    /* 36 HFB */ if (on(16)) HFB1_ALLOCATE(s, pk.hfb1);
     /* 37 SUB */ if (on(43)) SUB1_DEFINE(s, s.ISS, 1, 0);
     /* 38 SFR */ if (on(38)) {
                      if (s.SFR_VERSION_SWITCH == 1) SFR2_ALLOCATE(s, pk.sfr2);
@@ -85,7 +85,7 @@ void define_pass(SharedData& s, Packages& pk, RunState& run) {
     /* 42 IBS */ if (on(19)) IBS1_ALLOCATE(s);
     /* 43 CHD */ if (on(20)) CHD1_ALLOCATE(s, pk.chd1);
     /* 44 FHB */ if (on(30)) FHB1_ALLOCATE(s);
-    /* 45 TMP */ if (on(46)) TMP1_ALLOCATE(s);
+    /* 45 TMP */ if (on(46)) TMP1_ALLOCATE(s, pk.tmp1, pk.bcf4);
     /* 46 RCT */ if (on(32)) RCT1_DEFINE(s);
     /* 47 PCN */ if (s.RUN_MODE != 0 && on(23)) PCN1_ALLOCATE(s);
     /* 48 LUP */ if (on(42)) LUP1_ALLOCATE(s);

@@ -48,9 +48,9 @@ void formulate(SharedData& s, Packages& pk) {
 
     /*  1 FWL */ if (slot(21)) FWL4_SPREAD_TO_GRID(s);
     /*  2 BCF */ if (slot(1)) BCF4_FORMULATE(s, pk.bcf4);
-    /*  3 TMP */ if (slot(46)) TMP1_FORMULATE_STORAGE_CHANGE(s);
+    /*  3 TMP */ if (slot(46)) TMP1_FORMULATE_STORAGE_CHANGE(s, pk.tmp1);
     /*  4 GFD */ if (slot(29)) GFD1_FORMULATE(s);
-    /*  5 HFB */ if (slot(16)) HFB1_FORMULATE(s);
+    /*  5 HFB */ if (slot(16)) HFB1_FORMULATE(s, pk.hfb1);
     /*  6 TLK */ if (slot(6)) TLK1_FORMULATE(s);
     /*  7 WEL */ if (slot(2)) WEL1_FORMULATE(s, pk.wel1);
     /*  8 DRN */ if (slot(3)) {
@@ -194,8 +194,8 @@ void per_step_updates(SharedData& s, Packages& pk, RunState&) {
     /*  8 LK3 */ if (slot(39)) LAK3_ADVANCE(s);
     /*  9 CFP */ if (slot(45)) CFP1_ADVANCE_EXCHANGE(s, pk.cfp1, pk.CRCH_UNIT);
     /* 10 TMP */ if (slot(46)) {
-                     TMP1_SAVE_STORAGE(s);
-                     if (slot(46)) TMP1_ADVANCE(s);
+                     TMP1_SAVE_STORAGE(s, pk.tmp1);
+                     if (slot(46)) TMP1_ADVANCE(s, pk.tmp1, pk.bcf4, pk.hfb1);
                  }
     /* 11     */ if (s.IBACKTR == 1) UTIL_NR_BACKTRACK_INIT(s);
 }

@@ -4,6 +4,8 @@
 // data. A package that is not built yet has no member here; its stub entry
 // points take the shared data alone (see the *_stubs.hpp of its subsystem).
 #include "aquifer/bcf4.hpp"
+#include "aquifer/hfb1.hpp"
+#include "aquifer/tmp1.hpp"
 #include "boundaries/chd1.hpp"
 #include "boundaries/drn1.hpp"
 #include "boundaries/et2.hpp"
@@ -35,6 +37,8 @@ namespace pelorin {
 
 struct Packages {
     Bcf4Package bcf4;   // block-centred flow, slot 1
+    HfbPackage hfb1;    // horizontal flow barriers, slot 16
+    TmpPackage tmp1;    // time-varying material properties, slot 46
     WellPackage wel1;   // wells, slot 2
     DrainPackage drn1;  // drains (with return flow), slot 3; its DRN2_ALLOCATE_CONC runs in every transport run
     RiverPackage riv1;  // rivers, slot 4

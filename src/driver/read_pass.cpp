@@ -63,7 +63,7 @@ void read_pass(SharedData& s, Packages& pk, RunState&) {
     /* 18 PG5 */ if (on(35)) PCG5_SETUP(s, pk.pcg5);
     /* 19     */ apply_inogws_rule(s);
     /* 20 GFD */ if (on(29)) GFD1_READ_STATIC(s);
-    /* 21 HFB */ if (on(16)) HFB1_READ_STATIC(s);
+    /* 21 HFB */ if (on(16)) HFB1_READ_STATIC(s, pk.hfb1);
     /* 22 IBS */ if (on(19)) IBS1_READ_STATIC(s);
     /* 23 FHB */ if (on(30)) FHB1_READ_STATIC(s);
     /* 24 SUB */ if (on(43)) SUB1_READ_STATIC(s);
@@ -83,8 +83,8 @@ void read_pass(SharedData& s, Packages& pk, RunState&) {
     /* 32 ZNB */ if (on(44)) ZNB1_READ_STATIC(s, pk.znb1, CHF1_CHANNEL_CELLS(s), WL5_WELL_PLACES(s));
     /* 33 CFP */ if (on(45)) CFP1AR(s, pk.cfp1, pk.COC_UNIT, pk.CRCH_UNIT, pk.LENUNIT, CFP1_PROCESS_NETWORK);
     /* 34 TMP */ if (on(46)) {
-                     TMP1_READ_STATIC(s);
-                     if (on(46)) TMP1_PREPARE_BUFFERS(s);
+                     TMP1_READ_STATIC(s, pk.tmp1);
+                     if (on(46)) TMP1_PREPARE_BUFFERS(s, pk.tmp1, pk.bcf4);
                  }
     /* 35     */ fio::check_write(fio::write_list(0, std::string("... SIMULATION BEGINS ...")));
 }

@@ -50,6 +50,14 @@ double soil_function_saturation(double, float, float, int, int, int, int, int, i
     return 1.0;
 }
 
+// The conductance rebuild that the time-varying material properties call:
+// the stand-in has no layer properties to rebuild from.
+void BCF4_CONDUCTANCES(SharedData& s, Bcf4Package&) { stop_not_available(s, "BCF4_CONDUCTANCES"); }
+float BCF4_VERTICAL_LEAKANCE(SharedData& s, int, int) { stop_not_available(s, "BCF4_VERTICAL_LEAKANCE"); }
+View<float> Bcf4Package::STORAGE_PRIMARY_BASE(SharedData&) const { return {}; }
+void BCF4_CELL_CENTER_TERMS(DoubleView, int, int, int, View<float>, View<float>, View<float>, View<float>,
+                            View<float>, std::span<const int>, const AirPhaseConstants&) {}
+
 // The flow package's part of the Newton terms: the stand-in has no
 // head-dependent conductances.
 void NR_GW_CELL_DERIVATIVES(SharedData& s, Bcf4Package&) { stop_not_available(s, "NR_GW_CELL_DERIVATIVES"); }

@@ -1,0 +1,68 @@
+#pragma once
+// Horizontal flow barriers, version 1: thin walls of low permeability
+// between two horizontally adjacent cells of one layer. A barrier adds no
+// term to the cell equations; it lowers the conductance of the face it sits
+// on by putting a barrier conductance Cb = T * W in series with it, and an
+// overland barrier closes one face of the overland grid.
+//
+// Layers whose face conductances are computed once (confined layers, and
+// the base conductances of the variably saturated layers) get their
+// barriers when the list is read and again after every rebuild of the
+// conductances; convertible layers whose conductances follow the heads get
+// them at every flow iteration, scaled by the saturated thickness.
+//
+// The subsurface list (5 reals per barrier: IROW1, ICOL1, IROW2, ICOL2 as
+// whole numbers, then the characteristic) and the overland list (4 per
+// barrier) live in X. The barriers of layer 1 come first, then those of
+// layer 2 and so on; HFB1_LAYER_COUNT says how many each layer has.
+//
+// Cell tops and bottoms are found through the slab numbering of the
+// block-centred flow package; the general finite-difference flow package,
+// whose layers all have averaging code 0, will hand its own slabs here when
+// it is built.
+#include <vector>
+
+#include "basic/shared_data.hpp"
+
+namespace pelorin {
+
+struct HfbPackage {
+    int unit = 0;                    // package file (IUNIT slot 16)
+    int NHFB = 0;                    // subsurface barrier slots reserved
+    int NHFBOL = 0;                  // overland barriers
+    int HFB1_BARRIERS_AT = 1;        // 5 * NHFB elements of X
+    int HFB1_OLF_BARRIERS_AT = 1;    // 4 * NHFBOL elements of X
+    std::vector<int> HFB1_LAYER_COUNT;   // barriers read per layer (a negative count kept as 0)
+
+    View<float> HFB1_BARRIERS(SharedData& s) const;
+    View<float> HFB1_OLF_BARRIERS(SharedData& s) const;
+};
+
+// Define pass: banner, package file, the two counts, the reservation of
+// both lists. Negative counts, and overland barriers in a run without
+// overland flow, stop the run.
+void HFB1_ALLOCATE(SharedData& s, HfbPackage& p);
+// Read pass, after the flow package's static input: the barriers of every
+// layer and the overland barriers, listed as read, then HFB1_APPLY_BARRIERS.
+// More barriers than NHFB, and rows or columns outside the grid, stop the run.
+void HFB1_READ_STATIC(SharedData& s, HfbPackage& p);
+// Puts every barrier's cells in order (smaller row and column first), checks
+// that the two cells are neighbours in one row or one column, and applies
+// the barriers of the layers whose conductances are not recomputed at each
+// iteration. Every location error is listed; then the run stops.
+void HFB1_APPLY_BARRIERS(SharedData& s, HfbPackage& p);
+// Every flow iteration, after the flow package's formulation: the barriers
+// of the convertible layers on the conductances just recomputed from the
+// heads, and the overland faces of the overland barriers closed.
+void HFB1_FORMULATE(SharedData& s, HfbPackage& p);
+
+// The overland part of the formulation: every overland barrier closes the
+// face right of the lower column (pair in one row) or below the lower row
+// (pair in one column) in the face coefficients toward the next column
+// (cond_row) and the next row (cond_col), one 8-byte value per overland node.
+// A pair naming one node twice writes "WRONG ENTRY IN HFB PACKAGE" on the
+// console and stops the run. With empty coefficient views only the entries
+// are checked.
+void hfb1_close_overland_faces(SharedData& s, HfbPackage& p, DoubleView cond_row, DoubleView cond_col);
+
+}  // namespace pelorin
