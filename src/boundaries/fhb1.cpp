@@ -305,7 +305,7 @@ void read_aux_block(SharedData& s, FlowHeadPackage& p, bool heads, int j) {
                   name, p.FHB_READ_UNIT, p.FHB_MULTIPLIER);
     if (echoes(p)) {
         write_listing(s, "(1X,'LAYER  ROW  COL IAUX  ',A16)", name);
-        write_rule(s, p.last_rule, heads ? 79 : 78);
+        write_rule(s, p.last_rule, 78);
     }
     const View<float> table = heads ? p.FHB_HEAD_TABLE(s) : p.FHB_FLOW_TABLE(s);
     const int rows = heads ? p.HEAD_TABLE_ROWS : p.FLOW_TABLE_ROWS;
