@@ -53,7 +53,7 @@ void read_first_record(SharedData& s, FlowHeadPackage& p) {
     p.FHB_CHF_FLOW_COUNT = f[9];
     p.FHB_CHF_HEAD_COUNT = f[10];
     s.FHB_EVENT_FLAG = f[11];
-    p.FHB_MASS_FLUX_UNIT = f[12];
+    p.FHB_MASS_FLUX_UNIT = s.RUN_MODE != 0 ? f[12] : 0;   // mass fluxes only in transport runs
     p.FHB_FWL5_FLOW_COUNT = f[13];
     p.FHB_FWL5_HEAD_COUNT = f[14];
     p.FHB_LAST_FIELD = f[15];
