@@ -326,18 +326,25 @@ void read_aux_block(SharedData& s, FlowHeadPackage& p, bool heads, int j) {
     }
 }
 
+// The control record of an entry block, its line on unit and multiplier,
+// and with the print flag its heading and a rule of 12 T + 19 dashes (at
+// most 79), `per_line` to a line.
+void start_entry_block(SharedData& s, FlowHeadPackage& p, const char* intro, const char* heading, int per_line) {
+    read_control_record(p);
+    write_listing(s, intro, p.FHB_READ_UNIT, p.FHB_MULTIPLIER);
+    if (!echoes(p)) return;
+    write_listing(s, heading);
+    p.last_rule = std::min(12 * p.FHB_TIME_COUNT + 19, 79);
+    write_rule(s, p.last_rule, per_line);
+}
+
 void read_flow_entries(SharedData& s, FlowHeadPackage& p) {
     const int t = p.FHB_TIME_COUNT;
     const int n = p.flow_count_from_record();
-    read_control_record(p);
-    write_listing(s, "(/,1X,'CELL INDICIES AND SPECIFIED-FLOW RATES ','WILL BE READ ON UNIT',I4,'. RATES WILL',/,"
-                     "1X,'BE MULTIPLIED BY',G14.6,'.')",
-                  p.FHB_READ_UNIT, p.FHB_MULTIPLIER);
-    if (echoes(p)) {
-        write_listing(s, "(1X,'LAYER  ROW  COL IAUX              FLOW RATES')");
-        p.last_rule = std::min(12 * t + 19, 79);
-        write_rule(s, p.last_rule, 78);
-    }
+    start_entry_block(s, p,
+                      "(/,1X,'CELL INDICIES AND SPECIFIED-FLOW RATES ','WILL BE READ ON UNIT',I4,'. RATES WILL',/,"
+                      "1X,'BE MULTIPLIED BY',G14.6,'.')",
+                      "(1X,'LAYER  ROW  COL IAUX              FLOW RATES')", 78);
     const View<std::int32_t> entries = p.FHB_FLOW_ENTRIES(s);
     const View<float> table = p.FHB_FLOW_TABLE(s);
     std::vector<float> rates(at(t));
@@ -370,15 +377,10 @@ void report_ignored_head(const SharedData& s, Domain d, const EntryLocation& e) 
 void read_head_entries(SharedData& s, FlowHeadPackage& p) {
     const int t = p.FHB_TIME_COUNT;
     const int n = p.head_count_from_record();
-    read_control_record(p);
-    write_listing(s, "(/,1X,'CELL INDICIES AND SPECIFIED-HEAD VALUES ','WILL BE READ ON UNIT',I4,'. HEAD VALUES',/,"
-                     "1X,'WILL BE MULTIPLIED BY',G14.6,'.')",
-                  p.FHB_READ_UNIT, p.FHB_MULTIPLIER);
-    if (echoes(p)) {
-        write_listing(s, "(1X,'LAYER  ROW  COL IAUX             HEAD VALUES')");
-        p.last_rule = std::min(12 * t + 19, 79);
-        write_rule(s, p.last_rule, 79);
-    }
+    start_entry_block(s, p,
+                      "(/,1X,'CELL INDICIES AND SPECIFIED-HEAD VALUES ','WILL BE READ ON UNIT',I4,'. HEAD VALUES',/,"
+                      "1X,'WILL BE MULTIPLIED BY',G14.6,'.')",
+                      "(1X,'LAYER  ROW  COL IAUX             HEAD VALUES')", 79);
     const View<std::int32_t> entries = p.FHB_HEAD_ENTRIES(s);
     const View<float> table = p.FHB_HEAD_TABLE(s);
     const View<std::int32_t> ibound = s.IBOUND();

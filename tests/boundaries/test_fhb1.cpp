@@ -75,6 +75,12 @@ protected:
         s_.DELT = t2 - t1;
         FHB1_ADVANCE(s_, p);
     }
+    // A fresh listing, shared data and package for the next case.
+    void reset() {
+        restart_listing();
+        s_ = SharedData{};
+        p = FlowHeadPackage{};
+    }
     int& ibound(int node) { return s_.IBOUND()(static_cast<std::size_t>(node)); }
     double hnew(int node) { return s_.HNEW().get(static_cast<std::size_t>(node)); }
     double hold(int node) { return s_.HOLD().get(static_cast<std::size_t>(node)); }
@@ -104,9 +110,7 @@ TEST_F(FlowHeadTest, FirstRecordWithoutEntriesCancelsThePackage) {
     // and nothing after the first record is read.
     for (const char* count : {"0", "-1"}) {
         SCOPED_TRACE(count);
-        restart_listing();
-        s_ = SharedData{};
-        p = FlowHeadPackage{};
+        reset();
         FirstRecord r;
         r.gw_flows = std::stoi(count);
         define(0, r.text());
@@ -182,9 +186,7 @@ TEST_F(FlowHeadTest, TimesMustStartAtZeroAndNeverDecrease) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.times);
-        restart_listing();
-        s_ = SharedData{};
-        p = FlowHeadPackage{};
+        reset();
         FirstRecord r;
         r.times = c.count;
         r.gw_flows = 1;
@@ -247,18 +249,14 @@ TEST_F(FlowHeadTest, DefineStopsOnBadCountsAndWeights) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        restart_listing();
-        s_ = SharedData{};
-        p = FlowHeadPackage{};
+        reset();
         expect_stop([&] { define(0, c.record.text() + c.aux_lines); });
         const auto lines = trimmed_listing();
         EXPECT_GE(find_block(lines, c.message), 0) << joined(lines);
         EXPECT_LT(find_block(lines, {"       33 ELEMENTS IN X ARRAY ARE USED BY FHB1"}), 0);
     }
     // The bounds of a weight are accepted.
-    restart_listing();
-    s_ = SharedData{};
-    p = FlowHeadPackage{};
+    reset();
     FirstRecord r;
     r.gw_flows = 1;
     r.flow_aux = 2;
@@ -283,9 +281,7 @@ TEST_F(FlowHeadTest, EntriesOutsideTheGridStopTheRead) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        restart_listing();
-        s_ = SharedData{};
-        p = FlowHeadPackage{};
+        reset();
         FirstRecord r;
         r.times = 1;
         (c.heads ? (c.overland ? r.olf_heads : r.gw_heads) : (c.overland ? r.olf_flows : r.gw_flows)) = 1;
@@ -301,9 +297,7 @@ TEST_F(FlowHeadTest, HeadEntriesMarkTheirNodesFixedOrAreReportedAtInactiveNodes)
     // whatever the print flag; the ignored entries stay in the list.
     for (int print : {1, 0}) {
         SCOPED_TRACE(print);
-        restart_listing();
-        s_ = SharedData{};
-        p = FlowHeadPackage{};
+        reset();
         FirstRecord r;
         r.times = 2;
         r.gw_heads = 4;
@@ -385,9 +379,7 @@ TEST_F(FlowHeadTest, ConcentrationSeriesAndDatumAdjustment) {
     EXPECT_EQ(p.CBDFV, std::vector<float>(2, 0.0f));
 
     // A flow-only run reads no concentration line whatever IAUX is.
-    restart_listing();
-    s_ = SharedData{};
-    p = FlowHeadPackage{};
+    reset();
     r.head_aux = 0;
     r.flow_aux = 0;
     r.gw_heads = 0;
@@ -399,9 +391,7 @@ TEST_F(FlowHeadTest, ConcentrationSeriesAndDatumAdjustment) {
 TEST_F(FlowHeadTest, FailedAllocationsNameTheArray) {
     for (const char* array : {"FBCONC", "HBCONC", "CBDFV"}) {
         SCOPED_TRACE(array);
-        restart_listing();
-        s_ = SharedData{};
-        p = FlowHeadPackage{};
+        reset();
         s_.RUN_MODE = 1;
         p.allocation_fails = [&](std::string_view name) { return name == array; };
         FirstRecord r;
@@ -477,9 +467,7 @@ TEST_F(FlowHeadTest, AverageRateOfAStepAndTheNextTime) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        restart_listing();
-        s_ = SharedData{};
-        p = FlowHeadPackage{};
+        reset();
         FirstRecord r;
         r.times = static_cast<int>(c.times.size());
         r.gw_flows = 1;
@@ -528,9 +516,7 @@ TEST_F(FlowHeadTest, HeadsAndAuxiliaryValuesOfAStep) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        restart_listing();
-        s_ = SharedData{};
-        p = FlowHeadPackage{};
+        reset();
         FirstRecord f;
         f.gw_flows = 1;
         f.flow_aux = 3;
@@ -623,9 +609,7 @@ TEST_F(FlowHeadBudgetTest, FullArraysAndPrintedFlows) {
     EXPECT_EQ(records[1].values, std::vector<float>({0, 4, 0, 0, 0, 0}));
 
     // Printed flows: one line for each entry at an active node.
-    restart_listing();
-    s_ = SharedData{};
-    p = FlowHeadPackage{};
+    reset();
     define_entries(-1);
     s_.ICBCFL = 1;
     FHB1_BUDGET(s_, p);
