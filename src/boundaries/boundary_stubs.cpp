@@ -5,14 +5,6 @@
 
 namespace pelorin {
 
-void FHB1_ALLOCATE(SharedData& s) { stop_not_available(s, "FHB1 -- SPECIFIED FLOW PACKAGE"); }
-void FHB1_READ_STATIC(SharedData& s) { stop_not_available(s, "FHB1_READ_STATIC"); }
-void FHB1_SET_HEAD_CELLS(SharedData& s) { stop_not_available(s, "FHB1_SET_HEAD_CELLS"); }
-void FHB1_ADVANCE(SharedData& s) { stop_not_available(s, "FHB1_ADVANCE"); }
-void FHB1_FORMULATE(SharedData& s) { stop_not_available(s, "FHB1_FORMULATE"); }
-void FHB1_FORMULATE_SURFACE(SharedData& s) { stop_not_available(s, "FHB1_FORMULATE_SURFACE"); }
-void FHB1_BUDGET(SharedData& s) { stop_not_available(s, "FHB1_BUDGET"); }
-
 void FWL4_ALLOCATE(SharedData& s) { stop_not_available(s, "FWL4 -- FRACTURED-WELL PACKAGE"); }
 void FWL4_READ_PERIOD(SharedData& s) { stop_not_available(s, "FWL4_READ_PERIOD"); }
 void FWL4_SPREAD_TO_GRID(SharedData& s) { stop_not_available(s, "FWL4_SPREAD_TO_GRID"); }

@@ -1,11 +1,11 @@
 #pragma once
-// Boundary and well packages not built yet: flow-and-head boundaries (FHB1),
-// fractured wells (FWL4) and multi-node fracture wells (WL5). The wells,
-// drains, rivers, general-head boundaries, time-varying specified heads,
-// reservoirs, the recharge with seepage faces, the evapotranspiration
-// packages and the zonal series are built (wel1.hpp, drn1.hpp, riv1.hpp,
+// Boundary and well packages not built yet: fractured wells (FWL4) and
+// multi-node fracture wells (WL5). The wells, drains, rivers, general-head
+// boundaries, time-varying specified heads, reservoirs, the recharge with
+// seepage faces, the evapotranspiration packages, the zonal series and the
+// flow-and-head boundaries are built (wel1.hpp, drn1.hpp, riv1.hpp,
 // ghb1.hpp, chd1.hpp, res1.hpp, rsf4.hpp, evt1.hpp, et2.hpp,
-// zone_series.hpp). The define step of each stops the run with the line
+// zone_series.hpp, fhb1.hpp). The define step of each stops the run with the line
 // that the package is not available in this build; the other steps are
 // never reached. Each package replaces its entries here when it is built.
 #include "basic/shared_data.hpp"
@@ -15,15 +15,6 @@ namespace pelorin {
 // The per-column rate arrays that the driver chooses between when it hands
 // one to an evapotranspiration, recharge or interception routine.
 enum class RateArray { RECHARGE_RATE, IPT_PRECIPITATION, EVT_RATE, ETS_RATE, IPT_PET, IPT_ET_RATE };
-
-void FHB1_ALLOCATE(SharedData& s);
-void FHB1_READ_STATIC(SharedData& s);
-void FHB1_SET_HEAD_CELLS(SharedData& s);
-// Returns the next breakpoint time in FHB_NEXT_TIME.
-void FHB1_ADVANCE(SharedData& s);
-void FHB1_FORMULATE(SharedData& s);
-void FHB1_FORMULATE_SURFACE(SharedData& s);
-void FHB1_BUDGET(SharedData& s);
 
 void FWL4_ALLOCATE(SharedData& s);
 void FWL4_READ_PERIOD(SharedData& s);

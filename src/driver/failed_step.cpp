@@ -43,7 +43,7 @@ bool retry_failed_step(SharedData& s, Packages& pk, RunState& run) {
     /*  6 */ if (s.NSUBDC > 1) restore_surface_step_start(s, pk, run);
     /*  7 */ if (density_in_iterations && s.IATOSTOP != 1) restore_density_step_start(s, pk, run);
     /*  8 */ if (on(30)) {
-                 FHB1_ADVANCE(s);
+                 FHB1_ADVANCE(s, pk.fhb1);
                  if (s.FHB_EVENT_FLAG != 0) s.NEXT_EVENT_TIME = std::min(s.NEXT_EVENT_TIME, s.FHB_NEXT_TIME);
              }
              if (on(20)) CHD1_ADVANCE(s, pk.chd1);

@@ -83,7 +83,7 @@ void formulate(SharedData& s, Packages& pk) {
                  }
     /* 24 FWL */ if (slot(21)) FWL4_FORMULATE(s);
     /* 25 RES */ if (slot(36)) RES1_FORMULATE(s, pk.res1);
-    /* 26 FHB */ if (slot(30)) FHB1_FORMULATE(s);
+    /* 26 FHB */ if (slot(30)) FHB1_FORMULATE(s, pk.fhb1);
     /* 27 CFP */ if (slot(45)) CFP1_FORMULATE_LAYERS(s, pk.cfp1);
     /* 28 CFP */ if (slot(45)) CFP1_SOLVE_AND_COUPLE(s, pk.cfp1, 1);
 }
@@ -103,7 +103,7 @@ Solution solve_global_system(SharedData& s, Packages& pk, RunState& run) {
                  if (slot(25)) OLF1_FORMULATE(s, pk.olf1, pk.ifl1, pk.rsf4);
                  if (slot(26)) CHF1_FORMULATE(s);
              }
-    /*  4 */ if (slot(30)) FHB1_FORMULATE_SURFACE(s);
+    /*  4 */ if (slot(30)) FHB1_FORMULATE_SURFACE(s, pk.fhb1);
     /*  5 */ if (s.INDETR >= 1) IPT1_FORMULATE(s, pk.ipt1, pk.bcf4.soil_arrays(s), pk.bcf4.air_phase(s));
     /*  6 */ if (slot(42) && s.WSS_SYSTEM_COUNT >= 1) WSS_FORMULATE(s);
     /*  7 */ if (s.IBACKTR == 1) {
@@ -188,7 +188,7 @@ void per_step_updates(SharedData& s, Packages& pk, RunState&) {
     /*  5 BCF */ if (slot(1)) BCF4_RESET_DRY_HEADS(s, pk.bcf4);
     /*  6 RES */ if (slot(36)) RES1_ADVANCE(s, pk.res1);
     /*  7 FHB */ if (slot(30)) {
-                     FHB1_ADVANCE(s);
+                     FHB1_ADVANCE(s, pk.fhb1);
                      if (s.FHB_EVENT_FLAG != 0) s.NEXT_EVENT_TIME = std::min(s.FHB_NEXT_TIME, s.NEXT_EVENT_TIME);
                  }
     /*  8 LK3 */ if (slot(39)) LAK3_ADVANCE(s);

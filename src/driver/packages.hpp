@@ -10,6 +10,7 @@
 #include "boundaries/drn1.hpp"
 #include "boundaries/et2.hpp"
 #include "boundaries/evt1.hpp"
+#include "boundaries/fhb1.hpp"
 #include "boundaries/ghb1.hpp"
 #include "boundaries/res1.hpp"
 #include "boundaries/riv1.hpp"
@@ -51,6 +52,7 @@ struct Packages {
     GhbPackage ghb1;    // general-head boundaries, slot 7
     SpecifiedHeadPackage chd1;  // time-varying specified heads, slot 20
     ReservoirPackage res1;      // reservoirs, slot 36
+    FlowHeadPackage fhb1;       // flow-and-head boundaries, slot 30
     OverlandPackage olf1;       // overland flow, slot 25
     InfiltrationPackage ifl1;   // analytic infiltration, slot 27 (defined whenever overland flow is on)
     InterceptionPackage ipt1;   // interception and complex evapotranspiration, slot 31

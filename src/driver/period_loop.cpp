@@ -47,7 +47,7 @@ void read_period_input(SharedData& s, Packages& pk, RunState& run) {
     /* 19 CFP */ if (on(45)) CFP1RCH1RP(s, pk.cfp1, pk.CRCH_UNIT);
     /* 20 LAK */ if (on(18)) LAK2_READ_PERIOD(s);
     /* 21 CHD */ if (on(20)) CHD1_READ_PERIOD(s, pk.chd1);
-    /* 22 FHB */ if (s.RUN_MODE != 0 && on(30)) FHB1_SET_HEAD_CELLS(s);
+    /* 22 FHB */ if (on(30)) FHB1_SET_HEAD_CELLS(s, pk.fhb1);  // in every run mode: after every IBOUND writer
     /* 23 HCN */ if (s.RUN_MODE != 0) HCN1_READ_PERIOD(s);
     /* 24 PCN */ if (s.RUN_MODE != 0 && on(23)) PCN1_READ_PERIOD(s);
     /* 25 OBS */ if (on(28)) OBS1_READ_PERIOD(s);

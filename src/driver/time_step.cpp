@@ -313,7 +313,7 @@ void budget_phase(SharedData& s, Packages& pk, RunState&) {
                      if (s.LAK_VERSION_SWITCH == 1) LAK3_BUDGET(s);
                      else if (s.LAK_VERSION_SWITCH == 0) LAK3_99_BUDGET(s);
                  }
-    /* 24 FHB */ if (slot(30)) FHB1_BUDGET(s);
+    /* 24 FHB */ if (slot(30)) FHB1_BUDGET(s, pk.fhb1);
     /* 25 OLF */ if (s.OLF_NODE_COUNT >= 1) OLF1_BUDGET(s);
     /* 26 IPT */ if (s.INDINS >= 1)
                      IPT1_BUDGET_INTERCEPTION(s, pk.ipt1, rate_array(s, pk, potential_et_array(s)), pk.rsf4);

@@ -16,6 +16,7 @@
 #include "driver/passes.hpp"
 #include "support/flow_model_run.hpp"
 #include "support/listing_check.hpp"
+#include "support/test_support.hpp"
 #include "overland/olf1_depth_functions.hpp"
 #include "utilities/fortran_io.hpp"
 
@@ -227,6 +228,44 @@ TEST(OlfInput, PeriodListsAndANewActivityWithItsStorageChange) {
         if (++found == 2) EXPECT_NEAR(std::atof(line.substr(at + tail.size(), 15).c_str()), v1 - v0, 1e-3) << line;
     }
     EXPECT_EQ(found, 2);
+}
+
+// Flow-and-head entries at overland nodes: head entries at node 1 (active)
+// and node 6 (inactive until period 2), a flow entry of 3 at node 2. The
+// second period's IBOUNDOL sets both head nodes to 1; the package marks
+// them fixed again after that input, in this run without transport too.
+TEST(OlfInput, FlowAndHeadEntriesAtOverlandNodesStayHeldAfterANewActivity) {
+    FlowModelRun run(FIXTURE, [](const std::filesystem::path& dir) {
+        std::string nam = read_text(dir / "o.nam");
+        write_text(dir / "o.nam", nam + "FHB 23 o.fhb\n");
+        write_text(dir / "o.fhb",
+                   "         1         0         0         0         0         0         0         1         2\n"
+                   "23 1.0 0\n0.0\n23 1.0 0\n1 2 0 3.0\n23 1.0 0\n1 1 0 12.5\n2 2 0 12.25\n");
+    });
+    run.start({"3", "o.nam"});
+    SharedData& s = run.s;
+    EXPECT_EQ(s.IBOUND()(13), -1);
+    EXPECT_EQ(s.IBOUND()(18), 0);
+    EXPECT_GE(find_block(trimmed_lines(run.path("o.lst")),
+                         {" SPECIFIED-HEAD VALUE IGNORED AT ROW    2, AND COLUMN    2."}),
+              0);
+    for (int kper : {1, 2}) {
+        s.KPER = kper;
+        read_period_input(s, run.pk, run.state);
+    }
+    EXPECT_EQ(s.IBOUND()(13), -1);
+    EXPECT_EQ(s.IBOUND()(18), -1);
+    EXPECT_EQ(s.IBOUND()(24), 0);
+    // The heads less the datum adjustment 2, and the flow on the overland row.
+    s.TOTIM = 1.0;
+    s.DELT = 1.0;
+    FHB1_ADVANCE(s, run.pk.fhb1);
+    EXPECT_EQ(s.HNEW().get(13), 10.5);
+    EXPECT_EQ(s.HOLD().get(18), 10.25);
+    for (int n = 1; n <= s.TOTAL_NODE_COUNT; ++n) s.NR_RHS()(static_cast<std::size_t>(n)) = 0.0;
+    FHB1_FORMULATE_SURFACE(s, run.pk.fhb1);
+    EXPECT_EQ(s.NR_RHS().get(14), -3.0);
+    EXPECT_EQ(s.NR_RHS().get(13), 0.0);
 }
 
 }  // namespace
