@@ -5,7 +5,8 @@
 # FUZZ_JOBS targets run at once (default 2). Each target starts from its
 # seeds (the model fixtures and the file layer's reference tables, collected
 # into build/fuzz/corpus/<target>, which keeps what the runs add) with its
-# dictionary fuzz/dict/<target>.dict. A crash, a sanitizer report, a hang of
+# dictionary fuzz/dict/<target>.dict (the targets work in a folder of their
+# own, so every path passed to them is absolute). A crash, a sanitizer report, a hang of
 # one input (10 s) or an allocation above 2048 MB fails the run; its input
 # is kept in build/fuzz/artifacts/<target>/. Ends with one line per target:
 # the executions and the outcome.
@@ -14,7 +15,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:?usage: fuzz/run.sh SECONDS [TARGET ...]}
 shift
 jobs=${FUZZ_JOBS:-2}
-build=build/fuzz
+build=$PWD/build/fuzz
 
 # Target, then the fixture globs of its seeds.
 declare -A seeds=(
@@ -58,7 +59,7 @@ run_target() {
   mkdir -p "$corpus" "$artifacts"
   collect_seeds "$target" "$corpus"
   local dict=() status=0
-  [ -f "fuzz/dict/$target.dict" ] && dict=(-dict="fuzz/dict/$target.dict")
+  [ -f "fuzz/dict/$target.dict" ] && dict=(-dict="$PWD/fuzz/dict/$target.dict")
   "$exe" "$corpus" "${dict[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -artifact_prefix="$artifacts/" -print_final_stats=1 >"$build/logs/$target.log" 2>&1 || status=$?
   local runs
