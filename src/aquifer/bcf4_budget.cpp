@@ -204,8 +204,9 @@ void BCF4_BUDGET(SharedData& s, Bcf4Package& p) {
     if (s.ICBCFL != 0 && p.IBCFCB > 0) record_mode = s.ICBCFL == 2 ? BCF4_COMPACT_RECORDS : BCF4_FULL_RECORDS;
     storage_budget(s, p, record_mode);
     // With the conduit process on (slot 45) its own constant-head routine
-    // takes this place; only its read pass is built, and a run that names it
-    // stops before its first time step.
+    // takes this place. In a run of conduit layers alone that routine hands
+    // on to this one unchanged; its pipe part is not built yet, and a run
+    // with pipes stops before its first time step.
     BCF4_BUDGET_CONSTANT_HEAD(s, p, record_mode, 1);
     if (s.RUN_MODE == 1 || record_mode != BCF4_NO_RECORD || s.ZONE_BUDGET_FLAG > 0) {
         BCF4_BUDGET_FACE_FLOWS(s, p, record_mode, 1);

@@ -196,8 +196,10 @@ struct ConduitData {
     ConduitArray<double> CL_LCRITREY;
     ConduitArray<double> CL_TCRITREY;
     // Over the grid (NCOL, NROW, NLAY): the laminar conductances saved on the
-    // run's first outer iteration, the conductances as last set, the
-    // turbulent faces to the next column and row, and the map codes.
+    // run's first outer iteration, the conductance of each face's latest
+    // switch to turbulent flow (the laminar one until then), the faces to the
+    // next column and row that are turbulent now (a state kept from call to
+    // call), and the map codes.
     ConduitArray<double> CL_COND_ROW_LAM;
     ConduitArray<double> CL_COND_COL_LAM;
     ConduitArray<double> CL_COND_ROW_CUR;
@@ -205,6 +207,8 @@ struct ConduitData {
     ConduitArray<std::int32_t> CL_TURB_ROW;
     ConduitArray<std::int32_t> CL_TURB_COL;
     ConduitArray<std::int32_t> CL_TURB_CODE;
+    bool laminar_saved = false;   // the laminar conductances are taken (once per run)
+    bool map_open = false;        // "turblam.txt" is open on its unit
 };
 
 // True when the node's head is fixed: its FIXED_HEAD is not -1 (within

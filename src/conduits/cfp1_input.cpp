@@ -11,6 +11,7 @@
 #include "aquifer/bcf4.hpp"
 #include "boundaries/list_package.hpp"
 #include "conduits/cfp1.hpp"
+#include "conduits/cfp1_layers.hpp"
 #include "conduits/cfp1_lines.hpp"
 #include "conduits/cfp1_water.hpp"
 #include "utilities/fortran_io.hpp"
@@ -281,6 +282,8 @@ void read_layer_block(SharedData& s, ConduitData& c, const InputFile& in, int le
         if (k < 1 || k > s.NLAY)
             reject(s, "THE CONDUIT LAYER NUMBERS",
                    "LAYER " + std::to_string(k) + " IS OUTSIDE 1 TO NLAY (" + std::to_string(s.NLAY) + ")");
+        const std::string problem = conduit_layer_problem(s, k);
+        if (!problem.empty()) reject(s, "THE CONDUIT LAYER NUMBERS", numbered("CONDUIT LAYER", p) + " IS " + problem);
     }
 
     in.free_label("THE LABEL OF THE LAYER WATER TEMPERATURE");
@@ -299,6 +302,7 @@ void read_layer_block(SharedData& s, ConduitData& c, const InputFile& in, int le
                   c.CL_LAYER(p));
         list_free(s, c.CL_VOID_DIA(p), c.CL_LCRITREY(p), c.CL_TCRITREY(p));
     }
+    reserve_turbulence_map_unit(s);
 }
 
 // The companion files a conduit-layer run does not read.

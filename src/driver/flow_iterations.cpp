@@ -9,6 +9,7 @@
 #include "basic/reports.hpp"
 #include "boundaries/boundary_stubs.hpp"
 #include "channel/channel_stubs.hpp"
+#include "conduits/cfp1_layers.hpp"
 #include "conduits/conduit_stubs.hpp"
 #include "driver/later_paths.hpp"
 #include "driver/step_phases.hpp"

@@ -6,6 +6,7 @@
 #include "boundaries/boundary_stubs.hpp"
 #include "channel/channel_stubs.hpp"
 #include "chemistry/chemistry_stubs.hpp"
+#include "conduits/cfp1_layers.hpp"
 #include "conduits/conduit_stubs.hpp"
 #include "driver/decisions.hpp"
 #include "driver/passes.hpp"

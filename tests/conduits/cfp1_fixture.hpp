@@ -1,7 +1,8 @@
 #pragma once
 // The conduit read in-process: the grid of the conduit fixture folder
-// (tests/models/cfp_input: one layer of aquifer type 3, one row, three
-// columns, TOP 20 and BOTTOM 0 in every cell, time unit seconds), the
+// (tests/models/cfp_input: one forced layer, averaging code 40 and type 0,
+// which keeps a top and a bottom and may carry a conduit layer; one row,
+// three columns, TOP 20 and BOTTOM 0 in every cell, time unit seconds), the
 // conduit input files of that folder with edits, and CFP1AR run with a
 // network step that only counts its calls.
 #include <gtest/gtest.h>
@@ -58,15 +59,18 @@ protected:
         s_.NCOL = 3;
         s_.SUBSURFACE_NODE_COUNT = s_.TOTAL_NODE_COUNT = 3;
         s_.ITMUNI = 1;
-        set_layer_type(3);
+        set_layer_type(0, 40);
         network_calls() = 0;
     }
-    // The aquifer type of layer 1, with its TOP and BOTTOM slabs where the
-    // type keeps them (types 2 and 3 a top, 1 and 3 a bottom).
-    void set_layer_type(int type) {
+    // The aquifer type and averaging code of layer 1, with its TOP and
+    // BOTTOM slabs where the layer keeps them (types 2, 3 and 4 a top, 1, 3
+    // and 4 a bottom, a forced layer of averaging code 40 and type 0 both).
+    void set_layer_type(int type, int averaging = 0) {
         s_.LAYCON[0] = type;
-        s_.NTOP = (type == 2 || type == 3) ? 1 : 0;
-        s_.NBOT = (type == 1 || type == 3) ? 1 : 0;
+        s_.LAYAVG[0] = averaging;
+        const bool forced = averaging == 40 && type == 0;
+        s_.NTOP = (type == 2 || type == 3 || type == 4 || forced) ? 1 : 0;
+        s_.NBOT = (type == 1 || type == 3 || type == 4 || forced) ? 1 : 0;
         s_.ws = Workspaces{};
         s_.TOP_AT = s_.ws.reserve_x(3 * s_.NTOP);
         s_.BOTTOM_AT = s_.ws.reserve_x(3 * s_.NBOT);
@@ -74,8 +78,10 @@ protected:
         for (float& top : s_.TOP()) top = 20.0f;
         for (float& bottom : s_.BOTTOM()) bottom = 0.0f;
     }
-    // CFP1AR on the text as the conduit input file.
+    // CFP1AR on the text as the conduit input file, as in a run of its own
+    // (no unit handed out before: the layer block reserves the map's unit).
     void read(const std::string& text) {
+        s_.UNITLIST.clear();
         input_on(CFP_UNIT, "model.cfp", text);
         s_.iunit(45) = CFP_UNIT;
         CFP1AR(s_, c, coc_unit, crch_unit, lenunit, count_network_call);

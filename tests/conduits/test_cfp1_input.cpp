@@ -408,7 +408,8 @@ TEST_F(ConduitInput, BadInputStopsTheRun) {
         std::string console;    // the whole console output
         std::string listing;    // the last listing line, "" to skip
         int itmuni = 1;
-        int layer_type = 3;
+        int layer_type = 0;   // a forced layer (averaging code 40): a top and a bottom
+        int averaging = 40;
     };
     const std::string input_error = " CFP INPUT ERROR: ";
     const Case cases[] = {
@@ -445,11 +446,11 @@ TEST_F(ConduitInput, BadInputStopsTheRun) {
         {"mid-cell in a layer without top and bottom", edited(pipes, {{ELEVATIONS, "3 0.0\n"}}), "",
          input_error + "NODE ELEVATIONS: NODE 1 LIES IN LAYER 1, WHOSE TYPE KEEPS NO TOP AND BOTTOM: GIVE THE "
                        "ELEVATIONS NODE BY NODE",
-         1, 0},
+         1, 0, 0},
         {"mid-cell in a layer without top", edited(pipes, {{ELEVATIONS, "3 0.0\n"}}), "",
          input_error + "NODE ELEVATIONS: NODE 1 LIES IN LAYER 1, WHOSE TYPE KEEPS NO TOP AND BOTTOM: GIVE THE "
                        "ELEVATIONS NODE BY NODE",
-         1, 1},
+         1, 1, 0},
         {"negative layer count", edited(layers, {{"# NPFL\n1\n", "# NPFL\n-1\n"}}), "",
          input_error + "NPFL: NPFL -1 IS NEGATIVE"},
         {"conduit layer 0", edited(layers, {{"numbers\n1\n", "numbers\n0\n"}}), "",
@@ -475,7 +476,7 @@ TEST_F(ConduitInput, BadInputStopsTheRun) {
         SCOPED_TRACE(k.name);
         c = ConduitData{};
         s_.ITMUNI = k.itmuni;
-        set_layer_type(k.layer_type);
+        set_layer_type(k.layer_type, k.averaging);
         restart_listing();
         EXPECT_EQ(expect_stop([&] { read(k.text); }), k.console);
         const std::vector<std::string> lst = trimmed_listing();

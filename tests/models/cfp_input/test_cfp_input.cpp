@@ -1,6 +1,7 @@
-// The conduit input read by the program: one layer of aquifer type 3, one
-// row of three 100 by 100 cells (TOP 20, BOTTOM 0), time unit seconds, no
-// stress period. c.cfp holds three nodes, one per cell, joined by two tubes
+// The conduit input read by the program: one forced layer (averaging code
+// 40, type 0: a top and a bottom, conductances kept, so that it may carry a
+// conduit layer), one row of three 100 by 100 cells (TOP 20, BOTTOM 0),
+// time unit seconds, no stress period. c.cfp holds three nodes, one per cell, joined by two tubes
 // (mode 1); l.cfp one conduit layer (mode 2, naming output-control and
 // recharge units it does not need); b.cfp both blocks (mode 3). The pipe
 // read ends with the network step, whose check finds nothing.

@@ -1,0 +1,55 @@
+#pragma once
+// Conduit layers: model layers with large voids, in which the flow through a
+// horizontal cell face turns turbulent once its Reynolds number reaches the
+// layer's upper critical value. A turbulent face gets a lowered conductance,
+// so that its flow grows with the square root of the head difference; it
+// returns to the laminar conductance once the Reynolds number falls below the
+// lower critical value. At the end of every stress period the turbulent faces
+// of each conduit layer are written as a map of codes to "turblam.txt".
+//
+// Nothing here acts while the conduit process has no layers (CFP_MODE 1).
+#include <string>
+
+#include "basic/shared_data.hpp"
+#include "conduits/cfp1_data.hpp"
+
+namespace pelorin {
+
+constexpr int TURBULENCE_MAP_UNIT = 999;
+
+// Read check of one conduit layer: why model layer `layer` (1..NLAY) cannot
+// be a conduit layer, or "" when it can. The switch needs a cell thickness,
+// so the layer must keep a top and a bottom, and it keeps its laminar
+// conductances for the whole run, so the flow package must not form the
+// layer's horizontal conductances again at every iteration (wetting and
+// drying, relative permeability, density scaling).
+std::string conduit_layer_problem(const SharedData& s, int layer);
+
+// Enters the map's unit in the unit table at the end of the read, so that a
+// unit already handed out stops the run (the opener's "IS ALREADY USED"
+// message) before the first stress period.
+void reserve_turbulence_map_unit(SharedData& s);
+
+// Every outer iteration, before the solve. On its first call in the run it
+// saves COND_ROW and COND_COL of every cell as the laminar conductances C0.
+// Then, for each conduit layer in CL_LAYER order (a layer listed twice is
+// handled twice), with the heads at the start of the step (HOLD):
+//   - a face whose head difference dh reaches dh_up (Reynolds number at the
+//     upper critical value) is turbulent and gets C0 * sqrt(dh_up / dh),
+//     rounded to 4 bytes, which is also kept in CL_COND_*_CUR;
+//   - a turbulent face whose dh falls below dh_low (lower critical value)
+//     gets C0 back and is laminar again;
+//   - any other face keeps its conductance and its state.
+// The result depends on HOLD only, so every outer iteration of a step sets
+// the same conductances. A face whose laminar conductivity is not a positive
+// finite number (no thickness, no width, no laminar conductance, no void
+// diameter) never switches. COND_VERT is never touched.
+void CFP1_FORMULATE_LAYERS(SharedData& s, ConduitData& c);
+
+// End of every stress period: opens "turblam.txt" on its first call, then
+// writes one block per conduit layer in CL_LAYER order: the header line and
+// one line of codes per row (0 laminar, 1 turbulent towards the next column,
+// 2 towards the next row, 3 both), in the state of the latest switch.
+void CFP1_WRITE_TURBLAM(SharedData& s, ConduitData& c);
+
+}  // namespace pelorin

@@ -1,0 +1,109 @@
+// Three rows of three cells of a forced layer (averaging code 40, type 0),
+// 100 by 100 and 10 thick with K 0.01, so a laminar conductance C0 = 0.1
+// between neighbours, as a conduit layer with void diameter d = 0.01 and
+// critical Reynolds numbers 0.5 and 1, water at 20 degrees in metres and
+// seconds (nu = 1.0038027e-6). Row 1 runs from the fixed head 20 over the
+// active cell at 15.9847892 to the fixed head 11.9695784: each face has
+// dh = 4.0152108, four times its upper threshold dh_up = nu b w / (C0 d) =
+// 1.0038027, so both turn turbulent, the middle head stays where it is, and
+// each face carries C0 sqrt(dh_up dh) = 0.20076054 (0.40152108 if it
+// stayed laminar). Row 2 is inactive (no laminar conductance: its faces
+// never switch). In row 3 the active cell starts 0.5 above its two fixed
+// neighbours at 10 (laminar faces) and settles at their head, so the steady
+// solve of period 1 takes more than one outer iteration; the second steady
+// period starts from the heads of the first.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/listing_check.hpp"
+#include "support/program_model_run.hpp"
+
+namespace pelorin::test {
+namespace {
+
+const char* FIXTURE = "tests/models/cfp_layer_face";
+
+// Outer iterations of step 1 of a period, from the solver's line of the
+// listing ("n ITERATIONS FOR TIME STEP 1 IN STRESS PERIOD kper").
+int iterations_of(const std::vector<std::string>& lst, int kper) {
+    for (const std::string& line : lst) {
+        std::istringstream in(line);
+        int n = 0, step = 0, period = 0;
+        std::string w[7];
+        if (!(in >> n >> w[0] >> w[1] >> w[2] >> w[3] >> step >> w[4] >> w[5] >> w[6] >> period)) continue;
+        if (w[0] == "ITERATIONS" && w[6] == "PERIOD" && step == 1 && period == kper) return n;
+    }
+    return -1;
+}
+
+TEST(CfpLayerFace, TurbulentFaceCarriesTheSquareRootFlowInEveryIteration) {
+    ProgramModelRun m(FIXTURE);
+    const RunResult r = m.run("f.nam");
+    ASSERT_EQ(r.exit_status, 0) << r.console;
+    const std::vector<std::string> lst = m.lines("f.lst");
+    EXPECT_GE(iterations_of(lst, 1), 2) << joined(lst);
+
+    const double dh = static_cast<double>(20.0f) - static_cast<double>(15.9847892f);
+    const double turbulent_flow = 0.1 * std::sqrt(1.0038027 * dh);
+    int periods = 0;
+    for (const CbbRecord& rec : read_cell_by_cell(m.path("f.cbb"), false, true)) {
+        if (rec.label != "FLOW RIGHT FACE ") continue;
+        SCOPED_TRACE("period " + std::to_string(rec.kper));
+        ++periods;
+        ASSERT_EQ(rec.values.size(), 9u);
+        EXPECT_NEAR(rec.values[0], turbulent_flow, 1e-7);
+        EXPECT_NEAR(rec.values[1], turbulent_flow, 1e-7);
+        EXPECT_NEAR(rec.values[6], 0.0, 1e-6);   // row 3 settled
+        EXPECT_NEAR(rec.values[7], 0.0, 1e-6);
+    }
+    EXPECT_EQ(periods, 2);
+
+    std::vector<std::string> map;
+    for (const char* header : {"stress period  1 layer  1 turbulent code", "stress period  2 layer  1 turbulent code"})
+        map.insert(map.end(), {header, "  1  1  0", "  0  0  0", "  0  0  0"});
+    EXPECT_EQ(m.lines("turblam.txt"), map);
+}
+
+// Each stops in the read pass, before the simulation begins and before any
+// map is written.
+TEST(CfpLayerFace, BadConduitLayerInputStopsTheRun) {
+    struct Case {
+        const char* name;
+        FileEdit edit;
+        std::vector<std::string> listing_end;
+    };
+    const std::string error = " CFP INPUT ERROR: THE CONDUIT LAYER NUMBERS: ";
+    const Case cases[] = {
+        {"a layer whose conductances are formed at every iteration",
+         {"f.bcf", "\n40\n", "\n43\n"},
+         {error + "CONDUIT LAYER 1 IS MODEL LAYER 1 OF TYPE 3 AND AVERAGING CODE 40, WHOSE HORIZONTAL "
+                  "CONDUCTANCES THE FLOW PACKAGE FORMS AGAIN AT EVERY ITERATION"}},
+        {"a layer outside the grid",
+         {"f.cfp", "numbers\n1\n", "numbers\n2\n"},
+         {error + "LAYER 2 IS OUTSIDE 1 TO NLAY (1)"}},
+        {"the map's unit already in use",
+         {"f.nam", "DATA(BINARY) 40 f.cbb\n", "DATA(BINARY) 40 f.cbb\nDATA 999 other.txt\n"},
+         {"  ***WARNING --  FILE NAME: turblam.txt", "     UNIT #  999 IS ALREADY USED.  STOPPING!"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ProgramModelRun m(FIXTURE, {k.edit});
+        const RunResult r = m.run("f.nam");
+        EXPECT_EQ(r.exit_status, 1) << r.console;
+        EXPECT_EQ(r.console.find("SIMULATION BEGINS"), std::string::npos) << r.console;
+        const std::vector<std::string> lst = m.lines("f.lst");
+        ASSERT_GE(lst.size(), k.listing_end.size());
+        EXPECT_EQ(std::vector<std::string>(lst.end() - static_cast<long>(k.listing_end.size()), lst.end()),
+                  k.listing_end)
+            << joined(lst);
+        EXPECT_FALSE(std::filesystem::exists(m.path("turblam.txt")));
+    }
+}
+
+}  // namespace
+}  // namespace pelorin::test
