@@ -49,6 +49,15 @@ const std::filesystem::path& work_folder() {
         dup2(null_out, STDOUT_FILENO);
         close(null_in);
         close(null_out);
+        // Removed at the normal end of the run (kept when PELORIN_KEEP_TEST_DIRS
+        // is set, and after a crash, beside the crashing input).
+        static const std::filesystem::path* const removed = new std::filesystem::path(pattern);
+        if (!std::getenv("PELORIN_KEEP_TEST_DIRS"))
+            std::atexit([] {
+                std::error_code ignored;
+                std::filesystem::current_path(std::filesystem::temp_directory_path(), ignored);
+                std::filesystem::remove_all(*removed, ignored);
+            });
         return std::filesystem::path(pattern);
     }();
     return folder;

@@ -12,7 +12,8 @@
 
 namespace pelorin::fuzz {
 
-// Once per process: makes a fresh temporary folder the working folder and
+// Once per process: makes a fresh temporary folder the working folder (removed
+// at exit unless PELORIN_KEEP_TEST_DIRS is set) and
 // points standard input and output at /dev/null (libFuzzer reports on
 // standard error). Returns the folder.
 const std::filesystem::path& work_folder();
