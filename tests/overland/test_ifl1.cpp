@@ -149,6 +149,21 @@ TEST_F(InfiltrationInput, DefineEchoAndReservation) {
     EXPECT_EQ(lines().back(), " IFL1: MXNPARL(      -1) IS LESS THAN 0");
 }
 
+// An equation index other than 0 (Parlange) or 1 (Kostiakov) stops the
+// define step: the period lists would otherwise fill Parlange arrays that
+// were never reserved.
+TEST_F(InfiltrationInput, EquationIndexOtherThanParlangeOrKostiakovStops) {
+    for (const char* index : {"20", "-1"}) {
+        restart_listing();
+        s_ = SharedData{};
+        p = OverlandPackage{};
+        q = InfiltrationPackage{};
+        expect_stop([&] { define_ifl(fixed_fields({"2", "1", index, "20"})); });
+        EXPECT_EQ(lines().back(), std::string(" IFL1: IKOSTI(      ") + (index[0] == '-' ? "" : " ") + index +
+                                      ") IS NEITHER 0 (PARLANGE) NOR 1 (KOSTIAKOV)");
+    }
+}
+
 TEST_F(InfiltrationInput, PeriodListsReuseResetAndClear) {
     // Kostiakov, two overland entries, one channel entry.
     define_ifl(fixed_fields({"2", "1", "1", "20"}));
