@@ -153,14 +153,17 @@ TEST_F(InfiltrationInput, DefineEchoAndReservation) {
 // define step: the period lists would otherwise fill Parlange arrays that
 // were never reserved.
 TEST_F(InfiltrationInput, EquationIndexOtherThanParlangeOrKostiakovStops) {
-    for (const char* index : {"20", "-1"}) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"20", " IFL1: IKOSTI(      20) IS NEITHER 0 (PARLANGE) NOR 1 (KOSTIAKOV)"},
+        {"-1", " IFL1: IKOSTI(      -1) IS NEITHER 0 (PARLANGE) NOR 1 (KOSTIAKOV)"},
+    };
+    for (const auto& [index, message] : cases) {
         restart_listing();
         s_ = SharedData{};
         p = OverlandPackage{};
         q = InfiltrationPackage{};
         expect_stop([&] { define_ifl(fixed_fields({"2", "1", index, "20"})); });
-        EXPECT_EQ(lines().back(), std::string(" IFL1: IKOSTI(      ") + (index[0] == '-' ? "" : " ") + index +
-                                      ") IS NEITHER 0 (PARLANGE) NOR 1 (KOSTIAKOV)");
+        EXPECT_EQ(lines().back(), message);
     }
 }
 
