@@ -24,6 +24,7 @@
 #include "observations/znb1.hpp"
 #include "overland/overland_stubs.hpp"
 #include "streams/stream_stubs.hpp"
+#include "transport/tra1_assembly.hpp"
 #include "transport/transport_stubs.hpp"
 #include "utilities/helpers.hpp"
 #include "utilities/stop.hpp"
@@ -318,13 +319,13 @@ void budget_phase(SharedData& s, Packages& pk, RunState&) {
     /* 29 CFP */ if (slot(45)) CFP1_BUDGET(s, pk.cfp1, pk.COC_UNIT, pk.LENUNIT);
 }
 
-void step_output(SharedData& s, Packages&, RunState&) {
+void step_output(SharedData& s, Packages& pk, RunState&) {
     /* 1 */ BAS5_OUTPUT(s);
     /* 2 */ if (on(s, 19)) IBS1_OUTPUT(s);
             if (on(s, 43)) SUB1_OUTPUT(s);
     /* 3 */ if (s.NDENS >= 1 && s.ILAG == 0) {
                 for (int k = 1; k <= s.NDENS; ++k) {
-                    if (s.IDUAL != 0) TRA1_IMMOBILE_UPDATE(s, k);
+                    if (s.IDUAL != 0) TRA1_IMMOBILE_UPDATE(s, pk.tra1, k);
                     TRA1_PRINT_CHANGES(s, k);
                     TRA1_OUTPUT(s, k);
                     if (s.NOBOY != 0) ENVHEAD_OUTPUT(s);

@@ -35,6 +35,9 @@ DoubleView TransportPackage::CONC_IMMOBILE(SharedData& s) const {
 View<float> TransportPackage::POROSITY_IMMOBILE(SharedData& s) const {
     return s.ws.x_real(POROSITY_IMMOBILE_AT, s.IDUAL != 0 ? count(cells(s)) : 0);
 }
+View<float> TransportPackage::MOBILE_FRACTION(SharedData& s) const {
+    return s.ws.x_real(MOBILE_FRACTION_AT, s.IDUAL != 0 ? count(cells(s)) : 0);
+}
 View<float> TransportPackage::SORPTION_FACTOR_IMMOBILE(SharedData& s) const {
     if (s.IDUAL == 0) return s.ws.x_real(SORPTION_FACTOR_IMMOBILE_AT, 0);
     if (s.IDUAL != 3) return SORPTION_FACTOR(s);

@@ -100,6 +100,18 @@ struct TransportPackage {
     // Stands in for the allocator in tests of the failure path; empty in a run.
     std::function<bool(std::string_view array_name)> allocation_fails;
 
+    // The flow package's mobile fraction of each cell (dual domains), kept
+    // by the read step for the transport terms.
+    int MOBILE_FRACTION_AT = 1;
+    // Dispersion coefficients (before geometry) of the last face formed in
+    // each direction by the dispersion helpers; the transport step reads
+    // them for its explicit-stability estimate. A direction keeps its value
+    // while no face of it is formed.
+    struct FaceDispersion {
+        double x = 0.0, y = 0.0, z = 0.0;
+    };
+    FaceDispersion last_dispersion;
+
     // ---------------------------------------------------------------- layout in X, in reservation order
     int CONC_OLD_AT = 1;           // 8-byte (N, NSPECI); CONC itself is in SharedData
     int CONC_WORK_AT = 1;          // 8-byte (N)
@@ -197,6 +209,7 @@ struct TransportPackage {
     DoubleView CONC_IMMOBILE_OLD(SharedData& s) const;
     DoubleView CONC_IMMOBILE(SharedData& s) const;
     View<float> POROSITY_IMMOBILE(SharedData& s) const;
+    View<float> MOBILE_FRACTION(SharedData& s) const;
     View<float> SORPTION_FACTOR_IMMOBILE(SharedData& s) const;
     View<float> DISP_LONG(SharedData& s) const;
     View<float> DISP_TRANS(SharedData& s) const;

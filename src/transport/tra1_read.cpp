@@ -62,11 +62,9 @@ void check_cell_thickness(SharedData& s) {
 }
 
 // The mobile share of the cell volume divides the dual-domain terms.
-void check_mobile_fraction(SharedData& s, const Bcf4Package& flow) {
+void check_mobile_fraction(SharedData& s, const TransportPackage& p) {
     if (s.IDUAL == 0 || s.iunit(1) < 1) return;
-    // The flow package's array, reached by its offset (its view belongs to
-    // the flow package's own sources).
-    View<float> fraction = s.ws.x_real(flow.MOBILE_FRACTION_AT, static_cast<std::size_t>(s.SUBSURFACE_NODE_COUNT));
+    View<float> fraction = p.MOBILE_FRACTION(s);
     View<std::int32_t> ibound = s.IBOUND();
     for (int n = 1; n <= s.SUBSURFACE_NODE_COUNT; ++n) {
         if (ibound(n) == 0 || fraction(n) > 0.0f) continue;
@@ -90,13 +88,13 @@ void check_gas_water_partition(SharedData& s, const TransportPackage& p) {
 
 // ---------------------------------------------------------------- cell arrays
 
-void read_elevations_and_media(SharedData& s, TransportPackage& p, const Bcf4Package& flow) {
+void read_elevations_and_media(SharedData& s, TransportPackage& p) {
     if (p.OWN_ELEVATIONS != 0) {
         read_cells(s, p, s.TRANSPORT_BOTTOM(), "         BOT ELEVATIONS ");
         read_cells(s, p, s.TRANSPORT_TOP(), "         TOP ELEVATIONS ");
     }
     check_cell_thickness(s);
-    check_mobile_fraction(s, flow);
+    check_mobile_fraction(s, p);
     const std::size_t cells = static_cast<std::size_t>(s.SUBSURFACE_NODE_COUNT);
     read_cells(s, p, span_of(p.DISP_LONG(s)).first(cells), "      LONG. DISPERSIVITY");
     if (p.IDISP >= 1) read_cells(s, p, span_of(p.DISP_TRANS(s)).first(cells), "TRANSVERSE  DISPERSIVITY");
@@ -404,7 +402,10 @@ void TRA1_ZERO_ARRAYS(SharedData& s, TransportPackage& p) {
 void TRA1_READ_STATIC(SharedData& s, TransportPackage& p, Bcf4Package& flow) {
     list(s, "(1X,'TRA1 -- TRANSPORT PACKAGE, VERSION 1.0, 1/26/96',' INPUT READ FROM UNIT',I3)", p.unit);
     TRA1_ZERO_ARRAYS(s, p);
-    read_elevations_and_media(s, p, flow);
+    // The flow package's array, reached by its offset (its view belongs to
+    // the flow package's own sources).
+    p.MOBILE_FRACTION_AT = flow.MOBILE_FRACTION_AT;
+    read_elevations_and_media(s, p);
     read_extra_space_saturation(s, p);
     read_sorbent_density(s, p);
     read_species_tables(s, p);

@@ -17,7 +17,6 @@ void PCN1_READ_PERIOD(SharedData& s);
 
 // TRANSPORT_STEP_FLAGS from the transport output flags.
 void TRA1_OUTPUT_FLAGS(SharedData& s);
-void TRA1_IMMOBILE_UPDATE(SharedData& s, int species);
 void TRA1_PRINT_CHANGES(SharedData& s, int species);
 void TRA1_OUTPUT(SharedData& s, int species);
 void TRA1_BUDGET(SharedData& s, int species);
