@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs, with apt-get, what building pelorin, running its tests, running
-# the example and building the benchmarks need and this machine lacks.
+# the example, building the benchmarks and the fuzz targets need and this
+# machine lacks.
 # Quiet when nothing is missing. Run by a user who is not root while
 # packages are missing, it prints the one command to run and exits with 1.
 set -euo pipefail
@@ -15,6 +16,9 @@ packages=(
   "libbenchmark-dev:/usr/include/benchmark/benchmark.h"
   "libhypre-dev:/usr/include/hypre/HYPRE.h"
   "libopenmpi-dev:/usr/lib/x86_64-linux-gnu/openmpi/include/mpi.h"
+  "clang-14:/usr/bin/clang++-14"
+  "libfuzzer-14-dev:/usr/lib/llvm-14/lib/libFuzzer.a"
+  "libclang-rt-14-dev:/usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a"
 )
 
 missing=()

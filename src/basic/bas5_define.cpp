@@ -2,6 +2,7 @@
 // the basic-package file, the run options and slot rules, the unit echo and
 // the node counts of the global system.
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -196,6 +197,18 @@ void read_grid_record(SharedData& s, const std::string& grid_line) {
     s.MPH_FILE_FLAG = v[7];
     s.ICHFLG = v[8];
     s.INOGWS = v[9];
+}
+
+// Every grid dimension is 1 or more, and the cells fit the node counters;
+// else the run stops on the grid record before anything is laid out.
+void check_grid_dimensions(const SharedData& s) {
+    const std::int64_t cells = std::int64_t{s.NLAY} * s.NROW * s.NCOL;
+    if (s.NLAY >= 1 && s.NROW >= 1 && s.NCOL >= 1 && cells <= INT32_MAX) return;
+    put_waiting(s.LIST_UNIT, "(1X,'BAS5 -- GRID RECORD: ',I10,' LAYERS,',I10,' ROWS AND',I10,' COLUMNS',"
+                             "' DO NOT MAKE A GRID: EACH MUST BE 1 OR MORE AND THE CELLS AT MOST',"
+                             "' 2147483647.  STOPPING!')",
+                s.NLAY, s.NROW, s.NCOL);
+    stop_run(EXIT_INPUT_ERROR, "grid dimensions out of range");
 }
 
 void write_grid_and_options(SharedData& s) {
@@ -398,6 +411,7 @@ void BAS5_DEFINE(SharedData& s) {
     read_option_words(s, option_line);
     read_grid_record(s, grid_line);
     write_grid_and_options(s);
+    check_grid_dimensions(s);
     if (s.NAME_FILE_MODE != -1) {
         std::array<int, IUNIT_USED_SLOTS> units{};
         check_read_waiting(fio::read_from(option_line, "(46I3)", std::span<std::int32_t>(units)));

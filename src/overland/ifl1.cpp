@@ -184,6 +184,12 @@ void IFL1_DEFINE(SharedData& s, InfiltrationPackage& p) {
         if (mxnparlc == 0) mxnparlc = 1;
         check_list_maximum(s, ID, "MXNPARL", mxnparl);
         check_list_maximum(s, ID, "MXNPARLC", mxnparlc);
+        // The arrays reserved, and those the period lists fill, follow from
+        // the equation: any other index would fill arrays that are not there.
+        if (p.IKOSTI != 0 && p.IKOSTI != KOSTIAKOV)
+            stop_with_listing(s, "infiltration equation index neither 0 nor 1",
+                              "(1X,/1X,A,': IKOSTI(',I8,') IS NEITHER 0 (PARLANGE) NOR 1 (KOSTIAKOV)')",
+                              std::string(ID), p.IKOSTI);
     }
     p.overland.maximum = mxnparl;
     p.channel.maximum = mxnparlc;

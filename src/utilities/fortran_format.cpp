@@ -277,7 +277,12 @@ std::string normalise(std::string_view text) {
             while (j > 0 && std::isdigit(static_cast<unsigned char>(r[j - 1]))) --j;
             bool count_starts_item = j == 0 || r[j - 1] == ',' || r[j - 1] == '(' || r[j - 1] == '/';
             if (count_starts_item) {
-                std::size_t n = std::stoul(r.substr(j));
+                // A count beyond the rest of the text takes the rest (the
+                // format is then refused for its short text).
+                const std::size_t rest = text.size() - i - 1;
+                std::size_t n = 0;
+                for (std::size_t k = j; k < r.size() && n <= rest; ++k) n = n * 10 + static_cast<std::size_t>(r[k] - '0');
+                n = std::min(n, rest);
                 r += 'H';
                 r.append(text.substr(i + 1, n));
                 i += n;

@@ -3,6 +3,9 @@
 #include "utilities/fortran_format.hpp"
 #include "utilities/fortran_io.hpp"
 
+#include <algorithm>
+#include <limits>
+
 namespace pelorin::fio {
 namespace {
 
@@ -109,15 +112,23 @@ struct FixedReader {
         return Step::Go;
     }
 
-    // The next w columns, blank-padded beyond the end of the line.
-    std::string_view field(std::size_t w) {
-        std::size_t start = pos;
-        pos += w;
-        if (start + w <= rec.size()) return std::string_view(rec).substr(start, w);
+    // The next w columns, blank-padded beyond the end of the line. Where the
+    // padding blanks cannot change what is read (a numeric field while
+    // blanks are ignored, a logical field), only the columns on the line are
+    // given (a single blank when there are none): a field far wider than its
+    // line then costs no more than the line.
+    std::string_view field(std::size_t w, bool padding_matters = true) {
+        const std::size_t start = pos;
+        pos = start + std::min(w, std::numeric_limits<std::size_t>::max() - start);
+        if (start < rec.size() && w <= rec.size() - start) return std::string_view(rec).substr(start, w);
+        const std::string_view on_line = start < rec.size() ? std::string_view(rec).substr(start) : std::string_view();
+        if (!padding_matters) return on_line.empty() ? std::string_view(" ") : on_line;
         pad.assign(w, ' ');
-        if (start < rec.size()) pad.replace(0, rec.size() - start, rec, start, rec.size() - start);
+        pad.replace(0, on_line.size(), on_line);
         return pad;
     }
+    // Moves on n columns, as a field that is not kept.
+    void skip(std::size_t n) { pos += std::min(n, std::numeric_limits<std::size_t>::max() - pos); }
 
     Step data(const Node& n) {
         InItem& it = cur.current();
@@ -126,7 +137,7 @@ struct FixedReader {
         switch (it.kind) {
         case InItem::Int:
             if (n.op == Op::I || n.op == Op::G) {
-                ok = fmt::read_int_field(field(static_cast<std::size_t>(n.w)), blank_zero,
+                ok = fmt::read_int_field(field(static_cast<std::size_t>(n.w), blank_zero), blank_zero,
                                          static_cast<std::int32_t*>(it.data)[e]);
             } else {
                 ok = false;
@@ -138,7 +149,7 @@ struct FixedReader {
                 double dv = 0;
                 float fv = 0;
                 bool is_float = it.kind == InItem::Real4;
-                ok = fmt::read_real_field(field(static_cast<std::size_t>(n.w)), n.d, scale, blank_zero,
+                ok = fmt::read_real_field(field(static_cast<std::size_t>(n.w), blank_zero), n.d, scale, blank_zero,
                                           is_float, dv, fv);
                 if (ok) {
                     if (is_float) static_cast<float*>(it.data)[e] = fv;
@@ -161,9 +172,13 @@ struct FixedReader {
                         set_text(it, e, rest);
                     }
                 } else {
-                    std::string_view v = field(static_cast<std::size_t>(n.w));
-                    if (len >= 0 && n.w > len) v = v.substr(static_cast<std::size_t>(n.w - len));
-                    set_text(it, e, v);
+                    // Into a shorter item go the rightmost len columns of the field.
+                    if (len >= 0 && n.w > len) {
+                        skip(static_cast<std::size_t>(n.w - len));
+                        set_text(it, e, field(static_cast<std::size_t>(len)));
+                    } else {
+                        set_text(it, e, field(static_cast<std::size_t>(n.w)));
+                    }
                 }
             } else {
                 ok = false;
@@ -171,7 +186,7 @@ struct FixedReader {
             break;
         case InItem::Logical:
             if (n.op == Op::L || n.op == Op::G) {
-                std::string_view v = field(static_cast<std::size_t>(n.w));
+                std::string_view v = field(static_cast<std::size_t>(n.w), false);
                 std::size_t b = v.find_first_not_of(' ');
                 ok = b != std::string_view::npos &&
                      fmt::read_logical_token(v.substr(b), static_cast<bool*>(it.data)[e]);

@@ -111,6 +111,37 @@ TEST(NameFile, FaultsStopWithTheirMessage) {
     }
 }
 
+// A grid record whose dimensions make no grid (a negative or zero count, or
+// more cells than the node counters hold) stops on the grid record, before
+// anything is laid out.
+TEST(BasicOptions, GridWithoutCellsStopsOnTheGridRecord) {
+    struct Case {
+        const char *nlay, *nrow, *ncol;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"1", "-1", "21",
+         " BAS5 -- GRID RECORD:          1 LAYERS,        -1 ROWS AND        21 COLUMNS DO NOT MAKE A GRID:"
+         " EACH MUST BE 1 OR MORE AND THE CELLS AT MOST 2147483647.  STOPPING!"},
+        {"0", "1", "3",
+         " BAS5 -- GRID RECORD:          0 LAYERS,         1 ROWS AND         3 COLUMNS DO NOT MAKE A GRID:"
+         " EACH MUST BE 1 OR MORE AND THE CELLS AT MOST 2147483647.  STOPPING!"},
+        {"2", "50000", "30000",
+         " BAS5 -- GRID RECORD:          2 LAYERS,     50000 ROWS AND     30000 COLUMNS DO NOT MAKE A GRID:"
+         " EACH MUST BE 1 OR MORE AND THE CELLS AT MOST 2147483647.  STOPPING!"},
+    };
+    for (const Case& c : cases) {
+        BasFile bas;
+        bas.grid = test::fixed_fields({c.nlay, c.nrow, c.ncol, "0", "4"});
+        bas.grid.pop_back();  // the record's line end comes from the file text
+        NamedModel m(LIST_AND_BAS, bas);
+        EXPECT_EQ(m.run().exit_status, 1) << c.message;
+        const auto lst = m.listing();
+        ASSERT_FALSE(lst.empty());
+        EXPECT_EQ(lst.back(), c.message);
+    }
+}
+
 TEST(NameFile, ListingOnAnotherUnitReceivesOnlyTheNameFileEcho) {
     NamedModel m({"LIST 7 t.lst", "BAS 1 t.bas"});
     auto r = m.run();

@@ -149,6 +149,24 @@ TEST_F(InfiltrationInput, DefineEchoAndReservation) {
     EXPECT_EQ(lines().back(), " IFL1: MXNPARL(      -1) IS LESS THAN 0");
 }
 
+// An equation index other than 0 (Parlange) or 1 (Kostiakov) stops the
+// define step: the period lists would otherwise fill Parlange arrays that
+// were never reserved.
+TEST_F(InfiltrationInput, EquationIndexOtherThanParlangeOrKostiakovStops) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"20", " IFL1: IKOSTI(      20) IS NEITHER 0 (PARLANGE) NOR 1 (KOSTIAKOV)"},
+        {"-1", " IFL1: IKOSTI(      -1) IS NEITHER 0 (PARLANGE) NOR 1 (KOSTIAKOV)"},
+    };
+    for (const auto& [index, message] : cases) {
+        restart_listing();
+        s_ = SharedData{};
+        p = OverlandPackage{};
+        q = InfiltrationPackage{};
+        expect_stop([&] { define_ifl(fixed_fields({"2", "1", index, "20"})); });
+        EXPECT_EQ(lines().back(), message);
+    }
+}
+
 TEST_F(InfiltrationInput, PeriodListsReuseResetAndClear) {
     // Kostiakov, two overland entries, one channel entry.
     define_ifl(fixed_fields({"2", "1", "1", "20"}));

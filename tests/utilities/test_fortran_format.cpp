@@ -187,6 +187,13 @@ TEST(FormatWrite, ErrorsFailTheWrite) {
     EXPECT_TRUE(format_lines("(1X,'A')", out_items(1)).empty());       // values but no data descriptor
     EXPECT_TRUE(format_lines("(Q5)", out_items(1)).empty());
     EXPECT_FALSE(write(6, "(I5,", 1));
+    // Hollerith counts longer than the text, up to counts beyond any integer,
+    // make an invalid format (for writes and reads alike), never a crash.
+    for (const char* f : {"(5HAB)", "(99999999999999999999HAB)", "(1X,184467440737095516160H)"}) {
+        EXPECT_TRUE(format_lines(f, out_items(1)).empty()) << f;
+        std::int32_t v = 0;
+        EXPECT_EQ(read_from("AB", f, v), Io::Error) << f;
+    }
 }
 
 TEST(ListWrite, WidthsAndSeparation) {

@@ -148,6 +148,44 @@ TEST(FormatRead, CharacterFields) {
     EXPECT_TRUE(flag);
 }
 
+// Fields that reach far beyond the end of their line read as if the line
+// were padded with blanks, without the padding being formed where it cannot
+// matter: a format of huge widths on a short line is read at once.
+TEST(FormatRead, FieldsFarWiderThanTheLine) {
+    struct Case {
+        const char* line;
+        const char* format;
+        std::int32_t first, second, third;
+    };
+    const Case ints[] = {
+        {"  3", "(4712I48364710)", 3, 0, 0},           // one wide field over the line, two beyond it
+        {"5", "(I1000000000,I3,I3)", 5, 0, 0},
+        {" 12", "(BZ,I6,I2,I2)", 12000, 0, 0},          // blanks as zeros: the padding counts
+        {"12345678", "(I2,I1000000000,I1)", 12, 345678, 0},
+    };
+    for (const Case& c : ints) {
+        std::int32_t a = -1, b = -1, d = -1;
+        ASSERT_EQ(read_from(c.line, c.format, a, b, d), Io::Ok) << c.format;
+        EXPECT_EQ(a, c.first) << c.format;
+        EXPECT_EQ(b, c.second) << c.format;
+        EXPECT_EQ(d, c.third) << c.format;
+    }
+    float x = -1.0f;
+    ASSERT_EQ(read_from("  15", "(F1000000000.2)", x), Io::Ok);  // two implied decimals
+    EXPECT_FLOAT_EQ(x, 0.15f);
+    ASSERT_EQ(read_from("  15", "(BZ,F8.2)", x), Io::Ok);  // "  150000": 1500.00
+    EXPECT_FLOAT_EQ(x, 1500.0f);
+    bool flag = false;
+    ASSERT_EQ(read_from("  T", "(L1000000000)", flag), Io::Ok);
+    EXPECT_TRUE(flag);
+    EXPECT_EQ(read_from("", "(L1000000000)", flag), Io::Error);  // a blank logical field
+    std::string s;
+    ASSERT_EQ(read_from("ABCDEFGH", "(A10)", Chars{s, 3}), Io::Ok);  // rightmost 3 of "ABCDEFGH  "
+    EXPECT_EQ(s, "H  ");
+    ASSERT_EQ(read_from("ABCDEFGH", "(A1000000000)", Chars{s, 3}), Io::Ok);
+    EXPECT_EQ(s, "   ");
+}
+
 TEST(ListRead, ReferenceTable) {
     auto rows = read_tsv("list-read.tsv");
     int numeric = 0;

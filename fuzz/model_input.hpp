@@ -1,0 +1,28 @@
+#pragma once
+// Model input through the program's own passes, in this process: a model
+// folder of tests/models (or the example) copied into the working folder
+// once, one of its files replaced by the fuzzer's bytes, then the naming,
+// the basic model's definition, the define pass, the read pass and the
+// period input of every stress period, as the driver runs them (the time
+// steps themselves are not run: they solve, they do not read).
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace pelorin::fuzz {
+
+struct ModelCase {
+    std::string fixture;     // folder relative to the source tree
+    std::string name_file;   // the name file of the run
+    std::string fuzzed_file; // the file the fuzzer's bytes replace
+    // Files written beside the fixture's (a name file of another package
+    // set), name and text.
+    std::vector<std::pair<std::string, std::string>> extra_files = {};
+};
+
+// Runs the case with its file replaced by the bytes. A stop of the run is a
+// normal outcome.
+void run_model_input(const ModelCase& c, std::string_view bytes);
+
+}  // namespace pelorin::fuzz
