@@ -35,9 +35,9 @@ void write_banner() {
     console(framed(""));
     // What this build simulates, and the processes that still stop with
     // "IS NOT AVAILABLE IN THIS BUILD" (kept in step with the README).
-    console(framed("Groundwater flow, wells, boundaries, recharge,"));
-    console(framed("ET, reservoirs, conduit layers; not yet: pipes,"));
-    console(framed("surface water, land use, compaction, transport"));
+    console(framed("Groundwater flow, boundaries, barriers, ET,"));
+    console(framed("interception; not yet: pipes, surface water,"));
+    console(framed("streams, lakes, compaction, transport"));
     console(framed(""));
     console(framed(""));
     console(framed("Built and maintained by the"));

@@ -147,7 +147,7 @@ TEST(StartUp, BannerPrecedesTheAllocationLineAndTheRunIsStamped) {
         ++framed_lines;
     }
     EXPECT_EQ(framed_lines, 15);
-    EXPECT_TRUE(console_has(r, " *ET, reservoirs, conduit layers; not yet: pipes, *"));
+    EXPECT_TRUE(console_has(r, " *  interception; not yet: pipes, surface water,  *"));
     // The run (no stress period) has ended normally: the start line is replaced.
     EXPECT_EQ(test::read_lines(f.dir / "KESSTMP.DAT"),
               std::vector<std::string>{"    1  Run completed successfully"});
