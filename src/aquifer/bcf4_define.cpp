@@ -185,6 +185,18 @@ void read_air_phase_record(SharedData& s, const Bcf4Package& p) {
     list(s, "(10X,'STANDARD ATMOSHPERIC GAS PRESSURE (ATMGP):',G12.6)", s.ATMGP);
     list(s, "(10X,'GRAVITATIONAL ACCELERATION (GRAV):        ',G12.6)", s.GRAV);
     list(s, "(10X,'INDEX FOR WATER PHASE HEAD INPUT (INITW): ',I12)", s.INITW);
+    // The air conductivities are the water ones times VISW / VISG, and the
+    // air suction divides by the water density: neither divisor may be 0.
+    if (!(s.VISG > 0.0f))
+        fail(s, "air viscosity not above 0",
+             "(1X,'BCF4 AIR-PHASE RECORD: STANDARD VISCOSITY OF AIR (VISG) =',G12.5,"
+             "' MUST BE GREATER THAN 0.  STOPPING')",
+             s.VISG);
+    if (!(s.RHOWP > 0.0f))
+        fail(s, "water density not above 0",
+             "(1X,'BCF4 AIR-PHASE RECORD: STANDARD MASS DENSITY OF WATER (RHOWP) =',G12.5,"
+             "' MUST BE GREATER THAN 0.  STOPPING')",
+             s.RHOWP);
 }
 
 // Splits, checks and counts the code of layer k (the layer table's row).

@@ -126,9 +126,15 @@ void BCF4_UPDATE_SATURATION(DoubleView SATURATION, DoubleView HNEW, View<float> 
 }
 
 bool saturation_convergence_reached(int KITER, int CONVERGED_FLAG, double MAX_SATURATION_CHANGE,
-                                    std::span<const float> olf_change, std::span<const float> chf_change,
-                                    int MXCHN, int OLF_NODE_COUNT, float HCLOSE) {
+                                    std::span<const float> gw_change, std::span<const float> olf_change,
+                                    std::span<const float> chf_change, int MXCHN, int OLF_NODE_COUNT,
+                                    float HCLOSE) {
     if (CONVERGED_FLAG == 1 || KITER < 2) return false;
+    // Saturations that have stopped changing end the pass only once the
+    // heads have too: a cell can sit in a flat part of its retention curve
+    // while its head still moves.
+    if (static_cast<std::size_t>(KITER) > gw_change.size() || std::fabs(gw_change[KITER - 1]) > HCLOSE)
+        return false;
     if (OLF_NODE_COUNT > 0 && std::fabs(olf_change[KITER - 1]) > HCLOSE) return false;
     if (MXCHN > 0 && std::fabs(chf_change[KITER - 1]) > HCLOSE) return false;
     return MAX_SATURATION_CHANGE > 1.0e-20 && MAX_SATURATION_CHANGE < 1.0e-10;

@@ -118,14 +118,16 @@ void BCF4_UPDATE_SATURATION(DoubleView SATURATION, DoubleView HNEW, View<float> 
 
 // Whether the saturations end the flow pass (see BCF4_SATURATION_CONVERGENCE).
 bool saturation_convergence_reached(int KITER, int CONVERGED_FLAG, double MAX_SATURATION_CHANGE,
-                                    std::span<const float> olf_change, std::span<const float> chf_change,
-                                    int MXCHN, int OLF_NODE_COUNT, float HCLOSE);
+                                    std::span<const float> gw_change, std::span<const float> olf_change,
+                                    std::span<const float> chf_change, int MXCHN, int OLF_NODE_COUNT,
+                                    float HCLOSE);
 
 // Ends the flow pass when the saturations have stopped changing although the
-// heads of the subsurface cells have not met closure. Nothing happens when
-// CONVERGED_FLAG is already 1, when KITER is below 2, when overland nodes
-// exist and |olf_change(KITER)| > HCLOSE, or when channel nodes exist and
-// |chf_change(KITER)| > HCLOSE. Otherwise the pass is accepted when
+// solver has not reported convergence. Nothing happens when CONVERGED_FLAG is
+// already 1, when KITER is below 2, when |gw_change(KITER)| > HCLOSE (the
+// heads still move), when overland nodes exist and |olf_change(KITER)| >
+// HCLOSE, or when channel nodes exist and |chf_change(KITER)| > HCLOSE.
+// Otherwise the pass is accepted when
 // 1e-20 < MAX_SATURATION_CHANGE < 1e-10 (a change of exactly 0 says
 // nothing: the pseudo-soil path never raises it): CONVERGED_FLAG := 1, the
 // head-change summaries of the subsurface, overland and channel nodes go to

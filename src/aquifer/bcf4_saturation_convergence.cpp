@@ -13,8 +13,8 @@ void BCF4_SATURATION_CONVERGENCE(std::span<const float> gw_change, std::span<con
                                  std::span<const std::int32_t> olf_node, std::span<const float> chf_change,
                                  std::span<const std::int32_t> chf_node, int MXCHN, int OLF_NODE_COUNT,
                                  float HCLOSE) {
-    if (!saturation_convergence_reached(KITER, CONVERGED_FLAG, MAX_SATURATION_CHANGE, olf_change, chf_change, MXCHN,
-                                        OLF_NODE_COUNT, HCLOSE)) {
+    if (!saturation_convergence_reached(KITER, CONVERGED_FLAG, MAX_SATURATION_CHANGE, gw_change, olf_change,
+                                        chf_change, MXCHN, OLF_NODE_COUNT, HCLOSE)) {
         return;
     }
     CONVERGED_FLAG = 1;

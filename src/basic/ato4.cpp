@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <new>
 #include <string>
 #include <vector>
@@ -88,10 +89,9 @@ void read_numeric_header(SharedData& s, std::string& line, int unit) {
     finish_numeric_output_header(s);
 }
 
-// The nodal flux balance on NODAL_BALANCE_UNIT: the switch, the file (when
-// not yet connected) and the accumulator ALISTMB sized afresh.
-void switch_on_nodal_balance(SharedData& s) {
-    s.NODAL_BALANCE_FLAG = 1;
+// The nodal flux-balance file on NODAL_BALANCE_UNIT (when not yet
+// connected) and the accumulator ALISTMB sized afresh.
+void open_nodal_balance_file(SharedData& s) {
     if (!fio::is_connected(s.NODAL_BALANCE_UNIT))
         UTIL_OPEN_FILE(s, "BINARY FILE NAME TO SAVE NODAL FLUX BALANCES?", "NFB", 0, 0, s.NODAL_BALANCE_UNIT);
     try {
@@ -100,6 +100,12 @@ void switch_on_nodal_balance(SharedData& s) {
         fio::check_write(fio::write_list(s.LIST_UNIT, std::string("allocating ALISTMB failed")));
         stop_run(EXIT_INPUT_ERROR, "allocating ALISTMB failed");
     }
+}
+
+// The nodal flux balance switched on, with its file and accumulator.
+void switch_on_nodal_balance(SharedData& s) {
+    s.NODAL_BALANCE_FLAG = 1;
+    open_nodal_balance_file(s);
 }
 
 // The restart files are only read: each must exist.
@@ -122,18 +128,29 @@ void open_restart_files(SharedData& s) {
 
 // ---------------------------------------------------------------- period input
 
-// A negative cell-by-cell flag in record A: -200 switches the nodal flux
-// balance on, on the unit the header names; it carries no budget save.
+// A negative cell-by-cell flag in record A. -200 switches the nodal flux
+// balance on, on the unit the header names, and saves no cell-by-cell flows.
+// Any other value -n saves the cell-by-cell flows with the flag n and makes n
+// the unit of the nodal flux-balance file, which is opened (and its table
+// made ready) while the balance itself stays off: the header's unit remains
+// the way to ask for the balance.
 void apply_negative_budget_flag(SharedData& s) {
-    if (s.ICBCFL != -200)
-        stop_with(s, fio::format("('INVALID CELL-BY-CELL FLOW TERM FLAG (ICBCFL) =',I6,"
-                                 "' IN THE ATO FILE: -200 IS THE ONLY NEGATIVE VALUE.  STOPPING!')",
+    if (s.ICBCFL == -200) {
+        if (s.NODAL_BALANCE_UNIT < 1)
+            stop_with(s, "ICBCFL = -200 ASKS FOR THE NODAL FLUX BALANCE, BUT THE HEADER OF THE ATO FILE "
+                         "GIVES NO UNIT FOR IT.  STOPPING!");
+        s.ICBCFL = 0;
+        switch_on_nodal_balance(s);
+        return;
+    }
+    // The most negative integer has no positive counterpart.
+    if (s.ICBCFL == std::numeric_limits<std::int32_t>::min())
+        stop_with(s, fio::format("('INVALID CELL-BY-CELL FLOW TERM FLAG (ICBCFL) =',I12,' IN THE ATO FILE.  STOPPING!')",
                                  s.ICBCFL));
-    if (s.NODAL_BALANCE_UNIT < 1)
-        stop_with(s, "ICBCFL = -200 ASKS FOR THE NODAL FLUX BALANCE, BUT THE HEADER OF THE ATO FILE "
-                     "GIVES NO UNIT FOR IT.  STOPPING!");
-    s.ICBCFL = 0;
-    switch_on_nodal_balance(s);
+    s.ICBCFL = -s.ICBCFL;
+    s.NODAL_BALANCE_FLAG = 0;
+    s.NODAL_BALANCE_UNIT = s.ICBCFL;
+    open_nodal_balance_file(s);
 }
 
 // The per-period solver limits: a value out of range falls back to the one

@@ -220,6 +220,13 @@ void read_bed(SharedData& s, ReservoirPackage& p) {
         if (reservoir_of(s, p, c) == 0) continue;
         const auto k = static_cast<std::size_t>(c);
         const float thickness = bottom(k);
+        // The thickness divides the conductivity: 0 would give an infinite
+        // conductance, a negative one a conductance that drives water uphill.
+        if (!(thickness > 0.0f))
+            stop_with_listing(s, "reservoir bed thickness not above 0",
+                              "(1X,/1X,'RES1 RESERVOIR BED THICKNESS AT ROW',I6,', COLUMN',I6,' IS',G15.7,"
+                              "': IT MUST BE GREATER THAN 0.  STOPPING!')",
+                              (c - 1) / s.NCOL + 1, (c - 1) % s.NCOL + 1, thickness);
         cond(k) = cond(k) * delc(k) * delr(k) / thickness;
         bottom(k) = land(k) - thickness;
     }

@@ -88,11 +88,11 @@ void formulate(SharedData& s, Packages& pk) {
 
 // The global system from the cell equations and the node-based packages,
 // backtracking and the Newton-Raphson terms, solved by the sparse solver.
-Solution solve_global_system(SharedData& s, Packages& pk) {
+Solution solve_global_system(SharedData& s, Packages& pk, RunState& run) {
     auto slot = [&s](int k) { return on(s, k); };
 
-    /*  1 */ if (s.IBONO != 0) UTIL_NR_LOAD_GW_COEFFICIENTS_ACTIVE(s);
-             else UTIL_NR_LOAD_GW_COEFFICIENTS(s);
+    /*  1 */ if (s.IBONO != 0) UTIL_NR_LOAD_GW_COEFFICIENTS_ACTIVE(s, run.held_rows_reported);
+             else UTIL_NR_LOAD_GW_COEFFICIENTS(s, run.held_rows_reported);
     /*  2 */ if (slot(37)) WL5_FORMULATE(s);
     /*  3 */ if (s.IDECOUP == 1) {
                  if (slot(25)) SWCPL_OLF_LAGGED_FLUX_TO_GW(s);
@@ -141,7 +141,7 @@ void report_iteration(SharedData& s) {
 }
 
 // The solution of one outer iteration.
-Solution solve(SharedData& s, Packages& pk) {
+Solution solve(SharedData& s, Packages& pk, RunState& run) {
     auto slot = [&s](int k) { return on(s, k); };
 
     /* 1 */ if (!slot(15)) {
@@ -158,7 +158,7 @@ Solution solve(SharedData& s, Packages& pk) {
     /* 3 */ const bool cell_solver_reports_itself = slot(9) || slot(11) || slot(15);
             if (!cell_solver_reports_itself) {
     /* 4 */     if (slot(13) || slot(34) || slot(35)) {
-                    const Solution global = solve_global_system(s, pk);
+                    const Solution global = solve_global_system(s, pk, run);
                     if (global != Solution::Solved) return global;
                 }
     /* 5 */     report_iteration(s);
@@ -201,6 +201,7 @@ void per_step_updates(SharedData& s, Packages& pk, RunState&) {
 void flow_iterations(SharedData& s, Packages& pk, RunState& run) {
     const int limit = s.MXITER;
     s.KITER = 1;
+    run.held_rows_reported.clear();  // a new step reports its held rows afresh
     if (limit < 1) {
         s.KITER = s.MXITER;
         if (s.CONVERGED_FLAG == 2) s.CONVERGED_FLAG = 0;
@@ -215,7 +216,7 @@ void flow_iterations(SharedData& s, Packages& pk, RunState& run) {
             if (s.LURULE >= 1 && s.IOLDTR == 0) RUL1_STORE_TRIGGER_HISTORY(s);
             BAS5_FORMULATE(s);
             if (s.INOGWS != 1) formulate(s, pk);
-            solution = solve(s, pk);
+            solution = solve(s, pk, run);
         }
         if (solution == Solution::Diverged) {
             s.CONVERGED_FLAG = 0;

@@ -2,6 +2,7 @@
 // What the driver keeps of its own for one run, beside the shared data and
 // the package structs.
 #include <chrono>
+#include <vector>
 
 namespace pelorin {
 
@@ -18,6 +19,10 @@ struct RunState {
     int step_count = 0;
     // Pass of the loop of decoupled iterations (1 in runs without decoupling).
     int ITERDC = 0;
+    // Cells of the global system whose row was held for a zero diagonal and
+    // reported in the current time step (one flag per cell; emptied when a
+    // step's outer iterations begin).
+    std::vector<char> held_rows_reported;
 };
 
 }  // namespace pelorin

@@ -33,9 +33,11 @@ void write_banner() {
     console(framed(""));
     console("*           KESTRAN-PELORIN Version 4.0           *");
     console(framed(""));
-    console(framed("Groundwater flow with overland and channel"));
-    console(framed("flow, wells, streams, lakes and conduits,"));
-    console(framed("and multi-species reactive transport"));
+    // What this build simulates, and the processes that still stop with
+    // "IS NOT AVAILABLE IN THIS BUILD" (kept in step with the README).
+    console(framed("Groundwater flow, wells, boundaries, recharge,"));
+    console(framed("ET, reservoirs, conduit layers; not yet: pipes,"));
+    console(framed("surface water, land use, compaction, transport"));
     console(framed(""));
     console(framed(""));
     console(framed("Built and maintained by the"));

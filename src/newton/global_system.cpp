@@ -182,7 +182,14 @@ void clear_global_matrix(SharedData& s) { std::fill(s.NR_A.begin(), s.NR_A.end()
 
 namespace {
 
-void warn_degenerate_row(const SharedData& s, int n, double head) {
+// Reported once per cell and set of flags: a cell without conductance or
+// storage mostly stays so through the outer iterations of its step.
+void warn_degenerate_row(const SharedData& s, std::vector<char>& reported, int n, double head) {
+    const auto cells = static_cast<std::size_t>(s.NCOL) * s.NROW * s.NLAY;
+    if (reported.size() != cells) reported.assign(cells, 0);
+    char& done = reported[static_cast<std::size_t>(n - 1)];
+    if (done != 0) return;
+    done = 1;
     int layer = 0, row = 0, column = 0;
     UTIL_NODE_TO_LRC(layer, row, column, n, s.NCOL * s.NROW, s.NCOL);
     fio::check_write(fio::write(s.LIST_UNIT,
@@ -193,7 +200,7 @@ void warn_degenerate_row(const SharedData& s, int n, double head) {
 
 // The grid rows of both loaders; with active_view the pattern holds only the
 // rows and neighbours of the view (IBONO).
-void load_grid_rows(SharedData& s, bool active_view) {
+void load_grid_rows(SharedData& s, bool active_view, std::vector<char>& reported) {
     const int nc = s.NCOL, nr = s.NROW, nl = s.NLAY, a = nc * nr;
     const std::int32_t* ib = s.IBOUND().data();
     const float* cr = s.COND_ROW().data();
@@ -248,16 +255,30 @@ void load_grid_rows(SharedData& s, bool active_view) {
                 } else {
                     A(p) = -NR_BIG;
                     b(n) = -(h(n) * NR_BIG);
-                    warn_degenerate_row(s, n, h(n));
+                    warn_degenerate_row(s, reported, n, h(n));
                 }
             }
 }
 
 }  // namespace
 
-void UTIL_NR_LOAD_GW_COEFFICIENTS(SharedData& s) { load_grid_rows(s, false); }
+void UTIL_NR_LOAD_GW_COEFFICIENTS(SharedData& s, std::vector<char>& reported) {
+    load_grid_rows(s, false, reported);
+}
 
-void UTIL_NR_LOAD_GW_COEFFICIENTS_ACTIVE(SharedData& s) { load_grid_rows(s, true); }
+void UTIL_NR_LOAD_GW_COEFFICIENTS(SharedData& s) {
+    std::vector<char> reported;
+    load_grid_rows(s, false, reported);
+}
+
+void UTIL_NR_LOAD_GW_COEFFICIENTS_ACTIVE(SharedData& s, std::vector<char>& reported) {
+    load_grid_rows(s, true, reported);
+}
+
+void UTIL_NR_LOAD_GW_COEFFICIENTS_ACTIVE(SharedData& s) {
+    std::vector<char> reported;
+    load_grid_rows(s, true, reported);
+}
 
 // ---------------------------------------------------------------- sparse utility routines
 

@@ -76,12 +76,17 @@ void clear_global_matrix(SharedData& s);
 // right-hand side HNEW * BIG (its conductances stay), so that the solve
 // returns the present head there. A cell whose diagonal vanishes
 // (|D| < 1e-20) is held at its present head (diagonal -BIG, right-hand side
-// -HNEW * BIG) and named in a warning on the listing.
+// -HNEW * BIG) and named in a warning on the listing, once per cell in the
+// flags `reported` (one per cell, sized here when empty): the driver keeps
+// them through the outer iterations of a time step and empties them when the
+// next step begins. Without flags every load reports its held cells.
+void UTIL_NR_LOAD_GW_COEFFICIENTS(SharedData& s, std::vector<char>& reported);
 void UTIL_NR_LOAD_GW_COEFFICIENTS(SharedData& s);
 // The same for the pattern built with IBONO set: a neighbour takes part only
 // when its row is in the view. A cell outside the view has no row and is
 // skipped; a cell in the view whose IBOUND is now 0 gets a hold row
 // (diagonal BIG, right-hand side HNEW * BIG, off-diagonals 0).
+void UTIL_NR_LOAD_GW_COEFFICIENTS_ACTIVE(SharedData& s, std::vector<char>& reported);
 void UTIL_NR_LOAD_GW_COEFFICIENTS_ACTIVE(SharedData& s);
 
 // ---------------------------------------------------------------- sparse utility routines

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include <unistd.h>
+
 #include <mpi.h>
 
 #include <HYPRE.h>
@@ -329,13 +331,23 @@ void amg_configure_cycle(::hypre_Solver_struct* amg) {
 }
 
 
+void amg_allow_run_as_root(bool running_as_root) {
+    // The program is one process started without an MPI launcher, so the
+    // Open MPI run-time starts as a singleton; run by root (a container, a
+    // CI machine) it refuses to start unless both of these words say that
+    // this is meant. Only then, and only where the user has not set them
+    // (an explicit value, even a refusal, is kept), are they set for this
+    // process; the environment is otherwise left alone.
+    if (!running_as_root) return;
+    if (std::getenv("OMPI_ALLOW_RUN_AS_ROOT") != nullptr) return;
+    setenv("OMPI_ALLOW_RUN_AS_ROOT", "1", 0);
+    setenv("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "1", 0);
+}
+
 void amg_library_start() {
     if (library_state == LibraryState::Running) return;
     if (library_state == LibraryState::Finished) return;
-    // One process without a launcher: the run-time starts as a singleton.
-    // It refuses to run as root unless told that this is meant.
-    setenv("OMPI_ALLOW_RUN_AS_ROOT", "1", 0);
-    setenv("OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "1", 0);
+    amg_allow_run_as_root(geteuid() == 0);
     {
         [[maybe_unused]] LeakCheckPause pause;
         int started = 0;

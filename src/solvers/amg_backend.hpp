@@ -105,6 +105,10 @@ AmgCycleSettings amg_cycle_settings();
 // no printing.
 void amg_configure_cycle(::hypre_Solver_struct* amg);
 
+// Lets the MPI run-time start as a singleton under root: sets
+// OMPI_ALLOW_RUN_AS_ROOT and its confirmation to 1 for this process when
+// running_as_root and OMPI_ALLOW_RUN_AS_ROOT is unset; otherwise nothing.
+void amg_allow_run_as_root(bool running_as_root);
 // Starts MPI and the library if not yet done (the first amg_solve does it).
 void amg_library_start();
 // Ends the library and MPI when they were started; later calls do nothing.

@@ -229,6 +229,11 @@ void no_tweak(SharedData&) {}
 
 TEST(Bcf4Define, InputErrorsStopTheRun) {
     const std::string steady = fields({"1"});
+    // A one-layer air-phase run (soil option 3) with the given water density and air viscosity.
+    auto air_phase = [](const char* rhowp, const char* visg) {
+        return fields({"0", "0", "0", "0", "0", "0", "0", "0", "3", "2"}) + "40\n" +
+               fields({rhowp, "1000.", "1.E-3", visg, "0", "0", "1.E5", "9.81", "1"});
+    };
     const std::vector<ErrorCase> cases = {
         {"transport-only without a cell-by-cell unit", steady + " 0\n", 2, 1, 1,
          [](SharedData& s) { s.RUN_MODE = 2; }, " BCF C-B-C FLOWS FILE (IBCFCB) MUST BE SUPPLIED.  STOPPING!"},
@@ -256,6 +261,11 @@ TEST(Bcf4Define, InputErrorsStopTheRun) {
          "NEGATIVE SOIL FUNCTION OPTION"},
         {"BCF with GFD", steady + " 3\n", 2, 1, 1, [](SharedData& s) { s.iunit(29) = 32; },
          "THE BCF AND GFD FLOW PACKAGES CANNOT BOTH BE USED"},
+        {"air viscosity 0", air_phase("1000.", "0"), 2, 1, 1, no_tweak,
+         " BCF4 AIR-PHASE RECORD: STANDARD VISCOSITY OF AIR (VISG) =  0.0000     MUST BE GREATER THAN 0.  STOPPING"},
+        {"water density 0", air_phase("0", "1.8E-5"), 2, 1, 1, no_tweak,
+         " BCF4 AIR-PHASE RECORD: STANDARD MASS DENSITY OF WATER (RHOWP) =  0.0000     MUST BE GREATER THAN 0.  "
+         "STOPPING"},
     };
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -336,13 +336,18 @@ TEST(Bcf4Formulate, SaturationConvergenceEndsThePassOnASmallChange) {
     struct Case {
         int kiter;
         double change;
+        float head_change;  // of the iteration; HCLOSE is 0.01
         int converged;
-    } cases[] = {{1, 1e-12, 0}, {2, 1e-12, 1}, {2, 0.0, 0}, {2, 1e-9, 0}};
+    } cases[] = {{1, 1e-12, 0.0f, 0}, {2, 1e-12, 0.0f, 1}, {2, 0.0, 0.0f, 0}, {2, 1e-9, 0.0f, 0},
+                 {2, 1e-12, 0.25f, 0}, {3, 1e-12, -0.005f, 1}};
+    f.s.HCLOSE = 0.01f;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kiter);
+        SCOPED_TRACE(c.head_change);
         f.s.KITER = c.kiter;
         f.s.CONVERGED_FLAG = 0;
         f.p.MAX_SATURATION_CHANGE = c.change;
+        f.s.ITER_MAX_HEAD_CHANGE()(c.kiter) = c.head_change;
         testing::internal::CaptureStdout();
         BCF4_SATURATION_CONVERGENCE(f.s, f.p);
         const std::string console = testing::internal::GetCapturedStdout();

@@ -82,9 +82,10 @@ TEST(SoilFunctionChecks, NegativeOptionStops) {
     }
 }
 
-// Two iterations; overland and channel changes within the closure of 0.01.
+// Two iterations; subsurface, overland and channel changes within the
+// closure of 0.01 at the second.
 struct Records {
-    std::vector<float> gw = {0.75f, 0.5f};
+    std::vector<float> gw = {0.75f, 0.005f};
     std::vector<std::int32_t> gw_at = {1, 1, 2, 2, 1, 1};
     std::vector<float> olf = {0.2f, 0.005f};
     std::vector<std::int32_t> olf_at = {1, 1, 1, 2};
@@ -140,6 +141,19 @@ TEST(SaturationConvergence, RejectedPassPrintsNothing) {
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.what;
         EXPECT_EQ(converged, c.converged) << c.what;
         EXPECT_TRUE(listing.lines().empty()) << c.what;
+    }
+    // A subsurface head change of 0.5 at the second iteration is above
+    // closure, however small the saturation change.
+    {
+        Listing listing;
+        Records r;
+        r.gw[1] = 0.5f;
+        int converged = 0;
+        testing::internal::CaptureStdout();
+        run_test(r, converged, 5.0e-11, 0, 0);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(converged, 0);
+        EXPECT_TRUE(listing.lines().empty());
     }
     // An overland change of 0.5 at the second iteration is above closure.
     Listing listing;

@@ -288,9 +288,10 @@ TEST(CellCenterTerms, ForcedLayerContributesNoSecondaryStorage) {
 
 // ------------------------------------------------------------------ convergence test
 
-TEST(SaturationConvergence, AcceptsOnlySmallNonzeroChangesWithSurfaceClosure) {
-    const std::vector<float> olf = {5.0f, 0.001f, 0.5f};
-    const std::vector<float> chf = {5.0f, -0.002f, -0.5f};
+TEST(SaturationConvergence, AcceptsOnlySmallNonzeroChangesWithHeadAndSurfaceClosure) {
+    const std::vector<float> gw = {5.0f, 0.004f, 0.5f, -0.01f, -0.02f};
+    const std::vector<float> olf = {5.0f, 0.001f, 0.5f, 0.0f, 0.0f};
+    const std::vector<float> chf = {5.0f, -0.002f, -0.5f, 0.0f, 0.0f};
     struct Case { const char* what; int KITER, converged; double change; int olf_nodes, channels; bool accept; };
     const Case cases[] = {
         {"small change, no surface", 2, 0, 1e-12, 0, 0, true},
@@ -302,12 +303,27 @@ TEST(SaturationConvergence, AcceptsOnlySmallNonzeroChangesWithSurfaceClosure) {
         {"at the upper limit", 2, 0, 1e-10, 0, 0, false},
         {"large change", 2, 0, 1e-3, 0, 0, false},
         {"surface within closure", 2, 0, 1e-12, 4, 3, true},
-        {"overland above closure", 3, 0, 1e-12, 4, 0, false},
-        {"channel above closure", 3, 0, 1e-12, 0, 3, false},
-        {"surface changes ignored without nodes", 3, 0, 1e-12, 0, 0, true},
+        {"groundwater head change above closure", 3, 0, 1e-12, 0, 0, false},
+        {"groundwater head change at closure, negative", 4, 0, 1e-12, 0, 0, true},
+        {"groundwater head change just above closure, negative", 5, 0, 1e-12, 0, 0, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(saturation_convergence_reached(c.KITER, c.converged, c.change, olf, chf, c.channels, c.olf_nodes, 0.01f),
+        EXPECT_EQ(saturation_convergence_reached(c.KITER, c.converged, c.change, gw, olf, chf, c.channels,
+                                                 c.olf_nodes, 0.01f),
+                  c.accept)
+            << c.what;
+    }
+    // The surface records are judged alone where their heads move and the
+    // subsurface ones do not.
+    const std::vector<float> still = {5.0f, 0.0f, 0.0f};
+    struct Surface { const char* what; int olf_nodes, channels; bool accept; };
+    const Surface surface[] = {
+        {"overland above closure", 4, 0, false},
+        {"channel above closure", 0, 3, false},
+        {"surface changes ignored without nodes", 0, 0, true},
+    };
+    for (const auto& c : surface) {
+        EXPECT_EQ(saturation_convergence_reached(3, 0, 1e-12, still, olf, chf, c.channels, c.olf_nodes, 0.01f),
                   c.accept)
             << c.what;
     }

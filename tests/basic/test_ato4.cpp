@@ -277,34 +277,45 @@ TEST_F(AtoTest, PerPeriodSolverLimitsFallBackToTheSolverInput) {
     EXPECT_EQ(s_.ATO_SAVED_MXITER, 20);  // kept from the first period
 }
 
-TEST_F(AtoTest, NegativeBudgetFlagIsTheNodalBalanceRequestOnly) {
+// A negative cell-by-cell flag: -200 asks for the nodal balance on the
+// header's unit and saves nothing; any other -n saves the cell-by-cell flows
+// with the flag n and opens unit n as the balance file, the balance left off.
+TEST_F(AtoTest, NegativeBudgetFlagSelectsTheNodalBalanceFile) {
     struct Case {
-        int balance_unit;
-        int icbcfl;
+        int balance_unit;  // of the header
+        int icbcfl;        // of record A
         const char* message;  // nullptr: accepted
+        int flag, icbcfl_after, unit_after;
     };
     const Case cases[] = {
-        {45, -200, nullptr},
+        {45, -200, nullptr, 1, 0, 45},
         {0, -200,
          " ICBCFL = -200 ASKS FOR THE NODAL FLUX BALANCE, BUT THE HEADER OF THE ATO FILE GIVES NO UNIT FOR IT.  "
          "STOPPING!"},
-        {45, -7,
-         " INVALID CELL-BY-CELL FLOW TERM FLAG (ICBCFL) =    -7 IN THE ATO FILE: -200 IS THE ONLY NEGATIVE VALUE.  "
-         "STOPPING!"},
+        {0, -47, nullptr, 0, 47, 47},
+        {0, -2, nullptr, 0, 2, 2},     // the compact form
+        {45, -45, nullptr, 0, 45, 45},  // the header's file, already connected, stays; the balance is off
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.icbcfl);
         restart_listing();
         s_.UNITLIST.clear();
+        for (int u : {2, 45, 47}) fio::close(u);
+        std::filesystem::remove(dir_ / "model.NFB");
+        s_.NODAL_BALANCE_FLAG = 0;
         AtoHeader h;
         h.balance_unit = c.balance_unit;
         ato_file(lines({h.text(), record_a(-1, 0, 0, c.icbcfl), record_b("1.0", "0.1", "1.0", "2.0", "2.0")}));
         ATO4_READ_STATIC(s_);
         if (!c.message) {
             period(1, 10.0f);
-            EXPECT_EQ(s_.NODAL_BALANCE_FLAG, 1);
-            EXPECT_EQ(s_.ICBCFL, 0);
-            EXPECT_EQ(s_.ATO_FLAG_RECORD()(3), 0);
-            EXPECT_TRUE(fio::is_connected(45));
+            EXPECT_EQ(s_.NODAL_BALANCE_FLAG, c.flag);
+            EXPECT_EQ(s_.ICBCFL, c.icbcfl_after);
+            EXPECT_EQ(s_.ATO_FLAG_RECORD()(3), c.icbcfl_after);
+            EXPECT_EQ(s_.NODAL_BALANCE_UNIT, c.unit_after);
+            EXPECT_TRUE(fio::is_connected(c.unit_after));
+            EXPECT_EQ(s_.ALISTMB.size(), 2 * static_cast<std::size_t>(s_.TOTAL_NODE_COUNT));
+            EXPECT_TRUE(std::filesystem::exists(dir_ / "model.NFB"));
             continue;
         }
         expect_stop([&] { period(1, 10.0f); });

@@ -291,10 +291,14 @@ TEST_F(Rules, ElapsedTimeAndAllocationFailureLayouts) {
                                         "   Memory Error:     1", " ERROR - Allocating Memory",
                                         "   Attempted to allocate for RX AND IR         22 Elements",
                                         "   Memory Error:    12"}));
-    // The clock is monotonic: the elapsed time is never negative.
-    state.clock_start = std::chrono::steady_clock::now();
-    EXPECT_GE(elapsed_seconds(state), 0.0f);
-    EXPECT_LT(elapsed_seconds(state), 60.0f);
+    // The elapsed time is in seconds since the clock start, counted forward
+    // on the monotonic clock: a start 2.5 s back reads at least 2.5 (a
+    // reversed difference would be negative, milliseconds would be 2500).
+    state.clock_start = std::chrono::steady_clock::now() - std::chrono::milliseconds(2500);
+    const float elapsed = elapsed_seconds(state);
+    EXPECT_GE(elapsed, 2.5f);
+    EXPECT_LT(elapsed, 62.5f);
+    EXPECT_LE(elapsed, elapsed_seconds(state));  // never runs backwards
 }
 
 }  // namespace

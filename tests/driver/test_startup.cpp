@@ -136,6 +136,18 @@ TEST(StartUp, BannerPrecedesTheAllocationLineAndTheRunIsStamped) {
     ASSERT_EQ(r.exit_status, 0) << r.console;
     EXPECT_TRUE(console_has(r, " *           KESTRAN-PELORIN Version 4.0           *"));
     EXPECT_LT(r.console.find("KESTRAN-PELORIN"), r.console.find(" Allocating array space, please wait....."));
+    // Every line of the frame but the title (51) is 50 wide; the description
+    // names what is not built.
+    const std::vector<std::string> lines = test::trimmed_lines_of(r.console);
+    const int top = test::find_block(lines, {" " + std::string(50, '*')});
+    ASSERT_GE(top, 0) << r.console;
+    int framed_lines = 0;
+    for (std::size_t i = static_cast<std::size_t>(top) + 1; i < lines.size() && lines[i] != lines[top]; ++i) {
+        EXPECT_EQ(lines[i].size(), lines[i].find("KESTRAN") == std::string::npos ? 51u : 52u) << lines[i];
+        ++framed_lines;
+    }
+    EXPECT_EQ(framed_lines, 15);
+    EXPECT_TRUE(console_has(r, " *ET, reservoirs, conduit layers; not yet: pipes, *"));
     // The run (no stress period) has ended normally: the start line is replaced.
     EXPECT_EQ(test::read_lines(f.dir / "KESSTMP.DAT"),
               std::vector<std::string>{"    1  Run completed successfully"});

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "newton_fixture.hpp"
+#include "support/listing_check.hpp"
 #include "utilities/fortran_io.hpp"
 #include "utilities/helpers.hpp"
 
@@ -158,6 +159,49 @@ TEST(GridLoading, ActiveLoaderSkipsRowsOutsideTheView) {
     EXPECT_EQ(f.s.NR_A, (std::vector<double>{-BIG, -BIG}));
     EXPECT_EQ(f.s.NR_RHS().get(2), -7.0);
     EXPECT_EQ(f.s.NR_RHS().get(1), -(2.0 * BIG));
+}
+
+// A cell without conductance or storage is reported once per set of flags
+// (the driver's of one time step), not at every load of the outer
+// iterations; emptied flags, as a new step begins, report it again; a load
+// without flags reports it every time.
+TEST(GridLoading, HeldRowIsReportedOncePerCellAndStep) {
+    fio::reset_for_tests();
+    GlobalSystemFixture f(3, 3, 1);
+    f.build(0);
+    // Cells 5 and 9 have no conductance or storage; the others are joined.
+    set_all(f.s.COND_ROW(), 1.0f);
+    set_all(f.s.COND_COL(), 1.0f);
+    f.s.COND_ROW()(4) = f.s.COND_ROW()(5) = f.s.COND_COL()(2) = f.s.COND_COL()(5) = 0.0f;
+    f.s.COND_ROW()(8) = f.s.COND_COL()(6) = 0.0f;
+    std::vector<char> reported;
+    auto warnings_of_loads = [&f, &reported](int loads, bool with_flags = true) {
+        testing::internal::CaptureStdout();
+        for (int i = 0; i < loads; ++i) {
+            if (with_flags)
+                UTIL_NR_LOAD_GW_COEFFICIENTS(f.s, reported);
+            else
+                UTIL_NR_LOAD_GW_COEFFICIENTS(f.s);
+        }
+        fio::flush_all();
+        std::vector<std::string> lines;
+        for (const std::string& line : trimmed_lines_of(testing::internal::GetCapturedStdout()))
+            if (line.find("HAS A ZERO DIAGONAL") != std::string::npos) lines.push_back(line);
+        return lines;
+    };
+    const std::vector<std::string> step = {
+        " WARNING: CELL (LAYER,ROW,COL)    1    2    2 HAS A ZERO DIAGONAL; ITS HEAD IS HELD AT   0.000000",
+        " WARNING: CELL (LAYER,ROW,COL)    1    3    3 HAS A ZERO DIAGONAL; ITS HEAD IS HELD AT   0.000000"};
+    EXPECT_EQ(warnings_of_loads(3), step);
+    EXPECT_EQ(warnings_of_loads(2), std::vector<std::string>{});
+    reported.clear();  // as the next step's iterations begin
+    EXPECT_EQ(warnings_of_loads(2), step);
+    std::vector<std::string> twice = step;
+    twice.insert(twice.end(), step.begin(), step.end());
+    EXPECT_EQ(warnings_of_loads(2, false), twice);
+    // Both rows are held at their heads on every load.
+    EXPECT_EQ(f.values(5).front(), -BIG);
+    EXPECT_EQ(f.values(9).front(), -BIG);
 }
 
 }  // namespace

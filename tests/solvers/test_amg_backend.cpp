@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "solvers/amg_backend.hpp"
@@ -225,6 +227,40 @@ TEST(AmgBackend, FaultyInputIsRefusedWithItsCode) {
         EXPECT_EQ(r.ierr, k.code) << k.what;
         for (double v : b.u) EXPECT_EQ(v, 4.0) << k.what;
     }
+}
+
+// The root permission words of the MPI run-time: set only for root and only
+// where the user left them unset; a user's own value is never replaced.
+TEST(AmgBackend, RunAsRootWordsSetOnlyForRootAndOnlyWhenUnset) {
+    const char* allow = "OMPI_ALLOW_RUN_AS_ROOT";
+    const char* confirm = "OMPI_ALLOW_RUN_AS_ROOT_CONFIRM";
+    auto value = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v ? std::string(v) : std::string("<unset>");
+    };
+    struct Case {
+        const char* what;
+        const char* allow_before;  // nullptr: unset
+        bool root;
+        const char* allow_after;
+        const char* confirm_after;
+    };
+    const Case cases[] = {
+        {"not root, unset", nullptr, false, "<unset>", "<unset>"},
+        {"root, unset", nullptr, true, "1", "1"},
+        {"root, user refused", "0", true, "0", "<unset>"},
+        {"not root, user set", "1", false, "1", "<unset>"},
+    };
+    for (const Case& k : cases) {
+        unsetenv(allow);
+        unsetenv(confirm);
+        if (k.allow_before) setenv(allow, k.allow_before, 1);
+        amg_allow_run_as_root(k.root);
+        EXPECT_EQ(value(allow), k.allow_after) << k.what;
+        EXPECT_EQ(value(confirm), k.confirm_after) << k.what;
+    }
+    unsetenv(allow);
+    unsetenv(confirm);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // two fill levels. By hand the heads are the line 101 - column.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/flow_model_run.hpp"
 #include "support/listing_check.hpp"
 #include "support/test_support.hpp"
 
@@ -103,6 +105,50 @@ TEST(Pcg5Strip, AccelerationAboveOneStopsTheRun) {
     const auto lst = test::trimmed_lines(dir / "s.lst");
     ASSERT_FALSE(lst.empty());
     EXPECT_EQ(lst.back(), " IACCELS > 1 NOT ALLOWED IN PCG5") << joined(lst);
+}
+
+// A head-dependent boundary of conductance -2000 at column 6 cancels the
+// conductances 2 x 1000 to its neighbours: the cell's diagonal is 0 at every
+// outer iteration, its row is held at its head 95 and reported. Two steady
+// periods of one step each; the first takes two outer iterations (two loads
+// of the system), and the cell is reported once in each step. Columns 1 to
+// 11 then stand on the line 101 - column, as without the boundary.
+TEST(Pcg5Strip, CellWithoutDiagonalIsReportedOncePerStep) {
+    test::TempDir dir("pcg5-strip");
+    test::copy_fixture("tests/models/pcg5_strip", dir.path());
+    test::write_text(dir / "s.ghb", "         1         0\n         1\n"
+                                    "         1         1         6      95.0   -2000.0\n        -1\n");
+    test::replace_in_file(dir / "s.nam", "PG5 19 s.pg5", "PG5 19 s.pg5\nGHB 21 s.ghb");
+    test::replace_in_file(dir / "s.bas", "         1         1        11         1         4",
+                          "         1         1        11         2         4");
+    test::replace_in_file(dir / "s.bas", "       1.0         1       1.0                   0\n",
+                          "       1.0         1       1.0                   0\n       1.0         1       1.0\n");
+    const test::RunResult r = test::run_program(dir.path(), {"3", "s.nam"});
+    const auto lst = test::trimmed_lines(dir / "s.lst");
+    ASSERT_EQ(r.exit_status, 0) << r.console << joined(lst);
+    const std::string warning =
+        " WARNING: CELL (LAYER,ROW,COL)    1    1    6 HAS A ZERO DIAGONAL; ITS HEAD IS HELD AT   95.00000";
+    const std::regex report(R"( +([0-9]+) ITERATIONS FOR TIME STEP +1 IN STRESS PERIOD +([0-9]+))");
+    std::vector<int> warnings(3, 0), iterations(3, 0);
+    int period = 1;
+    for (const auto& l : lst) {
+        std::smatch m;
+        if (l.find("HAS A ZERO DIAGONAL") != std::string::npos) {
+            EXPECT_EQ(l, warning);
+            ++warnings[static_cast<std::size_t>(std::min(period, 2))];
+        } else if (std::regex_match(l, m, report)) {
+            iterations[static_cast<std::size_t>(std::stoi(m[2]))] = std::stoi(m[1]);
+            ++period;
+        }
+    }
+    EXPECT_EQ(warnings, (std::vector<int>{0, 1, 1})) << joined(lst);
+    EXPECT_GE(iterations[1], 2) << joined(lst);  // more loads than reports
+    EXPECT_GE(iterations[2], 1) << joined(lst);
+    std::vector<unsigned char> bytes = test::read_bytes(dir / "s.hds");
+    ASSERT_GE(bytes.size(), 44u + 44u);
+    std::vector<float> h(11);
+    std::memcpy(h.data(), bytes.data() + 44, 44);
+    for (int j = 1; j <= 11; ++j) EXPECT_NEAR(h[j - 1], 101.0 - j, 1e-5) << "column " << j;
 }
 
 }  // namespace

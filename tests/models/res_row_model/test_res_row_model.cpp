@@ -231,6 +231,13 @@ TEST(ResRowModel, DefineAndFirstPeriodInputStops) {
          {{"two.res", "        40         3", "        40         2"},
           {"two.res", "0 0 0 0 0 0 0 0 0 0 1\n", "0 0 0 0 0 0 0 0 0 0 1\nCONSTANT 3\n"}},
          {"", " RES1 RESERVOIR LAYER INDEX AT ROW     1, COLUMN    11: LAYER(       3) IS OUTSIDE 1 TO NLAY(       2)"}},
+        // The bed thickness divides the bed conductivity.
+        {"bed thickness 0", "res.nam", {{"res.res", "CONSTANT       1.0\nCONSTANT       1.0\n", "CONSTANT       1.0\nCONSTANT       0.0\n"}},
+         {"", " RES1 RESERVOIR BED THICKNESS AT ROW     1, COLUMN    11 IS   0.000000    : IT MUST BE GREATER THAN 0.  "
+              "STOPPING!"}},
+        {"bed thickness negative", "res.nam", {{"res.res", "CONSTANT       1.0\nCONSTANT       1.0\n", "CONSTANT       1.0\nCONSTANT      -0.5\n"}},
+         {"", " RES1 RESERVOIR BED THICKNESS AT ROW     1, COLUMN    11 IS -0.5000000    : IT MUST BE GREATER THAN 0.  "
+              "STOPPING!"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

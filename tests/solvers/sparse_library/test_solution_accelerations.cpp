@@ -816,7 +816,15 @@ TEST_F(Mat1Solution, SingularHessenbergColumnStopsTheRun) {
     ListingCapture out;
     Call c;
     c.b = {0.0, -1.0};
-    EXPECT_THROW(solve(p, c), RunStop);
+    int status = -1;
+    try {
+        solve(p, c);
+    } catch (const RunStop& stop) {
+        status = stop.status();
+    }
+    // The run ends as one whose step did not converge (status 2), after
+    // the one line.
+    EXPECT_EQ(status, EXIT_NOT_CONVERGED);
     EXPECT_EQ(out.lines(), Lines{"error in dheqr "});
 }
 
