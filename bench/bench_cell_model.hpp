@@ -137,6 +137,29 @@ inline EigenSystem eigen_system(const CellModel& m) {
     return e;
 }
 
+// The active-cell heads of a model's cell heads.
+inline Eigen::VectorXd active_heads(const EigenSystem& e, const std::vector<double>& h) {
+    Eigen::VectorXd x(e.b.size());
+    for (std::size_t n = 0; n < h.size(); ++n)
+        if (e.equation[n] >= 0) x[e.equation[n]] = h[n];
+    return x;
+}
+inline Eigen::VectorXd start_of(const EigenSystem& e, const CellModel& m) { return active_heads(e, m.start); }
+
+// The true residual of cell heads h on the active-cell equations, relative
+// to that of the starting heads: the one measure every solver of a
+// comparison is stopped at and reports.
+inline double true_relative_residual(const EigenSystem& e, const CellModel& m, const std::vector<double>& h) {
+    const Eigen::VectorXd r0 = e.b - e.a * start_of(e, m);
+    return (e.b - e.a * active_heads(e, h)).norm() / r0.norm();
+}
+
+// The tolerance on |b - A x| / |b| that Eigen's iterative solvers test,
+// started from the starting heads, for a true relative residual of `target`.
+inline double eigen_tolerance(const EigenSystem& e, const CellModel& m, double target) {
+    return target * (e.b - e.a * start_of(e, m)).norm() / e.b.norm();
+}
+
 inline std::vector<double> heads_of(const EigenSystem& e, const Eigen::VectorXd& x, const CellModel& m) {
     std::vector<double> h = m.start;
     for (int n = 0; n < m.cells(); ++n)

@@ -2,11 +2,15 @@
 // slice-successive over-relaxation, on a 100 x 100 x 10 confined model with
 // log-normal hydraulic conductivity (fixed seed), each to a closure of 1e-4
 // on the head change, next to Eigen's conjugate gradients with an
-// incomplete Cholesky preconditioner on the same matrix.
+// incomplete Cholesky and with a diagonal preconditioner on the same
+// matrix, each from the starting heads to a true relative residual of
+// 10^-argument.
 //
-// Counters: outer iterations (cell solvers) or CG iterations, and the
-// largest head difference from a tightly converged solution of the same
-// equations (CG to a relative residual of 1e-13).
+// Counters: outer iterations (cell solvers) or CG iterations, the largest
+// head difference from a tightly converged solution of the same equations
+// (CG to a relative residual of 1e-13), and the true residual of the
+// active-cell equations reached, relative to that of the starting heads
+// (true_relative_residual), the common measure of every solver here.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -20,6 +24,7 @@
 #include <vector>
 
 #include "bench_cell_model.hpp"
+#include "bench_size.hpp"
 #include "basic/shared_data.hpp"
 #include "solvers/sip1.hpp"
 #include "solvers/sor1.hpp"
@@ -34,7 +39,7 @@ namespace {
 
 using namespace pelorin;
 
-constexpr int NC = 100, NR = 100, NL = 10, CELLS = NC * NR * NL;
+constexpr int NC = bench::scaled(100), NR = bench::scaled(100), NL = bench::scaled(10), CELLS = NC * NR * NL;
 constexpr float HCLOSE = 1.0e-4f;
 
 // Steady flow between fixed heads 100 (column 1) and 90 (column 100) with
@@ -70,6 +75,16 @@ const std::vector<double>& tight_heads() {
 #endif
     }();
     return h;
+}
+
+// The true relative residual of heads h (bench_cell_model.hpp), as a counter.
+void residual_counter(benchmark::State& state, const std::vector<double>& h) {
+#ifdef PELORIN_HAVE_EIGEN
+    static const EigenSystem e = eigen_system(model());
+    state.counters["true_relative_residual"] = bench::true_relative_residual(e, model(), h);
+#else
+    (void)state, (void)h;
+#endif
 }
 
 double largest_difference(const std::vector<double>& h) {
@@ -149,6 +164,7 @@ void run_cell_solver(benchmark::State& state, Solver which, const std::string& i
     }
     state.counters["iterations"] = iterations;
     state.counters["max_head_error"] = largest_difference(run.heads());
+    residual_counter(state, run.heads());
 }
 
 // 5 parameters from a given seed: argument 2 for WSEED 0.01, 3 for 0.001.
@@ -167,24 +183,32 @@ void BM_SOR(benchmark::State& state) {
 }
 
 #ifdef PELORIN_HAVE_EIGEN
-void BM_EigenCgIncompleteCholesky(benchmark::State& state) {
+// Eigen's conjugate gradients with the given preconditioner from the
+// starting heads to a true relative residual of 10^-argument.
+template <class Preconditioner>
+void eigen_cg(benchmark::State& state) {
     tight_heads();
     const EigenSystem e = eigen_system(model());
-    const double tolerance = std::pow(10.0, -static_cast<double>(state.range(0)));
+    const Eigen::VectorXd x0 = bench::start_of(e, model());
+    const double tolerance = bench::eigen_tolerance(e, model(), std::pow(10.0, -static_cast<double>(state.range(0))));
     Eigen::VectorXd x;
     int iterations = 0;
     for (auto _ : state) {
-        Cg cg;
+        Eigen::ConjugateGradient<Eigen::SparseMatrix<double>, Eigen::Lower | Eigen::Upper, Preconditioner> cg;
         cg.setTolerance(tolerance);
         cg.compute(e.a);  // the factorisation is part of each solve, as in a new outer iteration
-        x = cg.solve(e.b);
+        x = cg.solveWithGuess(e.b, x0);
         iterations = static_cast<int>(cg.iterations());
         benchmark::DoNotOptimize(x.data());
     }
     state.counters["iterations"] = iterations;
     state.counters["max_head_error"] = largest_difference(heads_of(e, x, model()));
+    residual_counter(state, heads_of(e, x, model()));
 }
+void BM_EigenCgIncompleteCholesky(benchmark::State& state) { eigen_cg<Eigen::IncompleteCholesky<double>>(state); }
+void BM_EigenCgDiagonal(benchmark::State& state) { eigen_cg<Eigen::DiagonalPreconditioner<double>>(state); }
 BENCHMARK(BM_EigenCgIncompleteCholesky)->Arg(6)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EigenCgDiagonal)->Arg(6)->Arg(8)->Unit(benchmark::kMillisecond);
 #endif
 
 BENCHMARK(BM_SIP)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);

@@ -1,13 +1,16 @@
 // Times the conjugate-gradient solver of the cell system (PCG2) on a
 // 100 x 100 x 10 confined heterogeneous model and the direct solver (DE45)
 // on a 50 x 50 x 10 one, each beside Eigen on the same equations:
-// ConjugateGradient with IncompleteCholesky for PCG2, SimplicialLDLT for
-// DE45. One benchmark iteration is one complete solution from the start
+// ConjugateGradient with IncompleteCholesky and with a diagonal
+// preconditioner (from the starting heads to a true relative residual of
+// 10^-argument) for PCG2, SimplicialLDLT for DE45. One benchmark iteration is one complete solution from the start
 // heads (for PCG2 and Eigen's CG: preconditioner set-up included; for DE45
 // and LDLT: numbering, elimination and substitution included).
 //
-// Counters: inner (CG) iterations, and the largest head difference from a
-// tightly converged solution of the same equations.
+// Counters: inner (CG) iterations, the largest head difference from a
+// tightly converged solution of the same equations, and the true residual
+// of the active-cell equations reached, relative to that of the starting
+// heads (true_relative_residual), the common measure of every solver here.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,6 +22,7 @@
 
 #include "basic/shared_data.hpp"
 #include "bench_cell_model.hpp"
+#include "bench_size.hpp"
 #include "solvers/de45.hpp"
 #include "solvers/pcg2.hpp"
 #include "utilities/fortran_io.hpp"
@@ -34,11 +38,11 @@ using namespace pelorin;
 using bench::CellModel;
 
 const CellModel& large_model() {
-    static const CellModel m = bench::make_cell_model(100, 100, 10);
+    static const CellModel m = bench::make_cell_model(bench::scaled(100), bench::scaled(100), bench::scaled(10));
     return m;
 }
 const CellModel& direct_model() {
-    static const CellModel m = bench::make_cell_model(50, 50, 10);
+    static const CellModel m = bench::make_cell_model(bench::scaled(50), bench::scaled(50), bench::scaled(10));
     return m;
 }
 
@@ -62,6 +66,18 @@ const std::vector<double>& tight(const CellModel& m) {
     static const std::vector<double> large = tight_solution(large_model());
     static const std::vector<double> direct = tight_solution(direct_model());
     return &m == &large_model() ? large : direct;
+}
+
+// The true relative residual of heads h (bench_cell_model.hpp), as a counter.
+void residual_counter(benchmark::State& state, const CellModel& m, const std::vector<double>& h) {
+#ifdef PELORIN_HAVE_EIGEN
+    static const bench::EigenSystem large = bench::eigen_system(large_model());
+    static const bench::EigenSystem direct = bench::eigen_system(direct_model());
+    state.counters["true_relative_residual"] =
+        bench::true_relative_residual(&m == &large_model() ? large : direct, m, h);
+#else
+    (void)state, (void)m, (void)h;
+#endif
 }
 
 double largest_difference(const CellModel& m, const std::vector<double>& h) {
@@ -111,7 +127,7 @@ void pcg2(benchmark::State& state, int type) {
                               "\n    0.0001     0.001       1.0         2       999         2\n";
     Run run(large_model(), input);
     Pcg2Package p;
-    p.unit = 19;
+    run.s.iunit(15) = 19;
     PCG2_ALLOCATE(run.s, p);
     PCG2_READ_STATIC(run.s, p);
     run.allocate();
@@ -125,6 +141,7 @@ void pcg2(benchmark::State& state, int type) {
     }
     state.counters["iterations"] = iterations;
     state.counters["max_head_error"] = largest_difference(run.m, run.heads());
+    residual_counter(state, run.m, run.heads());
 }
 void BM_Pcg2_ModifiedIncompleteCholesky(benchmark::State& state) { pcg2(state, 1); }
 void BM_Pcg2_IncompleteCholesky(benchmark::State& state) { pcg2(state, 0); }
@@ -142,7 +159,7 @@ void de45(benchmark::State& state, bool reuse) {
                               "         2       1.0     0.001         1\n";
     Run run(direct_model(), input);
     De45Package p;
-    p.unit = 19;
+    run.s.iunit(10) = 19;
     DE45_ALLOCATE(run.s, p);
     DE45_READ_STATIC(run.s, p);
     run.allocate();
@@ -160,6 +177,7 @@ void de45(benchmark::State& state, bool reuse) {
     }
     state.counters["band_width_plus_1"] = p.DE45_BAND_WIDTH;
     state.counters["max_head_error"] = largest_difference(run.m, run.heads());
+    residual_counter(state, run.m, run.heads());
 }
 void BM_De45_Eliminate(benchmark::State& state) { de45(state, false); }
 void BM_De45_ReusedElimination(benchmark::State& state) { de45(state, true); }
@@ -169,25 +187,37 @@ BENCHMARK(BM_De45_ReusedElimination)->Unit(benchmark::kMillisecond);
 // ---------------------------------------------------------------- Eigen
 
 #ifdef PELORIN_HAVE_EIGEN
-void BM_Eigen_ConjugateGradient_IncompleteCholesky(benchmark::State& state) {
+// Eigen's conjugate gradients with the given preconditioner from the
+// starting heads to a true relative residual of 10^-argument.
+template <class Preconditioner>
+void eigen_cg(benchmark::State& state) {
     const CellModel& m = large_model();
     const bench::EigenSystem e = bench::eigen_system(m);
-    const double tolerance = std::pow(10.0, -static_cast<double>(state.range(0)));
+    const Eigen::VectorXd x0 = bench::start_of(e, m);
+    const double tolerance = bench::eigen_tolerance(e, m, std::pow(10.0, -static_cast<double>(state.range(0))));
     Eigen::VectorXd x;
     int iterations = 0;
     for (auto _ : state) {
-        Cg cg;
+        Eigen::ConjugateGradient<Eigen::SparseMatrix<double>, Eigen::Lower | Eigen::Upper, Preconditioner> cg;
         cg.setTolerance(tolerance);
         cg.setMaxIterations(10000);
         cg.compute(e.a);
-        x = cg.solve(e.b);
+        x = cg.solveWithGuess(e.b, x0);
         iterations = static_cast<int>(cg.iterations());
         benchmark::DoNotOptimize(x.data());
     }
     state.counters["iterations"] = iterations;
     state.counters["max_head_error"] = largest_difference(m, bench::heads_of(e, x, m));
+    residual_counter(state, m, bench::heads_of(e, x, m));
+}
+void BM_Eigen_ConjugateGradient_IncompleteCholesky(benchmark::State& state) {
+    eigen_cg<Eigen::IncompleteCholesky<double>>(state);
+}
+void BM_Eigen_ConjugateGradient_Diagonal(benchmark::State& state) {
+    eigen_cg<Eigen::DiagonalPreconditioner<double>>(state);
 }
 BENCHMARK(BM_Eigen_ConjugateGradient_IncompleteCholesky)->Arg(6)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Eigen_ConjugateGradient_Diagonal)->Arg(6)->Arg(8)->Unit(benchmark::kMillisecond);
 
 void BM_Eigen_SimplicialLDLT(benchmark::State& state) {
     const CellModel& m = direct_model();
@@ -200,6 +230,7 @@ void BM_Eigen_SimplicialLDLT(benchmark::State& state) {
         benchmark::DoNotOptimize(x.data());
     }
     state.counters["max_head_error"] = largest_difference(m, bench::heads_of(e, x, m));
+    residual_counter(state, m, bench::heads_of(e, x, m));
 }
 BENCHMARK(BM_Eigen_SimplicialLDLT)->Unit(benchmark::kMillisecond);
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_size.hpp"
 #include "utilities/fortran_io.hpp"
 
 namespace {
@@ -17,8 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 namespace fio = pelorin::fio;
 
-constexpr int kRows = 1000;
-constexpr int kCols = 1000;
+constexpr int kRows = pelorin::bench::scaled(1000);
+constexpr int kCols = pelorin::bench::scaled(1000);
 
 fs::path work_dir() {
     static fs::path dir = [] {

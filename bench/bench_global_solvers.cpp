@@ -1,8 +1,13 @@
 // Times the PCG4 and PCG5 solvers of the global sparse system on
 // heterogeneous confined models of 100 x 100 x 10 and 250 x 250 x 10 cells
 // (log-normal K, fixed seed; bench/bench_cell_model.hpp), next to Eigen's
-// BiCGSTAB with an IncompleteLUT preconditioner on the same system, exported
-// in MatrixMarket form and read back (tests/support/matrix_market.hpp).
+// BiCGSTAB with an IncompleteLUT preconditioner and Eigen's conjugate
+// gradients with a diagonal preconditioner on the same system, exported in
+// MatrixMarket form and read back (tests/support/matrix_market.hpp), the
+// fixed-head rows and columns removed for the references. Every case
+// reports the true residual of the active-cell equations it reached,
+// relative to that of the starting heads (true_relative_residual); the
+// ToResidual cases and the references stop at the same value of it.
 //
 // BM_PCG4_Solve/<columns>/<orthogonalisations>: one PCG4_SOLVE from the
 //   starting heads (incomplete factor and conjugate gradients, or ORTHOMIN
@@ -19,9 +24,15 @@
 // BM_PCG5_Step/<columns>/<IACCELS>: the outer iterations of the steady step
 //   to HCLOSE 1e-4 (loading of the grid rows, factorisation and solve per
 //   iteration).
+// BM_PCG4_ToResidual/<columns>/<orthogonalisations>/<digits>,
+// BM_PCG5_ToResidual/<columns>/<IACCELS>/<digits>: solves repeated from the
+//   starting heads (grid rows loaded before each) until the true relative
+//   residual is at most 10^-digits.
+// BM_EigenCgDiagonal/<columns>/<digits>: conjugate gradients with a
+//   diagonal preconditioner to a true relative residual of 10^-digits.
 // BM_EigenBiCGSTAB_IncompleteLUT/<columns>/<preconditioner>/<digits>:
 //   factor and solve of the same system for the change from the starting
-//   heads to a relative residual of 10^-digits (6: the inner closure of
+//   heads to a true relative residual of 10^-digits (6: the inner closure of
 //   PCG4; 8: about the accuracy PCG4 reaches); preconditioner 1: drop
 //   tolerance 1e-3 and fill factor 1, 2: the library's default ILUT (drop
 //   tolerance 1e-12, fill factor 10).
@@ -43,6 +54,7 @@
 #include "../tests/support/matrix_market.hpp"
 #include "basic/shared_data.hpp"
 #include "bench_cell_model.hpp"
+#include "bench_size.hpp"
 #include "newton/global_system.hpp"
 #include "solvers/pcg4.hpp"
 #include "solvers/pcg5.hpp"
@@ -79,7 +91,7 @@ std::filesystem::path work_folder() {
 const bench::CellModel& model(int n) {
     static std::map<int, std::unique_ptr<bench::CellModel>> models;
     auto& m = models[n];
-    if (!m) m = std::make_unique<bench::CellModel>(bench::make_cell_model(n, n, NL));
+    if (!m) m = std::make_unique<bench::CellModel>(bench::make_cell_model(bench::scaled(n), bench::scaled(n), bench::scaled(NL)));
     return *m;
 }
 
@@ -161,9 +173,10 @@ struct Pcg4Run : GlobalSolverRun {
         load();
     }
 
+    void solve() { PCG4_SOLVE(s, p); }
     void solve_once() {
         s.KITER = 1;
-        PCG4_SOLVE(s, p);
+        solve();
     }
     int solve_step() {
         return iterate([this] { PCG4_SOLVE(s, p); });
@@ -196,9 +209,10 @@ struct Pcg5Run : GlobalSolverRun {
         load();
     }
 
+    void solve() { PCG5_SOLVE(s, p); }
     void solve_once() {
         s.KITER = 1;
-        PCG5_SOLVE(s, p);
+        solve();
     }
     int solve_step() {
         return iterate([this] { PCG5_SOLVE(s, p); });
@@ -230,25 +244,74 @@ const ExportedSystem& exported(int n) {
 using SparseMatrix = Eigen::SparseMatrix<double, Eigen::RowMajor>;
 using Solver = Eigen::BiCGSTAB<SparseMatrix, Eigen::IncompleteLUT<double>>;
 
-// The exported system as Eigen holds it, in residual form: A d = b - A x0.
+// The exported system as the references solve it: the rows and columns of
+// fixed-head cells removed (their 1e20 diagonals would distort any
+// preconditioner that is not exact on them), in residual form
+// A d = r0 = b - A x0 over the active cells, negated where the diagonal is
+// negative so that A is positive definite for conjugate gradients. A
+// tolerance of t stops a reference at a true residual of t ||r0||.
 struct EigenSystem {
     SparseMatrix a;
     Eigen::VectorXd x0, r0;
+    std::vector<int> cell;  // per equation, the cell (0-based)
 };
 
 EigenSystem eigen_system(int n) {
     const ExportedSystem& e = exported(n);
+    const bench::CellModel& m = model(n);
     const test::MatrixMarketMatrix mm = test::read_matrix_market(e.a);
+    const std::vector<double> b = test::read_matrix_market_vector(e.b), x0 = test::read_matrix_market_vector(e.x0);
+    EigenSystem s;
+    std::vector<int> equation(m.cells(), -1);
+    for (int c = 0; c < m.cells(); ++c)
+        if (m.ibound[c] > 0) {
+            equation[c] = static_cast<int>(s.cell.size());
+            s.cell.push_back(c);
+        }
+    const int neq = static_cast<int>(s.cell.size());
+    // r0 over every row first (fixed neighbours included), then only the
+    // active rows and columns kept.
+    std::vector<double> r0 = b;
+    double diagonal_sign = 1.0;
     std::vector<Eigen::Triplet<double>> t;
     t.reserve(mm.value.size());
-    for (std::size_t k = 0; k < mm.value.size(); ++k) t.emplace_back(mm.row[k] - 1, mm.column[k] - 1, mm.value[k]);
-    EigenSystem s;
-    s.a.resize(mm.rows, mm.columns);
+    for (std::size_t k = 0; k < mm.value.size(); ++k) {
+        const int row = mm.row[k] - 1, column = mm.column[k] - 1;
+        r0[row] -= mm.value[k] * x0[column];
+        if (equation[row] < 0 || equation[column] < 0) continue;
+        if (row == column && mm.value[k] < 0.0) diagonal_sign = -1.0;
+        t.emplace_back(equation[row], equation[column], mm.value[k]);
+    }
+    for (auto& entry : t) entry = Eigen::Triplet<double>(entry.row(), entry.col(), diagonal_sign * entry.value());
+    s.a.resize(neq, neq);
     s.a.setFromTriplets(t.begin(), t.end());
-    const std::vector<double> b = test::read_matrix_market_vector(e.b), x0 = test::read_matrix_market_vector(e.x0);
     s.x0 = Eigen::Map<const Eigen::VectorXd>(x0.data(), static_cast<Eigen::Index>(x0.size()));
-    s.r0 = Eigen::Map<const Eigen::VectorXd>(b.data(), static_cast<Eigen::Index>(b.size())) - s.a * s.x0;
+    s.r0.resize(neq);
+    for (int q = 0; q < neq; ++q) s.r0[q] = diagonal_sign * r0[s.cell[q]];
     return s;
+}
+
+const EigenSystem& reduced(int n) {
+    static std::map<int, EigenSystem> systems;
+    auto found = systems.find(n);
+    if (found != systems.end()) return found->second;
+    return systems[n] = eigen_system(n);
+}
+
+// Heads from the change d over the active cells.
+std::vector<double> heads_of(const EigenSystem& e, const Eigen::VectorXd& d) {
+    std::vector<double> h(e.x0.data(), e.x0.data() + e.x0.size());
+    for (std::size_t q = 0; q < e.cell.size(); ++q) h[e.cell[q]] += d[static_cast<Eigen::Index>(q)];
+    return h;
+}
+
+// The true residual of heads h on the active-cell equations, relative to
+// that of the starting heads: the one measure every solver is stopped at.
+double true_relative_residual(int n, const std::vector<double>& h) {
+    const EigenSystem& e = reduced(n);
+    Eigen::VectorXd d(static_cast<Eigen::Index>(e.cell.size()));
+    for (std::size_t q = 0; q < e.cell.size(); ++q) d[static_cast<Eigen::Index>(q)] = h[e.cell[q]] - e.x0[e.cell[q]];
+    return (e.r0 - e.a * d).norm() / e.r0.norm();
 }
 #endif
 
@@ -258,13 +321,12 @@ const std::vector<double>& tight_heads(int n) {
     auto found = heads.find(n);
     if (found != heads.end()) return found->second;
 #ifdef PELORIN_HAVE_EIGEN
-    const EigenSystem e = eigen_system(n);
+    const EigenSystem& e = reduced(n);
     Solver solver;
     solver.setTolerance(1e-13);
     solver.setMaxIterations(100000);
     solver.compute(e.a);
-    const Eigen::VectorXd x = e.x0 + solver.solve(e.r0);
-    return heads[n] = std::vector<double>(x.data(), x.data() + x.size());
+    return heads[n] = heads_of(e, solver.solve(e.r0));
 #else
     return heads[n] = model(n).start;
 #endif
@@ -275,6 +337,15 @@ double largest_difference(int n, const std::vector<double>& h) {
     double d = 0.0;
     for (std::size_t c = 0; c < h.size(); ++c) d = std::max(d, std::fabs(h[c] - ref[c]));
     return d;
+}
+
+// The true relative residual reached, as a counter.
+void residual_counter(benchmark::State& state, int n, const std::vector<double>& h) {
+#ifdef PELORIN_HAVE_EIGEN
+    state.counters["true_relative_residual"] = true_relative_residual(n, h);
+#else
+    (void)state, (void)n, (void)h;
+#endif
 }
 
 void BM_PCG4_Solve(benchmark::State& state) {
@@ -289,6 +360,7 @@ void BM_PCG4_Solve(benchmark::State& state) {
     }
     state.counters["iterations"] = run.last_inner_iterations();
     state.counters["max_head_error"] = largest_difference(n, run.heads());
+    residual_counter(state, n, run.heads());
 }
 
 // The steady step from the starting heads, timed; its outer iterations and
@@ -305,6 +377,7 @@ void time_step(benchmark::State& state, int n, Run& run) {
     }
     state.counters["outer_iterations"] = outer;
     state.counters["max_head_error"] = largest_difference(n, run.heads());
+    residual_counter(state, n, run.heads());
 }
 
 void BM_PCG4_Step(benchmark::State& state) {
@@ -330,6 +403,7 @@ void BM_PCG5_Solve(benchmark::State& state) {
     }
     state.counters["iterations"] = MAT1_STATE.nitr;
     state.counters["max_head_error"] = largest_difference(n, run.heads());
+    residual_counter(state, n, run.heads());
 }
 
 void BM_PCG5_Step(benchmark::State& state) {
@@ -347,11 +421,70 @@ BENCHMARK(BM_PCG5_Solve)->Apply(pcg5_cases)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PCG5_Step)->Apply(pcg5_cases)->Unit(benchmark::kMillisecond);
 
 #ifdef PELORIN_HAVE_EIGEN
+// Solves from the starting heads, the grid rows loaded again before each,
+// until the true relative residual is at most 10^-digits (at most MXITER
+// solves): the slot's solvers stopped where the references stop. The
+// residual checks between solves are not timed.
+template <class Run>
+void time_to_residual(benchmark::State& state, int n, Run& run, int digits) {
+    const double target = std::pow(10.0, -static_cast<double>(digits));
+    int calls = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        run.reset_heads();
+        state.ResumeTiming();
+        bool reached = false;
+        for (run.s.KITER = 1; run.s.KITER <= run.s.MXITER && !reached; ++run.s.KITER) {
+            run.load();
+            run.solve();
+            state.PauseTiming();
+            reached = true_relative_residual(n, run.heads()) <= target;
+            calls = run.s.KITER;
+            state.ResumeTiming();
+        }
+        if (!reached) state.SkipWithError("the residual target was not reached");
+    }
+    state.counters["solves"] = calls;
+    state.counters["max_head_error"] = largest_difference(n, run.heads());
+    residual_counter(state, n, run.heads());
+}
+
+// BM_PCG4_ToResidual/<columns>/<orthogonalisations>/<digits>
+void BM_PCG4_ToResidual(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    tight_heads(n);
+    Pcg4Run run(n, static_cast<int>(state.range(1)));
+    time_to_residual(state, n, run, static_cast<int>(state.range(2)));
+}
+
+// BM_PCG5_ToResidual/<columns>/<IACCELS>/<digits>
+void BM_PCG5_ToResidual(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    tight_heads(n);
+    Pcg5Run run(n, static_cast<int>(state.range(1)));
+    time_to_residual(state, n, run, static_cast<int>(state.range(2)));
+}
+
+void pcg4_residual_cases(benchmark::internal::Benchmark* b) {
+    for (int n : {100, 250})
+        for (int north : {0, 5})
+            for (int digits : {6, 8}) b->Args({n, north, digits});
+}
+void pcg5_residual_cases(benchmark::internal::Benchmark* b) {
+    for (int n : {100, 250})
+        for (int accel : {0, -2, -3, -4})
+            for (int digits : {6, 8}) b->Args({n, accel, digits});
+}
+BENCHMARK(BM_PCG4_ToResidual)->Apply(pcg4_residual_cases)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PCG5_ToResidual)->Apply(pcg5_residual_cases)->Unit(benchmark::kMillisecond);
+#endif
+
+#ifdef PELORIN_HAVE_EIGEN
 void BM_EigenBiCGSTAB_IncompleteLUT(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     tight_heads(n);
-    const EigenSystem e = eigen_system(n);
-    Eigen::VectorXd x;
+    const EigenSystem& e = reduced(n);
+    Eigen::VectorXd d;
     int iterations = 0;
     double factor_seconds = 0.0;
     for (auto _ : state) {
@@ -364,13 +497,14 @@ void BM_EigenBiCGSTAB_IncompleteLUT(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         solver.compute(e.a);  // the factor is part of every solve, as in PCG4
         factor_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        x = e.x0 + solver.solve(e.r0);
+        d = solver.solve(e.r0);
         iterations = static_cast<int>(solver.iterations());
-        benchmark::DoNotOptimize(x.data());
+        benchmark::DoNotOptimize(d.data());
     }
     state.counters["iterations"] = iterations;
     state.counters["factor_seconds"] = factor_seconds;
-    state.counters["max_head_error"] = largest_difference(n, std::vector<double>(x.data(), x.data() + x.size()));
+    state.counters["max_head_error"] = largest_difference(n, heads_of(e, d));
+    residual_counter(state, n, heads_of(e, d));
 }
 BENCHMARK(BM_EigenBiCGSTAB_IncompleteLUT)
     ->Args({100, 1, 6})
@@ -382,6 +516,30 @@ BENCHMARK(BM_EigenBiCGSTAB_IncompleteLUT)
     ->Args({250, 2, 6})
     ->Args({250, 2, 8})
     ->Unit(benchmark::kMillisecond);
+
+// BM_EigenCgDiagonal/<columns>/<digits>: conjugate gradients with a
+// diagonal preconditioner on the same equations, to a true relative
+// residual of 10^-digits.
+void BM_EigenCgDiagonal(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    tight_heads(n);
+    const EigenSystem& e = reduced(n);
+    Eigen::VectorXd d;
+    int iterations = 0;
+    for (auto _ : state) {
+        Eigen::ConjugateGradient<SparseMatrix, Eigen::Lower | Eigen::Upper, Eigen::DiagonalPreconditioner<double>> cg;
+        cg.setTolerance(std::pow(10.0, -static_cast<double>(state.range(1))));
+        cg.setMaxIterations(100000);
+        cg.compute(e.a);
+        d = cg.solve(e.r0);
+        iterations = static_cast<int>(cg.iterations());
+        benchmark::DoNotOptimize(d.data());
+    }
+    state.counters["iterations"] = iterations;
+    state.counters["max_head_error"] = largest_difference(n, heads_of(e, d));
+    residual_counter(state, n, heads_of(e, d));
+}
+BENCHMARK(BM_EigenCgDiagonal)->Args({100, 6})->Args({100, 8})->Args({250, 6})->Args({250, 8})->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace

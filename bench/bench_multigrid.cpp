@@ -14,6 +14,9 @@
 //   exports them) handed to hypre directly: IJ matrix and vectors, BoomerAMG
 //   with the settings of the slot, conjugate gradients to a relative
 //   residual of 1e-8 from the same starting heads.
+// BM_HypreBoomerAmgPcgDefaults/<columns>/<layers>: the same direct call with
+//   BoomerAMG on the library's default settings (the standalone reference),
+//   to the same relative residual.
 // BM_EigenCgDiagonal/<columns>/<layers>: Eigen's conjugate gradients with a
 //   diagonal preconditioner on the same equations to a relative residual of
 //   1e-8.
@@ -45,6 +48,7 @@
 
 #include "basic/shared_data.hpp"
 #include "bench_cell_model.hpp"
+#include "bench_size.hpp"
 #include "newton/global_system.hpp"
 #include "solvers/amg_backend.hpp"
 #include "solvers/samg.hpp"
@@ -72,7 +76,7 @@ std::string fields(const std::vector<std::string>& values) {
 const bench::CellModel& model(int ncol, int nlay) {
     static std::map<std::pair<int, int>, std::unique_ptr<bench::CellModel>> models;
     auto& m = models[{ncol, nlay}];
-    if (!m) m = std::make_unique<bench::CellModel>(bench::make_cell_model(ncol, ncol, nlay, SIGMA_LN_K));
+    if (!m) m = std::make_unique<bench::CellModel>(bench::make_cell_model(bench::scaled(ncol), bench::scaled(ncol), bench::scaled(nlay), SIGMA_LN_K));
     return *m;
 }
 
@@ -131,12 +135,7 @@ const bench::EigenSystem& exported(int ncol, int nlay) {
     return *e;
 }
 
-Eigen::VectorXd start_of(const bench::EigenSystem& e, const bench::CellModel& m) {
-    Eigen::VectorXd x0(e.b.size());
-    for (int n = 0; n < m.cells(); ++n)
-        if (e.equation[n] >= 0) x0[e.equation[n]] = m.start[n];
-    return x0;
-}
+using bench::start_of;
 
 struct DirectResult {
     std::vector<double> heads;
@@ -146,7 +145,9 @@ struct DirectResult {
 
 // The library called directly on the exported equations. The matrix is
 // symmetric, so the compressed columns of Eigen's matrix are its rows.
-DirectResult hypre_direct(const bench::EigenSystem& e, const bench::CellModel& m) {
+// `slot_settings`: BoomerAMG as the slot configures it; false: the
+// library's own defaults (the standalone reference).
+DirectResult hypre_direct(const bench::EigenSystem& e, const bench::CellModel& m, bool slot_settings = true) {
     amg_library_start();
     const int n = static_cast<int>(e.b.size());
     const int* starts = e.a.outerIndexPtr();
@@ -184,7 +185,7 @@ DirectResult hypre_direct(const bench::EigenSystem& e, const bench::CellModel& m
 
     HYPRE_Solver amg, pcg;
     HYPRE_BoomerAMGCreate(&amg);
-    amg_configure_cycle(amg);
+    if (slot_settings) amg_configure_cycle(amg);
     HYPRE_ParCSRPCGCreate(MPI_COMM_WORLD, &pcg);
     HYPRE_PCGSetMaxIter(pcg, 100);
     HYPRE_PCGSetTol(pcg, TOLERANCE);
@@ -263,6 +264,17 @@ void BM_HypreBoomerAmgPcg(benchmark::State& state) {
     state.counters["relative_residual"] = r.residual;
 }
 
+void BM_HypreBoomerAmgPcgDefaults(benchmark::State& state) {
+    const int ncol = static_cast<int>(state.range(0)), nlay = static_cast<int>(state.range(1));
+    const bench::EigenSystem& e = exported(ncol, nlay);
+    const bench::CellModel& m = model(ncol, nlay);
+    DirectResult r;
+    for (auto _ : state) r = hypre_direct(e, m, false);
+    state.counters["iterations"] = r.iterations;
+    state.counters["relative_residual"] = r.residual;
+    state.counters["max_head_difference"] = largest_difference(r.heads, direct_heads(ncol, nlay));
+}
+
 void BM_EigenCgDiagonal(benchmark::State& state) {
     const int ncol = static_cast<int>(state.range(0)), nlay = static_cast<int>(state.range(1));
     const bench::EigenSystem& e = exported(ncol, nlay);
@@ -316,6 +328,7 @@ void BM_SlotOverDirect(benchmark::State& state) {
 BENCHMARK(BM_MultigridSlot)->Args({250, 10})->Args({200, 25})->Iterations(3)->Unit(benchmark::kMillisecond);
 #ifdef PELORIN_HAVE_EIGEN
 BENCHMARK(BM_HypreBoomerAmgPcg)->Args({250, 10})->Args({200, 25})->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HypreBoomerAmgPcgDefaults)->Args({250, 10})->Args({200, 25})->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EigenCgDiagonal)->Args({250, 10})->Args({200, 25})->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SlotOverDirect)
     ->Args({250, 10})

@@ -6,7 +6,7 @@
 // starting at 60 (10 above the top layer's bottom), HCLOSE 1e-5, central
 // weighting of the saturated fractions; one steady step. Each benchmark
 // runs the whole program in-process on the model files written once to a
-// temporary folder, and reports the outer iterations of
+// temporary folder, without the start-up pause, and reports the outer iterations of
 // the step as a counter. The PCG5 variants report an error while that
 // package is not part of the build.
 #include <benchmark/benchmark.h>
@@ -25,12 +25,14 @@
 #include "basic/shared_data.hpp"
 #include "driver/run.hpp"
 #include "utilities/fortran_io.hpp"
+#include "utilities/helpers.hpp"
+#include "bench_size.hpp"
 #include "utilities/stop.hpp"
 
 namespace pelorin::bench {
 namespace {
 
-constexpr int NC = 100, NR = 100, NL = 5;
+constexpr int NC = scaled(100), NR = scaled(100), NL = 5;
 
 std::vector<double> log_normal(std::mt19937_64& bits, double median) {
     std::uniform_real_distribution<double> u(1e-12, 1.0);
@@ -148,6 +150,8 @@ void BM_UnconfinedModel(benchmark::State& state, const std::string& name) {
     const std::filesystem::path dir = model_folder();
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(dir);
+    // The one-second start-up pause is not part of what is measured.
+    UTIL_SKIP_PAUSES(true);
     int status = EXIT_NORMAL;
     for (auto _ : state) {
         auto shared = std::make_unique<SharedData>();

@@ -14,6 +14,8 @@ packages=(
   "libgtest-dev:/usr/include/gtest/gtest.h"
   "libgmock-dev:/usr/include/gmock/gmock.h"
   "libbenchmark-dev:/usr/include/benchmark/benchmark.h"
+  "libeigen3-dev:/usr/include/eigen3/Eigen/Sparse"
+  "libsundials-dev:/usr/include/cvode/cvode.h"
   "libhypre-dev:/usr/include/hypre/HYPRE.h"
   "libopenmpi-dev:/usr/lib/x86_64-linux-gnu/openmpi/include/mpi.h"
   "clang-14:/usr/bin/clang++-14"

@@ -13,6 +13,8 @@ namespace pelorin {
 
 namespace {
 
+bool pauses_skipped = false;
+
 int wall_clock_second() {
     const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     std::tm parts{};
@@ -48,8 +50,10 @@ int pause_elapsed_seconds(int start_second, int now_second) {
     return now_second - start_second + (now_second < start_second ? 59 : 0);
 }
 
+void UTIL_SKIP_PAUSES(bool on) { pauses_skipped = on; }
+
 void UTIL_PAUSE(int seconds) {
-    if (seconds <= 0) return;
+    if (seconds <= 0 || pauses_skipped) return;
     if (seconds >= 59) {  // beyond what one turn of the minute can time
         std::this_thread::sleep_for(std::chrono::seconds(seconds));
         return;

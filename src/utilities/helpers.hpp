@@ -1,7 +1,8 @@
 #pragma once
 // Small shared routines: the start-up pause, the table of largest head
 // changes, node numbering, table interpolation, time averaging of tabulated
-// series, array copies and the solver progress hook. None keeps state.
+// series, array copies and the solver progress hook. None keeps state but
+// the in-process switch that turns the pause off.
 #include <array>
 #include <cstdint>
 #include <span>
@@ -16,6 +17,11 @@ void UTIL_PAUSE(int seconds);
 // The elapsed count of UTIL_PAUSE between two seconds-of-the-minute readings
 // (59 is added when the minute turned).
 int pause_elapsed_seconds(int start_second, int now_second);
+// Turns UTIL_PAUSE into a no-op for the rest of the process (on = true) or
+// back on. Only callers that run the program in-process and time it (the
+// benchmarks) use it; the program itself never does, so its runs keep the
+// pause.
+void UTIL_SKIP_PAUSES(bool on);
 
 // Table of the largest head change of each of |count| iterations, five to a
 // set; |locations| holds layer, row, column per iteration.

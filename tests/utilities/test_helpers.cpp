@@ -1,3 +1,5 @@
+#include <chrono>
+
 #include "utilities/helpers.hpp"
 
 #include "utilities_fixture.hpp"
@@ -137,6 +139,15 @@ TEST_F(HelpersTest, PauseCountsSecondsAcrossTheMinute) {
     EXPECT_EQ(pause_elapsed_seconds(58, 2), 3);
     UTIL_PAUSE(0);  // returns at once
     UTIL_PAUSE(-4);
+}
+
+TEST_F(HelpersTest, SkippedPausesReturnAtOnceUntilTurnedBackOn) {
+    // A skipped pause of 30 s would otherwise hold the test for 30 s.
+    UTIL_SKIP_PAUSES(true);
+    const auto start = std::chrono::steady_clock::now();
+    UTIL_PAUSE(30);
+    UTIL_SKIP_PAUSES(false);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
 TEST_F(HelpersTest, ArrayCopiesAndFlags) {
