@@ -10,7 +10,6 @@
 #include "aquifer/bcf4.hpp"
 #include "boundaries/list_package.hpp"
 #include "utilities/fortran_io.hpp"
-#include "utilities/not_built.hpp"
 #include "utilities/stop.hpp"
 
 namespace pelorin {
@@ -272,7 +271,7 @@ void HFB1_APPLY_BARRIERS(SharedData& s, HfbPackage& p) {
     if (location_error) stop_run(EXIT_INPUT_ERROR, "barrier cells that are not neighbours");
 }
 
-void HFB1_FORMULATE(SharedData& s, HfbPackage& p) {
+void HFB1_FORMULATE(SharedData& s, HfbPackage& p, DoubleView olf_friction_x, DoubleView olf_friction_y) {
     View<float> cr = s.COND_ROW(), cc = s.COND_COL();
     DoubleView hnew = s.HNEW();
     for_each_barrier(s, p, [&](Barrier& b, float*) {
@@ -291,18 +290,11 @@ void HFB1_FORMULATE(SharedData& s, HfbPackage& p) {
         const float T = b.T * 0.5f * (b1 + b2);
         C = series(T, C, face_width(s, b));
     });
-    if (p.NHFBOL > 0) {
-        // The overland face coefficients come with the overland formulation,
-        // which this build does not have yet: the entries are checked, then
-        // the run stops before it would go on with open faces.
-        hfb1_close_overland_faces(s, p, DoubleView(), DoubleView());
-        stop_not_available(s, "HFB1 OVERLAND BARRIERS");
-    }
+    hfb1_close_overland_faces(s, p, olf_friction_x, olf_friction_y);
 }
 
-void hfb1_close_overland_faces(SharedData& s, HfbPackage& p, DoubleView cond_row, DoubleView cond_col) {
+void hfb1_close_overland_faces(SharedData& s, HfbPackage& p, DoubleView face_x, DoubleView face_y) {
     const View<float> list = p.HFB1_OLF_BARRIERS(s);
-    const bool faces = cond_row.size() > 0 && cond_col.size() > 0;
     for (int n = 1; n <= p.NHFBOL; ++n) {
         const auto at = static_cast<std::size_t>(4 * (n - 1));
         const int i1 = static_cast<int>(list(at + 1)), j1 = static_cast<int>(list(at + 2));
@@ -311,9 +303,8 @@ void hfb1_close_overland_faces(SharedData& s, HfbPackage& p, DoubleView cond_row
             fio::check_write(fio::write_list(0, std::string("WRONG ENTRY IN HFB PACKAGE")));
             stop_run(EXIT_INPUT_ERROR, "overland barrier naming one node twice");
         }
-        if (!faces) continue;
-        if (i1 == i2) cond_row(static_cast<std::size_t>(cell_of(s, std::min(j1, j2), i1))) = 0.0;
-        if (j1 == j2) cond_col(static_cast<std::size_t>(cell_of(s, j1, std::min(i1, i2)))) = 0.0;
+        if (i1 == i2) face_x(static_cast<std::size_t>(cell_of(s, std::min(j1, j2), i1))) = 0.0;
+        if (j1 == j2) face_y(static_cast<std::size_t>(cell_of(s, j1, std::min(i1, i2)))) = 0.0;
     }
 }
 

@@ -51,18 +51,22 @@ void HFB1_READ_STATIC(SharedData& s, HfbPackage& p);
 // the barriers of the layers whose conductances are not recomputed at each
 // iteration. Every location error is listed; then the run stops.
 void HFB1_APPLY_BARRIERS(SharedData& s, HfbPackage& p);
-// Every flow iteration, after the flow package's formulation: the barriers
-// of the convertible layers on the conductances just recomputed from the
-// heads, and the overland faces of the overland barriers closed.
-void HFB1_FORMULATE(SharedData& s, HfbPackage& p);
+// Every flow iteration, after the flow package's formulation and before the
+// overland formulation: the barriers of the convertible layers on the
+// conductances just recomputed from the heads, and the faces of the overland
+// barriers closed in the overland package's static face factors
+// (OLF_FRICTION_X toward the next column, OLF_FRICTION_Y toward the next
+// row). The overland package recomputes those factors at its period input,
+// so they are closed again at every iteration. A run without overland flow
+// has no overland barriers and passes empty views.
+void HFB1_FORMULATE(SharedData& s, HfbPackage& p, DoubleView olf_friction_x, DoubleView olf_friction_y);
 
 // The overland part of the formulation: every overland barrier closes the
-// face right of the lower column (pair in one row) or below the lower row
-// (pair in one column) in the face coefficients toward the next column
-// (cond_row) and the next row (cond_col), one 8-byte value per overland node.
-// A pair naming one node twice writes "WRONG ENTRY IN HFB PACKAGE" on the
-// console and stops the run. With empty coefficient views only the entries
-// are checked.
-void hfb1_close_overland_faces(SharedData& s, HfbPackage& p, DoubleView cond_row, DoubleView cond_col);
+// face right of the lower column (pair in one row) in face_x, or below the
+// lower row (pair in one column) in face_y, one 8-byte value per overland
+// node; a pair in two rows and two columns closes nothing. A pair naming one
+// node twice writes "WRONG ENTRY IN HFB PACKAGE" on the console and stops
+// the run.
+void hfb1_close_overland_faces(SharedData& s, HfbPackage& p, DoubleView face_x, DoubleView face_y);
 
 }  // namespace pelorin

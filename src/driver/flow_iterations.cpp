@@ -50,7 +50,16 @@ void formulate(SharedData& s, Packages& pk) {
     /*  2 BCF */ if (slot(1)) BCF4_FORMULATE(s, pk.bcf4);
     /*  3 TMP */ if (slot(46)) TMP1_FORMULATE_STORAGE_CHANGE(s, pk.tmp1);
     /*  4 GFD */ if (slot(29)) GFD1_FORMULATE(s);
-    /*  5 HFB */ if (slot(16)) HFB1_FORMULATE(s, pk.hfb1);
+    /*  5 HFB */ if (slot(16)) {
+                     // Overland barriers close faces of the overland grid (only
+                     // with overland flow on, which the barrier input checks).
+                     DoubleView face_x, face_y;
+                     if (slot(25)) {
+                         face_x = pk.olf1.OLF_FRICTION_X(s);
+                         face_y = pk.olf1.OLF_FRICTION_Y(s);
+                     }
+                     HFB1_FORMULATE(s, pk.hfb1, face_x, face_y);
+                 }
     /*  6 TLK */ if (slot(6)) TLK1_FORMULATE(s);
     /*  7 WEL */ if (slot(2)) WEL1_FORMULATE(s, pk.wel1);
     /*  8 DRN */ if (slot(3)) {

@@ -164,7 +164,7 @@ TEST(Hfb1, ConvertibleLayersTakeTheBarrierFromTheHeadsAtEveryIteration) {
         for (int iteration = 0; iteration < 2; ++iteration) {
             // The flow package recomputes the face before every formulation.
             r.f.s.COND_ROW()(1) = 1000.0f;
-            HFB1_FORMULATE(r.f.s, r.p);
+            HFB1_FORMULATE(r.f.s, r.p, DoubleView(), DoubleView());
             EXPECT_FLOAT_EQ(r.row(1, 1), series(0.1f * 0.5f * c.thickness_sum, 1000.0f, 100.0f));
         }
     }
@@ -172,7 +172,7 @@ TEST(Hfb1, ConvertibleLayersTakeTheBarrierFromTheHeadsAtEveryIteration) {
     HfbRun r({0});
     r.define_and_read(fixed_fields({"1", "0"}) + barriers({{"1", "1", "1", "2", "0.1"}}));
     const float once = r.row(1, 1);
-    HFB1_FORMULATE(r.f.s, r.p);
+    HFB1_FORMULATE(r.f.s, r.p, DoubleView(), DoubleView());
     EXPECT_FLOAT_EQ(r.row(1, 1), once);
 }
 
@@ -281,7 +281,9 @@ TEST(Hfb1, OverlandBarriersCloseOneFaceEach) {
     HfbRun twice({0});
     twice.f.s.iunit(25) = 30;
     twice.define_and_read(fixed_fields({"0", "1"}) + fixed_fields({"0"}) + fixed_fields({"2", "2", "2", "2"}));
-    const StopOutcome out = run_until_stop([&] { HFB1_FORMULATE(twice.f.s, twice.p); });
+    const StopOutcome out = run_until_stop([&] {
+        HFB1_FORMULATE(twice.f.s, twice.p, DoubleView(row_faces.data(), 6), DoubleView(col_faces.data(), 6));
+    });
     EXPECT_TRUE(out.stopped);
     EXPECT_EQ(out.status, EXIT_INPUT_ERROR);
     EXPECT_NE(out.console.find(" WRONG ENTRY IN HFB PACKAGE"), std::string::npos) << out.console;
