@@ -29,7 +29,8 @@ TEST(OlfBarrier, AClosedFaceCarriesNoFlowInEveryPeriod) {
         ASSERT_TRUE(run_surface_period(run, kper));
         const DoubleView h = s.HNEW();
         EXPECT_NEAR(h.get(g(1)), 11.0, tolerance);
-        EXPECT_NEAR(h.get(g(2)) + h.get(g(3)), 10.6 + 10.2, tolerance);
+        // The starting heads are read in 4 bytes.
+        EXPECT_NEAR(h.get(g(2)) + h.get(g(3)), static_cast<double>(10.6f) + static_cast<double>(10.2f), tolerance);
         const DoubleView face_x = run.pk.olf1.OLF_FRICTION_X(s);
         EXPECT_EQ(face_x.get(1), 0.0);
         EXPECT_GT(face_x.get(2), 0.0);
