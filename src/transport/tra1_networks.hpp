@@ -42,9 +42,23 @@ struct ChannelNetwork {
     std::function<double(int s, double h)> wetted_perimeter;
     std::function<double(int s, double h)> segment_volume;
 
+    // What the storage terms read besides: IOBKRCH (2: the obstruction
+    // height leaves the storage height), the counts of the seven structure
+    // kinds (MXQH, MXQH1H2, MXQHUHD, MXQ1H1Q2H2, MXSTRCH, MXQT, MXQDAR),
+    // the two sides of every channel structure (STRCHNL, 2 MXSTRCH rows of
+    // the SEGPROP columns, side fastest) and the smoothed stored volume at
+    // stage h with smoothing height c of a segment or of a structure side.
+    int IOBKRCH = 0;
+    int STRUCTURE_KIND_COUNTS[7] = {0, 0, 0, 0, 0, 0, 0};
+    int LDSTR = 1;                           // rows of STRCHNL (2 MXSTRCH, at least 1)
+    DoubleView STRCHNL;
+    std::function<double(int s, double h, double c)> segment_storage_volume;
+    std::function<double(int side, double h, double c)> structure_side_volume;
+
     // Columns of SEGPROP used by transport.
-    static constexpr int BOTTOM_WIDTH = 4, BED = 5, BANK = 8, LENGTH = 9;
+    static constexpr int BOTTOM_WIDTH = 4, BED = 5, BANK = 8, LENGTH = 9, RILL = 10, OBSTRUCTION = 11;
     double segprop(int s, int column) const { return SEGPROP.get((column - 1) * LDSEG + s); }
+    double strchnl(int side, int column) const { return STRCHNL.get((column - 1) * LDSTR + side); }
     int first_node(int reach) const { return REACH_ENDS(2 * reach - 1); }
     int last_node(int reach) const { return REACH_ENDS(2 * reach); }
     int branch_count(int junction) const { return JUNCTION_LIST((junction - 1) * (MXBRN + 1) + 1); }

@@ -104,6 +104,18 @@ struct AssemblyModel {
         p.PARENT_COUNT_AT = ws.reserve_x(ns);
         p.PARENT_INDEX_AT = ws.reserve_x(ns * ns);
         p.PARENT_FRACTION_AT = ws.reserve_x(ns * ns);
+        // What the matrix step and the storage terms read besides.
+        p.CONC_WORK_AT = ws.reserve_x_double(N);
+        p.POROSITY_OLD_AT = ws.reserve_x(cells);
+        p.DIFFUSION_AT = ws.reserve_x(ns);
+        p.DIFFUSION_INACTIVE_AT = ws.reserve_x(ns);
+        p.DIFFUSION_NAPL_AT = ws.reserve_x(ns);
+        p.NAPL_SAT_OLD_AT = ws.reserve_x_double(cells);
+        s.HOLD_AT = ws.reserve_x_double(N);
+        s.SATURATION_OLD_AT = ws.reserve_x_double(cells);
+        s.NTOP = s.NLAY;
+        s.STORAGE_SECONDARY_AT = ws.reserve_x(cells);
+        p.SDEL1.assign(static_cast<std::size_t>(cells), -1.0e10);
         ws.X.assign(static_cast<std::size_t>(ws.X_NEXT_FREE + 10), 0.0f);
 
         for (int n = 1; n <= N; ++n) s.IBOUND()(n) = 1;
@@ -113,7 +125,9 @@ struct AssemblyModel {
             top(c) = static_cast<float>(1 - k);
             bottom(c) = static_cast<float>(-k);
             s.SATURATION()(c) = 1.0;
+            s.SATURATION_OLD()(c) = 1.0;
             p.POROSITY(s)(c) = 1.0f;
+            p.POROSITY_OLD(s)(c) = 1.0f;
         }
         for (int k = 1; k <= ns; ++k) p.KGW(s)(k) = 1.0f;
     }

@@ -10,6 +10,7 @@
 #include "assembly_fixture.hpp"
 #include "support/dense_reference.hpp"
 #include "transport/tra1_assembly.hpp"
+#include "transport/tra1_matrix.hpp"
 
 namespace pelorin::test {
 namespace {
@@ -236,6 +237,34 @@ TEST_F(AllFamilies, EveryColumnSumsToZero) {
                                                {14, 11}, {13, 1}, {14, 10}, {16, 17}, {16, 2}, {17, 6}};
         for (const auto& [r, c] : entries) EXPECT_TRUE(m.a(r, c) != 0.0 || m.a(c, r) != 0.0) << r << "-" << c;
     }
+}
+
+TEST_F(AllFamilies, AssemblyOfEveryConnectionConservesMass) {
+    // The whole assembly with its catalogue: every column of the matrix
+    // sums to 0 before storage and boundary terms, for every scheme, and
+    // the link ends' exchanges enter twice with link option 2.
+    for (const int ichlnks : {0, 2})
+        for (const int iaclvl : {0, 1, 2}) {
+            SCOPED_TRACE("ICHLNKS " + std::to_string(ichlnks) + ", IACLVL " + std::to_string(iaclvl));
+            chf.ICHLNKS = ichlnks;
+            TransportNetworks nets;
+            nets.chf = chf.network();
+            nets.wells = wells.tables();
+            TransportMatrixState st;
+            st.TIME_WEIGHT = 0.5f;
+            m.p.IACLVL = iaclvl;
+            m.p.ALFX = m.p.ALFY = m.p.ALFZ = 1.0f;
+            m.p.NOMATRIX = 1;
+            TRA1_ASSEMBLE(m.s, m.p, st, 1, nets);
+            for (int col = 1; col <= 17; ++col) {
+                double scale = 0.0;
+                for (int row = 1; row <= 17; ++row) scale += std::abs(m.a(row, col));
+                EXPECT_LE(std::abs(m.column_sum(col)), 1e-12 * scale) << "column " << col;
+            }
+            const std::pair<int, int> entries[] = {{1, 2}, {1, 5}, {9, 10}, {9, 1}, {13, 14}, {14, 15}, {13, 15},
+                                                   {14, 11}, {13, 1}, {14, 10}, {16, 17}, {16, 2}, {17, 6}};
+            for (const auto& [r, c] : entries) EXPECT_TRUE(m.a(r, c) != 0.0 || m.a(c, r) != 0.0) << r << "-" << c;
+        }
 }
 
 TEST(TestPattern, IsTheGlobalSystemsPatternForTheGridAndOverlandNodes) {
