@@ -113,9 +113,18 @@ struct CellStorage {
     double Nn = 0.0, No = 0.0;     // NAPL saturations now and old
     double V = 0.0;                // water-bearing volume (the mobile part with dual domains)
     float area = 0.0f;
-    int slice = 0;                 // the layer's slice of STORAGE_SECONDARY, 0 when it has none
-    bool confined_pseudo_soil = false;
+    int slice = 0;                 // TRA1_DRAINABLE_SLICE of its layer
 };
+// The slice of STORAGE_SECONDARY that holds the drainable storage of layer
+// k (the flow package's own slab of the layer), 0 for a layer without one:
+// a confined or unconfined layer, and a confined pseudo-soil layer.
+int TRA1_DRAINABLE_SLICE(const SharedData& s, int k);
+// The drainable porosity Sy of the cell at row i, column j of a layer with
+// that slice, porosity phi and area: STORAGE_SECONDARY over the area in a
+// transient period; phi itself (no extra space between phi and Sy) in a
+// steady period and wherever the layer has no slice. The species budget
+// and the mass messages take Sy from here too.
+float TRA1_DRAINABLE_POROSITY(SharedData& s, int slice, int i, int j, float phi, float area);
 // Storage in the active phase with the extra space, the dual-domain
 // diagonal, the other fluid phase, NAPL and sorption of one cell, to its
 // diagonal and right-hand side.

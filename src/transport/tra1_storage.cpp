@@ -115,9 +115,7 @@ private:
         const bool napl = p_.IEQPART == 2;
         DoubleView napl_now = napl ? p_.NAPL_SAT(s_) : DoubleView(), napl_old = napl ? p_.NAPL_SAT_OLD(s_) : DoubleView();
         for (int k = 1; k <= g_.nlay; ++k) {
-            const int layavg = s_.LAYAVG[static_cast<std::size_t>(k) - 1];
-            const bool confined_pseudo_soil = (layavg == 40 || layavg == 50) && s_.LAYCON[static_cast<std::size_t>(k) - 1] == 0;
-            const int slice = std::max(0, BCF4_SECONDARY_SLAB(s_, k));
+            const int slice = TRA1_DRAINABLE_SLICE(s_, k);
             for (int i = 1; i <= g_.nrow; ++i)
                 for (int j = 1; j <= g_.ncol; ++j) {
                     const int n = g_.cell(k, i, j);
@@ -130,7 +128,6 @@ private:
                     c.i = i;
                     c.j = j;
                     c.slice = slice;
-                    c.confined_pseudo_soil = confined_pseudo_soil;
                     c.Sn = std::min(1.0, std::max(static_cast<double>(SATURATION_FLOOR), sat.get(n)));
                     c.So = sat_old.size() >= static_cast<std::size_t>(n)
                                ? std::min(1.0, std::max(static_cast<double>(SATURATION_FLOOR), sat_old.get(n)))
@@ -271,6 +268,16 @@ private:
 
 }  // namespace
 
+int TRA1_DRAINABLE_SLICE(const SharedData& s, int k) { return std::max(0, BCF4_SECONDARY_SLAB(s, k)); }
+
+float TRA1_DRAINABLE_POROSITY(SharedData& s, int slice, int i, int j, float phi, float area) {
+    if (s.ISS != 0 || slice <= 0) return phi;
+    View<float> secondary = s.STORAGE_SECONDARY();
+    const std::size_t at = static_cast<std::size_t>(slice - 1) * s.NCOL * s.NROW +
+                           static_cast<std::size_t>(i - 1) * s.NCOL + j;
+    return at <= secondary.size() ? secondary(at) / area : phi;
+}
+
 void TRA1_STORAGE_TERM_CELL(SharedData& s, TransportPackage& p, int species, const CellStorage& c) {
     const TransportSystem sys(s);
     const int n = c.n, diag = sys.diagonal(n);
@@ -278,15 +285,8 @@ void TRA1_STORAGE_TERM_CELL(SharedData& s, TransportPackage& p, int species, con
     const double Co = p.CONC_OLD(s).get(node_species(s, n, species)), Ck = s.conc(n, species);
     const float phi = p.POROSITY(s)(n), phi_old = p.POROSITY_OLD(s)(n);
 
-    // The drainable porosity Sy of a transient layer with a slice of its
-    // own; elsewhere the whole pore space is drainable (no extra space).
-    float Sy = phi, Sy_old = phi_old;
-    if (s.ISS == 0 && !c.confined_pseudo_soil && c.slice > 0) {
-        View<float> secondary = s.STORAGE_SECONDARY();
-        const std::size_t at = static_cast<std::size_t>(c.slice - 1) * s.NCOL * s.NROW +
-                               static_cast<std::size_t>(c.i - 1) * s.NCOL + c.j;
-        if (at <= secondary.size()) Sy = Sy_old = secondary(at) / c.area;
-    }
+    const float Sy = TRA1_DRAINABLE_POROSITY(s, c.slice, c.i, c.j, phi, c.area);
+    const float Sy_old = TRA1_DRAINABLE_POROSITY(s, c.slice, c.i, c.j, phi_old, c.area);
     // Active-phase saturation of the extra space.
     double Un = 0.0, Uo = 0.0;
     switch (p.IPHSFLG) {
