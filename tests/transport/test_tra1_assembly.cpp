@@ -143,6 +143,20 @@ protected:
                          {15, 12}, {16, 17}, {16, 2}, {17, 6}});
     }
 
+    // Every column sums to 0 (relative to its entries), and every family
+    // has entered: grid, overland, exchange, reach, junction, links,
+    // channel-cell, channel-overland and the well.
+    void expect_every_family_conserving() const {
+        for (int col = 1; col <= 17; ++col) {
+            double scale = 0.0;
+            for (int row = 1; row <= 17; ++row) scale += std::abs(m.a(row, col));
+            EXPECT_LE(std::abs(m.column_sum(col)), 1e-12 * scale) << "column " << col;
+        }
+        const std::pair<int, int> entries[] = {{1, 2}, {1, 5}, {9, 10}, {9, 1}, {13, 14}, {14, 15}, {13, 15},
+                                               {14, 11}, {13, 1}, {14, 10}, {16, 17}, {16, 2}, {17, 6}};
+        for (const auto& [r, c] : entries) EXPECT_TRUE(m.a(r, c) != 0.0 || m.a(c, r) != 0.0) << r << "-" << c;
+    }
+
     // Every dispersion and advection helper over every connection, as the
     // transport step calls them.
     void assemble(int iaclvl) {
@@ -226,23 +240,14 @@ TEST_F(AllFamilies, EveryColumnSumsToZero) {
     for (const int iaclvl : {0, 1, 2}) {
         SCOPED_TRACE("IACLVL " + std::to_string(iaclvl));
         assemble(iaclvl);
-        for (int col = 1; col <= 17; ++col) {
-            double scale = 0.0;
-            for (int row = 1; row <= 17; ++row) scale += std::abs(m.a(row, col));
-            EXPECT_LE(std::abs(m.column_sum(col)), 1e-12 * scale) << "column " << col;
-        }
-        // Every family has entered: grid, overland, exchange, reach,
-        // junction, links, channel-cell, channel-overland and the well.
-        const std::pair<int, int> entries[] = {{1, 2}, {1, 5}, {9, 10}, {9, 1}, {13, 14}, {14, 15}, {13, 15},
-                                               {14, 11}, {13, 1}, {14, 10}, {16, 17}, {16, 2}, {17, 6}};
-        for (const auto& [r, c] : entries) EXPECT_TRUE(m.a(r, c) != 0.0 || m.a(c, r) != 0.0) << r << "-" << c;
+        expect_every_family_conserving();
     }
 }
 
 TEST_F(AllFamilies, AssemblyOfEveryConnectionConservesMass) {
     // The whole assembly with its catalogue: every column of the matrix
-    // sums to 0 before storage and boundary terms, for every scheme, and
-    // the link ends' exchanges enter twice with link option 2.
+    // sums to 0 before storage and boundary terms, for every scheme, with
+    // and without the link ends' second exchanges.
     for (const int ichlnks : {0, 2})
         for (const int iaclvl : {0, 1, 2}) {
             SCOPED_TRACE("ICHLNKS " + std::to_string(ichlnks) + ", IACLVL " + std::to_string(iaclvl));
@@ -256,14 +261,7 @@ TEST_F(AllFamilies, AssemblyOfEveryConnectionConservesMass) {
             m.p.ALFX = m.p.ALFY = m.p.ALFZ = 1.0f;
             m.p.NOMATRIX = 1;
             TRA1_ASSEMBLE(m.s, m.p, st, 1, nets);
-            for (int col = 1; col <= 17; ++col) {
-                double scale = 0.0;
-                for (int row = 1; row <= 17; ++row) scale += std::abs(m.a(row, col));
-                EXPECT_LE(std::abs(m.column_sum(col)), 1e-12 * scale) << "column " << col;
-            }
-            const std::pair<int, int> entries[] = {{1, 2}, {1, 5}, {9, 10}, {9, 1}, {13, 14}, {14, 15}, {13, 15},
-                                                   {14, 11}, {13, 1}, {14, 10}, {16, 17}, {16, 2}, {17, 6}};
-            for (const auto& [r, c] : entries) EXPECT_TRUE(m.a(r, c) != 0.0 || m.a(c, r) != 0.0) << r << "-" << c;
+            expect_every_family_conserving();
         }
 }
 
