@@ -1,7 +1,9 @@
 #include "utilities/array_readers.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 #include <vector>
 
@@ -79,6 +81,26 @@ std::string layer_suffix(int layer, bool cross_section_too) {
     put_lines(kind, list_unit,
               {" ", " ERROR READING ARRAY CONTROL RECORD FOR " + name + suffix + ":", " " + c.record});
     stop_run(EXIT_INPUT_ERROR, "bad array control record");
+}
+
+// An integer array times its multiplier must stay an integer: a product
+// outside the 4-byte range (a wrong multiplier, or binary values that are not
+// integers) stops the run instead of wrapping into a different value.
+template <typename T>
+void scale_integers(const ReaderKind& kind, std::span<T> values, int multiplier, const std::string& name,
+                    int layer, int list_unit) {
+    for (T& v : values) {
+        const std::int64_t product = static_cast<std::int64_t>(v) * multiplier;
+        if (product < std::numeric_limits<std::int32_t>::min() ||
+            product > std::numeric_limits<std::int32_t>::max()) {
+            const std::string suffix = kind.layer_forms ? layer_suffix(layer, false) : std::string();
+            put_lines(kind, list_unit,
+                      {" ", " ERROR: A VALUE OF " + name + suffix + " TIMES THE MULTIPLIER " +
+                                std::to_string(multiplier) + " IS NOT A 4-BYTE INTEGER"});
+            stop_run(EXIT_INPUT_ERROR, "integer array overflow");
+        }
+        v = static_cast<T>(product);
+    }
 }
 
 // Steps 1 to 5: the control record, its location, multiplier, format and
@@ -238,8 +260,7 @@ void read_array(SharedData& s, const ReaderKind& kind, std::span<T> values, std:
     if (c.opened_here) fio::close(OPEN_CLOSE_UNIT);
 
     if (kind.integer) {
-        if (c.int_value != 0)
-            for (T& v : values) v = static_cast<T>(v * c.int_value);
+        if (c.int_value != 0) scale_integers(kind, values, c.int_value, name, layer, list_unit);
     } else if (c.real_value != 0.0f) {
         for (T& v : values) v = static_cast<T>(v * static_cast<T>(c.real_value));
     }
