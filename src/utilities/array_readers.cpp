@@ -1,13 +1,12 @@
 #include "utilities/array_readers.hpp"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
-#include <limits>
 #include <type_traits>
 #include <vector>
 
 #include "utilities/fortran_io.hpp"
+#include "utilities/helpers.hpp"
 #include "utilities/opener.hpp"
 #include "utilities/printers.hpp"
 #include "utilities/stop.hpp"
@@ -89,17 +88,15 @@ std::string layer_suffix(int layer, bool cross_section_too) {
 template <typename T>
 void scale_integers(const ReaderKind& kind, std::span<T> values, int multiplier, const std::string& name,
                     int layer, int list_unit) {
-    for (T& v : values) {
-        const std::int64_t product = static_cast<std::int64_t>(v) * multiplier;
-        if (product < std::numeric_limits<std::int32_t>::min() ||
-            product > std::numeric_limits<std::int32_t>::max()) {
+    if constexpr (std::is_integral_v<T>) {
+        for (T& v : values) {
+            if (checked_int_product(v, multiplier, v)) continue;
             const std::string suffix = kind.layer_forms ? layer_suffix(layer, false) : std::string();
             put_lines(kind, list_unit,
                       {" ", " ERROR: A VALUE OF " + name + suffix + " TIMES THE MULTIPLIER " +
                                 std::to_string(multiplier) + " IS NOT A 4-BYTE INTEGER"});
             stop_run(EXIT_INPUT_ERROR, "integer array overflow");
         }
-        v = static_cast<T>(product);
     }
 }
 
