@@ -20,7 +20,7 @@
 #include "utilities/fortran_io.hpp"
 
 namespace pelorin::test {
-namespace {
+namespace tra1_matrix_test {
 
 // Runs the body with the working folder inside a fresh temporary folder
 // and the listing on a file there; returns the listing's lines.
@@ -576,5 +576,5 @@ TEST(Connections, ColumnModelConservesMass) {
     }
 }
 
-}  // namespace
+}  // namespace tra1_matrix_test
 }  // namespace pelorin::test

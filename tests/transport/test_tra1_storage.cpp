@@ -9,7 +9,7 @@
 #include "transport/tra1_matrix.hpp"
 
 namespace pelorin::test {
-namespace {
+namespace tra1_storage_test {
 
 // ---------------------------------------------------------------- one cell
 
@@ -462,5 +462,5 @@ TEST(InactiveNodes, RowIsHeldAtTheNoFlowConcentrationUnlessOutOfTheSystem) {
     }
 }
 
-}  // namespace
+}  // namespace tra1_storage_test
 }  // namespace pelorin::test
