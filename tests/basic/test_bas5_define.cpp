@@ -10,7 +10,7 @@
 #include "support/test_support.hpp"
 
 namespace pelorin {
-namespace {
+namespace bas5_define_test {
 
 using test::BasFile;
 using test::find_block;
@@ -444,5 +444,5 @@ TEST(BasicStatic, ConversionFaultInThePrePassReachesTheListing) {
     EXPECT_NE(lst.find("ERROR CONVERTING \"x\" TO AN INTEGER"), std::string::npos) << lst;
 }
 
-}  // namespace
+}  // namespace bas5_define_test
 }  // namespace pelorin
