@@ -117,7 +117,7 @@ void allocate_tables(SharedData& s, MultiNodeWellPackage& p) {
 
 void report_files_and_options(SharedData& s, MultiNodeWellPackage& p) {
     if (p.WL5_INITIAL_HEAD_UNIT > 0) {
-        write_listing(s, "(1X,' FWL5 INITIAL HEADS ARE READ FROM AN EXTERNAL FILE ','INPUT READ FROM UNIT',I3/)",
+        write_listing(s, "(' FWL5 INITIAL HEADS ARE READ FROM AN EXTERNAL FILE ','INPUT READ FROM UNIT',I3/)",
                       p.WL5_INITIAL_HEAD_UNIT);
         open_package_unit(s, p.WL5_INITIAL_HEAD_UNIT, "NAME OF BINARY FILE TO READ FWL5 INIT HEADS? ", 45, "2DF", 1,
                           0);
@@ -126,10 +126,10 @@ void report_files_and_options(SharedData& s, MultiNodeWellPackage& p) {
         write_listing(s, "('0','FWL5 -- RESTART OPTION OF FWL5 PACKAGE ','INPUT READ FROM UNIT',I3/)",
                       s.WL5_RESTART_UNIT);
     if (s.FREE_FORMAT_FLAG == 0 && p.IFREWL5 != 0)
-        write_listing(s, "(1X,' REST OF THE FWL5 FILE WILL',' BE READ IN FREE FORMAT (IFREWL5)')");
-    if (p.MUTWL5 != 0) write_listing(s, "(1X,' PRINTING FROM THE FWL5 FILE',' WILL BE SUPPRESSED (MUTWL5)')");
+        write_listing(s, "(' REST OF THE FWL5 FILE WILL',' BE READ IN FREE FORMAT (IFREWL5)')");
+    if (p.MUTWL5 != 0) write_listing(s, "(' PRINTING FROM THE FWL5 FILE',' WILL BE SUPPRESSED (MUTWL5)')");
     if (p.IBOTFIX != 0)
-        write_listing(s, "(1X,' WELL BOTTOM ELEVATION WILL',' NOT BE ADJUSTED IF WELL BOTTOM IS LOWER THAN BOTTOM "
+        write_listing(s, "(' WELL BOTTOM ELEVATION WILL',' NOT BE ADJUSTED IF WELL BOTTOM IS LOWER THAN BOTTOM "
                          "OF LEND ','(IBOTFIX)')");
 }
 
