@@ -153,27 +153,25 @@ void WL5_BUDGET(SharedData& s, MultiNodeWellPackage& p) {
 void WL5_PRINT_LAYER_FLUXES(SharedData& s, MultiNodeWellPackage& p, bool save) {
     if (s.RUN_MODE == 1) std::fill(s.QFBCF5.begin(), s.QFBCF5.end(), 0.0f);
     std::vector<float> bore = scratch(s, p, "BUFF"), to_cell = scratch(s, p, "BUFF2");
-    const DoubleView h = s.HNEW();
     const View<std::int32_t> ib = s.IBOUND();
     const int source = s.ZONE_BUDGET_FLAG > 0 ? well_zone_source(s) : 0;
     const bool tables = p.WL5_CBC_UNIT == -1 && s.ICBCFL != 0;
+    // Upstream weighting as in the formulation, without the steady floor.
+    auto flow = [&](const wl5::Link& l, float c) {
+        const double u = l.hj >= l.hi ? 1.0 : 0.0;
+        return ((1.0 - u) * kr(l.hi, l.ti, l.bi) + u * kr(l.hj, l.tj, l.bj)) * static_cast<double>(c) * (l.hi - l.hj);
+    };
     for (int w = 1; w <= s.MXFWEL5; ++w) {
         const Well x = wl5::well(s, w);
         if (!is_on(s, w, x)) continue;
         for (int k = x.first; k < x.last; ++k) {
-            const int n1 = wl5::node(s, w, k, x), n2 = wl5::node(s, w, k + 1, x);
-            const double h1 = h.get(static_cast<std::size_t>(n1)), h2 = h.get(static_cast<std::size_t>(n2));
-            float t1 = 0.0f, b1 = 0.0f, t2 = 0.0f, b2 = 0.0f;
-            wl5::bore_interval(s, x, k, t1, b1);
-            wl5::bore_interval(s, x, k + 1, t2, b2);
-            const double u = h2 >= h1 ? 1.0 : 0.0;
-            const double q = ((1.0 - u) * kr(h1, t1, b1) + u * kr(h2, t2, b2)) *
-                             static_cast<double>(p.cv(1, k, w, s.NLAY)) * (h1 - h2);
+            const wl5::Link l = wl5::bore_link(s, w, k, x);
+            const double q = flow(l, p.cv(1, k, w, s.NLAY));
             bore[table_at(s, k, w)] = static_cast<float>(q);
-            BUDGET_ADD_NODAL_EXCHANGE(s, n1, n2, q);
-            if ((source == 1 || source == 2) && ib(static_cast<std::size_t>(n1)) != 0 &&
-                ib(static_cast<std::size_t>(n2)) != 0)
-                BUDGET_ADD_ZONE_PAIR_FLOW(s, n1, n2, static_cast<float>(q), ZoneFace::Vertical);
+            BUDGET_ADD_NODAL_EXCHANGE(s, l.i, l.j, q);
+            if ((source == 1 || source == 2) && ib(static_cast<std::size_t>(l.i)) != 0 &&
+                ib(static_cast<std::size_t>(l.j)) != 0)
+                BUDGET_ADD_ZONE_PAIR_FLOW(s, l.i, l.j, static_cast<float>(q), ZoneFace::Vertical);
             if (s.RUN_MODE == 1) s.QFBCF5[2 * table_at(s, k, w)] = static_cast<float>(q);
         }
         if (tables)
@@ -181,23 +179,17 @@ void WL5_PRINT_LAYER_FLUXES(SharedData& s, MultiNodeWellPackage& p, bool save) {
                              "' COLUMN',I5/6X,'LAYER',5X,'FLUX',10X,'HEAD')",
                           w, x.row, x.column);
         for (int k = x.first; k <= x.last; ++k) {
-            const int c = wl5::cell(s, k, x.row, x.column);
-            if (ib(static_cast<std::size_t>(c)) == 0) continue;
-            const int n = wl5::node(s, w, k, x);
-            float top = 0.0f, bottom = 0.0f;
-            wl5::top_bottom(s, k, x.row, x.column, top, bottom);
-            const double hn = h.get(static_cast<std::size_t>(n)), hc = h.get(static_cast<std::size_t>(c));
-            const double u = hc >= hn ? 1.0 : 0.0;
-            const double q = ((1.0 - u) * kr(hn, top, bottom) + u * kr(hc, top, bottom)) *
-                             static_cast<double>(p.cv(2, k, w, s.NLAY)) * (hn - hc);
+            if (!wl5::cell_active(s, k, x)) continue;
+            const wl5::Link l = wl5::cell_link(s, w, k, x);
+            const double q = flow(l, p.cv(2, k, w, s.NLAY));
             to_cell[table_at(s, k, w)] = static_cast<float>(q);
-            BUDGET_ADD_NODAL_EXCHANGE(s, n, c, q);
-            if (source == 1 && ib(static_cast<std::size_t>(n)) != 0)
-                BUDGET_ADD_ZONE_PAIR_FLOW(s, n, c, static_cast<float>(q), ZoneFace::None);
+            BUDGET_ADD_NODAL_EXCHANGE(s, l.i, l.j, q);
+            if (source == 1 && ib(static_cast<std::size_t>(l.i)) != 0)
+                BUDGET_ADD_ZONE_PAIR_FLOW(s, l.i, l.j, static_cast<float>(q), ZoneFace::None);
             if (s.RUN_MODE == 1) s.QFBCF5[2 * table_at(s, k, w) + 1] = static_cast<float>(q);
             if (tables)
                 write_listing(s, "(I10,2G15.7)", k, static_cast<float>(-q),
-                              static_cast<float>(hn + static_cast<double>(s.DATUM_ADJUSTMENT)));
+                              static_cast<float>(l.hi + static_cast<double>(s.DATUM_ADJUSTMENT)));
         }
     }
     if (!save) return;

@@ -65,4 +65,39 @@ inline void bore_interval(SharedData& s, const Well& x, int k, float& top, float
     if (k == x.last) bottom = x.bottom;
 }
 
+// The two ends of one connection of a well with their heads and the
+// intervals of their relative permeabilities: a bore connection from the
+// node of layer k to the node below (bore intervals), or the connection from
+// the node of layer k to its cell (both over the cell).
+struct Link {
+    int i = 0, j = 0;
+    double hi = 0.0, hj = 0.0;
+    float ti = 0.0f, bi = 0.0f, tj = 0.0f, bj = 0.0f;
+};
+inline Link bore_link(SharedData& s, int w, int k, const Well& x) {
+    Link l;
+    l.i = node(s, w, k, x);
+    l.j = node(s, w, k + 1, x);
+    l.hi = s.HNEW().get(static_cast<std::size_t>(l.i));
+    l.hj = s.HNEW().get(static_cast<std::size_t>(l.j));
+    bore_interval(s, x, k, l.ti, l.bi);
+    bore_interval(s, x, k + 1, l.tj, l.bj);
+    return l;
+}
+inline Link cell_link(SharedData& s, int w, int k, const Well& x) {
+    Link l;
+    l.i = node(s, w, k, x);
+    l.j = cell(s, k, x.row, x.column);
+    l.hi = s.HNEW().get(static_cast<std::size_t>(l.i));
+    l.hj = s.HNEW().get(static_cast<std::size_t>(l.j));
+    top_bottom(s, k, x.row, x.column, l.ti, l.bi);
+    l.tj = l.ti;
+    l.bj = l.bi;
+    return l;
+}
+// Whether the cell of layer k of the well takes part (IBOUND not 0).
+inline bool cell_active(SharedData& s, int k, const Well& x) {
+    return s.IBOUND()(static_cast<std::size_t>(cell(s, k, x.row, x.column))) != 0;
+}
+
 }  // namespace pelorin::wl5

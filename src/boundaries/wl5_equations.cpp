@@ -130,32 +130,21 @@ void rate(SharedData& s, System& m, int w, const Well& x) {
 }
 
 void formulate_well(SharedData& s, MultiNodeWellPackage& p, System& m, int w, const Well& x) {
-    const DoubleView h = s.HNEW();
-    const View<std::int32_t> ib = s.IBOUND();
     const int floor = s.ISS != 0 ? 1 : 0;
+    // Upstream weighting of the two relative permeabilities: the second
+    // end's when its head is at least the first's.
+    auto conductance = [&](const wl5::Link& l, float c) {
+        const double u = l.hj >= l.hi ? 1.0 : 0.0;
+        return ((1.0 - u) * kr(l.hi, l.ti, l.bi, floor) + u * kr(l.hj, l.tj, l.bj, floor)) * static_cast<double>(c);
+    };
     for (int k = x.first; k < x.last; ++k) {
-        const int n1 = wl5::node(s, w, k, x), n2 = wl5::node(s, w, k + 1, x);
-        const double h1 = h.get(static_cast<std::size_t>(n1)), h2 = h.get(static_cast<std::size_t>(n2));
-        float t1 = 0.0f, b1 = 0.0f, t2 = 0.0f, b2 = 0.0f;
-        wl5::bore_interval(s, x, k, t1, b1);
-        wl5::bore_interval(s, x, k + 1, t2, b2);
-        double u = 0.0;
-        UTIL_UPSTREAM_WEIGHT(1, h1, h2, u);
-        const double t = ((1.0 - u) * kr(h1, t1, b1, floor) + u * kr(h2, t2, b2, floor)) *
-                         static_cast<double>(p.cv(1, k, w, s.NLAY));
-        couple(m, n1, n2, t);
+        const wl5::Link l = wl5::bore_link(s, w, k, x);
+        couple(m, l.i, l.j, conductance(l, p.cv(1, k, w, s.NLAY)));
     }
     for (int k = x.first; k <= x.last; ++k) {
-        const int c = wl5::cell(s, k, x.row, x.column);
-        if (ib(static_cast<std::size_t>(c)) == 0) continue;
-        const int n = wl5::node(s, w, k, x);
-        float top = 0.0f, bottom = 0.0f;
-        wl5::top_bottom(s, k, x.row, x.column, top, bottom);
-        const double hn = h.get(static_cast<std::size_t>(n)), hc = h.get(static_cast<std::size_t>(c));
-        const double u = hc >= hn ? 1.0 : 0.0;
-        const double t = ((1.0 - u) * kr(hn, top, bottom, floor) + u * kr(hc, top, bottom, floor)) *
-                         static_cast<double>(p.cv(2, k, w, s.NLAY));
-        couple(m, n, c, t);
+        if (!wl5::cell_active(s, k, x)) continue;
+        const wl5::Link l = wl5::cell_link(s, w, k, x);
+        couple(m, l.i, l.j, conductance(l, p.cv(2, k, w, s.NLAY)));
     }
     if (s.ISS == 0 && s.SOIL_FUNCTION_CODE <= 10) bore_storage(s, m, w, x);
     rate(s, m, w, x);
@@ -229,30 +218,17 @@ void WL5_FORMULATE(SharedData& s, MultiNodeWellPackage& p, float DRY_CELL_HEAD) 
 
 void WL5_FORMULATE_WELLBORE_JACOBIAN(SharedData& s, MultiNodeWellPackage& p) {
     System m(s);
-    const DoubleView h = s.HNEW();
     const View<std::int32_t> ib = s.IBOUND();
+    auto add = [&](const wl5::Link& l, float c) {
+        newton_pair(m, l.i, l.j, l.hi, l.hj, kr_derivative(l.hi, l.ti, l.bi), kr_derivative(l.hj, l.tj, l.bj),
+                    static_cast<double>(c));
+    };
     for (int w = 1; w <= s.MXFWEL5; ++w) {
         const Well x = wl5::well(s, w);
         if (ib(static_cast<std::size_t>(wl5::node(s, w, x.first, x))) == 0) continue;
-        for (int k = x.first; k < x.last; ++k) {
-            const int n1 = wl5::node(s, w, k, x), n2 = wl5::node(s, w, k + 1, x);
-            const double h1 = h.get(static_cast<std::size_t>(n1)), h2 = h.get(static_cast<std::size_t>(n2));
-            float t1 = 0.0f, b1 = 0.0f, t2 = 0.0f, b2 = 0.0f;
-            wl5::bore_interval(s, x, k, t1, b1);
-            wl5::bore_interval(s, x, k + 1, t2, b2);
-            newton_pair(m, n1, n2, h1, h2, kr_derivative(h1, t1, b1), kr_derivative(h2, t2, b2),
-                        static_cast<double>(p.cv(1, k, w, s.NLAY)));
-        }
-        for (int k = x.first; k <= x.last; ++k) {
-            const int c = wl5::cell(s, k, x.row, x.column);
-            if (ib(static_cast<std::size_t>(c)) == 0) continue;
-            const int n = wl5::node(s, w, k, x);
-            float top = 0.0f, bottom = 0.0f;
-            wl5::top_bottom(s, k, x.row, x.column, top, bottom);
-            const double hn = h.get(static_cast<std::size_t>(n)), hc = h.get(static_cast<std::size_t>(c));
-            newton_pair(m, n, c, hn, hc, kr_derivative(hn, top, bottom), kr_derivative(hc, top, bottom),
-                        static_cast<double>(p.cv(2, k, w, s.NLAY)));
-        }
+        for (int k = x.first; k < x.last; ++k) add(wl5::bore_link(s, w, k, x), p.cv(1, k, w, s.NLAY));
+        for (int k = x.first; k <= x.last; ++k)
+            if (wl5::cell_active(s, k, x)) add(wl5::cell_link(s, w, k, x), p.cv(2, k, w, s.NLAY));
     }
 }
 

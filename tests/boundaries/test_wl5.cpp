@@ -381,5 +381,29 @@ TEST_F(MultiNodeWellRows, PumpingIsCutOffNearTheWellBottom) {
     }
 }
 
+TEST_F(MultiNodeWellRows, BudgetTermsOfAPumpingWellNearItsBottom) {
+    // The steady storage entry is there with zeros; the rate entry shows
+    // the pumping as applied: 0 once the bottom node's head is at or below
+    // the well bottom (0), the full 50 far above it.
+    for (const double h : {-0.1, 0.0, 0.2}) {
+        SCOPED_TRACE(h);
+        reset();
+        build(0);
+        s_.HNEW()(6) = h;
+        s_.DELT = 1.0;
+        s_.BUDGET_TERM_COUNT = 1;
+        s_.BUFF_AT = 1;
+        WL5_BUDGET(s_, p);
+        ASSERT_EQ(s_.BUDGET_TABLE.size(), 2u);
+        EXPECT_EQ(s_.BUDGET_TABLE[0].label, "     WL5 STORAGE");
+        EXPECT_EQ(s_.BUDGET_TABLE[0].rate_in, 0.0f);
+        EXPECT_EQ(s_.BUDGET_TABLE[0].rate_out, 0.0f);
+        EXPECT_EQ(s_.BUDGET_TABLE[1].label, "        WL5 FLOW");
+        EXPECT_EQ(s_.BUDGET_TABLE[1].rate_in, 0.0f);
+        EXPECT_EQ(s_.BUDGET_TABLE[1].rate_out, h > 0.1 ? 50.0f : 0.0f);
+        EXPECT_EQ(s_.BUDGET_TERM_COUNT, 3);
+    }
+}
+
 }  // namespace
 }  // namespace pelorin::test

@@ -233,19 +233,33 @@ TEST(Wl5Wells, BoreFlowBetweenTwoLayersWithoutRate) {
 }
 
 TEST(Wl5Wells, NewtonTermsKeepTheConvergedHeads) {
+    // The two-layer model as above, and again with every head inside its
+    // layer (far heads 15 and 5 in layers from 20 to 10 and 10 to 0), where
+    // the relative permeabilities of nodes and cells lie between 0 and 1 and
+    // the Newton terms do not vanish.
     const std::string picard = "       100        50         0         0         0         0         0\n"
                                "    1.0E-7         1    1.0E-9\n";
     const std::string newton = "       100        50         1         0         0         0         0\n"
                                "    1.0E-7         1         5    1.0E-9\n";
-    const ModelRun a = run(two_layers_without_rate(), "pg4", picard);
-    const ModelRun b = run(two_layers_without_rate(), "pg4", newton);
-    ASSERT_EQ(a.wells.size(), 1u);
-    ASSERT_EQ(b.wells.size(), 1u);
-    for (std::size_t i = 0; i < 2; ++i) {
-        EXPECT_NEAR(a.wells[0].values.at(i), b.wells[0].values.at(i), 2.0e-7 + 1.0e-5);
-        EXPECT_NEAR(a.cells.at(2 * i + 1), b.cells.at(2 * i + 1), 2.0e-7 + 1.0e-5);
+    Model partly_saturated = two_layers_without_rate();
+    partly_saturated.layers = {{10.0, 20.0, 10.0, 15.0, 15.0}, {10.0, 10.0, 0.0, 5.0, 5.0}};
+    for (const Model& m : {two_layers_without_rate(), partly_saturated}) {
+        SCOPED_TRACE(m.layers[0].fixed);
+        const ModelRun a = run(m, "pg4", picard);
+        const ModelRun b = run(m, "pg4", newton);
+        ASSERT_EQ(a.wells.size(), 1u);
+        ASSERT_EQ(b.wells.size(), 1u);
+        for (std::size_t i = 0; i < 2; ++i) {
+            EXPECT_NEAR(a.wells[0].values.at(i), b.wells[0].values.at(i), 2.0e-7 + 1.0e-5);
+            EXPECT_NEAR(a.cells.at(2 * i + 1), b.cells.at(2 * i + 1), 2.0e-7 + 1.0e-5);
+        }
+        if (m.layers[0].fixed == 15.0) {   // the bore carries water down between partly filled nodes
+            EXPECT_GT(b.wells[0].values.at(0), 10.0);
+            EXPECT_LT(b.wells[0].values.at(0), 15.0);
+        }
+        expect_balanced(a);
+        expect_balanced(b);
     }
-    expect_balanced(b);
 }
 
 TEST(Wl5Wells, BoreStorageOfOneTransientStep) {
