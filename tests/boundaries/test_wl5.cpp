@@ -19,7 +19,7 @@
 #include "utilities/utilities_fixture.hpp"
 
 namespace pelorin::test {
-namespace {
+namespace wl5_test {
 
 constexpr int WL5_UNIT = 37;
 constexpr double PI = 3.14159265358979;
@@ -405,5 +405,5 @@ TEST_F(MultiNodeWellRows, BudgetTermsOfAPumpingWellNearItsBottom) {
     }
 }
 
-}  // namespace
+}  // namespace wl5_test
 }  // namespace pelorin::test

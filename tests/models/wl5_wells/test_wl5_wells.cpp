@@ -21,7 +21,7 @@
 #include "support/test_support.hpp"
 
 namespace pelorin::test {
-namespace {
+namespace wl5_wells_test {
 
 constexpr double PI = 3.14159265358979;
 const double RE = 0.14 * std::sqrt(200.0);
@@ -297,5 +297,5 @@ TEST(Wl5Wells, BoreStorageOfOneTransientStep) {
     }
 }
 
-}  // namespace
+}  // namespace wl5_wells_test
 }  // namespace pelorin::test
