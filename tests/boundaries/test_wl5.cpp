@@ -131,7 +131,9 @@ TEST_F(MultiNodeWellTest, PeriodRecordsSkinHeadsConductancesAndReuse) {
         EXPECT_EQ(hnew(node), 90.0 + k);
         const double skin = k == 1 ? 1.234 : (k == 9 ? 2.0 : 0.5);
         EXPECT_NEAR(p.cv(2, k, 1, 9), 2.0 * PI * 100.0 / (LOG_RATIO + skin), 1.0e-3);
-        if (k < 9) EXPECT_NEAR(p.cv(1, k, 1, 9), 1.0e6 * PI * 1.0e-4 / 10.0, 1.0e-4);
+        if (k < 9) {
+            EXPECT_NEAR(p.cv(1, k, 1, 9), 1.0e6 * PI * 1.0e-4 / 10.0, 1.0e-4);
+        }
     }
     EXPECT_EQ(ibound(28), 0);
     EXPECT_EQ(ibound(29), 0);
@@ -279,7 +281,9 @@ TEST_F(MultiNodeWellTest, InputErrorsStopTheRun) {
             if (c.at_period != nullptr) c.at_period(s_);
             period();
         });
-        if (!c.console.empty()) EXPECT_NE(console.find(c.console), std::string::npos) << console;
+        if (!c.console.empty()) {
+            EXPECT_NE(console.find(c.console), std::string::npos) << console;
+        }
         const auto l = lines();
         ASSERT_GE(l.size(), c.listing_end.size());
         const std::vector<std::string> end(l.end() - static_cast<std::ptrdiff_t>(c.listing_end.size()), l.end());
