@@ -35,9 +35,10 @@ declare -A seeds=(
   [transport_input]="tests/models/*/*.btn"
   [interception_input]="tests/models/*/*.ipt"
   [conduit_input]="tests/models/*/*.cfp"
+  [multinode_wells]="tests/models/*/*.wl5"
 )
 order=(word_parser list_read format array_readers name_file basic_model flow_package list_packages
-       overland_input transport_input interception_input conduit_input)
+       overland_input transport_input interception_input conduit_input multinode_wells)
 [ $# -gt 0 ] && order=("$@")
 
 collect_seeds() {

@@ -2,8 +2,10 @@
 // the basic-package file, the run options and slot rules, the unit echo and
 // the node counts of the global system.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <span>
 #include <string>
 
 #include "basic/bas5.hpp"
@@ -328,19 +330,33 @@ void preread_channel_maxima(SharedData& s) {
     s.MXZDGC = m[5];
 }
 
-// Number of multi-node wells and their total number of nodes; the file is
-// rewound for the well package.
+// Number of multi-node wells and their total number of nodes, read as the
+// well package reads its option record and well table (the table in free
+// words when FREE_FORMAT_FLAG or the option IFREWL5, item 8, is set); the
+// file is rewound for the well package, which checks that its count agrees.
 void preread_multinode_wells(SharedData& s) {
     const int unit = s.iunit(37);
     open_for_preread(s, "INPUT FILE FOR MULTINODE WELL (WL5) PACKAGE  ", "WL5", unit);
-    fio::check_read(fio::read(unit, s.FREE_FORMAT_FLAG == 0 ? "(I10)" : "*", s.WL5_WELL_COUNT));
+    std::string options;
+    fio::check_read(read_record_text(unit, options, 200));
+    int free_table = s.FREE_FORMAT_FLAG;
+    if (s.FREE_FORMAT_FLAG == 0) {
+        std::array<std::int32_t, 7> units{};
+        float fconst = 0.0f;
+        check_read_waiting(fio::read_from(options, "(2I10,F10.0,7I10)", s.WL5_WELL_COUNT, units[0], fconst,
+                                          std::span<std::int32_t>(units.data() + 1, 6)));
+        free_table = units[5];
+    } else {
+        LineWords words{options, 1, s.LIST_UNIT, unit};
+        s.WL5_WELL_COUNT = words.integer();
+    }
     s.WL5_NODE_COUNT = 0;
     for (int w = 1; w <= s.WL5_WELL_COUNT; ++w) {
         std::string line;
         fio::check_read(read_record_text(unit, line, 200));
         int first = 0, last = 0, row = 0, column = 0;
         float radius = 0.0f, skin = 0.0f, rate = 0.0f;
-        if (s.FREE_FORMAT_FLAG == 0) {
+        if (free_table == 0) {
             check_read_waiting(fio::read_from(line, "(4I10,3F10.3)", first, last, row, column,
                                               radius, skin, rate));
         } else {
@@ -348,7 +364,7 @@ void preread_multinode_wells(SharedData& s) {
             first = words.integer();
             last = words.integer();
         }
-        s.WL5_NODE_COUNT += last - first + 1;
+        s.WL5_NODE_COUNT += std::max(last - first + 1, 0);
     }
     fio::rewind(unit);
 }

@@ -7,6 +7,7 @@
 
 #include "basic/bas5_io.hpp"
 #include "basic/budget.hpp"
+#include "boundaries/wl5.hpp"
 #include "channel/chf1_segment_columns.hpp"
 #include "observations/nfb.hpp"
 #include "overland/olf1_depth_functions.hpp"
@@ -242,22 +243,6 @@ void output_channel_depth(SharedData& s, int& printed) {
     }
 }
 
-// ---------------------------------------------------------------- outputs of later subsystems (stubs)
-//
-// STUBS: the multi-node-well heads need the multi-node-well package, and the
-// nodal flux balance file the observation subsystem. Neither is part of this
-// build: their packages stop the run in their define step, so these are
-// reached only if a package is switched on without its subsystem. Each
-// subsystem replaces its stub when it lands.
-
-[[noreturn]] void not_in_this_build(const SharedData& s, const char* what) {
-    put(s.LIST_UNIT, "(1X,A,' IS NOT AVAILABLE IN THIS BUILD')", std::string(what));
-    stop_run(EXIT_INPUT_ERROR, what);
-}
-
-// WL5_SAVE_HEADS: the multi-node-well node heads under the head flags.
-void save_well_node_heads_stub(SharedData& s) { not_in_this_build(s, "MULTI-NODE WELL HEAD OUTPUT"); }
-
 }  // namespace
 
 // ---------------------------------------------------------------- entry points
@@ -321,7 +306,7 @@ void BAS5_OUTPUT(SharedData& s) {
         BAS5_OUTPUT_HEAD(s, printed);
         if (s.OLF_NODE_COUNT > 0) output_overland_heads(s, printed);
         if (s.MXCHN > 0) output_channel_heads(s, printed);
-        if (s.iunit(37) >= 1) save_well_node_heads_stub(s);
+        if (s.iunit(37) >= 1) WL5_SAVE_HEADS(s, printed);
         if (s.SOIL_FUNCTION_CODE <= 0) {
             BAS5_OUTPUT_DRAWDOWN(s, printed);
         } else {

@@ -349,6 +349,14 @@ struct SharedData {
     int IDMPBOT = 0;               // bottom damping of new heads (1 lowest bottom, 2 own bottom)
     float NR_PERTURBATION = 0.0f;  // head step of the forward-difference derivatives
     int MXFWEL5 = 0;               // multi-node wells (0 while that package is off)
+    // The multi-node-well table, owned by that package (boundaries/wl5.hpp
+    // gives the layouts) and read by the global system, the damping rules,
+    // the output step and transport.
+    int WL5_VALUES_PER_WELL = 0, WL5_NODE_TOTAL = 0;
+    int WL5_HEAD_SAVE_UNIT = 0;    // > 0 own unit, 0 the head file, < 0 not saved
+    std::vector<float> FWEL5;              // (WL5_VALUES_PER_WELL, MXFWEL5)
+    std::vector<std::int32_t> LENDFWL5;    // (MXFWEL5): nodes of wells 1..w
+    std::vector<float> QFBCF5;             // (2, NLAY, MXFWEL5), transport runs
     int NR_NNZ = 0;                // stored entries
     std::vector<std::int32_t> NR_IA;          // N+1 row starts; NR_IA(N+1) = NR_NNZ + 1
     std::vector<std::int32_t> NR_JA;          // column of every entry

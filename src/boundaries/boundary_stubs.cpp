@@ -12,12 +12,4 @@ void FWL4_FORMULATE(SharedData& s) { stop_not_available(s, "FWL4_FORMULATE"); }
 void FWL4_PRINT_LAYER_FLUXES(SharedData& s) { stop_not_available(s, "FWL4_PRINT_LAYER_FLUXES"); }
 void FWL4_BUDGET(SharedData& s) { stop_not_available(s, "FWL4_BUDGET"); }
 
-void WL5_ALLOCATE(SharedData& s) { stop_not_available(s, "WL5 -- MULTI-NODE FRACTURE-WELL PACKAGE"); }
-void WL5_READ_PERIOD(SharedData& s) { stop_not_available(s, "WL5_READ_PERIOD"); }
-void WL5_FORMULATE(SharedData& s) { stop_not_available(s, "WL5_FORMULATE"); }
-void WL5_FORMULATE_WELLBORE_JACOBIAN(SharedData& s) {
-    stop_not_available(s, "WL5_FORMULATE_WELLBORE_JACOBIAN");
-}
-void WL5_BUDGET(SharedData& s) { stop_not_available(s, "WL5_BUDGET"); }
-
 }  // namespace pelorin

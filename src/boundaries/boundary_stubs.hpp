@@ -1,11 +1,11 @@
 #pragma once
-// Boundary and well packages not built yet: fractured wells (FWL4) and
-// multi-node fracture wells (WL5). The wells, drains, rivers, general-head
-// boundaries, time-varying specified heads, reservoirs, the recharge with
-// seepage faces, the evapotranspiration packages, the zonal series and the
-// flow-and-head boundaries are built (wel1.hpp, drn1.hpp, riv1.hpp,
-// ghb1.hpp, chd1.hpp, res1.hpp, rsf4.hpp, evt1.hpp, et2.hpp,
-// zone_series.hpp, fhb1.hpp). The define step of each stops the run with the line
+// Boundary and well packages not built yet: fractured wells (FWL4). The
+// wells, drains, rivers, general-head boundaries, time-varying specified
+// heads, reservoirs, the recharge with seepage faces, the
+// evapotranspiration packages, the zonal series, the flow-and-head
+// boundaries and the multi-node fracture wells are built (wel1.hpp,
+// drn1.hpp, riv1.hpp, ghb1.hpp, chd1.hpp, res1.hpp, rsf4.hpp, evt1.hpp,
+// et2.hpp, zone_series.hpp, fhb1.hpp, wl5.hpp). The define step of each stops the run with the line
 // that the package is not available in this build; the other steps are
 // never reached. Each package replaces its entries here when it is built.
 #include "basic/shared_data.hpp"
@@ -22,11 +22,5 @@ void FWL4_SPREAD_TO_GRID(SharedData& s);
 void FWL4_FORMULATE(SharedData& s);
 void FWL4_PRINT_LAYER_FLUXES(SharedData& s);
 void FWL4_BUDGET(SharedData& s);
-
-void WL5_ALLOCATE(SharedData& s);
-void WL5_READ_PERIOD(SharedData& s);
-void WL5_FORMULATE(SharedData& s);
-void WL5_FORMULATE_WELLBORE_JACOBIAN(SharedData& s);
-void WL5_BUDGET(SharedData& s);
 
 }  // namespace pelorin

@@ -36,7 +36,7 @@ void define_pass(SharedData& s, Packages& pk, RunState& run) {
                  }
     /*  6 OLF */ if (on(25)) OLF1_ALLOCATE(s, pk.olf1);
     /*  7 CHF */ if (on(26)) CHF1_DEFINE(s, pk.chf1);
-    /*  8 WL5 */ if (on(37)) WL5_ALLOCATE(s);
+    /*  8 WL5 */ if (on(37)) WL5_ALLOCATE(s, pk.wl5);
     /*  9     */ decide_decoupling(s);
     /* 10 PRL */ if (on(25)) IFL1_DEFINE(s, pk.ifl1);
     /* 11 FWL */ if (on(21)) FWL4_ALLOCATE(s);

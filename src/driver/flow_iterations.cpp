@@ -104,7 +104,7 @@ Solution solve_global_system(SharedData& s, Packages& pk, RunState& run) {
 
     /*  1 */ if (s.IBONO != 0) UTIL_NR_LOAD_GW_COEFFICIENTS_ACTIVE(s, run.held_rows_reported);
              else UTIL_NR_LOAD_GW_COEFFICIENTS(s, run.held_rows_reported);
-    /*  2 */ if (slot(37)) WL5_FORMULATE(s);
+    /*  2 */ if (slot(37)) WL5_FORMULATE(s, pk.wl5, pk.bcf4.DRY_CELL_HEAD);
     /*  3 */ if (s.IDECOUP == 1) {
                  if (slot(25)) SWCPL_OLF_LAGGED_FLUX_TO_GW(s);
                  if (slot(26)) SWCPL_CHF_LAGGED_FLUX_TO_GW(s);
@@ -126,7 +126,7 @@ Solution solve_global_system(SharedData& s, Packages& pk, RunState& run) {
              }
     /*  8 */ if (s.NR_FLAG != 0) {
                  UTIL_NR_GW_JACOBIAN(s, pk.bcf4);
-                 if (slot(37)) WL5_FORMULATE_WELLBORE_JACOBIAN(s);
+                 if (slot(37)) WL5_FORMULATE_WELLBORE_JACOBIAN(s, pk.wl5);
                  if (s.IDECOUP == 0) {
                      if (slot(25)) NR_OLF_DERIVATIVES(s);
                      if (slot(26)) NR_CHF_DERIVATIVES(s);

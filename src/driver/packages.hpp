@@ -16,6 +16,7 @@
 #include "boundaries/riv1.hpp"
 #include "boundaries/rsf4.hpp"
 #include "boundaries/wel1.hpp"
+#include "boundaries/wl5.hpp"
 #include "boundaries/zone_series.hpp"
 #include "boundaries/boundary_stubs.hpp"
 #include "channel/chf1.hpp"
@@ -53,6 +54,7 @@ struct Packages {
     SpecifiedHeadPackage chd1;  // time-varying specified heads, slot 20
     ReservoirPackage res1;      // reservoirs, slot 36
     FlowHeadPackage fhb1;       // flow-and-head boundaries, slot 30
+    MultiNodeWellPackage wl5;   // multi-node fracture wells, slot 37
     OverlandPackage olf1;       // overland flow, slot 25
     InfiltrationPackage ifl1;   // analytic infiltration, slot 27 (defined whenever overland flow is on)
     InterceptionPackage ipt1;   // interception and complex evapotranspiration, slot 31

@@ -2,7 +2,7 @@
 #include "aquifer/aquifer_stubs.hpp"
 #include "basic/bas5.hpp"
 #include "boundaries/boundary_stubs.hpp"
-#include "boundaries/wl5_global_system.hpp"
+#include "boundaries/wl5.hpp"
 #include "channel/channel_stubs.hpp"
 #include "channel/chf1.hpp"
 #include "chemistry/chemistry_stubs.hpp"

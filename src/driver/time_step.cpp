@@ -285,7 +285,7 @@ void budget_phase(SharedData& s, Packages& pk, RunState&) {
     /*  6 CHF */ if (slot(26)) CHF1_BUDGET(s);
     /*  7 GFD */ if (slot(29)) GFD1_BUDGET(s);
     /*  8 FWL */ if (slot(21)) FWL4_BUDGET(s);
-    /*  9 WL5 */ if (slot(37)) WL5_BUDGET(s);
+    /*  9 WL5 */ if (slot(37)) WL5_BUDGET(s, pk.wl5);
     /* 10 WEL */ if (slot(2)) WEL1_BUDGET(s, pk.wel1);
     /* 11 DRN */ if (slot(3)) {
                      if (pk.drn1.DRN2_ACTIVE != 0) DRN2_BUDGET(s, pk.drn1, 1);

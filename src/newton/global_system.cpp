@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "boundaries/wl5_global_system.hpp"
+#include "boundaries/wl5.hpp"
 #include "channel/chf1_matrix_pattern.hpp"
 #include "overland/olf1_matrix_pattern.hpp"
 #include "utilities/fortran_io.hpp"

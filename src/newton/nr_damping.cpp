@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "aquifer/bcf4.hpp"
+#include "boundaries/wl5.hpp"
 #include "utilities/not_built.hpp"
 
 namespace pelorin {
@@ -101,15 +102,23 @@ double relaxation_factor(int KITER, float largest_change, RelaxationMemory memor
     return E;
 }
 
-// The node tables of the packages that are on. STUB for the channel and
-// multi-node-well halves: those packages are not built, their define steps
-// stop any run that switches them on, so their counts are 0; reached all
-// the same, this stops the run.
-DampingTables head_damping_tables(SharedData& s) {
+// The multi-node wells as the bottom rules read them.
+std::vector<MultiNodeWellNodes> damping_wells(const SharedData& s) {
+    std::vector<MultiNodeWellNodes> wells;
+    for (const Wl5WellPlace& w : WL5_WELL_PLACES(s))
+        wells.push_back({w.first_layer, w.last_layer, w.row, w.column, w.bottom});
+    return wells;
+}
+
+// The node tables of the packages that are on, the wells' in `wells`. STUB
+// for the channel half: that package is not built, its define step stops
+// any run that switches it on, so its count is 0; reached all the same,
+// this stops the run.
+DampingTables head_damping_tables(SharedData& s, const std::vector<MultiNodeWellNodes>& wells) {
     DampingTables tables;
     if (s.OLF_NODE_COUNT > 0) tables.OLF_STATIC_ARRAYS = s.OLF_STATIC_BLOCK();
     if (s.MXCHN > 0) stop_not_available(s, "CHF_SEGMENT_ARRAYS");
-    if (s.MXFWEL5 > 0) stop_not_available(s, "FWEL5");
+    tables.wells = wells;
     return tables;
 }
 
@@ -156,9 +165,10 @@ void UTIL_NR_DAMP_NEW_HEADS(SharedData& s, bool stage_limits) {
     rules.IDMPBOT = s.IDMPBOT;
     rules.first_row = s.NR_FIRST_ROW();
     rules.last_row = s.NR_LAST_ROW();
+    const std::vector<MultiNodeWellNodes> wells = damping_wells(s);
     s.NR_RELAXATION_FACTOR =
         UTIL_NR_DAMP_NEW_HEADS(s, s.HNEW(), s.HPREV(), 1, s.LAST_MAX_HEAD_CHANGE(),
-                               {s.RELAX_PREV_CHANGE, s.RELAX_PREV_FACTOR}, rules, head_damping_tables(s));
+                               {s.RELAX_PREV_CHANGE, s.RELAX_PREV_FACTOR}, rules, head_damping_tables(s, wells));
 }
 
 }  // namespace pelorin

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "basic/shared_data.hpp"
-#include "boundaries/wl5_global_system.hpp"
+#include "boundaries/wl5.hpp"
 
 namespace pelorin {
 

@@ -4,7 +4,7 @@
 #include <span>
 
 #include "basic/reports.hpp"
-#include "boundaries/wl5_global_system.hpp"
+#include "boundaries/wl5.hpp"
 #include "utilities/helpers.hpp"
 
 namespace pelorin {

@@ -16,6 +16,7 @@ struct ModelShape {
     int run_mode = 0;
     int olf_nodes = 0;   // overland nodes (NCOL x NROW when on)
     int channel_nodes = 0;
+    int well_nodes = 0;  // multi-node-well nodes after the channel nodes
 };
 
 class OutputTest : public UtilitiesTest {
@@ -28,7 +29,7 @@ protected:
         s_.SUBSURFACE_NODE_COUNT = m.nlay * m.nrow * m.ncol;
         s_.OLF_NODE_COUNT = m.olf_nodes;
         s_.MXCHN = m.channel_nodes;
-        s_.TOTAL_NODE_COUNT = s_.SUBSURFACE_NODE_COUNT + m.olf_nodes + m.channel_nodes;
+        s_.TOTAL_NODE_COUNT = s_.SUBSURFACE_NODE_COUNT + m.olf_nodes + m.channel_nodes + m.well_nodes;
         s_.IOFLG_COLUMNS = m.run_mode != 0 ? 6 : 4;
         const int n = s_.TOTAL_NODE_COUNT;
         Workspaces& ws = s_.ws;

@@ -35,14 +35,6 @@ std::vector<std::string> with(std::vector<std::string> lines, const std::vector<
     return lines;
 }
 
-// True when the listing ends with the line of a package that is not in this
-// build.
-bool stopped_as_not_available(const std::vector<std::string>& lst) {
-    const std::string tail = " IS NOT AVAILABLE IN THIS BUILD";
-    return !lst.empty() && lst.back().size() > tail.size() &&
-           lst.back().compare(lst.back().size() - tail.size(), tail.size(), tail) == 0;
-}
-
 // The 46I3 unit record of a run without a name file.
 std::string units_record(const std::map<int, int>& units) {
     std::string line;
@@ -282,7 +274,7 @@ TEST(NodeCounts, ChannelMaximaAndMultiNodeWellsEnterTheLayout) {
         std::vector<std::string> entries;
         std::vector<std::pair<std::string, std::string>> files;
         std::vector<std::string> expected;
-        std::string stop_line;   // the line of the stop that ends the run, empty: a package not in this build
+        std::string stop_line;   // the line of the stop that ends the run, "-": none
     };
     const std::string channel_options = "         0         0         0      9.81       0.0         0       1.0\n";
     const std::string solver_stop =
@@ -323,14 +315,14 @@ TEST(NodeCounts, ChannelMaximaAndMultiNodeWellsEnterTheLayout) {
          {" ARRAYS RHS AND BUFF WILL SHARE MEMORY.",
           " INITIAL HEAD WILL BE KEPT THROUGHOUT THE SIMULATION",
           "           89 ELEMENTS IN X ARRAY ARE USED BY BAS"},
-         ""},
+         "   ***LEND MUST BE <= NLAY***"},
         {"FREE",
          {"WL5 37 t.wl5"},
          {{"t.wl5", "2\n1 3 1 1 0.1 0.1 0.1\n2,2,1,2,0.1,0.1,0.1\n"}},
          {" ARRAYS RHS AND BUFF WILL SHARE MEMORY.",
           " INITIAL HEAD WILL BE KEPT THROUGHOUT THE SIMULATION",
           "           89 ELEMENTS IN X ARRAY ARE USED BY BAS"},
-         ""},
+         "   ***LEND MUST BE <= NLAY***"},
     };
     for (const Case& c : cases) {
         BasFile bas;
@@ -347,13 +339,9 @@ TEST(NodeCounts, ChannelMaximaAndMultiNodeWellsEnterTheLayout) {
         EXPECT_GE(find_block(lst, c.expected), 0) << joined(lst);
         if (c.stop_line == "-") continue;   // the run goes on without channels
         EXPECT_EQ(r.exit_status, 1) << r.console;
-        if (c.stop_line.empty()) {
-            // The multi-node-well package is not in this build: the run
-            // stops at its define step, after the basic model's.
-            EXPECT_TRUE(stopped_as_not_available(lst)) << joined(lst);
-        } else {
-            EXPECT_GE(find_block(lst, {c.stop_line}), 0) << joined(lst);
-        }
+        // The well package stops on the three-layer well of this one-layer
+        // grid, after the basic model has counted the nodes.
+        EXPECT_GE(find_block(lst, {c.stop_line}), 0) << joined(lst);
     }
 }
 

@@ -451,11 +451,51 @@ TEST_F(Bas5OutputTest, LaterSteadyStepWithoutSolutionRepeatsTheSolvedStepsOutput
     EXPECT_EQ(listing().size(), at);
 }
 
-TEST_F(Bas5OutputTest, OutputsOfSubsystemsNotInThisBuildStopTheRun) {
-    s_.iunit(37) = 40;
-    s_.ioflg(1, 1) = 1;
-    expect_stop([&] { BAS5_OUTPUT(s_); });
-    EXPECT_EQ(listing_from().back(), " MULTI-NODE WELL HEAD OUTPUT IS NOT AVAILABLE IN THIS BUILD");
+// Two wells, layers 1-2 and layer 2, at column 2 of a two-layer row: their
+// three nodes follow the overland nodes. The well heads follow the flags of
+// the IOFLG row after the layer rows and the overland row (when on); they
+// print as a (layer, well) table, 0 where a well has no node, and are saved
+// as one record of the three nodes, all with the datum adjustment.
+TEST_F(Bas5OutputTest, WellNodeHeadsFollowTheRowAfterTheLayerAndSurfaceRows) {
+    struct Case {
+        int olf_nodes;
+        int well_row;
+    };
+    for (const Case c : {Case{0, 3}, Case{2, 4}}) {
+        SCOPED_TRACE(c.olf_nodes);
+        fio::reset_for_tests();
+        ASSERT_TRUE(fio::open(6, listing_path(), fio::Form::Formatted, fio::Status::Replace));
+        ASSERT_TRUE(fio::open(30, (dir_ / "w.hds").string(), fio::Form::Stream, fio::Status::Replace));
+        make_model({2, 1, 2, 0, c.olf_nodes, 0, 3});
+        s_.iunit(37) = 40;
+        s_.MXFWEL5 = 2;
+        s_.WL5_VALUES_PER_WELL = 8;
+        s_.FWEL5 = {1, 2, 1, 2, 0, 0.1f, 0, 0, 2, 2, 1, 2, 0, 0.1f, 0, 0};
+        s_.LENDFWL5 = {2, 3};
+        s_.WL5_NODE_TOTAL = 3;
+        s_.IHEDUN = 30;
+        s_.HEAD_PRINT_FORMAT = 12;
+        s_.DATUM_ADJUSTMENT = 1.0f;
+        const int first_well_node = 4 + c.olf_nodes;
+        for (int i = 1; i <= 3; ++i) s_.HNEW().set(static_cast<std::size_t>(first_well_node + i), 10.0 + i);
+        s_.ioflg(c.well_row, 1) = 1;
+        s_.ioflg(c.well_row, 3) = 1;
+        BAS5_OUTPUT(s_);
+        const auto lines = listing_from();
+        EXPECT_TRUE(has_blocks_in_order(
+            lines, {{"         FWL5 HEAD IN LAYER    1 AT END OF TIME STEP         1 IN STRESS PERIOD    1"},
+                    {"      1    12.00       13.00", "      2    0.000       14.00"},
+                    {"", " HEAD WILL BE SAVED ON UNIT  30 AT END OF TIME STEP         1, STRESS PERIOD       1"}}))
+            << joined(lines);
+        EXPECT_EQ(find_block(lines, {"          OLF HEAD IN LAYER    1 AT END OF TIME STEP         1 IN STRESS PERIOD    1"}),
+                  -1);
+        EXPECT_EQ(saved_values("w.hds"), (std::vector<float>{12.0f, 13.0f, 14.0f}));
+        const auto b = bytes_of("w.hds");
+        ASSERT_GE(b.size(), 44u);
+        EXPECT_EQ(std::vector<unsigned char>(b.begin() + 16, b.begin() + 32), text_bytes("       FWL5 HEAD"));
+        EXPECT_EQ(std::vector<unsigned char>(b.begin() + 32, b.begin() + 44),
+                  hex_bytes("03000000 01000000 01000000"));
+    }
 }
 
 }  // namespace
