@@ -1,0 +1,97 @@
+// The lake grid of this folder (lake_model.hpp) read through the basic,
+// flow and lake define and period steps: the interface list, the lake
+// bottom and area, the stage/volume table, the initial volume and the
+// interface conductances against values worked by hand.
+#include <gtest/gtest.h>
+
+#include "models/lake_interfaces/lake_model.hpp"
+
+namespace pelorin {
+namespace {
+
+using test::LakeFile;
+using test::LakeModel;
+
+// One lake cell at row 2, column 2 of layer 1: four lateral entries in
+// layer 1 around it and one vertical entry below it, in the order the cell
+// stacks are visited (column by column, row by row); every leakance is the
+// layer-1 value 0.1.
+TEST(LakeInterfaces, ConfigurationTablesAndConductancesOfTheGrid) {
+    LakeModel m;
+    m.define(2006);
+    m.period(1, 0);
+    ASSERT_EQ(m.p.LAK3_INTERFACE_COUNT, 5);
+    const std::vector<std::vector<int>> entries = {
+        {1, 2, 1, 1, 2}, {1, 1, 2, 1, 3}, {2, 2, 2, 1, 6}, {1, 3, 2, 1, 4}, {1, 2, 3, 1, 1}};
+    for (int e = 1; e <= 5; ++e) {
+        EXPECT_EQ(m.entry(e), entries[static_cast<std::size_t>(e - 1)]) << e;
+        EXPECT_FLOAT_EQ(m.value(m.p.LAK3_INTERFACE_LEAKANCE, e), 0.1f) << e;
+    }
+    EXPECT_FLOAT_EQ(m.lake(m.p.LAK3_BOTTOM), 100.0f);
+    EXPECT_FLOAT_EQ(m.lake(m.p.LAK3_AREA), 10000.0f);
+    // Table step (100 + 50 - 100) / 100 = 0.5 from the lake bottom 100; the
+    // lake floor is the top of layer 2 (100), so the volume at stage s is
+    // (s - 100) 10000 and the area 10000 at every point (point 1 by the
+    // floor lying below its stage plus one step).
+    for (int point : {1, 2, 151}) {
+        const float stage = 100.0f + 0.5f * static_cast<float>(point - 1);
+        EXPECT_FLOAT_EQ(m.value(m.p.LAK3_STAGE_TABLE, point), stage) << point;
+        EXPECT_FLOAT_EQ(m.value(m.p.LAK3_AREA_TABLE, point), 10000.0f) << point;
+    }
+    // Transient period: bounds from the table, the upper one step above it.
+    EXPECT_FLOAT_EQ(m.lake(m.p.LAK3_SS_MIN), 100.0f);
+    EXPECT_FLOAT_EQ(m.lake(m.p.LAK3_SS_MAX), 175.5f);
+    // Initial stage 105 over the floor 100 on 10000.
+    EXPECT_FLOAT_EQ(m.lake(m.s.stream_lake.LAK3_VOLUME), 50000.0f);
+    EXPECT_FLOAT_EQ(m.lake(m.p.LAK3_VOLUME_INITIAL), 50000.0f);
+    // Lateral along rows: Ca = 2 K dy / dx = 20, Cb = L dy = 10, C = 1 / (1/20
+    // + 1/10); along columns the same with anisotropy 1; vertical Cb = L dx
+    // dy = 1000 = C.
+    const float lateral = 1.0f / (1.0f / 20.0f + 1.0f / 10.0f);
+    const float expected[] = {lateral, lateral, 1000.0f, lateral, lateral};
+    for (int e = 1; e <= 5; ++e)
+        EXPECT_NEAR(m.value(m.p.LAK3_INTERFACE_COND, e), expected[e - 1], 1e-6 * expected[e - 1]) << e;
+
+    const auto lst = m.listing();
+    const std::string rule(79, '_');
+    EXPECT_TRUE(test::has_blocks_in_order(
+        lst,
+        {{"       LOCATIONS, LAKE #, INTERFACE TYPE FOR GRID CELLS ADJACENT TO LAKES:", "     " + std::string(71, '-'),
+          "     LAYER #    ROW #    COLUMN #   LAKE #  INTERFACE TYPE  LAKEBED LEAKANCE",
+          "         1         2         1         1         2             0.10000",
+          "         1         1         2         1         3             0.10000",
+          "         2         2         2         1         6             0.10000",
+          "         1         3         2         1         4             0.10000",
+          "         1         2         3         1         1             0.10000", "",
+          "     NUMBER OF LAKE-AQUIFER CELL INTERFACES =     5"},
+         {"", "", " STAGE/VOLUME RELATION FOR LAKE  1", "", "       STAGE       VOLUME         AREA", "",
+          "   1.0000E+02   0.0000E+00   1.0000E+04", "   1.0050E+02   5.0000E+03   1.0000E+04"},
+         {"   1.7500E+02   7.5000E+05   1.0000E+04", ""},
+         {" NUMBER OF CONNECTED LAKE SYSTEMS IN SIMULATION IS   0"},
+         {" LAKE       PRECIP     EVAP     RUNOFF   WITHDRAW   BOTTOM     AREA", " " + std::string(70, '-'),
+          "   1     0.000E+00 0.000E+00 0.000E+00  0.000E+00 1.000E+02 1.000E+04"},
+         {"", "", "         C               INTERFACE CONDUCTANCES BETWEEN LAKE AND AQUIFER CELLS",
+          "   L     O          (IF TYPE = 6, CONDUCTANCE (L^2/T) IS BETWEEN AQUIFER CELL AND OVERLYING LAKE CELL.)",
+          "   A     L  L  T    (IF TYPE = 1 TO 4, CONDUCTANCES ARE PER UNIT SATURATED THICKNESS (L/T).)",
+          "   Y  R  U  A  Y",
+          "   E  O  M  K  P                        LAKEBED      C O N D U C T A N C E S",
+          "   R  W  N  E  E     DELTA Y   DELTA X  LEAKANCE   LAKEBED   AQUIFER  COMBINED", " " + rule,
+          "   1  2  1  1  2    1.00E+02  1.00E+02  1.00E-01  1.00E+01  2.00E+01  6.67E+00",
+          "   1  1  2  1  3    1.00E+02  1.00E+02  1.00E-01  1.00E+01  2.00E+01  6.67E+00",
+          "   2  2  2  1  6    1.00E+02  1.00E+02  1.00E-01  1.00E+03            1.00E+03",
+          "   1  3  2  1  4    1.00E+02  1.00E+02  1.00E-01  1.00E+01  2.00E+01  6.67E+00",
+          "   1  2  3  1  1    1.00E+02  1.00E+02  1.00E-01  1.00E+01  2.00E+01  6.67E+00", "", "",
+          "     NOTE: INFORMATION ABOUT CALCULATED LAKE/AQUIFER CONDUCTANCES WHEN USING BCF PACKAGE FOLLOWS:", "",
+          " IF WETDRY FLAG NOT TURNED ON, VERTICAL LEAKANCES ARE NOT SAVED:",
+          " THEREFORE, LAKE/AQUIFER CONDUCTANCES ARE BASED SOLELY ON LAKEBED SPECIFICATION", ""}}))
+        << test::joined(lst);
+    // 151 table lines between the column heading and the line of blanks.
+    const int first = test::find_block(lst, {"   1.0000E+02   0.0000E+00   1.0000E+04"});
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(lst[static_cast<std::size_t>(first + 150)], "   1.7500E+02   7.5000E+05   1.0000E+04");
+    EXPECT_EQ(lst[static_cast<std::size_t>(first + 151)], "");
+    EXPECT_EQ(test::find_block(lst, {" NODE(S) ADJACENT TO LAKE IN CONFINED LAYER:"}), -1);
+}
+
+}  // namespace
+}  // namespace pelorin
