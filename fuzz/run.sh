@@ -31,9 +31,10 @@ declare -A seeds=(
   [transport_input]="tests/models/*/*.btn"
   [interception_input]="tests/models/*/*.ipt"
   [conduit_input]="tests/models/*/*.cfp"
+  [lake_input]="tests/models/*/*.lk3"
 )
 order=(word_parser list_read format array_readers name_file basic_model flow_package list_packages
-       overland_input transport_input interception_input conduit_input)
+       overland_input transport_input interception_input conduit_input lake_input)
 [ $# -gt 0 ] && order=("$@")
 
 collect_seeds() {

@@ -93,5 +93,69 @@ TEST(LakeInterfaces, ConfigurationTablesAndConductancesOfTheGrid) {
     EXPECT_EQ(test::find_block(lst, {" NODE(S) ADJACENT TO LAKE IN CONFINED LAYER:"}), -1);
 }
 
+// The same lake in a grid of one layer: the vertical entry names the lake
+// cell itself (leakance 0, conductance 0), the lake bottom is that cell's
+// bottom, no stage table is built, and the lake-cell marks leave IBOUND as
+// it was (there is no layer above).
+TEST(LakeInterfaces, GridOfOneLayer) {
+    LakeFile f;
+    f.lake_ids = "INTERNAL 1 (FREE) -1\n0 0 0\n0 1 0\n0 0 0";
+    f.leakances = "CONSTANT 0.1";
+    LakeModel m(f.text(), [](const std::filesystem::path& dir) {
+        test::replace_in_file(dir / "lake.bas", "         2         3         3", "         1         3         3");
+        test::replace_in_file(dir / "lake.bas", "CONSTANT 1\n", "");
+        test::replace_in_file(dir / "lake.bas", "CONSTANT      105.0\n", "");
+        test::write_text(dir / "lake.bcf", "         1         0\n 3\nCONSTANT 1.0\nCONSTANT 100.0\nCONSTANT 100.0\n"
+                                           "CONSTANT 10.0\nCONSTANT 100.0\nCONSTANT 110.0\n");
+    });
+    m.define(2006);
+    m.period(1, 0);
+    ASSERT_EQ(m.p.LAK3_INTERFACE_COUNT, 5);
+    EXPECT_EQ(m.entry(3), (std::vector<int>{1, 2, 2, 1, 6}));
+    EXPECT_FLOAT_EQ(m.value(m.p.LAK3_INTERFACE_LEAKANCE, 3), 0.0f);
+    EXPECT_FLOAT_EQ(m.value(m.p.LAK3_INTERFACE_COND, 3), 0.0f);
+    EXPECT_FLOAT_EQ(m.lake(m.p.LAK3_BOTTOM), 100.0f);
+    EXPECT_FLOAT_EQ(m.lake(m.s.stream_lake.LAK3_VOLUME), 50000.0f);
+    EXPECT_FLOAT_EQ(m.value(m.p.LAK3_STAGE_TABLE, 1), 0.0f);
+    const auto lst = m.listing();
+    EXPECT_EQ(test::find_block(lst, {" STAGE/VOLUME RELATION FOR LAKE  1"}), -1);
+    EXPECT_GE(test::find_block(lst, {"   1  2  2  1  6    1.00E+02  1.00E+02  0.00E+00  0.00E+00            0.00E+00"}), 0)
+        << test::joined(lst);
+    EXPECT_EQ(test::find_block(lst, {" IF WETDRY FLAG NOT TURNED ON, VERTICAL LEAKANCES ARE NOT SAVED:"}), -1);
+    m.value(m.s.stream_lake.LAK3_STAGE_OLD, 1) = 105.0f;
+    const std::vector<std::int32_t> before(m.s.IBOUND().begin(), m.s.IBOUND().end());
+    LAK3_FLAG_LAKE_CELLS(m.s, m.p, 0);
+    EXPECT_EQ(std::vector<std::int32_t>(m.s.IBOUND().begin(), m.s.IBOUND().end()), before);
+    LAK3_FLAG_LAKE_CELLS(m.s, m.p, 1);
+    EXPECT_EQ(std::vector<std::int32_t>(m.s.IBOUND().begin(), m.s.IBOUND().end()), before);
+}
+
+// A whole run that names the lake file: the define step writes its lines
+// and reserves its arrays, then the run stops, as the lake stages are not
+// solved in this build.
+TEST(LakeInterfaces, WholeRunStopsAfterTheDefineStep) {
+    for (const char* unit : {"-41", "41"}) {
+        test::TempDir dir("lake-run");
+        test::copy_fixture("tests/models/lake_interfaces", dir.path());
+        test::write_text(dir / "run.nam", test::read_text(dir / "lake.nam") + "LK3 " + unit + " lake.lk3\n");
+        const test::RunResult r = test::run_program(dir.path(), {"3", "run.nam"});
+        EXPECT_EQ(r.exit_status, 1) << unit;
+        const auto lst = test::trimmed_lines(dir / "lake.lst");
+        const bool newer = std::string(unit) == "-41";
+        std::vector<std::string> counts = {newer ? "        414 ELEMENTS IN RX ARRAY ARE USED BY LAK"
+                                                 : "         97 ELEMENTS IN RX ARRAY ARE USED BY LAK"};
+        if (newer) counts.push_back("        600 ELEMENTS IN RZ ARRAY ARE USED BY LAK");
+        counts.push_back(newer ? "         93 ELEMENTS IN IR ARRAY ARE USED BY LAK"
+                               : "        138 ELEMENTS IN IR ARRAY ARE USED BY LAK");
+        EXPECT_TRUE(test::has_blocks_in_order(
+            lst, {{newer ? " LAK3 -- LAKE PACKAGE, VERSION 3, 5/20/2006 INPUT READ FROM UNIT 41"
+                         : " LAK3 -- LAKE PACKAGE, VERSION 3, 6/28/99 INPUT READ FROM UNIT 41"},
+                  counts,
+                  {" LAK3 -- LAKE PACKAGE IS NOT AVAILABLE IN THIS BUILD"}}))
+            << test::joined(lst);
+        EXPECT_EQ(lst.back(), " LAK3 -- LAKE PACKAGE IS NOT AVAILABLE IN THIS BUILD");
+    }
+}
+
 }  // namespace
 }  // namespace pelorin
