@@ -169,8 +169,10 @@ void LAK3_PRINT_CONDUCTANCES(SharedData& s, Lak3Package& p, Bcf4Package& bcf) {
             // The saved conductance between the lake cell and the aquifer
             // cell (none in a grid of one layer, where the entry is the lake
             // cell itself).
-            if (in.wetting && k > 1)
-                in.vertical_wetting = bcf.COND_VERT_WET(s)(static_cast<std::size_t>(s.node(k - 1, r, c)));
+            if (in.wetting && k > 1) {
+                const auto kept = static_cast<std::size_t>(s.NCOL * s.NROW * (s.NLAY - 1));
+                in.vertical_wetting = s.ws.x_real(bcf.COND_VERT_WET_AT, kept)(static_cast<std::size_t>(s.node(k - 1, r, c)));
+            }
         } else {
             const int slab = BCF4_BOTTOM_SLAB(s, k);
             in.layer_has_cond = slab > 0;
