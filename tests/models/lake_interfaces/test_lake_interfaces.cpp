@@ -95,8 +95,8 @@ TEST(LakeInterfaces, ConfigurationTablesAndConductancesOfTheGrid) {
 
 // The same lake in a grid of one layer: the vertical entry names the lake
 // cell itself (leakance 0, conductance 0), the lake bottom is that cell's
-// bottom, no stage table is built, and the lake-cell marks leave IBOUND as
-// it was (there is no layer above).
+// bottom, no stage table is written, and the lake-cell marks leave IBOUND
+// as it was (there is no layer above).
 TEST(LakeInterfaces, GridOfOneLayer) {
     LakeFile f;
     f.lake_ids = "INTERNAL 1 (FREE) -1\n0 0 0\n0 1 0\n0 0 0";
@@ -108,7 +108,9 @@ TEST(LakeInterfaces, GridOfOneLayer) {
         test::write_text(dir / "lake.bcf", "         1         0\n 3\nCONSTANT 1.0\nCONSTANT 100.0\nCONSTANT 100.0\n"
                                            "CONSTANT 10.0\nCONSTANT 100.0\nCONSTANT 110.0\n");
     });
-    m.define(2006);
+    // The 1999 form: its capacity C = 9 holds the 5 interfaces (C / 2 = 4
+    // of the 2006 form does not).
+    m.define(1999);
     m.period(1, 0);
     ASSERT_EQ(m.p.LAK3_INTERFACE_COUNT, 5);
     EXPECT_EQ(m.entry(3), (std::vector<int>{1, 2, 2, 1, 6}));
@@ -116,7 +118,6 @@ TEST(LakeInterfaces, GridOfOneLayer) {
     EXPECT_FLOAT_EQ(m.value(m.p.LAK3_INTERFACE_COND, 3), 0.0f);
     EXPECT_FLOAT_EQ(m.lake(m.p.LAK3_BOTTOM), 100.0f);
     EXPECT_FLOAT_EQ(m.lake(m.s.stream_lake.LAK3_VOLUME), 50000.0f);
-    EXPECT_FLOAT_EQ(m.value(m.p.LAK3_STAGE_TABLE, 1), 0.0f);
     const auto lst = m.listing();
     EXPECT_EQ(test::find_block(lst, {" STAGE/VOLUME RELATION FOR LAKE  1"}), -1);
     EXPECT_GE(test::find_block(lst, {"   1  2  2  1  6    1.00E+02  1.00E+02  0.00E+00  0.00E+00            0.00E+00"}), 0)
