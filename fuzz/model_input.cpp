@@ -62,4 +62,12 @@ void run_model_input(const ModelCase& c, std::string_view bytes) {
     run_reader([&] { run_passes(c); });
 }
 
+void run_fixture_steps(const std::string& fixture, const std::string& fuzzed_file, std::string_view bytes,
+                       const std::function<void()>& steps) {
+    work_folder();
+    put_fixture(fixture);
+    write_file(fuzzed_file, bytes);
+    run_reader(steps);
+}
+
 }  // namespace pelorin::fuzz

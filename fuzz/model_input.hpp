@@ -5,6 +5,7 @@
 // the basic model's definition, the define pass, the read pass and the
 // period input of every stress period, as the driver runs them (the time
 // steps themselves are not run: they solve, they do not read).
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,5 +25,10 @@ struct ModelCase {
 // Runs the case with its file replaced by the bytes. A stop of the run is a
 // normal outcome.
 void run_model_input(const ModelCase& c, std::string_view bytes);
+
+// The fixture folder with one file replaced by the bytes, then steps of the
+// target's own (for readers that the driver's passes do not reach).
+void run_fixture_steps(const std::string& fixture, const std::string& fuzzed_file, std::string_view bytes,
+                       const std::function<void()>& steps);
 
 }  // namespace pelorin::fuzz

@@ -36,9 +36,10 @@ declare -A seeds=(
   [interception_input]="tests/models/*/*.ipt"
   [conduit_input]="tests/models/*/*.cfp"
   [multinode_wells]="tests/models/*/*.wl5"
+  [lake_input]="tests/models/*/*.lk3"
 )
 order=(word_parser list_read format array_readers name_file basic_model flow_package list_packages
-       overland_input transport_input interception_input conduit_input multinode_wells)
+       overland_input transport_input interception_input conduit_input multinode_wells lake_input)
 [ $# -gt 0 ] && order=("$@")
 
 collect_seeds() {

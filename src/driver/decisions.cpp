@@ -6,6 +6,7 @@
 #include <new>
 
 #include "basic/bas5_io.hpp"
+#include "lakes/lak3/lak3.hpp"
 #include "lakes/lake_stubs.hpp"
 #include "transport/transport_stubs.hpp"
 #include "utilities/fortran_io.hpp"
@@ -120,11 +121,11 @@ void apply_inogws_rule(SharedData& s) {
     }
 }
 
-void link_lakes_and_streams(SharedData& s) {
+void link_lakes_and_streams(SharedData& s, Lak3Package& lak3) {
     if (s.LAK_VERSION_SWITCH == 1 && s.SFR_VERSION_SWITCH == 1) {
-        GWF1LAK3SFR2RPS(s);
+        GWF1LAK3SFR2RPS(s, lak3);
     } else if (s.LAK_VERSION_SWITCH == 0 && s.SFR_VERSION_SWITCH == 0) {
-        GWF1LAK3SFR1RPS(s);
+        GWF1LAK3SFR1RPS(s, lak3);
     } else {
         list_line(s.LIST_UNIT, "*** USE NEW/OLD LAK AND SFR PACKAGE CONSISTENTLY");
         stop_run(EXIT_INPUT_ERROR, "lake and stream package versions differ");

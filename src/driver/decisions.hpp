@@ -12,6 +12,8 @@
 
 namespace pelorin {
 
+struct Lak3Package;
+
 // Define pass, row 4: with MPH_FILE_FLAG 1 or more, creates BASE_NAME (its
 // first BASE_NAME_LENGTH characters) + ".mph" as a raw binary file on an
 // internal unit, MPH_UNIT; otherwise MPH_FILE_FLAG := 0. A file that cannot
@@ -54,7 +56,7 @@ void apply_inogws_rule(SharedData& s);
 // Period input, row 30 (slots 39 and 38 on): the lake-stream links of the
 // matching routine set; lake and stream packages of different versions
 // write "*** USE NEW/OLD LAK AND SFR PACKAGE CONSISTENTLY" and stop the run.
-void link_lakes_and_streams(SharedData& s);
+void link_lakes_and_streams(SharedData& s, Lak3Package& lak3);
 
 // Period input, row 33 (salt chemistry, stress period 1): the concentrations
 // and mass budgets of every species and of every immobile species, whatever

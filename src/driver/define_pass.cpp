@@ -8,6 +8,7 @@
 #include "chemistry/chemistry_stubs.hpp"
 #include "driver/decisions.hpp"
 #include "driver/passes.hpp"
+#include "lakes/lak3/lak3.hpp"
 #include "lakes/lake_stubs.hpp"
 #include "landuse/ipt1.hpp"
 #include "landuse/landuse_stubs.hpp"
@@ -77,8 +78,8 @@ void define_pass(SharedData& s, Packages& pk, RunState& run) {
                      else SFR1_ALLOCATE(s);
                  }
     /* 39 LK3 */ if (on(39)) {
-                     if (s.LAK_VERSION_SWITCH == 1) LAK3_ALLOCATE(s);
-                     else LAK3_99_ALLOCATE(s);
+                     if (s.LAK_VERSION_SWITCH == 1) LAK3_ALLOCATE(s, pk.lak3);
+                     else LAK3_99_ALLOCATE(s, pk.lak3);
                  }
     /* 40 GAG */ if (on(40)) GAGE_ALLOCATE(s);
     /* 41 ET2 */ if (on(41)) GWF1ETS1ALP(s, pk.et2);

@@ -13,6 +13,7 @@
 #include "conduits/conduit_stubs.hpp"
 #include "driver/later_paths.hpp"
 #include "driver/step_phases.hpp"
+#include "lakes/lak3/lak3.hpp"
 #include "lakes/lake_stubs.hpp"
 #include "landuse/ipt1.hpp"
 #include "landuse/landuse_stubs.hpp"
@@ -67,13 +68,13 @@ void formulate(SharedData& s, Packages& pk) {
                      else DRN1_FORMULATE(s, pk.drn1);
                  }
     /*  9 RCH */ const bool mark_for_recharge = slot(8) && s.RECHARGE_OPTION == 3 && slot(39);
-                 if (mark_for_recharge) LAK3_FLAG_LAKE_CELLS(s, 0);
+                 if (mark_for_recharge) LAK3_FLAG_LAKE_CELLS(s, pk.lak3, 0);
     /* 10 RCH */ if (slot(8)) RSF4_FORMULATE(s, pk.rsf4);
-    /* 11 RCH */ if (mark_for_recharge) LAK3_FLAG_LAKE_CELLS(s, 1);
+    /* 11 RCH */ if (mark_for_recharge) LAK3_FLAG_LAKE_CELLS(s, pk.lak3, 1);
     /* 12 EVT */ const bool mark_for_et = slot(5) && s.ET_OPTION == 3 && slot(39);
-                 if (mark_for_et) LAK3_FLAG_LAKE_CELLS(s, 0);
+                 if (mark_for_et) LAK3_FLAG_LAKE_CELLS(s, pk.lak3, 0);
     /* 13 EVT */ if (slot(5)) EVT1_FORMULATE(s, pk.evt1, rate_array(s, pk, interception_rates ? RateArray::IPT_ET_RATE : RateArray::EVT_RATE));
-    /* 14 EVT */ if (mark_for_et) LAK3_FLAG_LAKE_CELLS(s, 1);
+    /* 14 EVT */ if (mark_for_et) LAK3_FLAG_LAKE_CELLS(s, pk.lak3, 1);
     /* 15 ET2 */ if (slot(41))
                      ET2_FORMULATE(s, pk.et2, rate_array(s, pk, interception_rates ? RateArray::IPT_ET_RATE : RateArray::ETS_RATE));
     /* 16 RIV */ if (slot(4)) RIV1_FORMULATE(s, pk.riv1);
@@ -200,7 +201,7 @@ void per_step_updates(SharedData& s, Packages& pk, RunState&) {
                      FHB1_ADVANCE(s, pk.fhb1);
                      if (s.FHB_EVENT_FLAG != 0) s.NEXT_EVENT_TIME = std::min(s.FHB_NEXT_TIME, s.NEXT_EVENT_TIME);
                  }
-    /*  8 LK3 */ if (slot(39)) LAK3_ADVANCE(s);
+    /*  8 LK3 */ if (slot(39)) LAK3_ADVANCE(s, pk.lak3);
     /*  9 CFP */ if (slot(45)) CFP1_ADVANCE_EXCHANGE(s, pk.cfp1, pk.CRCH_UNIT);
     /* 10 TMP */ if (slot(46)) {
                      TMP1_SAVE_STORAGE(s, pk.tmp1);

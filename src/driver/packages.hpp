@@ -23,6 +23,7 @@
 #include "overland/ifl1.hpp"
 #include "overland/olf1.hpp"
 #include "conduits/cfp1_data.hpp"
+#include "lakes/lak3/lak3.hpp"
 #include "landuse/ipt1.hpp"
 #include "observations/znb1.hpp"
 #include "solvers/de45.hpp"
@@ -69,6 +70,7 @@ struct Packages {
     ZoneBudgetPackage znb1;  // zone budgets, slot 44
     TransportPackage tra1;  // basic transport options and arrays, slot 17 (every transport run)
     Sfr2Package sfr2;   // streamflow routing, newer form, slot 38 (SFR_VERSION_SWITCH 1)
+    Lak3Package lak3;   // lakes of version 3, both forms, slot 39
     ConduitData cfp1;   // conduit flow process, slot 45
     // The driver's values that the conduit read returns and the later
     // conduit steps take: the output-control and recharge units and the

@@ -10,6 +10,7 @@
 #include "conduits/conduit_stubs.hpp"
 #include "driver/decisions.hpp"
 #include "driver/passes.hpp"
+#include "lakes/lak3/lak3.hpp"
 #include "lakes/lake_stubs.hpp"
 #include "landuse/ipt1.hpp"
 #include "observations/observation_stubs.hpp"
@@ -60,11 +61,11 @@ void read_period_input(SharedData& s, Packages& pk, RunState& run) {
                      else if (s.SFR_VERSION_SWITCH == 0) SFR1_READ_PERIOD(s);
                  }
     /* 28 LK3 */ if (on(39)) {
-                     if (s.LAK_VERSION_SWITCH == 1) LAK3_READ_PERIOD(s);
-                     else if (s.LAK_VERSION_SWITCH == 0) LAK3_99_READ_PERIOD(s);
+                     if (s.LAK_VERSION_SWITCH == 1) LAK3_READ_PERIOD(s, pk.lak3);
+                     else if (s.LAK_VERSION_SWITCH == 0) LAK3_99_READ_PERIOD(s, pk.lak3);
                  }
-    /* 29 LK3 */ if (on(39)) LAK3_PRINT_CONDUCTANCES(s);
-    /* 30     */ if (on(39) && on(38)) link_lakes_and_streams(s);
+    /* 29 LK3 */ if (on(39)) LAK3_PRINT_CONDUCTANCES(s, pk.lak3, pk.bcf4);
+    /* 30     */ if (on(39) && on(38)) link_lakes_and_streams(s, pk.lak3);
     /* 31 GAG */ if (on(40) && s.NUMGAGE >= 1 && s.KPER == 1) {
                      if (s.GAGE_VERSION_SWITCH == 1) GAGE_INIT_OUTPUT(s);
                      else if (s.GAGE_VERSION_SWITCH == 0) GAGE_A_INIT_OUTPUT(s);

@@ -16,6 +16,7 @@
 #include "driver/later_paths.hpp"
 #include "driver/passes.hpp"
 #include "driver/step_phases.hpp"
+#include "lakes/lak3/lak3.hpp"
 #include "lakes/lake_stubs.hpp"
 #include "landuse/ipt1.hpp"
 #include "landuse/landuse_stubs.hpp"
@@ -262,11 +263,11 @@ void budget_phase(SharedData& s, Packages& pk, RunState&) {
     auto slot = [&s](int k) { return on(s, k); };
     // Lake cells carry IBOUND -7 or 0 while a recharge or ET budget of the
     // highest active cell runs.
-    auto with_lake_cells_marked = [&s](int option, auto&& budget) {
+    auto with_lake_cells_marked = [&s, &pk](int option, auto&& budget) {
         const bool mark = on(s, 39) && option == 3;
-        if (mark) LAK3_FLAG_LAKE_CELLS(s, 0);
+        if (mark) LAK3_FLAG_LAKE_CELLS(s, pk.lak3, 0);
         budget();
-        if (mark) LAK3_FLAG_LAKE_CELLS(s, 1);
+        if (mark) LAK3_FLAG_LAKE_CELLS(s, pk.lak3, 1);
     };
     const bool interception_rates = s.INDINS != 0;
 

@@ -81,6 +81,9 @@ struct StreamLakeInterface {
     int UZ_REACH_DIM = 1;          // reaches of the profiles (NSTRM when active)
     int UZ_PROFILE_POINTS = 1;     // points per profile (21 when active)
     float THETA = 0.0f;            // time weight of the lake stages
+    // Third value of the stream package's period record: its budget lists
+    // the reaches only while this is 0 or less.
+    int STREAM_LISTING_FLAG = 0;
 
     // ------------------------------------------------------------ stream tables
     // Widths (values per reach or segment row) of the tables of the stream

@@ -248,9 +248,11 @@ TEST(SlotRules, NegativeLakeUnitSelectsTheNewerSetAndCancelsTheDatum) {
     bas.options = units_record({{39, -41}});
     bas.record7 = "    -999.0     100.0";
     BaseNameModel m(bas);
+    test::write_text(m.dir / "run.LK3", "         1         0\n       0.3         0       0.0\n");
     auto r = m.run();
-    // The lake package is not in this build: the run stops at its define
-    // step (the cancelled datum is checked in-process, test_bas5_static).
+    // The lake stages are not solved in this build: the run stops after the
+    // lake define step (the cancelled datum is checked in-process,
+    // test_bas5_static).
     EXPECT_EQ(r.exit_status, 1) << r.console;
     const auto lst = m.listing();
     EXPECT_TRUE(test::has_blocks_in_order(

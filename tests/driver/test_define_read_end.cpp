@@ -9,6 +9,7 @@
 #include "../basic/bas5_test_tools.hpp"
 #include "../basic/model_files.hpp"
 #include "driver/decisions.hpp"
+#include "lakes/lak3/lak3.hpp"
 #include "support/listing_check.hpp"
 #include "support/test_support.hpp"
 #include "utilities/stop.hpp"
@@ -276,24 +277,31 @@ TEST_F(Rules, SolverRowsOfTheGlobalSystem) {
 TEST_F(Rules, LakeAndStreamPackagesOfDifferentVersionsStop) {
     struct Case {
         int lak, sfr;
-        std::string line;
+        int status;   // -1: the link routine returns
+        std::vector<std::string> lines;
     };
     const std::string mixed = " *** USE NEW/OLD LAK AND SFR PACKAGE CONSISTENTLY";
+    // Matching versions run their link routine: with no lakes and no
+    // segments it lists two empty tables with their maxima of 0.
+    const std::vector<std::string> empty_links = {
+        "      LAKE     INFLOWING STREAM SEGMENT", "", " MAXIMUM NUMBER OF STREAMS INFLOWING TO A LAKE IS    0", "",
+        "      LAKE     OUTFLOWING STREAM SEGMENT", "", " MAXIMUM NUMBER OF STREAMS OUTFLOWING FROM A LAKE IS    0",
+        ""};
     const Case cases[] = {
-        {1, 0, mixed},
-        {0, 1, mixed},
-        // Matching versions call their link routine (not in this build).
-        {1, 1, " GWF1LAK3SFR2RPS IS NOT AVAILABLE IN THIS BUILD"},
-        {0, 0, " GWF1LAK3SFR1RPS IS NOT AVAILABLE IN THIS BUILD"},
+        {1, 0, 1, {mixed}},
+        {0, 1, 1, {mixed}},
+        {1, 1, -1, empty_links},
+        {0, 0, -1, empty_links},
     };
     for (const Case& c : cases) {
         test::InProcessRun own;
         own.open_listing();
         SharedData t;
+        Lak3Package lake;
         t.LAK_VERSION_SWITCH = c.lak;
         t.SFR_VERSION_SWITCH = c.sfr;
-        EXPECT_EQ(status_of([&] { link_lakes_and_streams(t); }), 1);
-        EXPECT_EQ(own.listing(), std::vector<std::string>{c.line});
+        EXPECT_EQ(status_of([&] { link_lakes_and_streams(t, lake); }), c.status);
+        EXPECT_EQ(own.listing(), c.lines);
     }
 }
 
