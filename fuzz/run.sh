@@ -26,13 +26,14 @@ declare -A seeds=(
   [name_file]="tests/models/*/*.nam examples/*.nam"
   [basic_model]="tests/models/*/*.bas tests/models/*/*.oc examples/*.bas examples/*.oc"
   [flow_package]="tests/models/*/*.bcf examples/*.bcf"
+  [gfd_package]="tests/models/*/*.gfd"
   [list_packages]="tests/models/*/*.wel tests/models/*/*.drn tests/models/*/*.drr tests/models/*/*.riv tests/models/*/*.ghb tests/models/*/*.chd"
   [overland_input]="tests/models/*/*.olf"
   [transport_input]="tests/models/*/*.btn"
   [interception_input]="tests/models/*/*.ipt"
   [conduit_input]="tests/models/*/*.cfp"
 )
-order=(word_parser list_read format array_readers name_file basic_model flow_package list_packages
+order=(word_parser list_read format array_readers name_file basic_model flow_package gfd_package list_packages
        overland_input transport_input interception_input conduit_input)
 [ $# -gt 0 ] && order=("$@")
 

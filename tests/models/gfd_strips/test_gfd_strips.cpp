@@ -169,6 +169,27 @@ TEST(GfdStrips, ConvertibleCellChangesCapacityAtItsTop) {
     }
 }
 
+// A barrier of T 1000 (width 1) between columns 5 and 6 halves that face
+// to 1000 x 1000 / 2000 = 500: Q = 10 / (9 / 1000 + 1 / 500) = 909.0909.
+// Code 4 acts as code 0: its faces are fixed and take the barrier once.
+TEST(GfdStrips, BarrierOnAFixedConductanceLayer) {
+    for (const char* code : {" 0", " 4"}) {
+        SCOPED_TRACE(code);
+        ProgramModelRun m(FIXTURE, {{"m1g.gfd", "\n 0\n", std::string("\n") + code + "\n"},
+                                    {"m1g.nam", "OC 12", "HFB 17 m1g.hfb\nOC 12"}});
+        write_text(m.path("m1g.hfb"),
+                   fixed_fields({"1", "0"}) + fixed_fields({"1"}) + fixed_fields({"1", "5", "1", "6", "1000.0"}));
+        const RunResult r = m.run("m1g.nam");
+        ASSERT_EQ(r.exit_status, 0) << r.console;
+        const auto lst = m.lines("m1g.lst");
+        expect_closed_budgets(lst);
+        EXPECT_NEAR(budget_tables(lst).back().terms[1].rate_in, 909.0909, 1e-2);
+        const auto h = final_heads(m, "m1g");
+        ASSERT_EQ(h.size(), 11u);
+        EXPECT_NEAR(h[4] - h[5], 909.0909 / 500.0, 1e-4);
+    }
+}
+
 // The Newton terms need arrays only the block-centred package has: the run
 // stops at the package's static input, naming the option.
 TEST(GfdStrips, NewtonOptionStopsTheRun) {
