@@ -110,6 +110,21 @@ void clear(View<float> buff, const SharedData& s) {
     for (int n = 1; n <= s.SUBSURFACE_NODE_COUNT; ++n) buff(n) = 0.0f;
 }
 
+// Calls f(n, c, k, two_capacities) for every active cell (IBOUND above 0),
+// layer by layer; two_capacities: the layer has a top (code 2 or 3).
+template <class F>
+void for_each_active_cell(SharedData& s, F&& f) {
+    const int nrc = s.cells_per_layer();
+    View<std::int32_t> ibound = s.IBOUND();
+    for (int k = 1; k <= s.NLAY; ++k) {
+        const bool two_capacities = has_top(code_of(s, k));
+        for (int c = 1; c <= nrc; ++c) {
+            const int n = (k - 1) * nrc + c;
+            if (ibound(n) > 0) f(n, c, k, two_capacities);
+        }
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- define and read
@@ -346,27 +361,22 @@ void GFD1_FORMULATE(SharedData& s, GfdPackage& p) {
     if (s.ISS == 0) {
         View<float> sp = s.STORAGE_PRIMARY(), ss = s.STORAGE_SECONDARY();
         const float r = static_cast<float>(1.0 / s.DELT);
-        for (int k = 1; k <= nl; ++k) {
-            const bool two_rates = has_top(code_of(s, k));
-            for (int c = 1; c <= nrc; ++c) {
-                const int n = (k - 1) * nrc + c;
-                if (ibound(n) <= 0) continue;
-                const double ho = hold.get(static_cast<std::size_t>(n));
-                if (!two_rates) {
-                    const float rate = sp(n) * r;
-                    hdiag(n) -= rate;
-                    rhs(n) = static_cast<float>(rhs(n) - rate * ho);
-                    continue;
-                }
-                const std::size_t e = slab_cell(s, slabs.top_of(k), c);
-                const float t = top(e);
-                const float s1 = sp(n) * r, s2 = ss(e) * r;
-                const float old_rate = ho > t ? s1 : s2;
-                const float new_rate = static_cast<float>(hnew.get(static_cast<std::size_t>(n))) > t ? s1 : s2;
-                hdiag(n) -= new_rate;
-                rhs(n) = static_cast<float>(rhs(n) - old_rate * (ho - t) - new_rate * t);
+        for_each_active_cell(s, [&](int n, int c, int k, bool two_rates) {
+            const double ho = hold.get(static_cast<std::size_t>(n));
+            if (!two_rates) {
+                const float rate = sp(n) * r;
+                hdiag(n) -= rate;
+                rhs(n) = static_cast<float>(rhs(n) - rate * ho);
+                return;
             }
-        }
+            const std::size_t e = slab_cell(s, slabs.top_of(k), c);
+            const float t = top(e);
+            const float s1 = sp(n) * r, s2 = ss(e) * r;
+            const float old_rate = ho > t ? s1 : s2;
+            const float new_rate = static_cast<float>(hnew.get(static_cast<std::size_t>(n))) > t ? s1 : s2;
+            hdiag(n) -= new_rate;
+            rhs(n) = static_cast<float>(rhs(n) - old_rate * (ho - t) - new_rate * t);
+        });
     }
 
     // Below its top a cell of code 2 or 3 takes the flow from the cell
@@ -400,34 +410,27 @@ void GFD1_BUDGET(SharedData& s, GfdPackage& p) {
     const bool save = s.ICBCFL != 0 && p.GFD1_BUDGET_UNIT > 0;
     float storage_in = 0.0f, storage_out = 0.0f;
     if (s.ISS == 0) {
-        const int nl = s.NLAY, nrc = s.cells_per_layer();
         const Slabs slabs(s);
-        View<std::int32_t> ibound = s.IBOUND();
         View<float> buff = s.BUFF(), sp = s.STORAGE_PRIMARY(), ss = s.STORAGE_SECONDARY(), top = s.TOP();
         DoubleView hnew = s.HNEW(), hold = s.HOLD();
         if (save) clear(buff, s);
-        for (int k = 1; k <= nl; ++k) {
-            const bool two_rates = has_top(code_of(s, k));
-            for (int c = 1; c <= nrc; ++c) {
-                const int n = (k - 1) * nrc + c;
-                if (ibound(n) <= 0) continue;
-                const double ho = hold.get(static_cast<std::size_t>(n));
-                const float h = static_cast<float>(hnew.get(static_cast<std::size_t>(n)));
-                float v = 0.0f;
-                if (two_rates) {
-                    const std::size_t e = slab_cell(s, slabs.top_of(k), c);
-                    const float t = top(e);
-                    const float old_cap = ho > t ? sp(n) : ss(e);
-                    const float new_cap = h > t ? sp(n) : ss(e);
-                    v = static_cast<float>(old_cap * (ho - t) + new_cap * t - new_cap * h);
-                } else {
-                    v = static_cast<float>(sp(n) * ho - sp(n) * h);
-                }
-                if (save) buff(n) = static_cast<float>(v / s.DELT);
-                if (v < 0.0f) storage_out -= v;
-                else storage_in += v;
+        for_each_active_cell(s, [&](int n, int c, int k, bool two_capacities) {
+            const double ho = hold.get(static_cast<std::size_t>(n));
+            const float h = static_cast<float>(hnew.get(static_cast<std::size_t>(n)));
+            float v = 0.0f;
+            if (two_capacities) {
+                const std::size_t e = slab_cell(s, slabs.top_of(k), c);
+                const float t = top(e);
+                const float old_cap = ho > t ? sp(n) : ss(e);
+                const float new_cap = h > t ? sp(n) : ss(e);
+                v = static_cast<float>(old_cap * (ho - t) + new_cap * t - new_cap * h);
+            } else {
+                v = static_cast<float>(sp(n) * ho - sp(n) * h);
             }
-        }
+            if (save) buff(n) = static_cast<float>(v / s.DELT);
+            if (v < 0.0f) storage_out -= v;
+            else storage_in += v;
+        });
         if (save) {
             UBUDSV(s, s.KSTP, s.KPER, STORAGE_LABEL, p.GFD1_BUDGET_UNIT, all_cells(buff, s), s.NCOL, s.NROW, s.NLAY,
                    s.LIST_UNIT, s.PERTIM, s.TOTIM);

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,22 @@ void expect_same_heads(std::vector<float>& reference, const std::vector<float>& 
     for (std::size_t c = 0; c < heads.size(); ++c) EXPECT_NEAR(heads[c], reference[c], 2e-6) << "column " << c + 1;
 }
 
+// Runs the model with each solver, the cell solver first; checks the exit
+// status and the agreement of the heads, then calls check(run, heads).
+void for_each_solver(const std::string& model,
+                     const std::function<void(const ProgramModelRun&, const std::vector<float>&)>& check) {
+    std::vector<float> reference;
+    for (const Solver& solver : solvers()) {
+        SCOPED_TRACE(solver.name);
+        ProgramModelRun m(FIXTURE, with_solver(model, solver));
+        const RunResult r = m.run(model + ".nam");
+        ASSERT_EQ(r.exit_status, 0) << r.console;
+        const auto h = final_heads(m, model);
+        expect_same_heads(reference, h);
+        check(m, h);
+    }
+}
+
 void expect_closed_budgets(const std::vector<std::string>& lst) {
     const auto tables = budget_tables(lst);
     ASSERT_FALSE(tables.empty());
@@ -66,14 +83,7 @@ void expect_closed_budgets(const std::vector<std::string>& lst) {
 }
 
 TEST(GfdStrips, ConfinedStripHeadsBudgetAndRecords) {
-    std::vector<float> reference;
-    for (const Solver& solver : solvers()) {
-        SCOPED_TRACE(solver.name);
-        ProgramModelRun m(FIXTURE, with_solver("m1g", solver));
-        const RunResult r = m.run("m1g.nam");
-        ASSERT_EQ(r.exit_status, 0) << r.console;
-        const auto h = final_heads(m, "m1g");
-        expect_same_heads(reference, h);
+    for_each_solver("m1g", [&](const ProgramModelRun& m, const std::vector<float>& h) {
         ASSERT_EQ(h.size(), 11u);
         for (int j = 1; j <= 11; ++j) EXPECT_NEAR(h[j - 1], 101.0 - j, 1e-5) << "column " << j;
         const auto lst = m.lines("m1g.lst");
@@ -92,36 +102,22 @@ TEST(GfdStrips, ConfinedStripHeadsBudgetAndRecords) {
         EXPECT_EQ(records[1].values[10], 0.0f);
         EXPECT_NEAR(records[0].values[0], 1000.0f, 1e-2f);
         EXPECT_NEAR(records[0].values[10], -1000.0f, 1e-2f);
-    }
+    });
 }
 
 TEST(GfdStrips, DupuitStripFollowsTheParabola) {
-    std::vector<float> reference;
-    for (const Solver& solver : solvers()) {
-        SCOPED_TRACE(solver.name);
-        ProgramModelRun m(FIXTURE, with_solver("m2g", solver));
-        const RunResult r = m.run("m2g.nam");
-        ASSERT_EQ(r.exit_status, 0) << r.console;
-        const auto h = final_heads(m, "m2g");
-        expect_same_heads(reference, h);
+    for_each_solver("m2g", [&](const ProgramModelRun& m, const std::vector<float>& h) {
         ASSERT_EQ(h.size(), 11u);
         for (int j = 1; j <= 11; ++j) EXPECT_NEAR(h[j - 1], std::sqrt(400.0 - 30.0 * (j - 1)), 1e-5) << "column " << j;
         expect_closed_budgets(m.lines("m2g.lst"));
         const auto records = read_cell_by_cell(m.path("m2g.cbb"), false, true);
         ASSERT_EQ(records.size(), 2u);
         for (int j = 1; j <= 10; ++j) EXPECT_NEAR(records[1].values[j - 1], 150.0f, 1e-3f) << "face " << j;
-    }
+    });
 }
 
 TEST(GfdStrips, TransientDiffusionFillsTheStorageFromTheFixedHead) {
-    std::vector<float> reference;
-    for (const Solver& solver : solvers()) {
-        SCOPED_TRACE(solver.name);
-        ProgramModelRun m(FIXTURE, with_solver("m4g", solver));
-        const RunResult r = m.run("m4g.nam");
-        ASSERT_EQ(r.exit_status, 0) << r.console;
-        const auto h = final_heads(m, "m4g");
-        expect_same_heads(reference, h);
+    for_each_solver("m4g", [&](const ProgramModelRun& m, const std::vector<float>& h) {
         ASSERT_EQ(h.size(), 200u);
         for (int x = 50; x <= 400; x += 10) {
             EXPECT_NEAR(h[static_cast<std::size_t>(x / 10)], std::erfc(x / (2.0 * std::sqrt(100.0 * 1.0 / 1e-3))), 0.005)
@@ -145,19 +141,12 @@ TEST(GfdStrips, TransientDiffusionFillsTheStorageFromTheFixedHead) {
         EXPECT_EQ(records[2].label, "FLOW RIGHT FACE ");
         EXPECT_EQ(records[0].values[0], 0.0f);
         EXPECT_LT(records[0].values[1], 0.0f);
-    }
+    });
 }
 
 TEST(GfdStrips, ConvertibleCellChangesCapacityAtItsTop) {
     const double h = 50.1 / 11.0;
-    std::vector<float> reference;
-    for (const Solver& solver : solvers()) {
-        SCOPED_TRACE(solver.name);
-        ProgramModelRun m(FIXTURE, with_solver("m5vg", solver));
-        const RunResult r = m.run("m5vg.nam");
-        ASSERT_EQ(r.exit_status, 0) << r.console;
-        const auto heads = final_heads(m, "m5vg");
-        expect_same_heads(reference, heads);
+    for_each_solver("m5vg", [&](const ProgramModelRun& m, const std::vector<float>& heads) {
         ASSERT_EQ(heads.size(), 2u);
         EXPECT_NEAR(heads[1], h, 1e-5);
         const auto lst = m.lines("m5vg.lst");
@@ -166,7 +155,7 @@ TEST(GfdStrips, ConvertibleCellChangesCapacityAtItsTop) {
         EXPECT_NEAR(t.terms[0].rate_in, h, 1e-4);   // 0.1 (6 - 5) + 10 (5 - h)
         EXPECT_NEAR(t.terms[0].cumulative_in, h, 1e-4);
         EXPECT_NEAR(t.terms[1].rate_out, h, 1e-4);
-    }
+    });
 }
 
 // A barrier of T 1000 (width 1) between columns 5 and 6 halves that face
