@@ -30,6 +30,7 @@ declare -A seeds=(
   [name_file]="tests/models/*/*.nam examples/*.nam"
   [basic_model]="tests/models/*/*.bas tests/models/*/*.oc examples/*.bas examples/*.oc"
   [flow_package]="tests/models/*/*.bcf examples/*.bcf"
+  [gfd_package]="tests/models/*/*.gfd"
   [list_packages]="tests/models/*/*.wel tests/models/*/*.drn tests/models/*/*.drr tests/models/*/*.riv tests/models/*/*.ghb tests/models/*/*.chd"
   [overland_input]="tests/models/*/*.olf"
   [transport_input]="tests/models/*/*.btn"
@@ -38,8 +39,10 @@ declare -A seeds=(
   [multinode_wells]="tests/models/*/*.wl5"
   [lake_input]="tests/models/*/*.lk3"
 )
+)
 order=(word_parser list_read format array_readers name_file basic_model flow_package list_packages
-       overland_input transport_input interception_input conduit_input multinode_wells lake_input)
+       overland_input transport_input interception_input conduit_input multinode_wells lake_input
+       gfd_package)
 [ $# -gt 0 ] && order=("$@")
 
 collect_seeds() {

@@ -12,11 +12,6 @@ void TLK1_ADVANCE(SharedData& s) { stop_not_available(s, "TLK1_ADVANCE"); }
 void TLK1_FORMULATE(SharedData& s) { stop_not_available(s, "TLK1_FORMULATE"); }
 void TLK1_BUDGET(SharedData& s) { stop_not_available(s, "TLK1_BUDGET"); }
 
-void GFD1_ALLOCATE(SharedData& s) { stop_not_available(s, "GFD1 -- GENERAL FINITE-DIFFERENCE FLOW PACKAGE"); }
-void GFD1_READ_STATIC(SharedData& s) { stop_not_available(s, "GFD1_READ_STATIC"); }
-void GFD1_FORMULATE(SharedData& s) { stop_not_available(s, "GFD1_FORMULATE"); }
-void GFD1_BUDGET(SharedData& s) { stop_not_available(s, "GFD1_BUDGET"); }
-
 void SUB1_DEFINE(SharedData& s, int, int, int) { stop_not_available(s, "SUB1 -- SUBSIDENCE PACKAGE"); }
 void SUB1_READ_STATIC(SharedData& s) { stop_not_available(s, "SUB1_READ_STATIC"); }
 void SUB1_READ_PERIOD(SharedData& s, int, int) { stop_not_available(s, "SUB1_READ_PERIOD"); }

@@ -1,7 +1,6 @@
 #pragma once
-// Aquifer packages not built yet: transient leakage (TLK1), general
-// finite-difference flow (GFD1), subsidence (SUB1) and interbed storage
-// (IBS1). The define step of each stops the run with the line that the
+// Aquifer packages not built yet: transient leakage (TLK1), subsidence
+// (SUB1) and interbed storage (IBS1). The define step of each stops the run with the line that the
 // package is not available in this build; the other steps are never reached.
 // Each package replaces its entries here when it is built.
 #include "basic/shared_data.hpp"
@@ -14,11 +13,6 @@ void TLK1_SAVE_RESTART(SharedData& s);
 void TLK1_ADVANCE(SharedData& s);
 void TLK1_FORMULATE(SharedData& s);
 void TLK1_BUDGET(SharedData& s);
-
-void GFD1_ALLOCATE(SharedData& s);
-void GFD1_READ_STATIC(SharedData& s);
-void GFD1_FORMULATE(SharedData& s);
-void GFD1_BUDGET(SharedData& s);
 
 // iss_copy, one, zero: the three scalars the driver sets just before the
 // call (a copy of ISS, 1 and 0).

@@ -2,6 +2,8 @@
 // defined steady-state never reserved: such a period stops the run.
 #include "aquifer/bcf4.hpp"
 
+#include <string>
+
 #include "utilities/fortran_io.hpp"
 #include "utilities/stop.hpp"
 
@@ -9,11 +11,13 @@ namespace pelorin {
 
 void BCF4_CHECK_PERIOD_TRANSIENT(const SharedData& s) {
     if (s.ISS != 0 || s.FLOW_DEFINED_STEADY == 0) return;
+    // The flow package that is on: block-centred, or general finite-difference.
+    const std::string name = s.iunit(29) >= 1 ? "GFD" : "BCF";
     fio::check_write(fio::write(s.LIST_UNIT,
-                                "(1X,/1X,'TRANSIENT STRESS PERIOD',I6,' IS NOT ALLOWED: THE BCF PACKAGE WAS DEFINED',"
+                                "(1X,/1X,'TRANSIENT STRESS PERIOD',I6,' IS NOT ALLOWED: THE ',A,' PACKAGE WAS DEFINED',"
                                 "' STEADY-STATE (ISS NONZERO)',/1X,'AND HAS NO STORAGE ARRAYS.  SET ISS TO 0 IN',"
-                                "' THE BCF PACKAGE.  STOPPING!')",
-                                s.KPER));
+                                "' THE ',A,' PACKAGE.  STOPPING!')",
+                                s.KPER, name, name));
     stop_run(EXIT_INPUT_ERROR, "transient period after a steady flow-package definition");
 }
 

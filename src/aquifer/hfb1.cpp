@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "aquifer/bcf4.hpp"
+#include "aquifer/gfd1.hpp"
 #include "boundaries/list_package.hpp"
 #include "utilities/fortran_io.hpp"
 #include "utilities/stop.hpp"
@@ -112,7 +113,9 @@ bool variably_saturated_convertible(const SharedData& s, int k) {
 // Layers whose conductances the flow package recomputes from the heads at
 // every iteration, and which therefore take their barriers then. Type 4
 // layers are recomputed like type 3 ones, so their barriers act there too.
+// The general finite-difference package recomputes codes 1 and 3 only.
 bool applied_every_iteration(const SharedData& s, int k) {
+    if (gfd1_is_flow_package(s)) return bcf4_type_in(s.LAYCON[k - 1], {1, 3});
     return s.LAYAVG[k - 1] != 40 && bcf4_type_in(s.LAYCON[k - 1], {1, 3, 4});
 }
 

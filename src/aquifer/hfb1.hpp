@@ -16,10 +16,9 @@
 // barrier) live in X. The barriers of layer 1 come first, then those of
 // layer 2 and so on; HFB1_LAYER_COUNT says how many each layer has.
 //
-// Cell tops and bottoms are found through the slab numbering of the
-// block-centred flow package; the general finite-difference flow package,
-// whose layers all have averaging code 0, will hand its own slabs here when
-// it is built.
+// Cell tops and bottoms are found through the slab functions of the flow
+// package that is on (block-centred or general finite-difference; the
+// latter's layers all have averaging code 0).
 #include <vector>
 
 #include "basic/shared_data.hpp"

@@ -30,6 +30,7 @@ void define_pass(SharedData& s, Packages& pk, RunState& run) {
     /*  1 BAS */ BAS5_ALLOCATE(s);
     /*  2 ATO */ if (on(22)) ATO4_ALLOCATE(s);
     /*  3 BCF */ if (on(1)) BCF4_DEFINE(s, pk.bcf4);
+    /*    GFD */ if (on(29)) GFD1_ALLOCATE(s, pk.gfd1);
     /*  4 mph */ open_time_marker_file(s);
     /*  5 BTN */ if (s.RUN_MODE != 0) {
                      TRA1_ALLOCATE(s, pk.tra1);
@@ -65,7 +66,6 @@ void define_pass(SharedData& s, Packages& pk, RunState& run) {
     /* 27 LMG */ if (on(34)) SAMG_ALLOCATE(s, pk.samg);
     /* 28 PG5 */ if (on(35)) PCG5_ALLOCATE(s, pk.pcg5, pk.bcf4.IWDFLG);
     /* 29     */ if (s.NDENS >= 1) TRA1_DENSITY_ALLOCATE(s, pk.tra1);
-    /* 30 GFD */ if (on(29)) GFD1_ALLOCATE(s);
     /* 31 RES */ if (on(36)) RES1_ALLOCATE(s, pk.res1);
     /* 32     */ if (s.IBACKTR == 1) UTIL_NR_BACKTRACK_ALLOCATE(s);
     /* 33     */ reset_stream_interface_defaults(s);

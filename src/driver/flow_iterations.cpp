@@ -50,7 +50,7 @@ void formulate(SharedData& s, Packages& pk) {
     /*  1 FWL */ if (slot(21)) FWL4_SPREAD_TO_GRID(s);
     /*  2 BCF */ if (slot(1)) BCF4_FORMULATE(s, pk.bcf4);
     /*  3 TMP */ if (slot(46)) TMP1_FORMULATE_STORAGE_CHANGE(s, pk.tmp1);
-    /*  4 GFD */ if (slot(29)) GFD1_FORMULATE(s);
+    /*  4 GFD */ if (slot(29)) GFD1_FORMULATE(s, pk.gfd1);
     /*  5 HFB */ if (slot(16)) {
                      // Overland barriers close faces of the overland grid (only
                      // with overland flow on, which the barrier input checks).

@@ -4,6 +4,7 @@
 // data. A package that is not built yet has no member here; its stub entry
 // points take the shared data alone (see the *_stubs.hpp of its subsystem).
 #include "aquifer/bcf4.hpp"
+#include "aquifer/gfd1.hpp"
 #include "aquifer/hfb1.hpp"
 #include "aquifer/tmp1.hpp"
 #include "boundaries/chd1.hpp"
@@ -40,6 +41,7 @@ namespace pelorin {
 
 struct Packages {
     Bcf4Package bcf4;   // block-centred flow, slot 1
+    GfdPackage gfd1;    // general finite-difference flow, slot 29 (in the block-centred package's place)
     HfbPackage hfb1;    // horizontal flow barriers, slot 16
     TmpPackage tmp1;    // time-varying material properties, slot 46
     WellPackage wel1;   // wells, slot 2

@@ -39,6 +39,7 @@ void read_pass(SharedData& s, Packages& pk, RunState&) {
                  s.NCHD_TOTAL = 0;
                  BAS5_READ_STATIC(s);
     /*  2 BCF */ if (on(1)) BCF4_READ_STATIC(s, pk.bcf4);
+    /*    GFD */ if (on(29)) GFD1_READ_STATIC(s, pk.gfd1, pk.bcf4.CURVILINEAR_GRID_FLAG);
     /*  3 OLF */ s.OLF_CONSTANT_HEAD_COUNT = 0;
                  if (on(25)) OLF1_READ_STATIC(s, pk.olf1);
     /*  4 CHF */ s.NCHD_CHF = 0;
@@ -62,7 +63,6 @@ void read_pass(SharedData& s, Packages& pk, RunState&) {
     /* 17     */ if (on(13) || on(34) || on(35)) UTIL_NR_BUILD_STRUCTURE(s);
     /* 18 PG5 */ if (on(35)) PCG5_SETUP(s, pk.pcg5);
     /* 19     */ apply_inogws_rule(s);
-    /* 20 GFD */ if (on(29)) GFD1_READ_STATIC(s);
     /* 21 HFB */ if (on(16)) HFB1_READ_STATIC(s, pk.hfb1);
     /* 22 IBS */ if (on(19)) IBS1_READ_STATIC(s);
     /* 23 FHB */ if (on(30)) FHB1_READ_STATIC(s, pk.fhb1);

@@ -284,7 +284,7 @@ void budget_phase(SharedData& s, Packages& pk, RunState&) {
     /*  4 BCF */ if (s.INOGWS == 0 && slot(1)) BCF4_BUDGET(s, pk.bcf4);
     /*  5     */ if (s.IDECOUP == 1) SWCPL_COPY_REAL(s);
     /*  6 CHF */ if (slot(26)) CHF1_BUDGET(s);
-    /*  7 GFD */ if (slot(29)) GFD1_BUDGET(s);
+    /*  7 GFD */ if (slot(29)) GFD1_BUDGET(s, pk.gfd1);
     /*  8 FWL */ if (slot(21)) FWL4_BUDGET(s);
     /*  9 WL5 */ if (slot(37)) WL5_BUDGET(s, pk.wl5);
     /* 10 WEL */ if (slot(2)) WEL1_BUDGET(s, pk.wel1);
