@@ -22,6 +22,7 @@
 #include "newton/global_system.hpp"
 #include "observations/observation_stubs.hpp"
 #include "observations/znb1.hpp"
+#include "overland/olf1_budget.hpp"
 #include "overland/olf1_head_floor.hpp"
 #include "overland/overland_stubs.hpp"
 #include "overland/surface_depth_factors.hpp"
@@ -314,7 +315,7 @@ void budget_phase(SharedData& s, Packages& pk, RunState&) {
                      else if (s.LAK_VERSION_SWITCH == 0) LAK3_99_BUDGET(s);
                  }
     /* 24 FHB */ if (slot(30)) FHB1_BUDGET(s, pk.fhb1);
-    /* 25 OLF */ if (s.OLF_NODE_COUNT >= 1) OLF1_BUDGET(s);
+    /* 25 OLF */ if (s.OLF_NODE_COUNT >= 1) OLF1_BUDGET(s, pk.olf1, pk.ifl1, pk.rsf4);
     /* 26 IPT */ if (s.INDINS >= 1)
                      IPT1_BUDGET_INTERCEPTION(s, pk.ipt1, rate_array(s, pk, potential_et_array(s)), pk.rsf4);
     /* 27 AET */ if (s.INDETR >= 1) AET1BD(s, pk.ipt1);
