@@ -281,7 +281,13 @@ void budget_phase(SharedData& s, Packages& pk, RunState&) {
     /*  1 ZNB */ if (slot(44)) ZNB1_RESET_ACCUMULATORS(s);
     /*  2 TLK */ if (slot(6)) TLK1_BUDGET(s);
     /*  3     */ if (s.NDENS >= 1) print_head_change_table(s);
-    /*  4 BCF */ if (s.INOGWS == 0 && slot(1)) BCF4_BUDGET(s, pk.bcf4);
+    /*  4 BCF */ if (s.INOGWS == 0 && slot(1)) {
+                     if (s.OLF_NODE_COUNT >= 1 && !pk.bcf4.surface_link_flow)
+                         pk.bcf4.surface_link_flow = [&s, &pk](int cell) {
+                             return olf1_link_flow_into_cell(s, pk.olf1, pk.ifl1, cell);
+                         };
+                     BCF4_BUDGET(s, pk.bcf4);
+                 }
     /*  5     */ if (s.IDECOUP == 1) SWCPL_COPY_REAL(s);
     /*  6 CHF */ if (slot(26)) CHF1_BUDGET(s);
     /*  7 GFD */ if (slot(29)) GFD1_BUDGET(s);

@@ -460,6 +460,15 @@ void OLF1_CONSTANT_HEAD_BUDGET(SharedData& s, OverlandPackage& p, InfiltrationPa
     BUDGET_ADD_TERM(s, CONSTANT_HEAD_LABEL, sums.in, sums.out);
 }
 
+double olf1_link_flow_into_cell(SharedData& s, OverlandPackage& p, InfiltrationPackage& infiltration, int cell) {
+    const int per_layer = s.NCOL * s.NROW;
+    const int k = (cell - 1) % per_layer + 1;
+    if (s.OLF_NODE_COUNT < 1 || olf1_uppermost_cell(s, k) != cell) return 0.0;
+    const Grid r(s, p);
+    if (infiltration_entry_of(r, infiltration, k) != 0 || !exchanges(r, k, cell)) return 0.0;
+    return leakance_flow(r, k, cell);
+}
+
 void OLF1_SPECIAL_BOUNDARY_BUDGET(SharedData& s, OverlandPackage& p, int save_mode) {
     if (p.OLF_MAX_SPECIAL_BOUNDARIES <= 0) return;
     const Grid r(s, p);

@@ -57,4 +57,10 @@ void OLF1_CONSTANT_HEAD_BUDGET(SharedData& s, OverlandPackage& p, InfiltrationPa
 // "SPECIAL BOUNDARY" (made whenever the package reserves boundaries).
 void OLF1_SPECIAL_BOUNDARY_BUDGET(SharedData& s, OverlandPackage& p, int save_mode);
 
+// The leakance flow from the overland node above into subsurface cell
+// `cell`, positive into the cell: the exchange of OLF1_FLOW_BUDGET where the
+// cell is the uppermost of its column with IBOUND not 0 and the node
+// exchanges with it by leakance; 0 otherwise.
+double olf1_link_flow_into_cell(SharedData& s, OverlandPackage& p, InfiltrationPackage& infiltration, int cell);
+
 }  // namespace pelorin

@@ -330,6 +330,67 @@ TEST_F(OverlandBudget, ListedRates) {
     }
 }
 
+// The records of one transient step on 2 x 1 nodes (node 1 active, node 2
+// fixed, both 0.5 over cells at 0.1 with leakance 1, node 1 risen by 0.1),
+// full (ICBCFL 1) and compact (ICBCFL 2), raw and framed: storage V / DELT
+// = 10, constant head 0.4 at node 2, no face flow (equal heads), exchange
+// 0.4 at both, zero sources and boundaries. One row: no front-face record.
+TEST_F(OverlandBudget, RecordsByteForByte) {
+    for (const bool framed : {false, true})
+        for (const int icbcfl : {1, 2}) {
+            SCOPED_TRACE(std::string(framed ? "framed" : "raw") + " ICBCFL " + std::to_string(icbcfl));
+            define({}, 2, 1, 1, 2);
+            for (int k = 1; k <= 2; ++k) plane(OLF_PLANE_BED_CONDUCTANCE, k) = 1.0;
+            build();
+            ASSERT_TRUE(fio::open(40, "olf.cbc", framed ? fio::Form::Framed : fio::Form::Stream, fio::Status::Replace));
+            p.ICHCOL = 40;
+            s_.ICBCFL = icbcfl;
+            s_.ISS = 0;
+            s_.KSTP = 2;
+            s_.KPER = 1;
+            s_.DELT = 1.0;
+            s_.PERTIM = 2.0;
+            s_.TOTIM = 2.0;
+            s_.LIST_UNIT = 6;
+            lists(1, 0, 0.0f);
+            activity(2) = -1;
+            for (int k = 1; k <= 2; ++k) {
+                head(k) = 0.1;
+                head(g(k)) = 0.5;
+            }
+            old_head(g(1)) = 0.4;
+            old_head(g(2)) = 0.5;
+            formulate();
+            budget();
+            fio::close(40);
+            const Bytes times = Bytes().r4(1.0f).r4(2.0f).r4(2.0f);
+            auto full = [](const std::string& label, float a, float b) {
+                return std::vector<Bytes>{Bytes().i4(2).i4(1).r4(2.0f).r4(2.0f).text(label).i4(2).i4(1).i4(1),
+                                          Bytes().r4(a).r4(b)};
+            };
+            auto compact = [&](const std::string& label, float a, float b) {
+                return std::vector<Bytes>{Bytes().i4(2).i4(1).text(label).i4(2).i4(1).i4(-1),
+                                          Bytes().i4(1).append(times), Bytes().r4(a).r4(b)};
+            };
+            std::vector<std::vector<Bytes>> records;
+            if (icbcfl == 1) {
+                records = {full("     STORAGE OLF", 10.0f, 0.0f), full("CONSTANT HEADOLF", 0.0f, 0.4f),
+                           full("FLOW RIGHT OLF N", 0.0f, 0.0f), full("FLOW OLF TO G-W ", 0.4f, 0.4f)};
+            } else {
+                records = {compact("     STORAGE OLF", 10.0f, 0.0f),
+                           {Bytes().i4(2).i4(1).text("CONSTANT HEADOLF").i4(2).i4(1).i4(-1), Bytes().i4(2).append(times),
+                            Bytes().i4(1), Bytes().i4(2).r4(0.4f)},
+                           compact("FLOW RIGHT OLF N", 0.0f, 0.0f), compact("FLOW OLF TO G-W ", 0.4f, 0.4f)};
+            }
+            records.push_back(full("SOURCE-SINKS OLF", 0.0f, 0.0f));
+            records.push_back(full("SPECIAL BOUNDARY", 0.0f, 0.0f));
+            Bytes expected;
+            for (const auto& record : records)
+                for (const Bytes& r : record) expected.append(framed ? r.framed() : r);
+            EXPECT_EQ(read_bytes(dir_ / "olf.cbc"), expected.bytes());
+        }
+}
+
 TEST_F(OverlandBudget, FailedListingWriteStops) {
     define({}, 1, 1, 1, 2);
     build();
