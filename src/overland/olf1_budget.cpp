@@ -36,7 +36,6 @@ constexpr double MIN_DEPTH = 1.0e-10;
 constexpr double MIN_DEPTH_B = 1.000000013351432e-10;
 constexpr double MIN_SATURATION = 9.999999682655225e-21;
 constexpr float SINK_SCALE = 0.001f;
-constexpr float INFILTRATION_SCALE = 1.0e-4f;
 constexpr float EVAPORATION_FLOOR = 0.001f;
 constexpr double RECHARGE_TIE = 10000.0;
 constexpr int RECHARGE_SLOT = 8, CHANNEL_SLOT = 26, INFILTRATION_SLOT = 27;
@@ -153,24 +152,6 @@ void face_flows(const Grid& r, int direction, int save_mode, int output_flag) {
 
 // ---------------------------------------------------------------- exchange with groundwater
 
-// The analytic-infiltration outflow of node k (entry e), positive out of
-// the surface.
-double infiltration_outflow(const Grid& r, InfiltrationPackage& ifl, int k, int e) {
-    SharedData& s = r.s;
-    const InfiltrationList& list = ifl.overland;
-    const int g = r.ng + k;
-    const float z = static_cast<float>(r.z(k));
-    const double hk = r.head(g);
-    const float t = static_cast<float>(s.TOTIM - static_cast<double>(list.PONDING_TIME(s)(at(e))));
-    const InfiltrationEntry values = infiltration_entry(s, ifl, list, e);
-    const float rate = IFL1_INFILTRATION_RATE(values, t, list.PONDING_FLAG(s)(at(e)),
-                                              std::max(0.0, hk - static_cast<double>(z)), ifl.MITERP, ifl.IKOSTI,
-                                              r.delr(at(k)), r.delc(at(k)), g, s.LIST_UNIT);
-    double q = 0.0;
-    UTIL_DEPTH_CONVEYANCE_FACTOR(z, hk, q, INFILTRATION_SCALE, rate);
-    return q;
-}
-
 // The infiltration entry of node k, 0 when it has none (or the package is off).
 int infiltration_entry_of(const Grid& r, InfiltrationPackage& ifl, int k) {
     if (r.s.iunit(INFILTRATION_SLOT) < 1) return 0;
@@ -226,7 +207,7 @@ void exchange_flows(const Grid& r, InfiltrationPackage& ifl, int save_mode, int 
         if (e != 0) {
             // Infiltration at a node whose row takes it; its water leaves the model.
             if (r.activity(k) == 0) continue;
-            const double q = infiltration_outflow(r, ifl, k, e);
+            const double q = olf1_infiltration_outflow(s, ifl, k, e, r.head(g));
             r.buff(at(k)) = static_cast<float>(q);
             infiltrated += q;
             continue;
@@ -435,7 +416,7 @@ void OLF1_CONSTANT_HEAD_BUDGET(SharedData& s, OverlandPackage& p, InfiltrationPa
             const int e = infiltration_entry_of(r, infiltration, k);
             if (e != 0) {
                 // The fixed node supplies what infiltrates beneath it.
-                infiltrated = infiltration_outflow(r, infiltration, k, e);
+                infiltrated = olf1_infiltration_outflow(s, infiltration, k, e, r.head(g));
                 sums.add(infiltrated);
                 total += infiltrated;
             } else {

@@ -142,15 +142,7 @@ void infiltration_terms(const Rows& r, InfiltrationPackage& ifl, int k, int e) {
     std::int32_t& flag = list.PONDING_FLAG(s)(at(e));
     float& ponded_at = list.PONDING_TIME(s)(at(e));
     IFL1_PONDING_TIME(flag, ponded_at, s.DELT, std::max(0.0, h1 - static_cast<double>(z)), s.TOTIM);
-    const float t = static_cast<float>(s.TOTIM - static_cast<double>(ponded_at));
-    const InfiltrationEntry values = infiltration_entry(s, ifl, list, e);
-    auto outflow = [&](double head) {
-        const float rate = IFL1_INFILTRATION_RATE(values, t, flag, std::max(0.0, head - static_cast<double>(z)),
-                                                  ifl.MITERP, ifl.IKOSTI, r.delr(at(k)), r.delc(at(k)), g, s.LIST_UNIT);
-        double q = 0.0;
-        UTIL_DEPTH_CONVEYANCE_FACTOR(z, head, q, INFILTRATION_SCALE, rate);
-        return q;
-    };
+    auto outflow = [&](double head) { return olf1_infiltration_outflow(s, ifl, k, e, head); };
     const double Q1 = outflow(h1);
     const double Q2 = outflow(h1 + static_cast<double>(1000.0f * s.NR_PERTURBATION));
     const double D = (Q2 - Q1) / static_cast<double>(s.NR_PERTURBATION) / 1000.0;
@@ -361,6 +353,19 @@ void side_conductances(SharedData& s, OverlandPackage& p) {
 }
 
 }  // namespace
+
+double olf1_infiltration_outflow(SharedData& s, InfiltrationPackage& ifl, int k, int e, double head) {
+    const InfiltrationList& list = ifl.overland;
+    const float z = static_cast<float>(s.OLF_STATIC_PLANE(OLF_PLANE_BED).get(at(k)));
+    const float t = static_cast<float>(s.TOTIM - static_cast<double>(list.PONDING_TIME(s)(at(e))));
+    const InfiltrationEntry values = infiltration_entry(s, ifl, list, e);
+    const float rate = IFL1_INFILTRATION_RATE(values, t, list.PONDING_FLAG(s)(at(e)),
+                                              std::max(0.0, head - static_cast<double>(z)), ifl.MITERP, ifl.IKOSTI,
+                                              s.DELR()(at(k)), s.DELC()(at(k)), s.SUBSURFACE_NODE_COUNT + k, s.LIST_UNIT);
+    double q = 0.0;
+    UTIL_DEPTH_CONVEYANCE_FACTOR(z, head, q, INFILTRATION_SCALE, rate);
+    return q;
+}
 
 int olf1_uppermost_cell(SharedData& s, int k) {
     const View<std::int32_t> ibound = s.IBOUND();

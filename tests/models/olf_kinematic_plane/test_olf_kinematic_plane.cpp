@@ -103,8 +103,11 @@ TEST(OlfKinematicPlane, EntriesStayInPlaceWhenTheOutletComesAndGoes) {
     for (const BudgetTable& t : tables) {
         SCOPED_TRACE("period " + std::to_string(t.kper) + " step " + std::to_string(t.kstp));
         EXPECT_EQ(labels(t), labels(tables.front()));
-        if (t.kper == 2) EXPECT_EQ(t.term("SPECIAL BOUNDARY")->rate_out, 0.0);
-        else EXPECT_GT(t.term("SPECIAL BOUNDARY")->rate_out, 0.05);
+        if (t.kper == 2) {
+            EXPECT_EQ(t.term("SPECIAL BOUNDARY")->rate_out, 0.0);
+        } else {
+            EXPECT_GT(t.term("SPECIAL BOUNDARY")->rate_out, 0.05);
+        }
         EXPECT_LE(std::fabs(t.rate_percent), 0.01);
     }
 }
