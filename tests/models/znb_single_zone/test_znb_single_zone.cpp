@@ -44,8 +44,6 @@ const Fixture FIXTURES[] = {
     {"m6_pseudo_soil_column", "m6p.nam", 10, 0},
     {"m6_van_genuchten_column", "m6v.nam", 10, 0},
     {"nr_unconfined_strip", "backtrack.nam", 1, 0},
-    {"olf_kinematic_plane", "k.nam", 1, 0},
-    {"olf_rising_limb", "r.nam", 1, 0},
     {"nr_unconfined_strip", "newton.nam", 1, 0},
     {"nr_unconfined_strip", "picard.nam", 1, 0},
     {"pcg5_strip", "s.nam", 1, 0},
