@@ -17,6 +17,7 @@
 // (-1 when it has none). Every other cell array has one slab per layer.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 
@@ -29,6 +30,13 @@ struct TmpPackage;
 
 struct Bcf4Package {
     int unit = 0;                   // package file (IUNIT slot 1)
+
+    // The flow from the land surface into a fixed-head cell through the
+    // overland link of its column (0 where the cell has none); empty
+    // without overland flow. The constant-head term books it with the
+    // cell's face flows, so that what the surface leaks into a fixed cell
+    // leaves the model there.
+    std::function<double(int cell)> surface_link_flow;
 
     // Option record.
     int IBCFCB = 0;                 // > 0 cell-by-cell unit (read in transport-only runs); < 0 print CH flows

@@ -23,6 +23,7 @@
 #include "newton/global_system.hpp"
 #include "observations/observation_stubs.hpp"
 #include "observations/znb1.hpp"
+#include "overland/olf1_budget.hpp"
 #include "overland/olf1_head_floor.hpp"
 #include "overland/overland_stubs.hpp"
 #include "overland/surface_depth_factors.hpp"
@@ -281,7 +282,13 @@ void budget_phase(SharedData& s, Packages& pk, RunState&) {
     /*  1 ZNB */ if (slot(44)) ZNB1_RESET_ACCUMULATORS(s);
     /*  2 TLK */ if (slot(6)) TLK1_BUDGET(s);
     /*  3     */ if (s.NDENS >= 1) print_head_change_table(s);
-    /*  4 BCF */ if (s.INOGWS == 0 && slot(1)) BCF4_BUDGET(s, pk.bcf4);
+    /*  4 BCF */ if (s.INOGWS == 0 && slot(1)) {
+                     if (s.OLF_NODE_COUNT >= 1 && !pk.bcf4.surface_link_flow)
+                         pk.bcf4.surface_link_flow = [&s, &pk](int cell) {
+                             return olf1_link_flow_into_cell(s, pk.olf1, pk.ifl1, cell);
+                         };
+                     BCF4_BUDGET(s, pk.bcf4);
+                 }
     /*  5     */ if (s.IDECOUP == 1) SWCPL_COPY_REAL(s);
     /*  6 CHF */ if (slot(26)) CHF1_BUDGET(s);
     /*  7 GFD */ if (slot(29)) GFD1_BUDGET(s, pk.gfd1);
@@ -315,7 +322,7 @@ void budget_phase(SharedData& s, Packages& pk, RunState&) {
                      else if (s.LAK_VERSION_SWITCH == 0) LAK3_99_BUDGET(s);
                  }
     /* 24 FHB */ if (slot(30)) FHB1_BUDGET(s, pk.fhb1);
-    /* 25 OLF */ if (s.OLF_NODE_COUNT >= 1) OLF1_BUDGET(s);
+    /* 25 OLF */ if (s.OLF_NODE_COUNT >= 1) OLF1_BUDGET(s, pk.olf1, pk.ifl1, pk.rsf4);
     /* 26 IPT */ if (s.INDINS >= 1)
                      IPT1_BUDGET_INTERCEPTION(s, pk.ipt1, rate_array(s, pk, potential_et_array(s)), pk.rsf4);
     /* 27 AET */ if (s.INDETR >= 1) AET1BD(s, pk.ipt1);

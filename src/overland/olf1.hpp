@@ -88,6 +88,10 @@ struct OverlandPackage {
     // Relative conductances per node and side (N x 4, node fastest) while
     // KRSILOL is not 0; outside X.
     std::vector<double> EKRSIL;
+    // The tie Cr of each node (N values) to its ponding elevation that the
+    // latest formulation's recharge terms used, so that the budget books
+    // the recharge of the solved equations; outside X.
+    std::vector<double> OLF_RECHARGE_TIES;
     // The overland activity of the previous period while a new one is read.
     std::vector<std::int32_t> IBNDOL_OLD;
     // Stands in for the allocator in tests of the failure path (empty in a run).

@@ -87,20 +87,6 @@ void clear_rows(const Rows& r) {
     }
 }
 
-// The buoyancy transfer of a connection of conductance C from gA to gB:
-// per density species (rho - RFRESH) / RFRESH / c0 (4-byte) x C x the
-// concentration weighted by wA and wB x the elevation difference dz.
-double buoyancy(SharedData& s, int gA, int gB, double wA, double wB, double C, double dz) {
-    const View<float> table = s.DENSITY_SPECIES_REF();
-    double t = 0.0;
-    for (int k = 1; k <= s.NDENS; ++k) {
-        const float slope = (table(at(3 * k - 1)) - s.RFRESH) / s.RFRESH / table(at(3 * k - 2));
-        const double c = (s.conc(gA, k) * wA + s.conc(gB, k) * wB) / (wA + wB);
-        t += static_cast<double>(slope) * C * c * dz;
-    }
-    return t;
-}
-
 void face_terms(const Rows& r, int direction) {
     SharedData& s = r.s;
     OverlandPackage& p = r.p;
@@ -137,7 +123,7 @@ void face_terms(const Rows& r, int direction) {
                 const double dA = static_cast<float>(std::max(MIN_DEPTH, hA - r.z(a)));
                 const double dB = std::max(MIN_DEPTH, hB - r.z(b));
                 const double T =
-                    buoyancy(s, ga, gb, dA, dB, C, static_cast<double>(static_cast<float>(r.z(a))) - r.z(b));
+                    olf1_buoyancy_transfer(s, ga, gb, dA, dB, C, static_cast<double>(static_cast<float>(r.z(a))) - r.z(b));
                 r.rhs(at(ga)) += T;
                 r.rhs(at(gb)) -= T;
             }
@@ -156,31 +142,12 @@ void infiltration_terms(const Rows& r, InfiltrationPackage& ifl, int k, int e) {
     std::int32_t& flag = list.PONDING_FLAG(s)(at(e));
     float& ponded_at = list.PONDING_TIME(s)(at(e));
     IFL1_PONDING_TIME(flag, ponded_at, s.DELT, std::max(0.0, h1 - static_cast<double>(z)), s.TOTIM);
-    const float t = static_cast<float>(s.TOTIM - static_cast<double>(ponded_at));
-    const InfiltrationEntry values = infiltration_entry(s, ifl, list, e);
-    auto outflow = [&](double head) {
-        const float rate = IFL1_INFILTRATION_RATE(values, t, flag, std::max(0.0, head - static_cast<double>(z)),
-                                                  ifl.MITERP, ifl.IKOSTI, r.delr(at(k)), r.delc(at(k)), g, s.LIST_UNIT);
-        double q = 0.0;
-        UTIL_DEPTH_CONVEYANCE_FACTOR(z, head, q, INFILTRATION_SCALE, rate);
-        return q;
-    };
+    auto outflow = [&](double head) { return olf1_infiltration_outflow(s, ifl, k, e, head); };
     const double Q1 = outflow(h1);
     const double Q2 = outflow(h1 + static_cast<double>(1000.0f * s.NR_PERTURBATION));
     const double D = (Q2 - Q1) / static_cast<double>(s.NR_PERTURBATION) / 1000.0;
     r.diagonal(g) -= D;
     r.rhs(at(g)) += Q1 - D * h1;
-}
-
-// The first cell of the column of overland node k, from layer 1 down, whose
-// IBOUND is not 0; 0 when there is none.
-int uppermost_cell(const Rows& r, int k) {
-    const int per_layer = r.ncol * r.nrow;
-    for (int layer = 1; layer <= r.s.NLAY; ++layer) {
-        const int cell = (layer - 1) * per_layer + k;
-        if (r.ibound(at(cell)) != 0) return cell;
-    }
-    return 0;
 }
 
 // The link of node k to the uppermost active cell of its column (ISCHEME 0
@@ -189,7 +156,7 @@ int uppermost_cell(const Rows& r, int k) {
 void link_terms(const Rows& r, int k) {
     SharedData& s = r.s;
     if (r.activity(k) == 0) return;
-    const int cell = uppermost_cell(r, k);
+    const int cell = olf1_uppermost_cell(r.s, k);
     if (cell == 0) return;
     const int g = r.ng + k;
     const int gc = r.entry(g, cell), cg = r.entry(cell, g);
@@ -213,7 +180,7 @@ void link_terms(const Rows& r, int k) {
     r.diagonal(cell) -= C;
     if (s.NDENS > 0) {
         const double middle = 0.5 * static_cast<double>(s.TRANSPORT_TOP()(at(cell)) + s.TRANSPORT_BOTTOM()(at(cell)));
-        const double T = buoyancy(s, g, cell, d, m, C, z - middle);
+        const double T = olf1_buoyancy_transfer(s, g, cell, d, m, C, z - middle);
         r.rhs(at(g)) += T;
         r.rhs(at(cell)) -= T;
     }
@@ -346,10 +313,12 @@ void recharge_terms(const Rows& r, RechargePackage& recharge) {
     SharedData& s = r.s;
     if (s.iunit(RECHARGE_SLOT) < 1) return;
     const View<float> rech = recharge.RECH(s), pndel = recharge.PNDEL(s);
+    r.p.OLF_RECHARGE_TIES.assign(at(r.n), RECHARGE_TIE);
     for (int k = 1; k <= r.n; ++k) {
         if (!r.takes_flows(k)) continue;
         const int g = r.ng + k;
         const double tie = std::max(RECHARGE_TIE, RECHARGE_TIE * r.diagonal(g));
+        r.p.OLF_RECHARGE_TIES[at(k - 1)] = tie;
         const double ponding = pndel(at(k));
         if ((ponding - r.head(g)) * tie >= static_cast<double>(rech(at(k)))) {
             r.rhs(at(g)) -= static_cast<double>(rech(at(k)));
@@ -384,6 +353,43 @@ void side_conductances(SharedData& s, OverlandPackage& p) {
 }
 
 }  // namespace
+
+double olf1_infiltration_outflow(SharedData& s, InfiltrationPackage& ifl, int k, int e, double head) {
+    const InfiltrationList& list = ifl.overland;
+    const float z = static_cast<float>(s.OLF_STATIC_PLANE(OLF_PLANE_BED).get(at(k)));
+    const float t = static_cast<float>(s.TOTIM - static_cast<double>(list.PONDING_TIME(s)(at(e))));
+    const InfiltrationEntry values = infiltration_entry(s, ifl, list, e);
+    const float rate = IFL1_INFILTRATION_RATE(values, t, list.PONDING_FLAG(s)(at(e)),
+                                              std::max(0.0, head - static_cast<double>(z)), ifl.MITERP, ifl.IKOSTI,
+                                              s.DELR()(at(k)), s.DELC()(at(k)), s.SUBSURFACE_NODE_COUNT + k, s.LIST_UNIT);
+    double q = 0.0;
+    UTIL_DEPTH_CONVEYANCE_FACTOR(z, head, q, INFILTRATION_SCALE, rate);
+    return q;
+}
+
+int olf1_uppermost_cell(SharedData& s, int k) {
+    const View<std::int32_t> ibound = s.IBOUND();
+    const int per_layer = s.NCOL * s.NROW;
+    for (int layer = 1; layer <= s.NLAY; ++layer) {
+        const int cell = (layer - 1) * per_layer + k;
+        if (ibound(at(cell)) != 0) return cell;
+    }
+    return 0;
+}
+
+// The buoyancy transfer of a connection of conductance C from gA to gB:
+// per density species (rho - RFRESH) / RFRESH / c0 (4-byte) x C x the
+// concentration weighted by wA and wB x the elevation difference dz.
+double olf1_buoyancy_transfer(SharedData& s, int gA, int gB, double wA, double wB, double C, double dz) {
+    const View<float> table = s.DENSITY_SPECIES_REF();
+    double t = 0.0;
+    for (int k = 1; k <= s.NDENS; ++k) {
+        const float slope = (table(at(3 * k - 1)) - s.RFRESH) / s.RFRESH / table(at(3 * k - 2));
+        const double c = (s.conc(gA, k) * wA + s.conc(gB, k) * wB) / (wA + wB);
+        t += static_cast<double>(slope) * C * c * dz;
+    }
+    return t;
+}
 
 double OLF1_SBC_CONDUCTANCE(SharedData& s, const OverlandPackage& p, double h, float slope, int node, float width,
                             int direction, int type, double& level) {

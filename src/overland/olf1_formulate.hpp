@@ -49,6 +49,21 @@ double OLF1_SBC_CONDUCTANCE(SharedData& s, const OverlandPackage& p, double h, f
 // height of the neighbour on that side when its base is the higher), or
 // per node in OLF_REL_CONDUCTANCE (KRSILOL 0). Nodes with IBOUNDOL 0 keep
 // their values.
+// The analytic-infiltration outflow of overland node k (entry e of the
+// overland list) at the given head, positive out of the surface: the
+// entry's rate at TOTIM less its ponding time, scaled by the depth factor
+// over 1e-4 above the bed (4-byte).
+double olf1_infiltration_outflow(SharedData& s, InfiltrationPackage& ifl, int k, int e, double head);
+
+// The first cell of the column of overland node k, from layer 1 down, whose
+// IBOUND is not 0; 0 when there is none.
+int olf1_uppermost_cell(SharedData& s, int k);
+
+// The buoyancy transfer of a connection of conductance C from global node
+// gA to gB: per density species (rho - RFRESH) / RFRESH / c0 (4-byte) x C
+// x the concentration weighted by wA and wB x the elevation difference dz.
+double olf1_buoyancy_transfer(SharedData& s, int gA, int gB, double wA, double wB, double C, double dz);
+
 void OLF1_REL_CONDUCTANCE_GRID(SharedData& s, OverlandPackage& p);
 void OLF1_REL_CONDUCTANCE_NODES(SharedData& s, OverlandPackage& p);
 

@@ -5,8 +5,6 @@
 
 namespace pelorin {
 
-void OLF1_BUDGET(SharedData& s) { stop_not_available(s, "OLF1_BUDGET"); }
-
 void SWCPL_ALLOCATE(SharedData& s) { stop_not_available(s, "SWCPL_ALLOCATE"); }
 void SWCPL_ZERO(SharedData& s) { stop_not_available(s, "SWCPL_ZERO"); }
 void SWCPL_OLF_LAGGED_FLUX_TO_GW(SharedData& s) { stop_not_available(s, "SWCPL_OLF_LAGGED_FLUX_TO_GW"); }

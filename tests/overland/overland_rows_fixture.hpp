@@ -46,6 +46,7 @@ public:
         s_.DELR_AT = s_.ws.reserve_x(n);
         s_.DELC_AT = s_.ws.reserve_x(n);
         s_.NR_RHS_AT = s_.ws.reserve_x_double(total);
+        s_.BUFF_AT = s_.ws.reserve_x(s_.SUBSURFACE_NODE_COUNT);
         extra_at = s_.ws.reserve_x(extra_x);
         input_on(OLF_UNIT, "model.olf", "OVERLAND ROWS TEST\n" + option_record(f));
         s_.iunit(25) = OLF_UNIT;

@@ -3,9 +3,11 @@
 // driver's own phases: for each stress period its period input, then for
 // each time step the step start, the attempt's set-up, the per-step updates
 // and the flow iterations. The budget phase and the step output are left
-// out: the overland budget is not built yet, and its stub stops a run at
-// the end of its first step.
+// out: these runs look at heads; the budget fixtures run the whole program
+// (support/program_model_run.hpp) with every_step_budget below.
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "driver/passes.hpp"
 #include "driver/step_phases.hpp"
@@ -29,6 +31,16 @@ inline bool run_surface_period(FlowModelRun& run, int kper, const std::function<
         if (s.CONVERGED_FLAG != 1) return false;
     }
     return true;
+}
+
+// Output-control words that print the budget table at every step of
+// periods of the given step counts.
+inline std::string every_step_budget(const std::vector<int>& steps_per_period) {
+    std::string text;
+    for (std::size_t kper = 1; kper <= steps_per_period.size(); ++kper)
+        for (int kstp = 1; kstp <= steps_per_period[kper - 1]; ++kstp)
+            text += "PERIOD " + std::to_string(kper) + " STEP " + std::to_string(kstp) + "\nPRINT BUDGET\n";
+    return text;
 }
 
 }  // namespace pelorin::test

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "support/flow_model_run.hpp"
+#include "support/program_model_run.hpp"
 #include "support/surface_steps.hpp"
 
 namespace pelorin::test {
@@ -45,6 +46,70 @@ TEST(OlfKinematicPlane, OutletDepthAndTheKinematicWaveDepths) {
     EXPECT_NEAR(outlet, expected, 1e-4 * expected);
     for (int j = 1; j <= 10; ++j)
         EXPECT_NEAR(depth(j), kinematic_depth(1e-4 * j * 10.0), 0.03 * kinematic_depth(1e-4 * j * 10.0)) << "node " << j;
+}
+
+std::vector<std::string> labels(const BudgetTable& t) {
+    std::vector<std::string> v;
+    for (const BudgetTableTerm& term : t.terms) v.push_back(term.label);
+    return v;
+}
+
+// The whole program: at equilibrium the rain on the plane, 1e-4 x 1000 =
+// 0.1, leaves through the outlet; storage and exchange are 0.
+TEST(OlfKinematicPlane, BudgetAtEquilibrium) {
+    ProgramModelRun run(FIXTURE);
+    SharedData s;
+    ASSERT_EQ(run.run_in_process(s, "k.nam").exit_status, 0);
+    const std::vector<BudgetTable> tables = budget_tables(run.lines("k.lst"));
+    ASSERT_EQ(tables.size(), 1u);
+    const BudgetTable& t = tables.back();
+    EXPECT_NEAR(t.term("   OLF  RECHARGE")->rate_in, 0.1, 1e-7);
+    EXPECT_NEAR(t.term("SPECIAL BOUNDARY")->rate_out, 0.1, 1e-4 * 0.1);
+    for (const char* label : {"     STORAGE OLF", "  FROM OLF TO GW", "  FROM GW TO OLF", "OLF INFILTRATION"}) {
+        EXPECT_LT(t.term(label)->rate_in, 1e-6) << label;
+        EXPECT_LT(t.term(label)->rate_out, 1e-6) << label;
+    }
+    EXPECT_LE(std::fabs(t.rate_percent), 0.005);
+}
+
+// A second period closes the outlet and a third opens it again: the table
+// keeps the same entries in the same order at every step, and closes.
+TEST(OlfKinematicPlane, EntriesStayInPlaceWhenTheOutletComesAndGoes) {
+    ProgramModelRun run(FIXTURE,
+                        {{"k.nam", "OLF 25 k.olf", "OLF 25 k.olf\nOC 12 k.oc"},
+                         {"k.bas", "         1         1        10         1         1",
+                          "         1         1        10         3         1"},
+                         {"k.bas", "    6000.0       300       1.0        TR         0",
+                          "    6000.0       300       1.0        TR         0\n"
+                          "     200.0        10       1.0        TR         0\n"
+                          "     200.0        10       1.0        TR         0"},
+                         {"k.rch", "CONSTANT 1.0E-4",
+                          "CONSTANT 1.0E-4\n         0         0         0         0         0\nCONSTANT 1.0E-4\n"
+                          "         0         0         0         0         0\nCONSTANT 1.0E-4"},
+                         {"k.olf", "         1        10         1         1     0.010         0",
+                          "         1        10         1         1     0.010         0\n"
+                          "         0         0         0         0\n"
+                          "         0         0         1         0\n"
+                          "         1        10         1         1     0.010         0"}});
+    std::string oc = "PERIOD 1 STEP 300\nPRINT BUDGET\n";
+    for (int kper = 2; kper <= 3; ++kper)
+        for (int kstp = 1; kstp <= 10; ++kstp)
+            oc += "PERIOD " + std::to_string(kper) + " STEP " + std::to_string(kstp) + "\nPRINT BUDGET\n";
+    write_text(run.path("k.oc"), oc);
+    SharedData s;
+    ASSERT_EQ(run.run_in_process(s, "k.nam").exit_status, 0);
+    const std::vector<BudgetTable> tables = budget_tables(run.lines("k.lst"));
+    ASSERT_EQ(tables.size(), 21u);
+    for (const BudgetTable& t : tables) {
+        SCOPED_TRACE("period " + std::to_string(t.kper) + " step " + std::to_string(t.kstp));
+        EXPECT_EQ(labels(t), labels(tables.front()));
+        if (t.kper == 2) {
+            EXPECT_EQ(t.term("SPECIAL BOUNDARY")->rate_out, 0.0);
+        } else {
+            EXPECT_GT(t.term("SPECIAL BOUNDARY")->rate_out, 0.05);
+        }
+        EXPECT_LE(std::fabs(t.rate_percent), 0.01);
+    }
 }
 
 }  // namespace olf_kinematic_plane_test

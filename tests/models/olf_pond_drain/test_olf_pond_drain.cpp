@@ -11,6 +11,7 @@
 #include <string>
 
 #include "support/flow_model_run.hpp"
+#include "support/program_model_run.hpp"
 #include "support/surface_steps.hpp"
 
 namespace pelorin::test {
@@ -56,6 +57,31 @@ TEST(OlfPondDrain, TheLinkMovesToTheCellBeneathWhenTheTopCellDries) {
         hg = -5.0;
     }));
     EXPECT_EQ(step, 2);
+}
+
+// The whole program with the budget printed every step: the pond releases
+// from storage what leaves it into the aquifer, C h1 = 0.1 x 12 / 1.01 in
+// step 1; the two exchange entries mirror each other and the table closes.
+TEST(OlfPondDrain, StorageReleasedEqualsTheFlowIntoTheAquiferEveryStep) {
+    ProgramModelRun run(FIXTURE, {{"d.nam", "OLF 25 d.olf", "OLF 25 d.olf\nOC 12 d.oc"}});
+    write_text(run.path("d.oc"), every_step_budget({10}));
+    SharedData s;
+    ASSERT_EQ(run.run_in_process(s, "d.nam").exit_status, 0);
+    const std::vector<BudgetTable> tables = budget_tables(run.lines("d.lst"));
+    ASSERT_EQ(tables.size(), 10u);
+    EXPECT_NEAR(tables[0].term("     STORAGE OLF")->rate_in, C * 12.0 / (1.0 + DT * C / A), 1e-4);
+    for (const BudgetTable& t : tables) {
+        SCOPED_TRACE("step " + std::to_string(t.kstp));
+        const BudgetTableTerm* storage = t.term("     STORAGE OLF");
+        const BudgetTableTerm* down = t.term("  FROM OLF TO GW");
+        const BudgetTableTerm* up = t.term("  FROM GW TO OLF");
+        ASSERT_TRUE(storage && down && up);
+        EXPECT_NEAR(storage->rate_in, down->rate_out, 1e-5 * storage->rate_in);
+        EXPECT_GT(down->rate_out, 0.0);
+        EXPECT_EQ(down->rate_out, up->rate_in);
+        EXPECT_EQ(down->rate_in, up->rate_out);
+        EXPECT_LE(std::fabs(t.rate_percent), 0.01);
+    }
 }
 
 }  // namespace olf_pond_drain_test

@@ -12,8 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "support/flow_model_run.hpp"
+#include "support/program_model_run.hpp"
 #include "support/surface_steps.hpp"
 
 namespace pelorin::test {
@@ -35,6 +38,49 @@ TEST(OlfVCatchment, AllTheRainLeavesThroughTheOutletAtItsLawDepth) {
     const int outlet = s.SUBSURFACE_NODE_COUNT + 9 * 17 + 9;
     const double depth = s.HNEW().get(static_cast<std::size_t>(outlet)) - static_cast<double>(10.001f);
     EXPECT_NEAR(depth, expected, 1e-4 * expected);
+}
+
+// The whole program: at the equilibrium the outlet's rate is the rain on
+// the catchment, 3e-6 x 1.62e6 = 4.86.
+TEST(OlfVCatchment, OutletRateIsTheRainAtEquilibrium) {
+    ProgramModelRun run(FIXTURE);
+    SharedData s;
+    ASSERT_EQ(run.run_in_process(s, "v.nam").exit_status, 0);
+    const std::vector<BudgetTable> tables = budget_tables(run.lines("v.lst"));
+    ASSERT_FALSE(tables.empty());
+    EXPECT_NEAR(tables.back().term("SPECIAL BOUNDARY")->rate_out, 4.86, 1e-4 * 4.86);
+    EXPECT_NEAR(tables.back().term("   OLF  RECHARGE")->rate_in, 4.86, 1e-6);
+}
+
+// Ninety minutes of rain in steps of 30, then ninety minutes of recession:
+// at every step the rain equals the outflow plus the water taken into
+// storage, within the table's discrepancy.
+TEST(OlfVCatchment, RainEqualsOutflowPlusStorageAtEveryStep) {
+    ProgramModelRun run(FIXTURE, {{"v.nam", "OLF 25 v.olf", "OLF 25 v.olf\nOC 12 v.oc"},
+                                  {"v.bas",
+                                   "    2000.0       100      1.02        TR         0\n"
+                                   "   28000.0       700       1.0        TR         0",
+                                   "    5400.0       180       1.0        TR         0\n"
+                                   "    5400.0       180       1.0        TR         0"},
+                                  {"v.rch", "CONSTANT 3.0E-6\n         0         0         0         0         0\nCONSTANT 3.0E-6",
+                                   "CONSTANT 3.0E-6\n         0         0         0         0         0\nCONSTANT 0.0"}});
+    write_text(run.path("v.oc"), every_step_budget({180, 180}));
+    SharedData s;
+    ASSERT_EQ(run.run_in_process(s, "v.nam").exit_status, 0);
+    const std::vector<BudgetTable> tables = budget_tables(run.lines("v.lst"));
+    ASSERT_EQ(tables.size(), 360u);
+    for (const BudgetTable& t : tables) {
+        SCOPED_TRACE("period " + std::to_string(t.kper) + " step " + std::to_string(t.kstp));
+        const double rain = t.term("   OLF  RECHARGE")->rate_in;
+        const double out = t.term("SPECIAL BOUNDARY")->rate_out;
+        const BudgetTableTerm* storage = t.term("     STORAGE OLF");
+        const double gained = storage->rate_out - storage->rate_in;
+        EXPECT_NEAR(rain, t.kper == 1 ? 4.86 : 0.0, 1e-6);
+        EXPECT_NEAR(rain, out + gained, 1e-4 * 0.5 * (rain + out + storage->rate_in + storage->rate_out));
+        EXPECT_LE(std::fabs(t.rate_percent), 0.01);
+    }
+    // The recession drains the catchment.
+    EXPECT_LT(tables.back().term("SPECIAL BOUNDARY")->rate_out, tables[179].term("SPECIAL BOUNDARY")->rate_out);
 }
 
 }  // namespace olf_v_catchment_test
