@@ -192,8 +192,10 @@ int Translator::structure_of(const std::string& line, std::string& name) {
     }
     const std::size_t at = line.find("STRNO");
     if (at == npos) fail(" RULE INPUT ERROR: No structure match on input line:", line);
+    // The number stands in parentheses right after the keyword.
+    const std::size_t open = line.find_first_not_of(' ', at + 5);
     std::string content;
-    if (!enclosed(line, at, '(', ')', content))
+    if (open == npos || line[open] != '(' || !enclosed(line, open, '(', ')', content))
         fail(" RULE INPUT ERROR: STRNO without its structure number in parentheses", line);
     const std::vector<int> v = integers(content, line);
     if (v.size() != 1) fail(" RULE INPUT ERROR: STRNO without its structure number in parentheses", line);
