@@ -31,8 +31,10 @@ void print_banner(SharedData& s) {
             s.LURULE);
 }
 
+// Unit 0 or below names no rule file (0 is the console): nothing is opened
+// and the read pass reads no rules.
 void open_rule_file(SharedData& s, int status_code) {
-    if (!fio::is_connected(s.LURULE))
+    if (s.LURULE > 0 && !fio::is_connected(s.LURULE))
         UTIL_OPEN_FILE(s, "         RULE (STRULE) PACKAGE INPUT     ", "RUL", status_code, 1, s.LURULE);
 }
 

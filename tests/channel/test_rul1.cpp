@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,21 @@ TEST_F(RulesTest, NoRulesTurnTheRuleUnitOff) {
     EXPECT_TRUE(p.rules.ISTRMGT.empty());
     EXPECT_TRUE(has_blocks_in_order(lines(), {{BANNER, "", "      ***NO RULES, TURNING OFF UNIT NUMBER"}}))
         << joined(lines());
+}
+
+// Rules reserved with no rule unit: nothing is opened, the tables are there
+// and the evaluator finds no rule.
+TEST_F(RulesTest, RulesWithoutARuleUnitOpenNothing) {
+    model();
+    s_.LURULE = 0;
+    RUL1_ALLOCATE(s_, p);
+    EXPECT_FALSE(fio::is_connected(0));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "model.RUL"));
+    ASSERT_EQ(p.STRKR.size(), 6u);
+    p.STRKR[0] = 0.4;
+    strule1(s_, p, 1, 1.0, 1, 0);
+    EXPECT_EQ(p.rules.RULE_STATE, 0.4);
+    EXPECT_EQ(p.rules.RULE_QMAX, static_cast<double>(1e20f));
 }
 
 // 200 cells (10 x 10 x 2), 100 overland nodes, 8 segments, 3 structures.
