@@ -176,6 +176,17 @@ TEST_F(TranslatorTest, StructureNamesNumbersAndPairs) {
     EXPECT_EQ(second.substr(124), "A         > Difference Part <");
 }
 
+// More names than the 500 a fixed table would hold: the last one still names its structure.
+TEST_F(TranslatorTest, TheNameTableGrows) {
+    std::string text;
+    for (int k = 1; k <= 501; ++k)
+        text += "STRUCTURE = N" + std::to_string(k) + " BRANCH = 3 XSECT = " + (k == 501 ? "1" : "2") + "\n";
+    keyword_file(text + "N501 OPEN STAGE [1] > (1)\n");
+    console_of([&] { read_rules({0.0, 0.0, 0.0}); });
+    ASSERT_EQ(p.rules.rules_read, 1);
+    EXPECT_EQ(p.rules.item(1, 1), 2);   // segment 1
+}
+
 TEST_F(TranslatorTest, AnEmptyKeywordFileLeavesTheNumericFile) {
     const std::string numeric = "* kept as written\n2 1 1 0 1000 0 0 1 12.5 0 0 0 0 0\n";
     rule_file(numeric);
