@@ -105,15 +105,17 @@ void check_location_value(SharedData& s, const RuleLine& line, int rule, const c
                      std::to_string(high));
 }
 
+// The next row of a table of `limit` rows, or the stop when the file holds more.
+int next_row(SharedData& s, int& count, int limit, const char* what, const char* limit_name) {
+    if (++count <= limit) return count;
+    listing(s, "(10X,'NUMBER OF ',A,' (',I6,') HAS EXCEEDED ',A,' (',I6,'), INCREASE ',A,' IN CHF PACKAGE. STOPPING')",
+            std::string(what), count, std::string(limit_name), limit, std::string(limit_name));
+    stop_run(EXIT_INPUT_ERROR, "too many rule file lines");
+}
+
 void read_shift_line(SharedData& s, ChannelPackage& p, RuleLine& line) {
     RuleTables& r = p.rules;
-    const int j = ++r.shifts_read;
-    if (j > p.NWORK) {
-        listing(s, "(10X,'NUMBER OF SHIFTS (',I6,') HAS EXCEEDED NWORK (',I6,'), INCREASE NWORK IN CHF PACKAGE. "
-                   "STOPPING')",
-                j, p.NWORK);
-        stop_run(EXIT_INPUT_ERROR, "too many shift lines");
-    }
+    const int j = next_row(s, r.shifts_read, p.NWORK, "SHIFTS", "NWORK");
     LineValues v(s, line, 2);
     for (int n = 1; n <= 6; ++n) r.shift(n, j) = v.real();
     if (p.IRULPRT == 0) return;
@@ -169,13 +171,7 @@ int trigger_node(SharedData& s, const RuleLine& line, int rule, int layer, int r
 
 void read_rule_line(SharedData& s, ChannelPackage& p, RuleLine& line) {
     RuleTables& r = p.rules;
-    const int i = ++r.rules_read;
-    if (i > p.MXRULS) {
-        listing(s, "(10X,'NUMBER OF RULES (',I6,') HAS EXCEEDED MXRULS (',I6,'), INCREASE MXRULS IN CHF PACKAGE. "
-                   "STOPPING')",
-                i, p.MXRULS);
-        stop_run(EXIT_INPUT_ERROR, "too many rule lines");
-    }
+    const int i = next_row(s, r.rules_read, p.MXRULS, "RULES", "MXRULS");
     LineValues v(s, line, 1);
     r.item(1, i) = v.integer();
     r.item(2, i) = v.integer();

@@ -8,11 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "channel/chf1.hpp"
+#include "channel/channel_fixture.hpp"
 #include "channel/ezr1.hpp"
-#include "support/listing_check.hpp"
-#include "support/test_support.hpp"
-#include "utilities/utilities_fixture.hpp"
 
 namespace pelorin::test {
 
@@ -29,8 +26,15 @@ struct RuleModel {
     int mxrules = 6, nwork = 2;
 };
 
-class RulesTest : public UtilitiesTest {
+class RulesTest : public ChannelTest {
 protected:
+    // A fresh listing, shared data and channel package on the model.
+    void restart(const RuleModel& m) {
+        restart_listing();
+        s_ = SharedData{};
+        p = ChannelPackage{};
+        model(m);
+    }
     void model(const RuleModel& m = {}) {
         s_.BASE_NAME = "model";
         s_.BASE_NAME_LENGTH = 5;
@@ -70,17 +74,6 @@ protected:
         std::copy(states.begin(), states.end(), p.STRKR.begin() + static_cast<long>(states.size()));
         RUL1_READ_STATIC(s_, p);
     }
-    std::vector<std::string> lines() {
-        std::vector<std::string> out;
-        for (const std::string& l : listing()) out.push_back(rtrim(l));
-        return out;
-    }
-    bool listed(const std::string& text) {
-        const auto l = lines();
-        return std::find(l.begin(), l.end(), text) != l.end();
-    }
-
-    ChannelPackage p;
 };
 
 // A numeric rule line of 14 values.

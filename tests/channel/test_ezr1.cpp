@@ -34,10 +34,7 @@ protected:
         restart(weir_model());
     }
     void restart(const RuleModel& m) {
-        restart_listing();
-        s_ = SharedData{};
-        p = ChannelPackage{};
-        model(m);
+        RulesTest::restart(m);
         p.rules.clock = [] { return RuleClock{2026, 12, 15, 9, 5}; };
     }
     std::vector<std::string> numeric_file() {

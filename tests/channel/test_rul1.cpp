@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "channel_fixture.hpp"
 #include "rules_fixture.hpp"
 
 namespace pelorin::test {
@@ -169,14 +168,11 @@ TEST_F(RulesTest, BadRuleFilesStopNamingTheFileTheLineAndTheValue) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        restart_listing();
-        s_ = SharedData{};
-        p = ChannelPackage{};
         RuleModel m;
         m.mxrules = 2;
         m.nwork = 1;
         m.overland_nodes = c.overland_nodes;
-        model(m);
+        restart(m);
         rule_file(c.text);
         const std::string console = expect_stop([&] { read_rules(); });
         const auto l = lines();
@@ -313,13 +309,10 @@ TEST_F(RulesTest, EvaluationOfTheRulesOfAStructure) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        restart_listing();
-        s_ = SharedData{};
-        p = ChannelPackage{};
         RuleModel m;
         m.mxrules = 2;
         m.nwork = 1;
-        model(m);
+        restart(m);
         rule_file("");
         read_rules({c.base, 0.0, 0.0});
         RuleTables& r = p.rules;
@@ -344,12 +337,9 @@ TEST_F(RulesTest, EvaluationPrintLines) {
     const Case cases[] = {{4, 1, 1, 1, 1}, {3, 1, 0, 1, 1}, {2, 1, 0, 0, 1}, {1, 1, 0, 0, 0}, {4, 0, 0, 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE("IRULPRT " + std::to_string(c.irulprt) + ", print flag " + std::to_string(c.print_flag));
-        restart_listing();
-        s_ = SharedData{};
-        p = ChannelPackage{};
         RuleModel m;
         m.nwork = 0;
-        model(m);
+        restart(m);
         rule_file("");
         read_rules({0.0, 0.0, 0.0});
         p.STRKR[3] = 1.0;   // STRKR(1, 2): the state last applied
