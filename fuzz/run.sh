@@ -38,11 +38,11 @@ declare -A seeds=(
   [conduit_input]="tests/models/*/*.cfp"
   [multinode_wells]="tests/models/*/*.wl5"
   [lake_input]="tests/models/*/*.lk3"
-)
+  [rule_files]="tests/models/*/*.rul"
 )
 order=(word_parser list_read format array_readers name_file basic_model flow_package list_packages
        overland_input transport_input interception_input conduit_input multinode_wells lake_input
-       gfd_package)
+       gfd_package rule_files)
 [ $# -gt 0 ] && order=("$@")
 
 collect_seeds() {

@@ -1,4 +1,4 @@
-// Channel flow and the structure rules not built yet (see channel_stubs.hpp).
+// Channel flow not built yet (see channel_stubs.hpp).
 #include "channel/channel_stubs.hpp"
 
 #include "utilities/not_built.hpp"
@@ -10,9 +10,5 @@ void CHF1_BUDGET(SharedData& s) { stop_not_available(s, "CHF1_BUDGET"); }
 void CHF1_RECHARGE_TO_CHANNELS(SharedData& s, View<float>, View<float>, int, double&, double&) {
     stop_not_available(s, "CHF1_RECHARGE_TO_CHANNELS");
 }
-
-void RUL1_ALLOCATE(SharedData& s, ChannelPackage&) { stop_not_available(s, "RUL1_ALLOCATE"); }
-void RUL1_READ_STATIC(SharedData& s) { stop_not_available(s, "RUL1_READ_STATIC"); }
-void RUL1_STORE_TRIGGER_HISTORY(SharedData& s) { stop_not_available(s, "RUL1_STORE_TRIGGER_HISTORY"); }
 
 }  // namespace pelorin

@@ -1,10 +1,10 @@
 #pragma once
-// The steps of channel flow and of the structure rules that are not built
-// yet: the channel formulation and budget, the recharge hand-over, and the
-// structure rules. The channel input (channel/chf1.hpp) and the channel rows
-// of the global pattern are built; a channel run reaches these stubs at its
-// first time step (a file with structure rules at its rules header), and
-// each stops the run with the line that it is not available in this build.
+// The steps of channel flow that are not built yet: the channel formulation
+// and budget and the recharge hand-over. The channel input
+// (channel/chf1.hpp), the channel rows of the global pattern and the
+// structure rules (channel/rul1.hpp) are built; a channel run reaches these
+// stubs at its first time step, and each stops the run with the line that
+// it is not available in this build.
 #include "basic/shared_data.hpp"
 #include "channel/chf1.hpp"
 
@@ -18,11 +18,5 @@ void CHF1_BUDGET(SharedData& s);
 // the nodal balance, the zone flows and the two rates).
 void CHF1_RECHARGE_TO_CHANNELS(SharedData& s, View<float> RECH, View<float> recharge_mass_flux, int cbc_mode,
                                double& rate_in, double& rate_out);
-
-// The rule tables, sized from the rules header of the channel static input
-// (MXRULS, NWORK) and NSTRUCT; among them the structure states STRKR.
-void RUL1_ALLOCATE(SharedData& s, ChannelPackage& p);
-void RUL1_READ_STATIC(SharedData& s);
-void RUL1_STORE_TRIGGER_HISTORY(SharedData& s);
 
 }  // namespace pelorin

@@ -40,6 +40,7 @@
 
 #include "basic/shared_data.hpp"
 #include "channel/chf1_segment_columns.hpp"
+#include "channel/rul1.hpp"
 
 namespace pelorin {
 
@@ -128,6 +129,7 @@ struct ChannelPackage {
     // Initial (column 1) and current (column 2) on/off state of every
     // structure, NSTRUCT x 2, sized by RUL1_ALLOCATE.
     std::vector<double> STRKR;
+    RuleTables rules;   // the operation rules (channel/rul1.hpp)
 
     // ---------------------------------------------------------------- period input
     int ITMP = 0, ITMPBND = 0, ITMPZDGC = 0, ITMPSCHEMEC = 0;   // the period record

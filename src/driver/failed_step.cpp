@@ -15,9 +15,16 @@ namespace pelorin {
 namespace {
 
 // What a cut puts back besides the heads: the canopy storage of the step
-// start, while interception storage is on.
+// start, while interception storage is on, and the structure states of the
+// step start, while structure rules are on.
 RetryRestores retry_restores(SharedData& s, Packages& pk) {
     RetryRestores restores;
+    std::vector<double>& states = pk.chf1.STRKR;
+    if (!states.empty()) {
+        const std::size_t n = states.size() / 2;
+        restores.structure_state = {states.data() + n, n};
+        restores.structure_state_start = {states.data(), n};
+    }
     if (s.INDINS > 0) {
         const View<float> start = pk.ipt1.IPT_STORAGE_OLD(s), now = pk.ipt1.IPT_STORAGE(s);
         restores.interception_storage_new = {now.data(), now.size()};
@@ -37,8 +44,8 @@ bool retry_failed_step(SharedData& s, Packages& pk, RunState& run) {
                  if (s.ILAG == 0)
                      for (int k = 1; k <= s.NDENS; ++k) TRA1_PRINT_CHANGES(s, k);
              }
-    // The structure-rule and sub-step arrays that a cut also restores join
-    // the restores when their packages keep them.
+    // The sub-step arrays that a cut also restores join the restores when
+    // their packages keep them.
     /*  5 */ ATO4_RETRY_STEP(s, retry_restores(s, pk));
     /*  6 */ if (s.NSUBDC > 1) restore_surface_step_start(s, pk, run);
     /*  7 */ if (density_in_iterations && s.IATOSTOP != 1) restore_density_step_start(s, pk, run);

@@ -225,7 +225,7 @@ void flow_iterations(SharedData& s, Packages& pk, RunState& run) {
         // ends the iterations as not converged.
         Solution solution = Solution::FormulateAgain;
         while (solution == Solution::FormulateAgain) {
-            if (s.LURULE >= 1 && s.IOLDTR == 0) RUL1_STORE_TRIGGER_HISTORY(s);
+            if (s.LURULE >= 1 && s.IOLDTR == 0) RUL1_STORE_TRIGGER_HISTORY(pk.chf1.rules, s.TOTIM, s.KSTP, s.HNEW());
             BAS5_FORMULATE(s);
             if (s.INOGWS != 1) formulate(s, pk);
             solution = solve(s, pk, run);

@@ -44,7 +44,7 @@ void read_pass(SharedData& s, Packages& pk, RunState&) {
                  if (on(25)) OLF1_READ_STATIC(s, pk.olf1);
     /*  4 CHF */ s.NCHD_CHF = 0;
                  if (on(26)) CHF1_READ_STATIC(s, pk.chf1);
-    /*  5 RUL */ if (s.LURULE >= 1) RUL1_READ_STATIC(s);
+    /*  5 RUL */ if (s.LURULE >= 1) RUL1_READ_STATIC(s, pk.chf1);
     /*  6 BTN */ if (s.RUN_MODE != 0) {
                      TRA1_READ_STATIC(s, pk.tra1, pk.bcf4);
                      if (s.OLF_NODE_COUNT >= 1) TROL_READ_STATIC(s, pk.tra1);

@@ -134,9 +134,16 @@ ZoneSeriesUser et_series_user(SharedData& s, Packages& pk, int slot) {
 }
 
 // The arrays of other packages that the step start copies: the canopy
-// storage of the step start from the storage at the end of the last step.
+// storage of the step start from the storage at the end of the last step,
+// and the structure states of the step start from the states last applied.
 StepStartCopies step_start_copies(SharedData& s, Packages& pk) {
     StepStartCopies copies;
+    std::vector<double>& states = pk.chf1.STRKR;
+    if (!states.empty()) {
+        const std::size_t n = states.size() / 2;
+        copies.structure_state_start = {states.data(), n};
+        copies.structure_state_end = {states.data() + n, n};
+    }
     if (s.INDINS > 0) {
         const View<float> start = pk.ipt1.IPT_STORAGE_OLD(s), end = pk.ipt1.IPT_STORAGE(s);
         copies.interception_storage_flag = s.INDINS;
@@ -177,7 +184,7 @@ void step_start(SharedData& s, Packages& pk, RunState& run) {
     /* 4 */ OLF1_HEAD_FLOOR(s);
     /* 5 */ BAS5_ADVANCE(s, step_start_copies(s, pk));
     /* 6 */ if (s.NDENS >= 1) density_step_start(s, pk, run);
-    /* 7 */ if (s.LURULE > 0 && s.IOLDTR == 1) RUL1_STORE_TRIGGER_HISTORY(s);
+    /* 7 */ if (s.LURULE > 0 && s.IOLDTR == 1) RUL1_STORE_TRIGGER_HISTORY(pk.chf1.rules, s.TOTIM, s.KSTP, s.HNEW());
 }
 
 void step_without_flow_solution(SharedData& s, Packages& pk, RunState& run) {

@@ -180,11 +180,6 @@ TEST_F(ChannelTest, IndexesOutsideTheirTablesStop) {
         {"cell beneath a segment that is no subsurface cell", head(),
          fixed_fields({"1", "1", "3"}) + no_options + arrays + array({"1", "4", "2"}, true),
          " CHF1 SEGMENT       2: CHF GROUNDWATER CONNECT(       4) IS OUTSIDE 1 TO SUBSURFACE CELLS(       3)"},
-        // The structure rules are not in this build: a file with rules stops at its header.
-        {"structure rules", head(),
-         fixed_fields({"1", "1", "3"}) + fixed_fields({"0", "2", "0", "0", "0"}) +
-             fixed_fields({"0", "24", "0", "0", "0", "0", "0"}),
-         " RUL1_ALLOCATE IS NOT AVAILABLE IN THIS BUILD"},
         {"tabulated section without section tables", head(),
          fixed_fields({"1", "1", "3"}) + no_options + constant("3") +
              arrays.substr(arrays.find('\n') + 1) + array({"1", "2", "3"}, true),

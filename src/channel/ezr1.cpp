@@ -1,0 +1,485 @@
+#include "channel/ezr1.hpp"
+
+#include <algorithm>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "channel/chf1.hpp"
+#include "channel/chf1_input.hpp"
+#include "utilities/opener.hpp"
+#include "utilities/stop.hpp"
+#include "utilities/word_parser.hpp"
+
+namespace pelorin {
+
+namespace {
+
+constexpr std::size_t KEYWORD_LINE_LENGTH = 300;
+constexpr std::size_t DEFINITION_COLUMNS = 80;
+constexpr float NO_LIMIT = 1e20f;
+constexpr float ALWAYS = 999999.0f;
+constexpr auto npos = std::string::npos;
+
+void console_line(const std::string& text) { fio::write(0, "(A)", text); }
+
+RuleClock system_clock() {
+    const std::time_t now = std::time(nullptr);
+    std::tm t{};
+    localtime_r(&now, &t);
+    return {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min};
+}
+
+// The words of a text, split at blanks and commas.
+std::vector<std::string> words_of(const std::string& text) {
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t first = text.find_first_not_of(" ,", i);
+        if (first == npos) break;
+        std::size_t end = text.find_first_of(" ,", first);
+        if (end == npos) end = text.size();
+        words.push_back(text.substr(first, end - first));
+        i = end;
+    }
+    return words;
+}
+
+bool convert(const std::string& word, int code, int& int_value, float& real_value) {
+    std::string buffer = word + " ";
+    int cursor = 1, first = 0, last = 0;
+    UTIL_PARSE_WORD(buffer, cursor, first, last, code, int_value, real_value, -1, 0);
+    return buffer.back() != 'E' && first != static_cast<int>(buffer.size());
+}
+
+// A structure named by a definition line.
+struct NamedStructure {
+    std::string name;   // 8 characters, blank-padded
+    int reach = 0;
+    int section = 0;
+};
+
+// The values of one rule record.
+struct RuleRecord {
+    int structure = 0, action = 0, sense = 0;
+    float start = 0.0f, end = 0.0f;
+    int layer = 0, row = 0, column = 0;
+    float level = 0.0f;
+    int dependence = 0;
+    float qmax = NO_LIMIT, deltah = 0.001f;
+    int op = 0;
+    float averaging_time = 0.0f;
+};
+
+class Translator {
+public:
+    Translator(SharedData& s, ChannelPackage& p) : s_(s), p_(p) {}
+
+    void run();
+
+private:
+    // The keyword file's lines.
+    void definition(const std::string& line);
+    void rule_or_shift(const std::string& line);
+    void shift(const std::string& line, int structure, const std::string& name);
+    void rule(const std::string& line, int structure, const std::string& name);
+    int structure_of(const std::string& line, std::string& name);
+    int segment_of(int reach, int section, const std::string& line);
+
+    // Failures: the message, the line and its number on the console.
+    [[noreturn]] void fail(const std::string& message, const std::string& line, bool with_number = true);
+    // The content of the first `open` ... `close` from `from` on; false when absent.
+    static bool enclosed(const std::string& line, std::size_t from, char open, char close, std::string& content);
+    // The values of `content`, each of which must convert.
+    std::vector<int> integers(const std::string& content, const std::string& line);
+    float real_in_parentheses(const std::string& line, std::size_t from, const char* what);
+    void averaging(const std::string& text, int& op, float& time);
+
+    void write_record(const RuleRecord& r, const std::string& tag, const char* marker);
+    void header();
+
+    SharedData& s_;
+    ChannelPackage& p_;
+    std::vector<NamedStructure> names_;
+    std::vector<std::string> out_;
+    int line_number_ = 0;
+    int rules_ = 0;
+    bool separator_written_ = false;
+};
+
+void Translator::fail(const std::string& message, const std::string& line, bool with_number) {
+    console_line(message);
+    console_line(without_trailing_blanks(line));
+    if (with_number) fio::write(0, "(A,I5)", std::string(" >>> line number "), line_number_);
+    stop_run(EXIT_INPUT_ERROR, "keyword rule input");
+}
+
+bool Translator::enclosed(const std::string& line, std::size_t from, char open, char close, std::string& content) {
+    if (from == npos) return false;
+    const std::size_t a = line.find(open, from);
+    if (a == npos) return false;
+    const std::size_t b = line.find(close, a + 1);
+    if (b == npos) return false;
+    content = line.substr(a + 1, b - a - 1);
+    return true;
+}
+
+std::vector<int> Translator::integers(const std::string& content, const std::string& line) {
+    std::vector<int> values;
+    for (const std::string& w : words_of(content)) {
+        int v = 0;
+        float unused = 0.0f;
+        if (!convert(w, WORD_INTEGER, v, unused))
+            fail(" RULE INPUT ERROR  value " + w + " is not an integer", line);
+        values.push_back(v);
+    }
+    return values;
+}
+
+float Translator::real_in_parentheses(const std::string& line, std::size_t from, const char* what) {
+    std::string content;
+    if (!enclosed(line, from, '(', ')', content))
+        fail(std::string(" RULE INPUT ERROR  no value in parentheses for ") + what, line);
+    const std::vector<std::string> w = words_of(content);
+    int unused = 0;
+    float v = 0.0f;
+    if (w.size() != 1 || !convert(w[0], WORD_REAL, unused, v))
+        fail(std::string(" RULE INPUT ERROR  value (") + content + ") for " + what + " is not a number", line);
+    return v;
+}
+
+void Translator::averaging(const std::string& text, int& op, float& time) {
+    struct Keyword {
+        const char* word;
+        int op;
+    };
+    static const Keyword keywords[] = {{"AVERAGED", 1}, {"SUSTAINED", 2}, {"MINIMUM", 2},
+                                       {"ATLEAST", 3},  {"MAXIMUM", 3},   {"STARTING", 4}};
+    op = 0;
+    time = 0.0f;
+    std::size_t at = npos;
+    const char* word = nullptr;
+    for (const Keyword& k : keywords) {
+        const std::size_t pos = text.find(k.word);
+        if (pos == npos) continue;
+        // The later operator of the list wins; of a pair the first found.
+        if (k.op > op) op = k.op, at = pos, word = k.word;
+    }
+    if (op != 0) time = real_in_parentheses(text, at, word);
+}
+
+int Translator::segment_of(int reach, int section, const std::string& line) {
+    if (reach < 1 || reach > s_.NREACH)
+        fail(" RULE INPUT ERROR  reach " + std::to_string(reach) + " is not a reach of the channel network", line);
+    const int first = s_.REACH_ENDS()(static_cast<std::size_t>(2 * (reach - 1) + 1));
+    return first - chf1::channel_offset(s_) + section - 1;
+}
+
+int Translator::structure_of(const std::string& line, std::string& name) {
+    for (const NamedStructure& n : names_) {
+        const std::string key = without_trailing_blanks(n.name) + " ";
+        if (line.find(key) == npos) continue;
+        const int segment = segment_of(n.reach, n.section, line);
+        const int number = segment >= 1 && segment <= s_.MXCHN && !p_.ISTRUCTYP.empty()
+                               ? p_.ISTRUCTYP[static_cast<std::size_t>(segment - 1)]
+                               : 0;
+        if (number <= 0) {
+            chf1::listing(s_, "(5X,'****SEGMENT NUMBER ',I8,'DOES NOT HAVE STRUCTURE',1X,'STOPPING ****')", segment);
+            stop_run(EXIT_INPUT_ERROR, "rule for a segment without structure");
+        }
+        name = n.name;
+        return number;
+    }
+    const std::size_t at = line.find("STRNO");
+    if (at == npos) fail(" RULE INPUT ERROR: No structure match on input line:", line);
+    // The number stands in parentheses right after the keyword.
+    const std::size_t open = line.find_first_not_of(' ', at + 5);
+    std::string content;
+    if (open == npos || line[open] != '(' || !enclosed(line, open, '(', ')', content))
+        fail(" RULE INPUT ERROR: STRNO without its structure number in parentheses", line);
+    const std::vector<int> v = integers(content, line);
+    if (v.size() != 1) fail(" RULE INPUT ERROR: STRNO without its structure number in parentheses", line);
+    name = blank_padded("STRNO" + std::to_string(v[0]), 8);
+    return v[0];
+}
+
+void Translator::definition(const std::string& line) {
+    const std::string head = line.substr(0, DEFINITION_COLUMNS);
+    auto later = [&head](const char* upper, const char* lower) {
+        const std::size_t a = head.find(upper), b = head.find(lower);
+        if (a == npos) return b;
+        if (b == npos) return a;
+        return std::max(a, b);
+    };
+    std::size_t structure = line.find("STRUCTURE");
+    if (structure == npos) structure = line.find("structure");
+    const std::size_t branch = later("BRANCH", "branch");
+    const std::size_t section = later("XSECT", "xsect");
+    auto value_after = [&](std::size_t keyword) {
+        const std::size_t eq = head.find('=', keyword);
+        const std::vector<std::string> w = eq == npos ? std::vector<std::string>{} : words_of(head.substr(eq + 1));
+        int v = 0;
+        float unused = 0.0f;
+        if (w.empty() || !convert(w[0], WORD_INTEGER, v, unused))
+            fail(" RULE INPUT ERROR  no integer after = of BRANCH or XSECT within columns 1-80", line);
+        return v;
+    };
+    if (branch == npos || section == npos || !(structure < branch && branch < section))
+        fail(" RULE INPUT ERROR  STRUCTURE, BRANCH and XSECT must be given in this order within columns 1-80", line);
+    const int reach = value_after(branch);
+    const int xsect = value_after(section);
+
+    const std::size_t eq = line.find('=');
+    std::string word = eq != npos && eq + 1 < branch ? line.substr(eq + 1, branch - eq - 1) : std::string();
+    word = blank_padded(word, std::max<std::size_t>(word.size(), 8));
+    UTIL_FIRST_WORD(word);
+    NamedStructure n{blank_padded(word, 8), reach, xsect};
+    names_.push_back(n);
+    fio::write(0, "(A8,2I4)", n.name, n.reach, n.section);
+    out_.push_back(fio::format("('*',5X,A8,3X,I6,6X,I3)", n.name, n.reach, n.section));
+}
+
+void Translator::shift(const std::string& line, int structure, const std::string& name) {
+    auto pair = [&](const char* keyword, int& a, int& b, const char* missing1, const char* missing2) {
+        std::string content;
+        const std::size_t at = line.find(keyword);
+        if (at == npos || !enclosed(line, at, '(', ')', content)) {
+            console_line(missing1);
+            console_line(missing2);
+            return;
+        }
+        const std::vector<int> v = integers(content, line);
+        if (v.size() < 2) fail(std::string(" RULE INPUT ERROR  two integers wanted after ") + keyword, line);
+        a = v[0];
+        b = v[1];
+    };
+    int a = 0, b = 999999, c = 9, d = 18, f = 0;
+    pair("PERIOD", a, b, " For SHIFT work, no stress period input", " therefore, alway in effect");
+    pair("TIME", c, d, " For SHIFT work, no time period input", " therefore, set 9 am to 6pm");
+    std::string content;
+    const std::size_t at = line.find("NOOFF");
+    if (at == npos || !enclosed(line, at, '(', ')', content)) {
+        console_line(" For SHIFT work, no NOOFF input");
+        console_line(" Structure is turned off at end of shift");
+    } else {
+        const std::vector<int> v = integers(content, line);
+        if (v.empty()) fail(" RULE INPUT ERROR  an integer wanted after NOOFF", line);
+        f = v[0];
+    }
+    out_.push_back(fio::format("('S',1X,I5,4X,2(1X,E12.4),2X,2(1X,E12.4),4X,I1,10X,'Shift work for ',A8)", structure,
+                               static_cast<float>(a), static_cast<float>(b), static_cast<float>(c),
+                               static_cast<float>(d), f, name));
+}
+
+void Translator::rule(const std::string& line, int structure, const std::string& name) {
+    RuleRecord r;
+    r.structure = structure;
+    // Action.
+    if (line.find("CLOSE") != npos || line.find("OFF") != npos)
+        r.action = 0;
+    else if (line.find("OPEN") != npos || line.find("ON") != npos)
+        r.action = 1;
+    else
+        fail(" RULE INPUT ERROR: no OPEN/CLOSE setting", line);
+
+    // Trigger location.
+    struct Trigger {
+        const char* keyword;
+        const char* error;
+    };
+    static const Trigger triggers[] = {{" CELL", " RULE INPUT ERROR : GW trigger location"},
+                                       {" OLF", " RULE INPUT ERROR : OLF trigger location"},
+                                       {" STAGE", " RULE INPUT ERROR for CANAL STAGE trigger location"},
+                                       {" FLOW", " RULE INPUT ERROR for CANAL FLOW trigger location"}};
+    int kind = -1;
+    for (int k = 0; k < 4 && kind < 0; ++k)
+        if (line.find(triggers[k].keyword) != npos) kind = k;
+    if (kind < 0) fail("  ILL defined trigger!", line, false);
+    std::string content;
+    if (!enclosed(line, 0, '[', ']', content)) fail(triggers[kind].error, line);
+    const std::vector<int> at = integers(content, line);
+    if (kind == 0) {
+        if (at.size() != 3) fail(triggers[kind].error, line);
+        r.layer = at[0], r.row = at[1], r.column = at[2];
+    } else if (kind == 1) {
+        if (at.size() != 2) fail(triggers[kind].error, line);
+        r.row = at[0], r.column = at[1];
+    } else {
+        if (at.size() == 2)
+            r.column = segment_of(at[0], at[1], line);
+        else if (at.size() == 1)
+            r.column = at[0];
+        else
+            fail(triggers[kind].error, line);
+    }
+
+    // Dependence, sense, level.
+    r.dependence = line.find("ANDIF") != npos ? 1 : line.find("MINUS") != npos ? -1 : 0;
+    const std::size_t below = line.find('<'), above = line.find('>');
+    if (below != npos) r.sense = 0;
+    else if (above != npos) r.sense = 1;
+    else fail(" RULE INPUT ERROR in specifying > or <", line);
+    const std::size_t sign = below == npos ? above : above == npos ? below : std::max(below, above);
+    if (!enclosed(line, sign, '(', ')', content)) fail(" RULE INPUT ERROR  no trigger value!", line);
+    r.level = real_in_parentheses(line, sign, "the trigger level");
+    if (line.find(" FLOW") != npos) r.structure = -r.structure;
+
+    auto warn = [&line](std::initializer_list<const char*> texts) {
+        for (const char* t : texts) console_line(t);
+        console_line(without_trailing_blanks(line));
+        console_line("");
+    };
+    const std::size_t qmax = line.find("QMAX");
+    if (qmax == npos) warn({" RULE WARNING no Qmax value, will use 1.0e20"});
+    else r.qmax = real_in_parentheses(line, qmax, "QMAX");
+    averaging(line, r.op, r.averaging_time);
+    const std::size_t deltah = line.find("DELTAH");
+    if (deltah == npos) warn({" RULE WARNING  no DELTAH value, will use 1E-3"});
+    else r.deltah = real_in_parentheses(line, deltah, "DELTAH");
+
+    const std::size_t period = line.find("PERIOD"), cycle = line.find("CYCLETIME");
+    if (period == npos && cycle == npos) {
+        warn({" RULE WARNING  no time periods set!", "  *** rule will always be in effect ***"});
+        r.start = 0.0f;
+        r.end = ALWAYS;
+    } else {
+        const std::size_t from = period != npos ? period : cycle;
+        if (!enclosed(line, from, '(', ')', content)) fail(" RULE INPUT ERROR  no time window in parentheses", line);
+        std::vector<std::string> w = words_of(content);
+        int unused = 0;
+        if (w.size() != 2 || !convert(w[0], WORD_REAL, unused, r.start) || !convert(w[1], WORD_REAL, unused, r.end))
+            fail(" RULE INPUT ERROR  time window (" + content + ") is not two numbers", line);
+        if (period == npos) r.end = -r.end;
+    }
+
+    const bool difference = line.find("IFDIFF") != npos;
+    if (!difference && r.dependence == -1) {
+        r.level = ALWAYS;
+        r.sense = 0;
+    }
+    if (!difference) {
+        write_record(r, name, nullptr);
+        ++rules_;
+        return;
+    }
+    // The pair: the first record is true inside its window, the second
+    // compares the first location's trigger minus the second's.
+    const std::size_t amp = line.find('&');
+    if (amp == npos) fail(" RULE INPUT ERROR  IFDIFF structure incorrect", line);
+    const std::string rest = line.substr(amp + 1);
+    RuleRecord first = r;
+    first.sense = 0;
+    first.level = ALWAYS;
+    write_record(first, name, ">always TRUE<");
+    RuleRecord second = r;
+    second.dependence = -1;
+    if (!enclosed(rest, 0, '[', ']', content)) fail(" RULE INPUT ERROR  IFDIFF structure incorrect", line);
+    const std::vector<int> v = integers(content, line);
+    if (rest.find("CELL") != npos) {
+        if (v.size() != 3) fail(" RULE INPUT ERROR  IFDIFF structure incorrect", line);
+        second.layer = v[0], second.row = v[1], second.column = v[2];
+    } else {
+        if (v.size() != 2) fail(" RULE INPUT ERROR  IFDIFF structure incorrect", line);
+        second.layer = 0, second.row = v[0], second.column = v[1];
+    }
+    averaging(rest, second.op, second.averaging_time);
+    write_record(second, name, "> Difference Part <");
+    rules_ += 2;
+}
+
+void Translator::write_record(const RuleRecord& r, const std::string& tag, const char* marker) {
+    std::string line = blank_padded(std::to_string(r.structure), 8);
+    line += fio::format("(I1,1X,I1,4X,E12.5,1X,E12.5,4X,I5,1X,I5,1X,I5,3X,E12.5,1X,I2,2X,E12.5,1X,E12.5,1X,I2,1X,"
+                        "E12.5,2X,A8)",
+                        r.action, r.sense, r.start, r.end, r.layer, r.row, r.column, r.level, r.dependence, r.qmax,
+                        r.deltah, r.op, r.averaging_time, blank_padded(tag, 8));
+    if (marker != nullptr) line += "  " + std::string(marker);
+    out_.push_back(line);
+}
+
+void Translator::rule_or_shift(const std::string& line) {
+    if (!separator_written_) {
+        for (int k = 0; k < 5; ++k) out_.emplace_back("*");
+        out_.push_back(std::string(40, '*'));
+        for (int k = 0; k < 5; ++k) out_.emplace_back("*");
+        separator_written_ = true;
+    }
+    std::string name;
+    const int structure = structure_of(line, name);
+    if (line.find("SHIFT") != npos)
+        shift(line, structure, name);
+    else
+        rule(line, structure, name);
+}
+
+void Translator::header() {
+    static const char* months = "JanFebMarAprMayJunJulAugSepOctNovDec";
+    const RuleClock c = p_.rules.clock ? p_.rules.clock() : system_clock();
+    const int m = std::clamp(c.month, 1, 12);
+    out_.emplace_back("* OLD STYLE KESBRANCH INPUTS CONVERTED FROM NEW STYLE FOR BRAVEN");
+    out_.emplace_back("*");
+    out_.push_back(fio::format("('*   Created on ',A,1X,I2,',',1X,I4)", std::string(months + 3 * (m - 1), 3), c.day,
+                               c.year));
+    out_.push_back(fio::format("('*   at ',I2,':',I2)", c.hour, c.minute));
+    for (const char* t : {"*", "**", "**", "*"}) out_.emplace_back(t);
+    out_.emplace_back("*    Structure   Branch  Cross-section");
+}
+
+void Translator::run() {
+    const int unit = p_.LUEASY;
+    std::string line;
+    if (unit <= 0) {
+        chf1::listing(s_, "(A)", std::string(" *** using cryptic rule formats"));
+        return;
+    }
+    if (!fio::is_connected(unit))
+        UTIL_OPEN_FILE(s_, "EASY EXTENDED RULE (EZRULE) PACKAGE INPUT", "EZR", 0, 1, unit);
+    if (fio::read_line(unit, line) != fio::Io::Ok) {
+        chf1::listing(s_, "(A)", std::string(" *** using cryptic rule formats"));
+        return;
+    }
+    chf1::listing(s_, "('0EZR1 -- EASY FORMAT RULE FILE (ADDENDUM TO CHF)','VERSION 1.0 09/03/02 INPUT READ FROM UNIT',"
+                      "I3/)",
+                  unit);
+    fio::write(0, "(A,I3)", std::string("  New Rules translated to Old style onto Unit "), s_.LURULE);
+    fio::rewind(unit);
+    header();
+
+    while (fio::read_line(unit, line) == fio::Io::Ok) {
+        ++line_number_;
+        line = blank_padded(line, KEYWORD_LINE_LENGTH);
+        if ((line.find("STRUCTURE") != npos || line.find("structure") != npos) && line[0] != '*') {
+            definition(line);
+            continue;
+        }
+        UTIL_UPCASE(line);
+        if (line[0] == '*') {
+            out_.push_back(line);
+            continue;
+        }
+        if (UTIL_LAST_NONBLANK(line) < 3) {
+            // A short line stays a comment line of the numeric file.
+            const char c = line[0];
+            out_.push_back(c == ' ' || c == '!' ? line : "*" + line.substr(0, KEYWORD_LINE_LENGTH - 1));
+            continue;
+        }
+        rule_or_shift(line);
+    }
+
+    if (rules_ > p_.MXRULS) {
+        chf1::listing(s_, "(10X,'NUMBER OF RULES (',I6,') GREATER THAN MXRULS (',I6,'), INCREASE MXRULS IN CHF "
+                          "PACKAGE. STOPPING')",
+                      rules_, p_.MXRULS);
+        stop_run(EXIT_INPUT_ERROR, "too many keyword rules");
+    }
+    fio::rewind(s_.LURULE);
+    for (const std::string& l : out_) chf1::check_listing_write(fio::write_line(s_.LURULE, l));
+    fio::rewind(s_.LURULE);
+    console_line(" EASY format extended rules read & converted");
+}
+
+}  // namespace
+
+void EZR1_TRANSLATE(SharedData& s, ChannelPackage& p) { Translator(s, p).run(); }
+
+}  // namespace pelorin
