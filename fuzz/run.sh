@@ -31,9 +31,10 @@ declare -A seeds=(
   [transport_input]="tests/models/*/*.btn"
   [interception_input]="tests/models/*/*.ipt"
   [conduit_input]="tests/models/*/*.cfp"
+  [stream_input]="tests/models/*/*.sfr"
 )
 order=(word_parser list_read format array_readers name_file basic_model flow_package list_packages
-       overland_input transport_input interception_input conduit_input)
+       overland_input transport_input interception_input conduit_input stream_input)
 [ $# -gt 0 ] && order=("$@")
 
 collect_seeds() {

@@ -207,52 +207,44 @@ void check_roughness(const SegmentPeriodForm& f, SegmentArrays& a, int s) {
     }
 }
 
+// A first rating-table value not above 0 is reset, with its warning.
+void reset_first_value(const SegmentPeriodForm& f, float& value, float reset, int s, std::string_view warning) {
+    if (value > 0.0f) return;
+    put(f.list_unit, warning, s);
+    value = reset;
+}
+
+// Flows and depths of a rating table must increase strictly.
+[[noreturn]] void stop_not_increasing(const SegmentPeriodForm& f, int s, const std::string& what, float value,
+                                      int k) {
+    put(f.list_unit,
+        "(/1X,'*** ERROR *** SEGMENT NUMBER ',I6,'HAS SPECIFIED ',A,' VALUE OF ',1P,E10.2,' IN ','LOCATION ',I5,"
+        "' THAT IS LESS THAN OR EQUAL ','TO PRECEDING VALUE',/1X,A,' VALUES MUST ',"
+        "'BE GREATER THAN PRECEDING VALUE IN TABLE--',' PROGRAM STOPPING')",
+        s, what, value, k, what);
+    stop_here("rating table not increasing");
+}
+
 void check_rating_table(const SegmentPeriodForm& f, SegmentArrays& a, int s) {
     const int n = a.code(2, s);
     auto flow = [&](int k) -> float& { return a.rating(k, s); };
     auto depth = [&](int k) -> float& { return a.rating(n + k, s); };
     auto width = [&](int k) -> float& { return a.rating(2 * n + k, s); };
-    if (flow(1) <= 0.0f) {
-        put(f.list_unit,
-            "(/1X,'*** WARNING *** FIRST FLOW VALUE IN ','TABLE OF FLOW VERSUS DEPTH AND WIDTH IS ',"
-            "'LESS THAN OR EQUAL TO ZERO FOR SEGMENT ','NUMBER ',I6,/1X,'VALUE SHOULD BE ',"
-            "'GREATER THAN ZERO-- IT HAS BEEN RESET ','TO 0.1 BUT MAY CAUSE INSTABILITY')",
-            s);
-        flow(1) = 0.1f;
-    }
-    if (depth(1) <= 0.0f) {
-        put(f.list_unit,
-            "(/1X,'*** WARNING *** FIRST DEPTH VALUE IN TABLE ','OF FLOW VERSUS DEPTH AND WIDTH IS LESS THAN ',"
-            "'OR EQUAL TO ZERO FOR SEGMENT NUMBER ',I6,/1X,'VALUE SHOULD BE GREATER THAN ZERO-- ',"
-            "'IT HAS BEEN RESET TO 0.01 BUT MAY CAUSE ','INSTABILITY')",
-            s);
-        depth(1) = 0.01f;
-    }
-    if (width(1) <= 0.0f) {
-        put(f.list_unit,
-            "(/1X,'*** WARNING *** FIRST WIDTH VALUE IN TABLE OF ','FLOW VERSUS DEPTH AND WIDTH IS LESS THAN OR EQUAL',"
-            "' TO ZERO FOR SEGMENT NUMBER ',I6,/1X,'VALUE ','SHOULD BE GREATER THAN ZERO-- IT HAS BEEN ',"
-            "'RESET TO 1.0 BUT MAY CAUSE INSTABILITY')",
-            s);
-        width(1) = 1.0f;
-    }
+    reset_first_value(f, flow(1), 0.1f, s,
+                      "(/1X,'*** WARNING *** FIRST FLOW VALUE IN ','TABLE OF FLOW VERSUS DEPTH AND WIDTH IS ',"
+                      "'LESS THAN OR EQUAL TO ZERO FOR SEGMENT ','NUMBER ',I6,/1X,'VALUE SHOULD BE ',"
+                      "'GREATER THAN ZERO-- IT HAS BEEN RESET ','TO 0.1 BUT MAY CAUSE INSTABILITY')");
+    reset_first_value(f, depth(1), 0.01f, s,
+                      "(/1X,'*** WARNING *** FIRST DEPTH VALUE IN TABLE ','OF FLOW VERSUS DEPTH AND WIDTH IS LESS "
+                      "THAN ','OR EQUAL TO ZERO FOR SEGMENT NUMBER ',I6,/1X,'VALUE SHOULD BE GREATER THAN ZERO-- ',"
+                      "'IT HAS BEEN RESET TO 0.01 BUT MAY CAUSE ','INSTABILITY')");
+    reset_first_value(f, width(1), 1.0f, s,
+                      "(/1X,'*** WARNING *** FIRST WIDTH VALUE IN TABLE OF ','FLOW VERSUS DEPTH AND WIDTH IS LESS "
+                      "THAN OR EQUAL',' TO ZERO FOR SEGMENT NUMBER ',I6,/1X,'VALUE ','SHOULD BE GREATER THAN ZERO-- "
+                      "IT HAS BEEN ','RESET TO 1.0 BUT MAY CAUSE INSTABILITY')");
     for (int k = 2; k <= n; ++k) {
-        if (flow(k - 1) >= flow(k)) {
-            put(f.list_unit,
-                "(/1X,'*** ERROR *** SEGMENT NUMBER ',I6,'HAS SPECIFIED FLOW VALUE OF ',1P,E10.2,' IN ','LOCATION ',"
-                "I5,' THAT IS LESS THAN OR EQUAL ','TO PRECEDING VALUE',/1X,'FLOW VALUES MUST ',"
-                "'BE GREATER THAN PRECEDING VALUE IN TABLE--',' PROGRAM STOPPING')",
-                s, flow(k), k);
-            stop_here("rating-table flows not increasing");
-        }
-        if (depth(k - 1) >= depth(k)) {
-            put(f.list_unit,
-                "(/1X,'*** ERROR *** SEGMENT NUMBER ',I6,'HAS SPECIFIED DEPTH VALUE OF ',1P,E10.2,' IN ','LOCATION ',"
-                "I5,' THAT IS LESS THAN OR EQUAL ','TO PRECEDING VALUE',/1X,'DEPTH VALUES MUST ',"
-                "'BE GREATER THAN PRECEDING VALUE IN TABLE--',' PROGRAM STOPPING')",
-                s, depth(k), k);
-            stop_here("rating-table depths not increasing");
-        }
+        if (flow(k - 1) >= flow(k)) stop_not_increasing(f, s, "FLOW", flow(k), k);
+        if (depth(k - 1) >= depth(k)) stop_not_increasing(f, s, "DEPTH", depth(k), k);
         if (width(k - 1) > width(k)) {
             put(f.list_unit,
                 "(/1X,'*** WARNING *** SEGMENT NUMBER ',I6,' HAS SPECIFIED WIDTH VALUE OF ',1P,E10.2,' IN LOCATION ',"
@@ -322,7 +314,8 @@ void derive_reach(const SegmentPeriodForm& f, SegmentArrays& a, ReachArrays& r, 
             break;
         default:
             // The segment reader admits ICALC 0 to 4 only.
-            put(f.list_unit, "(1X,/1X,'SEGMENT ',I6,': ICALC (',I6,') IS OUTSIDE 0 TO 4')", s, icalc);
+            put(f.list_unit, "(1X,/1X,A,' -- SEGMENT ',I6,': ICALC (',I6,') IS OUTSIDE 0 TO 4')",
+                std::string(f.package), s, icalc);
             stop_here("ICALC outside 0 to 4");
     }
 }

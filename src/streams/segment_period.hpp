@@ -37,6 +37,7 @@ struct ReachArrays {
 };
 
 struct SegmentPeriodForm {
+    const char* package = "SFR2";         // names the package in the messages of its own checks
     int list_unit = 6;
     int period = 1;                       // KPER
     int nss = 0;

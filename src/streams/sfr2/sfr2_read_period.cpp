@@ -14,6 +14,7 @@ constexpr int LAKE_SLOT = 39;
 
 SegmentPeriodForm period_form(const SharedData& s, const Sfr2Package& p) {
     SegmentPeriodForm f;
+    f.package = "SFR2";
     f.list_unit = s.LIST_UNIT;
     f.period = s.KPER;
     f.nss = s.stream_lake.NSS;
