@@ -3,7 +3,7 @@
 #include "utilities_fixture.hpp"
 
 namespace pelorin::test {
-namespace {
+namespace legacy_readers_test {
 
 constexpr int IN = 11;
 constexpr int OUT = 6;
@@ -83,6 +83,12 @@ const std::vector<LegacyCase>& legacy_cases() {
         {"location 101 with a layer: integer blocks, multiplied", Reader::Int, 2, 2, 4,
          control(101, "3", "", 0) + "1\n2 2 1 2 4\n", {-27, -27, 12, 12},
          header(29, " FOR LAYER  4 READ ON UNIT 11 USING BLOCK FORMAT", 72), {}, false},
+        {"integer blocks whose product leaves the 4-byte range stop", Reader::Int, 1, 2, 4,
+         control(101, "40", "", 0) + "1\n1 1 1 2 53687092\n", {},
+         header(29, " FOR LAYER  4 READ ON UNIT 11 USING BLOCK FORMAT", 72),
+         {" ERROR: A VALUE OF " + SHORT_NAME + " TIMES THE MULTIPLIER         40",
+          " IS NOT A 4-BYTE INTEGER -- STOP EXECUTION (IARRAY)"},
+         true},
         {"a block reaching past the last row stops", Reader::Real, 3, 4, 0,
          control(101, "", "", -1) + "2\n1 1 1 1 1.0\n1 4 2 2 2.0\n", {},
          header(35, " READ ON UNIT 11 USING BLOCK FORMAT", 59),
@@ -264,5 +270,5 @@ TEST_F(LegacyReadersTest, OpeningAnArrayFile) {
               "\n ERROR: FILE CANNOT BE OPENED ON UNIT 0.\n");
 }
 
-}  // namespace
+}  // namespace legacy_readers_test
 }  // namespace pelorin::test
