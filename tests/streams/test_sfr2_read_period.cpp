@@ -9,7 +9,7 @@
 #include "streams/sfr2_fixture.hpp"
 
 namespace pelorin {
-namespace {
+namespace sfr2_read_period_test {
 
 using test::Sfr2Test;
 
@@ -627,5 +627,5 @@ TEST_F(Sfr2Period, LandSurfaceNeedsTheTopOfLayerOne) {
                               "WHICH ITS LAYER TYPE DOES NOT HAVE");
 }
 
-}  // namespace
+}  // namespace sfr2_read_period_test
 }  // namespace pelorin

@@ -19,7 +19,7 @@
 #include "utilities/parameters.hpp"
 
 namespace pelorin::test {
-namespace {
+namespace sfr2_period_input_test {
 
 const char* FIXTURE = "tests/models/sfr2_period_input";
 
@@ -110,5 +110,5 @@ TEST(Sfr2PeriodInput, RunStopsAtTheFormulationAfterThePeriodListing) {
     EXPECT_EQ(lines.back(), " SFR2_FORMULATE IS NOT AVAILABLE IN THIS BUILD");
 }
 
-}  // namespace
+}  // namespace sfr2_period_input_test
 }  // namespace pelorin::test
