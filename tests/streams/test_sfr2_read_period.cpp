@@ -471,10 +471,11 @@ TEST_P(ListingFlag, ListsAndLaysBeds) {
     period(1);
     EXPECT_EQ(line_with("INPUT DATA FOR EACH STREAM SEGMENT") >= 0, c.listed);
     EXPECT_FLOAT_EQ(segment(13, 2), c.laid ? 99.0f - 95.0f : 95.0f);
-    if (c.listed)   // the streambed line of segment 2 as read
+    if (c.listed) {   // the streambed line of segment 2 as read
         EXPECT_TRUE(listed({{"     2  1.000E+00 1.000E+00 1.000E+00 1.000E+00 9.800E+01 9.500E+01 1.000E+01 "
                              "1.000E+01 5.000E-01 5.000E-01"}}))
             << listing_text();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sfr2, ListingFlag,
