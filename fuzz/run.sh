@@ -39,10 +39,11 @@ declare -A seeds=(
   [multinode_wells]="tests/models/*/*.wl5"
   [lake_input]="tests/models/*/*.lk3"
   [rule_files]="tests/models/*/*.rul"
+  [stream_input]="tests/models/*/*.sfr"
 )
 order=(word_parser list_read format array_readers name_file basic_model flow_package list_packages
        overland_input transport_input interception_input conduit_input multinode_wells lake_input
-       gfd_package rule_files)
+       gfd_package rule_files stream_input)
 [ $# -gt 0 ] && order=("$@")
 
 collect_seeds() {

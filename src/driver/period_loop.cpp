@@ -15,6 +15,7 @@
 #include "landuse/ipt1.hpp"
 #include "observations/observation_stubs.hpp"
 #include "overland/overland_stubs.hpp"
+#include "streams/sfr2/sfr2.hpp"
 #include "streams/stream_stubs.hpp"
 #include "transport/transport_stubs.hpp"
 
@@ -57,7 +58,7 @@ void read_period_input(SharedData& s, Packages& pk, RunState& run) {
                      SUB1_READ_PERIOD(s, run.subsidence_iss, run.subsidence_nstp);
                  }
     /* 27 SFR */ if (on(38)) {
-                     if (s.SFR_VERSION_SWITCH == 1) SFR2_READ_PERIOD(s);
+                     if (s.SFR_VERSION_SWITCH == 1) SFR2_READ_PERIOD(s, pk.sfr2);
                      else if (s.SFR_VERSION_SWITCH == 0) SFR1_READ_PERIOD(s);
                  }
     /* 28 LK3 */ if (on(39)) {

@@ -1,11 +1,11 @@
 #pragma once
 // Stream packages and gages, not built yet: the older routine set of slot
 // 38 (SFR1), the stream package (STR1, slot 14), the gages (slot 40), and
-// the period input, formulation and budget of the newer streamflow-routing
-// package (SFR2, whose define and read steps are built). The define step of
+// the formulation, budget and two period-input steps of the newer
+// streamflow-routing package (SFR2, whose input is built). The define step of
 // each package that is not built stops the run with the line that the
 // package is not available in this build; the SFR2 steps stop it the same
-// way at the first stress period. The one exception is
+// way where a run first reaches them. The one exception is
 // reset_stream_interface_defaults, which the define pass calls in every run
 // before the stream package's define step: it resets what the STR1 define
 // step sets, and without that package there is nothing to reset. The
@@ -14,11 +14,15 @@
 
 namespace pelorin {
 
-// The newer streamflow-routing package's define and read steps are built
-// (streams/sfr2/sfr2.hpp); its later steps are not.
-void SFR2_READ_PERIOD(SharedData& s);
+// The newer streamflow-routing package's define, read and period input are
+// built (streams/sfr2/sfr2.hpp); its formulation and budget are not, nor
+// the two steps of its period input below.
 void SFR2_FORMULATE(SharedData& s);
 void SFR2BD(SharedData& s);
+// Period input: the start state of the unsaturated zone beneath the
+// streams, and the lake-outflow tables of the lake-fed segments.
+void SFR2_UZ_START_STATE(SharedData& s);
+void SFR2_LAKE_OUTFLOW_TABLE_BUILD(SharedData& s);
 
 void SFR1_ALLOCATE(SharedData& s);
 void SFR1_READ_STATIC(SharedData& s, int parameter_print_flag);

@@ -7,8 +7,8 @@
 // steps on a package file of the test's text.
 //
 // Grid: cells 100 by 100, layer 1 from 100 down to 90, layer 2 down to 50;
-// starting heads 95; IBOUND 1; specific yield 0.2 (secondary storage
-// 0.2 x 10000 per cell).
+// starting heads 95; heads HNEW 90 + 0.1 n at node n (8-byte); IBOUND 1; specific
+// yield 0.2 (secondary storage 0.2 x 10000 per cell).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -43,6 +43,7 @@ protected:
         Workspaces& ws = s_.ws;
         s_.IBOUND_AT = ws.reserve_x(20);
         s_.HOLD_AT = ws.reserve_x_double(20);
+        s_.HNEW_AT = ws.reserve_x_double(20);
         s_.STRT_AT = ws.reserve_x(20);
         s_.DELR_AT = ws.reserve_x(10);
         s_.DELC_AT = ws.reserve_x(10);
@@ -53,6 +54,7 @@ protected:
         for (auto& v : s_.IBOUND()) v = 1;
         for (auto& v : s_.STRT()) v = 95.0f;
         for (int n = 1; n <= 20; ++n) s_.HOLD()(static_cast<std::size_t>(n)) = 95.0;
+        for (int n = 1; n <= 20; ++n) s_.HNEW()(static_cast<std::size_t>(n)) = 90.0 + 0.1 * n;
         for (auto& v : s_.DELR()) v = 100.0f;
         for (auto& v : s_.DELC()) v = 100.0f;
         for (int c = 1; c <= 10; ++c) {

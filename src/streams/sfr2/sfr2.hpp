@@ -31,6 +31,7 @@
 #include <array>
 
 #include "basic/shared_data.hpp"
+#include "streams/segment_period.hpp"
 #include "streams/segment_records.hpp"
 #include "streams/stream_lake_interface.hpp"
 
@@ -63,6 +64,8 @@ struct Sfr2Package {
     int SEGMENT_RECORD_COUNT = 0;  // segment records of the period (negative: reuse)
     int SEGMENT_LIST_FLAG = 0;     // segment listing of the period
     int REACH_LIST_FLAG = 0;       // reach listing of the budget
+    int ACTIVE_PARAMETER_COUNT = 0;    // parameter lines of the period
+    int SFR2_PREVIOUS_ISS = 0;     // ISS seen at the previous period input
 
     // ------------------------------------------------------------ own arrays
     RealSlice SFR2_DIVERSION_FLOW;     // per segment
@@ -119,8 +122,26 @@ void SFR2_ALLOCATE(SharedData& s, Sfr2Package& p);
 // record sets, unlisted.
 void SFR2_READ_STATIC(SharedData& s, Sfr2Package& p, int parameter_print_flag);
 
+// Start of every stress period: the period record; the period's segment
+// records, or the previous period's segments reused; the parameter
+// instances of the period; the checks and classification of the segments,
+// their listing (SEGMENT_LIST_FLAG 0 or less) and the reach values derived
+// from them; diversion beds along the land surface (|SEGMENT_LIST_FLAG|
+// 2); the head of every reach's cell (reach column 24, 4-byte); the start
+// state of the unsaturated zone and the lake-outflow tables. A reuse
+// without parameters and without the unsaturated zone changes nothing.
+void SFR2_READ_PERIOD(SharedData& s, Sfr2Package& p);
+
+// Lays the streambeds of the segments that divert from a segment along the
+// land surface (TOP of layer 1): the bed's depth below it varies linearly
+// between the segment's ends, and the slopes of those reaches follow the
+// new bed tops, not below 1.0E-07 (else 1.0E-06).
+void SFR2_LAND_SURFACE_DIVERSIONS(SharedData& s, Sfr2Package& p);
+
 // The package's segment arrays as the shared segment reader takes them.
 SegmentArrays sfr2_segment_arrays(SharedData& s, Sfr2Package& p);
+// Its reach table and index.
+ReachArrays sfr2_reach_arrays(SharedData& s);
 
 // Reads `count` segment record sets (mode SEGMENT_PERIOD_MODE: each into
 // the row of its segment; SEGMENT_PARAMETER_MODE: into rows from first_row

@@ -2,8 +2,10 @@
 // two rows and five columns: its define step (option block and the element
 // counts, worked from the size formulas by hand) and its read step (the
 // network listing in the layout of each reach input option, s0.sfr to
-// s5.sfr copied in as s.sfr). The stream period input is not built yet:
-// every run stops at the first stress period with its not-available line.
+// s5.sfr copied in as s.sfr). The stream formulation, budget and
+// unsaturated start state are not built yet: runs without the unsaturated
+// zone stop at the first step's budget (the fixture has no solver, so no
+// flow iteration runs), runs with it at the first period's start state.
 #include <gtest/gtest.h>
 
 #include "support/listing_check.hpp"
@@ -25,7 +27,8 @@ StreamRun run_with(const std::string& sfr_file) {
     return {r.exit_status, test::trimmed_lines(dir / "s.lst")};
 }
 
-const std::string NOT_BUILT = " SFR2_READ_PERIOD IS NOT AVAILABLE IN THIS BUILD";
+const std::string NOT_BUILT = " SFR2BD IS NOT AVAILABLE IN THIS BUILD";
+const std::string NOT_BUILT_UZ = " SFR2_UZ_START_STATE IS NOT AVAILABLE IN THIS BUILD";
 
 std::vector<std::string> network_header(const std::string& first, const std::string& second, int dashes) {
     return {"", "", "   STREAM NETWORK DESCRIPTION:", "", first, second, "   " + std::string(dashes, '-')};
@@ -50,8 +53,12 @@ TEST(Sfr2DefineModel, StandardReachRecords) {
          {NOT_BUILT}}))
         << test::joined(r.listing);
     EXPECT_EQ(r.listing.back(), NOT_BUILT);
-    // The first period's segments are read with the reaches, not listed.
-    EXPECT_EQ(test::find_block(r.listing, {"                     INPUT DATA FOR EACH STREAM SEGMENT"}), -1);
+    // The first period's segments are read with the reaches, not listed
+    // there: the period input lists them after their classification.
+    const int classified = test::find_block(
+        r.listing, {" CLASSIFICATION & COUNT OF STREAM SEGMENTS BASED ON SOURCE OF INFLOW:"});
+    ASSERT_GE(classified, 0);
+    EXPECT_EQ(test::find_block(r.listing, {"                     INPUT DATA FOR EACH STREAM SEGMENT"}), classified + 6);
 }
 
 TEST(Sfr2DefineModel, StreambedOnTheReachRecords) {
@@ -88,7 +95,7 @@ TEST(Sfr2DefineModel, WaterContentsOnTheReachRecords) {
           "  0.2500E+00  0.1500E+00  3.5000E+00",
           "     1     1     2     1       2   1.0000E+02  9.7800E+01  2.0000E-03  1.0000E+00  5.0000E-01  0.3600E+00"
           "  0.2600E+00  0.1600E+00  3.6000E+00"},
-         {NOT_BUILT}}))
+         {NOT_BUILT_UZ}}))
         << test::joined(r.listing);
 }
 
@@ -106,7 +113,7 @@ TEST(Sfr2DefineModel, WaterContentsAndConductivityOnTheReachRecords) {
           "  0.2500E+00  0.1500E+00  3.5000E+00  1.0000E-01",
           "     1     1     2     1       2   1.0000E+02  9.7800E+01  2.0000E-03  1.0000E+00  5.0000E-01  0.3600E+00"
           "  0.2600E+00  0.1600E+00  3.6000E+00  2.0000E-01"},
-         {NOT_BUILT}}))
+         {NOT_BUILT_UZ}}))
         << test::joined(r.listing);
 }
 
@@ -127,7 +134,7 @@ TEST(Sfr2DefineModel, HundredReachesWithTheUnsaturatedZone) {
                         std::string(26, ' ') + "NUMBER   NUMBER    IN CELL", 50),
          {"     1     1     1     1       1  5.0000E+01"},
          {"     1     2     5    10      10  5.0000E+01", "", "", ""},
-         {NOT_BUILT}}))
+         {NOT_BUILT_UZ}}))
         << test::joined(r.listing);
 }
 
@@ -139,7 +146,7 @@ TEST(Sfr2DefineModel, UnsaturatedPropertiesFromTheSegments) {
         {network_header("   LAYER    ROW    COL   SEGMENT   REACH     LENGTH",
                         std::string(26, ' ') + "NUMBER   NUMBER    IN CELL", 50),
          {"     1     1     1     1       1  1.0000E+02", "     1     1     2     1       2  3.0000E+02", "", "", ""},
-         {NOT_BUILT}}))
+         {NOT_BUILT_UZ}}))
         << test::joined(r.listing);
 }
 
