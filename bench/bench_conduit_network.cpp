@@ -28,6 +28,7 @@
 
 #include "basic/shared_data.hpp"
 #include "bench_size.hpp"
+#include "bench_summary.hpp"
 #include "conduits/cfp1_data.hpp"
 #include "conduits/cfp1_hydraulics.hpp"
 #include "conduits/cfp1_newton.hpp"
@@ -271,18 +272,7 @@ BENCHMARK(BM_EigenPartialPivLuNewtonRaphson)
     ->Unit(benchmark::kMillisecond);
 #endif
 
-// The console report, keeping the real time of every run for the summary.
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> times;   // milliseconds per solve
-};
-
-void print_summary(const SummaryReporter& reporter) {
+void print_summary(const bench::SummaryReporter& reporter) {
     std::printf("\nPipe chain, program's dense LU against Eigen's PartialPivLU:\n");
     const struct {
         const char* what;
@@ -312,12 +302,4 @@ void print_summary(const SummaryReporter& reporter) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    print_summary(reporter);
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return pelorin::bench::run_with_summary(argc, argv, print_summary); }

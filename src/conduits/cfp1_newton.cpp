@@ -20,6 +20,18 @@ int node_cell(const SharedData& s, const ConduitData& c, int i) {
     return s.node(c.NBR(i, NBR_CELL + 2), c.NBR(i, NBR_CELL + 1), c.NBR(i, NBR_CELL));
 }
 
+// Calls f(m, t, D, L) for the slots of node i that hold a neighbour, in
+// slot order: neighbour m, tube t with its diameter and length.
+template <class F>
+void for_each_tube_slot(const ConduitData& c, int i, F f) {
+    for (int slot = 0; slot < TUBE_SLOTS; ++slot) {
+        const int m = c.NBR(i, NBR_NEIGHBOUR + slot);
+        if (m == 0) continue;
+        const int t = c.NBR(i, NBR_TUBE + slot);
+        f(m, t, c.TUBE_DATA(t, 2), c.TUBE_DATA(t, 3));
+    }
+}
+
 }  // namespace
 
 void CFP1_NR_RESIDUAL(SharedData& s, ConduitData& c) {
@@ -34,17 +46,12 @@ void CFP1_NR_RESIDUAL(SharedData& s, ConduitData& c) {
             continue;
         }
         double& r = c.CFP_NR_RESIDUAL(i);
-        for (int slot = 0; slot < TUBE_SLOTS; ++slot) {
-            const int m = c.NBR(i, NBR_NEIGHBOUR + slot);
-            if (m == 0) continue;
-            const int t = c.NBR(i, NBR_TUBE + slot);
-            const double D = c.TUBE_DATA(t, 2);
-            const double L = c.TUBE_DATA(t, 3);
+        for_each_tube_slot(c, i, [&](int m, int t, double D, double L) {
             if (c.TUBE_REGIME(t) == 0)
                 r += CFP1_LAMINAR_FLOW(c.HCON(i), c.HCON(m), D, L, nu, c.GRAV);
             else
                 r += CFP1_TURBULENT_FLOW(c.HCON(i), c.HCON(m), D, L, c.TUBE_DATA(t, 4), nu, c.GRAV);
-        }
+        });
         const auto cell = static_cast<std::size_t>(node_cell(s, c, i));
         if (ibound(cell) != 0) r += (c.HCON(i) - hnew.get(cell)) * c.EXCH_COND(i);
         r -= c.QDIR(i);
@@ -61,18 +68,13 @@ void CFP1_NR_JACOBIAN(SharedData& s, ConduitData& c) {
             c.CFP_NR_MATRIX(i, i) = 1.0;
             continue;
         }
-        for (int slot = 0; slot < TUBE_SLOTS; ++slot) {
-            const int m = c.NBR(i, NBR_NEIGHBOUR + slot);
-            if (m == 0) continue;
-            const int t = c.NBR(i, NBR_TUBE + slot);
-            const double D = c.TUBE_DATA(t, 2);
-            const double L = c.TUBE_DATA(t, 3);
+        for_each_tube_slot(c, i, [&](int m, int t, double D, double L) {
             const double d = c.TUBE_REGIME(t) == 0
                                  ? CFP1_LAMINAR_DERIVATIVE(D, L, nu, c.GRAV)
                                  : CFP1_TURBULENT_DERIVATIVE(c.HCON(i), c.HCON(m), D, L, c.TUBE_DATA(t, 4), nu, c.GRAV);
             c.CFP_NR_MATRIX(i, i) += d;
             c.CFP_NR_MATRIX(i, m) = -d;
-        }
+        });
         if (ibound(static_cast<std::size_t>(node_cell(s, c, i))) != 0) c.CFP_NR_MATRIX(i, i) += c.EXCH_COND(i);
     }
 }
