@@ -337,22 +337,62 @@ TEST_F(Regimes, DryFullAndPartlyFilledTubes) {
 }
 
 TEST_F(Regimes, PartlyFilledSwitchUsesTheWettedSection) {
-    // Mean head at the axis: hydraulic diameter D, area pi D^2 / 8, so the
-    // laminar area flow and its Reynolds number are half those of the full
-    // tube. An upper critical value below that half switches the tube there
-    // (L2, with the half Reynolds number); the full-tube evaluation then
-    // starts turbulent and stays so.
-    const double D = 0.01, dh = 0.02;
-    const double full_re = 4.0 * laminar_conductance(D, 100.0) * dh / (3.141592654 * D * NU);
-    set_chain({5.0 + dh / 2, 5.0 - dh / 2}, {PipeTube{D, 100.0, 0.001, 1.0, 0.4 * full_re}});
-    turb_re2(s_, c);
-    EXPECT_EQ(c.TUBE_REGIME(1), 1);
-    const std::vector<std::string> lines = trimmed_listing();
-    ASSERT_EQ(lines.size(), 2u) << joined(lines);
-    EXPECT_EQ(collapsed(lines[0]), "1 tube in turb_re2 corrected for partially saturated conditions");
-    EXPECT_EQ(lines[1], "tube   1 lamrey=>tcritrey. lam_Re:" + fio::format("(G12.4)", 0.5 * full_re) +
-                            " tcritrey" + rtrim(fio::format("(G12.4)", 0.4 * full_re)));
-    EXPECT_EQ(c.TUBE_FLOW(1, 1), CFP1_TURBULENT_FLOW(5.0 + dh / 2, 5.0 - dh / 2, D, 100.0, 0.001, NU, G));
+    // D 0.01 at elevation 5, head difference 0.02. The wetted section of
+    // depth y has the central angle theta = 2 acos(1 - 2 y / D), the
+    // hydraulic diameter Dh = D (1 - sin(theta) / theta), and the program's
+    // area (theta - sin(theta)) Dh^2 / 8, formed with Dh. At the axis Dh is D
+    // and the laminar area flow half the full one.
+    const double D = 0.01, dh = 0.02, pi = 3.141592654;
+    const auto section_re = [&](double y) {
+        const double theta = 2.0 * std::acos(1.0 - 2.0 * y / D);
+        const double Dh = D * (1.0 - std::sin(theta) / theta);
+        const double A = (theta - std::sin(theta)) * Dh * Dh / 8.0;
+        const double Q = Dh * Dh * G * dh * A / (32.0 * NU * 100.0);
+        return 4.0 * Q / (pi * Dh * NU);
+    };
+    const double full_re = 4.0 * laminar_conductance(D, 100.0) * dh / (pi * D * NU);
+    const double half_re = section_re(D / 2);
+    const double quarter_re = section_re(D / 4);
+    EXPECT_NEAR(half_re, 0.5 * full_re, 1e-9 * full_re);
+    const auto g12 = [](double v) { return fio::format("(G12.4)", v); };
+    const struct {
+        std::string name;
+        double y;             // depth of the mean head
+        int regime;           // before the call
+        PipeTube tube;
+        int after;
+        std::string line;     // the switch line of the wetted section
+    } cases[] = {
+        // Laminar with tcritrey below the section's Reynolds number: L2 with
+        // that number; the full-tube evaluation starts turbulent.
+        {"laminar at the axis", D / 2, 0, {D, 100.0, 0.001, 1.0, 0.4 * full_re}, 1,
+         "tube   1 lamrey=>tcritrey. lam_Re:" + g12(half_re) + " tcritrey" + g12(0.4 * full_re)},
+        {"laminar at a quarter of the diameter", D / 4, 0, {D, 100.0, 0.001, 1.0, 0.9 * quarter_re}, 1,
+         "tube   1 lamrey=>tcritrey. lam_Re:" + g12(quarter_re) + " tcritrey" + g12(0.9 * quarter_re)},
+        // Turbulent at or below lcritrey: L1 with the section's laminar
+        // Reynolds number; the full tube then stays laminar.
+        {"turbulent at the axis", D / 2, 1, {D, 100.0, 0.001, 1e6, 1e12}, 0,
+         "tube   1 turbrey<=lcritrey lam_Re:" + g12(half_re) + " turb_Re:" + g12(1e6)},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        restart_listing();
+        const double w = 5.0 - D / 2 + k.y;
+        set_chain({w + dh / 2, w - dh / 2}, {k.tube});
+        c.TUBE_REGIME(1) = k.regime;
+        turb_re2(s_, c);
+        EXPECT_EQ(c.TUBE_REGIME(1), k.after);
+        EXPECT_EQ(c.TURB_TUBE_COUNT, k.after);
+        const std::vector<std::string> lines = trimmed_listing();
+        ASSERT_EQ(lines.size(), 2u) << joined(lines);
+        EXPECT_EQ(collapsed(lines[0]), "1 tube in turb_re2 corrected for partially saturated conditions");
+        EXPECT_EQ(lines[1], rtrim(k.line));
+        // The stored flow is the full tube's in its final regime.
+        const double full_flow =
+            k.after == 1 ? CFP1_TURBULENT_FLOW(w + dh / 2, w - dh / 2, D, 100.0, 0.001, NU, G)
+                         : laminar_conductance(D, 100.0) * dh;
+        EXPECT_NEAR(c.TUBE_FLOW(1, 1), full_flow, 1e-9 * full_flow);
+    }
 }
 
 TEST_F(Regimes, EqualHeadsAboveEveryTube) {
