@@ -48,17 +48,18 @@ void CFP1_LU_DECOMPOSE(SharedData& s, std::span<double> a, int n, int lda, std::
     }
 
     for (int j = 1; j <= n; ++j) {
-        for (int i = 1; i <= j - 1; ++i) {
-            double sum = at(a, lda, i, j);
-            for (int k = 1; k <= i - 1; ++k) sum -= at(a, lda, i, k) * at(a, lda, k, j);
-            at(a, lda, i, j) = sum;
+        // Column j: every element a(i,j) loses a(i,k) a(k,j) for k = 1 to
+        // min(i, j) - 1, one term at a time in increasing k. The terms are
+        // taken k by k down the column, where the storage is contiguous; each
+        // a(k,j) is final when its turn comes.
+        for (int k = 1; k <= j - 1; ++k) {
+            const double akj = at(a, lda, k, j);
+            for (int i = k + 1; i <= n; ++i) at(a, lda, i, j) -= at(a, lda, i, k) * akj;
         }
         double big = 0.0;
         int row = j;   // kept where every candidate is not a number
         for (int i = j; i <= n; ++i) {
-            double sum = at(a, lda, i, j);
-            for (int k = 1; k <= j - 1; ++k) sum -= at(a, lda, i, k) * at(a, lda, k, j);
-            at(a, lda, i, j) = sum;
+            const double sum = at(a, lda, i, j);
             const double t = el(sc, i) * std::fabs(sum);
             if (t >= big) {
                 big = t;
