@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "utilities/fortran_io.hpp"
+#include "utilities/helpers.hpp"
 #include "utilities/opener.hpp"
 #include "utilities/printers.hpp"
 #include "utilities/stop.hpp"
@@ -79,6 +80,24 @@ std::string layer_suffix(int layer, bool cross_section_too) {
     put_lines(kind, list_unit,
               {" ", " ERROR READING ARRAY CONTROL RECORD FOR " + name + suffix + ":", " " + c.record});
     stop_run(EXIT_INPUT_ERROR, "bad array control record");
+}
+
+// An integer array times its multiplier must stay an integer: a product
+// outside the 4-byte range (a wrong multiplier, or binary values that are not
+// integers) stops the run instead of wrapping into a different value.
+template <typename T>
+void scale_integers(const ReaderKind& kind, std::span<T> values, int multiplier, const std::string& name,
+                    int layer, int list_unit) {
+    if constexpr (std::is_integral_v<T>) {
+        for (T& v : values) {
+            if (checked_int_product(v, multiplier, v)) continue;
+            const std::string suffix = kind.layer_forms ? layer_suffix(layer, false) : std::string();
+            put_lines(kind, list_unit,
+                      {" ", " ERROR: A VALUE OF " + name + suffix + " TIMES THE MULTIPLIER " +
+                                std::to_string(multiplier) + " IS NOT A 4-BYTE INTEGER"});
+            stop_run(EXIT_INPUT_ERROR, "integer array overflow");
+        }
+    }
 }
 
 // Steps 1 to 5: the control record, its location, multiplier, format and
@@ -238,8 +257,7 @@ void read_array(SharedData& s, const ReaderKind& kind, std::span<T> values, std:
     if (c.opened_here) fio::close(OPEN_CLOSE_UNIT);
 
     if (kind.integer) {
-        if (c.int_value != 0)
-            for (T& v : values) v = static_cast<T>(v * c.int_value);
+        if (c.int_value != 0) scale_integers(kind, values, c.int_value, name, layer, list_unit);
     } else if (c.real_value != 0.0f) {
         for (T& v : values) v = static_cast<T>(v * static_cast<T>(c.real_value));
     }

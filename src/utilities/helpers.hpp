@@ -12,6 +12,15 @@
 
 namespace pelorin {
 
+// value x factor as a 4-byte integer; false when the product lies outside
+// the 4-byte range (the readers then stop rather than wrap).
+inline bool checked_int_product(std::int32_t value, std::int32_t factor, std::int32_t& product) {
+    const std::int64_t p = static_cast<std::int64_t>(value) * factor;
+    if (p < INT32_MIN || p > INT32_MAX) return false;
+    product = static_cast<std::int32_t>(p);
+    return true;
+}
+
 // Waits the given seconds on the wall clock's seconds-of-the-minute.
 void UTIL_PAUSE(int seconds);
 // The elapsed count of UTIL_PAUSE between two seconds-of-the-minute readings

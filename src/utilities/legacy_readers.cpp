@@ -9,6 +9,7 @@
 
 #include "transport/transport_array_printer.hpp"
 #include "utilities/fortran_io.hpp"
+#include "utilities/helpers.hpp"
 #include "utilities/opener.hpp"
 #include "utilities/stop.hpp"
 #include "utilities/word_parser.hpp"
@@ -228,8 +229,19 @@ void read_legacy(const Family& family, std::span<T> values_in, std::string_view 
     case Form::Unformatted: read_unformatted(values, unit); break;
     }
 
-    if (constant != T{})
-        for (T& v : values) v = static_cast<T>(v * constant);
+    if (constant != T{}) {
+        for (T& v : values) {
+            if constexpr (std::is_integral_v<T>) {
+                if (checked_int_product(v, constant, v)) continue;
+                put(0, "(1X,'ERROR: A VALUE OF ',A,' TIMES THE MULTIPLIER',I11,/,"
+                       "1X,'IS NOT A 4-BYTE INTEGER -- STOP EXECUTION (',A,')')",
+                    without_trailing_blanks(name), constant, std::string(family.routine));
+                stop_run(EXIT_INPUT_ERROR, "integer array overflow");
+            } else {
+                v = static_cast<T>(v * constant);
+            }
+        }
+    }
     if constexpr (std::is_same_v<T, float>) {
         if (print_code >= 0)
             UTIL_PRINT_TRANSPORT_ARRAY(values, name, 0, 0, 0, ncol, nrow, 0, print_code, list_unit);

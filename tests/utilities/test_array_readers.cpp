@@ -249,6 +249,37 @@ TEST_F(ArrayReaderTest, IntegerBinaryHeadingsIndentTheName) {
     EXPECT_EQ(listing(), binary_heading("           " + NAME, 13));
 }
 
+TEST_F(ArrayReaderTest, IntegerProductsOutsideFourBytesStop) {
+    // 53687091 x 40 = 2147483640 still fits; 53687092 x 40 does not.
+    input_on(10, "package.txt", "INTERNAL 40 (FREE) -1\n1 -2 53687091\n");
+    std::vector<std::int32_t> v(3);
+    UTIL_READ_INT_ARRAY_2D(s_, v, NAME, 1, 3, 2, 10, 6);
+    EXPECT_EQ(v, (std::vector<std::int32_t>{40, -80, 2147483640}));
+
+    const std::string overflow = " ERROR: A VALUE OF " + NAME + " FOR LAYER   2 TIMES THE MULTIPLIER ";
+    struct Case {
+        std::string input;
+        std::string message;
+    } cases[] = {
+        {"INTERNAL 40 (FREE) -1\n1 2 53687092\n", overflow + "40 IS NOT A 4-BYTE INTEGER"},
+        {"INTERNAL -1 (FREE) -1\n1 2 -2147483648\n", overflow + "-1 IS NOT A 4-BYTE INTEGER"},
+    };
+    for (const Case& c : cases) {
+        restart_listing();
+        input_on(10, "package.txt", c.input);
+        EXPECT_EQ(expect_stop([&] { UTIL_READ_INT_ARRAY_2D(s_, v, NAME, 1, 3, 2, 10, 6); }), "") << c.input;
+        EXPECT_EQ(listing().back(), c.message) << c.input;
+    }
+
+    // Binary bytes that are not integers: the bits of 0.5 times 40.
+    restart_listing();
+    write_text(dir_ / "raw.bin", layer_file(Bytes().r4(0.5f).r4(1).r4(1), false));
+    ASSERT_TRUE(fio::open(13, "raw.bin", fio::Form::Stream, fio::Status::Old));
+    input_on(10, "package.txt", "EXTERNAL 13 40 (BINARY) -1\n");
+    EXPECT_EQ(expect_stop([&] { UTIL_READ_INT_ARRAY_2D(s_, v, NAME, 1, 3, 0, 10, 6); }), "");
+    EXPECT_EQ(listing().back(), " ERROR: A VALUE OF " + NAME + " TIMES THE MULTIPLIER 40 IS NOT A 4-BYTE INTEGER");
+}
+
 TEST_F(ArrayReaderTest, OneDimensionalReaders) {
     input_on(10, "package.txt",
              "INTERNAL 1.0 (FREE) 1\n1 2 3 4\n5 6 7\nINTERNAL 1.0 (FREE) 0\n0.1 0.2\nCONSTANT 0.1\n"
