@@ -15,7 +15,7 @@ std::size_t at(int i, int j, int lda) {
     return static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(lda) * static_cast<std::size_t>(j - 1);
 }
 
-// IBOUND and HNEW of the node's cell.
+// The number of node i's grid cell (NBR columns 2 to 4: column, row, layer).
 int node_cell(const SharedData& s, const ConduitData& c, int i) {
     return s.node(c.NBR(i, NBR_CELL + 2), c.NBR(i, NBR_CELL + 1), c.NBR(i, NBR_CELL));
 }
