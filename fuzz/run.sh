@@ -2,7 +2,11 @@
 # Runs the fuzz targets of the fuzz preset (build/fuzz) for a number of
 # seconds each:
 #     fuzz/run.sh SECONDS [TARGET ...]        (default: every target)
-# FUZZ_JOBS targets run at once (default 2). Each target starts from its
+# FUZZ_JOBS targets run at once (default 2). FUZZ_SEED, when set, fixes
+# libFuzzer's random seed, so that a run from the same seeds tries the same
+# inputs in the same order (CI uses it: a short run then checks what was
+# already explored by hand instead of failing at random on a new input).
+# Each target starts from its
 # seeds (the model fixtures and the file layer's reference tables, collected
 # into build/fuzz/corpus/<target>, which keeps what the runs add) with its
 # dictionary fuzz/dict/<target>.dict (the targets work in a folder of their
@@ -60,6 +64,7 @@ run_target() {
   collect_seeds "$target" "$corpus"
   local dict=() status=0
   [ -f "fuzz/dict/$target.dict" ] && dict=(-dict="$PWD/fuzz/dict/$target.dict")
+  [ -n "${FUZZ_SEED:-}" ] && dict+=(-seed="$FUZZ_SEED")
   "$exe" "$corpus" "${dict[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -artifact_prefix="$artifacts/" -print_final_stats=1 >"$build/logs/$target.log" 2>&1 || status=$?
   local runs

@@ -202,8 +202,10 @@ void read_grid_record(SharedData& s, const std::string& grid_line) {
 // Every grid dimension is 1 or more, and the cells fit the node counters;
 // else the run stops on the grid record before anything is laid out.
 void check_grid_dimensions(const SharedData& s) {
-    const std::int64_t cells = std::int64_t{s.NLAY} * s.NROW * s.NCOL;
-    if (s.NLAY >= 1 && s.NROW >= 1 && s.NCOL >= 1 && cells <= INT32_MAX) return;
+    // Multiplied one factor at a time so that the product itself cannot overflow.
+    const bool positive = s.NLAY >= 1 && s.NROW >= 1 && s.NCOL >= 1;
+    const std::int64_t layer_cells = positive ? std::int64_t{s.NROW} * s.NCOL : 0;
+    if (positive && layer_cells <= INT32_MAX && layer_cells * s.NLAY <= INT32_MAX) return;
     put_waiting(s.LIST_UNIT, "(1X,'BAS5 -- GRID RECORD: ',I10,' LAYERS,',I10,' ROWS AND',I10,' COLUMNS',"
                              "' DO NOT MAKE A GRID: EACH MUST BE 1 OR MORE AND THE CELLS AT MOST',"
                              "' 2147483647.  STOPPING!')",

@@ -9,7 +9,7 @@
 #include "aquifer/bcf4_saturation.hpp"
 
 namespace pelorin {
-namespace {
+namespace saturation_update_test {
 
 constexpr double SLOPE = 1.0e-5f;
 constexpr double AIR_WET = 1.0e-6f;
@@ -329,5 +329,5 @@ TEST(SaturationConvergence, AcceptsOnlySmallNonzeroChangesWithHeadAndSurfaceClos
     }
 }
 
-}  // namespace
+}  // namespace saturation_update_test
 }  // namespace pelorin

@@ -11,7 +11,7 @@
 #include "aquifer/soil_functions.hpp"
 
 namespace pelorin {
-namespace {
+namespace soil_functions_test {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double SLOPE = 1.0e-5f;  // 9.999999747378752e-06
@@ -312,5 +312,5 @@ TEST(RelativePermeability, FlatStretchOfATableTakesTheWettestRow) {
     EXPECT_EQ(Kr, 0.25);
 }
 
-}  // namespace
+}  // namespace soil_functions_test
 }  // namespace pelorin

@@ -10,7 +10,7 @@
 #include "support/test_support.hpp"
 
 namespace pelorin {
-namespace {
+namespace bas5_define_test {
 
 using test::BasFile;
 using test::find_block;
@@ -128,6 +128,10 @@ TEST(BasicOptions, GridWithoutCellsStopsOnTheGridRecord) {
          " EACH MUST BE 1 OR MORE AND THE CELLS AT MOST 2147483647.  STOPPING!"},
         {"2", "50000", "30000",
          " BAS5 -- GRID RECORD:          2 LAYERS,     50000 ROWS AND     30000 COLUMNS DO NOT MAKE A GRID:"
+         " EACH MUST BE 1 OR MORE AND THE CELLS AT MOST 2147483647.  STOPPING!"},
+        // Three counts whose product does not even fit 8 bytes.
+        {"2000000000", "2000000000", "2000000000",
+         " BAS5 -- GRID RECORD: 2000000000 LAYERS,2000000000 ROWS AND2000000000 COLUMNS DO NOT MAKE A GRID:"
          " EACH MUST BE 1 OR MORE AND THE CELLS AT MOST 2147483647.  STOPPING!"},
     };
     for (const Case& c : cases) {
@@ -440,5 +444,5 @@ TEST(BasicStatic, ConversionFaultInThePrePassReachesTheListing) {
     EXPECT_NE(lst.find("ERROR CONVERTING \"x\" TO AN INTEGER"), std::string::npos) << lst;
 }
 
-}  // namespace
+}  // namespace bas5_define_test
 }  // namespace pelorin

@@ -14,7 +14,7 @@
 #include "utilities/stop.hpp"
 
 namespace pelorin {
-namespace {
+namespace bas5_static_test {
 
 using test::BasFile;
 using test::lines_text;
@@ -213,11 +213,11 @@ TEST(Bas5Static, PrePassPutsExternalArraysBack) {
     }
 }
 
-}  // namespace
+}  // namespace bas5_static_test
 }  // namespace pelorin
 
 namespace pelorin {
-namespace {
+namespace bas5_static_test {
 
 TEST(Bas5CountActiveNodes, CountsBothDomainsAndLeavesNoTraceOrShift) {
     test::InProcessRun run;
@@ -247,5 +247,5 @@ TEST(Bas5CountActiveNodes, CountsBothDomainsAndLeavesNoTraceOrShift) {
     EXPECT_FALSE(fio::is_connected(11));  // the scratch unit is gone
 }
 
-}  // namespace
+}  // namespace bas5_static_test
 }  // namespace pelorin

@@ -21,7 +21,7 @@
 #include "utilities/stop.hpp"
 
 namespace pelorin {
-namespace {
+namespace adaptive_steps_test {
 
 using test::AtoHeader;
 using test::find_block;
@@ -330,5 +330,5 @@ TEST(AdaptiveSteps, RestartContinuesFromTheSavedHeadsOfAnEarlierRun) {
     EXPECT_EQ(saved_b[1].totim, 30.0f);
 }
 
-}  // namespace
+}  // namespace adaptive_steps_test
 }  // namespace pelorin

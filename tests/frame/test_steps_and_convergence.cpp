@@ -8,7 +8,7 @@
 #include "frame_model.hpp"
 
 namespace pelorin {
-namespace {
+namespace steps_and_convergence_test {
 
 using test::count_blocks;
 using test::find_block;
@@ -173,5 +173,5 @@ TEST(StressPeriods, ConsoleHeaderOnceAndEveryPeriodRead) {
     EXPECT_GE(find_block(lst, {END_LINE}), 0);
 }
 
-}  // namespace
+}  // namespace steps_and_convergence_test
 }  // namespace pelorin

@@ -15,7 +15,7 @@
 #include "support/test_support.hpp"
 
 namespace pelorin::test {
-namespace {
+namespace ipt1_budgets_test {
 
 ::testing::AssertionResult close(double actual, double expected) {
     if (std::fabs(actual - expected) <= 1e-6 * std::fabs(expected) + 1e-12) return ::testing::AssertionSuccess();
@@ -271,5 +271,5 @@ TEST(Ipt1Budgets, FailedScratchAllocationsStop) {
     }
 }
 
-}  // namespace
+}  // namespace ipt1_budgets_test
 }  // namespace pelorin::test

@@ -19,7 +19,7 @@
 #include "landuse/ipt1_column_fixture.hpp"
 
 namespace pelorin::test {
-namespace {
+namespace ipt1_newton_terms_test {
 
 constexpr double STEP = static_cast<double>(1.0e-5f);
 
@@ -162,5 +162,5 @@ TEST(Ipt1Formulate, CoupledDerivativesIntoThePattern) {
     }
 }
 
-}  // namespace
+}  // namespace ipt1_newton_terms_test
 }  // namespace pelorin::test

@@ -17,7 +17,7 @@
 #include "landuse/ipt1_column_fixture.hpp"
 
 namespace pelorin::test {
-namespace {
+namespace ipt1_step_and_rule_test {
 
 ::testing::AssertionResult close(double actual, double expected, double relative = 1e-6) {
     if (std::fabs(actual - expected) <= relative * std::fabs(expected) + 1e-12) return ::testing::AssertionSuccess();
@@ -213,5 +213,5 @@ TEST(Ipt1EtDistribution, SaltChemistryMultiplier) {
     run_rule(k, {0.5f, 2.0f});
 }
 
-}  // namespace
+}  // namespace ipt1_step_and_rule_test
 }  // namespace pelorin::test

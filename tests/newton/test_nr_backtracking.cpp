@@ -18,7 +18,7 @@
 #include "utilities/fortran_io.hpp"
 
 namespace pelorin::test {
-namespace {
+namespace nr_backtracking_test {
 
 // The listing lines (unit 6 on the console) written by f, which must not stop the run.
 std::vector<std::string> listing_of(const std::function<void()>& f) {
@@ -295,5 +295,5 @@ TEST(Backtracking, StepIsTheChangeFromTheAcceptedIterate) {
     EXPECT_EQ(t.values(t.s.BT_STEP()), (std::vector<double>{0.5, -1.0, 0.0, 2.0}));
 }
 
-}  // namespace
+}  // namespace nr_backtracking_test
 }  // namespace pelorin::test

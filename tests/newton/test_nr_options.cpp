@@ -12,7 +12,7 @@
 #include "utilities/stop.hpp"
 
 namespace pelorin::test {
-namespace {
+namespace nr_options_test {
 
 // The listing lines (unit 6 on the console) written by f.
 std::vector<std::string> listing_of(const std::function<void()>& f) {
@@ -169,5 +169,5 @@ TEST(NewtonOptions, ActiveNodesOnlyAreRefusedWithWetting) {
     }
 }
 
-}  // namespace
+}  // namespace nr_options_test
 }  // namespace pelorin::test

@@ -13,7 +13,7 @@
 #include "support/dense_reference.hpp"
 
 namespace pelorin::test {
-namespace {
+namespace amg_backend_test {
 
 // A system in the layout of the global system: 1-based positions and
 // columns, the diagonal first in every row.
@@ -263,5 +263,5 @@ TEST(AmgBackend, RunAsRootWordsSetOnlyForRootAndOnlyWhenUnset) {
     unsetenv(confirm);
 }
 
-}  // namespace
+}  // namespace amg_backend_test
 }  // namespace pelorin::test

@@ -15,7 +15,7 @@
 #include "utilities/stop.hpp"
 
 namespace pelorin::test {
-namespace {
+namespace cell_pcg_test {
 
 std::string f10(const std::string& v) { return std::string(10 - v.size(), ' ') + v; }
 
@@ -548,5 +548,5 @@ TEST(Pcg2Errors, ScalingACellWithoutStorageOrConductanceStops) {
               " -- EXECUTION TERMINATED (CELL WITHOUT STORAGE OR CONDUCTANCE)");
 }
 
-}  // namespace
+}  // namespace cell_pcg_test
 }  // namespace pelorin::test

@@ -15,7 +15,7 @@
 #include "utilities/stop.hpp"
 
 namespace pelorin::test {
-namespace {
+namespace direct_diagonal_ordering_test {
 
 std::string f10(const std::string& v) { return std::string(10 - v.size(), ' ') + v; }
 std::string record2(const std::string& ifreq, const std::string& limit, const std::string& accel,
@@ -591,5 +591,5 @@ TEST(De45Solve, NonFiniteChangeIsDivergence) {
     }
 }
 
-}  // namespace
+}  // namespace direct_diagonal_ordering_test
 }  // namespace pelorin::test

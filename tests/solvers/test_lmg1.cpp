@@ -16,7 +16,7 @@
 #include "utilities/stop.hpp"
 
 namespace pelorin::test {
-namespace {
+namespace lmg1_test {
 
 constexpr int INPUT_UNIT = 19;
 
@@ -201,5 +201,5 @@ TEST(Lmg1, ResidualReductionDamping) {
     }
 }
 
-}  // namespace
+}  // namespace lmg1_test
 }  // namespace pelorin::test

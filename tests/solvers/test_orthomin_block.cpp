@@ -14,7 +14,7 @@
 #include "utilities/fortran_io.hpp"
 
 namespace pelorin::test {
-namespace {
+namespace orthomin_block_test {
 
 constexpr int LIST = 6;
 
@@ -272,5 +272,5 @@ TEST(OrthominBlock, RowsOutsideTheBlockAreHeld) {
     for (int i = 2; i <= 8; ++i) EXPECT_NEAR(s.x(i), ref[i - 2], 1e-9) << i;
 }
 
-}  // namespace
+}  // namespace orthomin_block_test
 }  // namespace pelorin::test

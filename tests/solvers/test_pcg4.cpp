@@ -17,7 +17,7 @@
 #include "utilities/stop.hpp"
 
 namespace pelorin::test {
-namespace {
+namespace pcg4_test {
 
 constexpr int INPUT_UNIT = 19;
 
@@ -359,5 +359,5 @@ TEST(Pcg4, InputErrorsStopWithTheirMessages) {
     }
 }
 
-}  // namespace
+}  // namespace pcg4_test
 }  // namespace pelorin::test

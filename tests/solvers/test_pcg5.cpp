@@ -17,7 +17,7 @@
 #include "utilities/stop.hpp"
 
 namespace pelorin::test {
-namespace {
+namespace pcg5_test {
 
 constexpr int INPUT_UNIT = 19;
 
@@ -637,5 +637,5 @@ TEST(Pcg5, InputAndWorkspaceErrorsStopWithTheirMessages) {
     }
 }
 
-}  // namespace
+}  // namespace pcg5_test
 }  // namespace pelorin::test

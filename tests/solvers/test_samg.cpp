@@ -22,7 +22,7 @@
 #include "utilities/stop.hpp"
 
 namespace pelorin::test {
-namespace {
+namespace samg_test {
 
 constexpr int INPUT_UNIT = 19;
 
@@ -501,5 +501,5 @@ TEST(Samg, TransportEntrySolvesFromTheGuess) {
     for (double v : u) EXPECT_NEAR(v, 1.0, 1.0e-10);
 }
 
-}  // namespace
+}  // namespace samg_test
 }  // namespace pelorin::test

@@ -15,7 +15,7 @@
 #include "utilities/stop.hpp"
 
 namespace pelorin::test {
-namespace {
+namespace sip_and_sor_test {
 
 constexpr int INPUT_UNIT = 19;
 
@@ -512,5 +512,5 @@ TEST(SipAndSor, NoActiveCellRecordsZeroChangeAtCellZeroAndConverges) {
     }
 }
 
-}  // namespace
+}  // namespace sip_and_sor_test
 }  // namespace pelorin::test

@@ -6,7 +6,7 @@
 #include "transport/tra1_assembly.hpp"
 
 namespace pelorin::test {
-namespace {
+namespace tra1_courant_test {
 
 const ChannelNetwork no_channel;
 
@@ -160,5 +160,5 @@ TEST(CourantNumbers, AStageAtTheBankStaysFinite) {
     EXPECT_FLOAT_EQ(c.overall, 5.0e9f);
 }
 
-}  // namespace
+}  // namespace tra1_courant_test
 }  // namespace pelorin::test

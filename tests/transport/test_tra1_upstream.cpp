@@ -8,7 +8,7 @@
 #include "transport/tra1_assembly.hpp"
 
 namespace pelorin::test {
-namespace {
+namespace tra1_upstream_test {
 
 const ChannelNetwork no_channel;
 const MultiNodeWells no_wells;
@@ -288,5 +288,5 @@ TEST(TvdExplicitRhs, ADryUpstreamOverlandNodeHoldsNoWater) {
     }
 }
 
-}  // namespace
+}  // namespace tra1_upstream_test
 }  // namespace pelorin::test

@@ -5,7 +5,7 @@
 #include "utilities_fixture.hpp"
 
 namespace pelorin::test {
-namespace {
+namespace array_readers_test {
 
 const std::string NAME = "          BOUNDARY ARRAY";  // 24 characters
 const std::string TEXT_HEADING_1 = "           " + NAME + " FOR LAYER   1";
@@ -372,5 +372,5 @@ TEST_F(ArrayReaderTest, PrepassReadsOnlyThePackageFile) {
     EXPECT_TRUE(listing().empty());
 }
 
-}  // namespace
+}  // namespace array_readers_test
 }  // namespace pelorin::test

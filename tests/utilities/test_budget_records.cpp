@@ -3,7 +3,7 @@
 #include "utilities_fixture.hpp"
 
 namespace pelorin::test {
-namespace {
+namespace budget_records_test {
 
 class BudgetRecordsTest : public UtilitiesTest {
 protected:
@@ -183,5 +183,5 @@ TEST_F(BudgetRecordsTest, FailedWritesStopWithTheirMessages) {
               " ERROR: IN WRITING THE OUTPUT FILE\n");
 }
 
-}  // namespace
+}  // namespace budget_records_test
 }  // namespace pelorin::test

@@ -3,7 +3,7 @@
 #include "utilities_fixture.hpp"
 
 namespace pelorin::test {
-namespace {
+namespace legacy_readers_test {
 
 constexpr int IN = 11;
 constexpr int OUT = 6;
@@ -270,5 +270,5 @@ TEST_F(LegacyReadersTest, OpeningAnArrayFile) {
               "\n ERROR: FILE CANNOT BE OPENED ON UNIT 0.\n");
 }
 
-}  // namespace
+}  // namespace legacy_readers_test
 }  // namespace pelorin::test

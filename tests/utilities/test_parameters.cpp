@@ -5,7 +5,7 @@
 #include "utilities_fixture.hpp"
 
 namespace pelorin::test {
-namespace {
+namespace parameters_test {
 
 constexpr int IN = 11;
 constexpr int OUT = 6;
@@ -656,5 +656,5 @@ TEST_F(ParametersTest, TableOfParameterCases) {
     }
 }
 
-}  // namespace
+}  // namespace parameters_test
 }  // namespace pelorin::test

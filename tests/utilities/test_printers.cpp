@@ -3,7 +3,7 @@
 #include "utilities_fixture.hpp"
 
 namespace pelorin::test {
-namespace {
+namespace printers_test {
 
 class PrintersTest : public UtilitiesTest {};
 
@@ -168,5 +168,5 @@ TEST_F(PrintersTest, DoublePrintersUseNarrowRowsAndTitles) {
     EXPECT_EQ(listing(), expected);
 }
 
-}  // namespace
+}  // namespace printers_test
 }  // namespace pelorin::test

@@ -19,7 +19,7 @@
 #include "support/program_model_run.hpp"
 
 namespace pelorin::test {
-namespace {
+namespace ato_cut_series_test {
 
 const char* FIXTURE = "tests/models/ato_cut_series";
 const std::string READ_NEXT = "          *** READING NEXT ZONAL-RECHARGE VALUES***";
@@ -100,5 +100,5 @@ TEST(AtoCutSeriesModel, RepeatedFirstStepKeepsItsSeriesRecordAndResetsTheHeldHea
     }
 }
 
-}  // namespace
+}  // namespace ato_cut_series_test
 }  // namespace pelorin::test

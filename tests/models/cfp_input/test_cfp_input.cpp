@@ -14,7 +14,7 @@
 #include "support/program_model_run.hpp"
 
 namespace pelorin::test {
-namespace {
+namespace cfp_input_test {
 
 const char* FIXTURE = "tests/models/cfp_input";
 const std::string DASHES(33, '-');
@@ -105,5 +105,5 @@ TEST(CfpInput, BadTemperatureStopsTheRun) {
     EXPECT_EQ(find_block(lst, {"NBR ARRAY READ"}), -1);
 }
 
-}  // namespace
+}  // namespace cfp_input_test
 }  // namespace pelorin::test

@@ -24,7 +24,7 @@
 #include "support/program_model_run.hpp"
 
 namespace pelorin::test {
-namespace {
+namespace cfp_layer_face_test {
 
 const char* FIXTURE = "tests/models/cfp_layer_face";
 
@@ -105,5 +105,5 @@ TEST(CfpLayerFace, BadConduitLayerInputStopsTheRun) {
     }
 }
 
-}  // namespace
+}  // namespace cfp_layer_face_test
 }  // namespace pelorin::test

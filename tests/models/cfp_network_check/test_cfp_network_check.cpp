@@ -14,7 +14,7 @@
 #include "support/program_model_run.hpp"
 
 namespace pelorin::test {
-namespace {
+namespace cfp_network_check_test {
 
 const char* FIXTURE = "tests/models/cfp_network_check";
 const std::string TESTING = "TESTING THE CONDUIT NETWORK:";
@@ -76,5 +76,5 @@ TEST(CfpNetworkCheck, NetworkTableAsWholeModels) {
     }
 }
 
-}  // namespace
+}  // namespace cfp_network_check_test
 }  // namespace pelorin::test

@@ -13,7 +13,7 @@
 #include "support/program_model_run.hpp"
 
 namespace pelorin::test {
-namespace {
+namespace chd_row_model_test {
 
 const char* FIXTURE = "tests/models/chd_row_model";
 
@@ -146,5 +146,5 @@ TEST(ChdRowModel, InputThatBreaksALimitStopsTheRun) {
     }
 }
 
-}  // namespace
+}  // namespace chd_row_model_test
 }  // namespace pelorin::test

@@ -20,7 +20,7 @@
 #include "support/test_support.hpp"
 
 namespace pelorin::test {
-namespace {
+namespace et_row_model_test {
 
 const std::string ET = "              ET";
 const std::string SEGMENTS = "     ET SEGMENTS";
@@ -209,5 +209,5 @@ TEST(EtRowModel, InputErrorsStopTheRun) {
     }
 }
 
-}  // namespace
+}  // namespace et_row_model_test
 }  // namespace pelorin::test

@@ -14,7 +14,7 @@
 #include "support/program_model_run.hpp"
 
 namespace pelorin::test {
-namespace {
+namespace fhb_row_model_test {
 
 const char* FIXTURE = "tests/models/fhb_row_model";
 const char* TERM = "       FHB FLOWS";
@@ -128,5 +128,5 @@ TEST(FhbRowModel, BadTimesStopBeforeTheFirstStep) {
     EXPECT_TRUE(m.layer_records("r.hds").empty());
 }
 
-}  // namespace
+}  // namespace fhb_row_model_test
 }  // namespace pelorin::test

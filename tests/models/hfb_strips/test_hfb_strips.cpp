@@ -24,7 +24,7 @@
 #include "support/program_model_run.hpp"
 
 namespace pelorin::test {
-namespace {
+namespace hfb_strips_test {
 
 const char* FIXTURE = "tests/models/hfb_strips";
 
@@ -98,5 +98,5 @@ TEST(HfbStrips, UnconfinedStripKeepsItsBarrierAtEveryIteration) {
     }
 }
 
-}  // namespace
+}  // namespace hfb_strips_test
 }  // namespace pelorin::test

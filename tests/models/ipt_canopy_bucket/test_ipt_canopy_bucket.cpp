@@ -29,7 +29,7 @@
 #include "support/program_model_run.hpp"
 
 namespace pelorin::test {
-namespace {
+namespace ipt_canopy_bucket_test {
 
 const char* const FIXTURE = "tests/models/ipt_canopy_bucket";
 const int COLUMNS = 10;
@@ -201,5 +201,5 @@ TEST(IptCanopyBucketModel, OneZoneOverEveryNodeRepeatsTheTable) {
     }
 }
 
-}  // namespace
+}  // namespace ipt_canopy_bucket_test
 }  // namespace pelorin::test

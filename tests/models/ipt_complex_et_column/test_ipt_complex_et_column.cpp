@@ -27,7 +27,7 @@
 #include "support/program_model_run.hpp"
 
 namespace pelorin::test {
-namespace {
+namespace ipt_complex_et_column_test {
 
 const char* const FIXTURE = "tests/models/ipt_complex_et_column";
 const double R = 0.01;
@@ -133,5 +133,5 @@ TEST(IptComplexEtColumnModel, OneZoneOverEveryNodeAndTheNodalBalance) {
     }
 }
 
-}  // namespace
+}  // namespace ipt_complex_et_column_test
 }  // namespace pelorin::test

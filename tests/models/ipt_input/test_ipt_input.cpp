@@ -37,7 +37,7 @@
 #include "utilities/fortran_io.hpp"
 
 namespace pelorin::test {
-namespace {
+namespace ipt_input_test {
 
 namespace fs = std::filesystem;
 
@@ -810,5 +810,5 @@ TEST(IptInput, ProgramStopsWithStatusOneOnRefusedOrShortInput) {
     }
 }
 
-}  // namespace
+}  // namespace ipt_input_test
 }  // namespace pelorin::test

@@ -12,7 +12,7 @@
 #include "support/program_model_run.hpp"
 
 namespace pelorin::test {
-namespace {
+namespace m1_confined_strip_test {
 
 const char* FIXTURE = "tests/models/m1_confined_strip";
 
@@ -129,5 +129,5 @@ TEST(M1ConfinedStrip, NegativeUnitListsTheConstantHeadFlows) {
     EXPECT_TRUE(read_cell_by_cell(m.path("m1.cbb"), false, true).empty());
 }
 
-}  // namespace
+}  // namespace m1_confined_strip_test
 }  // namespace pelorin::test

@@ -14,7 +14,7 @@
 #include "support/program_model_run.hpp"
 
 namespace pelorin::test {
-namespace {
+namespace m6_variably_saturated_columns_test {
 
 struct Column {
     const char* folder;
@@ -64,5 +64,5 @@ TEST(M6VariablySaturatedColumns, HydrostaticColumnStaysPutInBothFramings) {
     }
 }
 
-}  // namespace
+}  // namespace m6_variably_saturated_columns_test
 }  // namespace pelorin::test

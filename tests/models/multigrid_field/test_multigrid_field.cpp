@@ -17,7 +17,7 @@
 #include "support/test_support.hpp"
 
 namespace pelorin::test {
-namespace {
+namespace multigrid_field_test {
 
 constexpr double HCLOSE = 1.0e-7;
 
@@ -71,5 +71,5 @@ TEST(MultigridField, MultigridAndSparseMatrixSolversAgreeWithinTheClosure) {
     }
 }
 
-}  // namespace
+}  // namespace multigrid_field_test
 }  // namespace pelorin::test

@@ -21,7 +21,7 @@
 #include "support/test_support.hpp"
 
 namespace pelorin::test {
-namespace {
+namespace nr_unconfined_strip_test {
 
 constexpr double HCLOSE = 1.0e-6;
 
@@ -182,5 +182,5 @@ TEST(NewtonUnconfinedStrip, BacktrackingShortensAnOvershootingStep) {
     EXPECT_TRUE(shortened) << joined(backtrack.listing);
 }
 
-}  // namespace
+}  // namespace nr_unconfined_strip_test
 }  // namespace pelorin::test

@@ -14,7 +14,7 @@
 #include "support/surface_steps.hpp"
 
 namespace pelorin::test {
-namespace {
+namespace olf_barrier_test {
 
 const char* FIXTURE = "tests/models/olf_barrier";
 
@@ -40,5 +40,5 @@ TEST(OlfBarrier, AClosedFaceCarriesNoFlowInEveryPeriod) {
     }
 }
 
-}  // namespace
+}  // namespace olf_barrier_test
 }  // namespace pelorin::test

@@ -21,7 +21,7 @@
 #include "utilities/fortran_io.hpp"
 
 namespace pelorin::test {
-namespace {
+namespace olf_input_test {
 
 const char* FIXTURE = "tests/models/olf_input";
 constexpr double WET_START = static_cast<double>(1.001e-6f);
@@ -268,5 +268,5 @@ TEST(OlfInput, FlowAndHeadEntriesAtOverlandNodesStayHeldAfterANewActivity) {
     EXPECT_EQ(s.NR_RHS().get(13), 0.0);
 }
 
-}  // namespace
+}  // namespace olf_input_test
 }  // namespace pelorin::test

@@ -22,7 +22,7 @@
 #include "support/surface_steps.hpp"
 
 namespace pelorin::test {
-namespace {
+namespace olf_kinematic_plane_test {
 
 const char* FIXTURE = "tests/models/olf_kinematic_plane";
 
@@ -47,5 +47,5 @@ TEST(OlfKinematicPlane, OutletDepthAndTheKinematicWaveDepths) {
         EXPECT_NEAR(depth(j), kinematic_depth(1e-4 * j * 10.0), 0.03 * kinematic_depth(1e-4 * j * 10.0)) << "node " << j;
 }
 
-}  // namespace
+}  // namespace olf_kinematic_plane_test
 }  // namespace pelorin::test

@@ -14,7 +14,7 @@
 #include "support/surface_steps.hpp"
 
 namespace pelorin::test {
-namespace {
+namespace olf_pond_drain_test {
 
 const char* FIXTURE = "tests/models/olf_pond_drain";
 // The bed leakance is read in 4 bytes: C = 0.001f x 100.
@@ -58,5 +58,5 @@ TEST(OlfPondDrain, TheLinkMovesToTheCellBeneathWhenTheTopCellDries) {
     EXPECT_EQ(step, 2);
 }
 
-}  // namespace
+}  // namespace olf_pond_drain_test
 }  // namespace pelorin::test

@@ -17,7 +17,7 @@
 #include "support/surface_steps.hpp"
 
 namespace pelorin::test {
-namespace {
+namespace olf_v_catchment_test {
 
 const char* FIXTURE = "tests/models/olf_v_catchment";
 
@@ -37,5 +37,5 @@ TEST(OlfVCatchment, AllTheRainLeavesThroughTheOutletAtItsLawDepth) {
     EXPECT_NEAR(depth, expected, 1e-4 * expected);
 }
 
-}  // namespace
+}  // namespace olf_v_catchment_test
 }  // namespace pelorin::test

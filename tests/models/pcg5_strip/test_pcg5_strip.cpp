@@ -17,7 +17,7 @@
 #include "support/test_support.hpp"
 
 namespace pelorin {
-namespace {
+namespace pcg5_strip_test {
 
 using test::find_block;
 using test::joined;
@@ -151,5 +151,5 @@ TEST(Pcg5Strip, CellWithoutDiagonalIsReportedOncePerStep) {
     for (int j = 1; j <= 11; ++j) EXPECT_NEAR(h[j - 1], 101.0 - j, 1e-5) << "column " << j;
 }
 
-}  // namespace
+}  // namespace pcg5_strip_test
 }  // namespace pelorin

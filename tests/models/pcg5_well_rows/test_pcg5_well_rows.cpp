@@ -18,7 +18,7 @@
 #include "support/test_support.hpp"
 
 namespace pelorin {
-namespace {
+namespace pcg5_well_rows_test {
 
 std::string fields(const std::vector<std::string>& values) {
     std::string line;
@@ -55,5 +55,5 @@ TEST(Pcg5WellRows, HeadsByHandWithAndWithoutTheViewOfActiveNodes) {
         }
 }
 
-}  // namespace
+}  // namespace pcg5_well_rows_test
 }  // namespace pelorin

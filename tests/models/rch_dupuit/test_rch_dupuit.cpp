@@ -15,7 +15,7 @@
 #include "support/test_support.hpp"
 
 namespace pelorin::test {
-namespace {
+namespace rch_dupuit_test {
 
 double dupuit_head(int j) {
     const double x = 10.0 * (j - 1);
@@ -49,5 +49,5 @@ TEST(RechargeDupuitModel, UnconfinedMoundFollowsTheDupuitParabola) {
     EXPECT_NEAR(fixed->rate_out, 1.9, 1e-3);
 }
 
-}  // namespace
+}  // namespace rch_dupuit_test
 }  // namespace pelorin::test

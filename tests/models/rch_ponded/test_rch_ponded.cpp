@@ -15,7 +15,7 @@
 #include "support/test_support.hpp"
 
 namespace pelorin::test {
-namespace {
+namespace rch_ponded_test {
 
 constexpr double TOP = 10.0;
 constexpr double AREA = 100.0;
@@ -163,5 +163,5 @@ TEST(RechargePondedModel, NoPondedStorageEntryWithoutItsConditions) {
     }
 }
 
-}  // namespace
+}  // namespace rch_ponded_test
 }  // namespace pelorin::test

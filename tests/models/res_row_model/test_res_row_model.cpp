@@ -16,7 +16,7 @@
 #include "support/program_model_run.hpp"
 
 namespace pelorin::test {
-namespace {
+namespace res_row_model_test {
 
 const char* FIXTURE = "tests/models/res_row_model";
 const char* LEAKAGE = " RESERV. LEAKAGE";
@@ -250,5 +250,5 @@ TEST(ResRowModel, DefineAndFirstPeriodInputStops) {
     }
 }
 
-}  // namespace
+}  // namespace res_row_model_test
 }  // namespace pelorin::test

@@ -24,7 +24,7 @@
 #include "support/program_model_run.hpp"
 
 namespace pelorin::test {
-namespace {
+namespace tmp_strip_test {
 
 const char* FIXTURE = "tests/models/tmp_strip";
 
@@ -82,5 +82,5 @@ TEST(TmpStrip, StorageChangeIsInTheBudget) {
     EXPECT_LE(std::fabs(t.rate_difference), 1e-4 * t.rate_total_in);
 }
 
-}  // namespace
+}  // namespace tmp_strip_test
 }  // namespace pelorin::test

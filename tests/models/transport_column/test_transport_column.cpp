@@ -13,7 +13,7 @@
 #include "support/program_model_run.hpp"
 
 namespace pelorin::test {
-namespace {
+namespace transport_column_test {
 
 const char* FIXTURE = "tests/models/transport_column";
 
@@ -81,5 +81,5 @@ TEST(TransportColumn, BasicTransportInputIsEchoedAndTheRunStopsAtThePrescribedHe
         << joined(lst);
 }
 
-}  // namespace
+}  // namespace transport_column_test
 }  // namespace pelorin::test

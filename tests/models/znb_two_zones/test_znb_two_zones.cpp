@@ -15,7 +15,7 @@
 #include "support/zone_budget_file.hpp"
 
 namespace pelorin::test {
-namespace {
+namespace znb_two_zones_test {
 
 const char* FIXTURE = "tests/models/znb_two_zones";
 
@@ -207,5 +207,5 @@ TEST(ZnbTwoZones, BadZoneInputStopsTheRun) {
     }
 }
 
-}  // namespace
+}  // namespace znb_two_zones_test
 }  // namespace pelorin::test

@@ -17,7 +17,7 @@
 #include "support/test_support.hpp"
 
 namespace pelorin::test {
-namespace {
+namespace zone_series_test {
 
 struct SeriesRun {
     RunResult result;
@@ -135,5 +135,5 @@ TEST(ZoneSeriesModel, SeriesEndingBeforeTheLastStepStopsTheRun) {
     EXPECT_NE(r.result.console.find("Error: End of the file"), std::string::npos) << r.result.console;
 }
 
-}  // namespace
+}  // namespace zone_series_test
 }  // namespace pelorin::test

@@ -9,7 +9,7 @@
 #include "utilities/stop.hpp"
 
 namespace pelorin {
-namespace {
+namespace checks_and_messages_test {
 
 using namespace mat1_test;
 using Lines = std::vector<std::string>;
@@ -285,5 +285,5 @@ TEST_F(Mat1Checks, TraceWritesABannerPerStep) {
     }
 }
 
-}  // namespace
+}  // namespace checks_and_messages_test
 }  // namespace pelorin

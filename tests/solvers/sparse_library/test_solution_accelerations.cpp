@@ -17,7 +17,7 @@
 #include "utilities/stop.hpp"
 
 namespace pelorin {
-namespace {
+namespace solution_accelerations_test {
 
 using namespace mat1_test;
 using Lines = std::vector<std::string>;
@@ -877,5 +877,5 @@ TEST_F(Mat1Solution, TraceOutputCoversEveryAcceleration) {
     }
 }
 
-}  // namespace
+}  // namespace solution_accelerations_test
 }  // namespace pelorin
