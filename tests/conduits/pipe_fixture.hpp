@@ -16,8 +16,8 @@
 
 namespace pelorin::test {
 
-inline constexpr double NU = 1.0038027e-6;   // m^2/s at 20 degrees Celsius
-inline constexpr double G = 9.80665;          // m/s^2
+inline constexpr double PIPE_NU = 1.0038027e-6;   // m^2/s at 20 degrees Celsius
+inline constexpr double PIPE_G = 9.80665;          // m/s^2
 
 struct PipeTube {
     double D = 0.2, L = 100.0, k = 0.001;
@@ -45,8 +45,8 @@ protected:
         c.MXNODE = n;
         c.MXTUBE = static_cast<int>(tubes.size());
         create_pipe_arrays(s_, c);
-        c.KIN_VISC = NU;
-        c.GRAV = G;
+        c.KIN_VISC = PIPE_NU;
+        c.GRAV = PIPE_G;
         c.CFP_NR_CRITERION = 1e-8;
         c.CFP_NR_MAX_ITER = 100;
         c.CFP_NR_RELAX = 1.0;
@@ -96,7 +96,7 @@ protected:
 
 // Hagen-Poiseuille conductance, written out here.
 inline double laminar_conductance(double D, double L) {
-    return 3.141592654 * G * D * D * D * D / (128.0 * NU * L);
+    return 3.141592654 * PIPE_G * D * D * D * D / (128.0 * PIPE_NU * L);
 }
 
 // Turbulent flow of a full tube by fixed-point iteration of the
@@ -105,12 +105,12 @@ inline double laminar_conductance(double D, double L) {
 inline double colebrook_flow(double D, double k, double L, double dh) {
     double f = 0.02;
     for (int it = 0; it < 200; ++it) {
-        const double v = std::sqrt(2.0 * G * D * dh / (f * L));
-        const double Re = v * D / NU;
+        const double v = std::sqrt(2.0 * PIPE_G * D * dh / (f * L));
+        const double Re = v * D / PIPE_NU;
         const double inv = -2.0 * std::log10(k / (3.71 * D) + 2.51 / (Re * std::sqrt(f)));
         f = 1.0 / (inv * inv);
     }
-    return std::sqrt(2.0 * G * D * dh / (f * L)) * 3.141592654 * D * D / 4.0;
+    return std::sqrt(2.0 * PIPE_G * D * dh / (f * L)) * 3.141592654 * D * D / 4.0;
 }
 
 }  // namespace pelorin::test

@@ -143,15 +143,15 @@ TEST_F(Dense, VectorRoutines) {
 
 TEST(ConduitFlowLaws, LaminarAgainstHand) {
     // D 0.01, L 100: K = pi g D^4 / (128 nu L) = 2.3977959e-5 m^2/s.
-    const double K = CFP1_LAMINAR_DERIVATIVE(0.01, 100.0, NU, G);
+    const double K = CFP1_LAMINAR_DERIVATIVE(0.01, 100.0, PIPE_NU, PIPE_G);
     EXPECT_NEAR(K, 2.3977959326840556e-5, 1e-9 * K);
-    const double Q = CFP1_LAMINAR_FLOW(10.5, 10.0, 0.01, 100.0, NU, G);
+    const double Q = CFP1_LAMINAR_FLOW(10.5, 10.0, 0.01, 100.0, PIPE_NU, PIPE_G);
     EXPECT_NEAR(Q, 1.1988979663420278e-5, 1e-9 * Q);
     EXPECT_NEAR(K * 0.5, Q, 1e-15 * Q);
-    EXPECT_EQ(CFP1_LAMINAR_FLOW(10.0, 10.5, 0.01, 100.0, NU, G), -Q);
+    EXPECT_EQ(CFP1_LAMINAR_FLOW(10.0, 10.5, 0.01, 100.0, PIPE_NU, PIPE_G), -Q);
     // The area form with the full section is the same law.
     const double A = 3.141592654 * 0.01 * 0.01 / 4.0;
-    EXPECT_NEAR(CFP1_LAMINAR_FLOW_AREA(10.5, 10.0, 0.01, 100.0, NU, G, A), Q, 1e-12 * Q);
+    EXPECT_NEAR(CFP1_LAMINAR_FLOW_AREA(10.5, 10.0, 0.01, 100.0, PIPE_NU, PIPE_G, A), Q, 1e-12 * Q);
 }
 
 TEST(ConduitFlowLaws, TurbulentAgainstColebrookIteration) {
@@ -166,40 +166,40 @@ TEST(ConduitFlowLaws, TurbulentAgainstColebrookIteration) {
     for (const auto& k : cases) {
         SCOPED_TRACE(k.D);
         const double reference = colebrook_flow(k.D, k.k, k.L, k.dh);
-        const double Q = CFP1_TURBULENT_FLOW(3.0 + k.dh, 3.0, k.D, k.L, k.k, NU, G);
+        const double Q = CFP1_TURBULENT_FLOW(3.0 + k.dh, 3.0, k.D, k.L, k.k, PIPE_NU, PIPE_G);
         EXPECT_NEAR(Q, reference, 1e-9 * reference);
-        EXPECT_EQ(CFP1_TURBULENT_FLOW(3.0, 3.0 + k.dh, k.D, k.L, k.k, NU, G), -Q);
+        EXPECT_EQ(CFP1_TURBULENT_FLOW(3.0, 3.0 + k.dh, k.D, k.L, k.k, PIPE_NU, PIPE_G), -Q);
         const double A = 3.141592654 * k.D * k.D / 4.0;
-        EXPECT_NEAR(CFP1_TURBULENT_FLOW_AREA(3.0 + k.dh, 3.0, k.D, k.L, k.k, NU, G, A), Q, 1e-12 * Q);
+        EXPECT_NEAR(CFP1_TURBULENT_FLOW_AREA(3.0 + k.dh, 3.0, k.D, k.L, k.k, PIPE_NU, PIPE_G, A), Q, 1e-12 * Q);
 
         // The derivative against a central difference of the flow, the same
         // for either sign of the head difference.
         const double e = 1e-5 * k.dh;
-        const double fd = (CFP1_TURBULENT_FLOW(3.0 + k.dh + e, 3.0, k.D, k.L, k.k, NU, G) -
-                           CFP1_TURBULENT_FLOW(3.0 + k.dh - e, 3.0, k.D, k.L, k.k, NU, G)) /
+        const double fd = (CFP1_TURBULENT_FLOW(3.0 + k.dh + e, 3.0, k.D, k.L, k.k, PIPE_NU, PIPE_G) -
+                           CFP1_TURBULENT_FLOW(3.0 + k.dh - e, 3.0, k.D, k.L, k.k, PIPE_NU, PIPE_G)) /
                           (2.0 * e);
-        const double d = CFP1_TURBULENT_DERIVATIVE(3.0 + k.dh, 3.0, k.D, k.L, k.k, NU, G);
+        const double d = CFP1_TURBULENT_DERIVATIVE(3.0 + k.dh, 3.0, k.D, k.L, k.k, PIPE_NU, PIPE_G);
         EXPECT_NEAR(d, fd, 1e-6 * fd);
-        EXPECT_EQ(CFP1_TURBULENT_DERIVATIVE(3.0, 3.0 + k.dh, k.D, k.L, k.k, NU, G), d);
+        EXPECT_EQ(CFP1_TURBULENT_DERIVATIVE(3.0, 3.0 + k.dh, k.D, k.L, k.k, PIPE_NU, PIPE_G), d);
     }
-    EXPECT_NEAR(CFP1_TURBULENT_FLOW(10.0, 9.5, 0.2, 100.0, 0.001, NU, G), 0.025011038, 1e-9);
+    EXPECT_NEAR(CFP1_TURBULENT_FLOW(10.0, 9.5, 0.2, 100.0, 0.001, PIPE_NU, PIPE_G), 0.025011038, 1e-9);
 }
 
 TEST_F(Dense, RelativeRoughnessAndEqualHeads) {
     const std::string quiet = console_of([&] {
-        EXPECT_EQ(CFP1_TURBULENT_FLOW(5.0, 4.0, 2.0, 100.0, -0.01, NU, G),
-                  CFP1_TURBULENT_FLOW(5.0, 4.0, 2.0, 100.0, 0.02, NU, G));
-        EXPECT_EQ(CFP1_TURBULENT_DERIVATIVE(5.0, 4.0, 2.0, 100.0, -0.01, NU, G),
-                  CFP1_TURBULENT_DERIVATIVE(5.0, 4.0, 2.0, 100.0, 0.02, NU, G));
-        EXPECT_EQ(CFP1_TURBULENT_FLOW_AREA(5.0, 4.0, 2.0, 100.0, -0.01, NU, G, 1.5),
-                  CFP1_TURBULENT_FLOW_AREA(5.0, 4.0, 2.0, 100.0, 0.02, NU, G, 1.5));
+        EXPECT_EQ(CFP1_TURBULENT_FLOW(5.0, 4.0, 2.0, 100.0, -0.01, PIPE_NU, PIPE_G),
+                  CFP1_TURBULENT_FLOW(5.0, 4.0, 2.0, 100.0, 0.02, PIPE_NU, PIPE_G));
+        EXPECT_EQ(CFP1_TURBULENT_DERIVATIVE(5.0, 4.0, 2.0, 100.0, -0.01, PIPE_NU, PIPE_G),
+                  CFP1_TURBULENT_DERIVATIVE(5.0, 4.0, 2.0, 100.0, 0.02, PIPE_NU, PIPE_G));
+        EXPECT_EQ(CFP1_TURBULENT_FLOW_AREA(5.0, 4.0, 2.0, 100.0, -0.01, PIPE_NU, PIPE_G, 1.5),
+                  CFP1_TURBULENT_FLOW_AREA(5.0, 4.0, 2.0, 100.0, 0.02, PIPE_NU, PIPE_G, 1.5));
         // Equal heads: no flow, no derivative, nothing divided by zero, and
         // no warning even where the roughness would give one.
-        EXPECT_EQ(CFP1_LAMINAR_FLOW(4.0, 4.0, 0.2, 100.0, NU, G), 0.0);
-        EXPECT_EQ(CFP1_LAMINAR_FLOW_AREA(4.0, 4.0, 0.2, 100.0, NU, G, 0.01), 0.0);
-        EXPECT_EQ(CFP1_TURBULENT_FLOW(4.0, 4.0, 0.2, 100.0, 5.0, NU, G), 0.0);
-        EXPECT_EQ(CFP1_TURBULENT_FLOW_AREA(4.0, 4.0, 0.2, 100.0, 5.0, NU, G, 0.01), 0.0);
-        EXPECT_EQ(CFP1_TURBULENT_DERIVATIVE(4.0, 4.0, 0.2, 100.0, 5.0, NU, G), 0.0);
+        EXPECT_EQ(CFP1_LAMINAR_FLOW(4.0, 4.0, 0.2, 100.0, PIPE_NU, PIPE_G), 0.0);
+        EXPECT_EQ(CFP1_LAMINAR_FLOW_AREA(4.0, 4.0, 0.2, 100.0, PIPE_NU, PIPE_G, 0.01), 0.0);
+        EXPECT_EQ(CFP1_TURBULENT_FLOW(4.0, 4.0, 0.2, 100.0, 5.0, PIPE_NU, PIPE_G), 0.0);
+        EXPECT_EQ(CFP1_TURBULENT_FLOW_AREA(4.0, 4.0, 0.2, 100.0, 5.0, PIPE_NU, PIPE_G, 0.01), 0.0);
+        EXPECT_EQ(CFP1_TURBULENT_DERIVATIVE(4.0, 4.0, 0.2, 100.0, 5.0, PIPE_NU, PIPE_G), 0.0);
     });
     EXPECT_EQ(quiet, "");
 }
@@ -208,13 +208,13 @@ TEST_F(Dense, RoughnessAboveTheDiameterWarnsAtEveryEvaluation) {
     // k = 0.5 > 3.71 D: log10(X) > 0 for any head difference, the flow runs
     // uphill: Q = -2 S log10(X) with S = sqrt(dh g D^5 pi^2 / (8 L)).
     const double D = 0.1, L = 10.0, k = 0.5, dh = 1.0;
-    const double S = std::sqrt(dh * G * std::pow(D, 5) * 9.869604403666765 / (8.0 * L));
-    const double expected = -2.0 * S * std::log10(7.88539756154 * NU * D / (4.0 * S) + k / (3.71 * D));
+    const double S = std::sqrt(dh * PIPE_G * std::pow(D, 5) * 9.869604403666765 / (8.0 * L));
+    const double expected = -2.0 * S * std::log10(7.88539756154 * PIPE_NU * D / (4.0 * S) + k / (3.71 * D));
     double q1 = 0.0, q2 = 0.0, d = 0.0;
     const std::string console = console_of([&] {
-        q1 = CFP1_TURBULENT_FLOW(3.0, 2.0, D, L, k, NU, G);
-        q2 = CFP1_TURBULENT_FLOW_AREA(2.0, 3.0, D, L, -5.0, NU, G, 3.141592654 * D * D / 4.0);
-        d = CFP1_TURBULENT_DERIVATIVE(3.0, 2.0, D, L, k, NU, G);
+        q1 = CFP1_TURBULENT_FLOW(3.0, 2.0, D, L, k, PIPE_NU, PIPE_G);
+        q2 = CFP1_TURBULENT_FLOW_AREA(2.0, 3.0, D, L, -5.0, PIPE_NU, PIPE_G, 3.141592654 * D * D / 4.0);
+        d = CFP1_TURBULENT_DERIVATIVE(3.0, 2.0, D, L, k, PIPE_NU, PIPE_G);
     });
     EXPECT_LT(q1, 0.0);
     EXPECT_NEAR(q1, expected, 1e-12 * std::fabs(expected));
@@ -347,10 +347,10 @@ TEST_F(Regimes, PartlyFilledSwitchUsesTheWettedSection) {
         const double theta = 2.0 * std::acos(1.0 - 2.0 * y / D);
         const double Dh = D * (1.0 - std::sin(theta) / theta);
         const double A = (theta - std::sin(theta)) * Dh * Dh / 8.0;
-        const double Q = Dh * Dh * G * dh * A / (32.0 * NU * 100.0);
-        return 4.0 * Q / (pi * Dh * NU);
+        const double Q = Dh * Dh * PIPE_G * dh * A / (32.0 * PIPE_NU * 100.0);
+        return 4.0 * Q / (pi * Dh * PIPE_NU);
     };
-    const double full_re = 4.0 * laminar_conductance(D, 100.0) * dh / (pi * D * NU);
+    const double full_re = 4.0 * laminar_conductance(D, 100.0) * dh / (pi * D * PIPE_NU);
     const double half_re = section_re(D / 2);
     const double quarter_re = section_re(D / 4);
     EXPECT_NEAR(half_re, 0.5 * full_re, 1e-9 * full_re);
@@ -389,7 +389,7 @@ TEST_F(Regimes, PartlyFilledSwitchUsesTheWettedSection) {
         EXPECT_EQ(lines[1], rtrim(k.line));
         // The stored flow is the full tube's in its final regime.
         const double full_flow =
-            k.after == 1 ? CFP1_TURBULENT_FLOW(w + dh / 2, w - dh / 2, D, 100.0, 0.001, NU, G)
+            k.after == 1 ? CFP1_TURBULENT_FLOW(w + dh / 2, w - dh / 2, D, 100.0, 0.001, PIPE_NU, PIPE_G)
                          : laminar_conductance(D, 100.0) * dh;
         EXPECT_NEAR(c.TUBE_FLOW(1, 1), full_flow, 1e-9 * full_flow);
     }
