@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_summary.hpp"
 #include "chemistry/lsoda.hpp"
 
 #ifdef PELORIN_HAVE_SUNDIALS
@@ -148,18 +149,7 @@ void BM_Cvode(benchmark::State& state) {
 BENCHMARK(BM_Cvode)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 #endif
 
-// The console report, keeping the real time of every run for the summary.
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> times;  // microseconds per integration
-};
-
-void print_summary(const SummaryReporter& reporter) {
+void print_summary(const bench::SummaryReporter& reporter) {
     std::printf("\nThree-species stiff kinetics, rtol 1e-8, atol (1e-12, 1e-16, 1e-12):\n");
     for (int k = 0; k < 2; ++k) {
         const Case& c = kCases[k];
@@ -183,12 +173,4 @@ void print_summary(const SummaryReporter& reporter) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    print_summary(reporter);
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return pelorin::bench::run_with_summary(argc, argv, print_summary); }
