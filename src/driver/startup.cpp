@@ -36,8 +36,8 @@ void write_banner() {
     // What this build simulates, and the processes that still stop with
     // "IS NOT AVAILABLE IN THIS BUILD" (kept in step with the README).
     console(framed("Groundwater flow, boundaries, barriers, ET,"));
-    console(framed("interception; not yet: pipes, surface water,"));
-    console(framed("streams, lakes, compaction, transport"));
+    console(framed("interception, overland flow; not yet: pipes,"));
+    console(framed("channels, streams, lakes, compaction, transport"));
     console(framed(""));
     console(framed(""));
     console(framed("Built and maintained by the"));

@@ -147,7 +147,8 @@ TEST(StartUp, BannerPrecedesTheAllocationLineAndTheRunIsStamped) {
         ++framed_lines;
     }
     EXPECT_EQ(framed_lines, 15);
-    EXPECT_TRUE(console_has(r, " *  interception; not yet: pipes, surface water,  *"));
+    EXPECT_TRUE(console_has(r, " *  interception, overland flow; not yet: pipes,  *"));
+    EXPECT_TRUE(console_has(r, " *channels, streams, lakes, compaction, transport *"));
     // The run (no stress period) has ended normally: the start line is replaced.
     EXPECT_EQ(test::read_lines(f.dir / "KESSTMP.DAT"),
               std::vector<std::string>{"    1  Run completed successfully"});
