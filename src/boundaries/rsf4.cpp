@@ -28,7 +28,6 @@ constexpr double SMOOTHING_HALF_WIDTH = static_cast<double>(0.001f);   // eps of
 constexpr double DIFFERENCE_STEP = static_cast<double>(1.0e-4f);       // head step of the recharge and seepage slopes
 constexpr double STORAGE_STEP = static_cast<double>(0.001f);           // head step of the ponded-depth slope
 constexpr double DEPTH_BAND = static_cast<double>(1.0e-5f);            // smoothing height of the ponded depth
-constexpr double DEPTH_SLOPE = static_cast<double>(1.0e-11f);          // slope of the ponded depth below the band
 constexpr float TOP_MARGIN = 0.1f;       // ponded storage only with a head above TOP - 0.1
 constexpr float PONDING_OFFSET = 0.01f;  // taken off every ponding elevation read
 constexpr float NO_PONDING = 1.0e21f;    // ponding elevation without the seepage-face option
@@ -293,7 +292,7 @@ bool pond_of(SharedData& s, const RechargePackage& p, int n, int i, int j, Pond&
 
 double ponded_depth(double h, const Pond& pond) {
     double d = 0.0;
-    UTIL_SMOOTHED_DEPTH(h, pond.top, DEPTH_SLOPE, d, DEPTH_BAND);
+    UTIL_SMOOTHED_DEPTH(h, pond.top, SMOOTHED_DEPTH_FLAT_SLOPE, d, DEPTH_BAND);
     return d;
 }
 

@@ -40,7 +40,6 @@ constexpr double HEIGHT_THRESHOLD = static_cast<double>(1.0e-15f);   // below it
 constexpr double RILL_FLOOR = static_cast<double>(1.0e-6f);
 constexpr double OBSTRUCTION_FLOOR = static_cast<double>(1.0e-9f);
 constexpr double WET_START = static_cast<double>(1.001e-6f);        // a coupled node's head above its bed
-constexpr double DEPTH_SLOPE = static_cast<double>(1.0e-11f);        // smoothed depth below its band
 constexpr double NO_COEFFICIENT = 1.0e-20;                           // a friction coefficient below it is none
 constexpr float MIN_DISCHARGE = 1.0e-10f;
 
@@ -452,7 +451,7 @@ double stored_surface_water(SharedData& s, const OverlandPackage& p) {
         if (ib(k) == 0) continue;
         const double w = p.IOBKROL == 2 ? rill.get(k) : rill.get(k) + obstruction.get(k);
         double d = 0.0;
-        UTIL_SMOOTHED_DEPTH(hnew.get(first + k), bed.get(k) + w, DEPTH_SLOPE, d, w);
+        UTIL_SMOOTHED_DEPTH(hnew.get(first + k), bed.get(k) + w, SMOOTHED_DEPTH_FLAT_SLOPE, d, w);
         v += static_cast<double>(delr(k)) * d * static_cast<double>(delc(k));
     }
     return v;

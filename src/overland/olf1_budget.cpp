@@ -31,7 +31,6 @@ constexpr std::string_view RIGHT_LABEL = "FLOW RIGHT OLF N";
 constexpr std::string_view FRONT_LABEL = "FLOW FRONT OLF N";
 constexpr std::string_view EXCHANGE_LABEL = "FLOW OLF TO G-W ";
 
-constexpr double STORAGE_SLOPE = static_cast<double>(1.0e-11f);
 constexpr double MIN_DEPTH = 1.0e-10;
 constexpr double MIN_DEPTH_B = 1.000000013351432e-10;
 constexpr double MIN_SATURATION = 9.999999682655225e-21;
@@ -245,8 +244,8 @@ void storage_budget(const Grid& r, int mode) {
         const double w = r.p.IOBKROL == 2 ? r.c(k) : r.c(k) + r.obstruction.get(at(k));
         const double base = r.z(k) + w;
         double d0 = 0.0, d1 = 0.0;
-        UTIL_SMOOTHED_DEPTH(r.hold.get(at(g)), base, STORAGE_SLOPE, d0, w);
-        UTIL_SMOOTHED_DEPTH(r.head(g), base, STORAGE_SLOPE, d1, w);
+        UTIL_SMOOTHED_DEPTH(r.hold.get(at(g)), base, SMOOTHED_DEPTH_FLAT_SLOPE, d0, w);
+        UTIL_SMOOTHED_DEPTH(r.head(g), base, SMOOTHED_DEPTH_FLAT_SLOPE, d1, w);
         const double V =
             static_cast<float>((d1 - d0) * static_cast<double>(r.delr(at(k))) * static_cast<double>(r.delc(at(k))));
         const double q = -V / s.DELT;   // released into the node

@@ -40,6 +40,9 @@ double OLF1_DEPTH_EXPONENT(int law);
 // parabola that joins it with slope 1 at a = 0 and slope r at a = -c; below
 // -c the line of slope r through d(-c) = -(1 + r) c / 2.
 void UTIL_SMOOTHED_DEPTH(double h, double z, double r, double& d, double c);
+// The slope r of the smoothed depth below its band wherever a surface depth
+// is smoothed with the nearly flat tail (the 4-byte 1e-11).
+constexpr double SMOOTHED_DEPTH_FLAT_SLOPE = static_cast<double>(1.0e-11f);
 // Its slope dd/dh: 1 above the datum, 1 + (1 - r) a / c in the band, r below.
 void UTIL_SMOOTHED_DEPTH_DERIVATIVE(double h, double z, double r, double& dd, double c);
 

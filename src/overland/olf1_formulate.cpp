@@ -22,7 +22,6 @@ constexpr double SINK_STEP = static_cast<double>(1.0000001e-6f);
 constexpr float INFILTRATION_SCALE = 1.0e-4f;
 constexpr float EVAPORATION_FLOOR = 0.001f;                    // least depth scale of evaporation
 constexpr float EVAPORATION_STEP_FRACTION = 0.001f;            // of that scale, the slope's head step
-constexpr double STORAGE_SLOPE = static_cast<double>(1.0e-11f);          // below the band, ISCHEME 0
 constexpr double STORAGE_SLOPE_COUPLED = static_cast<double>(0.001f);    // below the band, other schemes
 constexpr double RECHARGE_TIE = 10000.0;                       // least tie of a node drawn to its ponding level
 constexpr double MIN_DEPTH = 1.0e-10;                          // water depth of the density weights
@@ -203,7 +202,7 @@ void exchange_terms(const Rows& r, InfiltrationPackage& ifl) {
 void storage_terms(const Rows& r) {
     SharedData& s = r.s;
     if (s.ISS != 0) return;
-    const double slope = s.IOLFCPL != 0 ? STORAGE_SLOPE_COUPLED : STORAGE_SLOPE;
+    const double slope = s.IOLFCPL != 0 ? STORAGE_SLOPE_COUPLED : SMOOTHED_DEPTH_FLAT_SLOPE;
     for (int k = 1; k <= r.n; ++k) {
         if (!r.takes_flows(k)) continue;
         const int g = r.ng + k;
