@@ -93,29 +93,21 @@ struct Workspaces {
     int IR_NEXT_FREE = 1;
     int RZ_NEXT_FREE = 1;
 
+    // Set by the first reservation that does not fit the 4-byte counters (a
+    // negative size, or a total past 2147483647 elements); the counter then
+    // stays at its last sound value and the allocation step stops the run.
+    // Names the workspace: "X", "RX", "IR" or "RZ".
+    const char* OVERFLOWED = nullptr;
+
     // Reservations: return the 1-based start and advance the counter.
-    int reserve_x(int elements) {
-        int at = X_NEXT_FREE;
-        X_NEXT_FREE += elements;
-        return at;
-    }
+    int reserve_x(int elements) { return advance(X_NEXT_FREE, elements, "X"); }
     // An 8-byte array of n values in X takes 2n elements.
-    int reserve_x_double(int values) { return reserve_x(2 * values); }
-    int reserve_rx(int elements) {
-        int at = RX_NEXT_FREE;
-        RX_NEXT_FREE += elements;
-        return at;
+    int reserve_x_double(int values) {
+        return values > INT32_MAX / 2 ? advance(X_NEXT_FREE, -1, "X") : reserve_x(2 * values);
     }
-    int reserve_ir(int elements) {
-        int at = IR_NEXT_FREE;
-        IR_NEXT_FREE += elements;
-        return at;
-    }
-    int reserve_rz(int elements) {
-        int at = RZ_NEXT_FREE;
-        RZ_NEXT_FREE += elements;
-        return at;
-    }
+    int reserve_rx(int elements) { return advance(RX_NEXT_FREE, elements, "RX"); }
+    int reserve_ir(int elements) { return advance(IR_NEXT_FREE, elements, "IR"); }
+    int reserve_rz(int elements) { return advance(RZ_NEXT_FREE, elements, "RZ"); }
 
     // Views at 1-based starts. The 4-byte integer arrays that packages keep in
     // X share its storage bit for bit (the real and integer views alias the
@@ -143,6 +135,17 @@ struct Workspaces {
     View<double> rz(int at, std::size_t n) {
         assert(at >= 1 && at - 1 + n <= RZ.size());
         return {RZ.data() + (at - 1), n};
+    }
+
+private:
+    int advance(int& counter, int elements, const char* name) {
+        const int at = counter;
+        if (elements < 0 || elements > INT32_MAX - counter) {
+            if (OVERFLOWED == nullptr) OVERFLOWED = name;
+            return at;
+        }
+        counter += elements;
+        return at;
     }
 };
 

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "basic/bas5_io.hpp"
+#include "driver/packages.hpp"
 #include "lakes/lak3/lak3.hpp"
 #include "lakes/lake_stubs.hpp"
 #include "transport/transport_stubs.hpp"
@@ -80,7 +81,18 @@ void write_allocation_failure(int unit, const std::string& what, int count, int 
 void allocate_workspaces(SharedData& s, RunState& run) {
     run.clock_start = std::chrono::steady_clock::now();
     Workspaces& ws = s.ws;
-    ws.X_NEXT_FREE += 10;
+    // The ten spare elements of every workspace are reserved like any other.
+    ws.reserve_x(10);
+    ws.reserve_rx(10);
+    ws.reserve_rz(10);
+    ws.reserve_ir(10);
+    if (ws.OVERFLOWED != nullptr) {
+        // The dimensions ask for more elements than a 4-byte counter holds.
+        const std::string name(ws.OVERFLOWED);
+        write_allocation_failure(s.LIST_UNIT, name == "X" ? "X Array of" : "RX AND IR", INT32_MAX,
+                                 ALLOCATION_ERROR_CODE);
+        stop_run(EXIT_INPUT_ERROR, name + " workspace needs more than 2147483647 elements");
+    }
     const int nx = ws.X_NEXT_FREE;
     try {
         ws.X.assign(nx > 0 ? static_cast<std::size_t>(nx) : 0, 0.0f);
@@ -90,9 +102,9 @@ void allocate_workspaces(SharedData& s, RunState& run) {
     }
     put(s.LIST_UNIT, "('!!!X ARRAY Allocated for ',I10,' Elements')", nx);
 
-    const int nrx = at_least_one(ws.RX_NEXT_FREE + 10);
-    const int nrz = at_least_one(ws.RZ_NEXT_FREE + 10);
-    const int nir = at_least_one(ws.IR_NEXT_FREE + 10);
+    const int nrx = at_least_one(ws.RX_NEXT_FREE);
+    const int nrz = at_least_one(ws.RZ_NEXT_FREE);
+    const int nir = at_least_one(ws.IR_NEXT_FREE);
     try {
         ws.RX.resize(static_cast<std::size_t>(nrx));
         ws.RZ.resize(static_cast<std::size_t>(nrz));
@@ -102,6 +114,31 @@ void allocate_workspaces(SharedData& s, RunState& run) {
         stop_run(EXIT_INPUT_ERROR, "RX, RZ, IR allocation failed");
     }
     put(s.LIST_UNIT, "('!!!RX AND IR ARRAYS Allocated for ',I10,' Elements')", nrx + nir);
+}
+
+namespace {
+
+template <class T>
+std::int64_t bytes(const std::vector<T>& v) {
+    return static_cast<std::int64_t>(v.capacity() * sizeof(T));
+}
+
+int kilobytes(std::int64_t b) {
+    return static_cast<int>(std::min<std::int64_t>((b + 1023) / 1024, INT32_MAX));
+}
+
+}  // namespace
+
+void report_global_system_memory(SharedData& s, const Packages& pk) {
+    const std::int64_t system = bytes(s.NR_IA) + bytes(s.NR_JA) + bytes(s.NR_A) + bytes(s.NR_LU) +
+                                bytes(s.NR_ACTIVE_MAP) + bytes(s.IA2) + bytes(s.IUA2) + bytes(s.OKROHSIL);
+    const Pcg5Package& p5 = pk.pcg5;
+    const std::int64_t solver = bytes(p5.rwork) + bytes(p5.toler) + bytes(p5.x) + bytes(p5.b) +
+                                bytes(pk.samg.AMG_JA_OWN);
+    const Workspaces& ws = s.ws;
+    const std::int64_t workspaces = bytes(ws.X) + bytes(ws.RX) + bytes(ws.IR) + bytes(ws.RZ);
+    put(s.LIST_UNIT, "('!!!GLOBAL SYSTEM AND SOLVER ARRAYS Allocated for ',I10,' KB; with the workspaces ',I10,' KB')",
+        kilobytes(system + solver), kilobytes(system + solver + workspaces));
 }
 
 void set_solver_rows(SharedData& s) {

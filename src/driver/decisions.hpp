@@ -11,6 +11,10 @@
 #include "driver/run_state.hpp"
 
 namespace pelorin {
+struct Packages;
+}
+
+namespace pelorin {
 
 struct Lak3Package;
 
@@ -43,6 +47,13 @@ void allocate_workspaces(SharedData& s, RunState& run);
 // Allocating Memory", "   Attempted to allocate for <what> " + count (I10) +
 // " Elements", "   Memory Error: " + code (I5).
 void write_allocation_failure(int unit, const std::string& what, int count, int code);
+
+// The memory report of the global system, once per run after its first
+// solve (the solver library has sized its arrays by then): the kilobytes of
+// the global system's arrays and of the solver's own arrays, and the total
+// with the four workspaces. The multigrid library's internal memory is its
+// own and not counted.
+void report_global_system_memory(SharedData& s, const Packages& pk);
 
 // Read pass, row 15: SOLVER_ROW_FIRST 1 (SUBSURFACE_NODE_COUNT + 1 when INOGWS
 // is 1); SOLVER_ROW_LAST TOTAL_NODE_COUNT (SUBSURFACE_NODE_COUNT when IDECOUP is 1).

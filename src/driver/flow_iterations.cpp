@@ -11,6 +11,7 @@
 #include "channel/channel_stubs.hpp"
 #include "conduits/cfp1_layers.hpp"
 #include "conduits/conduit_stubs.hpp"
+#include "driver/decisions.hpp"
 #include "driver/later_paths.hpp"
 #include "driver/step_phases.hpp"
 #include "lakes/lak3/lak3.hpp"
@@ -138,6 +139,10 @@ Solution solve_global_system(SharedData& s, Packages& pk, RunState& run) {
     /* 10 */ if (slot(13)) PCG4_SOLVE(s, pk.pcg4);
              if (slot(34)) SAMG_SOLVE(s, pk.samg);
              if (slot(35)) PCG5_SOLVE(s, pk.pcg5);
+             if (!run.global_memory_reported) {
+                 report_global_system_memory(s, pk);
+                 run.global_memory_reported = true;
+             }
     return Solution::Solved;
 }
 

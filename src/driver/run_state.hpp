@@ -23,6 +23,8 @@ struct RunState {
     // reported in the current time step (one flag per cell; emptied when a
     // step's outer iterations begin).
     std::vector<char> held_rows_reported;
+    // The memory report of the global system is on the listing.
+    bool global_memory_reported = false;
 };
 
 }  // namespace pelorin

@@ -90,7 +90,7 @@ void UTIL_NR_BACKTRACK_ALLOCATE(SharedData& s) {
     const int n = s.TOTAL_NODE_COUNT;
     s.HPREV_OFFSET = ws.X_NEXT_FREE;
     s.STEP_VECTOR_OFFSET = ws.X_NEXT_FREE + 2 * n;
-    ws.X_NEXT_FREE += 4 * n;
+    ws.reserve_x(4 * n);
     listing_line(s.LIST_UNIT, "(1X,I10,' ELEMENTS IN X ARRAY ARE USED BY RESIDUAL BACKTRACKING')", 4 * n);
     listing_line(s.LIST_UNIT, "(1X,I10,' ELEMENTS OF X ARRAY USED')", ws.X_NEXT_FREE - 1);
 }

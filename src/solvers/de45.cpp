@@ -356,7 +356,7 @@ void DE45_ALLOCATE(SharedData& s, De45Package& p) {
     p.DE45_RIGHT_HAND_SIDE_AT = G + cells;
     s.ITER_MAX_CHANGE_CELL_AT = G + cells + p.DE45_EQUATION_CAPACITY;
     s.ITER_MAX_HEAD_CHANGE_AT = G + cells + p.DE45_EQUATION_CAPACITY + 3 * I;
-    s.ws.X_NEXT_FREE = G + cells + p.DE45_EQUATION_CAPACITY + 4 * I;
+    s.ws.reserve_x(G + cells + p.DE45_EQUATION_CAPACITY + 4 * I - E);
     solver_write(s.LIST_UNIT, "(1X,I10,' ELEMENTS IN X ARRAY ARE USED BY DE4')", s.ws.X_NEXT_FREE - E);
     solver_write(s.LIST_UNIT, "(1X,I10,' ELEMENTS OF X ARRAY USED')", s.ws.X_NEXT_FREE - 1);
 }

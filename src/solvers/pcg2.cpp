@@ -436,7 +436,7 @@ void PCG2_ALLOCATE(SharedData& s, Pcg2Package& p) {
     p.PCG2_MAX_HEAD_CHANGE_CELL_AT = F + M;
     p.PCG2_MAX_RESIDUAL_AT = F + 4 * M;
     p.PCG2_MAX_RESIDUAL_CELL_AT = F + 5 * M;
-    s.ws.X_NEXT_FREE = F + 8 * M;
+    s.ws.reserve_x(F + 8 * M - E);
     s.ITER_MAX_HEAD_CHANGE_AT = F;
     s.ITER_MAX_CHANGE_CELL_AT = F + M;
     solver_write(s.LIST_UNIT, "(1X,I7,' ELEMENTS IN X ARRAY ARE USED BY PCG')", F + 8 * M - E);

@@ -26,6 +26,9 @@ struct StaticRun {
     SharedData s;
     RunState run_state;
 
+    // Elements reserved in X by a package beside the basic model.
+    int extra_x = 0;
+
     int go(const std::vector<std::string>& name_lines, const BasFile& bas, const char* mode = "3") {
         test::write_text(run / "t.nam", lines_text(name_lines));
         test::write_text(run / "t.bas", bas.text());
@@ -35,6 +38,7 @@ struct StaticRun {
             START_UP(s, {mode, "t.nam"});
             BAS5_ALLOCATE(s);
             BAS5_COUNT_ACTIVE_NODES(s);
+            s.ws.reserve_x(extra_x);
             allocate_workspaces(s, run_state);
             BAS5_READ_STATIC(s);
         } catch (const RunStop& stop) {
@@ -89,6 +93,19 @@ TEST(Bas5Static, InactiveCellsTakeTheNoFlowHeadAndHoldKeepsTheAdjustedHead) {
               0)
         << test::joined(lst);
     EXPECT_GE(test::find_block(lst, {" DATUM ADJUSTMENT IS    2.00000"}), 0) << test::joined(lst);
+}
+
+TEST(Bas5Static, DimensionsPastTheWorkspaceCounterStopBeforeAllocating) {
+    StaticRun r;
+    r.extra_x = INT32_MAX - 5;
+    EXPECT_EQ(r.go(LIST_AND_BAS, BasFile{}), 1);
+    EXPECT_TRUE(r.s.ws.X.empty());
+    const auto lst = r.run.listing();
+    EXPECT_GE(test::find_block(lst, {" ERROR - Allocating Memory",
+                                     "   Attempted to allocate for X Array of 2147483647 Elements",
+                                     "   Memory Error:     1"}),
+              0)
+        << test::joined(lst);
 }
 
 TEST(Bas5Static, NewerLakePackageCancelsTheDatumAdjustment) {

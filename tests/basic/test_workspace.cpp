@@ -12,6 +12,39 @@ TEST(Workspace, ReservationsAdvanceTheCounterAndKeepTheirStart) {
     EXPECT_EQ(ws.X_NEXT_FREE, 8);
 }
 
+// A reservation that does not fit the 4-byte counter marks the workspace and
+// leaves the counter where it was, so no later array overlaps an earlier one.
+TEST(Workspace, ReservationsPastTheCounterRangeMarkTheWorkspace) {
+    struct Case {
+        const char* what;
+        int first;   // elements reserved before
+        int second;  // the reservation that must not fit
+        bool as_doubles;
+    };
+    const Case cases[] = {
+        {"sum past the range", 1000, INT32_MAX - 1000, false},
+        {"negative size", 5, -1, false},
+        {"8-byte values past half the range", 0, INT32_MAX / 2 + 1, true},
+    };
+    for (const Case& c : cases) {
+        Workspaces ws;
+        ws.reserve_rx(4);
+        ws.reserve_x(c.first);
+        const int before = ws.X_NEXT_FREE;
+        EXPECT_EQ(c.as_doubles ? ws.reserve_x_double(c.second) : ws.reserve_x(c.second), before) << c.what;
+        EXPECT_EQ(ws.X_NEXT_FREE, before) << c.what;
+        ASSERT_NE(ws.OVERFLOWED, nullptr) << c.what;
+        EXPECT_STREQ(ws.OVERFLOWED, "X") << c.what;
+        ws.reserve_ir(-3);  // the first workspace to overflow stays named
+        EXPECT_STREQ(ws.OVERFLOWED, "X") << c.what;
+    }
+    Workspaces ws;
+    EXPECT_EQ(ws.reserve_rz(INT32_MAX - 1), 1);  // the last element that fits
+    EXPECT_EQ(ws.OVERFLOWED, nullptr);
+    ws.reserve_rz(1);
+    EXPECT_STREQ(ws.OVERFLOWED, "RZ");
+}
+
 TEST(Workspace, EightByteValuesAtAnOddElementRoundTripExactly) {
     Workspaces ws;
     ws.X.assign(12, 0.0f);

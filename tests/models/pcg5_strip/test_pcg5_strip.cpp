@@ -151,5 +151,38 @@ TEST(Pcg5Strip, CellWithoutDiagonalIsReportedOncePerStep) {
     for (int j = 1; j <= 11; ++j) EXPECT_NEAR(h[j - 1], 101.0 - j, 1e-5) << "column " << j;
 }
 
+// The memory report of the global system: one line after the first solve,
+// counting at least the pattern of the strip (3 x 11 - 2 entries of an
+// 8-byte value and a 4-byte column, 12 row starts) and, in the total, the
+// X workspace the allocation line reports.
+TEST(Pcg5Strip, MemoryOfTheGlobalSystemIsReportedOnceAfterTheFirstSolve) {
+    test::TempDir dir("pcg5-strip");
+    test::copy_fixture("tests/models/pcg5_strip", dir.path());
+    const test::RunResult r = test::run_program(dir.path(), {"3", "s.nam"});
+    const auto lst = test::trimmed_lines(dir / "s.lst");
+    ASSERT_EQ(r.exit_status, 0) << r.console << joined(lst);
+    const std::regex x_line(R"(!!!X ARRAY Allocated for +([0-9]+) Elements)");
+    const std::regex memory_line(
+        R"(!!!GLOBAL SYSTEM AND SOLVER ARRAYS Allocated for +([0-9]+) KB; with the workspaces +([0-9]+) KB)");
+    long x_elements = -1, system_kb = -1, total_kb = -1;
+    std::size_t memory_at = 0, first_solve_at = 0;
+    for (std::size_t i = 0; i < lst.size(); ++i) {
+        std::smatch m;
+        if (std::regex_match(lst[i], m, x_line)) x_elements = std::stol(m[1]);
+        if (std::regex_match(lst[i], m, memory_line)) {
+            EXPECT_EQ(system_kb, -1) << "a second report: " << lst[i];
+            system_kb = std::stol(m[1]);
+            total_kb = std::stol(m[2]);
+            memory_at = i;
+        }
+        if (first_solve_at == 0 && lst[i].rfind(" Convergence in ", 0) == 0) first_solve_at = i;
+    }
+    ASSERT_GT(x_elements, 0) << joined(lst);
+    ASSERT_GE(system_kb, 1) << joined(lst);
+    EXPECT_GT(memory_at, first_solve_at) << joined(lst);
+    EXPECT_GE(system_kb * 1024, (3 * 11 - 2) * 12 + 12 * 4);
+    EXPECT_GE((total_kb - system_kb) * 1024, 4 * x_elements - 1023);
+}
+
 }  // namespace pcg5_strip_test
 }  // namespace pelorin
