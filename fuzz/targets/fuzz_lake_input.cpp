@@ -5,6 +5,7 @@
 // lake period input in this build (the lake define step stops the run), so
 // the target runs the lake steps itself after the basic and flow passes.
 #include <memory>
+#include <new>
 
 #include "basic/bas5.hpp"
 #include "driver/packages.hpp"
@@ -34,9 +35,16 @@ void lake_steps(int form) {
     lak3_define(*s, pk->lak3, form);
     if (s->iunit(39) < 1) return;
     Workspaces& ws = s->ws;
-    ws.RX.resize(static_cast<std::size_t>(ws.RX_NEXT_FREE), 0.0f);
-    ws.IR.resize(static_cast<std::size_t>(ws.IR_NEXT_FREE), 0);
-    ws.RZ.resize(static_cast<std::size_t>(ws.RZ_NEXT_FREE), 0.0);
+    // The lake arrays the program would allocate with the workspaces; where
+    // the maxima ask for more memory than there is, the program stops with
+    // its allocation message, and so does this run.
+    try {
+        ws.RX.resize(static_cast<std::size_t>(ws.RX_NEXT_FREE), 0.0f);
+        ws.IR.resize(static_cast<std::size_t>(ws.IR_NEXT_FREE), 0);
+        ws.RZ.resize(static_cast<std::size_t>(ws.RZ_NEXT_FREE), 0.0);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
     for (s->KPER = 1; s->KPER <= 3; ++s->KPER) {
         s->ISS = s->KPER == 2 ? 0 : 1;
         if (form == 2006) LAK3_READ_PERIOD(*s, pk->lak3);
