@@ -54,6 +54,7 @@
 #include "../tests/support/matrix_market.hpp"
 #include "basic/shared_data.hpp"
 #include "bench_cell_model.hpp"
+#include "bench_exported_system.hpp"
 #include "bench_size.hpp"
 #include "newton/global_system.hpp"
 #include "solvers/pcg4.hpp"
@@ -243,75 +244,22 @@ const ExportedSystem& exported(int n) {
 #ifdef PELORIN_HAVE_EIGEN
 using SparseMatrix = Eigen::SparseMatrix<double, Eigen::RowMajor>;
 using Solver = Eigen::BiCGSTAB<SparseMatrix, Eigen::IncompleteLUT<double>>;
-
-// The exported system as the references solve it: the rows and columns of
-// fixed-head cells removed (their 1e20 diagonals would distort any
-// preconditioner that is not exact on them), in residual form
-// A d = r0 = b - A x0 over the active cells, negated where the diagonal is
-// negative so that A is positive definite for conjugate gradients. A
-// tolerance of t stops a reference at a true residual of t ||r0||.
-struct EigenSystem {
-    SparseMatrix a;
-    Eigen::VectorXd x0, r0;
-    std::vector<int> cell;  // per equation, the cell (0-based)
-};
-
-EigenSystem eigen_system(int n) {
-    const ExportedSystem& e = exported(n);
-    const bench::CellModel& m = model(n);
-    const test::MatrixMarketMatrix mm = test::read_matrix_market(e.a);
-    const std::vector<double> b = test::read_matrix_market_vector(e.b), x0 = test::read_matrix_market_vector(e.x0);
-    EigenSystem s;
-    std::vector<int> equation(m.cells(), -1);
-    for (int c = 0; c < m.cells(); ++c)
-        if (m.ibound[c] > 0) {
-            equation[c] = static_cast<int>(s.cell.size());
-            s.cell.push_back(c);
-        }
-    const int neq = static_cast<int>(s.cell.size());
-    // r0 over every row first (fixed neighbours included), then only the
-    // active rows and columns kept.
-    std::vector<double> r0 = b;
-    double diagonal_sign = 1.0;
-    std::vector<Eigen::Triplet<double>> t;
-    t.reserve(mm.value.size());
-    for (std::size_t k = 0; k < mm.value.size(); ++k) {
-        const int row = mm.row[k] - 1, column = mm.column[k] - 1;
-        r0[row] -= mm.value[k] * x0[column];
-        if (equation[row] < 0 || equation[column] < 0) continue;
-        if (row == column && mm.value[k] < 0.0) diagonal_sign = -1.0;
-        t.emplace_back(equation[row], equation[column], mm.value[k]);
-    }
-    for (auto& entry : t) entry = Eigen::Triplet<double>(entry.row(), entry.col(), diagonal_sign * entry.value());
-    s.a.resize(neq, neq);
-    s.a.setFromTriplets(t.begin(), t.end());
-    s.x0 = Eigen::Map<const Eigen::VectorXd>(x0.data(), static_cast<Eigen::Index>(x0.size()));
-    s.r0.resize(neq);
-    for (int q = 0; q < neq; ++q) s.r0[q] = diagonal_sign * r0[s.cell[q]];
-    return s;
-}
+using EigenSystem = bench::ReducedSystem;
+using bench::heads_of;
 
 const EigenSystem& reduced(int n) {
     static std::map<int, EigenSystem> systems;
     auto found = systems.find(n);
     if (found != systems.end()) return found->second;
-    return systems[n] = eigen_system(n);
+    const ExportedSystem& e = exported(n);
+    const bench::CellModel& m = model(n);
+    std::vector<bool> active(m.cells());
+    for (int c = 0; c < m.cells(); ++c) active[c] = m.ibound[c] > 0;
+    return systems[n] = bench::reduced_system(e.a, e.b, e.x0, active);
 }
 
-// Heads from the change d over the active cells.
-std::vector<double> heads_of(const EigenSystem& e, const Eigen::VectorXd& d) {
-    std::vector<double> h(e.x0.data(), e.x0.data() + e.x0.size());
-    for (std::size_t q = 0; q < e.cell.size(); ++q) h[e.cell[q]] += d[static_cast<Eigen::Index>(q)];
-    return h;
-}
-
-// The true residual of heads h on the active-cell equations, relative to
-// that of the starting heads: the one measure every solver is stopped at.
 double true_relative_residual(int n, const std::vector<double>& h) {
-    const EigenSystem& e = reduced(n);
-    Eigen::VectorXd d(static_cast<Eigen::Index>(e.cell.size()));
-    for (std::size_t q = 0; q < e.cell.size(); ++q) d[static_cast<Eigen::Index>(q)] = h[e.cell[q]] - e.x0[e.cell[q]];
-    return (e.r0 - e.a * d).norm() / e.r0.norm();
+    return bench::true_relative_residual(reduced(n), h);
 }
 #endif
 
