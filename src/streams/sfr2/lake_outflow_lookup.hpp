@@ -14,9 +14,9 @@ namespace pelorin {
 // 1.0E-4 of stage(i) (the difference taken as a 4-byte real) gives entry i;
 // a stage below stage(1) gives 0; a stage between stage(i) and stage(i + 1)
 // gives the straight line through the two entries. A stage above stage(200)
-// gives entry 200, and so does a stage that only stage(200) matches (at it,
-// or within the tolerance below it). The caller decides whether the segment
-// takes lake outflow at all (no positive specified withdrawal).
+// gives entry 200, and so does a stage equal to it, which the scan does not
+// reach. The caller decides whether the segment takes lake outflow at all
+// (no positive specified withdrawal).
 double lake_outflow_lookup(View<double> stage, View<double> table, int segment, double lake_stage);
 
 }  // namespace pelorin
