@@ -327,6 +327,34 @@ TEST(Sfr2ReachDepth, PowerLaws) {
     EXPECT_NEAR(leaky.leakage, 0.001 * 2.0 * std::sqrt(flow(d)) * 100.0 * (d + 1.0), 1e-3);
 }
 
+// Without streambed conductivity the iterated depth of a section or a
+// rating table carries the inflow: 1.3 in the trapezoid, 1.5 in the table.
+TEST(Sfr2ReachDepth, SectionAndTableCarryTheInflow) {
+    const std::vector<float> section = trapezoid();
+    struct Case {
+        int icalc;
+        double inflow, depth, width;
+    };
+    const Case cases[] = {
+        {2, manning_flow(1.0, NC, channel_area(1.3), channel_perimeter(1.3), SLOPE), 1.3, 6.0 + 2.6},
+        {4, on_log_line(1.5, 1, 2, 4, 10), 1.5, on_log_line(1.5, 1, 2, 5, 8)},
+    };
+    for (const Case& c : cases) {
+        ReachInput in = reach_data(c.icalc, c.inflow, 90.0, 0.0f);
+        in.section = section.data();
+        in.bank_roughness = NB;
+        in.table = RATING.data();
+        in.table_points = 3;
+        ReachSolverState st;
+        const ReachSolution r = solve_reach_depth(in, st);
+        EXPECT_TRUE(r.converged);
+        EXPECT_NEAR(r.depth, c.depth, 2e-4) << c.icalc;
+        EXPECT_NEAR(r.width, c.width, 1e-3) << c.icalc;
+        EXPECT_EQ(r.leakage, 0.0);
+        EXPECT_NEAR(r.stage, 95.0 + r.depth, 1e-12);
+    }
+}
+
 // No flow and no streambed conductivity: the direct path with a
 // representative width and no leakage.
 TEST(Sfr2ReachDepth, RepresentativeWidthsOfADryChannel) {

@@ -392,14 +392,15 @@ void ReachSolver::iterate() {
                 }
                 dq = depth_icalc1(qm_ - q_ / 2.0);
             } else {
-                // The midpoint flow of this depth: the reach's inflow and half
-                // of its runoff, gain and leakage.
+                // Width, perimeter, gain and leakage at the depth; the gain
+                // joins the midpoint flow by halves at every evaluation.
                 auto evaluate = [&]() {
                     const Relation r = at_depth(d_);
                     wd = r.width;
                     pd = r.perimeter;
                     const double g = gain(wd);
                     q_ = leakage_wetted(d_, pd);
+                    qm_ += g / 2.0;
                     return g;
                 };
                 double g = evaluate();
@@ -409,7 +410,7 @@ void ReachSolver::iterate() {
                     g = evaluate();
                     if (q_ >= qa_ + g) q_ = qa_ + g;
                 }
-                const double flow = qm_ + g / 2.0 - q_ / 2.0;
+                const double flow = qm_ - q_ / 2.0;
                 dq = flow < TINY ? 0.0 : depth_for(flow);
             }
             if (!bisection) {
@@ -429,8 +430,10 @@ void ReachSolver::iterate() {
             const Relation r = at_depth(d_);
             wd = r.width;
             pd = r.perimeter;
-            q_ = std::min(qa_ + ga, leakage_wetted(d_, pd));
-            const double flow = qm_ + ga / 2.0 - q_ / 2.0;
+            q_ = leakage_wetted(d_, pd);
+            qm_ += ga / 2.0;
+            q_ = std::min(qa_ + ga, q_);
+            const double flow = qm_ - q_ / 2.0;
             dq = flow < TINY ? 0.0 : depth_for(flow);
             if (d_ <= small_depth) {
                 bracketing = false;
