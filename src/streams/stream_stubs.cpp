@@ -8,7 +8,6 @@ namespace pelorin {
 void SFR2_FORMULATE(SharedData& s) { stop_not_available(s, "SFR2_FORMULATE"); }
 void SFR2BD(SharedData& s) { stop_not_available(s, "SFR2BD"); }
 void SFR2_UZ_START_STATE(SharedData& s) { stop_not_available(s, "SFR2_UZ_START_STATE"); }
-void SFR2_LAKE_OUTFLOW_TABLE_BUILD(SharedData& s) { stop_not_available(s, "SFR2_LAKE_OUTFLOW_TABLE_BUILD"); }
 
 void SFR1_ALLOCATE(SharedData& s) { stop_not_available(s, "SFR1 -- STREAMFLOW ROUTING PACKAGE"); }
 void SFR1_READ_STATIC(SharedData& s, int) { stop_not_available(s, "SFR1_READ_STATIC"); }

@@ -1,7 +1,7 @@
 #pragma once
 // Stream packages and gages, not built yet: the older routine set of slot
 // 38 (SFR1), the stream package (STR1, slot 14), the gages (slot 40), and
-// the formulation, budget and two period-input steps of the newer
+// the formulation, budget and one period-input step of the newer
 // streamflow-routing package (SFR2, whose input is built). The define step of
 // each package that is not built stops the run with the line that the
 // package is not available in this build; the SFR2 steps stop it the same
@@ -16,13 +16,12 @@ namespace pelorin {
 
 // The newer streamflow-routing package's define, read and period input are
 // built (streams/sfr2/sfr2.hpp); its formulation and budget are not, nor
-// the two steps of its period input below.
+// the step of its period input below.
 void SFR2_FORMULATE(SharedData& s);
 void SFR2BD(SharedData& s);
 // Period input: the start state of the unsaturated zone beneath the
-// streams, and the lake-outflow tables of the lake-fed segments.
+// streams.
 void SFR2_UZ_START_STATE(SharedData& s);
-void SFR2_LAKE_OUTFLOW_TABLE_BUILD(SharedData& s);
 
 void SFR1_ALLOCATE(SharedData& s);
 void SFR1_READ_STATIC(SharedData& s, int parameter_print_flag);

@@ -279,15 +279,19 @@ TEST_F(Sfr2Period, LaterPeriodsReadTheirCountOfRecords) {
 // Reuse without parameters and without the unsaturated zone: the reuse
 // line is the last of the listing and nothing changes, not even the
 // recorded heads; with the lake package on, its tables are not rebuilt
-// either (their build would stop the run).
+// either (segment 1, fed by lake 1, keeps a value put into its row).
 TEST_F(Sfr2Period, ReuseWithoutParametersChangesNothing) {
-    define_and_read(plain_file(2, {1, 1}, {plain(1, 2) + plain(2)}, "-1 -2 0\n"), true);
-    expect_stop([&] { period(1); });
-    EXPECT_EQ(lines().back(), " SFR2_LAKE_OUTFLOW_TABLE_BUILD IS NOT AVAILABLE IN THIS BUILD");
+    sli().NLAKES = 1;
+    define_and_read(plain_file(2, {1, 1}, {"1 0 2 -1" + plain(1, 2).substr(7) + plain(2)}, "-1 -2 0\n"), true);
+    period(1);
     const std::vector<float> before = reach_table();
+    View<double> stages = own(sli().LAKE_OUTFLOW_STAGE);
+    EXPECT_EQ(stages(1), 98.0);
+    stages(1) = 42.0;
     shift_heads(1.0);
     period(2);
     EXPECT_EQ(reach_table(), before);
+    EXPECT_EQ(stages(1), 42.0);
     const auto l = lines();
     ASSERT_GE(l.size(), 2u);
     EXPECT_EQ((std::vector<std::string>(l.end() - 2, l.end())),

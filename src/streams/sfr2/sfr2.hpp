@@ -132,6 +132,17 @@ void SFR2_READ_STATIC(SharedData& s, Sfr2Package& p, int parameter_print_flag);
 // without parameters and without the unsaturated zone changes nothing.
 void SFR2_READ_PERIOD(SharedData& s, Sfr2Package& p);
 
+// Last step of the period input while the lake package is on: for every
+// segment whose upstream segment is a lake (negative), 200 stages from the
+// top of its streambed at the upper end (segment column 8) upward in steps
+// of 0.05 (8-byte additions), the outflow into the segment at each stage by
+// its depth-flow relation and the derivative of that outflow, into the
+// segment's rows of LAKE_OUTFLOW_STAGE, LAKE_OUTFLOW_RATE and
+// LAKE_OUTFLOW_DERIVATIVE. Slope, roughness and width are those of the
+// segment's first reach; ICALC 0 sets the stages only. Rows of other
+// segments keep their values.
+void SFR2_LAKE_OUTFLOW_TABLE_BUILD(SharedData& s, Sfr2Package& p);
+
 // Lays the streambeds of the segments that divert from a segment along the
 // land surface (TOP of layer 1): the bed's depth below it varies linearly
 // between the segment's ends, and the slopes of those reaches follow the

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "boundaries/list_package.hpp"
+#include "streams/sfr2/depth_flow.hpp"
 #include "streams/sfr2/sfr2.hpp"
 #include "streams/stream_stubs.hpp"
 #include "utilities/fortran_io.hpp"
@@ -119,11 +120,12 @@ void SFR2_READ_PERIOD(SharedData& s, Sfr2Package& p) {
         ReachArrays r = sfr2_reach_arrays(s);
         derive_reach_values(f, a, r);
         check_segment_shapes(f, a);
+        check_relation_data(f, a);
     }
     if (p.SEGMENT_LIST_FLAG == 2 || p.SEGMENT_LIST_FLAG == -2) SFR2_LAND_SURFACE_DIVERSIONS(s, p);
     record_cell_heads(s);
     if (p.SFR2_UZ_ACTIVE == 1 && (s.KPER == 1 || (s.ISS == 0 && previous_iss == 1))) SFR2_UZ_START_STATE(s);
-    if (s.iunit(LAKE_SLOT) >= 1) SFR2_LAKE_OUTFLOW_TABLE_BUILD(s);
+    if (s.iunit(LAKE_SLOT) >= 1) SFR2_LAKE_OUTFLOW_TABLE_BUILD(s, p);
 }
 
 }  // namespace pelorin
