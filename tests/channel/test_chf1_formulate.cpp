@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "boundaries/rsf4.hpp"
+#include "channel/chf1_formulate.hpp"
+#include "channel_rows_fixture.hpp"
+#include "overland/ifl1.hpp"
+
+namespace pelorin::test {
+namespace test_chf1_formulate_test {
+
+// Rectangles 5 wide and 100 long, Manning n 0.03, bed 0, bank 20, no
+// leakance, over a row of cells; steady period, Picard iterations.
+struct Rows : ChannelNetwork {
+    InfiltrationPackage ifl;
+    RechargePackage rsf4;
+
+    Rows(std::vector<int> cells, std::vector<std::array<int, 2>> reaches)
+        : ChannelNetwork(static_cast<int>(cells.size()), 1, 1, false, cells, reaches) {
+        for (int k = 1; k <= s.MXCHN; ++k) {
+            set_segment(k, CHF_SEG_SECTION_TYPE, 1.0);
+            set_segment(k, CHF_SEG_BOTTOM_WIDTH, 5.0);
+            set_segment(k, CHF_SEG_ROUGHNESS, 0.03);
+            set_segment(k, CHF_SEG_BANK, 20.0);
+            set_segment(k, CHF_SEG_LENGTH, 100.0);
+            set_segment(k, CHF_SEG_RILL, 1.0e-6);
+            set_segment(k, CHF_SEG_OBSTRUCTION, 1.0e-9);
+        }
+        p.GRAVCH = 9.81f;
+        p.CWEIRCH = 1.0f;
+        s.ISS = 1;
+        s.KITER = 1;
+        s.NR_PERTURBATION = 1.0e-6f;
+        s.NO_FLOW_HEAD = -999.0f;
+        build();
+    }
+    // One point source on segment k.
+    void point_source(int k, float q) {
+        s.MXPNTLD = 1;
+        p.NPNTLD = 1;
+        p.IPNT_SEG_AT = s.ws.reserve_x(1);
+        p.PNT_VALUES_AT = s.ws.reserve_x(1);
+        s.ws.X.resize(static_cast<std::size_t>(s.ws.X_NEXT_FREE) + 10, 0.0f);
+        p.IPNT_SEG(s)(1) = k;
+        p.PNT_VALUES(s)(1) = q;
+    }
+    void formulate() { CHF1_FORMULATE(s, p, ifl, rsf4); }
+    // Net inflow of row g at the present heads: sum_j A(g, j) h(j) - RHS(g).
+    double inflow(int g) {
+        double sum = -rhs(g);
+        for (int q = s.NR_IA[at(g - 1)]; q < s.NR_IA[at(g)]; ++q)
+            sum += s.NR_A[at(q - 1)] * s.HNEW().get(at(s.NR_JA[at(q - 1)]));
+        return sum;
+    }
+};
+
+TEST(ChannelRows, FixedInactiveAndEmptyRowsAreHeld) {
+    // Three isolated segments (nodes 4, 5, 6): fixed, inactive, active and dry.
+    Rows r({1, 2, 3}, {{1, 1}, {2, 2}, {3, 3}});
+    r.s.IBOUND()(4) = -1;
+    r.s.IBOUND()(5) = 0;
+    r.head(4, 5.0);
+    r.head(6, -0.5);
+    r.formulate();
+    EXPECT_EQ(r.a(4, 4), 1.0e20);
+    EXPECT_EQ(r.rhs(4), 5.0e20);
+    EXPECT_EQ(r.a(5, 5), 1.0e20);
+    EXPECT_EQ(r.rhs(5), -999.0e20);
+    EXPECT_EQ(r.a(6, 6), 1.0e20);
+    EXPECT_EQ(r.rhs(6), -0.5e20);
+}
+
+TEST(ChannelRows, PointSinkFadesOutOverTheLastMillimetreAboveTheBed) {
+    struct Case {
+        double h, inflow;
+    };
+    const Case cases[] = {{0.0005, -1.0}, {0.0, 0.0}};
+    for (const Case& c : cases) {
+        Rows r({1}, {{1, 1}});
+        r.point_source(1, -2.0f);
+        r.head(2, c.h);
+        r.formulate();
+        // The band of 0.001 is a 4-byte value.
+        EXPECT_NEAR(r.inflow(2), c.inflow, 1e-6) << c.h;
+    }
+}
+
+TEST(ChannelRows, ReachFlowFollowsManningWithTheUpstreamDepth) {
+    // Beds 0.1 and 0, stages 1.0 and 0.9: the flow of segment 1 (upstream)
+    // to segment 2 is (1/n) A R^(2/3) sqrt(dh / L), R = d for a rectangle.
+    Rows r({1, 2}, {{1, 2}});
+    r.set_segment(1, CHF_SEG_BED, 0.1);
+    r.head(3, 1.0);
+    r.head(4, 0.9);
+    r.formulate();
+    const double d = 0.9 - 1.0e-6;
+    const double Q = (1.0 / 0.03) * 5.0 * d * std::pow(d, 2.0 / 3.0) * std::sqrt(0.1 / 100.0);
+    EXPECT_NEAR(r.inflow(3), -Q, 1e-6 * Q);
+    EXPECT_NEAR(r.inflow(4), Q, 1e-6 * Q);
+}
+
+TEST(ChannelRows, CellExchangeEntryIsSetAndDecoupledSchemesLeaveTheExchangeOut) {
+    // Leakance conductance 0.5 of segment 1 (a rectangle takes its factor).
+    Rows r({1, 2}, {{1, 2}});
+    r.set_segment(1, CHF_SEG_CONDUCTANCE, 0.5);
+    r.head(1, 0.0);
+    r.head(3, 1.0);
+    r.head(4, 0.9);
+    r.formulate();
+    r.formulate();
+    EXPECT_EQ(r.a(3, 1), 0.5);
+    EXPECT_EQ(r.a(1, 3), 0.5);
+    const double reach = r.a(3, 4);
+    EXPECT_GT(reach, 0.0);
+    r.s.ICHFCPL = 2;
+    r.formulate();
+    EXPECT_EQ(r.a(3, 1), 0.0);
+    EXPECT_EQ(r.a(1, 3), 0.0);
+    EXPECT_GT(r.a(3, 4), 0.0);
+}
+
+}  // namespace test_chf1_formulate_test
+}  // namespace pelorin::test
