@@ -7,6 +7,8 @@
 #include "channel/chf1_formulate.hpp"
 #include "channel_rows_fixture.hpp"
 #include "overland/ifl1.hpp"
+#include "support/test_support.hpp"
+#include "utilities/fortran_io.hpp"
 
 namespace pelorin::test {
 namespace test_chf1_formulate_test {
@@ -119,6 +121,57 @@ TEST(ChannelRows, CellExchangeEntryIsSetAndDecoupledSchemesLeaveTheExchangeOut) 
     EXPECT_EQ(r.a(3, 1), 0.0);
     EXPECT_EQ(r.a(1, 3), 0.0);
     EXPECT_GT(r.a(3, 4), 0.0);
+}
+
+TEST(ChannelRows, InfiltrationEntryReplacesTheCellExchange) {
+    // Segment 1 (node 3) over cell 1 has a Kostiakov entry (K 1e-5, a 0.5):
+    // ponded from the start of the step (t = 100), it infiltrates K a
+    // t^(a - 1) over its plan area L w = 500; segment 2 exchanges with its cell.
+    Rows r({1, 2}, {{1, 1}, {2, 2}});
+    r.set_segment(1, CHF_SEG_CONDUCTANCE, 0.5);
+    r.set_segment(2, CHF_SEG_CONDUCTANCE, 0.5);
+    InfiltrationList& list = r.ifl.channel;
+    list.maximum = list.count = 1;
+    list.map_size = 2;
+    Workspaces& ws = r.s.ws;
+    list.MAP_AT = ws.reserve_x(2);
+    list.FIRST_PARAMETER_AT = ws.reserve_x(1);
+    list.SECOND_PARAMETER_AT = ws.reserve_x(1);
+    list.PONDING_TIME_AT = ws.reserve_x(1);
+    list.PONDING_FLAG_AT = ws.reserve_x(1);
+    ws.X.resize(static_cast<std::size_t>(ws.X_NEXT_FREE) + 10, 0.0f);
+    list.MAP(r.s)(1) = 1;
+    list.FIRST_PARAMETER(r.s)(1) = 1.0e-5f;
+    list.SECOND_PARAMETER(r.s)(1) = 0.5f;
+    r.ifl.IKOSTI = 1;
+    r.s.iunit(27) = 1;
+    r.s.DELT = r.s.TOTIM = 100.0;
+    r.s.ISS = 0;   // storage (none over the step) gives the rows their diagonal
+    for (int g = 3; g <= 4; ++g) r.s.HOLD().set(static_cast<std::size_t>(g), 1.0);
+    r.head(1, -5.0);
+    r.head(2, -5.0);
+    r.head(3, 1.0);
+    r.head(4, 1.0);
+    r.formulate();
+    EXPECT_EQ(r.a(3, 1), 0.0);
+    EXPECT_EQ(r.a(1, 3), 0.0);
+    EXPECT_EQ(list.PONDING_FLAG(r.s)(1), 1);
+    EXPECT_NEAR(r.inflow(3), -1.0e-5 * 0.5 * 0.1 * 500.0, 1e-10);
+    EXPECT_EQ(r.a(4, 2), 0.5);
+    EXPECT_NEAR(r.inflow(4), -0.5 * 6.0, 1e-12);
+}
+
+TEST(ChannelRows, TermWithoutItsEntryInThePatternStopsTheRun) {
+    // The pattern joins segment 1 with cell 1; the cell beneath changed since.
+    Rows r({1, 2}, {{1, 1}, {2, 2}});
+    r.set_segment(1, CHF_SEG_CONDUCTANCE, 0.5);
+    r.s.GW_CONNECT()(1) = 2;
+    fio::reset_for_tests();
+    const StopOutcome outcome = run_until_stop([&] { r.formulate(); });
+    EXPECT_TRUE(outcome.stopped);
+    EXPECT_NE(outcome.console.find(" CHF1 -- INTERNAL ERROR: THE GLOBAL SYSTEM HAS NO ENTRY FOR ROW 3, COLUMN 2"),
+              std::string::npos)
+        << outcome.console;
 }
 
 }  // namespace test_chf1_formulate_test
