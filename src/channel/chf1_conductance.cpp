@@ -131,26 +131,18 @@ double CHF1_SEGMENT_CONDUCTANCE(const ChannelPackage& p, const ChannelTables& t,
     Side a = side_of(r1), b = side_of(r2);
     // A water body takes the section, roughness, width and (when higher) the
     // datum of the segment it borders, and adds no length.
-    if (body1) {
-        a.L = WATER_BODY_LENGTH;
-        a.geometry = b.geometry;
-        a.u = b.u;
-        a.w = b.w;
-        if (a.z < b.z) {
-            a.z = b.z;
-            a.b = b.b;
+    auto borrow = [](Side& body, const Side& other) {
+        body.L = WATER_BODY_LENGTH;
+        body.geometry = other.geometry;
+        body.u = other.u;
+        body.w = other.w;
+        if (body.z < other.z) {
+            body.z = other.z;
+            body.b = other.b;
         }
-    }
-    if (body2) {
-        b.L = WATER_BODY_LENGTH;
-        b.geometry = a.geometry;
-        b.u = a.u;
-        b.w = a.w;
-        if (b.z < a.z) {
-            b.z = a.z;
-            b.b = a.b;
-        }
-    }
+    };
+    if (body1) borrow(a, b);
+    if (body2) borrow(b, a);
     const double C = diffusion_law(p, t, a, b, (a.L + b.L) / 2.0, delta, w, H1, H2, parts);
     if (p.IRFTYPC != OLF_LAW_DARCY_WEISBACH_COMPUTED) return C;
 
