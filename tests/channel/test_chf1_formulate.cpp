@@ -174,5 +174,35 @@ TEST(ChannelRows, TermWithoutItsEntryInThePatternStopsTheRun) {
         << outcome.console;
 }
 
+TEST(ChannelRows, RechargeOnTheCoveredShareMovesFromTheCellToTheChannel) {
+    // Cells of 10 x 10; segment 1 (node 3) 5 wide and 10 long covers half
+    // of cell 1 at bank-full stage and takes half of its recharge 0.2; with
+    // ICHRCH 2 the cell of the top layer (option 1) gives it back.
+    Rows r({1, 2}, {{1, 1}, {2, 2}});
+    r.set_segment(1, CHF_SEG_LENGTH, 10.0);
+    for (int c = 1; c <= 2; ++c) r.s.DELR()(static_cast<std::size_t>(c)) = r.s.DELC()(static_cast<std::size_t>(c)) = 10.0f;
+    Workspaces& ws = r.s.ws;
+    r.rsf4.RECH_AT = ws.reserve_x(2);
+    r.p.CHF_RECHARGE_AT = ws.reserve_x(2);
+    ws.X.resize(static_cast<std::size_t>(ws.X_NEXT_FREE) + 10, 0.0f);
+    r.s.iunit(8) = 1;
+    r.rsf4.RECHARGE_OPTION = 1;
+    r.rsf4.RECH(r.s)(1) = 0.2f;
+    r.s.KSTP = 1;
+    r.s.ISS = 0;   // storage gives the rows their diagonal
+    r.s.DELT = 100.0;
+    for (int g = 3; g <= 4; ++g) {
+        r.head(g, 1.0);
+        r.s.HOLD().set(static_cast<std::size_t>(g), 1.0);
+    }
+    r.formulate();
+    const double without = r.rhs(3);
+    r.s.ICHRCH = 2;
+    r.formulate();
+    EXPECT_EQ(r.p.CHF_RECHARGE(r.s)(1), 0.5f);
+    EXPECT_NEAR(r.rhs(3) - without, -0.1, 1e-8);
+    EXPECT_NEAR(r.rhs(1), 0.1, 1e-8);
+}
+
 }  // namespace test_chf1_formulate_test
 }  // namespace pelorin::test
