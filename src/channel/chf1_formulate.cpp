@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -289,8 +290,10 @@ double neighbour_conductance(const Rows& r, int na, int nb, float& friction) {
 }
 
 // The datum of a link end: the cell bottom, the overland datum or the
-// channel datum.
+// channel datum. A multi-node-well node has none of these: its end never
+// limits the flow (the lowest 4-byte level).
 double end_datum(const Rows& r, int g) {
+    if (g > r.off + r.n) return static_cast<double>(-std::numeric_limits<float>::max());
     if (g > r.off) return r.datum(g - r.off);
     if (g > r.ng) return r.overland_datum(g);
     const int nrc = r.s.NCOL * r.s.NROW, layer = (g - 1) / nrc + 1, c = (g - 1) % nrc + 1;
