@@ -5,7 +5,6 @@
 
 namespace pelorin {
 
-void CHF1_FORMULATE(SharedData& s) { stop_not_available(s, "CHF1_FORMULATE"); }
 void CHF1_BUDGET(SharedData& s) { stop_not_available(s, "CHF1_BUDGET"); }
 void CHF1_RECHARGE_TO_CHANNELS(SharedData& s, View<float>, View<float>, int, double&, double&) {
     stop_not_available(s, "CHF1_RECHARGE_TO_CHANNELS");

@@ -1,16 +1,15 @@
 #pragma once
-// The steps of channel flow that are not built yet: the channel formulation
-// and budget and the recharge hand-over. The channel input
-// (channel/chf1.hpp), the channel rows of the global pattern and the
-// structure rules (channel/rul1.hpp) are built; a channel run reaches these
-// stubs at its first time step, and each stops the run with the line that
+// The steps of channel flow that are not built yet: the channel budget and
+// the recharge hand-over. The channel input (channel/chf1.hpp), the channel
+// rows of the global system (channel/chf1_formulate.hpp) and the structure
+// rules (channel/rul1.hpp) are built; a channel run reaches these stubs at
+// the end of its first time step, and each stops the run with the line that
 // it is not available in this build.
 #include "basic/shared_data.hpp"
 #include "channel/chf1.hpp"
 
 namespace pelorin {
 
-void CHF1_FORMULATE(SharedData& s);
 void CHF1_BUDGET(SharedData& s);
 // The recharge budget's hand-over of the recharge of columns that hold
 // channel nodes (ICHRCH 2): each active channel node takes its share of

@@ -9,6 +9,7 @@
 #include "basic/reports.hpp"
 #include "boundaries/boundary_stubs.hpp"
 #include "channel/channel_stubs.hpp"
+#include "channel/chf1_formulate.hpp"
 #include "conduits/cfp1_layers.hpp"
 #include "conduits/conduit_stubs.hpp"
 #include "driver/decisions.hpp"
@@ -112,7 +113,7 @@ Solution solve_global_system(SharedData& s, Packages& pk, RunState& run) {
                  if (slot(26)) SWCPL_CHF_LAGGED_FLUX_TO_GW(s);
              } else {
                  if (slot(25)) OLF1_FORMULATE(s, pk.olf1, pk.ifl1, pk.rsf4);
-                 if (slot(26)) CHF1_FORMULATE(s);
+                 if (slot(26)) CHF1_FORMULATE(s, pk.chf1, pk.ifl1, pk.rsf4);
              }
     /*  4 */ if (slot(30)) FHB1_FORMULATE_SURFACE(s, pk.fhb1);
     /*  5 */ if (s.INDETR >= 1) IPT1_FORMULATE(s, pk.ipt1, pk.bcf4.soil_arrays(s), pk.bcf4.air_phase(s));

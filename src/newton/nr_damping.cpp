@@ -6,7 +6,6 @@
 
 #include "aquifer/bcf4.hpp"
 #include "boundaries/wl5.hpp"
-#include "utilities/not_built.hpp"
 
 namespace pelorin {
 
@@ -110,14 +109,14 @@ std::vector<MultiNodeWellNodes> damping_wells(const SharedData& s) {
     return wells;
 }
 
-// The node tables of the packages that are on, the wells' in `wells`. STUB
-// for the channel half: that package is not built, its define step stops
-// any run that switches it on, so its count is 0; reached all the same,
-// this stops the run.
+// The node tables of the packages that are on, the wells' in `wells`.
 DampingTables head_damping_tables(SharedData& s, const std::vector<MultiNodeWellNodes>& wells) {
     DampingTables tables;
     if (s.OLF_NODE_COUNT > 0) tables.OLF_STATIC_ARRAYS = s.OLF_STATIC_BLOCK();
-    if (s.MXCHN > 0) stop_not_available(s, "CHF_SEGMENT_ARRAYS");
+    if (s.MXCHN > 0) {
+        tables.CHF_SEGMENT_ARRAYS = s.SEGPROP();
+        tables.channel_rows = static_cast<int>(s.chf_rows());
+    }
     tables.wells = wells;
     return tables;
 }
@@ -140,8 +139,8 @@ float UTIL_NR_DAMP_NEW_HEADS(SharedData& s, DoubleView values, DoubleView previo
     if (s.MXCHN > 0) {
         const int ld = tables.channel_rows;
         surface_stage_rules(s, values, previous, base, ng + s.OLF_NODE_COUNT, s.MXCHN, rules.channel_stage_limits,
-                            rules.ISCHEMEC, rules, [&](int i) { return tables.CHF_SEGMENT_ARRAYS(4 * ld + i); },
-                            [&](int i) { return tables.CHF_SEGMENT_ARRAYS(9 * ld + i); });
+                            rules.ISCHEMEC, rules, [&](int i) { return tables.CHF_SEGMENT_ARRAYS.get(static_cast<std::size_t>(4 * ld + i)); },
+                            [&](int i) { return tables.CHF_SEGMENT_ARRAYS.get(static_cast<std::size_t>(9 * ld + i)); });
     }
 
     // 2. Bottoms.

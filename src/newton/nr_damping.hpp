@@ -36,8 +36,9 @@ struct DampingTables {
     // block, 8-byte values that may start at any 4-byte element of X.
     DoubleView OLF_STATIC_ARRAYS;
     // Bed elevation (column 5) and rill storage height (column 10) of each
-    // channel node, `channel_rows` rows (MXCHN raised to at least 1) by 11.
-    View<const double> CHF_SEGMENT_ARRAYS;
+    // channel node, `channel_rows` rows (MXCHN raised to at least 1) by 11:
+    // SEGPROP, 8-byte values that may start at any 4-byte element of X.
+    DoubleView CHF_SEGMENT_ARRAYS;
     int channel_rows = 1;
     std::span<const MultiNodeWellNodes> wells;
 };

@@ -164,17 +164,5 @@ TEST_F(OverlandPattern, OverlandRowsHoldTheFacesAndEveryCellOfTheColumn) {
     }
 }
 
-// The contributors of packages not in this build are reached only with
-// their slot on, and then stop the run.
-TEST(GlobalPattern, MissingContributorStopsTheRun) {
-    fio::reset_for_tests();
-    GlobalSystemFixture f(2, 1, 1);
-    f.s.iunit(26) = 30;
-    const StopOutcome outcome = run_until_stop([&] { f.build(); });
-    EXPECT_TRUE(outcome.stopped);
-    EXPECT_NE(outcome.console.find(" CHF1_MATRIX_PATTERN IS NOT AVAILABLE IN THIS BUILD"), std::string::npos)
-        << outcome.console;
-}
-
 }  // namespace
 }  // namespace pelorin::test

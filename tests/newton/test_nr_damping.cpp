@@ -69,7 +69,7 @@ struct Nodes {
     DampingTables tables(bool with_well = false) {
         DampingTables t;
         t.OLF_STATIC_ARRAYS = DoubleView(olf_table.data(), olf_table.size());
-        t.CHF_SEGMENT_ARRAYS = View<const double>(chf_table.data(), chf_table.size());
+        t.CHF_SEGMENT_ARRAYS = DoubleView(chf_table.data(), chf_table.size());
         t.channel_rows = 1;
         if (with_well) t.wells = std::span<const MultiNodeWellNodes>(&well, 1);
         return t;
@@ -261,7 +261,7 @@ TEST(DampNewHeads, HeadCallOfTheDriver) {
 
     // The heads' call hands the rules the overland static block in X (8-byte
     // values at a 4-byte boundary): a stage below bed - 1e-6 is floored there
-    // with ISCHEME 1. The channel table belongs to a package that is not built.
+    // with ISCHEME 1; the channel half reads SEGPROP in X alike.
     Nodes surface;
     surface.s.MXCHN = 0;
     surface.s.ws.X_NEXT_FREE += 1;   // the block starts at an odd element
@@ -278,10 +278,19 @@ TEST(DampNewHeads, HeadCallOfTheDriver) {
     UTIL_NR_DAMP_NEW_HEADS(surface.s, false);
     EXPECT_EQ(surface.s.HNEW()(5), 10.0 - D1);
     EXPECT_EQ(surface.s.HNEW()(6), 25.0);
-    surface.s.MXCHN = 1;
-    const StopOutcome outcome = run_until_stop([&] { UTIL_NR_DAMP_NEW_HEADS(surface.s, true); });
-    EXPECT_TRUE(outcome.stopped);
-    EXPECT_NE(outcome.console.find("CHF_SEGMENT_ARRAYS IS NOT AVAILABLE IN THIS BUILD"), std::string::npos);
+    // The channel node (7): bed 30 (column 5), rill height 2 (column 10) in
+    // SEGPROP, which starts at an odd element too; with ISCHEMEC 1 its stage
+    // 25 is floored at bed - 1e-6.
+    surface.s.MXCHN = surface.s.MXCHN_DIM = 1;
+    surface.s.CHF_ARRAYS_RESERVED = 1;
+    surface.s.CHF_SEGPROP_AT = surface.s.ws.reserve_x_double(11);
+    surface.s.ws.X.resize(static_cast<std::size_t>(surface.s.ws.X_NEXT_FREE + 10), 0.0f);
+    surface.s.SEGPROP_COLUMN(5).set(1, 30.0);
+    surface.s.SEGPROP_COLUMN(10).set(1, 2.0);
+    surface.s.ICHFCPL = 1;
+    surface.s.HNEW()(7) = surface.s.HPREV()(7) = 25.0;
+    UTIL_NR_DAMP_NEW_HEADS(surface.s, false);
+    EXPECT_EQ(surface.s.HNEW()(7), 30.0 - D1);
 }
 
 }  // namespace
