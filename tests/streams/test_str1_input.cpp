@@ -286,6 +286,28 @@ TEST_F(Str1Test, TributaryOutsideTheSegmentsStops) {
     EXPECT_EQ(lines().back(), " STR1 TRIBUTARIES OF SEGMENT       2: TRIBUTARY(       3) IS OUTSIDE 1 TO NSS(       2)");
 }
 
+// The define pass resets the stream words before the stream package's
+// define step, in every run.
+TEST_F(Str1Test, StreamWordsResetBeforeTheDefineStep) {
+    StreamLakeInterface& i = s_.stream_lake;
+    i.NSS = 5;
+    i.THETA = 0.5f;
+    i.SFR2_REACH_INDEX = {7, 10, 0};
+    i.SFR2_DIVERSION_INDEX = {9, 4, 0};
+    p_.NSTREM = 3;
+    p_.REACH_CELLS_AT = p_.DIVERSION_SOURCE_AT = 11;
+    reset_stream_interface_defaults(s_, p_);
+    EXPECT_EQ(i.NSS, 0);
+    EXPECT_EQ(p_.NSTREM, 0);
+    EXPECT_EQ(p_.REACH_CELLS_AT, 1);
+    EXPECT_EQ(p_.DIVERSION_SOURCE_AT, 1);
+    EXPECT_EQ(i.SFR2_REACH_INDEX.at, 1);
+    EXPECT_EQ(i.SFR2_REACH_INDEX.length, 0);
+    EXPECT_EQ(i.SFR2_DIVERSION_INDEX.at, 1);
+    EXPECT_EQ(i.SFR2_DIVERSION_INDEX.length, 0);
+    EXPECT_EQ(i.THETA, 0.0f);
+}
+
 TEST_F(Str1Test, DefineStepRefusals) {
     // A negative tributary count would shrink the reservation.
     input_on(STR_UNIT, "model.str", first_record(4, 2, -1, 0));
