@@ -19,6 +19,7 @@
 #include "solvers/solver_choice.hpp"
 #include "streams/sfr2/sfr2.hpp"
 #include "streams/stream_stubs.hpp"
+#include "streams/str1/str1.hpp"
 #include "transport/tra1.hpp"
 #include "transport/transport_stubs.hpp"
 
@@ -68,8 +69,8 @@ void define_pass(SharedData& s, Packages& pk, RunState& run) {
     /* 29     */ if (s.NDENS >= 1) TRA1_DENSITY_ALLOCATE(s, pk.tra1);
     /* 31 RES */ if (on(36)) RES1_ALLOCATE(s, pk.res1);
     /* 32     */ if (s.IBACKTR == 1) UTIL_NR_BACKTRACK_ALLOCATE(s);
-    /* 33     */ reset_stream_interface_defaults(s);
-    /* 34 STR */ if (on(14)) STR1_ALLOCATE(s);
+    /* 33     */ reset_stream_interface_defaults(s, pk.str1);
+    /* 34 STR */ if (on(14)) STR1_ALLOCATE(s, pk.str1);
     /* 35 LAK */ if (on(18)) LAK2_ALLOCATE(s);
     /* 36 HFB */ if (on(16)) HFB1_ALLOCATE(s, pk.hfb1);
     /* 37 SUB */ if (on(43)) SUB1_DEFINE(s, s.ISS, 1, 0);

@@ -27,6 +27,7 @@
 #include "overland/olf1_formulate.hpp"
 #include "overland/overland_stubs.hpp"
 #include "streams/stream_stubs.hpp"
+#include "streams/str1/str1.hpp"
 
 namespace pelorin {
 
@@ -82,7 +83,7 @@ void formulate(SharedData& s, Packages& pk) {
     /* 16 RIV */ if (slot(4)) RIV1_FORMULATE(s, pk.riv1);
     /* 17 GHB */ if (slot(7)) GHB1_FORMULATE(s, pk.ghb1);
     /* 18 LAK */ if (slot(18)) LAK2_FORMULATE(s);
-    /* 19 STR */ if (slot(14)) STR1_FORMULATE(s);
+    /* 19 STR */ if (slot(14)) STR1_FORMULATE(s, pk.str1);
     /* 20 IBS */ if (slot(19)) IBS1_FORMULATE(s);
     /* 21 SUB */ if (slot(43)) SUB1_FORMULATE(s);
     /* 22 SFR */ if (slot(38)) {

@@ -17,6 +17,7 @@
 #include "overland/overland_stubs.hpp"
 #include "streams/sfr2/sfr2.hpp"
 #include "streams/stream_stubs.hpp"
+#include "streams/str1/str1.hpp"
 #include "transport/transport_stubs.hpp"
 
 namespace pelorin {
@@ -45,7 +46,7 @@ void read_period_input(SharedData& s, Packages& pk, RunState& run) {
     /* 15 RIV */ if (on(4)) RIV1_READ_PERIOD(s, pk.riv1);
     /* 16 GHB */ if (on(7)) GHB1_READ_PERIOD(s, pk.ghb1);
     /* 17 RES */ if (on(36)) RES1_READ_PERIOD(s, pk.res1);
-    /* 18 STR */ if (on(14)) STR1_READ_PERIOD(s);
+    /* 18 STR */ if (on(14)) STR1_READ_PERIOD(s, pk.str1);
     /* 19 CFP */ if (on(45)) CFP1RCH1RP(s, pk.cfp1, pk.CRCH_UNIT);
     /* 20 LAK */ if (on(18)) LAK2_READ_PERIOD(s);
     /* 21 CHD */ if (on(20)) CHD1_READ_PERIOD(s, pk.chd1);

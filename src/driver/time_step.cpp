@@ -28,6 +28,7 @@
 #include "overland/overland_stubs.hpp"
 #include "overland/surface_depth_factors.hpp"
 #include "streams/stream_stubs.hpp"
+#include "streams/str1/str1.hpp"
 #include "transport/tra1_assembly.hpp"
 #include "transport/transport_stubs.hpp"
 #include "utilities/helpers.hpp"
@@ -316,7 +317,7 @@ void budget_phase(SharedData& s, Packages& pk, RunState&) {
                      ET2_BUDGET(s, pk.et2, rate_array(s, pk, interception_rates ? RateArray::IPT_ET_RATE : RateArray::ETS_RATE));
     /* 16 RIV */ if (slot(4)) RIV1_BUDGET(s, pk.riv1, 1);
     /* 17 GHB */ if (slot(7)) GHB1_BUDGET(s, pk.ghb1, 1);
-    /* 18 STR */ if (slot(14)) STR1_BUDGET(s);
+    /* 18 STR */ if (slot(14)) STR1_BUDGET(s, pk.str1);
     /* 19 LAK */ if (slot(18)) LAK2_BUDGET(s);
     /* 20 IBS */ if (slot(19)) IBS1_BUDGET(s);
     /* 21 SUB */ if (slot(43)) SUB1_BUDGET(s);

@@ -15,17 +15,9 @@ void SFR1_READ_PERIOD(SharedData& s) { stop_not_available(s, "SFR1_READ_PERIOD")
 void SFR1_FORMULATE(SharedData& s) { stop_not_available(s, "SFR1_FORMULATE"); }
 void SFR1BD(SharedData& s) { stop_not_available(s, "SFR1BD"); }
 
-void STR1_ALLOCATE(SharedData& s) { stop_not_available(s, "STRM -- STREAM PACKAGE"); }
-void STR1_READ_PERIOD(SharedData& s) { stop_not_available(s, "STR1_READ_PERIOD"); }
-void STR1_FORMULATE(SharedData& s) { stop_not_available(s, "STR1_FORMULATE"); }
-void STR1_BUDGET(SharedData& s) { stop_not_available(s, "STR1_BUDGET"); }
-
 void GAGE_ALLOCATE(SharedData& s) { stop_not_available(s, "GAGE -- GAGE PACKAGE"); }
 void GAGE_READ_STATIC(SharedData& s) { stop_not_available(s, "GAGE_READ_STATIC"); }
 void GAGE_INIT_OUTPUT(SharedData& s) { stop_not_available(s, "GAGE_INIT_OUTPUT"); }
 void GAGE_A_INIT_OUTPUT(SharedData& s) { stop_not_available(s, "GAGE_A_INIT_OUTPUT"); }
-
-// Without the stream and lake packages there is no interface to reset.
-void reset_stream_interface_defaults(SharedData&) {}
 
 }  // namespace pelorin

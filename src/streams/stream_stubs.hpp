@@ -1,14 +1,10 @@
 #pragma once
 // Stream packages and gages, not built yet: the older routine set of slot
-// 38 (SFR1), the stream package (STR1, slot 14), the gages (slot 40), and
-// the formulation, budget and one period-input step of the newer
-// streamflow-routing package (SFR2, whose input is built). The define step of
-// each package that is not built stops the run with the line that the
-// package is not available in this build; the SFR2 steps stop it the same
-// way where a run first reaches them. The one exception is
-// reset_stream_interface_defaults, which the define pass calls in every run
-// before the stream package's define step: it resets what the STR1 define
-// step sets, and without that package there is nothing to reset. The
+// 38 (SFR1), the gages (slot 40), and the formulation, budget and one
+// period-input step of the newer streamflow-routing package (SFR2, whose
+// input is built). The define step of each package that is not built stops
+// the run with the line that the package is not available in this build;
+// the SFR2 steps stop it the same way where a run first reaches them. The
 // stream packages replace this file when they are built.
 #include "basic/shared_data.hpp"
 
@@ -29,19 +25,9 @@ void SFR1_READ_PERIOD(SharedData& s);
 void SFR1_FORMULATE(SharedData& s);
 void SFR1BD(SharedData& s);
 
-void STR1_ALLOCATE(SharedData& s);
-void STR1_READ_PERIOD(SharedData& s);
-void STR1_FORMULATE(SharedData& s);
-void STR1_BUDGET(SharedData& s);
-
 void GAGE_ALLOCATE(SharedData& s);
 void GAGE_READ_STATIC(SharedData& s);
 void GAGE_INIT_OUTPUT(SharedData& s);
 void GAGE_A_INIT_OUTPUT(SharedData& s);
-
-// Define pass, before the stream package's define step: two offset words of
-// the stream package and one gage offset word := 1, one count := 0, and the
-// real of the lake-stream interface := 0.0.
-void reset_stream_interface_defaults(SharedData& s);
 
 }  // namespace pelorin

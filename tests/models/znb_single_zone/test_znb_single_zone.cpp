@@ -64,6 +64,8 @@ const Fixture FIXTURES[] = {
     {"row_model_r", "ghb.nam", 1, 0},
     {"row_model_r", "riv.nam", 1, 0},
     {"row_model_r", "wel.nam", 1, 0},
+    {"str_diversion_strip", "str.nam", 1, 0},
+    {"str_manning_stage", "str.nam", 1, 0},
     {"zone_series", "ato.nam", 1, 0},
     {"zone_series", "evt.nam", 1, 0},
     {"zone_series", "rch.nam", 1, 0},
