@@ -21,7 +21,8 @@
 //   the first outer iteration, exported in MatrixMarket form and read back,
 //   the fixed and inactive nodes removed, solved by BiCGSTAB with the
 //   library's default IncompleteLUT to a true relative residual of
-//   10^-digits (factor and solve), and by the sparse LU factorisation.
+//   10^-digits (4, 6, 8; factor and solve), and by the sparse LU
+//   factorisation.
 // Every case reports the true relative residual of the first iteration's
 // system it reached (the PCG5 cases after their first iteration), and the
 // summary prints the time of each reference over that of PCG5's solve.
@@ -200,7 +201,7 @@ void BM_EigenSparseLU(benchmark::State& state) {
     residual_counter(state, heads_of(e, d));
 }
 
-BENCHMARK(BM_EigenBiCGSTAB_IncompleteLUT)->Arg(6)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EigenBiCGSTAB_IncompleteLUT)->Arg(4)->Arg(6)->Arg(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EigenSparseLU)->Unit(benchmark::kMillisecond);
 #endif
 
@@ -215,7 +216,8 @@ int main(int argc, char** argv) {
         };
         std::printf("\nTime over that of one PCG5 outer iteration (CGSTAB, formulation included):\n");
         const double ours = time("BM_OverlandOuterIteration/-3");
-        for (const char* name : {"BM_OverlandOuterIteration/-4", "BM_EigenBiCGSTAB_IncompleteLUT/6",
+        for (const char* name : {"BM_OverlandOuterIteration/-4", "BM_EigenBiCGSTAB_IncompleteLUT/4",
+                                 "BM_EigenBiCGSTAB_IncompleteLUT/6",
                                  "BM_EigenBiCGSTAB_IncompleteLUT/8", "BM_EigenSparseLU"})
             if (ours > 0.0 && time(name) > 0.0) std::printf("  %-36s %8.3f\n", name, time(name) / ours);
     });
