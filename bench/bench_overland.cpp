@@ -13,10 +13,11 @@
 //   of every package and the global system solved by PCG5: red-black
 //   ordering, incomplete factors of fill level 1, IACCELS -3 CGSTAB or -4
 //   restarted GMRES with 5 vectors, to HCLOSE 1e-6).
-// BM_OverlandStep/<IACCELS>: the outer iterations of the steady step, at
-//   most 200; counters: the outer iterations and whether they closed (the
-//   Picard iteration of a steady period may not settle on these slopes: then
-//   the time is that of the 200 iterations).
+// BM_OverlandStep/-3: the outer iterations of the steady step with CGSTAB,
+//   at most 200; counters: the outer iterations and whether they closed.
+//   (With restarted GMRES the Picard iteration of the steady period does
+//   not settle on these slopes in 200 iterations, so that step is not
+//   timed.)
 // BM_EigenBiCGSTAB_IncompleteLUT/<digits>, BM_EigenSparseLU: the system of
 //   the first outer iteration, exported in MatrixMarket form and read back,
 //   the fixed and inactive nodes removed, solved by BiCGSTAB with the
@@ -163,7 +164,7 @@ void BM_OverlandStep(benchmark::State& state) {
 }
 
 BENCHMARK(BM_OverlandOuterIteration)->Arg(-3)->Arg(-4)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OverlandStep)->Arg(-3)->Arg(-4)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OverlandStep)->Arg(-3)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 #ifdef PELORIN_HAVE_EIGEN
 using SparseMatrix = Eigen::SparseMatrix<double, Eigen::RowMajor>;
