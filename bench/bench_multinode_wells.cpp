@@ -17,7 +17,8 @@
 //   the first outer iteration, exported in MatrixMarket form from a PCG4 run
 //   and read back, fixed cells removed) factored with the library's default
 //   IncompleteLUT and solved by BiCGSTAB to a true relative residual of
-//   10^-digits; counter: BiCGSTAB's iterations.
+//   10^-digits (4: about the residual PCG5 reaches at HCLOSE 1e-7; 6 and
+//   8: tighter); counter: BiCGSTAB's iterations.
 // The summary prints the time of each reference over that of PCG5 (CGSTAB)
 // with and without the wells.
 #include <benchmark/benchmark.h>
@@ -191,7 +192,7 @@ void BM_EigenBiCGSTAB_IncompleteLUT(benchmark::State& state) {
     state.counters["iterations"] = iterations;
     state.counters["true_relative_residual"] = true_relative_residual(e, heads_of(e, d));
 }
-BENCHMARK(BM_EigenBiCGSTAB_IncompleteLUT)->ArgsProduct({{0, 1}, {6, 8}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EigenBiCGSTAB_IncompleteLUT)->ArgsProduct({{0, 1}, {4, 6, 8}})->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace
@@ -208,6 +209,7 @@ int main(int argc, char** argv) {
             const double ours = time("BM_Pcg5OuterIteration/" + w + "/-3");
             std::printf("\n%s wells: time over that of one PCG5 outer iteration (CGSTAB):\n", wells ? "With" : "Without");
             for (const std::string& name : {"BM_Pcg5OuterIteration/" + w + "/0",
+                                            "BM_EigenBiCGSTAB_IncompleteLUT/" + w + "/4",
                                             "BM_EigenBiCGSTAB_IncompleteLUT/" + w + "/6",
                                             "BM_EigenBiCGSTAB_IncompleteLUT/" + w + "/8"})
                 if (ours > 0.0 && time(name) > 0.0) std::printf("  %-40s %8.3f\n", name.c_str(), time(name) / ours);

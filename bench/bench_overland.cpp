@@ -13,15 +13,17 @@
 //   of every package and the global system solved by PCG5: red-black
 //   ordering, incomplete factors of fill level 1, IACCELS -3 CGSTAB or -4
 //   restarted GMRES with 5 vectors, to HCLOSE 1e-6).
-// BM_OverlandStep/<IACCELS>: the outer iterations of the steady step, at
-//   most 200; counters: the outer iterations and whether they closed (the
-//   Picard iteration of a steady period may not settle on these slopes: then
-//   the time is that of the 200 iterations).
+// BM_OverlandStep/-3: the outer iterations of the steady step with CGSTAB,
+//   at most 200; counters: the outer iterations and whether they closed.
+//   (With restarted GMRES the Picard iteration of the steady period does
+//   not settle on these slopes in 200 iterations, so that step is not
+//   timed.)
 // BM_EigenBiCGSTAB_IncompleteLUT/<digits>, BM_EigenSparseLU: the system of
 //   the first outer iteration, exported in MatrixMarket form and read back,
 //   the fixed and inactive nodes removed, solved by BiCGSTAB with the
 //   library's default IncompleteLUT to a true relative residual of
-//   10^-digits (factor and solve), and by the sparse LU factorisation.
+//   10^-digits (4, 6, 8; factor and solve), and by the sparse LU
+//   factorisation.
 // Every case reports the true relative residual of the first iteration's
 // system it reached (the PCG5 cases after their first iteration), and the
 // summary prints the time of each reference over that of PCG5's solve.
@@ -162,7 +164,7 @@ void BM_OverlandStep(benchmark::State& state) {
 }
 
 BENCHMARK(BM_OverlandOuterIteration)->Arg(-3)->Arg(-4)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OverlandStep)->Arg(-3)->Arg(-4)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OverlandStep)->Arg(-3)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 #ifdef PELORIN_HAVE_EIGEN
 using SparseMatrix = Eigen::SparseMatrix<double, Eigen::RowMajor>;
@@ -200,7 +202,7 @@ void BM_EigenSparseLU(benchmark::State& state) {
     residual_counter(state, heads_of(e, d));
 }
 
-BENCHMARK(BM_EigenBiCGSTAB_IncompleteLUT)->Arg(6)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EigenBiCGSTAB_IncompleteLUT)->Arg(4)->Arg(6)->Arg(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EigenSparseLU)->Unit(benchmark::kMillisecond);
 #endif
 
@@ -215,7 +217,8 @@ int main(int argc, char** argv) {
         };
         std::printf("\nTime over that of one PCG5 outer iteration (CGSTAB, formulation included):\n");
         const double ours = time("BM_OverlandOuterIteration/-3");
-        for (const char* name : {"BM_OverlandOuterIteration/-4", "BM_EigenBiCGSTAB_IncompleteLUT/6",
+        for (const char* name : {"BM_OverlandOuterIteration/-4", "BM_EigenBiCGSTAB_IncompleteLUT/4",
+                                 "BM_EigenBiCGSTAB_IncompleteLUT/6",
                                  "BM_EigenBiCGSTAB_IncompleteLUT/8", "BM_EigenSparseLU"})
             if (ours > 0.0 && time(name) > 0.0) std::printf("  %-36s %8.3f\n", name, time(name) / ours);
     });
