@@ -34,15 +34,6 @@ inline bool run_surface_period(FlowModelRun& run, int kper, const std::function<
     return true;
 }
 
-// The heads of the overland nodes at the end of every period of a surface
-// fixture solved through its PG4 file with NR_FLAG set to nr_flag, and the
-// outer iterations of all its steps.
-struct SurfaceRunResult {
-    bool converged = false;
-    std::vector<double> overland_heads;
-    long outer_iterations = 0;
-    double hclose = 0.0;
-};
 // The edits of a PG4 file of these fixtures ("500 100 0 ..." then
 // "1.0E-8 1 0.0") that turn the Newton terms on: NR_FLAG 1, and the number
 // of orthogonalisations (5) that the second record then holds.
@@ -50,11 +41,19 @@ inline std::vector<FileEdit> pg4_newton_edits(const std::string& file) {
     return {{file, "       500       100         0", "       500       100         1"},
             {file, "    1.0E-8         1       0.0", "    1.0E-8         1         5       0.0"}};
 }
-inline SurfaceRunResult run_surface_fixture(const std::string& fixture, const std::string& name_file,
-                                            const std::string& solver_file, int periods, int nr_flag) {
+
+// The heads of the overland nodes at the end of the periods of a surface
+// fixture with its files edited, and the outer iterations of all its steps.
+struct SurfaceRunResult {
+    bool converged = false;
+    std::vector<double> overland_heads;
+    long outer_iterations = 0;
+    double hclose = 0.0;
+};
+inline SurfaceRunResult run_surface_fixture(const std::string& fixture, const std::string& name_file, int periods,
+                                            const std::vector<FileEdit>& edits) {
     FlowModelRun run(fixture, [&](const std::filesystem::path& dir) {
-        if (nr_flag != 0)
-            for (const FileEdit& e : pg4_newton_edits(solver_file)) replace_in_file(dir / e.file, e.from, e.to);
+        for (const FileEdit& e : edits) replace_in_file(dir / e.file, e.from, e.to);
     });
     run.start({"3", name_file});
     SurfaceRunResult r;

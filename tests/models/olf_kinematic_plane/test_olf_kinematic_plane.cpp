@@ -53,8 +53,8 @@ TEST(OlfKinematicPlane, OutletDepthAndTheKinematicWaveDepths) {
 // heads of both solutions agree within 2 HCLOSE and both give the outlet
 // depth of the outlet law.
 TEST(OlfKinematicPlane, NewtonAndPicardReachTheSameEquilibrium) {
-    const SurfaceRunResult picard = run_surface_fixture(FIXTURE, "k.nam", "k.pg4", 1, 0);
-    const SurfaceRunResult newton = run_surface_fixture(FIXTURE, "k.nam", "k.pg4", 1, 1);
+    const SurfaceRunResult picard = run_surface_fixture(FIXTURE, "k.nam", 1, {});
+    const SurfaceRunResult newton = run_surface_fixture(FIXTURE, "k.nam", 1, pg4_newton_edits("k.pg4"));
     ASSERT_TRUE(picard.converged);
     ASSERT_TRUE(newton.converged);
     ASSERT_EQ(newton.overland_heads.size(), 10u);
@@ -65,6 +65,22 @@ TEST(OlfKinematicPlane, NewtonAndPicardReachTheSameEquilibrium) {
         EXPECT_NEAR(r->overland_heads[9] - static_cast<double>(1.001f), expected, 1e-4 * expected);
     std::printf("kinematic plane, outer iterations of 300 steps: Picard %ld, Newton %ld\n", picard.outer_iterations,
                 newton.outer_iterations);
+}
+
+// With the Newton terms a steady period reaches the equilibrium at once.
+TEST(OlfKinematicPlane, SteadyPeriodWithNewtonTerms) {
+    std::vector<FileEdit> edits = pg4_newton_edits("k.pg4");
+    edits.push_back({"k.bas", "    6000.0       300       1.0        TR         0",
+                     "       1.0         1       1.0        SS         0"});
+    const SurfaceRunResult r = run_surface_fixture(FIXTURE, "k.nam", 1, edits);
+    ASSERT_TRUE(r.converged);
+    EXPECT_LE(r.outer_iterations, 20);
+    const double expected = kinematic_depth(0.01);
+    EXPECT_NEAR(r.overland_heads[9] - static_cast<double>(1.001f), expected, 1e-4 * expected);
+    for (int j = 1; j <= 10; ++j) {
+        const double depth = r.overland_heads[static_cast<std::size_t>(j - 1)] - (1.0 + 0.1 * (10 - j)) - 0.001;
+        EXPECT_NEAR(depth, kinematic_depth(1e-4 * j * 10.0), 0.03 * kinematic_depth(1e-4 * j * 10.0)) << "node " << j;
+    }
 }
 
 // The whole program with the Newton terms: the rain leaves through the

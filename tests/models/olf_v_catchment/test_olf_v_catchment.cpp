@@ -45,8 +45,8 @@ TEST(OlfVCatchment, AllTheRainLeavesThroughTheOutletAtItsLawDepth) {
 // heads of both solutions agree within 2 HCLOSE and both give the outlet
 // depth of the outlet law.
 TEST(OlfVCatchment, NewtonAndPicardReachTheSameEquilibrium) {
-    const SurfaceRunResult picard = run_surface_fixture(FIXTURE, "v.nam", "v.pg4", 2, 0);
-    const SurfaceRunResult newton = run_surface_fixture(FIXTURE, "v.nam", "v.pg4", 2, 1);
+    const SurfaceRunResult picard = run_surface_fixture(FIXTURE, "v.nam", 2, {});
+    const SurfaceRunResult newton = run_surface_fixture(FIXTURE, "v.nam", 2, pg4_newton_edits("v.pg4"));
     ASSERT_TRUE(picard.converged);
     ASSERT_TRUE(newton.converged);
     ASSERT_EQ(newton.overland_heads.size(), 170u);
@@ -57,6 +57,22 @@ TEST(OlfVCatchment, NewtonAndPicardReachTheSameEquilibrium) {
         EXPECT_NEAR(r->overland_heads[9 * 17 + 8] - static_cast<double>(10.001f), expected, 1e-4 * expected);
     std::printf("V-catchment, outer iterations of 800 steps: Picard %ld, Newton %ld\n", picard.outer_iterations,
                 newton.outer_iterations);
+}
+
+// With the Newton terms and residual backtracking (BFACT 0.2, RESRED 1) a
+// steady period reaches the equilibrium from the wet start (without
+// backtracking the full Newton steps from that start run away).
+TEST(OlfVCatchment, SteadyPeriodWithNewtonTermsAndBacktracking) {
+    std::vector<FileEdit> edits = {{"v.pg4", "       500       100         0         0         0",
+                                    "       500       100         1       0.2       1.0"},
+                                   {"v.pg4", "    1.0E-8         1       0.0", "    1.0E-8         1         5       0.0"},
+                                   {"v.bas", "    2000.0       100      1.02        TR         0",
+                                    "       1.0         1       1.0        SS         0"}};
+    const SurfaceRunResult r = run_surface_fixture(FIXTURE, "v.nam", 1, edits);
+    ASSERT_TRUE(r.converged);
+    EXPECT_LE(r.outer_iterations, 40);
+    const double expected = std::pow(3e-6 * 1620.0 * 1000.0 / 20.0 * 0.15 / std::sqrt(0.02), 0.6);
+    EXPECT_NEAR(r.overland_heads[9 * 17 + 8] - static_cast<double>(10.001f), expected, 1e-4 * expected);
 }
 
 // The whole program with the Newton terms: all the rain leaves through the
