@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 #include "aquifer/soil_functions.hpp"
 #include "newton/global_system.hpp"
@@ -29,31 +28,21 @@ constexpr int INFILTRATION_SLOT = 27;
 std::size_t at(int k) { return static_cast<std::size_t>(k); }
 
 // The views both stages work on.
-struct Terms {
+struct Terms : GlobalRows {
     SharedData& s;
     OverlandPackage& p;
     const int ng, ncol, nrow, n;
-    const View<const std::int32_t> ia, ja;
-    const View<double> A;
     const DoubleView rhs, h;
     const View<std::int32_t> ibound, iboundol;
     const DoubleView bed, rill, leakance;
     const double delta;   // NR_PERTURBATION widened
 
     Terms(SharedData& shared, OverlandPackage& package)
-        : s(shared), p(package), ng(s.SUBSURFACE_NODE_COUNT), ncol(s.NCOL), nrow(s.NROW), n(s.OLF_NODE_COUNT),
-          ia(one_based(std::as_const(s.NR_IA))), ja(one_based(std::as_const(s.NR_JA))), A(one_based(s.NR_A)),
-          rhs(s.NR_RHS()), h(s.HNEW()), ibound(s.IBOUND()), iboundol(p.IBOUNDOL(s)), bed(p.OLF_BED_ELEVATION(s)),
-          rill(p.OLF_RILL_HEIGHT(s)), leakance(p.OLF_BED_LEAKANCE(s)),
+        : GlobalRows(shared), s(shared), p(package), ng(s.SUBSURFACE_NODE_COUNT), ncol(s.NCOL), nrow(s.NROW),
+          n(s.OLF_NODE_COUNT), rhs(s.NR_RHS()), h(s.HNEW()), ibound(s.IBOUND()), iboundol(p.IBOUNDOL(s)),
+          bed(p.OLF_BED_ELEVATION(s)), rill(p.OLF_RILL_HEIGHT(s)), leakance(p.OLF_BED_LEAKANCE(s)),
           delta(static_cast<double>(s.NR_PERTURBATION)) {}
 
-    bool has_row(int g) const { return ia(g + 1) > ia(g); }
-    double& diagonal(int g) const { return A(at(ia(g))); }
-    int entry(int i, int j) const {
-        int q = 0;
-        UTIL_NR_FIND_ENTRY(i, j, ja, ia, q);
-        return q;
-    }
     int activity(int k) const { return iboundol(at(k)); }
     double z(int k) const { return bed.get(at(k)); }
     double r(int k) const { return rill.get(at(k)); }
