@@ -30,6 +30,7 @@
 #include "../tests/support/matrix_market.hpp"
 #include "basic/bas5.hpp"
 #include "basic/shared_data.hpp"
+#include "bench_program_run.hpp"
 #include "bench_size.hpp"
 #include "bench_summary.hpp"
 #include "driver/packages.hpp"
@@ -155,27 +156,7 @@ long outer_iterations(const std::filesystem::path& listing) {
 
 void BM_CatchmentToEquilibrium(benchmark::State& state, const std::string& name) {
     const std::filesystem::path dir = model_folder();
-    const std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(dir);
-    UTIL_SKIP_PAUSES(true);
-    int status = EXIT_NORMAL;
-    for (auto _ : state) {
-        auto shared = std::make_unique<SharedData>();
-        try {
-            run_simulation(*shared, {"3", name + ".nam"});
-            status = EXIT_NORMAL;
-        } catch (const RunStop& stop) {
-            status = stop.status();
-        }
-        fio::reset_for_tests();
-    }
-    std::filesystem::current_path(previous);
-    if (status != EXIT_NORMAL) {
-        state.SkipWithError(("the run ended with status " + std::to_string(status) + "; see " +
-                             (dir / (name + ".lst")).string())
-                                .c_str());
-        return;
-    }
+    if (!run_program_case(state, dir, name)) return;
     state.counters["outer_iterations"] = static_cast<double>(outer_iterations(dir / (name + ".lst")));
 }
 
