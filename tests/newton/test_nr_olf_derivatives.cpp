@@ -86,18 +86,22 @@ double kr_slope(double a) { return (1.0 + E) * std::pow(a, E); }
 // between the two nodes are left out of the comparison). The cells lie far below
 // the surface except under the last line, where one stands above its node
 // within the band (the link then follows the cell's head). One node is
-// fixed and one inactive. Manning, ISCHEME 1, IMPGOL 1: every switch
-// (depth, band, upstream) is at least 0.004 away.
+// fixed and one inactive. Manning (and the laminar law with its stored
+// discharges), ISCHEME 1, IMPGOL 1: every switch (depth, band, upstream) is
+// at least 0.004 away.
 TEST_F(NrOlfDerivatives, OverlandRowsAreTheCentralDifferenceJacobianAndKeepTheirResidual) {
     struct Case {
         const char* name;
         bool along_x;
         const char* krsilol;
+        const char* law;
     };
-    for (const Case c : {Case{"slope along x, KRSILOL 0", true, "0"}, Case{"slope along x, KRSILOL 1", true, "1"},
-                         Case{"slope along y, KRSILOL 0", false, "0"}, Case{"slope along y, KRSILOL 1", false, "1"}}) {
+    for (const Case c : {Case{"slope along x, KRSILOL 0", true, "0", "0"}, Case{"slope along x, KRSILOL 1", true, "1", "0"},
+                         Case{"slope along y, KRSILOL 0", false, "0", "0"}, Case{"slope along y, KRSILOL 1", false, "1", "0"},
+                         Case{"laminar Darcy-Weisbach from the stored discharges", true, "0", "3"}}) {
         SCOPED_TRACE(c.name);
-        define_newton({{9, "1"}, {11, "1"}, {13, c.krsilol}}, 3, 3);
+        define_newton({{6, c.law}, {9, "1"}, {11, "1"}, {13, c.krsilol}}, 3, 3);
+        s_.KITER = 2;   // the friction factors of the stored discharges, as in every later iteration
         // Overland node at position `along` down the slope and `across` it.
         auto node = [&](int along, int across) { return c.along_x ? (across - 1) * 3 + along : (along - 1) * 3 + across; };
         const double depth[3] = {0.1, 0.06, 0.012};
