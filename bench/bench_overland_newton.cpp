@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "../tests/support/matrix_market.hpp"
 #include "basic/bas5.hpp"
 #include "basic/shared_data.hpp"
@@ -98,7 +100,10 @@ std::string pg5_text(int nr_flag) {
 
 const std::filesystem::path& model_folder() {
     static const std::filesystem::path dir = [] {
-        const std::filesystem::path d = std::filesystem::temp_directory_path() / "pelorin_bench_overland_newton";
+        // A folder of this process alone: the smoke and the measuring builds
+        // may run at the same time.
+        const std::filesystem::path d = std::filesystem::temp_directory_path() /
+                                        ("pelorin_bench_overland_newton_" + std::to_string(::getpid()));
         std::filesystem::create_directories(d);
         char line[200];
         std::ostringstream bas;
