@@ -266,7 +266,8 @@ void BM_NewtonSystemEigenSparseLU(benchmark::State& state) {
     const int n = mm.rows;
     std::vector<bool> held(static_cast<std::size_t>(n), false);
     for (std::size_t k = 0; k < mm.value.size(); ++k)
-        if (mm.row[k] == mm.column[k] && std::fabs(mm.value[k]) >= 1e14) held[static_cast<std::size_t>(mm.row[k] - 1)] = true;
+        if (mm.row[k] == mm.column[k] && std::fabs(mm.value[k]) >= 1e14)
+            held[static_cast<std::size_t>(mm.row[k] - 1)] = true;
     std::vector<int> equation(static_cast<std::size_t>(n), -1);
     int neq = 0;
     for (int i = 0; i < n; ++i)
@@ -283,7 +284,8 @@ void BM_NewtonSystemEigenSparseLU(benchmark::State& state) {
     a.setFromTriplets(t.begin(), t.end());
     Eigen::VectorXd rhs(neq);
     for (int i = 0; i < n; ++i)
-        if (equation[static_cast<std::size_t>(i)] >= 0) rhs[equation[static_cast<std::size_t>(i)]] = r0[static_cast<std::size_t>(i)];
+        if (equation[static_cast<std::size_t>(i)] >= 0)
+            rhs[equation[static_cast<std::size_t>(i)]] = r0[static_cast<std::size_t>(i)];
     double change = 0.0;
     for (auto _ : state) {
         Eigen::SparseLU<Eigen::SparseMatrix<double>> lu;
