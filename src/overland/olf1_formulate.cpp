@@ -41,8 +41,9 @@ struct Rows : GlobalRows {
     Rows(SharedData& shared, OverlandPackage& package)
         : GlobalRows(shared), s(shared), p(package), ng(s.SUBSURFACE_NODE_COUNT), ncol(s.NCOL), nrow(s.NROW),
           n(s.OLF_NODE_COUNT), rhs(s.NR_RHS()), h(s.HNEW()), hold(s.HOLD()), ibound(s.IBOUND()),
-          iboundol(p.IBOUNDOL(s)), bed(p.OLF_BED_ELEVATION(s)), rill(p.OLF_RILL_HEIGHT(s)), obstruction(p.OLF_OBSTRUCTION_HEIGHT(s)),
-          conductance(p.OLF_BED_LEAKANCE(s)), delr(s.DELR()), delc(s.DELC()) {}
+          iboundol(p.IBOUNDOL(s)), bed(p.OLF_BED_ELEVATION(s)), rill(p.OLF_RILL_HEIGHT(s)),
+          obstruction(p.OLF_OBSTRUCTION_HEIGHT(s)), conductance(p.OLF_BED_LEAKANCE(s)), delr(s.DELR()),
+          delc(s.DELC()) {}
 
     int activity(int k) const { return iboundol(at(k)); }
     double head(int g) const { return h.get(at(g)); }
