@@ -26,6 +26,7 @@
 #include "driver/run.hpp"
 #include "utilities/fortran_io.hpp"
 #include "utilities/helpers.hpp"
+#include "bench_program_run.hpp"
 #include "bench_size.hpp"
 #include "utilities/stop.hpp"
 
@@ -148,28 +149,7 @@ int outer_iterations(const std::filesystem::path& listing) {
 
 void BM_UnconfinedModel(benchmark::State& state, const std::string& name) {
     const std::filesystem::path dir = model_folder();
-    const std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(dir);
-    // The one-second start-up pause is not part of what is measured.
-    UTIL_SKIP_PAUSES(true);
-    int status = EXIT_NORMAL;
-    for (auto _ : state) {
-        auto shared = std::make_unique<SharedData>();
-        try {
-            run_simulation(*shared, {"3", name + ".nam"});
-            status = EXIT_NORMAL;
-        } catch (const RunStop& stop) {
-            status = stop.status();
-        }
-        fio::reset_for_tests();
-    }
-    std::filesystem::current_path(previous);
-    if (status != EXIT_NORMAL) {
-        state.SkipWithError(("the run ended with status " + std::to_string(status) + "; see " +
-                             (dir / (name + ".lst")).string())
-                                .c_str());
-        return;
-    }
+    if (!run_program_case(state, dir, name)) return;
     state.counters["outer_iterations"] = outer_iterations(dir / (name + ".lst"));
 }
 

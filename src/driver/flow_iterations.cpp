@@ -24,6 +24,7 @@
 #include "newton/nr_backtracking.hpp"
 #include "newton/nr_damping.hpp"
 #include "newton/nr_gw_jacobian.hpp"
+#include "newton/nr_olf_derivatives.hpp"
 #include "overland/olf1_formulate.hpp"
 #include "overland/overland_stubs.hpp"
 #include "streams/stream_stubs.hpp"
@@ -132,7 +133,7 @@ Solution solve_global_system(SharedData& s, Packages& pk, RunState& run) {
                  UTIL_NR_GW_JACOBIAN(s, pk.bcf4);
                  if (slot(37)) WL5_FORMULATE_WELLBORE_JACOBIAN(s, pk.wl5);
                  if (s.IDECOUP == 0) {
-                     if (slot(25)) NR_OLF_DERIVATIVES(s);
+                     if (slot(25)) NR_OLF_DERIVATIVES(s, pk.olf1, pk.ifl1);
                      if (slot(26)) NR_CHF_DERIVATIVES(s);
                  }
              }

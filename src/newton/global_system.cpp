@@ -176,6 +176,9 @@ void UTIL_NR_BUILD_STRUCTURE(SharedData& s) {
     }
 }
 
+GlobalRows::GlobalRows(SharedData& s)
+    : ia(one_based(std::as_const(s.NR_IA))), ja(one_based(std::as_const(s.NR_JA))), A(one_based(s.NR_A)) {}
+
 void clear_global_matrix(SharedData& s) { std::fill(s.NR_A.begin(), s.NR_A.end(), 0.0); }
 
 // ---------------------------------------------------------------- loading the grid equations

@@ -63,6 +63,22 @@ void UTIL_NR_ADD_CONNECTION(int i, int j, View<std::int32_t> ia, View<std::int32
 void UTIL_NR_FIND_ENTRY(int i, int j, View<const std::int32_t> ja, View<const std::int32_t> ia,
                         int& position);
 
+// The compressed rows of the global system (1-based views of NR_IA, NR_JA,
+// NR_A) as the packages that write into them reach them.
+struct GlobalRows {
+    View<const std::int32_t> ia, ja;
+    View<double> A;
+    explicit GlobalRows(SharedData& s);
+    bool has_row(int i) const { return ia(static_cast<std::size_t>(i) + 1) > ia(static_cast<std::size_t>(i)); }
+    double& diagonal(int i) const { return A(static_cast<std::size_t>(ia(static_cast<std::size_t>(i)))); }
+    // Position of entry (i, j), 0 when the pattern holds none.
+    int entry(int i, int j) const {
+        int q = 0;
+        UTIL_NR_FIND_ENTRY(i, j, ja, ia, q);
+        return q;
+    }
+};
+
 // Step start: every entry of NR_A := 0 (nothing while the system does not exist).
 void clear_global_matrix(SharedData& s);
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 #include "newton/global_system.hpp"
 #include "overland/olf1_depth_functions.hpp"
@@ -30,32 +29,22 @@ constexpr int INFILTRATION_SLOT = 27, RECHARGE_SLOT = 8;
 std::size_t at(int k) { return static_cast<std::size_t>(k); }
 
 // The views one formulation works on.
-struct Rows {
+struct Rows : GlobalRows {
     SharedData& s;
     OverlandPackage& p;
     const int ng, ncol, nrow, n;
-    const View<const std::int32_t> ia, ja;
-    const View<double> A;
     const DoubleView rhs, h, hold;
     const View<std::int32_t> ibound, iboundol;
     const DoubleView bed, rill, obstruction, conductance;
     const View<float> delr, delc;
 
     Rows(SharedData& shared, OverlandPackage& package)
-        : s(shared), p(package), ng(s.SUBSURFACE_NODE_COUNT), ncol(s.NCOL), nrow(s.NROW), n(s.OLF_NODE_COUNT),
-          ia(one_based(std::as_const(s.NR_IA))), ja(one_based(std::as_const(s.NR_JA))), A(one_based(s.NR_A)),
-          rhs(s.NR_RHS()), h(s.HNEW()), hold(s.HOLD()), ibound(s.IBOUND()), iboundol(p.IBOUNDOL(s)),
-          bed(p.OLF_BED_ELEVATION(s)), rill(p.OLF_RILL_HEIGHT(s)), obstruction(p.OLF_OBSTRUCTION_HEIGHT(s)),
-          conductance(p.OLF_BED_LEAKANCE(s)), delr(s.DELR()), delc(s.DELC()) {}
+        : GlobalRows(shared), s(shared), p(package), ng(s.SUBSURFACE_NODE_COUNT), ncol(s.NCOL), nrow(s.NROW),
+          n(s.OLF_NODE_COUNT), rhs(s.NR_RHS()), h(s.HNEW()), hold(s.HOLD()), ibound(s.IBOUND()),
+          iboundol(p.IBOUNDOL(s)), bed(p.OLF_BED_ELEVATION(s)), rill(p.OLF_RILL_HEIGHT(s)),
+          obstruction(p.OLF_OBSTRUCTION_HEIGHT(s)), conductance(p.OLF_BED_LEAKANCE(s)), delr(s.DELR()),
+          delc(s.DELC()) {}
 
-    bool has_row(int g) const { return ia(g + 1) > ia(g); }
-    double& diagonal(int g) const { return A(at(ia(g))); }
-    // Position of entry (i, j), 0 when the pattern holds none.
-    int entry(int i, int j) const {
-        int q = 0;
-        UTIL_NR_FIND_ENTRY(i, j, ja, ia, q);
-        return q;
-    }
     int activity(int k) const { return iboundol(at(k)); }
     double head(int g) const { return h.get(at(g)); }
     double z(int k) const { return bed.get(at(k)); }

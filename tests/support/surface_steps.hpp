@@ -12,6 +12,7 @@
 #include "driver/passes.hpp"
 #include "driver/step_phases.hpp"
 #include "support/flow_model_run.hpp"
+#include "support/program_model_run.hpp"
 
 namespace pelorin::test {
 
@@ -31,6 +32,39 @@ inline bool run_surface_period(FlowModelRun& run, int kper, const std::function<
         if (s.CONVERGED_FLAG != 1) return false;
     }
     return true;
+}
+
+// The edits of a PG4 file of these fixtures ("500 100 0 ..." then
+// "1.0E-8 1 0.0") that turn the Newton terms on: NR_FLAG 1, and the number
+// of orthogonalisations (5) that the second record then holds.
+inline std::vector<FileEdit> pg4_newton_edits(const std::string& file) {
+    return {{file, "       500       100         0", "       500       100         1"},
+            {file, "    1.0E-8         1       0.0", "    1.0E-8         1         5       0.0"}};
+}
+
+// The heads of the overland nodes at the end of the periods of a surface
+// fixture with its files edited, and the outer iterations of all its steps.
+struct SurfaceRunResult {
+    bool converged = false;
+    std::vector<double> overland_heads;
+    long outer_iterations = 0;
+    double hclose = 0.0;
+};
+inline SurfaceRunResult run_surface_fixture(const std::string& fixture, const std::string& name_file, int periods,
+                                            const std::vector<FileEdit>& edits) {
+    FlowModelRun run(fixture, [&](const std::filesystem::path& dir) {
+        for (const FileEdit& e : edits) replace_in_file(dir / e.file, e.from, e.to);
+    });
+    run.start({"3", name_file});
+    SurfaceRunResult r;
+    r.converged = true;
+    for (int kper = 1; kper <= periods && r.converged; ++kper)
+        r.converged = run_surface_period(run, kper, [&](FlowModelRun& m) { r.outer_iterations += m.s.KITER; });
+    const SharedData& s = run.s;
+    r.hclose = s.HCLOSE;
+    for (int k = 1; k <= s.OLF_NODE_COUNT; ++k)
+        r.overland_heads.push_back(run.s.HNEW().get(static_cast<std::size_t>(s.SUBSURFACE_NODE_COUNT + k)));
+    return r;
 }
 
 // Output-control words that print the budget table at every step of

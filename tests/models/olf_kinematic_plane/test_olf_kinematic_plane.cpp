@@ -10,12 +10,13 @@
 // kinematic wave, which the diffusion wave follows within a few percent.
 // The equilibrium is reached in time: one transient period of 300 steps of
 // 20 from a wet start, well past the time of concentration (about 1000).
-// A steady period does not get there: its Picard iterations of the
-// diffusion wave on this slope overshoot, drain the upper nodes below their
-// beds and leave them tied there (the overland Newton terms are not built).
+// A steady period does not get there by Picard iterations: they overshoot
+// on this slope, drain the upper nodes below their beds and leave them tied
+// there.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "support/flow_model_run.hpp"
@@ -46,6 +47,52 @@ TEST(OlfKinematicPlane, OutletDepthAndTheKinematicWaveDepths) {
     EXPECT_NEAR(outlet, expected, 1e-4 * expected);
     for (int j = 1; j <= 10; ++j)
         EXPECT_NEAR(depth(j), kinematic_depth(1e-4 * j * 10.0), 0.03 * kinematic_depth(1e-4 * j * 10.0)) << "node " << j;
+}
+
+// The same equilibrium with the Newton terms of the overland rows: the
+// heads of both solutions agree within 2 HCLOSE and both give the outlet
+// depth of the outlet law.
+TEST(OlfKinematicPlane, NewtonAndPicardReachTheSameEquilibrium) {
+    const SurfaceRunResult picard = run_surface_fixture(FIXTURE, "k.nam", 1, {});
+    const SurfaceRunResult newton = run_surface_fixture(FIXTURE, "k.nam", 1, pg4_newton_edits("k.pg4"));
+    ASSERT_TRUE(picard.converged);
+    ASSERT_TRUE(newton.converged);
+    ASSERT_EQ(newton.overland_heads.size(), 10u);
+    for (std::size_t k = 0; k < 10; ++k)
+        EXPECT_NEAR(newton.overland_heads[k], picard.overland_heads[k], 2.0 * newton.hclose) << "node " << k + 1;
+    const double expected = kinematic_depth(0.01);
+    for (const SurfaceRunResult* r : {&picard, &newton})
+        EXPECT_NEAR(r->overland_heads[9] - static_cast<double>(1.001f), expected, 1e-4 * expected);
+    std::printf("kinematic plane, outer iterations of 300 steps: Picard %ld, Newton %ld\n", picard.outer_iterations,
+                newton.outer_iterations);
+}
+
+// With the Newton terms a steady period reaches the equilibrium at once.
+TEST(OlfKinematicPlane, SteadyPeriodWithNewtonTerms) {
+    std::vector<FileEdit> edits = pg4_newton_edits("k.pg4");
+    edits.push_back({"k.bas", "    6000.0       300       1.0        TR         0",
+                     "       1.0         1       1.0        SS         0"});
+    const SurfaceRunResult r = run_surface_fixture(FIXTURE, "k.nam", 1, edits);
+    ASSERT_TRUE(r.converged);
+    EXPECT_LE(r.outer_iterations, 20);
+    const double expected = kinematic_depth(0.01);
+    EXPECT_NEAR(r.overland_heads[9] - static_cast<double>(1.001f), expected, 1e-4 * expected);
+    for (int j = 1; j <= 10; ++j) {
+        const double depth = r.overland_heads[static_cast<std::size_t>(j - 1)] - (1.0 + 0.1 * (10 - j)) - 0.001;
+        EXPECT_NEAR(depth, kinematic_depth(1e-4 * j * 10.0), 0.03 * kinematic_depth(1e-4 * j * 10.0)) << "node " << j;
+    }
+}
+
+// The whole program with the Newton terms: the rain leaves through the
+// outlet and the table closes.
+TEST(OlfKinematicPlane, NewtonBudgetAtEquilibrium) {
+    ProgramModelRun run(FIXTURE, pg4_newton_edits("k.pg4"));
+    SharedData s;
+    ASSERT_EQ(run.run_in_process(s, "k.nam").exit_status, 0);
+    const std::vector<BudgetTable> tables = budget_tables(run.lines("k.lst"));
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_NEAR(tables.back().term("SPECIAL BOUNDARY")->rate_out, 0.1, 1e-4 * 0.1);
+    EXPECT_LE(std::fabs(rate_percent_discrepancy(tables.back())), 0.01);
 }
 
 std::vector<std::string> labels(const BudgetTable& t) {

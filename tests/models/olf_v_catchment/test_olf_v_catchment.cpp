@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,52 @@ TEST(OlfVCatchment, AllTheRainLeavesThroughTheOutletAtItsLawDepth) {
     const int outlet = s.SUBSURFACE_NODE_COUNT + 9 * 17 + 9;
     const double depth = s.HNEW().get(static_cast<std::size_t>(outlet)) - static_cast<double>(10.001f);
     EXPECT_NEAR(depth, expected, 1e-4 * expected);
+}
+
+// The same equilibrium with the Newton terms of the overland rows: the
+// heads of both solutions agree within 2 HCLOSE and both give the outlet
+// depth of the outlet law.
+TEST(OlfVCatchment, NewtonAndPicardReachTheSameEquilibrium) {
+    const SurfaceRunResult picard = run_surface_fixture(FIXTURE, "v.nam", 2, {});
+    const SurfaceRunResult newton = run_surface_fixture(FIXTURE, "v.nam", 2, pg4_newton_edits("v.pg4"));
+    ASSERT_TRUE(picard.converged);
+    ASSERT_TRUE(newton.converged);
+    ASSERT_EQ(newton.overland_heads.size(), 170u);
+    for (std::size_t k = 0; k < 170; ++k)
+        EXPECT_NEAR(newton.overland_heads[k], picard.overland_heads[k], 2.0 * newton.hclose) << "node " << k + 1;
+    const double expected = std::pow(3e-6 * 1620.0 * 1000.0 / 20.0 * 0.15 / std::sqrt(0.02), 0.6);
+    for (const SurfaceRunResult* r : {&picard, &newton})
+        EXPECT_NEAR(r->overland_heads[9 * 17 + 8] - static_cast<double>(10.001f), expected, 1e-4 * expected);
+    std::printf("V-catchment, outer iterations of 800 steps: Picard %ld, Newton %ld\n", picard.outer_iterations,
+                newton.outer_iterations);
+}
+
+// With the Newton terms and residual backtracking (BFACT 0.2, RESRED 1) a
+// steady period reaches the equilibrium from the wet start (without
+// backtracking the full Newton steps from that start run away).
+TEST(OlfVCatchment, SteadyPeriodWithNewtonTermsAndBacktracking) {
+    std::vector<FileEdit> edits = {{"v.pg4", "       500       100         0         0         0",
+                                    "       500       100         1       0.2       1.0"},
+                                   {"v.pg4", "    1.0E-8         1       0.0", "    1.0E-8         1         5       0.0"},
+                                   {"v.bas", "    2000.0       100      1.02        TR         0",
+                                    "       1.0         1       1.0        SS         0"}};
+    const SurfaceRunResult r = run_surface_fixture(FIXTURE, "v.nam", 1, edits);
+    ASSERT_TRUE(r.converged);
+    EXPECT_LE(r.outer_iterations, 40);
+    const double expected = std::pow(3e-6 * 1620.0 * 1000.0 / 20.0 * 0.15 / std::sqrt(0.02), 0.6);
+    EXPECT_NEAR(r.overland_heads[9 * 17 + 8] - static_cast<double>(10.001f), expected, 1e-4 * expected);
+}
+
+// The whole program with the Newton terms: all the rain leaves through the
+// outlet and the table closes.
+TEST(OlfVCatchment, NewtonBudgetAtEquilibrium) {
+    ProgramModelRun run(FIXTURE, pg4_newton_edits("v.pg4"));
+    SharedData s;
+    ASSERT_EQ(run.run_in_process(s, "v.nam").exit_status, 0);
+    const std::vector<BudgetTable> tables = budget_tables(run.lines("v.lst"));
+    ASSERT_FALSE(tables.empty());
+    EXPECT_NEAR(tables.back().term("SPECIAL BOUNDARY")->rate_out, 4.86, 1e-4 * 4.86);
+    EXPECT_LE(std::fabs(rate_percent_discrepancy(tables.back())), 0.01);
 }
 
 // The whole program: at the equilibrium the outlet's rate is the rain on
