@@ -429,6 +429,9 @@ TEST_F(ConduitInput, BadInputStopsTheRun) {
          input_error + "CFP_MODE, COC_UNIT, CRCH_UNIT, LENUNIT: LENUNIT 4 IS OUTSIDE 1 TO 3"},
         {"length unit negative", edited(pipes, {{"1 0 0 2", "1 0 0 -1"}}), "",
          input_error + "CFP_MODE, COC_UNIT, CRCH_UNIT, LENUNIT: LENUNIT -1 IS OUTSIDE 1 TO 3"},
+        {"a conduit recharge file without the recharge package", edited(pipes, {{"1 0 0 2", "1 0 33 2"}}), "",
+         input_error + "CFP_MODE, COC_UNIT, CRCH_UNIT, LENUNIT: THE CONDUIT RECHARGE FILE (CFR) ON UNIT 33 NEEDS THE "
+                       "RECHARGE PACKAGE (RCH), WHICH IS NOT ON"},
         {"negative node count", edited(pipes, {{"3 2 1\n", "-1 2 1\n"}}), "",
          input_error + "MXNODE, MXTUBE, NLAY: MXNODE -1 IS NEGATIVE"},
         {"negative tube count", edited(pipes, {{"3 2 1\n", "3 -2 1\n"}}), "",
