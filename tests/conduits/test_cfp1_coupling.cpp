@@ -166,9 +166,9 @@ TEST_F(PipeCoupling, IterationCallSolvesTheNetworkAndCouplesTheNodeCells) {
     c.NBR(2, 2) = 4;
     const double heads[5] = {10.0, hand.h2, hand.h3, hand.h4, 9.0};
     for (int j = 1; j <= 5; ++j) set_cell(j, j == 1 || j == 5 ? -1 : 1, heads[j - 1]);
+    c.TORTUOSITY(1) = 1.0;
     for (int i = 1; i <= 2; ++i) {
         c.EXCH_COEF(i) = 1e-4;
-        c.TORTUOSITY(i) = 1.0;
         c.NODE_TOP(i) = 5.01;
     }
     c.CFP_NR_CRITERION = 1e-12;

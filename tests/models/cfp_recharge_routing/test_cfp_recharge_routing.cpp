@@ -6,6 +6,11 @@
 // in row 1 column 3 and takes 0.4 of its cell's recharge, node 2 in row 2
 // column 6 takes 0.25. After every step the cells and the nodes together
 // hold what the series wrote, and each node holds its share once.
+//
+// i.nam: the same pipes (columns 3 and 6 of the one row) under the canopy
+// of the interception model (ten unit columns, first step of 5 cut to 1,
+// two periods), whose throughfall is written into the recharge array at
+// every attempt and again by the interception budget.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -22,6 +27,7 @@ namespace pelorin::test {
 namespace cfp_recharge_routing_test {
 
 const char* FIXTURE = "tests/models/cfp_recharge_routing";
+const char* RECHARGE = "        RECHARGE";
 
 // The driver's periods and steps, phase by phase as the run strings them.
 // The pipe budget is not built yet: its stop ends each step's budget phase
@@ -76,9 +82,8 @@ TEST(CfpRechargeRouting, EveryAttemptRoutesTheRechargeOnceTable) {
             const double cell = second ? 0.4 : 0.1, total = second ? 20.0 : 5.0;
             SCOPED_TRACE("step " + std::to_string(r.s.KSTP) + " at " + std::to_string(r.s.TOTIM));
             if (r.s.KSTP == 1) EXPECT_GE(c.TS_NODE_STEP, 2) << "the first step was not repeated";
-            double sum = c.QDIR(1) + c.QDIR(2);
-            for (float v : rech) sum += v;
-            EXPECT_NEAR(sum, total, 1e-5);
+            // The recharge package's budget of the step and the nodes.
+            EXPECT_NEAR(r.term(RECHARGE).rate_in + c.QDIR(1) + c.QDIR(2), total, 1e-5);
             const double node2 = k.one_cell ? 0.25 * 0.6 * cell : 0.25 * cell;
             EXPECT_NEAR(c.QDIR(1), 0.4 * cell, 1e-7);
             EXPECT_NEAR(c.QDIR(2), node2, 1e-7);
@@ -95,6 +100,28 @@ TEST(CfpRechargeRouting, EveryAttemptRoutesTheRechargeOnceTable) {
         EXPECT_GE(steps, 3);
         EXPECT_GE(later_record_steps, 1);   // the series wrote a new record after step 1
     }
+}
+
+TEST(CfpRechargeRouting, ThroughfallWrittenAtEveryAttemptIsRoutedOnce) {
+    FlowModelRun m(FIXTURE);
+    m.start({"3", "i.nam"});
+    int steps = 0, wet_steps = 0;
+    testing::internal::CaptureStdout();
+    run_steps(m, [&](FlowModelRun& r) {
+        ++steps;
+        const ConduitData& c = r.pk.cfp1;
+        SCOPED_TRACE("period " + std::to_string(r.s.KPER) + " step " + std::to_string(r.s.KSTP));
+        if (r.s.KPER == 1 && r.s.KSTP == 1) EXPECT_GE(c.TS_NODE_STEP, 2) << "the first step was not repeated";
+        // Every column under the canopy lets the same throughfall through.
+        const double throughfall = r.term("RECH. TO GROUND ").rate_out;
+        wet_steps += throughfall > 0.0;
+        EXPECT_NEAR(r.term(RECHARGE).rate_in + c.QDIR(1) + c.QDIR(2), throughfall, 1e-7);
+        EXPECT_NEAR(c.QDIR(1), 0.4 * throughfall / 10.0, 1e-8);
+        EXPECT_NEAR(c.QDIR(2), 0.25 * throughfall / 10.0, 1e-8);
+    });
+    testing::internal::GetCapturedStdout();
+    EXPECT_GE(steps, 3);
+    EXPECT_GE(wet_steps, 2);
 }
 
 }  // namespace cfp_recharge_routing_test

@@ -1,0 +1,11 @@
+CANOPY INTERCEPTION: ONE ROW OF ELEVEN UNIT COLUMNS, ONE LAYER, TRANSIENT, STORAGE 1
+COLUMN 1 HELD AT 10; TEN COLUMNS UNDER A CANOPY OF CAPACITY 0.002
+         1         1        11         2         4
+
+         1         0
+INTERNAL 1 (FREE) -1
+-1 1 1 1 1 1 1 1 1 1 1
+    -999.0       0.0
+CONSTANT 10.0
+       5.0         1       1.0        TR         0
+       1.0         1       1.0        TR         0
