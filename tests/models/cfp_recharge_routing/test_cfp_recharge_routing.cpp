@@ -7,6 +7,11 @@
 // column 6 takes 0.25. After every step the cells and the nodes together
 // hold what the series wrote, and each node holds its share once.
 //
+// p.nam: the coupled row of five 100 by 100 cells (pipe nodes in columns 2
+// and 4) over three steady periods: recharge 1e-6 (0.01 per cell) read,
+// then reused, then 2e-6 read; fractions (0.4, 0.25), then (0.5, 0.5), then
+// kept.
+//
 // i.nam: the same pipes (columns 3 and 6 of the one row) under the canopy
 // of the interception model (ten unit columns, first step of 5 cut to 1,
 // two periods), whose throughfall is written into the recharge array at
@@ -100,6 +105,32 @@ TEST(CfpRechargeRouting, EveryAttemptRoutesTheRechargeOnceTable) {
         EXPECT_GE(steps, 3);
         EXPECT_GE(later_record_steps, 1);   // the series wrote a new record after step 1
     }
+}
+
+TEST(CfpRechargeRouting, NewAndReusedArraysAndFractionsOverThePeriods) {
+    FlowModelRun m(FIXTURE);
+    m.start({"3", "p.nam"});
+    struct Period {
+        double cell, p1, p2;   // recharge of a cell before routing, the two fractions
+    };
+    const Period hand[3] = {{0.01, 0.4, 0.25}, {0.01, 0.5, 0.5}, {0.02, 0.5, 0.5}};
+    int periods = 0;
+    testing::internal::CaptureStdout();
+    run_steps(m, [&](FlowModelRun& r) {
+        ++periods;
+        ASSERT_LE(r.s.KPER, 3);
+        const Period& k = hand[r.s.KPER - 1];
+        SCOPED_TRACE("period " + std::to_string(r.s.KPER));
+        const ConduitData& c = r.pk.cfp1;
+        const View<float> rech = r.pk.rsf4.RECH(r.s);
+        EXPECT_NEAR(c.QDIR(1), k.p1 * k.cell, 1e-9);
+        EXPECT_NEAR(c.QDIR(2), k.p2 * k.cell, 1e-9);
+        EXPECT_NEAR(rech(2), (1.0 - k.p1) * k.cell, 1e-9);
+        EXPECT_NEAR(rech(4), (1.0 - k.p2) * k.cell, 1e-9);
+        for (std::size_t j : {1u, 3u, 5u}) EXPECT_NEAR(rech(j), k.cell, 1e-9);
+    });
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(periods, 3);
 }
 
 TEST(CfpRechargeRouting, ThroughfallWrittenAtEveryAttemptIsRoutedOnce) {
