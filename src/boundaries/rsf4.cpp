@@ -165,7 +165,10 @@ void read_recharge(SharedData& s, RechargePackage& p) {
     const View<float> target = zones ? p.RECHARGE_BASE(s) : p.RECH(s);
     UTIL_READ_REAL_ARRAY_2D(s, span_of(target), "                RECHARGE", s.NROW, s.NCOL, 0, p.unit, s.LIST_UNIT);
     areal_to_volumetric(s, target);
-    if (!zones) return;
+    if (!zones) {
+        p.RECH_FRESHLY_WRITTEN = true;
+        return;
+    }
     const View<std::int32_t> index = p.RECHARGE_ZONE_INDEX(s);
     UTIL_READ_INT_ARRAY_2D(s, span_of(index), "RECHARGE ZONE INDEX ARRY", s.NROW, s.NCOL, 0, p.unit, s.LIST_UNIT);
     areal_check_column_values(s, index, "RSF4", "RECHARGE ZONE INDEX", 0, p.RECHARGE_ZONE_COUNT, "RECHARGE_ZONE_COUNT");

@@ -49,8 +49,9 @@ struct RechargePackage : ListPackage {
     int elements_reserved = 0;
 
     // True once new rates have been written into RECH since the conduit
-    // recharge routing last took its share of them; the interception step
-    // and budget set it with every throughfall they write there.
+    // recharge routing last took its share of them: the period input, the
+    // zonal series and the interception step and budget set it with every
+    // array they write there.
     bool RECH_FRESHLY_WRITTEN = false;
 
     // Layer indicator of the compact recharge record of options 2 and 3:

@@ -32,6 +32,7 @@ struct ZoneSeriesUser {
     View<float> crop;                  // evapotranspiration: the crop coefficients
     int crop_flag = 0;                 // 1: the crop coefficients multiply the rates
     double* next_time = nullptr;       // the user's next-change time
+    bool* written = nullptr;           // set whenever the series writes the target
 };
 
 // One series file and the records read from it.

@@ -138,6 +138,7 @@ struct ConduitData {
     ConduitArray<double> HCON_CONVERGED;
     ConduitArray<double> CFP_NR_MATRIX;     // (CFP_NR_ORDER, CFP_NR_ORDER)
     ConduitArray<double> PIVOT_RECORD;      // (CFP_NR_ORDER)
+    double LU_PARITY = 0.0;                 // of the last laminar factorisation; nothing reads it
     ConduitArray<double> CFP_NR_RESIDUAL;
     double CFP_NR_CRITERION = 0.0;   // on the largest node head change (L)
     int CFP_NR_MAX_ITER = 0;
@@ -163,6 +164,10 @@ struct ConduitData {
     ConduitArray<double> RCH_FRACTION;
     ConduitArray<double> RCH_FRACTION_OLD;
     ConduitArray<double> QDIR;
+    // Per node, the cell's recharge value just before the last routing took
+    // the node's share and just after: the routing gives back exactly what
+    // it took while the cell still holds what it left.
+    std::vector<float> routed_before, routed_left;
 
     // ---------------------------------------------------------------- budgets and per-node results
     ConduitArray<double> NODE_EXCH_Q;

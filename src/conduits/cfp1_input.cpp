@@ -22,6 +22,7 @@ namespace pelorin {
 namespace {
 
 constexpr int CFP_SLOT = 45;
+constexpr int RECHARGE_SLOT = 8;
 constexpr int LABEL_LENGTH = 80;
 constexpr const char* INPUT_PROMPT = "INPUT FOR CONDUIT FLOW PROCESS (CFP) PACKAGE  ";
 const std::string DASHES(33, '-');
@@ -352,6 +353,11 @@ void CFP1AR(SharedData& s, ConduitData& c, int& COC_UNIT, int& CRCH_UNIT, int& L
     list_free(s, std::string_view("CFP1AR READING FROM UNIT"), unit);
     in.free_label("THE FIRST LABEL");
     in.record("THE RECORD CFP_MODE, COC_UNIT, CRCH_UNIT, LENUNIT", c.CFP_MODE, COC_UNIT, CRCH_UNIT, LENUNIT);
+    // The pipes take their recharge share out of the recharge package's array.
+    if (c.has_pipes() && CRCH_UNIT > 0 && s.iunit(RECHARGE_SLOT) < 1)
+        reject(s, "CFP_MODE, COC_UNIT, CRCH_UNIT, LENUNIT",
+               "THE CONDUIT RECHARGE FILE (CFR) ON UNIT " + std::to_string(CRCH_UNIT) +
+                   " NEEDS THE RECHARGE PACKAGE (RCH), WHICH IS NOT ON");
 
     if (c.has_pipes()) read_pipe_block(s, c, in, LENUNIT);
     if (c.has_layers()) read_layer_block(s, c, in, LENUNIT);

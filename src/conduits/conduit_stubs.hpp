@@ -1,20 +1,16 @@
 #pragma once
-// The steps of the conduit flow process that are not built yet. Each stops
-// the run with the line that it is not available in this build, unless the
-// run's mode gives it nothing to do: the pipe steps do nothing in a run of
-// conduit layers alone (CFP_MODE 2), where the period step also has no
-// recharge file to read. The read pass (cfp1.hpp) with its network step
-// (cfp1_network.hpp) and the conduit layers (cfp1_layers.hpp) are built; a
-// run with pipes stops at its first later step, the period input.
+// The step of the conduit flow process that is not built yet: it stops the
+// run with the line that it is not available in this build, unless the
+// run's mode gives it nothing to do (a run of conduit layers alone,
+// CFP_MODE 2). The read pass (cfp1.hpp) with its network step
+// (cfp1_network.hpp), the conduit layers (cfp1_layers.hpp) and the pipe
+// coupling with the conduit recharge (cfp1_coupling.hpp) are built; a run
+// with pipes stops at the budget of its first time step.
 #include "basic/shared_data.hpp"
 #include "conduits/cfp1_data.hpp"
 
 namespace pelorin {
 
-void CFP1RCH1RP(SharedData& s, ConduitData& c, int CRCH_UNIT);
-void CFP1_ADVANCE_EXCHANGE(SharedData& s, ConduitData& c, int CRCH_UNIT);
-// pass 1 inside the flow iterations, 2 once after them.
-void CFP1_SOLVE_AND_COUPLE(SharedData& s, ConduitData& c, int pass);
 void CFP1_BUDGET(SharedData& s, ConduitData& c, int COC_UNIT, int LENUNIT);
 
 }  // namespace pelorin

@@ -10,6 +10,7 @@
 #include "boundaries/boundary_stubs.hpp"
 #include "channel/channel_stubs.hpp"
 #include "channel/chf1_formulate.hpp"
+#include "conduits/cfp1_coupling.hpp"
 #include "conduits/cfp1_layers.hpp"
 #include "conduits/conduit_stubs.hpp"
 #include "driver/decisions.hpp"
@@ -210,7 +211,12 @@ void per_step_updates(SharedData& s, Packages& pk, RunState&) {
                      if (s.FHB_EVENT_FLAG != 0) s.NEXT_EVENT_TIME = std::min(s.FHB_NEXT_TIME, s.NEXT_EVENT_TIME);
                  }
     /*  8 LK3 */ if (slot(39)) LAK3_ADVANCE(s, pk.lak3);
-    /*  9 CFP */ if (slot(45)) CFP1_ADVANCE_EXCHANGE(s, pk.cfp1, pk.CRCH_UNIT);
+    /*  9 CFP */ if (slot(45)) {
+                     // The recharge package's array, whose conduit share the routing takes.
+                     const View<float> recharge = slot(8) ? pk.rsf4.RECH(s) : View<float>{};
+                     CFP1_ADVANCE_EXCHANGE(s, pk.cfp1, pk.CRCH_UNIT, recharge, pk.rsf4.RECHARGE_READ_FLAG,
+                                           pk.rsf4.RECH_FRESHLY_WRITTEN);
+                 }
     /* 10 TMP */ if (slot(46)) {
                      TMP1_SAVE_STORAGE(s, pk.tmp1);
                      if (slot(46)) TMP1_ADVANCE(s, pk.tmp1, pk.bcf4, pk.hfb1);

@@ -7,7 +7,7 @@
 #include "channel/chf1.hpp"
 #include "chemistry/chemistry_stubs.hpp"
 #include "conduits/cfp1_layers.hpp"
-#include "conduits/conduit_stubs.hpp"
+#include "conduits/cfp1_coupling.hpp"
 #include "driver/decisions.hpp"
 #include "driver/passes.hpp"
 #include "lakes/lak3/lak3.hpp"

@@ -12,6 +12,7 @@
 #include "boundaries/boundary_stubs.hpp"
 #include "boundaries/zone_series.hpp"
 #include "channel/channel_stubs.hpp"
+#include "conduits/cfp1_coupling.hpp"
 #include "conduits/conduit_stubs.hpp"
 #include "driver/later_paths.hpp"
 #include "driver/passes.hpp"
@@ -92,7 +93,9 @@ ZoneSeriesUser recharge_series_user(SharedData& s, Packages& pk) {
     u.slot = 8;
     u.next_time = &s.RCH_SERIES_NEXT_TIME;
     u.zone_count = p.RECHARGE_ZONE_COUNT;
-    u.target = on(s, 31) && s.INDINS == 1 ? pk.ipt1.IPT_PRECIPITATION(s) : p.RECH(s);
+    const bool feeds_canopy = on(s, 31) && s.INDINS == 1;
+    u.target = feeds_canopy ? pk.ipt1.IPT_PRECIPITATION(s) : p.RECH(s);
+    if (!feeds_canopy) u.written = &p.RECH_FRESHLY_WRITTEN;
     u.zone_index = p.RECHARGE_ZONE_INDEX(s);
     u.zone_rates = p.ZNRCH(s);
     u.base = p.RECHARGE_BASE(s);

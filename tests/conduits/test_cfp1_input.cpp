@@ -184,6 +184,7 @@ TEST_F(ConduitInput, EachModeCreatesItsItemsAndWarnsOfUnusedCompanionFiles) {
         {"mode 0", edited(both, {{"3 0 0 2", "0 0 0 2"}}), true, true, "", 0, 0},
         {"mode 7, recharge unit", edited(both, {{"3 0 0 2", "7 0 32 2"}}), true, true, "", 0, 32},
     };
+    s_.iunit(8) = 1;   // the recharge package, whose array the pipes' recharge file needs
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         c = ConduitData{};
@@ -429,6 +430,9 @@ TEST_F(ConduitInput, BadInputStopsTheRun) {
          input_error + "CFP_MODE, COC_UNIT, CRCH_UNIT, LENUNIT: LENUNIT 4 IS OUTSIDE 1 TO 3"},
         {"length unit negative", edited(pipes, {{"1 0 0 2", "1 0 0 -1"}}), "",
          input_error + "CFP_MODE, COC_UNIT, CRCH_UNIT, LENUNIT: LENUNIT -1 IS OUTSIDE 1 TO 3"},
+        {"a conduit recharge file without the recharge package", edited(pipes, {{"1 0 0 2", "1 0 33 2"}}), "",
+         input_error + "CFP_MODE, COC_UNIT, CRCH_UNIT, LENUNIT: THE CONDUIT RECHARGE FILE (CFR) ON UNIT 33 NEEDS THE "
+                       "RECHARGE PACKAGE (RCH), WHICH IS NOT ON"},
         {"negative node count", edited(pipes, {{"3 2 1\n", "-1 2 1\n"}}), "",
          input_error + "MXNODE, MXTUBE, NLAY: MXNODE -1 IS NEGATIVE"},
         {"negative tube count", edited(pipes, {{"3 2 1\n", "3 -2 1\n"}}), "",

@@ -1,0 +1,87 @@
+// The pipe network solved against the aquifer heads in every outer
+// iteration, and its exchange added to the equations of the node cells.
+#include <cmath>
+#include <cstddef>
+#include <string_view>
+
+#include "conduits/cfp1_coupling.hpp"
+#include "conduits/cfp1_hydraulics.hpp"
+#include "conduits/cfp1_lines.hpp"
+#include "conduits/cfp1_newton.hpp"
+
+namespace pelorin {
+namespace {
+
+std::size_t cell_of(const SharedData& s, const ConduitData& c, int i) {
+    return static_cast<std::size_t>(s.node(c.NBR(i, NBR_CELL + 2), c.NBR(i, NBR_CELL + 1), c.NBR(i, NBR_CELL)));
+}
+
+}  // namespace
+
+void CFP1_LAMINAR_SYSTEM(SharedData& s, ConduitData& c) {
+    const int n = c.CFP_NR_ORDER;
+    for (int i = 1; i <= n; ++i) {
+        for (int j = 1; j <= n; ++j) c.CFP_NR_MATRIX(i, j) = 0.0;
+        c.HCON(i) = c.NODE_TOP(i);
+    }
+    const View<std::int32_t> ibound = s.IBOUND();
+    for (int i = 1; i <= n; ++i) {
+        if (is_fixed_head_node(c, i)) {
+            c.CFP_NR_MATRIX(i, i) = 1.0;
+            c.HCON(i) = c.FIXED_HEAD(i);
+            continue;
+        }
+        for (int slot = 0; slot < TUBE_SLOTS; ++slot) {
+            const int j = c.NBR(i, NBR_NEIGHBOUR + slot);
+            if (j == 0) continue;
+            const int t = c.NBR(i, NBR_TUBE + slot);
+            const double K = CFP1_LAMINAR_DERIVATIVE(c.TUBE_DATA(t, 2), c.TUBE_DATA(t, 3), c.KIN_VISC.value(), c.GRAV);
+            c.CFP_NR_MATRIX(i, j) -= K;
+            c.CFP_NR_MATRIX(i, i) -= c.CFP_NR_MATRIX(i, j);
+        }
+        // The exchange of a node in a fixed-head cell belongs to the network's
+        // balance too; only an inactive cell has none.
+        if (ibound(cell_of(s, c, i)) != 0) c.CFP_NR_MATRIX(i, i) += c.EXCH_COND(i);
+    }
+}
+
+void CFP1_ADD_EXCHANGE(SharedData& s, const ConduitData& c) {
+    const View<std::int32_t> ibound = s.IBOUND();
+    const View<float> hdiag = s.HDIAG(), rhs = s.RHS();
+    for (int i = 1; i <= c.CFP_NR_ORDER; ++i) {
+        if (c.NBR(i, NBR_CELL + 1) == 0 || c.NBR(i, NBR_CELL) == 0) continue;
+        const std::size_t cell = cell_of(s, c, i);
+        if (ibound(cell) <= 0) continue;
+        hdiag(cell) = static_cast<float>(static_cast<double>(hdiag(cell)) - c.EXCH_COND(i));
+        rhs(cell) = static_cast<float>(static_cast<double>(rhs(cell)) - c.EXCH_COND(i) * c.HCON_ITER(i));
+    }
+}
+
+void CFP1_SOLVE_AND_COUPLE(SharedData& s, ConduitData& c, int pass) {
+    if (!c.has_pipes()) return;
+    const int n = c.CFP_NR_ORDER;
+    double norm = 0.0;
+    CFP1_INTEGER_NORM(c.TUBE_REGIME.values(), c.MXTUBE, norm);
+    if (std::abs(norm) < 1e-30) {
+        conduit_lines::list_text(s, " LAMINAR PRECALCULATION");
+        CFP1_LAMINAR_SYSTEM(s, c);
+        CFP1_LU_DECOMPOSE(s, c.CFP_NR_MATRIX.values(), n, n, c.PIVOT_RECORD.values(), c.LU_PARITY);
+        CFP1_LU_BACKSUBSTITUTE(c.CFP_NR_MATRIX.values(), n, n, c.PIVOT_RECORD.values(), c.HCON.values());
+    } else {
+        CFP1_COPY_VECTOR(c.HCON_CONVERGED.values(), c.HCON.values(), n);
+    }
+    turb_re2(s, c);
+    CFP1_NEWTON_RAPHSON(s, c, s.KITER);
+    if (c.CFP_NR_CONVERGED == 1) {
+        CFP1_ADD_EXCHANGE(s, c);
+        CFP1_COPY_VECTOR(c.HCON_ITER.values(), c.HCON_CONVERGED.values(), n);
+    }
+    if (s.KPER == 1 && s.KSTP == 1) CFP1_COPY_VECTOR(c.HCON.values(), c.HCON_OLD.values(), c.MXNODE);
+    if (pass == 2 && c.CFP_NR_CONVERGED != 1) {
+        conduit_lines::list_text(s, "");
+        conduit_lines::list_free(s, std::string_view("!WARNING. NO CONVERGENCE IN CONDUIT IN STEP"), s.KSTP,
+                                 std::string_view(", PERIOD"), s.KPER);
+    }
+}
+
+}  // namespace pelorin

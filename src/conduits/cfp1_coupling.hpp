@@ -1,0 +1,69 @@
+#pragma once
+// The pipe network joined to the aquifer: the conduit recharge file and the
+// routing of its share of the cell recharge into the nodes, the per-step
+// exchange coefficients of the node cells, and the network solve of every
+// outer iteration with the exchange it adds to the node cells' equations.
+// Every routine does nothing of its pipe work in a run of conduit layers
+// alone (CFP_MODE 2).
+#include "basic/shared_data.hpp"
+#include "conduits/cfp1_data.hpp"
+
+namespace pelorin {
+
+// ---------------------------------------------------------------- conduit recharge
+
+// Start of every stress period: resets the two time-series step counters
+// (pipe modes), then, with CRCH_UNIT above 0, opens the conduit recharge
+// file unless its unit is connected and reads the period's block: a text
+// line, the reuse flag CRCH_REUSE (-1 keeps the fractions) and otherwise
+// one record "node, fraction" per node, which is echoed. An end of the file
+// inside the block leaves the data held and the run goes on; a line that
+// cannot be read stops the run with the two-line read-error report.
+void CFP1RCH1RP(SharedData& s, ConduitData& c, int CRCH_UNIT);
+
+// Moves each node's fraction of its cell's recharge (RCH_FLUX, volume rates
+// per column, NCOL x NROW) into its direct recharge QDIR; a node in a
+// fixed-head cell takes nothing. The routing is exact and may run any
+// number of times: while the array still holds what the last routing left,
+// every node's last share is first given back (nodes in reverse order) and
+// then taken anew, so the cell and the node never both carry a share. An
+// array freshly written since the last routing (`freshly_written`, set by
+// the recharge writers, cleared here) is routed at once, at any step;
+// otherwise routing happens at time step 1 only, and not at all when both
+// the fractions and the recharge array (RCH_REUSE_FLAG below 0) are kept
+// from the last period.
+void CFP1_ROUTE_RECHARGE(SharedData& s, ConduitData& c, View<float> RCH_FLUX, int RCH_REUSE_FLAG,
+                         bool& freshly_written);
+
+// ---------------------------------------------------------------- exchange set-up
+
+// Step set-up of every attempt and decoupled pass: advances the two
+// time-series step counters, routes the conduit recharge (CRCH_UNIT above
+// 0) and fixes EXCH_WORK and EXCH_COND of every node for the step.
+void CFP1_ADVANCE_EXCHANGE(SharedData& s, ConduitData& c, int CRCH_UNIT, View<float> RCH_FLUX, int RCH_REUSE_FLAG,
+                           bool& freshly_written);
+
+// EXCH_WORK (HCON in the run's first step, else HCON_ITER) and EXCH_COND
+// of every node: EXCH_COEF switched off when a tube at the node is dry, or,
+// with surface-area dependent exchange, scaled by the wetted tube surface.
+// NODE_BOT (and with surface-area dependence NODE_TOP) take the values of
+// the node's last tube slot. One listing line per node.
+void CFP1_EXCHANGE_COEFFICIENTS(SharedData& s, ConduitData& c);
+
+// ---------------------------------------------------------------- solve and coupling
+
+// pass 1 inside the outer iterations, 2 once after them. Starts the network
+// from the all-laminar solution while every tube is laminar, else from the
+// heads of the last converged call; solves it by Newton-Raphson against
+// HNEW and, when that converged, adds the exchange of every node in an
+// active cell to HDIAG and RHS. Pass 2 reports a solve that did not converge.
+void CFP1_SOLVE_AND_COUPLE(SharedData& s, ConduitData& c, int pass);
+
+// The all-laminar network system into CFP_NR_MATRIX, its right side
+// (NODE_TOP, or the fixed head) into HCON.
+void CFP1_LAMINAR_SYSTEM(SharedData& s, ConduitData& c);
+// HDIAG -= EXCH_COND and RHS -= EXCH_COND * HCON_ITER in every node cell
+// with IBOUND above 0, in 8-byte arithmetic from the stored values.
+void CFP1_ADD_EXCHANGE(SharedData& s, const ConduitData& c);
+
+}  // namespace pelorin
