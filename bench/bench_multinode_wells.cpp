@@ -35,6 +35,8 @@
 #include <utility>
 #include <vector>
 
+#include <unistd.h>
+
 #include "bench_model_run.hpp"
 #include "bench_size.hpp"
 #include "bench_summary.hpp"
@@ -78,7 +80,10 @@ double layer_top(int k) { return 50.0 - 10.0 * (k - 1); }
 
 const std::filesystem::path& model_folder() {
     static const std::filesystem::path dir = [] {
-        const auto d = std::filesystem::temp_directory_path() / "pelorin_bench_multinode_wells";
+        // A folder of this process alone: the smoke and the measuring builds
+        // may run at the same time.
+        const auto d = std::filesystem::temp_directory_path() /
+                       ("pelorin_bench_multinode_wells_" + std::to_string(::getpid()));
         std::filesystem::create_directories(d);
         std::mt19937_64 bits(12345);
         std::uniform_real_distribution<double> u(1e-12, 1.0);

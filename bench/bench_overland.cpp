@@ -1,10 +1,5 @@
-// Overland flow in the global system on the tilted V-catchment at 5 m cells:
-// two hillslopes of 800 by 1000 (cross slope 0.05 towards the middle,
-// Manning n 0.015) around a middle column 20 wide (n 0.15) that slopes 0.02
-// towards the last row, 321 x 200 overland nodes over one layer of fixed
-// cells with bed leakance 0, rain 3e-6 through the recharge package, a
-// zero-depth-gradient outlet (slope 0.02) at the middle node of the last
-// row, every node starting 1 cm deep. One steady step; the model is run
+// Overland flow in the global system on the tilted V-catchment at 5 m cells
+// (bench/bench_v_catchment.hpp). One steady step; the model is run
 // in-process from files written once to a temporary folder (define and read
 // passes, period input and step set-up outside the timing), the heads put
 // back before every repetition.
@@ -38,10 +33,13 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "basic/shared_data.hpp"
 #include "bench_model_run.hpp"
 #include "bench_size.hpp"
 #include "bench_summary.hpp"
+#include "bench_v_catchment.hpp"
 
 #ifdef PELORIN_HAVE_EIGEN
 #include <Eigen/IterativeLinearSolvers>
@@ -51,9 +49,6 @@
 namespace pelorin::bench {
 namespace {
 
-// Columns of one hillslope, rows, and the cell sizes.
-constexpr int HALF = scaled(160), NC = 2 * HALF + 1, NR = scaled(200);
-constexpr double CELL = 5.0, MIDDLE_WIDTH = 20.0;
 constexpr int MAX_ITERATIONS = 200;
 
 std::string fields(const std::vector<std::string>& values) {
@@ -62,55 +57,14 @@ std::string fields(const std::vector<std::string>& values) {
     return line + "\n";
 }
 
-// A free-format array of NR x NC values, f(row, column) 1-based.
-template <class F>
-std::string array_text(F f) {
-    std::ostringstream out;
-    out << "INTERNAL 1.0 (FREE) -1\n";
-    char item[32];
-    for (int i = 1; i <= NR; ++i) {
-        for (int j = 1; j <= NC; ++j) {
-            std::snprintf(item, sizeof item, " %.6f", f(i, j));
-            out << item;
-        }
-        out << "\n";
-    }
-    return out.str();
-}
-
-// Bed elevation: 0.02 along the middle column towards the last row, 0.05
-// across the hillslopes from the middle column's edge.
-double bed(int i, int j) {
-    const double middle = 10.0 + 0.02 * CELL * (NR - i);
-    const int k = std::abs(j - (HALF + 1));
-    return k == 0 ? middle : middle + 0.05 * (0.5 * MIDDLE_WIDTH + CELL * (k - 0.5));
-}
-
 const std::filesystem::path& model_folder() {
     static const std::filesystem::path dir = [] {
-        const auto d = std::filesystem::temp_directory_path() / "pelorin_bench_overland";
+        // A folder of this process alone: the smoke and the measuring builds
+        // may run at the same time.
+        const auto d = std::filesystem::temp_directory_path() /
+                       ("pelorin_bench_overland_" + std::to_string(::getpid()));
         std::filesystem::create_directories(d);
-        std::ofstream(d / "v.bas") << "V-CATCHMENT AT 5 M CELLS\nOVERLAND FLOW OVER FIXED CELLS\n"
-                                   << fields({"1", std::to_string(NR), std::to_string(NC), "1", "1"}) << "\n"
-                                   << fields({"1", "0"}) << "CONSTANT        -1\n"
-                                   << fields({"-999.0", "0.0"}) << "CONSTANT       0.0\n"
-                                   << fields({"1.0", "1", "1.0"});
-        std::ostringstream delr;
-        delr << "INTERNAL 1.0 (FREE) -1\n";
-        for (int j = 1; j <= NC; ++j) delr << (j == HALF + 1 ? " 20.0" : " 5.0");
-        std::ofstream(d / "v.bcf") << fields({"1", "0"}) << " 0\nCONSTANT 1.0\n"
-                                   << delr.str() << "\nCONSTANT 5.0\nCONSTANT 100.0\n";
-        std::ofstream(d / "v.rch") << fields({"1", "0", "0", "0", "0", "0"}) << fields({"0", "0", "0", "0", "0"})
-                                   << "CONSTANT 3.0E-6\n";
-        const auto roughness = [](int, int j) { return j == HALF + 1 ? 0.15 : 0.015; };
-        std::ofstream(d / "v.olf") << "V-CATCHMENT: MANNING, ZERO-DEPTH-GRADIENT OUTLET AT THE MIDDLE OF THE LAST ROW\n"
-                                   << fields({"0", "1", "0", "0", "0", "0", "9.81", "1.0E-6", "0", "0", "0", "0", "0",
-                                              "0"})
-                                   << array_text([](int i, int j) { return bed(i, j) + 0.011; })
-                                   << array_text(bed) << array_text(roughness) << array_text(roughness)
-                                   << "CONSTANT 0.0\nCONSTANT 0.001\nCONSTANT 0.0\nCONSTANT 1\n"
-                                   << fields({"0", "0", "1", "0"})
-                                   << fields({"1", std::to_string(HALF + 1), std::to_string(NR), "1", "0.020", "1"});
+        v_catchment::write_files(d, true);
         for (int accel : {-3, -4}) {
             const std::string name = "pg5_" + std::to_string(-accel);
             std::ofstream(d / (name + ".pg5"))

@@ -1,8 +1,4 @@
-// The tilted V-catchment at 5 m cells (321 x 200 overland nodes over one
-// layer of fixed cells): two hillslopes of 800 m by 1000 m (cross slope
-// 0.05 towards the middle, Manning n 0.015) around a middle column 20 m wide
-// (n 0.15) sloping 0.02 towards the last row, rain 3e-6 through the recharge
-// package, a zero-depth-gradient outlet at the middle node of the last row.
+// The tilted V-catchment at 5 m cells (bench/bench_v_catchment.hpp).
 // The catchment is run to its equilibrium from a wet start (2000 in 100
 // growing steps, then 28000 in 700 steps) with PCG5, by Picard iterations
 // and with the Newton terms of the overland rows; each benchmark runs the
@@ -30,11 +26,13 @@
 #include <unistd.h>
 
 #include "../tests/support/matrix_market.hpp"
+#include "bench_exported_system.hpp"
 #include "basic/bas5.hpp"
 #include "basic/shared_data.hpp"
 #include "bench_program_run.hpp"
 #include "bench_size.hpp"
 #include "bench_summary.hpp"
+#include "bench_v_catchment.hpp"
 #include "driver/packages.hpp"
 #include "driver/passes.hpp"
 #include "driver/run.hpp"
@@ -58,38 +56,8 @@
 namespace pelorin::bench {
 namespace {
 
-constexpr int HILL = scaled(160, 8);              // hillslope columns on each side of the middle
-constexpr int NC = 2 * HILL + 1, NR = scaled(200, 10);
-constexpr double DX = 800.0 / HILL, DY = 1000.0 / NR;
+using namespace v_catchment;
 constexpr int SYSTEM_STEP = 5;                    // the step whose Newton system is exported
-
-std::string array_text(const std::vector<double>& v, const char* format) {
-    std::ostringstream out;
-    out << "INTERNAL 1.0 (FREE) -1\n";
-    char item[32];
-    for (int i = 0; i < NR; ++i) {
-        for (int j = 0; j < NC; ++j) {
-            std::snprintf(item, sizeof item, format, v[static_cast<std::size_t>(i * NC + j)]);
-            out << ' ' << item;
-        }
-        out << "\n";
-    }
-    return out.str();
-}
-
-// The bed: 0.02 per metre along the middle from the last row (bed 10 at its
-// centre), 0.05 per metre across a hillslope from the middle column's centre.
-std::vector<double> bed() {
-    std::vector<double> z(static_cast<std::size_t>(NC * NR));
-    for (int i = 1; i <= NR; ++i)
-        for (int j = 1; j <= NC; ++j) {
-            const double along = (NR - i) * DY;
-            const int off = std::abs(j - (HILL + 1));
-            const double across = off == 0 ? 0.0 : (off - 1) * DX + 0.5 * DX + 10.0;
-            z[static_cast<std::size_t>((i - 1) * NC + j - 1)] = 10.0 + 0.02 * along + 0.05 * across;
-        }
-    return z;
-}
 
 std::string pg5_text(int nr_flag) {
     char text[200];
@@ -105,37 +73,7 @@ const std::filesystem::path& model_folder() {
         const std::filesystem::path d = std::filesystem::temp_directory_path() /
                                         ("pelorin_bench_overland_newton_" + std::to_string(::getpid()));
         std::filesystem::create_directories(d);
-        char line[200];
-        std::ostringstream bas;
-        bas << "V-CATCHMENT BENCHMARK\nFIXED CELLS AT HEAD 0 BENEATH\n";
-        std::snprintf(line, sizeof line, "%10d%10d%10d%10d%10d\n\n%10d%10d\n", 1, NR, NC, 2, 1, 1, 0);
-        bas << line << "CONSTANT        -1\n    -999.0       0.0\nCONSTANT       0.0\n"
-            << "    2000.0       100      1.02        TR         0\n"
-            << "   28000.0       700       1.0        TR         0\n";
-        std::ofstream(d / "v.bas") << bas.str();
-        std::vector<double> delr(static_cast<std::size_t>(NC), DX);
-        delr[static_cast<std::size_t>(HILL)] = 20.0;
-        std::ostringstream bcf;
-        bcf << "         0         0\n 0\nCONSTANT 1.0\nINTERNAL 1.0 (FREE) -1\n";
-        for (double w : delr) bcf << ' ' << w;
-        bcf << "\nCONSTANT " << DY << "\nCONSTANT 1.0E-4\nCONSTANT 100.0\n";
-        std::ofstream(d / "v.bcf") << bcf.str();
-        std::ofstream(d / "v.rch") << "         1         0         0         0         0         0\n"
-                                       "         0         0         0         0         0\nCONSTANT 3.0E-6\n"
-                                       "         0         0         0         0         0\nCONSTANT 3.0E-6\n";
-        const std::vector<double> z = bed();
-        std::vector<double> start = z, roughness(z.size(), 0.015);
-        for (double& h : start) h += 0.011;
-        for (int i = 0; i < NR; ++i) roughness[static_cast<std::size_t>(i * NC + HILL)] = 0.15;
-        std::ostringstream olf;
-        olf << "V-CATCHMENT BENCHMARK: MANNING, ISCHEME 0\n"
-            << "         0         1         0         0         0         0      9.81    1.0E-6"
-               "         0         0         0         0         0         0\n"
-            << array_text(start, "%.4f") << array_text(z, "%.4f") << array_text(roughness, "%.3f")
-            << array_text(roughness, "%.3f") << "CONSTANT 0.0\nCONSTANT 0.001\nCONSTANT 0.0\nCONSTANT 1\n";
-        std::snprintf(line, sizeof line, "%10d%10d%10d%10d%10s%10d\n", 1, HILL + 1, NR, 1, "0.020", 1);
-        olf << "         0         0         1         0\n" << line << "         0         0        -1         0\n";
-        std::ofstream(d / "v.olf") << olf.str();
+        write_files(d, false);
         for (int nr_flag : {0, 1}) {
             const std::string name = nr_flag ? "newton" : "picard";
             std::ofstream(d / (name + ".pg5")) << pg5_text(nr_flag);
@@ -252,40 +190,22 @@ void BM_NewtonSystemPcg5(benchmark::State& state) {
 }
 
 #ifdef PELORIN_HAVE_EIGEN
-// The rows that are not held (diagonal below 1e14 in magnitude) in residual
-// form A d = b - A x0, solved by SparseLU; the exported files are read
-// once. Reports the largest head change d.
+// The rows of the active nodes in residual form A d = b - A x0, solved by
+// SparseLU; the exported files are read once. Reports the largest head
+// change d.
 void BM_NewtonSystemEigenSparseLU(benchmark::State& state) {
     NewtonSystem& m = newton_system();
     if (!m.ok) {
         state.SkipWithError("the Newton system could not be built");
         return;
     }
-    const test::MatrixMarketMatrix mm = test::read_matrix_market(m.matrix);
-    const std::vector<double> b = test::read_matrix_market_vector(m.rhs), x0 = test::read_matrix_market_vector(m.start);
-    const int n = mm.rows;
-    std::vector<bool> held(static_cast<std::size_t>(n), false);
-    for (std::size_t k = 0; k < mm.value.size(); ++k)
-        if (mm.row[k] == mm.column[k] && std::fabs(mm.value[k]) >= 1e14)
-            held[static_cast<std::size_t>(mm.row[k] - 1)] = true;
-    std::vector<int> equation(static_cast<std::size_t>(n), -1);
-    int neq = 0;
-    for (int i = 0; i < n; ++i)
-        if (!held[static_cast<std::size_t>(i)]) equation[static_cast<std::size_t>(i)] = neq++;
-    std::vector<double> r0 = b;
-    std::vector<Eigen::Triplet<double>> t;
-    for (std::size_t k = 0; k < mm.value.size(); ++k) {
-        const int row = mm.row[k] - 1, column = mm.column[k] - 1;
-        r0[static_cast<std::size_t>(row)] -= mm.value[k] * x0[static_cast<std::size_t>(column)];
-        const int er = equation[static_cast<std::size_t>(row)], ec = equation[static_cast<std::size_t>(column)];
-        if (er >= 0 && ec >= 0) t.emplace_back(er, ec, mm.value[k]);
-    }
-    Eigen::SparseMatrix<double> a(neq, neq);
-    a.setFromTriplets(t.begin(), t.end());
-    Eigen::VectorXd rhs(neq);
-    for (int i = 0; i < n; ++i)
-        if (equation[static_cast<std::size_t>(i)] >= 0)
-            rhs[equation[static_cast<std::size_t>(i)]] = r0[static_cast<std::size_t>(i)];
+    const int n = m.s.TOTAL_NODE_COUNT;
+    std::vector<bool> active(static_cast<std::size_t>(n));
+    const View<std::int32_t> ib = m.s.IBOUND();
+    for (int k = 1; k <= n; ++k) active[static_cast<std::size_t>(k - 1)] = ib(static_cast<std::size_t>(k)) > 0;
+    const ReducedSystem e = reduced_system(m.matrix, m.rhs, m.start, active);
+    const Eigen::SparseMatrix<double> a = e.a;  // the LU takes column storage
+    const Eigen::VectorXd& rhs = e.r0;
     double change = 0.0;
     for (auto _ : state) {
         Eigen::SparseLU<Eigen::SparseMatrix<double>> lu;
