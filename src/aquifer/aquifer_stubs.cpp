@@ -21,10 +21,5 @@ void SUB1_OUTPUT(SharedData& s) { stop_not_available(s, "SUB1_OUTPUT"); }
 void SUB1_SAVE_RESTART(SharedData& s) { stop_not_available(s, "SUB1_SAVE_RESTART"); }
 void SUB1_DEALLOCATE(SharedData& s) { stop_not_available(s, "SUB1_DEALLOCATE"); }
 
-void IBS1_ALLOCATE(SharedData& s) { stop_not_available(s, "IBS1 -- INTERBED STORAGE PACKAGE"); }
-void IBS1_READ_STATIC(SharedData& s) { stop_not_available(s, "IBS1_READ_STATIC"); }
-void IBS1_FORMULATE(SharedData& s) { stop_not_available(s, "IBS1_FORMULATE"); }
-void IBS1_BUDGET(SharedData& s) { stop_not_available(s, "IBS1_BUDGET"); }
-void IBS1_OUTPUT(SharedData& s) { stop_not_available(s, "IBS1_OUTPUT"); }
 
 }  // namespace pelorin

@@ -1,6 +1,6 @@
 #pragma once
-// Aquifer packages not built yet: transient leakage (TLK1), subsidence
-// (SUB1) and interbed storage (IBS1). The define step of each stops the run with the line that the
+// Aquifer packages not built yet: transient leakage (TLK1) and subsidence
+// (SUB1). The define step of each stops the run with the line that the
 // package is not available in this build; the other steps are never reached.
 // Each package replaces its entries here when it is built.
 #include "basic/shared_data.hpp"
@@ -26,10 +26,5 @@ void SUB1_OUTPUT(SharedData& s);
 void SUB1_SAVE_RESTART(SharedData& s);
 void SUB1_DEALLOCATE(SharedData& s);
 
-void IBS1_ALLOCATE(SharedData& s);
-void IBS1_READ_STATIC(SharedData& s);
-void IBS1_FORMULATE(SharedData& s);
-void IBS1_BUDGET(SharedData& s);
-void IBS1_OUTPUT(SharedData& s);
 
 }  // namespace pelorin

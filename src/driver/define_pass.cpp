@@ -84,7 +84,7 @@ void define_pass(SharedData& s, Packages& pk, RunState& run) {
                  }
     /* 40 GAG */ if (on(40)) GAGE_ALLOCATE(s);
     /* 41 ET2 */ if (on(41)) GWF1ETS1ALP(s, pk.et2);
-    /* 42 IBS */ if (on(19)) IBS1_ALLOCATE(s);
+    /* 42 IBS */ if (on(19)) IBS1_ALLOCATE(s, pk.ibs1);
     /* 43 CHD */ if (on(20)) CHD1_ALLOCATE(s, pk.chd1);
     /* 44 FHB */ if (on(30)) FHB1_ALLOCATE(s, pk.fhb1);
     /* 45 TMP */ if (on(46)) TMP1_ALLOCATE(s, pk.tmp1, pk.bcf4);

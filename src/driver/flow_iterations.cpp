@@ -86,7 +86,7 @@ void formulate(SharedData& s, Packages& pk) {
     /* 17 GHB */ if (slot(7)) GHB1_FORMULATE(s, pk.ghb1);
     /* 18 LAK */ if (slot(18)) LAK2_FORMULATE(s);
     /* 19 STR */ if (slot(14)) STR1_FORMULATE(s, pk.str1);
-    /* 20 IBS */ if (slot(19)) IBS1_FORMULATE(s);
+    /* 20 IBS */ if (slot(19)) IBS1_FORMULATE(s, pk.ibs1);
     /* 21 SUB */ if (slot(43)) SUB1_FORMULATE(s);
     /* 22 SFR */ if (slot(38)) {
                      if (s.SFR_VERSION_SWITCH == 1) SFR2_FORMULATE(s);

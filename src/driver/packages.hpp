@@ -6,6 +6,7 @@
 #include "aquifer/bcf4.hpp"
 #include "aquifer/gfd1.hpp"
 #include "aquifer/hfb1.hpp"
+#include "aquifer/ibs1.hpp"
 #include "aquifer/tmp1.hpp"
 #include "boundaries/chd1.hpp"
 #include "boundaries/drn1.hpp"
@@ -44,6 +45,7 @@ struct Packages {
     Bcf4Package bcf4;   // block-centred flow, slot 1
     GfdPackage gfd1;    // general finite-difference flow, slot 29 (in the block-centred package's place)
     HfbPackage hfb1;    // horizontal flow barriers, slot 16
+    IbsPackage ibs1;    // interbed storage, slot 19
     TmpPackage tmp1;    // time-varying material properties, slot 46
     WellPackage wel1;   // wells, slot 2
     DrainPackage drn1;  // drains (with return flow), slot 3; its DRN2_ALLOCATE_CONC runs in every transport run

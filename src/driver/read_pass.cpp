@@ -64,7 +64,7 @@ void read_pass(SharedData& s, Packages& pk, RunState&) {
     /* 18 PG5 */ if (on(35)) PCG5_SETUP(s, pk.pcg5);
     /* 19     */ apply_inogws_rule(s);
     /* 21 HFB */ if (on(16)) HFB1_READ_STATIC(s, pk.hfb1);
-    /* 22 IBS */ if (on(19)) IBS1_READ_STATIC(s);
+    /* 22 IBS */ if (on(19)) IBS1_READ_STATIC(s, pk.ibs1);
     /* 23 FHB */ if (on(30)) FHB1_READ_STATIC(s, pk.fhb1);
     /* 24 SUB */ if (on(43)) SUB1_READ_STATIC(s);
     /* 25 SFR */ if (on(38)) {

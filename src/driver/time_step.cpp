@@ -322,7 +322,7 @@ void budget_phase(SharedData& s, Packages& pk, RunState&) {
     /* 17 GHB */ if (slot(7)) GHB1_BUDGET(s, pk.ghb1, 1);
     /* 18 STR */ if (slot(14)) STR1_BUDGET(s, pk.str1);
     /* 19 LAK */ if (slot(18)) LAK2_BUDGET(s);
-    /* 20 IBS */ if (slot(19)) IBS1_BUDGET(s);
+    /* 20 IBS */ if (slot(19)) IBS1_BUDGET(s, pk.ibs1);
     /* 21 SUB */ if (slot(43)) SUB1_BUDGET(s);
     /* 22 SFR */ if (slot(38)) {
                      if (s.SFR_VERSION_SWITCH == 1) SFR2BD(s);
@@ -343,7 +343,7 @@ void budget_phase(SharedData& s, Packages& pk, RunState&) {
 
 void step_output(SharedData& s, Packages& pk, RunState&) {
     /* 1 */ BAS5_OUTPUT(s);
-    /* 2 */ if (on(s, 19)) IBS1_OUTPUT(s);
+    /* 2 */ if (on(s, 19)) IBS1_OUTPUT(s, pk.ibs1);
             if (on(s, 43)) SUB1_OUTPUT(s);
     /* 3 */ if (s.NDENS >= 1 && s.ILAG == 0) {
                 for (int k = 1; k <= s.NDENS; ++k) {
