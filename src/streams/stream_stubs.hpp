@@ -10,9 +10,13 @@
 // before the stream package's define step: it resets what the STR1 define
 // step sets, and without that package there is nothing to reset. The
 // stream packages replace this file when they are built.
+#include <vector>
+
 #include "basic/shared_data.hpp"
 
 namespace pelorin {
+
+struct Lak3Package;
 
 // The newer streamflow-routing package's define, read and period input are
 // built (streams/sfr2/sfr2.hpp); its formulation and budget are not, nor
@@ -39,6 +43,9 @@ void GAGE_ALLOCATE(SharedData& s);
 void GAGE_READ_STATIC(SharedData& s);
 void GAGE_INIT_OUTPUT(SharedData& s);
 void GAGE_A_INIT_OUTPUT(SharedData& s);
+// Lake gage records of the step, from the lake package's budget; `runoff`
+// holds each lake's runoff rate as the budget computed it (1-based, NLAKES).
+void GAGE_WRITE_LAKE(SharedData& s, Lak3Package& lakes, const std::vector<float>& runoff);
 
 // Define pass, before the stream package's define step: two offset words of
 // the stream package and one gage offset word := 1, one count := 0, and the
