@@ -8,10 +8,12 @@
 // near a stage of 10 and near 1000 (with 4-byte stages the spacing there is
 // 1e-6 and 6e-5). The summary prints the time ratio and the iteration
 // counts (internal iterations of the Newton solution, function evaluations
-// of TOMS 748).
+// of TOMS 748). Boost.Math is header-only (Debian: libboost-dev).
 #include <benchmark/benchmark.h>
 
+#ifdef PELORIN_HAVE_BOOST_MATH
 #include <boost/math/tools/toms748_solve.hpp>
+#endif
 
 #include <cmath>
 #include <cstdint>
@@ -135,6 +137,7 @@ void lake_stage_newton(benchmark::State& state, double datum) {
 }
 
 
+#ifdef PELORIN_HAVE_BOOST_MATH
 void lake_stage_toms748(benchmark::State& state, double datum) {
     LakeBench b(datum);
     const double low = datum - 2.0, high = datum + 8.0;
@@ -153,10 +156,14 @@ void lake_stage_toms748(benchmark::State& state, double datum) {
     state.counters["evaluations"] = evaluations;
 }
 
+#endif
+
 BENCHMARK_CAPTURE(lake_stage_newton, near_10, 10.0)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(lake_stage_toms748, near_10, 10.0)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(lake_stage_newton, near_1000, 1000.0)->Unit(benchmark::kMicrosecond);
+#ifdef PELORIN_HAVE_BOOST_MATH
+BENCHMARK_CAPTURE(lake_stage_toms748, near_10, 10.0)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(lake_stage_toms748, near_1000, 1000.0)->Unit(benchmark::kMicrosecond);
+#endif
 
 // Internal iterations of one Newton solution: the count its closing line
 // reports.
@@ -172,6 +179,7 @@ int newton_iterations(double datum) {
     return count;
 }
 
+#ifdef PELORIN_HAVE_BOOST_MATH
 int toms748_evaluations(double datum) {
     LakeBench b(datum);
     int evaluations = 0;
@@ -180,6 +188,9 @@ int toms748_evaluations(double datum) {
                                       [](double a, double c) { return std::fabs(a - c) <= 1e-4; }, iterations);
     return evaluations;
 }
+#else
+int toms748_evaluations(double) { return 0; }
+#endif
 
 }  // namespace
 }  // namespace pelorin::bench

@@ -16,6 +16,7 @@ packages=(
   "libbenchmark-dev:/usr/include/benchmark/benchmark.h"
   "libeigen3-dev:/usr/include/eigen3/Eigen/Sparse"
   "libsundials-dev:/usr/include/cvode/cvode.h"
+  "libboost-dev:/usr/include/boost/math/tools/toms748_solve.hpp"
   "libhypre-dev:/usr/include/hypre/HYPRE.h"
   "libopenmpi-dev:/usr/lib/x86_64-linux-gnu/openmpi/include/mpi.h"
   "clang-14:/usr/bin/clang++-14"

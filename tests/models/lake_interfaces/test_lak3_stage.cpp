@@ -189,3 +189,105 @@ TEST(LakeStageSolution, CompactListOfTheSeepage) {
 
 }  // namespace lak3_stage_test
 }  // namespace pelorin
+
+namespace pelorin {
+namespace lak3_stage_test {
+
+// A steady lake held at 105 over the head 102 (C = 1000: 3000 to the
+// aquifer) by precipitation 0.01 on its 10000 and a runoff given as -29
+// times its precipitation (29 x 0.01 x 10000 = 2900).
+LakeModel held_lake(const std::string& item1 = "         1         0") {
+    LakeFile f;
+    f.item1 = item1;
+    f.stages = "     105.0     100.0     120.0";
+    f.leakances = "INTERNAL 1.0 (FREE) -1\n0 0 0\n0 0.1 0\n0 0 0\nCONSTANT 0.0";
+    f.rates = "      0.01       0.0     -29.0       0.0";
+    return LakeModel(f.text());
+}
+
+// The step's lake tables (the runoff computed from the negative input),
+// the per-interface listing lines instead of a record, the full-array
+// record, and the stage written into the lake cell's head.
+TEST(LakeStageSolution, TablesListingLinesAndFullRecord) {
+    {
+        LakeModel m = held_lake("         1        -1");
+        m.define();
+        m.period(1, 1);
+        m.s.ICBCFL = 2;
+        m.s.PERTIM = m.s.TOTIM = 1.0;
+        m.lake_step(1, [](int) { return 102.0; });
+        const auto lst = m.listing();
+        EXPECT_TRUE(test::has_blocks_in_order(
+            lst, {{"", "", "", "    LAKE  SEEPAGE   PERIOD  1   STEP  1   NODE   1   LAYER  1   ROW   2   COL   1   RATE   0.000000"},
+                  {"    LAKE  SEEPAGE   PERIOD  1   STEP  1   NODE   3   LAYER  2   ROW   2   COL   2   RATE   3000.000"},
+                  {"     0  LAKE CELLS ARE DRY.", "",
+                   " PERIOD     1     TIME STEP     1     TIME STEP LENGTH  1.0000E+00",
+                   " PERIOD TIME  1.0000E+00     TOTAL SIMULATION TIME  1.0000E+00", "", "",
+                   "                 HYDROLOGIC BUDGET SUMMARIES FOR SIMULATED LAKES",
+                   "     (ALL FLUID FLUXES ARE VOLUMES ADDED TO THE LAKE DURING PRESENT TIME STEP)",
+                   "     -------------------------------------------------------------------------",
+                   " LAKE     STAGE     PRECIP       EVAP       RUNOFF",
+                   "   1   105.0000  1.0000E+02  0.0000E+00  2.9000E+03", "",
+                   "            GROUND WATER            SURFACE WATER",
+                   " LAKE    INFLOW     OUTFLOW      INFLOW     OUTFLOW",
+                   "   1  0.0000E+00  3.0000E+03  0.0000E+00  0.0000E+00", "",
+                   "         WATER    CONNECTED LAKE   UPDATED     TIME-STEP          STAGE CHANGE",
+                   " LAKE     USE         INFLUX        VOLUME    SURFACE AREA   TIME STEP  CUMULATIVE",
+                   "   1   0.0000E+00   0.0000E+00   5.0000E+04    1.0000E+04   0.0000E+00  0.0000E+00",
+                   " " + std::string(80, '-'), "", "", "",
+                   "            CUMULATIVE HYDROLOGIC BUDGET SUMMARIES FOR SIMULATED LAKES",
+                   "     (ALL FLUID FLUXES ARE SUMS OF VOLUMES ADDED TO THE LAKE SINCE INITIAL TIME)",
+                   "     ---------------------------------------------------------------------------",
+                   " LAKE       PRECIP       EVAP       RUNOFF", "   1     1.0000E+02  0.0000E+00  2.9000E+03"}}))
+            << test::joined(lst);
+        EXPECT_DOUBLE_EQ(m.s.HNEW().get(static_cast<std::size_t>(m.s.node(1, 2, 2))), 105.0);
+    }
+    {
+        LakeModel m = held_lake();
+        m.define();
+        m.period(1, 1);
+        m.p.LAK3_CBC_UNIT = CBC_UNIT;
+        ASSERT_TRUE(fio::open(CBC_UNIT, "lake.cbc", fio::Form::Stream, fio::Status::Replace));
+        m.s.ICBCFL = 1;
+        m.p.LAK3_PRINT_FLAG = 1;   // no tables
+        m.lake_step(1, [](int) { return 102.0; });
+        fio::close(CBC_UNIT);
+        const auto bytes = test::read_bytes("lake.cbc");
+        // Header (step, period, the two times, label, grid), then the 18 cells.
+        ASSERT_EQ(bytes.size(), 44u + 4u * 18u);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data() + 16), 16), "   LAKE  SEEPAGE");
+        for (int n = 1; n <= 18; ++n) {
+            float v;
+            std::memcpy(&v, bytes.data() + 44 + 4 * (n - 1), 4);
+            EXPECT_FLOAT_EQ(v, n == 14 ? 3000.0f : 0.0f) << n;
+        }
+        EXPECT_EQ(test::find_block(m.listing(), {" LAKE     STAGE     PRECIP       EVAP       RUNOFF"}), -1);
+    }
+}
+
+// No interfaces in the period: the budget table still receives the lake's
+// entry with zero rates, and a compact record is a header of length 0.
+TEST(LakeStageSolution, NoInterfacesStillMakeTheBudgetEntry) {
+    LakeModel m = held_lake();
+    m.define();
+    m.period(1, 1);
+    m.p.LAK3_INTERFACE_COUNT = 0;
+    m.p.LAK3_CBC_UNIT = CBC_UNIT;
+    ASSERT_TRUE(fio::open(CBC_UNIT, "lake.cbc", fio::Form::Stream, fio::Status::Replace));
+    m.s.ICBCFL = 2;
+    m.lake_step(1, [](int) { return 102.0; });
+    fio::close(CBC_UNIT);
+    ASSERT_EQ(m.s.BUDGET_TERM_COUNT, 2);
+    const BudgetEntry& e = m.s.BUDGET_TABLE[0];
+    EXPECT_EQ(e.label, "   LAKE  SEEPAGE");
+    EXPECT_EQ(e.rate_in, 0.0f);
+    EXPECT_EQ(e.rate_out, 0.0f);
+    const auto bytes = test::read_bytes("lake.cbc");
+    ASSERT_EQ(bytes.size(), 60u);
+    std::int32_t count;
+    std::memcpy(&count, bytes.data() + 56, 4);
+    EXPECT_EQ(count, 0);
+}
+
+}  // namespace lak3_stage_test
+}  // namespace pelorin
