@@ -98,29 +98,9 @@ struct Balance : lak3::LakeWork {
                                  &p.LAK3_SUM_SEEPAGE, &p.LAK3_WET_AREA, &p.LAK3_GW_INFLOW, &p.LAK3_GW_OUTFLOW})
                 at(*a, l) = 0.0f;
             at(i.LAK3_VOLUME, l) = 0.0f;
-            const float w = at(p.LAK3_WITHDRAW, l), e = at(p.LAK3_EVAP, l);
-            at(p.LAK3_EVAP_ACTUAL, l) = e;
-            at(p.LAK3_WITHDRAW_ACTUAL, l) = w;
-            // A lake without any area keeps its stage: no dry-lake routing.
-            if (stage(l) <= at(p.LAK3_BOTTOM, l) && a1 > 0.0f) {
-                bool evaporate = true;
-                if (w > 0.0f && w >= v) {
-                    at(p.LAK3_WITHDRAW_ACTUAL, l) = v;
-                    at(p.LAK3_EVAP_ACTUAL, l) = 0.0f;
-                    v = 0.0f;
-                    evaporate = false;
-                } else if (w > 0.0f) {
-                    v -= w;
-                }
-                if (evaporate) {
-                    if (v <= e * a1) {
-                        at(p.LAK3_EVAP_ACTUAL, l) = v / a1;
-                        v = 0.0f;
-                    } else {
-                        v -= e * a1;
-                    }
-                }
-            }
+            // The wet/dry test here has no margin: a lake less than 1e-7
+            // above its bottom counts as wet.
+            v = limit_inflow(l, v, stage(l) <= at(p.LAK3_BOTTOM, l));
             at(p.LAK3_INFLOW_AVAILABLE, l) = v;
             at(p.LAK3_REMAINING_DEPTH, l) = v > 0.0f && a1 > 0.0f ? v / a1 : 0.0f;
         }

@@ -70,31 +70,8 @@ struct Formulation : lak3::LakeWork {
             for (RealSlice* a : {&p.LAK3_SUM_COND, &p.LAK3_SUM_COND_HEAD, &p.LAK3_SUM_EVAP, &p.LAK3_SUM_PRECIP,
                                  &p.LAK3_SUM_SEEPAGE, &p.LAK3_SUM_SEEPAGE_PERTURBED, &p.LAK3_WET_AREA})
                 at(*a, l) = 0.0f;
-            const float v = at(p.LAK3_INFLOW_AVAILABLE, l), w = at(p.LAK3_WITHDRAW, l), e = at(p.LAK3_EVAP, l);
             const float a1 = lowest_area(l);
-            float r = v;
-            at(p.LAK3_EVAP_ACTUAL, l) = e;
-            at(p.LAK3_WITHDRAW_ACTUAL, l) = w;
-            // A lake without any area keeps its stage: no dry-lake routing.
-            if (dry(l) && a1 > 0.0f) {
-                bool evaporate = true;
-                if (w > 0.0f && w >= v) {
-                    at(p.LAK3_WITHDRAW_ACTUAL, l) = v;
-                    at(p.LAK3_EVAP_ACTUAL, l) = 0.0f;
-                    r = 0.0f;
-                    evaporate = false;
-                } else if (w > 0.0f) {
-                    r = v - w;
-                }
-                if (evaporate) {
-                    if (e * a1 >= r) {
-                        at(p.LAK3_EVAP_ACTUAL, l) = r / a1;
-                        r = 0.0f;
-                    } else {
-                        r -= e * a1;
-                    }
-                }
-            }
+            const float r = limit_inflow(l, at(p.LAK3_INFLOW_AVAILABLE, l), dry(l));
             at(p.LAK3_INFLOW_REMAINING, l) = r;
             at(p.LAK3_REMAINING_DEPTH, l) = r > 0.0f && a1 > 0.0f ? r / a1 : 0.0f;
         }

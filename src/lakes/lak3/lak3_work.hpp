@@ -70,6 +70,31 @@ struct LakeWork {
         return bottom(c, j, k - 1);
     }
 
+    // The limits of lake l on its available inflow v: the actual
+    // evaporation and withdrawal are the input rates, except for a dry
+    // lake, which gives its withdrawal first (when positive) and then its
+    // evaporation over its lowest area A1 only as far as v goes. Returns
+    // what remains of v. A lake without any area keeps its stage (no
+    // dry-lake routing).
+    float limit_inflow(int l, float v, bool dry) {
+        const float w = at(p.LAK3_WITHDRAW, l), e = at(p.LAK3_EVAP, l), a1 = lowest_area(l);
+        at(p.LAK3_EVAP_ACTUAL, l) = e;
+        at(p.LAK3_WITHDRAW_ACTUAL, l) = w;
+        if (!dry || a1 <= 0.0f) return v;
+        if (w > 0.0f && w >= v) {
+            at(p.LAK3_WITHDRAW_ACTUAL, l) = v;
+            at(p.LAK3_EVAP_ACTUAL, l) = 0.0f;
+            return 0.0f;
+        }
+        float r = w > 0.0f ? v - w : v;
+        if (e * a1 >= r) {
+            at(p.LAK3_EVAP_ACTUAL, l) = r / a1;
+            return 0.0f;
+        }
+        r -= e * a1;
+        return r;
+    }
+
     // The lake's area table holds no area (a grid of one layer, or a lake
     // whose every stack reaches the bottom layer).
     bool table_empty(int l) {
