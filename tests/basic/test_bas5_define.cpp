@@ -250,10 +250,10 @@ TEST(SlotRules, NegativeLakeUnitSelectsTheNewerSetAndCancelsTheDatum) {
     BaseNameModel m(bas);
     test::write_text(m.dir / "run.LK3", "         1         0\n       0.3         0       0.0\n");
     auto r = m.run();
-    // The newer lake routines read the file (its define records only, so
-    // the run stops at the period input; the cancelled datum is checked
-    // in-process, test_bas5_static).
-    EXPECT_EQ(r.exit_status, 1) << r.console;
+    // The newer lake routines read the file's define records and the run,
+    // of no stress period, ends after its static input (the cancelled datum
+    // is checked in-process, test_bas5_static).
+    EXPECT_EQ(r.exit_status, 0) << r.console;
     const auto lst = m.listing();
     EXPECT_TRUE(test::has_blocks_in_order(
         lst, {{"         I/O UNIT:   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0  41   0"},
