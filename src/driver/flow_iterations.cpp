@@ -93,7 +93,7 @@ void formulate(SharedData& s, Packages& pk) {
                      else SFR1_FORMULATE(s);
                  }
     /* 23 LK3 */ if (slot(39)) {
-                     if (s.LAK_VERSION_SWITCH == 1) LAK3_FORMULATE(s);
+                     if (s.LAK_VERSION_SWITCH == 1) LAK3_FORMULATE(s, pk.lak3);
                      else LAK3_99_FORMULATE(s);
                  }
     /* 24 FWL */ if (slot(21)) FWL4_FORMULATE(s);

@@ -329,7 +329,7 @@ void budget_phase(SharedData& s, Packages& pk, RunState&) {
                      else if (s.SFR_VERSION_SWITCH == 0) SFR1BD(s);
                  }
     /* 23 LK3 */ if (slot(39)) {
-                     if (s.LAK_VERSION_SWITCH == 1) LAK3_BUDGET(s);
+                     if (s.LAK_VERSION_SWITCH == 1) LAK3_BUDGET(s, pk.lak3);
                      else if (s.LAK_VERSION_SWITCH == 0) LAK3_99_BUDGET(s);
                  }
     /* 24 FHB */ if (slot(30)) FHB1_BUDGET(s, pk.fhb1);

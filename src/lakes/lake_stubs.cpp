@@ -12,9 +12,7 @@ void LAK2_LINK_STREAMS(SharedData& s) { stop_not_available(s, "LAK2_LINK_STREAMS
 void LAK2_FORMULATE(SharedData& s) { stop_not_available(s, "LAK2_FORMULATE"); }
 void LAK2_BUDGET(SharedData& s) { stop_not_available(s, "LAK2_BUDGET"); }
 
-void LAK3_FORMULATE(SharedData& s) { stop_not_available(s, "LAK3_FORMULATE"); }
 void LAK3_99_FORMULATE(SharedData& s) { stop_not_available(s, "LAK3_99_FORMULATE"); }
-void LAK3_BUDGET(SharedData& s) { stop_not_available(s, "LAK3_BUDGET"); }
 void LAK3_99_BUDGET(SharedData& s) { stop_not_available(s, "LAK3_99_BUDGET"); }
 
 }  // namespace pelorin

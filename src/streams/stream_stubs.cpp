@@ -19,5 +19,8 @@ void GAGE_ALLOCATE(SharedData& s) { stop_not_available(s, "GAGE -- GAGE PACKAGE"
 void GAGE_READ_STATIC(SharedData& s) { stop_not_available(s, "GAGE_READ_STATIC"); }
 void GAGE_INIT_OUTPUT(SharedData& s) { stop_not_available(s, "GAGE_INIT_OUTPUT"); }
 void GAGE_A_INIT_OUTPUT(SharedData& s) { stop_not_available(s, "GAGE_A_INIT_OUTPUT"); }
+void GAGE_WRITE_LAKE(SharedData& s, Lak3Package&, const std::vector<float>&) {
+    stop_not_available(s, "GAGE_WRITE_LAKE");
+}
 
 }  // namespace pelorin

@@ -6,9 +6,13 @@
 // the run with the line that the package is not available in this build;
 // the SFR2 steps stop it the same way where a run first reaches them. The
 // stream packages replace this file when they are built.
+#include <vector>
+
 #include "basic/shared_data.hpp"
 
 namespace pelorin {
+
+struct Lak3Package;
 
 // The newer streamflow-routing package's define, read and period input are
 // built (streams/sfr2/sfr2.hpp); its formulation and budget are not, nor
@@ -29,5 +33,8 @@ void GAGE_ALLOCATE(SharedData& s);
 void GAGE_READ_STATIC(SharedData& s);
 void GAGE_INIT_OUTPUT(SharedData& s);
 void GAGE_A_INIT_OUTPUT(SharedData& s);
+// Lake gage records of the step, from the lake package's budget; `runoff`
+// holds each lake's runoff rate as the budget computed it (1-based, NLAKES).
+void GAGE_WRITE_LAKE(SharedData& s, Lak3Package& lakes, const std::vector<float>& runoff);
 
 }  // namespace pelorin

@@ -250,15 +250,16 @@ TEST(SlotRules, NegativeLakeUnitSelectsTheNewerSetAndCancelsTheDatum) {
     BaseNameModel m(bas);
     test::write_text(m.dir / "run.LK3", "         1         0\n       0.3         0       0.0\n");
     auto r = m.run();
-    // The lake stages are not solved in this build: the run stops after the
-    // lake define step (the cancelled datum is checked in-process,
-    // test_bas5_static).
-    EXPECT_EQ(r.exit_status, 1) << r.console;
+    // The newer lake routines read the file's define records and the run,
+    // of no stress period, ends after its static input (the cancelled datum
+    // is checked in-process, test_bas5_static).
+    EXPECT_EQ(r.exit_status, 0) << r.console;
     const auto lst = m.listing();
     EXPECT_TRUE(test::has_blocks_in_order(
         lst, {{"         I/O UNIT:   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0  41   0"},
-              {" LAK3 -- LAKE PACKAGE IS NOT AVAILABLE IN THIS BUILD"}}))
+              {" LAK3 -- LAKE PACKAGE, VERSION 3, 5/20/2006 INPUT READ FROM UNIT 41"}}))
         << joined(lst);
+    EXPECT_EQ(find_block(lst, {" LAK3 -- LAKE PACKAGE IS NOT AVAILABLE IN THIS BUILD"}), -1);
 }
 
 TEST(BasicOptions, OptionWordOnTheUnitRecordSpoilsTheUnitRead) {

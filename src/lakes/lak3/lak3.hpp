@@ -54,6 +54,13 @@ struct Lak3Package {
     // The step that LAK3_ADVANCE last started (period, step), so that a
     // repeated attempt of a step starts again from the same stages.
     int advanced_period = 0, advanced_step = 0;
+    // Connected-lake sets formed in the step, and the total volume of the
+    // last set levelled in the run (0 before any).
+    int LAK3_CONNECTED_SET_COUNT = 0;
+    float LAK3_LAST_SET_VOLUME = 0.0f;
+    // Not 0: the compact cell-by-cell list carries the interface type as an
+    // auxiliary value "IFACE" (no input sets it).
+    int LAK3_AUX_SAVE_FLAG = 0;
 
     // ------------------------------------------------------------ RX arrays
     RealSlice LAK3_INTERFACE_LEAKANCE, LAK3_INTERFACE_COND;                    // M
@@ -102,9 +109,9 @@ struct Lak3Package {
 // layer-type check, package file, items 1 and 2 with their option rules
 // and messages, and the reservation of every lake array with the element
 // counts; NLAKES 0 or below turns the package off (slot 39 0, nothing
-// reserved). These are the define steps proper; LAK3_ALLOCATE and
-// LAK3_99_ALLOCATE run them and then stop the run, because the stage
-// solution and the budget of the lakes are not in this build.
+// reserved). These are the define steps proper; LAK3_99_ALLOCATE runs it
+// and then stops the run, because the stage update and the budget of the
+// 1999 form are not in this build.
 void lak3_define(SharedData& s, Lak3Package& p, int form);
 void LAK3_ALLOCATE(SharedData& s, Lak3Package& p);
 void LAK3_99_ALLOCATE(SharedData& s, Lak3Package& p);
@@ -167,5 +174,20 @@ void LAK3_ADVANCE(SharedData& s, Lak3Package& p);
 // while the lake holds water above the cell's bottom, else 0); flag 1
 // clears the marks (0).
 void LAK3_FLAG_LAKE_CELLS(SharedData& s, Lak3Package& p, int flag);
+
+// ---------------------------------------------------------------- stage solution and budget (2006 form)
+
+// Every flow iteration: the stage of each lake by Newton iteration on its
+// water balance (up to NSSITR internal iterations, closure SSCNCR), then
+// the seepage of every interface into HDIAG and RHS.
+void LAK3_FORMULATE(SharedData& s, Lak3Package& p);
+// After the flow iterations of a step: the seepage with the step's heads,
+// dry-lake routing, the end-of-step stages, connected lakes, the dry
+// lake-bottom report, the lake budget tables, the cell-by-cell records, the
+// "   LAKE  SEEPAGE" budget entry and the stages into HNEW at lake cells.
+void LAK3_BUDGET(SharedData& s, Lak3Package& p);
+// Transient steps: connected lakes levelled over their sills (from the
+// stages and wet areas of the step); `print` writes the sets' tables.
+void LAK3_LEVEL_CONNECTED_LAKES(SharedData& s, Lak3Package& p, bool print);
 
 }  // namespace pelorin

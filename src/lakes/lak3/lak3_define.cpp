@@ -202,13 +202,10 @@ void lak3_define(SharedData& s, Lak3Package& p, int form) {
     write_listing(s, "(1X,I10,' ELEMENTS IN IR ARRAY ARE USED BY LAK')", ws.IR_NEXT_FREE - ir);
 }
 
-// The lake stages are not solved in this build: after its define step a
-// run that uses the lakes stops.
-void LAK3_ALLOCATE(SharedData& s, Lak3Package& p) {
-    lak3_define(s, p, 2006);
-    if (s.iunit(SLOT) >= 1) stop_not_available(s, "LAK3 -- LAKE PACKAGE");
-}
+void LAK3_ALLOCATE(SharedData& s, Lak3Package& p) { lak3_define(s, p, 2006); }
 
+// The 1999 form's stage update is not in this build: after its define step
+// a run that uses those lakes stops.
 void LAK3_99_ALLOCATE(SharedData& s, Lak3Package& p) {
     lak3_define(s, p, 1999);
     if (s.iunit(SLOT) >= 1) stop_not_available(s, "LAK3 -- LAKE PACKAGE");

@@ -8,6 +8,7 @@
 #include "boundaries/list_package.hpp"
 #include "lakes/lak3/lak3.hpp"
 #include "lakes/lak3/lak3_input.hpp"
+#include "lakes/lak3/lak3_work.hpp"
 #include "utilities/array_readers.hpp"
 
 namespace pelorin {
@@ -17,32 +18,14 @@ constexpr int STREAM_SLOT = 38;
 constexpr float NO_BOTTOM = 999999.0f;
 
 // The period's view of the grid and the lake arrays.
-struct Lake {
-    SharedData& s;
-    Lak3Package& p;
-    StreamLakeInterface& i = s.stream_lake;
-    Workspaces& ws = s.ws;
-    int n = s.stream_lake.NLAKES;
-
+struct Lake : lak3::LakeWork {
     View<float> real(RealSlice& a) { return slice_view(ws, a); }
     View<std::int32_t> integer(IntSlice& a) { return slice_view(ws, a); }
     std::int32_t& lkarr(int column, int row, int layer) {
         return integer(p.LKARR)(static_cast<std::size_t>(s.node(layer, row, column)));
     }
-    float area(int column, int row) {
-        const auto at = static_cast<std::size_t>((row - 1) * s.NCOL + column);
-        return s.DELR()(at) * s.DELC()(at);
-    }
-    float bottom(int column, int row, int layer) {
-        return s.BOTTOM()(static_cast<std::size_t>(bcf4_slab_cell(s, BCF4_BOTTOM_SLAB(s, layer), row, column)));
-    }
-    float top(int column, int row, int layer) {
-        return s.TOP()(static_cast<std::size_t>(bcf4_slab_cell(s, BCF4_TOP_SLAB(s, layer), row, column)));
-    }
-    float& lake_value(RealSlice& a, int lake) { return real(a)(static_cast<std::size_t>(lake)); }
-    float& table(RealSlice& a, int point, int lake) {
-        return real(a)(static_cast<std::size_t>((lake - 1) * LAK3_TABLE_POINTS + point));
-    }
+    float area(int column, int row) { return cell_area(column, row); }
+    float& lake_value(RealSlice& a, int lake) { return at(a, lake); }
 };
 
 // ---------------------------------------------------------------- period 1: initial stages
@@ -415,7 +398,7 @@ void compute_initial_volumes(Lake& l) {
 
 void read_period(SharedData& s, Lak3Package& p) {
     if (p.MXLKND < 1) return;
-    Lake l{s, p};
+    Lake l{{s, p}};
     if (s.KPER == 1) read_initial_stages(l);
     write_listing(s, "(//1X,'If any subsequent steady-state stress periods, min. and max. stages for each lake "
                      "will be read in Record 9a.',//)");

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/budget.hpp"
 #include "lakes/lak3/lak3.hpp"
 #include "support/flow_model_run.hpp"
 #include "support/listing_check.hpp"
@@ -63,6 +64,30 @@ public:
             return stop.status();
         }
         return -1;
+    }
+
+    // One step of the lake alone (period 1, step kstp, length 1): the step
+    // start, `iterations` flow iterations with the head of every cell of
+    // layer k at head(k), then the budget phase. Returns lake 1's stage as
+    // the flow iterations left it.
+    float lake_step(int kstp, const std::function<double(int)>& head, int iterations = 2) {
+        s.KPER = 1;
+        s.KSTP = kstp;
+        s.DELT = 1.0;
+        for (int k = 1; k <= s.NLAY; ++k)
+            for (int n = 1; n <= s.NCOL * s.NROW; ++n)
+                s.HNEW().set(static_cast<std::size_t>((k - 1) * s.NCOL * s.NROW + n), head(k));
+        LAK3_ADVANCE(s, p);
+        for (int kiter = 1; kiter <= iterations; ++kiter) {
+            s.KITER = kiter;
+            for (float& v : s.HDIAG()) v = 0.0f;
+            for (float& v : s.RHS()) v = 0.0f;
+            LAK3_FORMULATE(s, p);
+        }
+        const float solution = lake(s.stream_lake.LAKE_STAGE);
+        BUDGET_BEGIN_PHASE(s);
+        LAK3_BUDGET(s, p);
+        return solution;
     }
 
     std::vector<std::string> listing() { return run.listing(); }

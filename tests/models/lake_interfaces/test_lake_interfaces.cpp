@@ -132,17 +132,18 @@ TEST(LakeInterfaces, GridOfOneLayer) {
 }
 
 // A whole run that names the lake file: the define step writes its lines
-// and reserves its arrays, then the run stops, as the lake stages are not
-// solved in this build.
-TEST(LakeInterfaces, WholeRunStopsAfterTheDefineStep) {
+// and reserves its arrays; the 1999 form then stops, as its stage update is
+// not in this build, while the 2006 form goes on (this grid has no solver,
+// so the run ends later with the driver's own stop).
+TEST(LakeInterfaces, WholeRunPassesTheDefineStepOfTheNewerForm) {
     for (const char* unit : {"-41", "41"}) {
         test::TempDir dir("lake-run");
         test::copy_fixture("tests/models/lake_interfaces", dir.path());
         test::write_text(dir / "run.nam", test::read_text(dir / "lake.nam") + "LK3 " + unit + " lake.lk3\n");
         const test::RunResult r = test::run_program(dir.path(), {"3", "run.nam"});
-        EXPECT_EQ(r.exit_status, 1) << unit;
-        const auto lst = test::trimmed_lines(dir / "lake.lst");
         const bool newer = std::string(unit) == "-41";
+        EXPECT_EQ(r.exit_status, newer ? 2 : 1) << unit;
+        const auto lst = test::trimmed_lines(dir / "lake.lst");
         std::vector<std::string> counts = {newer ? "        414 ELEMENTS IN RX ARRAY ARE USED BY LAK"
                                                  : "         97 ELEMENTS IN RX ARRAY ARE USED BY LAK"};
         if (newer) counts.push_back("        600 ELEMENTS IN RZ ARRAY ARE USED BY LAK");
@@ -151,10 +152,10 @@ TEST(LakeInterfaces, WholeRunStopsAfterTheDefineStep) {
         EXPECT_TRUE(test::has_blocks_in_order(
             lst, {{newer ? " LAK3 -- LAKE PACKAGE, VERSION 3, 5/20/2006 INPUT READ FROM UNIT 41"
                          : " LAK3 -- LAKE PACKAGE, VERSION 3, 6/28/99 INPUT READ FROM UNIT 41"},
-                  counts,
-                  {" LAK3 -- LAKE PACKAGE IS NOT AVAILABLE IN THIS BUILD"}}))
+                  counts}))
             << test::joined(lst);
-        EXPECT_EQ(lst.back(), " LAK3 -- LAKE PACKAGE IS NOT AVAILABLE IN THIS BUILD");
+        const bool stopped = test::find_block(lst, {" LAK3 -- LAKE PACKAGE IS NOT AVAILABLE IN THIS BUILD"}) != -1;
+        EXPECT_EQ(stopped, !newer) << test::joined(lst);
     }
 }
 

@@ -1,0 +1,142 @@
+#pragma once
+// What the stage solution and the end-of-step balance of the lakes share:
+// one view of the grid and of the lake arrays (1-based lake numbers and
+// interface entries), the lakebed elevation of an interface, the lowest
+// table area of a lake and the table lookups.
+#include <cmath>
+#include <cstdint>
+
+#include "aquifer/bcf4.hpp"
+#include "lakes/lak3/lak3.hpp"
+
+namespace pelorin::lak3 {
+
+constexpr float DRY_DEPTH = 1e-7f;   // a lake is dry below this depth over its bottom
+
+// Kind of an interface type: 0 vertical (type 6), 1 along the row, 2 along the column.
+inline int interface_kind(int type) {
+    const int kind = (type + 1) / 2;
+    return kind == 3 ? 0 : kind;
+}
+
+struct LakeWork {
+    SharedData& s;
+    Lak3Package& p;
+    StreamLakeInterface& i = s.stream_lake;
+    Workspaces& ws = s.ws;
+    int n = s.stream_lake.NLAKES;
+
+    float& at(RealSlice& a, int l) { return slice_view(ws, a)(static_cast<std::size_t>(l)); }
+    std::int32_t& at(IntSlice& a, int l) { return slice_view(ws, a)(static_cast<std::size_t>(l)); }
+    float& table(RealSlice& a, int point, int lake) {
+        return at(a, (lake - 1) * LAK3_TABLE_POINTS + point);
+    }
+
+    int layer(int e) { return p.entry(ws, 1, e); }
+    int row(int e) { return p.entry(ws, 2, e); }
+    int column(int e) { return p.entry(ws, 3, e); }
+    int lake(int e) { return p.entry(ws, 4, e); }
+    int kind(int e) { return interface_kind(p.entry(ws, 5, e)); }
+    int node(int e) { return s.node(layer(e), row(e), column(e)); }
+
+    float bottom(int c, int j, int k) {
+        return s.BOTTOM()(static_cast<std::size_t>(bcf4_slab_cell(s, BCF4_BOTTOM_SLAB(s, k), j, c)));
+    }
+    float top(int c, int j, int k) {
+        return s.TOP()(static_cast<std::size_t>(bcf4_slab_cell(s, BCF4_TOP_SLAB(s, k), j, c)));
+    }
+    float cell_area(int c, int j) {
+        const auto plan = static_cast<std::size_t>((j - 1) * s.NCOL + c);
+        return s.DELR()(plan) * s.DELC()(plan);
+    }
+    std::int32_t& ibound(int c, int j, int k) {
+        return s.IBOUND()(static_cast<std::size_t>(s.node(k, j, c)));
+    }
+
+    // A vertical entry that names the bottom lake cell itself: the lake
+    // reaches through the bottom layer there.
+    bool through_bottom(int e) {
+        const int k = layer(e);
+        return k == s.NLAY && at(p.LKARR, s.node(k, row(e), column(e))) > 0;
+    }
+    // Lakebed elevation B of an interface: for a vertical one the bottom of
+    // the lake cell above (the bottom of the bottom layer where the lake
+    // reaches through it); for a lateral one the top of the aquifer cell,
+    // which is the bottom of the cell above it in every layer but the first.
+    float lakebed(int e) {
+        const int k = layer(e), j = row(e), c = column(e);
+        if (kind(e) != 0) return top(c, j, k);
+        if (k == 1 || through_bottom(e)) return bottom(c, j, k);
+        return bottom(c, j, k - 1);
+    }
+
+    // The limits of lake l on its available inflow v: the actual
+    // evaporation and withdrawal are the input rates, except for a dry
+    // lake, which gives its withdrawal first (when positive) and then its
+    // evaporation over its lowest area A1 only as far as v goes. Returns
+    // what remains of v. A lake without any area keeps its stage (no
+    // dry-lake routing).
+    float limit_inflow(int l, float v, bool dry) {
+        const float w = at(p.LAK3_WITHDRAW, l), e = at(p.LAK3_EVAP, l), a1 = lowest_area(l);
+        at(p.LAK3_EVAP_ACTUAL, l) = e;
+        at(p.LAK3_WITHDRAW_ACTUAL, l) = w;
+        if (!dry || a1 <= 0.0f) return v;
+        if (w > 0.0f && w >= v) {
+            at(p.LAK3_WITHDRAW_ACTUAL, l) = v;
+            at(p.LAK3_EVAP_ACTUAL, l) = 0.0f;
+            return 0.0f;
+        }
+        float r = w > 0.0f ? v - w : v;
+        if (e * a1 >= r) {
+            at(p.LAK3_EVAP_ACTUAL, l) = r / a1;
+            return 0.0f;
+        }
+        r -= e * a1;
+        return r;
+    }
+
+    // The lake's area table holds no area (a grid of one layer, or a lake
+    // whose every stack reaches the bottom layer).
+    bool table_empty(int l) {
+        for (int point = 1; point <= LAK3_TABLE_POINTS; ++point)
+            if (table(p.LAK3_AREA_TABLE, point, l) != 0.0f) return false;
+        return true;
+    }
+    // A1: the area at the lowest table stage, or the lake's plan area where
+    // the table holds none.
+    float lowest_area(int l) {
+        return table_empty(l) ? at(p.LAK3_AREA, l) : table(p.LAK3_AREA_TABLE, 1, l);
+    }
+    // Area of the lake at stage x (LAK3_STAGE_TABLE_LOOKUP): the point's
+    // value within 1e-4 of a table stage, the last value at or above the
+    // last stage, the first value below the first, else linear between the
+    // two points around x.
+    float area_at(float x, int l) {
+        if (table_empty(l)) return at(p.LAK3_AREA, l);
+        return lookup<float>([&](int k) { return table(p.LAK3_STAGE_TABLE, k, l); },
+                             [&](int k) { return table(p.LAK3_AREA_TABLE, k, l); }, LAK3_TABLE_POINTS, x,
+                             false);
+    }
+
+    // The lookup rule over `points` stages (ascending) and values; `zero_below`
+    // returns 0 for a stage below the first point (the outflow tables).
+    template <class T, class Stage, class Value>
+    static T lookup(Stage stage, Value value, int points, float x, bool zero_below) {
+        if (static_cast<double>(x) >= static_cast<double>(stage(points))) return static_cast<T>(value(points));
+        for (int k = 1; k < points; ++k) {
+            const auto sk = static_cast<float>(stage(k));
+            if (std::fabs(x - sk) <= 1e-4f) return static_cast<T>(value(k));
+            if (k == 1 && static_cast<double>(x) < static_cast<double>(stage(1)))
+                return zero_below ? T{0} : static_cast<T>(value(1));
+            const double lo = static_cast<double>(stage(k)), hi = static_cast<double>(stage(k + 1));
+            if (lo < x && x < hi) {
+                const double f = (static_cast<double>(x) - lo) / (hi - lo);
+                return static_cast<T>(static_cast<double>(value(k)) +
+                                      f * (static_cast<double>(value(k + 1)) - static_cast<double>(value(k))));
+            }
+        }
+        return static_cast<T>(value(points));
+    }
+};
+
+}  // namespace pelorin::lak3
