@@ -205,10 +205,7 @@ BENCHMARK(BM_EigenBiCGSTAB_IncompleteLUT)->ArgsProduct({{0, 1}, {4, 6, 8}})->Uni
 
 int main(int argc, char** argv) {
     return pelorin::bench::run_with_summary(argc, argv, [](const pelorin::bench::SummaryReporter& r) {
-        const auto time = [&r](const std::string& name) {
-            const auto found = r.times.find(name);
-            return found == r.times.end() ? 0.0 : found->second;
-        };
+        const auto time = [&r](const std::string& name) { return r.time(name); };
         for (int wells : {0, 1}) {
             const std::string w = std::to_string(wells);
             const double ours = time("BM_Pcg5OuterIteration/" + w + "/-3");

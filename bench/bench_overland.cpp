@@ -165,10 +165,7 @@ BENCHMARK(BM_EigenSparseLU)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     return pelorin::bench::run_with_summary(argc, argv, [](const pelorin::bench::SummaryReporter& r) {
-        const auto time = [&r](const std::string& name) {
-            const auto found = r.times.find(name);
-            return found == r.times.end() ? 0.0 : found->second;
-        };
+        const auto time = [&r](const std::string& name) { return r.time(name); };
         std::printf("\nTime over that of one PCG5 outer iteration (CGSTAB, formulation included):\n");
         const double ours = time("BM_OverlandOuterIteration/-3");
         for (const char* name : {"BM_OverlandOuterIteration/-4", "BM_EigenBiCGSTAB_IncompleteLUT/4",

@@ -18,6 +18,11 @@ public:
             if (r.run_type == Run::RT_Iteration && !r.error_occurred) times[r.benchmark_name()] = r.GetAdjustedRealTime();
     }
     std::map<std::string, double> times;   // in each benchmark's own time unit
+    // The time of a benchmark by name; 0 when it did not run.
+    double time(const std::string& name) const {
+        const auto found = times.find(name);
+        return found == times.end() ? 0.0 : found->second;
+    }
 };
 
 // The body of main(): every benchmark, then the summary.
