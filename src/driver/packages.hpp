@@ -35,6 +35,8 @@
 #include "solvers/sip1.hpp"
 #include "solvers/sor1.hpp"
 #include "streams/sfr2/sfr2.hpp"
+#include "transport/hcn1.hpp"
+#include "transport/pcn1.hpp"
 #include "transport/tra1.hpp"
 
 namespace pelorin {
@@ -71,6 +73,8 @@ struct Packages {
     SamgPackage samg;   // algebraic multigrid on the global system, slot 34
     ZoneBudgetPackage znb1;  // zone budgets, slot 44
     TransportPackage tra1;  // basic transport options and arrays, slot 17 (every transport run)
+    PrescribedConcPackage pcn1;  // prescribed concentrations, slot 23
+    HeadConcPackage hcn1;        // inflow concentrations at prescribed heads, slot 24 (every transport run)
     Sfr2Package sfr2;   // streamflow routing, newer form, slot 38 (SFR_VERSION_SWITCH 1)
     Lak3Package lak3;   // lakes of version 3, both forms, slot 39
     ConduitData cfp1;   // conduit flow process, slot 45
