@@ -536,32 +536,45 @@ TEST(Tra1FormulateRch, RechargeGoesToAnActiveOverlandNodeWithoutAPondedTerm) {
 
 TEST(Tra1FormulateRch, PondedWaterStoresAndDecaysAtItsOwnCellsRate) {
     // Cell 2: top 0, ponding elevation 2, heads 1 now and 0.5 at the start:
-    // D = 2, V = 1 x 1 x 2, f = 0.5, f0 = 0.25. Rates per node: cell 2 has
-    // 0.1 for species 2, cell 1 has 7. Chain (ICHAIN 1): species 1 is the parent.
-    // Diagonal -= f V / DELT + V f lambda = 1/0.5 + 0.1 with DELT 0.5;
-    // right-hand side -= f0 V / DELT Cold + k C1 = 1 x 4 + 0.1 x 3.
-    SourcesModel n;
-    SharedData& s = n.s;
-    TransportPackage& t = n.t;
-    t.IDCYTP = 0;
-    t.DECAY_WATER_LD = s.TOTAL_NODE_COUNT;
-    const std::size_t N = static_cast<std::size_t>(s.TOTAL_NODE_COUNT);
-    t.DECAY_WATER(s)(N + 2) = 0.1f;
-    t.DECAY_WATER(s)(N + 1) = 7.0f;
-    t.ICHAIN = 1;
-    s.DELT = 0.5;
-    n.rch.PONDED_STORAGE_FLAG = 1;
-    n.rch.PNDEL(s)(2) = 2.0f;
-    n.m.top(2) = 0.0f;
-    n.m.set_head(2, 1.0);
-    s.HOLD()(2) = 0.5;
-    n.m.set_conc_old(2, 4.0, SPECIES);
-    n.m.set_conc(2, 3.0, 1);
-    n.fill_system();
-    const double d0 = n.diag(2), r0 = s.NR_RHS()(2);
-    TRA1_FORMULATE_RCH(s, t, n.rch, SPECIES);
-    EXPECT_NEAR(n.diag(2), d0 - (0.5 * 2.0 / 0.5 + 2.0 * 0.5 * 0.1), 1e-7);
-    EXPECT_NEAR(s.NR_RHS()(2), r0 - (0.25 * 2.0 / 0.5 * 4.0 + 2.0 * 0.5 * 0.1 * 3.0), 1e-7);
+    // D = 2, V = 1 x 1 x 2, f = 0.5, f0 = 0.25, DELT 0.5. Rates per node:
+    // cell 2 has 0.1 for species 2, cell 1 has 7; k = V f 0.1 = 0.1.
+    // Diagonal -= f V / DELT + k; right-hand side -= f0 V / DELT Cold (4) and
+    // the parent's production k C1 (C1 = 3): species 1 as the parent of
+    // species 2 (ICHAIN 1), or a parent list with fraction 0.5 (ICHAIN 2).
+    const struct {
+        int ichain;
+        double parent_share;
+    } cases[] = {{1, 1.0}, {2, 0.5}};
+    for (const auto& c : cases) {
+        SourcesModel n;
+        SharedData& s = n.s;
+        TransportPackage& t = n.t;
+        t.IDCYTP = 0;
+        t.DECAY_WATER_LD = s.TOTAL_NODE_COUNT;
+        const std::size_t N = static_cast<std::size_t>(s.TOTAL_NODE_COUNT);
+        t.DECAY_WATER(s)(N + 2) = 0.1f;
+        t.DECAY_WATER(s)(N + 1) = 7.0f;
+        t.ICHAIN = c.ichain;
+        if (c.ichain == 2) {
+            t.PARENT_COUNT(s)(2) = 1;
+            t.PARENT_INDEX(s)(2) = 1;
+            t.PARENT_FRACTION(s)(2) = 0.5f;
+        }
+        s.DELT = 0.5;
+        n.rch.PONDED_STORAGE_FLAG = 1;
+        n.rch.PNDEL(s)(2) = 2.0f;
+        n.m.top(2) = 0.0f;
+        n.m.set_head(2, 1.0);
+        s.HOLD()(2) = 0.5;
+        n.m.set_conc_old(2, 4.0, SPECIES);
+        n.m.set_conc(2, 3.0, 1);
+        n.fill_system();
+        const double d0 = n.diag(2), r0 = s.NR_RHS()(2);
+        TRA1_FORMULATE_RCH(s, t, n.rch, SPECIES);
+        EXPECT_NEAR(n.diag(2), d0 - (0.5 * 2.0 / 0.5 + 2.0 * 0.5 * 0.1), 1e-7) << c.ichain;
+        EXPECT_NEAR(s.NR_RHS()(2), r0 - (0.25 * 2.0 / 0.5 * 4.0 + 2.0 * 0.5 * 0.1 * 3.0 * c.parent_share), 1e-7)
+            << c.ichain;
+    }
 }
 
 // ---------------------------------------------------------------- flow-and-head step averages

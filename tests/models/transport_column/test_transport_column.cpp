@@ -63,9 +63,14 @@ TEST(TransportColumn, TransportInputIsEchoedAndTheRunStopsAtTheTransportStep) {
     EXPECT_NE(lst[static_cast<std::size_t>(counts + 2)].find(" ELEMENTS OF X ARRAY USED"), std::string::npos);
     EXPECT_EQ(lst[static_cast<std::size_t>(counts + 3)], "      603 ELEMENTS IN X ARRAY ARE RESERVED FOR HCN PACKAGE");
     // The read pass reads the whole file: the banner again, the arrays, the
-    // diffusion table and the per-layer decay constants of the species.
+    // diffusion table and the per-layer decay constants of the species;
+    // then the prescribed-head set-up and the period lists.
     EXPECT_TRUE(has_blocks_in_order(
-        lst, {{banner},
+        lst, {// The prescribed-concentration define step (after the solver):
+              // list 2, codes 1 and the short row store 4 for one entry.
+              {"0PCN1 -- PRESCRIBED CONC PACKAGE, VERSION 1 INPUT READ FROM 23",
+               " MAXIMUM OF    1 PRESCRIBED CONC CELLS", "          7 ELEMENTS IN X ARRAY ARE USED FOR PCN BOUNDARIES"},
+              {banner},
               {"               DIFFUSION COEFFICIENTS OF THE SPECIES ARE:",
                "               ------------------------------------------",
                " SPECIES   DIFF. COEFF.  SPECIES   DIFF. COEFF.  SPECIES   DIFF. COEFF.  SPECIES   DIFF. COEFF.  "
@@ -77,10 +82,6 @@ TEST(TransportColumn, TransportInputIsEchoedAndTheRunStopsAtTheTransportStep) {
                "                                 --------------------------------------------------", "", "",
                " DECAY IN ACTVE PHASE     =   0.000000     FOR LAYER   1", "", "",
                " DECAY ON SOIL            =   0.000000     FOR LAYER   1"},
-              // The prescribed-concentration define step (after the solver):
-              // list 2, codes 1 and the short row store 4 for one entry.
-              {"0PCN1 -- PRESCRIBED CONC PACKAGE, VERSION 1 INPUT READ FROM 23",
-               " MAXIMUM OF    1 PRESCRIBED CONC CELLS", "          7 ELEMENTS IN X ARRAY ARE USED FOR PCN BOUNDARIES"},
               // The prescribed-head set-up of the read pass: (1 + 2) x 201.
               {"0HCN1 -- PRESCRIBED HEAD CONC PACKAGE, VERSION 1 INPUT READ FROM 24",
                " MAXIMUM OF  201 PRESCRIBED HEAD CELLS",
