@@ -146,6 +146,27 @@ struct PackageCase {
 
 std::vector<PackageCase> package_cases() {
     auto conc = [](SourcesModel& m, int n, double c) { m.m.set_conc(n, c, SPECIES); };
+    // A drain at cell 1 taking 0.75 below head 2, returning half of it to
+    // (layer, 1, 2).
+    auto drain_returning_to = [](SourcesModel& m, int layer) {
+        m.drn.DRN2_ACTIVE = 1;
+        m.row(m.drn, {1, 1, 1, 1.0f, 1.0f, -0.75f});
+        m.drn.drainrt(2, 1) = static_cast<float>(layer);
+        m.drn.drainrt(3, 1) = 1;
+        m.drn.drainrt(4, 1) = 2;
+        m.drn.drainrt(5, 1) = 0.5f;
+        m.m.set_head(1, 2.0);
+    };
+    // Reservoir 1 over column 2, flow 1 in, concentrations 1 and 3 of
+    // species 2 at the start and end of a period of 10, at PERTIM.
+    auto reservoir_at = [](SourcesModel& m, double pertim) {
+        m.res.RES_CELL_ID(m.s)(2) = 1;
+        m.res.RES_FLOW(m.s)(2) = 1.0f;
+        m.res.RES_CONC(m.s)(3) = 1.0f;
+        m.res.RES_CONC(m.s)(4) = 3.0f;
+        m.s.PERLEN = 10.0f;
+        m.s.PERTIM = pertim;
+    };
     return {
         {"well injection carries its concentration", 2, [](SourcesModel& m) { m.row(m.wel, {1, 1, 2, 3.0f, 9.0f, 0.5f}); },
          {{2, 0.0, -1.5}}},
@@ -182,36 +203,16 @@ std::vector<PackageCase> package_cases() {
          },
          {}},
         {"drain return enters at the drain cell's concentration", 3,
-         [conc](SourcesModel& m) {
-             m.drn.DRN2_ACTIVE = 1;
-             m.row(m.drn, {1, 1, 1, 1.0f, 1.0f, -0.75f});
-             m.drn.drainrt(2, 1) = 2;
-             m.drn.drainrt(3, 1) = 1;
-             m.drn.drainrt(4, 1) = 2;
-             m.drn.drainrt(5, 1) = 0.5f;
-             m.m.set_head(1, 2.0);
+         [conc, drain_returning_to](SourcesModel& m) {
+             drain_returning_to(m, 2);
              conc(m, 1, 2.0);
          },
          {{1, -0.75, 0.0}, {4, 0.0, -0.75}}},
-        {"drain return with layer 0", 3,
-         [](SourcesModel& m) {
-             m.drn.DRN2_ACTIVE = 1;
-             m.row(m.drn, {1, 1, 1, 1.0f, 1.0f, -0.75f});
-             m.drn.drainrt(3, 1) = 1;
-             m.drn.drainrt(4, 1) = 2;
-             m.drn.drainrt(5, 1) = 0.5f;
-             m.m.set_head(1, 2.0);
-         },
+        {"drain return with layer 0", 3, [drain_returning_to](SourcesModel& m) { drain_returning_to(m, 0); },
          {{1, -0.75, 0.0}}},
         {"drain return to an inactive cell", 3,
-         [](SourcesModel& m) {
-             m.drn.DRN2_ACTIVE = 1;
-             m.row(m.drn, {1, 1, 1, 1.0f, 1.0f, -0.75f});
-             m.drn.drainrt(2, 1) = 2;
-             m.drn.drainrt(3, 1) = 1;
-             m.drn.drainrt(4, 1) = 2;
-             m.drn.drainrt(5, 1) = 0.5f;
-             m.m.set_head(1, 2.0);
+         [drain_returning_to](SourcesModel& m) {
+             drain_returning_to(m, 2);
              m.m.ibound(4) = 0;
          },
          {{1, -0.75, 0.0}}},
@@ -367,25 +368,9 @@ std::vector<PackageCase> package_cases() {
              m.t.HEAD_INFLOW_FLAG(m.s)(1) = 1;   // node 2 has outflow: flag 0
          },
          {{1, FIXED_DIAGONAL, -static_cast<double>(0.5f * 1.0e20f), true}}},
-        {"reservoir at the start of the period", 36,
-         [](SourcesModel& m) {
-             m.res.RES_CELL_ID(m.s)(2) = 1;
-             m.res.RES_FLOW(m.s)(2) = 1.0f;
-             m.res.RES_CONC(m.s)(3) = 1.0f;   // species 2: start, end
-             m.res.RES_CONC(m.s)(4) = 3.0f;
-             m.s.PERLEN = 10.0f;
-             m.s.PERTIM = 0.0;
-         },
+        {"reservoir at the start of the period", 36, [reservoir_at](SourcesModel& m) { reservoir_at(m, 0.0); },
          {{2, 0.0, -1.0}}},
-        {"reservoir at the end of the period", 36,
-         [](SourcesModel& m) {
-             m.res.RES_CELL_ID(m.s)(2) = 1;
-             m.res.RES_FLOW(m.s)(2) = 1.0f;
-             m.res.RES_CONC(m.s)(3) = 1.0f;
-             m.res.RES_CONC(m.s)(4) = 3.0f;
-             m.s.PERLEN = 10.0f;
-             m.s.PERTIM = 10.0;
-         },
+        {"reservoir at the end of the period", 36, [reservoir_at](SourcesModel& m) { reservoir_at(m, 10.0); },
          {{2, 0.0, -3.0}}},
         {"reservoir option 3 stops at a fixed-head cell", 36,
          [](SourcesModel& m) {
