@@ -34,6 +34,7 @@ declare -A seeds=(
   [list_packages]="tests/models/*/*.wel tests/models/*/*.drn tests/models/*/*.drr tests/models/*/*.riv tests/models/*/*.ghb tests/models/*/*.chd"
   [overland_input]="tests/models/*/*.olf"
   [transport_input]="tests/models/*/*.btn"
+  [transport_lists]="tests/models/*/*.pcn tests/models/*/*.hcn"
   [interception_input]="tests/models/*/*.ipt"
   [conduit_input]="tests/models/*/*.cfp tests/models/*/*.cfr"
   [multinode_wells]="tests/models/*/*.wl5"
@@ -46,6 +47,8 @@ declare -A seeds=(
 order=(word_parser list_read format array_readers name_file basic_model flow_package list_packages
        overland_input transport_input interception_input conduit_input multinode_wells lake_input
        gfd_package rule_files stream_input reach_streams interbed_input)
+       overland_input transport_input transport_lists interception_input conduit_input multinode_wells lake_input
+       gfd_package rule_files stream_input)
 [ $# -gt 0 ] && order=("$@")
 
 collect_seeds() {

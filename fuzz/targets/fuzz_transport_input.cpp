@@ -1,6 +1,6 @@
 // The basic transport package's input (options, species, the layer arrays
-// of the cells) in the solute column, without the transport packages that
-// are not built, so that the read pass reaches it.
+// of the cells) in the solute column, without the prescribed-concentration
+// files: the run stops at their set-up once the basic input is read.
 #include "harness.hpp"
 #include "model_input.hpp"
 

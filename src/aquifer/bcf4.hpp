@@ -246,7 +246,7 @@ void BCF4_BUDGET(SharedData& s, Bcf4Package& p);
 // Flows of the constant-head cells. record_mode is read and may be raised
 // to full records in transport runs for the duration of the call (the
 // value is put back). budget_pass 1: budget entry, record or listing; 0:
-// the flows only (BUFF, TRANSPORT_CH_FLOWS, nodal balance, zone sums).
+// the flows only (BUFF, HCN_FLOW, nodal balance, zone sums).
 void BCF4_BUDGET_CONSTANT_HEAD(SharedData& s, Bcf4Package& p, int& record_mode, int budget_pass);
 // Flows through the right, front and lower face of every cell: BUFF (one
 // direction at a time, the lower faces last), the transport face flows

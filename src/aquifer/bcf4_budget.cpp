@@ -121,9 +121,8 @@ void BCF4_BUDGET_CONSTANT_HEAD(SharedData& s, Bcf4Package& p, int& record_mode, 
     // Transport runs always gather the rates in BUFF.
     const int remembered_mode = record_mode;
     if (s.RUN_MODE != 0 && record_mode == BCF4_NO_RECORD) record_mode = BCF4_FULL_RECORDS;
-    if (s.RUN_MODE != 0 && s.TRANSPORT_CH_FLOWS.size() < static_cast<std::size_t>(s.TOTAL_NODE_COUNT)) {
-        s.TRANSPORT_CH_FLOWS.resize(static_cast<std::size_t>(s.TOTAL_NODE_COUNT), 0.0f);
-    }
+    // The prescribed-head flows of transport, by global node.
+    const View<float> hcn_flow = s.RUN_MODE != 0 ? s.HCN_FLOW() : View<float>();
     if (s.NDENS >= 1) bcf4_terms::check_density_data(s);
     if (record_mode != BCF4_NO_RECORD) {
         for (int n = 1; n <= s.SUBSURFACE_NODE_COUNT; ++n) buff(n) = 0.0f;
@@ -194,7 +193,7 @@ void BCF4_BUDGET_CONSTANT_HEAD(SharedData& s, Bcf4Package& p, int& record_mode, 
                         UTIL_BUDGET_LIST_ENTRY(p.IBCFCB, s.NCOL, s.NROW, j, i, k, static_cast<float>(rate));
                     }
                 }
-                if (s.RUN_MODE != 0) s.TRANSPORT_CH_FLOWS[static_cast<std::size_t>(na - 1)] = buff(na);
+                if (hcn_flow.size() != 0) hcn_flow(static_cast<std::size_t>(na)) = buff(na);
             }
         }
     }

@@ -241,13 +241,9 @@ struct SharedData {
     int KEFFECT = 0;
     // Density data of the transport input that the flow package reads
     // (RFRESH, EMUO, KEFFECT are set by the basic transport file's density
-    // record; the arrays are in the transport section below), and the
-    // constant-head flows handed to transport.
+    // record; the arrays are in the transport section below).
     float RFRESH = 0.0f;           // reference freshwater density
     float EMUO = 0.0f;             // reference freshwater viscosity (KEFFECT 2)
-    // Rate of every constant-head node, positive out of the cell into the
-    // aquifer (the driver's CONSTANT_HEAD_NODE_FLOW); only those nodes are written.
-    std::vector<float> TRANSPORT_CH_FLOWS;
 
     int cells_per_layer() const { return NCOL * NROW; }
     // Slab count of STORAGE_SECONDARY: own slabs of the pseudo-soil layers, else the top slabs.
@@ -617,6 +613,13 @@ struct SharedData {
     View<float> TRANSPORT_BOTTOM() {
         return ws.x_real(TRANSPORT_BOTTOM_AT, TRANSPORT_ARRAYS_RESERVED ? SUBSURFACE_NODE_COUNT : 0);
     }
+    // HCN_FLOW: 4-byte (TOTAL_NODE_COUNT), the rate of every prescribed-head
+    // node by global node number, positive out of the node into the model;
+    // written by the constant-head budgets, read by the transport terms.
+    // Placed by the prescribed-head concentration set-up (HCN_FLOW_AT 0
+    // until then, and the view empty).
+    int HCN_FLOW_AT = 0;
+    View<float> HCN_FLOW() { return HCN_FLOW_AT > 0 ? ws.x_real(HCN_FLOW_AT, TOTAL_NODE_COUNT) : View<float>(); }
     View<float> DENSITY_SPECIES_REF() {
         return ws.x_real(DENSITY_SPECIES_REF_AT, TRANSPORT_ARRAYS_RESERVED ? 3 * static_cast<std::size_t>(NDENS) : 0);
     }

@@ -22,5 +22,11 @@ void FWL4_SPREAD_TO_GRID(SharedData& s);
 void FWL4_FORMULATE(SharedData& s);
 void FWL4_PRINT_LAYER_FLUXES(SharedData& s);
 void FWL4_BUDGET(SharedData& s);
+// The fractured-well list as transport reads it: FWL4_WELL_COUNT rows of
+// FWL4_ROW_LENGTH reals; column 2 the well's last layer, 3 and 4 its row and
+// column, 9 its flow, 9 + s the inflow concentration of species s.
+View<float> FWL4_LIST(SharedData& s);
+int FWL4_WELL_COUNT(const SharedData& s);
+int FWL4_ROW_LENGTH(const SharedData& s);
 
 }  // namespace pelorin

@@ -20,6 +20,7 @@
 #include "streams/sfr2/sfr2.hpp"
 #include "streams/stream_stubs.hpp"
 #include "streams/str1/str1.hpp"
+#include "transport/pcn1.hpp"
 #include "transport/tra1.hpp"
 #include "transport/transport_stubs.hpp"
 
@@ -89,7 +90,7 @@ void define_pass(SharedData& s, Packages& pk, RunState& run) {
     /* 44 FHB */ if (on(30)) FHB1_ALLOCATE(s, pk.fhb1);
     /* 45 TMP */ if (on(46)) TMP1_ALLOCATE(s, pk.tmp1, pk.bcf4);
     /* 46 RCT */ if (on(32)) RCT1_DEFINE(s);
-    /* 47 PCN */ if (s.RUN_MODE != 0 && on(23)) PCN1_ALLOCATE(s);
+    /* 47 PCN */ if (s.RUN_MODE != 0 && on(23)) PCN1_ALLOCATE(s, pk.pcn1, pk.tra1.MXOUTIT);
     /* 48 LUP */ if (on(42)) LUP1_ALLOCATE(s);
     /* 49 OBS */ if (on(28)) OBS1_ALLOCATE(s);
     /* 50 ZNB */ if (on(44)) ZNB1_DEFINE(s, pk.znb1);

@@ -37,6 +37,8 @@
 #include "solvers/sor1.hpp"
 #include "streams/sfr2/sfr2.hpp"
 #include "streams/str1/str1.hpp"
+#include "transport/hcn1.hpp"
+#include "transport/pcn1.hpp"
 #include "transport/tra1.hpp"
 
 namespace pelorin {
@@ -75,6 +77,8 @@ struct Packages {
     ZoneBudgetPackage znb1;  // zone budgets, slot 44
     TransportPackage tra1;  // basic transport options and arrays, slot 17 (every transport run)
     Str1Package str1;   // streams with a reach list, slot 14
+    PrescribedConcPackage pcn1;  // prescribed concentrations, slot 23
+    HeadConcPackage hcn1;        // inflow concentrations at prescribed heads, slot 24 (every transport run)
     Sfr2Package sfr2;   // streamflow routing, newer form, slot 38 (SFR_VERSION_SWITCH 1)
     Lak3Package lak3;   // lakes of version 3, both forms, slot 39
     ConduitData cfp1;   // conduit flow process, slot 45

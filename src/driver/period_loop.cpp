@@ -18,6 +18,8 @@
 #include "streams/sfr2/sfr2.hpp"
 #include "streams/stream_stubs.hpp"
 #include "streams/str1/str1.hpp"
+#include "transport/hcn1.hpp"
+#include "transport/pcn1.hpp"
 #include "transport/transport_stubs.hpp"
 
 namespace pelorin {
@@ -51,8 +53,8 @@ void read_period_input(SharedData& s, Packages& pk, RunState& run) {
     /* 20 LAK */ if (on(18)) LAK2_READ_PERIOD(s);
     /* 21 CHD */ if (on(20)) CHD1_READ_PERIOD(s, pk.chd1);
     /* 22 FHB */ if (on(30)) FHB1_SET_HEAD_CELLS(s, pk.fhb1);  // in every run mode: after every IBOUND writer
-    /* 23 HCN */ if (s.RUN_MODE != 0) HCN1_READ_PERIOD(s);
-    /* 24 PCN */ if (s.RUN_MODE != 0 && on(23)) PCN1_READ_PERIOD(s);
+    /* 23 HCN */ if (s.RUN_MODE != 0) HCN1_READ_PERIOD(s, pk.hcn1);
+    /* 24 PCN */ if (s.RUN_MODE != 0 && on(23)) PCN1_READ_PERIOD(s, pk.pcn1);
     /* 25 OBS */ if (on(28)) OBS1_READ_PERIOD(s);
     /* 26 SUB */ if (on(43)) {
                      run.subsidence_iss = s.ISS;

@@ -18,6 +18,7 @@
 #include "overland/overland_stubs.hpp"
 #include "streams/sfr2/sfr2.hpp"
 #include "streams/stream_stubs.hpp"
+#include "transport/hcn1.hpp"
 #include "transport/tra1.hpp"
 #include "transport/transport_stubs.hpp"
 #include "utilities/fortran_io.hpp"
@@ -51,7 +52,7 @@ void read_pass(SharedData& s, Packages& pk, RunState&) {
                      if (s.MXCHN >= 1) TRCH_READ_STATIC(s, pk.tra1);
                  }
     /*  7 CHF */ if (on(26)) CHF1_READ_PERIOD(s, pk.chf1, 1);
-    /*  8 HCN */ if (s.RUN_MODE != 0) HCN1_ALLOCATE(s);
+    /*  8 HCN */ if (s.RUN_MODE != 0) HCN1_ALLOCATE(s, pk.hcn1, pk.tra1.HCN_CONC_AT, pk.tra1.HCN_CONC_LENGTH);
     /*  9 TLK */ if (on(6)) TLK1_READ_STATIC(s);
     /* 10 SIP */ if (on(9)) SIP1_READ_STATIC(s, pk.sip1);
     /* 11 DE4 */ if (on(10)) DE45_READ_STATIC(s, pk.de45);

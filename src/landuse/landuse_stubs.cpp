@@ -10,5 +10,6 @@ void LUP1_READ_STATIC(SharedData& s) { stop_not_available(s, "LUP1_READ_STATIC")
 void LUP1_ADVANCE(SharedData& s, RateArray) { stop_not_available(s, "LUP1_ADVANCE"); }
 void WSS_FORMULATE(SharedData& s) { stop_not_available(s, "WSS_FORMULATE"); }
 void WSS_BUDGET(SharedData& s) { stop_not_available(s, "WSS_BUDGET"); }
+void WSS_TRANSPORT_TERMS(SharedData& s, int) { stop_not_available(s, "WSS_TRANSPORT_TERMS"); }
 
 }  // namespace pelorin

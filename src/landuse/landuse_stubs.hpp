@@ -14,5 +14,8 @@ void LUP1_READ_STATIC(SharedData& s);
 void LUP1_ADVANCE(SharedData& s, RateArray potential_et);
 void WSS_FORMULATE(SharedData& s);
 void WSS_BUDGET(SharedData& s);
+// The water-supply extraction and reapplication terms of species `species`
+// in the transport system, through TRA1_FORMULATE_NODE_TERM.
+void WSS_TRANSPORT_TERMS(SharedData& s, int species);
 
 }  // namespace pelorin

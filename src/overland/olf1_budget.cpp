@@ -377,8 +377,7 @@ void OLF1_CONSTANT_HEAD_BUDGET(SharedData& s, OverlandPackage& p, InfiltrationPa
     const Grid r(s, p);
     const int remembered = save_mode;
     if (s.RUN_MODE != 0 && save_mode == OLF_NO_RECORD) save_mode = OLF_FULL_RECORDS;
-    if (s.RUN_MODE != 0 && s.TRANSPORT_CH_FLOWS.size() < at(s.TOTAL_NODE_COUNT))
-        s.TRANSPORT_CH_FLOWS.resize(at(s.TOTAL_NODE_COUNT), 0.0f);
+    const View<float> hcn_flow = s.RUN_MODE != 0 ? s.HCN_FLOW() : View<float>();
     if (save_mode != OLF_NO_RECORD) r.clear_buffer();
     const bool compact = output_flag != 0 && remembered == OLF_COMPACT_RECORDS;
     if (compact) {
@@ -432,7 +431,7 @@ void OLF1_CONSTANT_HEAD_BUDGET(SharedData& s, OverlandPackage& p, InfiltrationPa
                           i, static_cast<float>(total));
             }
             if (compact) UTIL_BUDGET_LIST_ENTRY(p.ICHCOL, r.ncol, r.nrow, j, i, 1, static_cast<float>(total));
-            if (s.RUN_MODE != 0) s.TRANSPORT_CH_FLOWS[at(g - 1)] = r.buff(at(k));
+            if (hcn_flow.size() != 0) hcn_flow(at(g)) = r.buff(at(k));
         }
     save_mode = remembered;
     if (output_flag == 0) return;

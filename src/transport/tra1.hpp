@@ -111,6 +111,9 @@ struct TransportPackage {
         double x = 0.0, y = 0.0, z = 0.0;
     };
     FaceDispersion last_dispersion;
+    // Layers of the complex-ET term: NLAY, or NLAY + 1 with overland nodes;
+    // set by every call of the boundary terms.
+    int IPT_LAYER_COUNT = 0;
 
     // ---------------------------------------------------------------- layout in X, in reservation order
     int CONC_OLD_AT = 1;           // 8-byte (N, NSPECI); CONC itself is in SharedData

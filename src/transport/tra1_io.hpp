@@ -2,6 +2,7 @@
 // Listing and record helpers of the transport input routines.
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "basic/shared_data.hpp"
 #include "utilities/fortran_io.hpp"
@@ -29,6 +30,15 @@ void read_record_as(const SharedData& s, int unit, std::string_view what, std::s
 template <class... A>
 void read_record(const SharedData& s, int unit, std::string_view what, std::string_view fixed_format, A&... items) {
     read_record_as(s, unit, what, s.FREE_FORMAT_FLAG != 0 ? std::string_view("*") : fixed_format, items...);
+}
+
+// One record of a prescribed-concentration or prescribed-head
+// concentration file: fixed form, or list-directed with FREE. A failed read
+// prints the read-error or end-of-file line and stops the run.
+template <class... A>
+void read_input(const SharedData& s, int unit, std::string_view fixed_format, A&&... items) {
+    fio::check_read(fio::read(unit, s.FREE_FORMAT_FLAG != 0 ? std::string_view("*") : fixed_format,
+                              std::forward<A>(items)...));
 }
 
 // Writes the message on the listing (one blank, then the text) and stops

@@ -5,11 +5,6 @@
 
 namespace pelorin {
 
-void PCN1_ALLOCATE(SharedData& s) { stop_not_available(s, "PCN1_ALLOCATE"); }
-void HCN1_ALLOCATE(SharedData& s) { stop_not_available(s, "HCN1_ALLOCATE"); }
-void HCN1_READ_PERIOD(SharedData& s) { stop_not_available(s, "HCN1_READ_PERIOD"); }
-void PCN1_READ_PERIOD(SharedData& s) { stop_not_available(s, "PCN1_READ_PERIOD"); }
-
 void TRA1_OUTPUT_FLAGS(SharedData& s) { stop_not_available(s, "TRA1_OUTPUT_FLAGS"); }
 void TRA1_PRINT_CHANGES(SharedData& s, int) { stop_not_available(s, "TRA1_PRINT_CHANGES"); }
 void TRA1_OUTPUT(SharedData& s, int) { stop_not_available(s, "TRA1_OUTPUT"); }

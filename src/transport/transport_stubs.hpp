@@ -1,19 +1,14 @@
 #pragma once
-// The transport steps not built yet: the prescribed-concentration and
-// prescribed-head concentration packages, and the transport solution,
-// budget and output. The basic transport input (transport/tra1.hpp) is
-// built; a transport run stops at the first of these it reaches (the
-// prescribed-concentration define step, or the prescribed-head set-up of
-// the read pass) with the line that the step is not available in this
-// build. `species` is the species number of the driver's species loops.
+// The transport steps not built yet: the transport solution, budget and
+// output. The basic transport input (transport/tra1.hpp), the
+// prescribed-concentration and prescribed-head concentration input
+// (transport/pcn1.hpp, transport/hcn1.hpp) and the matrix terms are built;
+// a transport run stops at the first of these it reaches with the line that
+// the step is not available in this build. `species` is the species number
+// of the driver's species loops.
 #include "basic/shared_data.hpp"
 
 namespace pelorin {
-
-void PCN1_ALLOCATE(SharedData& s);
-void HCN1_ALLOCATE(SharedData& s);
-void HCN1_READ_PERIOD(SharedData& s);
-void PCN1_READ_PERIOD(SharedData& s);
 
 // TRANSPORT_STEP_FLAGS from the transport output flags.
 void TRA1_OUTPUT_FLAGS(SharedData& s);

@@ -378,6 +378,9 @@ TEST(Bcf4Budget, TransportRunWithoutRecordsFillsEveryFaceBlockAndEveryFixedNode)
     BlockModel b(fields({"0", "40"}), false, 1);
     SharedData& s = b.f.s;
     s.ICBCFL = 0;
+    // The prescribed-head flows of transport, placed after the rest of X.
+    s.HCN_FLOW_AT = static_cast<int>(s.ws.X.size()) + 1;
+    s.ws.X.resize(s.ws.X.size() + static_cast<std::size_t>(s.TOTAL_NODE_COUNT), 0.0f);
     BCF4_BUDGET(s, b.f.p);
     EXPECT_TRUE(b.records(false, true).empty());
     View<float> blocks = s.ws.x_real(s.FACE_FLOW_CELLS_AT, 3 * 12);
@@ -386,21 +389,23 @@ TEST(Bcf4Budget, TransportRunWithoutRecordsFillsEveryFaceBlockAndEveryFixedNode)
     for (int d = 0; d < 3; ++d) {
         for (int n = 1; n <= 12; ++n) EXPECT_EQ(blocks(d * 12 + n), expected[d][n - 1]) << "block " << d << " node " << n;
     }
-    ASSERT_EQ(s.TRANSPORT_CH_FLOWS.size(), 12u);
-    EXPECT_EQ(s.TRANSPORT_CH_FLOWS[0], -10.0f);
-    EXPECT_EQ(s.TRANSPORT_CH_FLOWS[11], 10.0f);
-    EXPECT_EQ(s.TRANSPORT_CH_FLOWS[5], 0.0f);   // active nodes are not written
+    EXPECT_EQ(s.HCN_FLOW()(1), -10.0f);
+    EXPECT_EQ(s.HCN_FLOW()(12), 10.0f);
+    EXPECT_EQ(s.HCN_FLOW()(6), 0.0f);   // active nodes are not written
 }
 
 TEST(Bcf4Budget, FlowPassOfTheDriverWritesNoEntryAndNoRecord) {
     BlockModel b(fields({"0", "40"}), false, 1);
     SharedData& s = b.f.s;
     s.ICBCFL = 1;
+    // The prescribed-head flows of transport, placed after the rest of X.
+    s.HCN_FLOW_AT = static_cast<int>(s.ws.X.size()) + 1;
+    s.ws.X.resize(s.ws.X.size() + static_cast<std::size_t>(s.TOTAL_NODE_COUNT), 0.0f);
     BCF4_BUDGET_FACE_FLOWS(s, b.f.p);
     BCF4_BUDGET_CONSTANT_HEAD(s, b.f.p);
     EXPECT_EQ(s.BUDGET_TERM_COUNT, 1);
     EXPECT_TRUE(b.records(false, true).empty());
-    EXPECT_EQ(s.TRANSPORT_CH_FLOWS[11], 10.0f);
+    EXPECT_EQ(s.HCN_FLOW()(12), 10.0f);
     EXPECT_EQ(s.ws.x_real(s.FACE_FLOW_CELLS_AT, 36)(2 * 12 + 1), -6.0f);
 }
 

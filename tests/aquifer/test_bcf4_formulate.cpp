@@ -281,12 +281,15 @@ TEST(Bcf4Formulate, FlowsForTransportRaiseALowerHeadToItsOwnLayerTop) {
     SharedData& s = m.f.s;
     for (int n = 1; n <= s.TOTAL_NODE_COUNT; ++n) s.CONC()(n) = 0.0;
     s.HNEW()(1) = 25.0;
+    // The prescribed-head flows of transport, placed after the rest of X.
+    s.HCN_FLOW_AT = static_cast<int>(s.ws.X.size()) + 1;
+    s.ws.X.resize(s.ws.X.size() + static_cast<std::size_t>(s.TOTAL_NODE_COUNT), 0.0f);
     s.IBOUND()(2) = -1;
     BCF4_BUDGET_FACE_FLOWS(s, m.f.p);
     EXPECT_NEAR(s.ws.x_real(s.FACE_FLOW_CELLS_AT, 9)(2 * 3 + 1), 0.5f, 1e-6);
     EXPECT_NEAR(s.ws.x_real(s.FACE_FLOW_CELLS_AT, 9)(2 * 3 + 2), 0.0f, 1e-6);
     BCF4_BUDGET_CONSTANT_HEAD(s, m.f.p);
-    EXPECT_NEAR(s.TRANSPORT_CH_FLOWS[1], -0.5f, 1e-6);
+    EXPECT_NEAR(s.HCN_FLOW()(2), -0.5f, 1e-6);
 }
 
 // ---------------------------------------------------------------- zero thickness

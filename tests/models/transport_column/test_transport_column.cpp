@@ -1,9 +1,9 @@
 // The solute column (one layer, one row, 201 cells of 1 m, heads 20 and 0
 // at the ends, Darcy flux 0.1, porosity 0.25, dispersivity 1, one species)
-// run by the program. Until the prescribed-concentration packages and the
-// transport step are built, the run leaves the prescribed-concentration
-// entry out of the name file and stops at the prescribed-head set-up of the
-// read pass, after the whole basic transport input has been read.
+// run by the program. Until the transport step is built, the run reads the
+// whole transport input (the basic file, the prescribed concentration at
+// the inlet and the inflow concentrations of the two fixed heads), solves
+// the flow of the first step and stops at the transport step.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,8 +17,8 @@ namespace transport_column_test {
 
 const char* FIXTURE = "tests/models/transport_column";
 
-TEST(TransportColumn, BasicTransportInputIsEchoedAndTheRunStopsAtThePrescribedHeadSetUp) {
-    ProgramModelRun m(FIXTURE, {{"c.nam", "PCN 23 c.pcn\n", ""}});
+TEST(TransportColumn, TransportInputIsEchoedAndTheRunStopsAtTheTransportStep) {
+    ProgramModelRun m(FIXTURE);
     const RunResult r = m.run("c.nam");
     EXPECT_EQ(r.exit_status, 1) << r.console;
     const std::vector<std::string> lst = m.lines("c.lst");
@@ -63,9 +63,14 @@ TEST(TransportColumn, BasicTransportInputIsEchoedAndTheRunStopsAtThePrescribedHe
     EXPECT_NE(lst[static_cast<std::size_t>(counts + 2)].find(" ELEMENTS OF X ARRAY USED"), std::string::npos);
     EXPECT_EQ(lst[static_cast<std::size_t>(counts + 3)], "      603 ELEMENTS IN X ARRAY ARE RESERVED FOR HCN PACKAGE");
     // The read pass reads the whole file: the banner again, the arrays, the
-    // diffusion table and the per-layer decay constants of the species.
+    // diffusion table and the per-layer decay constants of the species;
+    // then the prescribed-head set-up and the period lists.
     EXPECT_TRUE(has_blocks_in_order(
-        lst, {{banner},
+        lst, {// The prescribed-concentration define step (after the solver):
+              // list 2, codes 1 and the short row store 4 for one entry.
+              {"0PCN1 -- PRESCRIBED CONC PACKAGE, VERSION 1 INPUT READ FROM 23",
+               " MAXIMUM OF    1 PRESCRIBED CONC CELLS", "          7 ELEMENTS IN X ARRAY ARE USED FOR PCN BOUNDARIES"},
+              {banner},
               {"               DIFFUSION COEFFICIENTS OF THE SPECIES ARE:",
                "               ------------------------------------------",
                " SPECIES   DIFF. COEFF.  SPECIES   DIFF. COEFF.  SPECIES   DIFF. COEFF.  SPECIES   DIFF. COEFF.  "
@@ -77,7 +82,23 @@ TEST(TransportColumn, BasicTransportInputIsEchoedAndTheRunStopsAtThePrescribedHe
                "                                 --------------------------------------------------", "", "",
                " DECAY IN ACTVE PHASE     =   0.000000     FOR LAYER   1", "", "",
                " DECAY ON SOIL            =   0.000000     FOR LAYER   1"},
-              {" HCN1_ALLOCATE IS NOT AVAILABLE IN THIS BUILD"}}))
+              // The prescribed-head set-up of the read pass: (1 + 2) x 201.
+              {"0HCN1 -- PRESCRIBED HEAD CONC PACKAGE, VERSION 1 INPUT READ FROM 24",
+               " MAXIMUM OF  201 PRESCRIBED HEAD CELLS",
+               "        603 ELEMENTS IN X ARRAY ARE ACTUALLY USED BY HCN PACKAGE, OUT OF        603 ELEMENTS RESERVED"},
+              // Period 1: the inflow concentrations of both fixed heads, then
+              // the prescribed concentration 1.0 of species 1 at the inlet.
+              {"0HCN1 -- PRESCRIBED HEAD CONC PACKAGE, VERSION 1 INPUT READ FROM 24",
+               "0                 2 PRESCRIBED HEAD CELLS WITH POSSIBLE INFLOW", "          FOR GROUNDWATER FLOW NODES:",
+               std::string(47, ' ') + "LAYER    ROW    COL  HCN CELL #    COMPONENT CONCENTRATIONS:-",
+               std::string(48, ' ') + std::string(64, '-'),
+               std::string(48, ' ') + "  1       1      1       1      1.0000",
+               std::string(48, ' ') + "  1       1    201       2      0.0000",
+               "0PCN1 -- PRESCRIBED CONC PACKAGE, VERSION 1 INPUT READ FROM 23", "0                 1 PRESCRIBED CONC CELLS",
+               std::string(48, ' ') + "LAYER    ROW    COL  PCN ID. #    CONC.         SPECIES #   ICNSHD",
+               std::string(48, ' ') + std::string(64, '-'),
+               std::string(46, ' ') + "    1       1       1       1       1.0000           1       0"},
+              {" TRA1_SOLVE IS NOT AVAILABLE IN THIS BUILD"}}))
         << joined(lst);
 }
 
