@@ -45,10 +45,8 @@ declare -A seeds=(
   [interbed_input]="tests/models/*/*.ibs"
 )
 order=(word_parser list_read format array_readers name_file basic_model flow_package list_packages
-       overland_input transport_input interception_input conduit_input multinode_wells lake_input
-       gfd_package rule_files stream_input reach_streams interbed_input)
-       overland_input transport_input transport_lists interception_input conduit_input multinode_wells lake_input
-       gfd_package rule_files stream_input)
+       overland_input transport_input transport_lists interception_input conduit_input multinode_wells
+       lake_input gfd_package rule_files stream_input reach_streams interbed_input)
 [ $# -gt 0 ] && order=("$@")
 
 collect_seeds() {
