@@ -1,0 +1,53 @@
+// The tilted V-catchment (two hillslopes of 800 m by 1000 m, cross slope
+// 0.05 towards the middle, Manning n 0.015, around a middle column 20 m wide
+// that slopes 0.02 towards row 10) with its middle column carried by a
+// channel reach: ten rectangular segments of 100 m, 20 m wide, n 0.15, bed
+// slope 0.02, bed 0.5 below the land surface, one beneath each middle cell,
+// over fixed cells with bed leakance 0. Rain of 3e-6 falls through the
+// recharge package on every overland node; the overland nodes have no outlet
+// of their own, so the middle ones spill over the banks into the segments
+// beneath, and a zero-depth-gradient boundary (slope 0.02) on segment 10
+// lets the water out. The equilibrium is reached in time from a nearly dry
+// overland start (2 mm, 1 mm above the rill storage) and 0.1 m in the
+// segments: 3000 in steps of 10, then 3200 in steps of 20 (with the weirs
+// between the middle nodes and the segments the Picard iterations of steps
+// of 20 or more on the rising limb, and of 30 near the equilibrium, do not
+// settle within 500 iterations).
+// At equilibrium all the rain, 3e-6 x 1.62e6 m2 = 4.86 m3/s, leaves through
+// that boundary, whose law for a rectangle (hydraulic radius = depth) gives
+// the depth above bed + rill d = ((4.86 / 20) 0.15 / sqrt(0.02))^(3/5).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "channel/chf1_segment_columns.hpp"
+#include "support/flow_model_run.hpp"
+#include "support/surface_steps.hpp"
+
+namespace pelorin::test {
+namespace chf_v_catchment_test {
+
+TEST(ChfVCatchment, AllTheRainLeavesThroughTheLastSegmentAtItsLawDepth) {
+    FlowModelRun run("tests/models/chf_v_catchment");
+    run.start({"3", "v.nam"});
+    SharedData& s = run.s;
+    long iterations = 0;
+    for (int kper = 1; kper <= 2; ++kper)
+        ASSERT_TRUE(run_surface_period(run, kper, [&](FlowModelRun& m) { iterations += m.s.KITER; }))
+            << "period " << kper << " step " << s.KSTP << " not converged after " << s.KITER << " iterations";
+    const double inflow = 3e-6 * (16 * 100.0 + 20.0) * 1000.0;
+    EXPECT_NEAR(inflow, 4.86, 1e-12);
+    const double expected = std::pow(inflow / 20.0 * 0.15 / std::sqrt(0.02), 0.6);
+    EXPECT_NEAR(expected, 0.4433, 5e-5);
+    const int offset = s.SUBSURFACE_NODE_COUNT + s.OLF_NODE_COUNT;
+    const double floor = s.SEGPROP_COLUMN(CHF_SEG_BED).get(10) + s.SEGPROP_COLUMN(CHF_SEG_RILL).get(10);
+    EXPECT_NEAR(floor, 9.5 + 1.0e-6, 1e-9);
+    const double depth = s.HNEW().get(static_cast<std::size_t>(offset + 10)) - floor;
+    EXPECT_NEAR(depth, expected, 1e-4 * expected);
+    std::printf("V-catchment with a channel: depth at the outlet segment %.6f after %ld outer iterations\n", depth,
+                iterations);
+}
+
+}  // namespace chf_v_catchment_test
+}  // namespace pelorin::test
