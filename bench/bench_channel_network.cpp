@@ -17,7 +17,11 @@
 //   red-black ordering, incomplete factors of fill level 1, CGSTAB, to
 //   HCLOSE 1e-6); counter: its inner iterations.
 // BM_ChannelNetworkSteady: the outer iterations of the steady step, at most
-//   500; counters: the outer iterations and whether they closed.
+//   500; counters: the outer iterations and whether they closed. A step
+//   that does not close is reported as an error. (At 1,023 reaches, and
+//   already at 31, the outer iterations swing a few head segments by
+//   hundreds of metres and do not settle; without bed leakance they close
+//   in 8. The smoke network closes in 10.)
 // BM_EigenBiCGSTAB_IncompleteLUT/<digits>, BM_EigenSparseLU: the system of
 //   the first outer iteration, exported in MatrixMarket form and read back,
 //   the fixed nodes removed, solved by BiCGSTAB with the library's default
@@ -75,13 +79,17 @@ std::string number(double v) {
     return text;
 }
 
-// Values of a free-format array record, ten to a line.
+// Values of a free-format array record, ten to a line, each row of `row`
+// values starting a line of its own (a grid layer is read row by row).
 template <class T>
-std::string internal_array(const std::vector<T>& values, const char* multiplier) {
+std::string internal_array(const std::vector<T>& values, const char* multiplier, std::size_t row = 0) {
+    if (row == 0) row = values.size();
     std::ostringstream out;
     out << "INTERNAL " << multiplier << " (FREE) -1\n";
-    for (std::size_t i = 0; i < values.size(); ++i)
-        out << number(static_cast<double>(values[i])) << (i % 10 == 9 || i + 1 == values.size() ? "\n" : " ");
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const std::size_t in_row = i % row;
+        out << number(static_cast<double>(values[i])) << (in_row % 10 == 9 || in_row + 1 == row ? "\n" : " ");
+    }
     return out.str();
 }
 
@@ -114,7 +122,7 @@ void write_aquifer(const std::filesystem::path& d, const Network& n) {
     std::ofstream(d / "n.bas") << "DENDRITIC CHANNEL NETWORK OVER ONE CONFINED LAYER\n"
                                << "FIXED HEADS IN THE FIRST AND LAST COLUMNS\n"
                                << fields({"1", std::to_string(n.nrow), std::to_string(n.ncol), "1", "1"}) << "\n"
-                               << fields({"1", "0"}) << internal_array(ibound, "1")
+                               << fields({"1", "0"}) << internal_array(ibound, "1", static_cast<std::size_t>(n.ncol))
                                << "    -999.0       0.0\n"
                                << "CONSTANT " << number(AQUIFER_HEAD) << "\n"
                                << "       1.0         1       1.0        SS         0\n";
