@@ -36,15 +36,12 @@
 #include <unistd.h>
 
 #include "basic/shared_data.hpp"
+#include "bench_eigen_references.hpp"
 #include "bench_model_run.hpp"
 #include "bench_size.hpp"
 #include "bench_summary.hpp"
 #include "bench_v_catchment.hpp"
 
-#ifdef PELORIN_HAVE_EIGEN
-#include <Eigen/IterativeLinearSolvers>
-#include <Eigen/SparseLU>
-#endif
 
 namespace pelorin::bench {
 namespace {
@@ -121,40 +118,11 @@ BENCHMARK(BM_OverlandOuterIteration)->Arg(-3)->Arg(-4)->Unit(benchmark::kMillise
 BENCHMARK(BM_OverlandStep)->Arg(-3)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 #ifdef PELORIN_HAVE_EIGEN
-using SparseMatrix = Eigen::SparseMatrix<double, Eigen::RowMajor>;
-
 void BM_EigenBiCGSTAB_IncompleteLUT(benchmark::State& state) {
-    const ReducedSystem& e = first_system();
-    const double target = std::pow(10.0, -static_cast<double>(state.range(0)));
-    Eigen::VectorXd d;
-    int iterations = 0;
-    for (auto _ : state) {
-        Eigen::BiCGSTAB<SparseMatrix, Eigen::IncompleteLUT<double>> solver;
-        solver.setTolerance(target);  // the change starts at 0: relative to the norm of r0
-        solver.setMaxIterations(100000);
-        solver.compute(e.a);
-        d = solver.solve(e.r0);
-        iterations = static_cast<int>(solver.iterations());
-    }
-    state.counters["iterations"] = iterations;
-    residual_counter(state, heads_of(e, d));
+    eigen_bicgstab_incomplete_lut(state, first_system(), static_cast<int>(state.range(0)), residual_counter);
 }
 
-void BM_EigenSparseLU(benchmark::State& state) {
-    const ReducedSystem& e = first_system();
-    const Eigen::SparseMatrix<double> a = e.a;  // the LU takes column storage
-    Eigen::VectorXd d;
-    for (auto _ : state) {
-        Eigen::SparseLU<Eigen::SparseMatrix<double>> lu;
-        lu.compute(a);
-        if (lu.info() != Eigen::Success) {
-            state.SkipWithError("the sparse LU factorisation failed");
-            return;
-        }
-        d = lu.solve(e.r0);
-    }
-    residual_counter(state, heads_of(e, d));
-}
+void BM_EigenSparseLU(benchmark::State& state) { eigen_sparse_lu(state, first_system(), residual_counter); }
 
 BENCHMARK(BM_EigenBiCGSTAB_IncompleteLUT)->Arg(4)->Arg(6)->Arg(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EigenSparseLU)->Unit(benchmark::kMillisecond);
