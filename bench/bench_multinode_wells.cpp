@@ -43,7 +43,7 @@
 #include "solvers/sparse_library/mat1.hpp"
 
 #ifdef PELORIN_HAVE_EIGEN
-#include <Eigen/IterativeLinearSolvers>
+#include "bench_eigen_references.hpp"
 #endif
 
 namespace pelorin::bench {
@@ -184,18 +184,10 @@ BENCHMARK(BM_Pcg5OuterIteration)
 #ifdef PELORIN_HAVE_EIGEN
 void BM_EigenBiCGSTAB_IncompleteLUT(benchmark::State& state) {
     const ReducedSystem& e = first_system(static_cast<int>(state.range(0)));
-    Eigen::VectorXd d;
-    int iterations = 0;
-    for (auto _ : state) {
-        Eigen::BiCGSTAB<Eigen::SparseMatrix<double, Eigen::RowMajor>, Eigen::IncompleteLUT<double>> solver;
-        solver.setTolerance(std::pow(10.0, -static_cast<double>(state.range(1))));  // the change starts at 0
-        solver.setMaxIterations(100000);
-        solver.compute(e.a);
-        d = solver.solve(e.r0);
-        iterations = static_cast<int>(solver.iterations());
-    }
-    state.counters["iterations"] = iterations;
-    state.counters["true_relative_residual"] = true_relative_residual(e, heads_of(e, d));
+    eigen_bicgstab_incomplete_lut(state, e, static_cast<int>(state.range(1)),
+                                  [&e](benchmark::State& st, const std::vector<double>& h) {
+                                      st.counters["true_relative_residual"] = true_relative_residual(e, h);
+                                  });
 }
 BENCHMARK(BM_EigenBiCGSTAB_IncompleteLUT)->ArgsProduct({{0, 1}, {4, 6, 8}})->Unit(benchmark::kMillisecond);
 #endif
