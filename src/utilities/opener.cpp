@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "utilities/fortran_io.hpp"
 #include "utilities/stop.hpp"
@@ -71,14 +73,21 @@ void UTIL_OPEN_FILE(SharedData& s, std::string_view prompt, std::string_view typ
         form = (mode == 1 || mode == 3) ? fio::Form::Stream : fio::Form::Framed;
     }
     const int connect_to = std::abs(unit);
-    bool opened = fio::open(connect_to, native_file_name(name), form, status);
-    if (!opened && s.START_MODE >= 0 && status == fio::Status::Old) {
-        // run.WEL missing: the same name with the type in lower case.
-        const int n = std::clamp(s.BASE_NAME_LENGTH, 0, static_cast<int>(s.BASE_NAME.size()));
-        const std::string lower =
-            s.BASE_NAME.substr(0, static_cast<std::size_t>(n)) + "." + lower_type(type3);
-        opened = fio::open(connect_to, native_file_name(lower), form, status);
+    // run.WEL missing: the same name with the type in lower case. A file
+    // opened whether or not it exists (a rule file the translator may
+    // write) takes the lower-case one too when only that one exists, rather
+    // than a new empty file beside it.
+    const int n = std::clamp(s.BASE_NAME_LENGTH, 0, static_cast<int>(s.BASE_NAME.size()));
+    const std::string lower =
+        native_file_name(s.BASE_NAME.substr(0, static_cast<std::size_t>(n)) + "." + lower_type(type3));
+    const bool formed = s.START_MODE >= 0;
+    std::error_code ignored;
+    if (formed && status == fio::Status::Unknown && !std::filesystem::exists(native_file_name(name), ignored) &&
+        std::filesystem::exists(lower, ignored)) {
+        if (fio::open(connect_to, lower, form, status)) return;
     }
+    bool opened = fio::open(connect_to, native_file_name(name), form, status);
+    if (!opened && formed && status == fio::Status::Old) opened = fio::open(connect_to, lower, form, status);
     if (opened) return;
 
     stop_on_open_failure(name, unit, true);

@@ -39,6 +39,29 @@ TEST_F(OpenerTest, WrittenFilesAreCreatedUnderTheFormedName) {
     EXPECT_FALSE(std::filesystem::exists(dir_ / "model.hds"));
 }
 
+TEST_F(OpenerTest, FileOpenedWhetherOrNotItExistsTakesAnExistingLowerCaseName) {
+    // A rule file written as model.rul is read, not shadowed by a new empty
+    // model.RUL; with both present the formed name wins.
+    struct Case {
+        bool upper, lower;
+        const char* read;  // the line read back ("" for a new file)
+    } cases[] = {{false, true, "lower"}, {true, true, "upper"}, {true, false, "upper"}, {false, false, ""}};
+    int unit = 40;
+    for (const Case& c : cases) {
+        std::filesystem::remove(dir_ / "model.RUL");
+        std::filesystem::remove(dir_ / "model.rul");
+        if (c.upper) write_text(dir_ / "model.RUL", "upper\n");
+        if (c.lower) write_text(dir_ / "model.rul", "lower\n");
+        UTIL_OPEN_FILE(s_, pad("RULES", 45), "RUL", 0, 1, unit);
+        std::string line;
+        const fio::Io io = fio::read_line(unit, line);
+        EXPECT_EQ(io == fio::Io::Ok ? line : std::string(), c.read) << c.upper << c.lower;
+        fio::close(unit);
+        EXPECT_EQ(std::filesystem::exists(dir_ / "model.RUL"), c.upper || !c.lower) << c.upper << c.lower;
+        ++unit;
+    }
+}
+
 TEST_F(OpenerTest, OpenFailureWritesTwoLinesOnTheConsoleAndStops) {
     s_.BASE_NAME_LENGTH = 0;  // names of the form "." + type
     console_input("");

@@ -4,7 +4,8 @@
 // rises above 10 over DELTAH 0.5: the opening is s^(2 (1 - s)) of s = (h1 -
 // 10) / 0.5, applied to the conductance and kept in column 2 of STRKR. Run
 // in time to steady: the structure passes the inflow, 2 x (h1 - 9.5) = 0.5.
-// The rule file is d.RUL (the name of the name file with the type RUL).
+// The rule file is d.rul: the name of the name file with the type RUL,
+// found under its lower-case type.
 #include <gtest/gtest.h>
 
 #include <cmath>
