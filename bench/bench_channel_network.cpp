@@ -3,14 +3,26 @@
 // reach below the outlet reach joined to the two reaches above it at a
 // junction of three branches (the two upstream last segments and the
 // downstream first one). Even reaches are rectangles, odd ones trapezoids
-// (side slopes 1.5), widening downstream; Manning n 0.03, bed slope 0.001.
+// (side slopes 1.5), widening downstream; Manning n 0.03, bed slope 0.0001.
 // Each of the 512 head reaches takes 0.1 m3/s at its first segment; the last
 // segment of the outlet reach is held at a fixed stage. Every segment leaks
 // through its bed (leakance 1e-6 1/s) to its own cell of one confined layer
-// whose first and last columns hold fixed heads below the beds. One steady
-// step; the model is run in-process from files written once to a temporary
-// folder (define and read passes, period input and step set-up outside the
-// timing), the heads put back before every repetition.
+// whose first and last columns hold fixed heads below the beds. Every stage
+// starts at the uniform-flow depth of its reach for the inflow above it, the
+// outlet held at its own. One steady step; the model is run in-process from
+// files written once to a temporary folder (define and read passes, period
+// input and step set-up outside the timing), the heads put back before
+// every repetition.
+//
+// The bed drop of a segment (0.01 m) stays below every uniform-flow depth
+// (0.2 m and more), so that a segment's downstream neighbour stands above
+// its bed. At a drop near the depth (slope 0.001: 0.1 m against 0.13 m in
+// the head reaches) the Picard iterations of a steady step do not settle:
+// once a head segment's stage falls below its bed, the upstream-weighted
+// conveyance towards its neighbour is that of a dry section, 0, its inflow
+// leaves through the bed alone and its stage jumps to the cell head +
+// inflow / bed conductance (+333 m with 0.1 m3/s over 3e-4 m2/s), and so on
+// in cycles.
 //
 // BM_ChannelNetworkOuterIteration: one outer iteration (the formulation of
 //   the grid and channel rows and the global system solved by PCG5:
@@ -18,10 +30,7 @@
 //   HCLOSE 1e-6); counter: its inner iterations.
 // BM_ChannelNetworkSteady: the outer iterations of the steady step, at most
 //   500; counters: the outer iterations and whether they closed. A step
-//   that does not close is reported as an error. (At 1,023 reaches, and
-//   already at 31, the outer iterations swing a few head segments by
-//   hundreds of metres and do not settle; without bed leakance they close
-//   in 8. The smoke network closes in 10.)
+//   that does not close is reported as an error.
 // BM_EigenBiCGSTAB_IncompleteLUT/<digits>, BM_EigenSparseLU: the system of
 //   the first outer iteration, exported in MatrixMarket form and read back,
 //   the fixed nodes removed, solved by BiCGSTAB with the library's default
@@ -60,10 +69,11 @@ namespace {
 constexpr int MAX_ITERATIONS = 500;
 constexpr int SEGMENTS_PER_REACH = 4;
 constexpr double SEGMENT_LENGTH = 100.0;
-constexpr double BED_DROP = 0.1;            // per segment: slope 0.001
+constexpr double BED_DROP = 0.01;           // per segment: slope 0.0001
 constexpr double OUTLET_BED = 10.0;
 constexpr double AQUIFER_HEAD = 8.0;
 constexpr double HEAD_REACH_INFLOW = 0.1;   // m3/s
+constexpr double MANNING_N = 0.03;
 
 // Levels of the tree: 10 (1,023 reaches), 4 in the smoke build.
 int levels() { return scaled(10, 4); }
@@ -114,6 +124,22 @@ struct Network {
     int first(int r) const { return SEGMENTS_PER_REACH * (r - 1) + 1; }
     int last(int r) const { return SEGMENTS_PER_REACH * r; }
     int cell(int k) const { return ((k - 1) / side) * ncol + (k - 1) % side + 2; }
+    static bool rectangle(int r) { return r % 2 == 0; }
+    static double width(int r) { return 2.0 + (10 - level(r)); }
+    // The flow of reach r without bed losses: that of the head reaches above it.
+    double flow(int r) const { return HEAD_REACH_INFLOW * (head_reaches >> level(r)); }
+    // Depth of uniform flow of reach r by Manning's law (bisection).
+    double normal_depth(int r) const {
+        const double w = width(r), side_slope = rectangle(r) ? 0.0 : 1.5;
+        const double side = 2.0 * std::sqrt(side_slope * side_slope + 1.0);
+        auto discharge = [&](double d) {
+            const double A = w * d + side_slope * d * d, P = rectangle(r) ? w : w + d * side;
+            return A * std::pow(A / P, 2.0 / 3.0) * std::sqrt(BED_DROP / SEGMENT_LENGTH) / MANNING_N;
+        };
+        double lo = 0.0, hi = 10.0;
+        for (int i = 0; i < 60; ++i) (discharge(0.5 * (lo + hi)) < flow(r) ? lo : hi) = 0.5 * (lo + hi);
+        return 0.5 * (lo + hi);
+    }
 };
 
 void write_aquifer(const std::filesystem::path& d, const Network& n) {
@@ -152,19 +178,18 @@ void write_channels(const std::filesystem::path& d, const Network& n) {
         for (int k = n.first(r); k <= n.last(r); ++k) {
             const auto i = static_cast<std::size_t>(k - 1);
             const int downstream = (n.last(r) - k) + SEGMENTS_PER_REACH * level;
-            type[i] = r % 2 == 0 ? 1.0 : 0.0;
-            slope[i] = r % 2 == 0 ? 0.0 : 1.5;
-            width[i] = 2.0 + (10 - level);
+            type[i] = Network::rectangle(r) ? 1.0 : 0.0;
+            slope[i] = Network::rectangle(r) ? 0.0 : 1.5;
+            width[i] = Network::width(r);
             bed[i] = OUTLET_BED + BED_DROP * downstream;
             bank[i] = bed[i] + 10.0;
-            stage[i] = bed[i] + 0.5;
+            stage[i] = bed[i] + n.normal_depth(r);
             cell[i] = n.cell(k);
         }
     }
-    stage[static_cast<std::size_t>(n.last(1) - 1)] = OUTLET_BED + 2.0;
     ibound[static_cast<std::size_t>(n.last(1) - 1)] = -1;
     chf << internal_array(type, "1.0") << internal_array(slope, "1.0") << internal_array(slope, "1.0")
-        << internal_array(width, "1.0") << internal_array(bed, "1.0") << "CONSTANT 0.03\nCONSTANT 1.0E-6\n"
+        << internal_array(width, "1.0") << internal_array(bed, "1.0") << "CONSTANT " << number(MANNING_N) << "\nCONSTANT 1.0E-6\n"
         << internal_array(bank, "1.0") << "CONSTANT 0.0\nCONSTANT 0.0\n"
         << internal_array(stage, "1.0") << "CONSTANT " << number(SEGMENT_LENGTH) << "\n"
         << internal_array(cell, "1");

@@ -7,6 +7,7 @@
 // in MatrixMarket form for the reference solvers (from a run whose solver,
 // PCG4, leaves NR_A and NR_RHS as they were assembled).
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,7 @@ public:
         step_start(s, pk, run);
         attempt_set_up(s, pk);
         per_step_updates(s, pk, run);
+        reserved_iterations_ = s.MXITER;
         start_.resize(static_cast<std::size_t>(s.TOTAL_NODE_COUNT));
         s.HNEW().copy_to(start_.data());
     }
@@ -50,8 +52,14 @@ public:
     ModelRun& operator=(const ModelRun&) = delete;
 
     // The outer iterations of the step from its starting heads, at most
-    // `limit` of them; true when they closed.
+    // `limit` of them; true when they closed. The per-iteration records of
+    // the step were reserved for the MXITER of the solver input: a larger
+    // limit would write past them.
     bool iterate(int limit) {
+        if (limit > reserved_iterations_)
+            throw std::invalid_argument("ModelRun::iterate: " + std::to_string(limit) +
+                                        " iterations, the solver input reserves " +
+                                        std::to_string(reserved_iterations_));
         s.HNEW().copy_from(start_.data());
         s.MXITER = limit;
         s.CONVERGED_FLAG = 0;
@@ -90,6 +98,7 @@ public:
 private:
     std::filesystem::path folder_, previous_;
     std::vector<double> start_;
+    int reserved_iterations_ = 0;
 };
 
 }  // namespace pelorin::bench
