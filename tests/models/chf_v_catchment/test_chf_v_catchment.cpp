@@ -23,6 +23,7 @@
 
 #include "channel/chf1_segment_columns.hpp"
 #include "support/flow_model_run.hpp"
+#include "support/program_model_run.hpp"
 #include "support/surface_steps.hpp"
 
 namespace pelorin::test {
@@ -47,6 +48,30 @@ TEST(ChfVCatchment, AllTheRainLeavesThroughTheLastSegmentAtItsLawDepth) {
     EXPECT_NEAR(depth, expected, 1e-4 * expected);
     std::printf("V-catchment with a channel: depth at the outlet segment %.6f after %ld outer iterations\n", depth,
                 iterations);
+}
+
+// The whole program: at the equilibrium the rain on the overland nodes
+// leaves through the channel's boundary, the bank exchange pair mirrors
+// itself and the table closes.
+TEST(ChfVCatchment, BoundaryOutflowIsTheRainInTheBudgetTable) {
+    ProgramModelRun run("tests/models/chf_v_catchment");
+    SharedData s;
+    ASSERT_EQ(run.run_in_process(s, "v.nam").exit_status, 0);
+    const std::vector<BudgetTable> tables = budget_tables(run.lines("v.lst"));
+    ASSERT_FALSE(tables.empty());
+    const BudgetTable& t = tables.back();
+    ASSERT_NE(t.term("CHF SP. BOUNDARY"), nullptr);
+    ASSERT_NE(t.term("   OLF  RECHARGE"), nullptr);
+    EXPECT_NEAR(t.term("   OLF  RECHARGE")->rate_in, 4.86, 1e-4 * 4.86);
+    EXPECT_NEAR(t.term("CHF SP. BOUNDARY")->rate_out, 4.86, 1e-4 * 4.86);
+    const BudgetTableTerm* to_olf = t.term(" FROM CHF TO OLF");
+    const BudgetTableTerm* from_olf = t.term(" FROM OLF TO CHF");
+    ASSERT_NE(to_olf, nullptr);
+    ASSERT_NE(from_olf, nullptr);
+    EXPECT_EQ(to_olf->rate_in, from_olf->rate_out);
+    EXPECT_EQ(to_olf->rate_out, from_olf->rate_in);
+    EXPECT_NEAR(to_olf->rate_in, 4.86, 1e-3 * 4.86);
+    EXPECT_LE(std::fabs(rate_percent_discrepancy(t)), 0.01);
 }
 
 }  // namespace chf_v_catchment_test
