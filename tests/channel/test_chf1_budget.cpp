@@ -37,8 +37,8 @@ protected:
     // leakance, over a row of `ncol` cells of 1 x 1; one point source and
     // one special boundary reserved (none in force); steady, Picard.
     void network(int ncol, bool overland, std::vector<int> cells, std::vector<std::array<int, 2>> reaches,
-                 std::vector<std::vector<int>> junctions = {}) {
-        net = std::make_unique<ChannelNetwork>(ncol, 1, 1, overland, cells, reaches, junctions);
+                 std::vector<std::vector<int>> junctions = {}, std::vector<std::array<int, 3>> links = {}) {
+        net = std::make_unique<ChannelNetwork>(ncol, 1, 1, overland, cells, reaches, junctions, links);
         SharedData& x = net->s;
         for (int k = 1; k <= x.MXCHN; ++k) {
             net->set_segment(k, CHF_SEG_SECTION_TYPE, 1.0);
@@ -166,6 +166,48 @@ TEST_F(ChannelBudget, NodalBalanceOfEverySegmentIsItsRow) {
         // Bank weirs both ways: segment 1 spills, segment 2 takes water.
         EXPECT_GT(alistmb(s(), 5, 1), 0.0f);
         EXPECT_LT(alistmb(s(), 6, 1), 0.0f);
+    }
+}
+
+// A fixed segment with a point source and a Darcy link (K 0.3) to an
+// active segment: the source is not booked (the fixed head supplies what
+// the node exchanges), the link flow is part of the constant-head term, so
+// the table's net inflow is the net inflow of the active rows, and the
+// fixed segment's nodal balance closes. No bed leakance, no overland flow:
+// the channel entries are the whole table.
+TEST_F(ChannelBudget, SourceAndLinkAtAFixedSegmentKeepTheTableClosed) {
+    for (const int fixed : {0, 3}) {
+        SCOPED_TRACE("fixed segment " + std::to_string(fixed));
+        network(3, false, {1, 2, 3}, {{1, 2}, {3, 3}}, {}, {{3 + 3, 3 + 1, 1}});
+        p().MXQDAR = p().NSTRUCT = 1;
+        p().QDAR = {0.3f};
+        s().ISS = 0;
+        s().DELT = 10.0;
+        const double heads[3] = {10.4, 10.35, 10.9};
+        for (int k = 1; k <= 3; ++k) {
+            head(net->node(k), heads[k - 1]);
+            old_head(net->node(k), heads[k - 1] - 0.01);
+        }
+        point_source(3, 1.5f);
+        special_boundary(2, CHF_BC_CRITICAL_DEPTH, 0.0f);
+        if (fixed != 0) activity(net->node(fixed)) = -1;
+        CHF1_FORMULATE(s(), p(), ifl, rsf4);
+        nodal_balance_on();
+        budget();
+        double table = 0.0, rows = 0.0, scale = 0.0;
+        for (int e = 1; e < s().BUDGET_TERM_COUNT; ++e) {
+            const BudgetEntry& x = s().BUDGET_TABLE[at(e - 1)];
+            table += static_cast<double>(x.rate_in) - static_cast<double>(x.rate_out);
+            scale += static_cast<double>(x.rate_in) + static_cast<double>(x.rate_out);
+        }
+        for (int k = 1; k <= 3; ++k)
+            if (k != fixed) rows += row_inflow(net->node(k));
+        EXPECT_GT(scale, 1.0);
+        EXPECT_NEAR(table, rows, 1e-6 * scale);
+        if (fixed != 0) {
+            EXPECT_NEAR(alistmb(s(), net->node(fixed), 1), 0.0, 1e-6 * scale);
+            EXPECT_GT(s().BUDGET_TABLE[1].rate_in, 0.0f);   // the link takes water from the fixed head
+        }
     }
 }
 

@@ -2,8 +2,8 @@
 // 10.1, 10.0) at rest at stage 10.3 receives 2 m3/s at segment 1 and
 // drains through a critical-depth outlet at segment 3, over fixed cells
 // with no bed leakance: ten steps of 100 s. In every step the channel
-// storage entry is the volume the saved depths gained, sum L w (d_new -
-// d_old) / dt, the inflow less the outlet's outflow equals it, and the table
+// storage entry is the volume the saved stages gained, sum L w (h_new -
+// h_old) / dt, the inflow less the outlet's outflow equals it, and the table
 // closes.
 #include <gtest/gtest.h>
 
@@ -23,19 +23,21 @@ TEST(ChfWaterBalance, StorageIsTheSavedStageRiseAndInflowLessOutflowInEveryStep)
     ASSERT_EQ(run.run_in_process(s, "w.nam").exit_status, 0);
     const std::vector<BudgetTable> tables = budget_tables(run.lines("w.lst"));
     ASSERT_EQ(tables.size(), 10u);
-    const std::vector<LayerRecord> depths = run.layer_records("w.dep");
-    ASSERT_EQ(depths.size(), 10u);
-    std::vector<float> previous = {0.1f, 0.2f, 0.3f};
+    std::vector<LayerRecord> stages;
+    for (const LayerRecord& r : run.layer_records("w.hds"))
+        if (r.label == "        CHF HEAD") stages.push_back(r);
+    ASSERT_EQ(stages.size(), 10u);
+    std::vector<float> previous = {10.3f, 10.3f, 10.3f};
     const double plan_area = 5.0 * 100.0, dt = 100.0;
     double outflow_last = 0.0;
     for (std::size_t step = 0; step < tables.size(); ++step) {
         const BudgetTable& t = tables[step];
         SCOPED_TRACE("step " + std::to_string(t.kstp));
-        ASSERT_EQ(depths[step].values.size(), 3u);
+        ASSERT_EQ(stages[step].values.size(), 3u);
         double gained = 0.0;
         for (std::size_t k = 0; k < 3; ++k)
-            gained += plan_area * (static_cast<double>(depths[step].values[k]) - static_cast<double>(previous[k])) / dt;
-        previous = depths[step].values;
+            gained += plan_area * (static_cast<double>(stages[step].values[k]) - static_cast<double>(previous[k])) / dt;
+        previous = stages[step].values;
         const BudgetTableTerm* storage = t.term("     STORAGE CHF");
         const BudgetTableTerm* sources = t.term("SOURCE-SINKS CHF");
         const BudgetTableTerm* outlet = t.term("CHF SP. BOUNDARY");
