@@ -331,6 +331,15 @@ SideFlows side_flows(const Net& r, const ChannelRow& side, int g) {
     return f;
 }
 
+// Whether link l joins two nodes that are not inactive through a channel
+// structure; `index` its number among the channel structures.
+bool active_channel_structure_link(const Net& r, int l, int& index) {
+    const int m = r.s.ilinks(l, 3);
+    if (r.activity(r.s.ilinks(l, 1)) == 0 || r.activity(r.s.ilinks(l, 2)) == 0 || m < 1 || m > r.p.NSTRUCT)
+        return false;
+    return r.p.structure_kind(m, index) == CHF_STRUCTURE_CHANNEL;
+}
+
 // ---------------------------------------------------------------- storage
 
 void storage_budget(const Net& r, int save_flag) {
@@ -385,12 +394,10 @@ void storage_budget(const Net& r, int save_flag) {
     // Storage on the two sides of channel-structure links, at active ends.
     if (s.NLINKS > 0 && p.ICHLNKS != 0)
         for (int l = 1; l <= s.NLINKS; ++l) {
-            const int ends[2] = {s.ilinks(l, 1), s.ilinks(l, 2)}, m = s.ilinks(l, 3);
-            if (r.activity(ends[0]) == 0 || r.activity(ends[1]) == 0 || m < 1 || m > p.NSTRUCT) continue;
             int index = 0;
-            if (p.structure_kind(m, index) != CHF_STRUCTURE_CHANNEL) continue;
+            if (!active_channel_structure_link(r, l, index)) continue;
             for (int e = 0; e < 2; ++e) {
-                const int g = ends[e];
+                const int g = s.ilinks(l, 1 + e);
                 if (r.activity(g) <= 0) continue;
                 const ChannelRow side = structure_side_row(p, 2 * index - 1 + e);
                 const double band = storage_band(r, side), bed = side(CHF_SEG_BED);
@@ -626,12 +633,10 @@ void link_flows(const Net& r, LinkRecords records, int record_flag, int budget_p
         records.clear();
         Sums side_sums;   // signed into the sides
         for (int l = 1; l <= s.NLINKS; ++l) {
-            const int ends[2] = {s.ilinks(l, 1), s.ilinks(l, 2)}, m = s.ilinks(l, 3);
-            if (r.activity(ends[0]) == 0 || r.activity(ends[1]) == 0 || m < 1 || m > p.NSTRUCT) continue;
             int index = 0;
-            if (p.structure_kind(m, index) != CHF_STRUCTURE_CHANNEL) continue;
+            if (!active_channel_structure_link(r, l, index)) continue;
             for (int e = 0; e < 2; ++e) {
-                const int g = ends[e];
+                const int g = s.ilinks(l, 1 + e);
                 const SideFlows f = side_flows(r, structure_side_row(p, 2 * index - 1 + e), g);
                 const int other = pass == 0 ? f.cell : f.overland;
                 const double q = pass == 0 ? f.to_cell : f.to_overland;

@@ -322,11 +322,18 @@ TEST_F(ChannelBudget, EntryListFollowsTheOptionsAndStaysFromStepToStep) {
 }
 
 // The transport-flow pass fills the face flows and the junction flows and
-// leaves the table, the records and the listing alone.
+// leaves the table, the records, the listing and the flow trigger of a rule
+// alone; the budget pass then stores the trigger: the flow of its segment.
 TEST_F(ChannelBudget, TransportFlowPassWritesNothing) {
     network(3, false, {1, 2, 3}, {{1, 2}, {3, 3}}, {{2, 3}});
     const double heads[3] = {10.6, 10.5, 10.3};
     for (int k = 1; k <= 3; ++k) head(net->node(k), heads[k - 1]);
+    p().MXRULS = p().rules.MXRULS = 1;
+    p().rules.rules_read = 1;
+    p().rules.ISTRMGT.assign(8, 0);
+    p().rules.item(1, 1) = -1;   // a flow trigger
+    p().rules.item(6, 1) = net->node(1);
+    s().KSTP = 2;
     s().RUN_MODE = 1;
     p().ICHCB = 40;
     s().ICBCFL = 1;
@@ -344,6 +351,11 @@ TEST_F(ChannelBudget, TransportFlowPassWritesNothing) {
     EXPECT_EQ(faces(2), 0.0f);      // the last segment of its reach
     EXPECT_GT(junctions(3), 0.0f);  // branch 1 (segment 2) to branch 2 (segment 3)
     EXPECT_EQ(junctions(2), -junctions(3));
+    EXPECT_EQ(p().rules.trigger(2, 2), 0.0);
+    s().RUN_MODE = 0;
+    p().ICHCB = 0;
+    budget();
+    EXPECT_EQ(p().rules.trigger(2, 2), static_cast<double>(faces(1)));
 }
 
 // The records of one transient step, raw and framed, with both header
