@@ -152,6 +152,31 @@ double neighbour_flow(const Net& r, int na, int nb, float friction) {
     return C * (r.head(na) - r.head(nb)) + buoyancy(r, na, nb, s1, s2, C);
 }
 
+// Every ordered pair of branches a, b of every junction j whose segments
+// na, nb are connected (two negative entries of consecutive segments belong
+// to a reach), and whose first segment passes `first`: f(j, a, b, na, nb,
+// flow from na to nb).
+template <class F, class G = bool (*)(int)>
+void for_each_junction_pair(const Net& r, F&& f, G&& first = [](int) { return true; }) {
+    SharedData& s = r.s;
+    const View<std::int32_t> list = s.JUNCTION_LIST();
+    const View<float> friction = r.p.FRICTION_JUNC(s);
+    const int stride = s.MXBRN + 1;
+    for (int j = 1; j <= s.MXJUN; ++j) {
+        const auto e = [&](int i) { return list(at((j - 1) * stride + i + 1)); };
+        const int branches = e(0);
+        for (int a = 1; a <= branches; ++a)
+            for (int b = 1; b <= branches; ++b) {
+                const int ea = e(a), eb = e(b), na = std::abs(ea), nb = std::abs(eb);
+                if (na == nb || (ea < 0 && eb < 0 && std::abs(na - nb) == 1)) continue;
+                if (!first(na) || !r.connected(na, nb)) continue;
+                const int lo = std::min(a, b), hi = std::max(a, b);
+                const std::size_t fi = at(j) + at(s.MXJUN_DIM) * (at(lo - 1) + at(s.MXBRN) * at(hi - 1));
+                f(j, a, b, na, nb, neighbour_flow(r, na, nb, friction.size() > 0 ? friction(fi) : 0.0f));
+            }
+    }
+}
+
 // The datum of a link end: the cell bottom, the overland datum or the
 // channel datum; a multi-node-well node never limits the flow.
 double end_datum(const Net& r, int g) {
@@ -503,23 +528,11 @@ void reach_and_junction_flows(const Net& r, int record_flag, int budget_pass) {
                 if (k >= 1 && k <= r.n) p.rules.trigger(s.KSTP, i + 1) = static_cast<double>(r.buffer(at(k)));
             }
     }
-    const View<std::int32_t> list = s.JUNCTION_LIST();
-    const View<float> friction = p.FRICTION_JUNC(s);
-    const int stride = s.MXBRN + 1, mb = s.MXBRN;
-    for (int j = 1; j <= s.MXJUN; ++j) {
-        const auto e = [&](int i) { return list(at((j - 1) * stride + i + 1)); };
-        const int branches = e(0);
-        for (int a = 1; a <= branches; ++a)
-            for (int b = 1; b <= branches; ++b) {
-                const int ea = e(a), eb = e(b), na = std::abs(ea), nb = std::abs(eb);
-                if (na == nb || (ea < 0 && eb < 0 && std::abs(na - nb) == 1) || !r.connected(na, nb)) continue;
-                const int lo = std::min(a, b), hi = std::max(a, b);
-                const std::size_t fi = at(j) + at(s.MXJUN_DIM) * (at(lo - 1) + at(mb) * at(hi - 1));
-                const double q = neighbour_flow(r, na, nb, friction.size() > 0 ? friction(fi) : 0.0f);
-                junction_flows(at(a) + at(mb) * (at(b - 1) + at(mb) * at(j - 1))) = static_cast<float>(q);
-                if (a < b) BUDGET_ADD_NODE_TO_NODE_FLOW(s, na, nb, q, ZoneFace::None);
-            }
-    }
+    const int mb = s.MXBRN;
+    for_each_junction_pair(r, [&](int j, int a, int b, int na, int nb, double q) {
+        junction_flows(at(a) + at(mb) * (at(b - 1) + at(mb) * at(j - 1))) = static_cast<float>(q);
+        if (a < b) BUDGET_ADD_NODE_TO_NODE_FLOW(s, na, nb, q, ZoneFace::None);
+    });
     if (budget_pass != CHF_BUDGET_PASS || s.ICBCFL == 0 || p.ICHCB <= 0) return;
     if (s.BUDGET_HEADER_OPTION != 0) {
         save(r, JUNCTIONS_LABEL, {junction_flows.data(), junction_flows.size()},
@@ -714,22 +727,8 @@ void CHF1_BUDGET_CONSTANT_HEAD(SharedData& s, ChannelPackage& p, InfiltrationPac
             if (fixed(na)) book(na - r.off, nb, q);
             if (fixed(nb)) book(nb - r.off, na, -q);
         }
-    const View<std::int32_t> list = s.JUNCTION_LIST();
-    const View<float> friction = p.FRICTION_JUNC(s);
-    const int stride = s.MXBRN + 1;
-    for (int j = 1; j <= s.MXJUN; ++j) {
-        const auto e = [&](int i) { return list(at((j - 1) * stride + i + 1)); };
-        const int branches = e(0);
-        for (int a = 1; a <= branches; ++a)
-            for (int b = 1; b <= branches; ++b) {
-                const int ea = e(a), eb = e(b), na = std::abs(ea), nb = std::abs(eb);
-                if (!fixed(na) || na == nb || (ea < 0 && eb < 0 && std::abs(na - nb) == 1)) continue;
-                if (!r.connected(na, nb)) continue;
-                const int lo = std::min(a, b), hi = std::max(a, b);
-                const std::size_t fi = at(j) + at(s.MXJUN_DIM) * (at(lo - 1) + at(s.MXBRN) * at(hi - 1));
-                book(na - r.off, nb, neighbour_flow(r, na, nb, friction.size() > 0 ? friction(fi) : 0.0f));
-            }
-    }
+    for_each_junction_pair(r, [&](int, int, int, int na, int nb, double q) { book(na - r.off, nb, q); },
+                           [&](int na) { return fixed(na); });
     // Links and link sides at fixed segments: the fixed head supplies them too.
     for (int l = 1; l <= s.NLINKS; ++l) {
         const int na = s.ilinks(l, 1), nb = s.ilinks(l, 2), m = s.ilinks(l, 3);
