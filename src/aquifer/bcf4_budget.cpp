@@ -179,7 +179,7 @@ void BCF4_BUDGET_CONSTANT_HEAD(SharedData& s, Bcf4Package& p, int& record_mode, 
                 if (p.surface_link_flow) {
                     const double x = -p.surface_link_flow(na);
                     const float x4 = static_cast<float>(x);
-                    const bool fixed_node = ibound(s.SUBSURFACE_NODE_COUNT + c) < 0;
+                    const bool fixed_node = s.OLF_NODE_COUNT > 0 && ibound(s.SUBSURFACE_NODE_COUNT + c) < 0;
                     if (x4 < 0.0f) outflow -= x;
                     if (x4 > 0.0f) inflow += x;
                     if (x4 != 0.0f && (!fixed_node || s.ZONE_CH_TO_CH_FLAG > 0)) BUDGET_ADD_ZONE_FLOW(s, na, x);

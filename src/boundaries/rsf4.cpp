@@ -8,7 +8,6 @@
 #include "aquifer/bcf4.hpp"
 #include "basic/budget.hpp"
 #include "boundaries/areal_columns.hpp"
-#include "channel/channel_stubs.hpp"
 #include "overland/olf1_depth_functions.hpp"
 #include "utilities/array_readers.hpp"
 #include "utilities/budget_records.hpp"
@@ -487,8 +486,8 @@ void RSF4_BUDGET(SharedData& s, RechargePackage& p, int output_flag) {
         pass.cell_flow(ListCell{layer_of(s, n), i, j}, q);
         if (transport) mass_flux(c) = static_cast<float>(q);
     });
-    if (s.iunit(26) >= 1 && s.ICHRCH == 2)
-        CHF1_RECHARGE_TO_CHANNELS(s, rech, mass_flux, pass.mode(), pass.rate_in, pass.rate_out);
+    if (s.iunit(26) >= 1 && s.ICHRCH == 2 && p.channel_share)
+        p.channel_share(RechargePackage::RECHARGE_BUDGET_CALLER, mass_flux, pass.mode(), pass.rate_in, pass.rate_out);
     for_each_entry(s, p, [&](const ListEntry& seep) {
         if (!seep.active) return;
         const double e = static_cast<double>(seep.row(4));

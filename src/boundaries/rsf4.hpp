@@ -14,6 +14,7 @@
 // the aquifer. The budget terms are "        RECHARGE" (recharge and the
 // seepage outflows) and "  PONDED STORAGE".
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "basic/shared_data.hpp"
@@ -74,6 +75,16 @@ struct RechargePackage : ListPackage {
     View<float> ZNRCH(SharedData& s) const;           // RECHARGE_ZONE_COUNT values
     View<float> RECHARGE_BASE(SharedData& s) const;   // RECH itself without zones
     View<std::int32_t> IRCH(SharedData& s) const;     // option 2 only
+
+    // Set by the driver while the channel rows take the recharge of the
+    // columns they cover (ICHRCH 2): takes that share out of the term of the
+    // calling budget (RECHARGE_BUDGET_CALLER for the columns this package
+    // books, OVERLAND_BUDGET_CALLER for those under active overland nodes):
+    // its BUFF entry (cbc_mode not 0), nodal and zone flows, transport
+    // recharge and rates.
+    static constexpr int RECHARGE_BUDGET_CALLER = 0, OVERLAND_BUDGET_CALLER = 1;
+    std::function<void(int caller, View<float> mass_flux, int cbc_mode, double& rate_in, double& rate_out)>
+        channel_share;
 };
 
 // Define pass, IUNIT slot 8: banner, input file, option record, units,

@@ -5,11 +5,7 @@
 
 namespace pelorin {
 
-void CHF1_BUDGET(SharedData& s) { stop_not_available(s, "CHF1_BUDGET"); }
 void CHF1_TRANSPORT_SOURCES(SharedData& s, int) { stop_not_available(s, "CHF1_TRANSPORT_SOURCES"); }
 void CHF1_TRANSPORT_BOUNDARIES(SharedData& s, int) { stop_not_available(s, "CHF1_TRANSPORT_BOUNDARIES"); }
-void CHF1_RECHARGE_TO_CHANNELS(SharedData& s, View<float>, View<float>, int, double&, double&) {
-    stop_not_available(s, "CHF1_RECHARGE_TO_CHANNELS");
-}
 
 }  // namespace pelorin

@@ -194,6 +194,10 @@ struct ChannelPackage {
     // the period's list), 0 for the other types. The formulation and the
     // budget take a boundary's table from here.
     std::vector<std::int32_t> BC_QH_TABLE;
+    // Budget scratch of max(LDSEG, NLINKS) values, allocated at the first
+    // budget call: the side-2 values of the link-side records (BUFF1D2) and
+    // the link and side-1 values (links may outnumber the segments).
+    std::vector<float> BUFF1D2, LINK_RECORD;
     // Stands in for the allocator in tests of the failure path (empty in a run).
     std::function<bool(std::string_view table_name)> allocation_fails;
 

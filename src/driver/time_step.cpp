@@ -11,7 +11,7 @@
 #include "basic/oc.hpp"
 #include "boundaries/boundary_stubs.hpp"
 #include "boundaries/zone_series.hpp"
-#include "channel/channel_stubs.hpp"
+#include "channel/chf1_budget.hpp"
 #include "conduits/cfp1_coupling.hpp"
 #include "conduits/conduit_stubs.hpp"
 #include "driver/later_paths.hpp"
@@ -294,14 +294,27 @@ void budget_phase(SharedData& s, Packages& pk, RunState&) {
     /*  2 TLK */ if (slot(6)) TLK1_BUDGET(s);
     /*  3     */ if (s.NDENS >= 1) print_head_change_table(s);
     /*  4 BCF */ if (s.INOGWS == 0 && slot(1)) {
-                     if (s.OLF_NODE_COUNT >= 1 && !pk.bcf4.surface_link_flow)
+                     if ((s.OLF_NODE_COUNT >= 1 || slot(26)) && !pk.bcf4.surface_link_flow)
                          pk.bcf4.surface_link_flow = [&s, &pk](int cell) {
-                             return olf1_link_flow_into_cell(s, pk.olf1, pk.ifl1, cell);
+                             double q = chf1_link_flow_into_cell(s, pk.chf1, pk.ifl1, cell);
+                             if (s.OLF_NODE_COUNT >= 1) q += olf1_link_flow_into_cell(s, pk.olf1, pk.ifl1, cell);
+                             return q;
                          };
                      BCF4_BUDGET(s, pk.bcf4);
                  }
     /*  5     */ if (s.IDECOUP == 1) SWCPL_COPY_REAL(s);
-    /*  6 CHF */ if (slot(26)) CHF1_BUDGET(s);
+    /*  6 CHF */ if (slot(26)) {
+                     if (!pk.rsf4.channel_share)
+                         pk.rsf4.channel_share = [&s, &pk](int caller, View<float> flux, int mode, double& in,
+                                                           double& out) {
+                             CHF1_RECHARGE_TO_CHANNELS(s, pk.chf1, pk.rsf4,
+                                                       caller == RechargePackage::OVERLAND_BUDGET_CALLER
+                                                           ? ChannelRechargeCaller::Overland
+                                                           : ChannelRechargeCaller::Recharge,
+                                                       flux, mode, in, out);
+                         };
+                     CHF1_BUDGET(s, pk.chf1, pk.ifl1, pk.rsf4);
+                 }
     /*  7 GFD */ if (slot(29)) GFD1_BUDGET(s, pk.gfd1);
     /*  8 FWL */ if (slot(21)) FWL4_BUDGET(s);
     /*  9 WL5 */ if (slot(37)) WL5_BUDGET(s, pk.wl5);

@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "basic/budget.hpp"
-#include "channel/channel_stubs.hpp"
 #include "overland/olf1_depth_functions.hpp"
 #include "overland/olf1_face_factors.hpp"
 #include "overland/olf1_formulate.hpp"
@@ -314,8 +313,8 @@ void recharge_budget(const Grid& r, RechargePackage& recharge, int mode) {
     }
     // The channel nodes take their share back only where the channel rows
     // take the recharge of their columns.
-    if (s.iunit(CHANNEL_SLOT) >= 1 && s.ICHRCH == 2)
-        CHF1_RECHARGE_TO_CHANNELS(s, rech, mass_flux, mode, sums.in, sums.out);
+    if (s.iunit(CHANNEL_SLOT) >= 1 && s.ICHRCH == 2 && recharge.channel_share)
+        recharge.channel_share(RechargePackage::OVERLAND_BUDGET_CALLER, mass_flux, mode, sums.in, sums.out);
     save_record(r, RECHARGE_LABEL, mode);
     BUDGET_ADD_TERM(s, RECHARGE_LABEL, sums.in, sums.out);
 }

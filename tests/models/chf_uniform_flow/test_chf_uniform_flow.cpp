@@ -8,7 +8,13 @@
 
 #include <cmath>
 
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "support/flow_model_run.hpp"
+#include "support/program_model_run.hpp"
+#include "support/test_support.hpp"
 #include "support/surface_steps.hpp"
 
 namespace pelorin::test {
@@ -26,6 +32,87 @@ TEST(ChfUniformFlow, EveryStageStandsAtTheNormalDepth) {
     for (int k = 1; k <= 3; ++k)
         EXPECT_NEAR(s.HNEW().get(static_cast<std::size_t>(offset + k)) - beds[k - 1] - 1.0e-6, normal, 1e-4)
             << "segment " << k;
+}
+
+// The channel records of a raw cell-by-cell file (header option 0): label
+// and values of each, the junction record with its MXBRN record and its
+// MXJUN square records of values.
+struct ChannelRecord {
+    std::string label;
+    std::vector<float> values;
+};
+std::vector<ChannelRecord> channel_records(const std::vector<unsigned char>& bytes) {
+    std::vector<ChannelRecord> records;
+    std::size_t at = 0;
+    auto i4 = [&] {
+        std::int32_t v = 0;
+        std::memcpy(&v, bytes.data() + at, 4);
+        at += 4;
+        return v;
+    };
+    auto r4 = [&] {
+        float v = 0.0f;
+        std::memcpy(&v, bytes.data() + at, 4);
+        at += 4;
+        return v;
+    };
+    while (at + 44 <= bytes.size()) {
+        ChannelRecord r;
+        at += 16;   // KSTP, KPER, PERTIM, TOTIM
+        r.label.assign(reinterpret_cast<const char*>(bytes.data() + at), 16);
+        at += 16;
+        if (r.label == "FLOW JUNC OF CHF") {
+            const int junctions = i4(), branches = i4();
+            for (int v = 0; v < junctions * branches * branches; ++v) r.values.push_back(r4());
+        } else {
+            const int n = i4();
+            at += 8;
+            for (int v = 0; v < n; ++v) r.values.push_back(r4());
+        }
+        records.push_back(r);
+    }
+    return records;
+}
+
+// The whole program with the channel records on unit 40: the channel
+// entries in order, the fixed stage receiving Q, and the records: the
+// constant-head flow, Q along the first two segments and 0 for the last,
+// the junction record (no junction), no exchange, the source at segment 1.
+TEST(ChfUniformFlow, BudgetEntriesAndRecords) {
+    ProgramModelRun run("tests/models/chf_uniform_flow",
+                        {{"u.chf", "         0         0         0      9.81", "        40         0         0      9.81"},
+                         {"u.nam", "CHF 26 u.chf", "CHF 26 u.chf\nOC 12 u.oc\nDATA(BINARY) 40 u.cbc"}});
+    write_text(run.path("u.oc"), "PERIOD 1 STEP 1\nPRINT BUDGET\nSAVE BUDGET\n");
+    SharedData s;
+    ASSERT_EQ(run.run_in_process(s, "u.nam").exit_status, 0);
+    const std::vector<BudgetTable> tables = budget_tables(run.lines("u.lst"));
+    ASSERT_EQ(tables.size(), 1u);
+    const BudgetTable& t = tables.front();
+    std::vector<std::string> channel;
+    for (const BudgetTableTerm& term : t.terms)
+        if (term.label.find("CHF") != std::string::npos) channel.push_back(term.label);
+    EXPECT_EQ(channel, (std::vector<std::string>{"     STORAGE CHF", "CONSTANT HEADCHF", "  FROM CHF TO GW",
+                                                 "  FROM GW TO CHF", "CHF INFILTRATION", "SOURCE-SINKS CHF"}));
+    EXPECT_EQ(t.term("     STORAGE CHF")->rate_in + t.term("     STORAGE CHF")->rate_out, 0.0);
+    EXPECT_NEAR(t.term("CONSTANT HEADCHF")->rate_out, 2.0, 1e-4);
+    EXPECT_EQ(t.term("CONSTANT HEADCHF")->rate_in, 0.0);
+    EXPECT_EQ(t.term("  FROM CHF TO GW")->rate_in + t.term("  FROM CHF TO GW")->rate_out, 0.0);
+    EXPECT_NEAR(t.term("SOURCE-SINKS CHF")->rate_in, 2.0, 1e-6);
+    EXPECT_LT(std::fabs(rate_percent_discrepancy(t)), 1e-4);
+    const std::vector<ChannelRecord> records = channel_records(read_bytes(run.path("u.cbc")));
+    std::vector<std::string> labels;
+    for (const ChannelRecord& r : records) labels.push_back(r.label);
+    ASSERT_EQ(labels, (std::vector<std::string>{"CONSTANT HEADCHF", "FLOW SEGS OF CHF", "FLOW JUNC OF CHF",
+                                                "FLOW CHF TO G-W ", "SOURCE-SINKS CHF"}));
+    ASSERT_EQ(records[0].values.size(), 3u);
+    EXPECT_NEAR(records[0].values[2], -2.0, 1e-4);
+    EXPECT_EQ(records[0].values[0], 0.0f);
+    ASSERT_EQ(records[1].values.size(), 3u);
+    EXPECT_NEAR(records[1].values[0], 2.0, 1e-4);
+    EXPECT_NEAR(records[1].values[1], 2.0, 1e-4);
+    EXPECT_EQ(records[1].values[2], 0.0f);
+    EXPECT_EQ(records[3].values, std::vector<float>(3, 0.0f));
+    EXPECT_EQ(records[4].values, (std::vector<float>{2.0f, 0.0f, 0.0f}));
 }
 
 }  // namespace chf_uniform_flow_test

@@ -18,11 +18,13 @@
 // the depth above bed + rill d = ((4.86 / 20) 0.15 / sqrt(0.02))^(3/5).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "channel/chf1_segment_columns.hpp"
 #include "support/flow_model_run.hpp"
+#include "support/program_model_run.hpp"
 #include "support/surface_steps.hpp"
 
 namespace pelorin::test {
@@ -47,6 +49,55 @@ TEST(ChfVCatchment, AllTheRainLeavesThroughTheLastSegmentAtItsLawDepth) {
     EXPECT_NEAR(depth, expected, 1e-4 * expected);
     std::printf("V-catchment with a channel: depth at the outlet segment %.6f after %ld outer iterations\n", depth,
                 iterations);
+}
+
+// The whole program: at the equilibrium the rain on the overland nodes
+// leaves through the channel's boundary, the bank exchange pair mirrors
+// itself and the table closes.
+TEST(ChfVCatchment, BoundaryOutflowIsTheRainInTheBudgetTable) {
+    ProgramModelRun run("tests/models/chf_v_catchment");
+    SharedData s;
+    ASSERT_EQ(run.run_in_process(s, "v.nam").exit_status, 0);
+    const std::vector<BudgetTable> tables = budget_tables(run.lines("v.lst"));
+    ASSERT_FALSE(tables.empty());
+    const BudgetTable& t = tables.back();
+    ASSERT_NE(t.term("CHF SP. BOUNDARY"), nullptr);
+    ASSERT_NE(t.term("   OLF  RECHARGE"), nullptr);
+    EXPECT_NEAR(t.term("   OLF  RECHARGE")->rate_in, 4.86, 1e-4 * 4.86);
+    EXPECT_NEAR(t.term("CHF SP. BOUNDARY")->rate_out, 4.86, 1e-4 * 4.86);
+    const BudgetTableTerm* to_olf = t.term(" FROM CHF TO OLF");
+    const BudgetTableTerm* from_olf = t.term(" FROM OLF TO CHF");
+    ASSERT_NE(to_olf, nullptr);
+    ASSERT_NE(from_olf, nullptr);
+    EXPECT_EQ(to_olf->rate_in, from_olf->rate_out);
+    EXPECT_EQ(to_olf->rate_out, from_olf->rate_in);
+    EXPECT_NEAR(to_olf->rate_in, 4.86, 1e-3 * 4.86);
+    EXPECT_LE(std::fabs(rate_percent_discrepancy(t)), 0.01);
+}
+
+// With ICHRCH 2 each segment takes the rain of the share of its middle cell
+// that it covers at bank-full stage, min(1, 20 x 100 / (20 x 100)) = 1:
+// 3e-6 x 2000 x 10 = 0.06 moves from the overland entry to the channel's,
+// and the outflow is still all the rain.
+TEST(ChfVCatchment, RechargeOnTheChannelsLeavesTheOverlandEntry) {
+    ProgramModelRun run("tests/models/chf_v_catchment",
+                        {{"v.chf",
+                          "        10         1         0         0         1         1         0         0         0"
+                          "         0         0         0",
+                          "        10         1         0         0         1         1         0         0         0"
+                          "         0         0         2"}});
+    SharedData s;
+    ASSERT_EQ(run.run_in_process(s, "v.nam").exit_status, 0);
+    const std::vector<BudgetTable> tables = budget_tables(run.lines("v.lst"));
+    ASSERT_FALSE(tables.empty());
+    const BudgetTable& t = tables.back();
+    ASSERT_NE(t.term("   CHF  RECHARGE"), nullptr);
+    const double share = std::min(1.0, 20.0 * 100.0 / (20.0 * 100.0));
+    const double on_channels = 3e-6 * share * 20.0 * 100.0 * 10.0;
+    EXPECT_NEAR(t.term("   CHF  RECHARGE")->rate_in, on_channels, 1e-6 * on_channels);
+    EXPECT_NEAR(t.term("   OLF  RECHARGE")->rate_in, 4.86 - on_channels, 1e-6 * 4.86);
+    EXPECT_NEAR(t.term("CHF SP. BOUNDARY")->rate_out, 4.86, 1e-4 * 4.86);
+    EXPECT_LE(std::fabs(rate_percent_discrepancy(t)), 0.01);
 }
 
 }  // namespace chf_v_catchment_test
