@@ -179,6 +179,24 @@ TEST_F(Sfr2Routing, CellTermsByHeadAndInflow) {
     }
 }
 
+// A wide channel without streambed conductivity (inflow 10, width 5,
+// n 0.03, slope 0.001, Manning constant 1) runs at the normal depth
+// (Q n / (b sqrt S))^0.6 in every reach, to within DLEAK.
+TEST_F(Sfr2Routing, WideChannelAtNormalDepth) {
+    start("3 1 0 0 1.0 0.0001 0 0\n1 1 1 1 1 100.0\n1 1 2 1 2 100.0\n1 1 3 1 3 100.0\n1 0 0\n"
+          "1 1 0 0 10.0 0.0 0.0 0.0 0.03\n0.0 1.0 100.0 5.0\n0.0 1.0 99.7 5.0\n");
+    for (int l = 1; l <= 3; ++l) sli().reach_value(s_.ws, 2, l) = 0.001f;
+    clear_equations();
+    SFR2_FORMULATE(s_, p_);
+    const double depth = std::pow(10.0 * 0.03 / (5.0 * std::sqrt(0.001)), 0.6);
+    for (int l = 1; l <= 3; ++l) {
+        EXPECT_NEAR(reach(7, l), depth, 1e-4) << l;
+        EXPECT_EQ(reach(9, l), 10.0f) << l;
+        EXPECT_EQ(reach(11, l), 0.0f) << l;
+    }
+    EXPECT_EQ(outflow_of(1), 10.0f);
+}
+
 // Segment 1 fed by lake 1 (ICALC 1: n 0.03, width 10, slope 1e-4 of its
 // reach, Manning constant 1.486), segment 2 fed by nothing.
 class Sfr2LakeLinks : public Sfr2Routing {
@@ -226,6 +244,17 @@ TEST_F(Sfr2LakeLinks, NegativeWithdrawalRefused) {
         << listing_text();
     EXPECT_EQ(segment(2, 1), 0.0f);
     EXPECT_EQ(reach(10, 1), 0.0f);
+    // The budget refuses it in its own words and takes the lake package's outflow.
+    sli().segment_value(s_.ws, 2, 1) = -5.0f;
+    own(sli().SFR2_LAKE_OUTFLOW)(1) = 4.0f;
+    restart_listing();
+    SFR2BD(s_, p_);
+    EXPECT_TRUE(listed({{"", "     *** WARNING *** NEGATIVE LAKE DIVERSION NOT ALLOWED; SEG =      1",
+                         "          SFR2BD CODE WILL ASSUME FLOW = 0.0", ""}}))
+        << listing_text();
+    EXPECT_EQ(segment(2, 1), 0.0f);
+    EXPECT_EQ(reach(10, 1), 4.0f);
+    EXPECT_EQ(lake_view(sli().SFR2_LAKE_WITHDRAWAL, 1), 0.0f);
 }
 
 // Without a withdrawal: at the first iteration of the run the depth over
@@ -245,6 +274,28 @@ TEST_F(Sfr2LakeLinks, OutflowFromTheLakeStage) {
     own(sli().SFR2_LAKE_OUTFLOW)(1) = 7.0f;
     SFR2_FORMULATE(s_, p_);
     EXPECT_EQ(reach(10, 1), 7.0f);
+}
+
+// A segment whose tributaries and specified inflow sum below 0 gets no
+// inflow; the formulation and the budget each warn in their own words.
+TEST_F(Sfr2Routing, NegativeTributarySumWarnsInBothPasses) {
+    start("2 2 0 0 1.486 0.0001 0 0\n1 1 1 1 1 100.0\n1 1 2 2 1 100.0\n2 0 0\n" +
+          segment_record("1 0 2 0 10.0 0.0 0.0 0.0") + segment_record("2 0 0 0 -20.0 0.0 0.0 0.0"));
+    clear_equations();
+    SFR2_FORMULATE(s_, p_);
+    EXPECT_TRUE(listed({{"", "", "  *** WARNING *** FLOW INTO TRIBUTARY STREAM SEGMENT No.      2 WAS NEGATIVE; "
+                                 "FLOWIN RE-SET = 0.0",
+                         ""}}))
+        << listing_text();
+    EXPECT_EQ(reach(10, 2), 0.0f);
+    restart_listing();
+    SFR2BD(s_, p_);
+    EXPECT_TRUE(listed({{"", "", "  *** WARNING *** FLOW INTO DIVERSIONARY STREAM SEGMENT No.      2 WAS NEGATIVE; "
+                                 "FLOWIN RE-SET = 0.0",
+                         ""}}))
+        << listing_text();
+    EXPECT_EQ(reach(10, 2), 0.0f);
+    EXPECT_EQ(reach(9, 2), 0.0f);
 }
 
 TEST_F(Sfr2Routing, NoLakeNoInflowFromIt) {

@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/program_model_run.hpp"
+#include "support/stream_listing.hpp"
 
 namespace pelorin::test {
 namespace test_sfr2_manning_depth_test {
@@ -25,17 +25,28 @@ TEST(Sfr2ManningDepth, NormalDepthInEveryReach) {
     ASSERT_NE(stream, nullptr);
     EXPECT_EQ(stream->rate_in, 0.0);
     EXPECT_EQ(stream->rate_out, 0.0);
-    EXPECT_LE(std::fabs(rate_percent_discrepancy(tables[0])), 0.01);
-    // Rows: flow in 10, no leakage, flow out 10, the stage top + depth to
-    // five digits, depth 1.469, width 5, conductance 0, gradient
-    // (stage - bottom) / 1 = 2.469.
-    const char* stages[] = {"1.00469E+02", "1.00369E+02", "1.00269E+02"};
+    EXPECT_LE(std::fabs(tables[0].rate_percent), 0.01);   // no flow at all: the printed figure
+    // Rows: flow in 10, no leakage, flow out 10, the depth within DLEAK
+    // (1e-4) of the normal depth, so the stage top + depth and the gradient
+    // (stage - bottom) / 1 to the printed digits; width 5, conductance 0.
+    const double depth = std::pow(10.0 * 0.03 / (5.0 * std::sqrt(0.001)), 0.6);
+    EXPECT_NEAR(depth, 1.468557, 1e-6);
+    const std::vector<StreamListingRow> rows = stream_listing_rows(lst);
+    ASSERT_EQ(rows.size(), 3u) << joined(lst);
     for (int l = 1; l <= 3; ++l) {
-        const std::string c = std::to_string(l);
-        const std::string row = "   1    1    " + c + "     1     " + c +
-                                "    1.0000E+01  0.0000E+00   1.0000E+01  0.000E+00  0.000E+00  0.000E+00  " +
-                                stages[l - 1] + "  1.469E+00  5.000E+00  0.000E+00  2.469E+00";
-        EXPECT_TRUE(has_blocks_in_order(lst, {{row}})) << "reach " << l << "\n" << joined(lst);
+        SCOPED_TRACE("reach " + std::to_string(l));
+        const StreamListingRow& x = rows[static_cast<std::size_t>(l - 1)];
+        EXPECT_EQ(x.column, l);
+        EXPECT_EQ(x.reach, l);
+        EXPECT_EQ(x.in, 10.0);
+        EXPECT_EQ(x.leakage, 0.0);
+        EXPECT_EQ(x.out, 10.0);
+        const double top = 99.0 - 0.1 * (l - 1);
+        EXPECT_NEAR(x.depth, depth, 1e-4 + 5e-4);
+        EXPECT_NEAR(x.stage, top + depth, 1e-4 + 5e-4);
+        EXPECT_NEAR(x.gradient, depth + 1.0, 1e-4 + 5e-4);
+        EXPECT_EQ(x.width, 5.0);
+        EXPECT_EQ(x.conductance, 0.0);
     }
 }
 

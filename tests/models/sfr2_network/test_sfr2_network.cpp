@@ -7,48 +7,21 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/program_model_run.hpp"
+#include "support/stream_listing.hpp"
 
 namespace pelorin::test {
 namespace test_sfr2_network_test {
-
-struct Row {
-    int layer = 0, row = 0, column = 0, segment = 0, reach = 0;
-    double in = 0, leakage = 0, out = 0, runoff = 0, precipitation = 0, et = 0, stage = 0;
-};
-
-// The rows of the stream listing after its heading.
-std::vector<Row> reach_rows(const std::vector<std::string>& lst) {
-    std::vector<Row> rows;
-    bool in_table = false;
-    for (const std::string& line : lst) {
-        if (line.find("SEG.NO.") != std::string::npos) {
-            in_table = true;
-            continue;
-        }
-        if (!in_table || line.empty()) {
-            if (!rows.empty()) break;
-            continue;
-        }
-        std::istringstream in(line);
-        Row r;
-        in >> r.layer >> r.row >> r.column >> r.segment >> r.reach >> r.in >> r.leakage >> r.out >> r.runoff >>
-            r.precipitation >> r.et >> r.stage;
-        rows.push_back(r);
-    }
-    return rows;
-}
 
 TEST(Sfr2Network, TributariesDiversionAndTheBalance) {
     ProgramModelRun m("tests/models/sfr2_network");
     const RunResult r = m.run("s.nam");
     ASSERT_EQ(r.exit_status, 0) << r.console;
     const auto lst = m.lines("s.lst");
-    const std::vector<Row> rows = reach_rows(lst);
+    const std::vector<StreamListingRow> rows = stream_listing_rows(lst);
     ASSERT_EQ(rows.size(), 4u) << joined(lst);
     struct Expected {
         double in, leakage, out, runoff, precipitation, et;
@@ -58,7 +31,7 @@ TEST(Sfr2Network, TributariesDiversionAndTheBalance) {
     double leakage = 0.0, gains = 0.0;
     for (int l = 0; l < 4; ++l) {
         SCOPED_TRACE("segment " + std::to_string(l + 1));
-        const Row& x = rows[static_cast<std::size_t>(l)];
+        const StreamListingRow& x = rows[static_cast<std::size_t>(l)];
         EXPECT_EQ(x.segment, l + 1);
         EXPECT_EQ(x.column, l + 1);
         EXPECT_NEAR(x.in, e[l].in, 1e-3);

@@ -48,16 +48,14 @@ struct Case {
 };
 
 TEST(Sfr2ReachBalance, LeakageOutflowAndTheBudget) {
-    const FileEdit ghb_high = {"s.ghb", "90.0     1.0E4\n         1         1         2      90.0     1.0E4\n"
-                                        "         1         1         3      90.0",
-                               "100.5     1.0E4\n         1         1         2     100.5     1.0E4\n"
-                               "         1         1         3     100.5"};
+    // Each edit replaces the first boundary head left at 90.
+    const FileEdit ghb_high = {"s.ghb", " 90.0     1.0E4", "100.5     1.0E4"};
     const std::vector<Case> cases = {
         {"head below the bottom", {}, 2000.0,
          reach_row("5.0000E+03", "2.0000E+03", "3.0000E+03", "1.000E+00", "2.000E+00")},
         {"leakage takes the inflow", {{"s.sfr", "5000.0", "1500.0"}}, 1500.0,
          reach_row("1.5000E+03", "1.5000E+03", "0.0000E+00", "0.000E+00", "2.000E+00")},
-        {"head above the bottom", {ghb_high}, 1000.0 * (101.0 - 1106000.0 / 11000.0),
+        {"head above the bottom", {ghb_high, ghb_high, ghb_high}, 1000.0 * (101.0 - 1106000.0 / 11000.0),
          reach_row("5.0000E+03", "4.5455E+02", "4.5455E+03", "1.000E+00", "4.545E-01")},
     };
     for (const Case& c : cases) {
