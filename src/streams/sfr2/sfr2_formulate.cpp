@@ -4,7 +4,6 @@
 // the leakage to the cell's equation.
 #include <cstddef>
 
-#include "streams/sfr2/reach_depth.hpp"
 #include "streams/sfr2/sfr2.hpp"
 #include "streams/sfr2/sfr2_network.hpp"
 
@@ -23,50 +22,6 @@ int reach_cell(SharedData& s, int layer, int row, int column) {
         if (ibound(static_cast<std::size_t>(n)) != 0) return n;
     }
     return s.node(layer, row, column);
-}
-
-ReachInput reach_input(Sfr2Network& net, int l, double inflow, double head, int ibound) {
-    SharedData& s = net.s;
-    Sfr2Package& p = net.p;
-    SegmentArrays& a = net.a;
-    const int seg = net.reach_code(4, l);
-    ReachInput in;
-    in.length = net.reach(1, l);
-    in.slope = net.reach(2, l);
-    in.top = net.reach(3, l);
-    in.bottom = net.reach(4, l);
-    in.width = net.reach(5, l);
-    in.conductivity = net.reach(6, l);
-    in.depth = net.reach(7, l);
-    in.thickness = net.reach(8, l);
-    in.runoff = net.reach(12, l);
-    in.et = net.reach(13, l);
-    in.precipitation = net.reach(14, l);
-    in.stored_conductance = net.reach(16, l);
-    in.icalc = a.code(1, seg);
-    in.roughness = a.value(16, seg);
-    in.bank_roughness = a.value(17, seg);
-    in.cdpth = a.value(9, seg);
-    in.fdpth = a.value(10, seg);
-    in.awdth = a.value(14, seg);
-    in.bwdth = a.value(15, seg);
-    in.section = &a.section(1, seg);
-    in.table = &a.rating(1, seg);
-    in.table_points = a.code(2, seg);
-    in.manning = p.MANNING_CONSTANT;
-    in.dleak = p.DLEAK;
-    in.inflow = inflow;
-    in.head = head;
-    in.ibound = ibound;
-    // The unsaturated zone beneath streams is not part of this build: a
-    // model that turns it on stops at its period input before any
-    // formulation, so every reach exchanges with its cell directly.
-    in.unsaturated = nullptr;
-    in.segment = seg;
-    in.reach = net.reach_code(5, l);
-    in.flow_iteration = s.KITER;
-    in.list_unit = s.LIST_UNIT;
-    return in;
 }
 
 }  // namespace sfr2_formulate_detail
@@ -89,7 +44,7 @@ void SFR2_FORMULATE(SharedData& s, Sfr2Package& p) {
         const int node = reach_cell(s, net.reach_code(1, l), net.reach_code(2, l), net.reach_code(3, l));
         const auto n = static_cast<std::size_t>(node);
         const double h = hnew.get(n);
-        const ReachInput in = reach_input(net, l, qin, h, ibound(n));
+        const ReachInput in = net.reach_input(l, qin, h, ibound(n));
         const ReachSolution x = solve_reach_depth(in, state);
 
         const double qa = x.available_flow;

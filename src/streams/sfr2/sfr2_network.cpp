@@ -153,4 +153,45 @@ double Sfr2Network::reach_inflow(int l) {
     return q;
 }
 
+ReachInput Sfr2Network::reach_input(int l, double inflow, double head, int ibound) {
+    const int seg = reach_code(4, l);
+    ReachInput in;
+    in.length = reach(1, l);
+    in.slope = reach(2, l);
+    in.top = reach(3, l);
+    in.bottom = reach(4, l);
+    in.width = reach(5, l);
+    in.conductivity = reach(6, l);
+    in.depth = reach(7, l);
+    in.thickness = reach(8, l);
+    in.runoff = reach(12, l);
+    in.et = reach(13, l);
+    in.precipitation = reach(14, l);
+    in.stored_conductance = reach(16, l);
+    in.icalc = a.code(1, seg);
+    in.roughness = a.value(16, seg);
+    in.bank_roughness = a.value(17, seg);
+    in.cdpth = a.value(9, seg);
+    in.fdpth = a.value(10, seg);
+    in.awdth = a.value(14, seg);
+    in.bwdth = a.value(15, seg);
+    in.section = &a.section(1, seg);
+    in.table = &a.rating(1, seg);
+    in.table_points = a.code(2, seg);
+    in.manning = p.MANNING_CONSTANT;
+    in.dleak = p.DLEAK;
+    in.inflow = inflow;
+    in.head = head;
+    in.ibound = ibound;
+    // The unsaturated zone beneath streams is not part of this build: a
+    // model that turns it on stops at its period input before any
+    // formulation, so every reach exchanges with its cell directly.
+    in.unsaturated = nullptr;
+    in.segment = seg;
+    in.reach = reach_code(5, l);
+    in.flow_iteration = s.KITER;
+    in.list_unit = s.LIST_UNIT;
+    return in;
+}
+
 }  // namespace pelorin

@@ -6,6 +6,7 @@
 // storing of segment outflows. The two callers walk the reaches in order
 // and apply their own limits to what the reach does with its inflow.
 #include "basic/shared_data.hpp"
+#include "streams/sfr2/reach_depth.hpp"
 #include "streams/sfr2/sfr2.hpp"
 
 namespace pelorin {
@@ -45,6 +46,9 @@ struct Sfr2Network {
     // segment's first reach, the segment's inflow after storing the
     // outflow of the segment just completed and serving its diversions.
     double reach_inflow(int l);
+    // Reach l's data for the reach solution, with its inflow and the head
+    // and IBOUND of its cell.
+    ReachInput reach_input(int l, double inflow, double head, int ibound);
     // Stores the outflow of segment `segment` (after its last reach).
     void store_segment_outflow(int segment, float outflow);
 
