@@ -167,6 +167,19 @@ TEST(Sfr2ReachBalance, LeakageAndStreamflowRecordsByteForByte) {
     }
 }
 
+// Both compact records on one unit: each header is followed by its own
+// entries, the leakage record first.
+TEST(Sfr2ReachBalance, CompactRecordsSharingOneUnit) {
+    ProgramModelRun m(FIXTURE, {{"s.sfr", "0.0001 -1 0 1", "0.0001 40 -40 1"},
+                                {"s.oc", "PERIOD 1 STEP 1", "COMPACT BUDGET\nPERIOD 1 STEP 1"}});
+    const RunResult r = m.run("s.nam");
+    ASSERT_EQ(r.exit_status, 0) << r.console;
+    std::vector<unsigned char> expected = stream_record(false, true, "  STREAM LEAKAGE", 2000.0f);
+    const std::vector<unsigned char> flow = stream_record(false, true, "STREAMFLOW OUT  ", 3000.0f);
+    expected.insert(expected.end(), flow.begin(), flow.end());
+    EXPECT_EQ(file_bytes(m.path("s.cb1")), expected);
+}
+
 // With a positive segment-flow unit the rows go to that file, not to the
 // listing; a positive listing flag of the period writes no rows at all.
 TEST(Sfr2ReachBalance, RowsOnTheSegmentFlowFileAndTheListingFlag) {
