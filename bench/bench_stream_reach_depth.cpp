@@ -8,8 +8,15 @@
 // and Q(d) = f d^(5/3), to a bracket narrower than DLEAK. Conductivities
 // grow with the inflow, so that no reach loses all of its flow.
 //
-// The summary prints the time ratio on the rectangles and the largest
-// depth difference between the two.
+// A second pair times one whole formulation pass (SFR2_FORMULATE) over a
+// network of 2,000 segments of 5 wide-channel reaches (200 in the smoke
+// run): blocks of ten segments, each a headwater feeding a chain that
+// takes the outlet of the block before as a tributary, with two
+// diversions; next to it the same routing (the shared network walk) with
+// every reach's depth found by TOMS 748.
+//
+// The summary prints the time ratios on the rectangles and on the network
+// and the largest depth difference between the two on the rectangles.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -20,7 +27,10 @@
 
 #include "bench_size.hpp"
 #include "bench_summary.hpp"
+#include "basic/shared_data.hpp"
 #include "streams/sfr2/reach_depth.hpp"
+#include "streams/sfr2/sfr2.hpp"
+#include "streams/sfr2/sfr2_network.hpp"
 
 #ifdef PELORIN_HAVE_BOOST_MATH
 #include <boost/math/tools/toms748_solve.hpp>
@@ -125,6 +135,147 @@ void BM_Toms748(benchmark::State& st) {
 BENCHMARK(BM_Toms748)->Unit(benchmark::kMicrosecond);
 #endif
 
+// ---------------------------------------------------------------- a whole network
+
+constexpr int SEGMENTS = pelorin::bench::SMOKE ? 200 : 2000;
+constexpr int REACHES_PER_SEGMENT = 5;
+
+// The network laid out directly in the workspaces: one layer of 100
+// columns, one cell per reach; heads alternate above the streambed top and
+// below its bottom by segment.
+struct Network {
+    SharedData s;
+    Sfr2Package p;
+
+    Network() {
+        const int nss = SEGMENTS, nstrm = SEGMENTS * REACHES_PER_SEGMENT;
+        s.NLAY = 1;
+        s.NCOL = 100;
+        s.NROW = (nstrm + 99) / 100;
+        s.SUBSURFACE_NODE_COUNT = s.TOTAL_NODE_COUNT = s.NCOL * s.NROW;
+        Workspaces& ws = s.ws;
+        const int cells = s.SUBSURFACE_NODE_COUNT;
+        s.IBOUND_AT = ws.reserve_x(cells);
+        s.HNEW_AT = ws.reserve_x_double(cells);
+        s.HDIAG_AT = ws.reserve_x(cells);
+        s.RHS_AT = ws.reserve_x(cells);
+        ws.X.assign(static_cast<std::size_t>(ws.X_NEXT_FREE + 10), 0.0f);
+        StreamLakeInterface& i = s.stream_lake;
+        i.NSS = nss;
+        i.NSTRM = nstrm;
+        reserve_slice(ws, i.SFR2_REACH_TABLE, 24 * nstrm);
+        reserve_slice(ws, i.SFR2_REACH_INDEX, 5 * nstrm);
+        reserve_slice(ws, i.SFR2_SEGMENT_TABLE, 26 * nss);
+        reserve_slice(ws, i.SFR2_SEGMENT_INDEX, 4 * nss);
+        reserve_slice(ws, i.SFR2_OUTFLOW_SEGMENT, nss);
+        reserve_slice(ws, i.SFR2_DIVERSION_INDEX, 2 * nss);
+        reserve_slice(ws, i.SFR2_SEGMENT_OUTFLOW, nss);
+        reserve_slice(ws, i.SFR2_REACH_FLOWS, 5 * nstrm);
+        reserve_slice(ws, p.SFR2_DIVERSION_FLOW, nss);
+        reserve_slice(ws, p.SFR2_XSECTION, 16 * nss);
+        reserve_slice(ws, p.SFR2_FLOW_TABLE, p.SFR2_TABLE_LENGTH * nss);
+        reserve_slice(ws, p.SFR2_SEGMENT_DEFINITION_COUNT, nss);
+        ws.RX.assign(static_cast<std::size_t>(ws.RX_NEXT_FREE + 10), 0.0f);
+        ws.IR.assign(static_cast<std::size_t>(ws.IR_NEXT_FREE + 10), 0);
+        ws.RZ.assign(static_cast<std::size_t>(ws.RZ_NEXT_FREE + 10), 0.0);
+        p.MANNING_CONSTANT = 1.486f;
+        p.DLEAK = DLEAK;
+        s.KPER = s.KSTP = s.KITER = 1;
+        s.ISS = 1;
+        s.DELT = 1.0;
+        s.LIST_UNIT = 6;
+
+        SegmentArrays a = sfr2_segment_arrays(s, p);
+        for (int seg = 1; seg <= nss; ++seg) {
+            const int k = (seg - 1) % 10 + 1;   // place in its block of ten
+            int kind = 7, receiver = seg + 1, source = 0;
+            if (k == 1) kind = 5;
+            if (k == 4) receiver = seg + 2;
+            if (k == 5 || k == 10) {
+                kind = 6;
+                source = seg - 1;
+                receiver = 0;
+            }
+            if (k == 9) receiver = seg + 3 <= nss ? seg + 3 : 0;   // segment 2 of the next block
+            a.code(1, seg) = 1;
+            a.code(3, seg) = kind;
+            a.outflow(static_cast<std::size_t>(seg)) = receiver;
+            a.upstream(seg) = source;
+            a.iprior(seg) = 0;
+            a.value(2, seg) = kind == 5 ? 50.0f : kind == 6 ? 2.0f : 0.0f;
+            a.value(9, seg) = 5.0f;
+            a.value(16, seg) = 0.03f;
+        }
+        std::mt19937 gen(20261217u);
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        const View<std::int32_t> ibound = s.IBOUND();
+        const DoubleView hnew = s.HNEW();
+        for (int l = 1; l <= nstrm; ++l) {
+            const int seg = (l - 1) / REACHES_PER_SEGMENT + 1;
+            const int node = l;
+            i.reach_index(ws, 1, l) = 1;
+            i.reach_index(ws, 2, l) = (node - 1) / s.NCOL + 1;
+            i.reach_index(ws, 3, l) = (node - 1) % s.NCOL + 1;
+            i.reach_index(ws, 4, l) = seg;
+            i.reach_index(ws, 5, l) = (l - 1) % REACHES_PER_SEGMENT + 1;
+            auto column = [&](int c) -> float& { return i.reach_value(ws, c, l); };
+            column(1) = 100.0f;
+            column(2) = 1.0e-3f * static_cast<float>(1.0 + 9.0 * unit(gen));
+            column(3) = 95.0f;
+            column(4) = 94.0f;
+            column(5) = 5.0f;
+            column(6) = 1.0e-3f;
+            column(8) = 1.0f;
+            ibound(static_cast<std::size_t>(node)) = 1;
+            hnew.set(static_cast<std::size_t>(node), seg % 2 == 0 ? 95.5 + unit(gen) : 90.0 + 3.0 * unit(gen));
+        }
+    }
+};
+
+Network& network() {
+    static Network n;
+    return n;
+}
+
+void BM_Sfr2Formulate(benchmark::State& st) {
+    Network& n = network();
+    for (auto _ : st) {
+        SFR2_FORMULATE(n.s, n.p);
+        benchmark::DoNotOptimize(n.s.ws.RX.data());
+    }
+    st.counters["reaches"] = static_cast<double>(n.s.stream_lake.NSTRM);
+}
+BENCHMARK(BM_Sfr2Formulate)->Unit(benchmark::kMicrosecond);
+
+#ifdef PELORIN_HAVE_BOOST_MATH
+// The same walk down the network with the rectangle's balance solved by
+// TOMS 748 in every reach, the leakage limited to the flow.
+void route_with_toms748(Network& n) {
+    Sfr2Network net(n.s, n.p, Sfr2Pass::Formulate);
+    const DoubleView hnew = n.s.HNEW();
+    for (int l = 1; l <= n.s.stream_lake.NSTRM; ++l) {
+        const double head = hnew.get(static_cast<std::size_t>(l));
+        const ReachInput in = net.reach_input(l, net.reach_inflow(l), head, 1);
+        const double d = toms748_depth(in);
+        const double c = static_cast<double>(in.conductivity) * in.width * in.length / in.thickness;
+        const double q = std::min(c * (d + in.top - std::max(in.head, static_cast<double>(in.bottom))), in.inflow);
+        net.reach(7, l) = static_cast<float>(d);
+        net.reach(9, l) = static_cast<float>(in.inflow - q);
+        if (l == n.s.stream_lake.NSTRM) net.store_segment_outflow(net.reach_code(4, l), net.reach(9, l));
+    }
+}
+
+void BM_NetworkToms748(benchmark::State& st) {
+    Network& n = network();
+    for (auto _ : st) {
+        route_with_toms748(n);
+        benchmark::DoNotOptimize(n.s.ws.RX.data());
+    }
+    st.counters["reaches"] = static_cast<double>(n.s.stream_lake.NSTRM);
+}
+BENCHMARK(BM_NetworkToms748)->Unit(benchmark::kMicrosecond);
+#endif
+
 void print_summary(const pelorin::bench::SummaryReporter& r) {
     std::printf("\nReach depth and leakage, %d reaches, DLEAK %.0e:\n", REACHES, static_cast<double>(DLEAK));
     const auto rect = r.times.find("BM_ReachSolution/1");
@@ -142,6 +293,11 @@ void print_summary(const pelorin::bench::SummaryReporter& r) {
     for (std::size_t k = 0; k < ours.size(); ++k)
         largest = std::max(largest, std::fabs(ours[k] - toms748_depth(reaches().rectangles[k])));
     std::printf("  largest depth difference on the rectangles: %.3e\n", largest);
+    const double formulate = r.time("BM_Sfr2Formulate"), routed = r.time("BM_NetworkToms748");
+    std::printf("\nOne formulation pass, %d segments of %d reaches:\n", SEGMENTS, REACHES_PER_SEGMENT);
+    std::printf("  SFR2_FORMULATE:            %10.1f us\n", formulate);
+    std::printf("  routing with TOMS 748:     %10.1f us\n", routed);
+    if (formulate > 0.0 && routed > 0.0) std::printf("  time ratio SFR2_FORMULATE / TOMS 748 routing: %.2f\n", formulate / routed);
 #else
     std::printf("  TOMS 748: not built (Boost.Math not found)\n");
 #endif

@@ -28,6 +28,7 @@
 #include "newton/nr_olf_derivatives.hpp"
 #include "overland/olf1_formulate.hpp"
 #include "overland/overland_stubs.hpp"
+#include "streams/sfr2/sfr2.hpp"
 #include "streams/stream_stubs.hpp"
 #include "streams/str1/str1.hpp"
 
@@ -89,7 +90,7 @@ void formulate(SharedData& s, Packages& pk) {
     /* 20 IBS */ if (slot(19)) IBS1_FORMULATE(s, pk.ibs1);
     /* 21 SUB */ if (slot(43)) SUB1_FORMULATE(s);
     /* 22 SFR */ if (slot(38)) {
-                     if (s.SFR_VERSION_SWITCH == 1) SFR2_FORMULATE(s);
+                     if (s.SFR_VERSION_SWITCH == 1) SFR2_FORMULATE(s, pk.sfr2);
                      else SFR1_FORMULATE(s);
                  }
     /* 23 LK3 */ if (slot(39)) {

@@ -28,6 +28,7 @@
 #include "overland/olf1_head_floor.hpp"
 #include "overland/overland_stubs.hpp"
 #include "overland/surface_depth_factors.hpp"
+#include "streams/sfr2/sfr2.hpp"
 #include "streams/stream_stubs.hpp"
 #include "streams/str1/str1.hpp"
 #include "transport/tra1_assembly.hpp"
@@ -338,7 +339,7 @@ void budget_phase(SharedData& s, Packages& pk, RunState&) {
     /* 20 IBS */ if (slot(19)) IBS1_BUDGET(s, pk.ibs1);
     /* 21 SUB */ if (slot(43)) SUB1_BUDGET(s);
     /* 22 SFR */ if (slot(38)) {
-                     if (s.SFR_VERSION_SWITCH == 1) SFR2BD(s);
+                     if (s.SFR_VERSION_SWITCH == 1) SFR2BD(s, pk.sfr2);
                      else if (s.SFR_VERSION_SWITCH == 0) SFR1BD(s);
                  }
     /* 23 LK3 */ if (slot(39)) {

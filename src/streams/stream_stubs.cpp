@@ -5,8 +5,6 @@
 
 namespace pelorin {
 
-void SFR2_FORMULATE(SharedData& s) { stop_not_available(s, "SFR2_FORMULATE"); }
-void SFR2BD(SharedData& s) { stop_not_available(s, "SFR2BD"); }
 void SFR2_UZ_START_STATE(SharedData& s) { stop_not_available(s, "SFR2_UZ_START_STATE"); }
 
 void SFR1_ALLOCATE(SharedData& s) { stop_not_available(s, "SFR1 -- STREAMFLOW ROUTING PACKAGE"); }
@@ -23,4 +21,8 @@ void GAGE_WRITE_LAKE(SharedData& s, Lak3Package&, const std::vector<float>&) {
     stop_not_available(s, "GAGE_WRITE_LAKE");
 }
 
+}  // namespace pelorin
+
+namespace pelorin {
+void GAGE_WRITE_STREAM(SharedData& s, Sfr2Package&, int, float) { stop_not_available(s, "GAGE_WRITE_STREAM"); }
 }  // namespace pelorin

@@ -1,7 +1,7 @@
 // Lake-outflow tables of the segments that lakes feed, and their lookup.
 #include <cmath>
 
-#include "streams/sfr2/depth_flow.hpp"
+#include "streams/sfr2/lake_outlet.hpp"
 #include "streams/sfr2/lake_outflow_lookup.hpp"
 #include "streams/sfr2/sfr2.hpp"
 
@@ -9,26 +9,6 @@ namespace pelorin {
 namespace {
 
 constexpr int POINTS = LAKE_OUTFLOW_TABLE_POINTS;
-
-// One lake-fed segment's relation, as the tables evaluate it at a depth
-// above the outlet.
-struct OutletRelation {
-    int icalc = 0;
-    float slope = 0.0f, roughness = 0.0f, bank_roughness = 0.0f, width = 0.0f, manning = 0.0f;
-    float cdpth = 0.0f, fdpth = 0.0f;
-    const float* section = nullptr;
-    const float* table = nullptr;
-    int points = 0;
-
-    double flow(double depth) const {
-        if (icalc == 1) {
-            const float a = manning / roughness * width;
-            return static_cast<double>(a) * std::pow(depth, 5.0 / 3.0) * std::sqrt(static_cast<double>(slope));
-        }
-        if (icalc == 2) return SFR2_XSEC_FLOW(depth, section, manning, roughness, bank_roughness, slope).flow;
-        return SFR2_TABLE_FLOW_FROM_DEPTH(depth, table, points).value;
-    }
-};
 
 void build_segment_tables(StreamLakeInterface& i, Workspaces& ws, int segment, double z0, const OutletRelation& r) {
     View<double> stage = slice_view(ws, i.LAKE_OUTFLOW_STAGE);
@@ -73,18 +53,7 @@ void SFR2_LAKE_OUTFLOW_TABLE_BUILD(SharedData& s, Sfr2Package& p) {
     for (int l = 1; l <= i.NSTRM; ++l) {
         const int segment = i.reach_index(ws, 4, l);
         if (i.reach_index(ws, 5, l) != 1 || a.upstream(segment) >= 0) continue;
-        OutletRelation r;
-        r.icalc = a.code(1, segment);
-        r.slope = i.reach_value(ws, 2, l);
-        r.roughness = a.value(16, segment);
-        r.bank_roughness = a.value(17, segment);
-        r.width = a.value(9, segment);
-        r.manning = p.MANNING_CONSTANT;
-        r.cdpth = a.value(9, segment);
-        r.fdpth = a.value(10, segment);
-        r.section = &a.section(1, segment);
-        r.table = &a.rating(1, segment);
-        r.points = a.code(2, segment);
+        const OutletRelation r = outlet_relation(a, segment, i.reach_value(ws, 2, l), p.MANNING_CONSTANT);
         build_segment_tables(i, ws, segment, static_cast<double>(a.value(8, segment)), r);
     }
 }

@@ -149,6 +149,39 @@ void SFR2_LAKE_OUTFLOW_TABLE_BUILD(SharedData& s, Sfr2Package& p);
 // new bed tops, not below 1.0E-07 (else 1.0E-06).
 void SFR2_LAND_SURFACE_DIVERSIONS(SharedData& s, Sfr2Package& p);
 
+// One flow iteration: every reach's inflow routed down the network in
+// reach order, its depth and leakage solved against the head of its cell
+// (the first cell from its layer down whose IBOUND is not 0), the reach
+// results stored, and the leakage added to the cell's equation: C hs into
+// RHS and C into HDIAG while the head is above the streambed bottom and the
+// stream keeps water, a fixed source otherwise. Also hands the lakes the
+// segment outflows and takes their outflows into the segments they feed.
+void SFR2_FORMULATE(SharedData& s, Sfr2Package& p);
+
+// What the budget does with its output in a step: leakage 0 nothing, 1 a
+// full-array record, 2 a compact list, -1 reach rows on the listing; flow
+// out 0 nothing, 1 or 2 records on |SFR2_SEGFLOW_UNIT|, -1 reach rows on
+// the segment-flow file; the unsaturated-zone table due.
+struct Sfr2OutputModes {
+    int leakage = 0, leakage_unit = 0;
+    int flow = 0, flow_unit = 0;
+    bool uz_table = false;
+};
+Sfr2OutputModes sfr2_output_modes(const Sfr2Package& p, int icbcfl, int ibudfl);
+
+// Limits of the budget for a reach short of water (A - E below 1e-30,
+// with A = inflow + runoff R + precipitation p): by the signs of the
+// leakage f and of R, the loss that cannot be met is cut; v becomes the
+// flow left before the leakage limit f <= v that the budget applies after.
+void SFR2_SHORT_REACH_LIMITS(double qin, double p, double a, double& f, double& r, double& e, double& v);
+
+// End of a time step: the reaches walked again with the solved heads; the
+// inflow, leakage and outflow of each reach (with the limits of a reach
+// short of water) into the reach table; the "  STREAM LEAKAGE" budget entry
+// (nothing nodal or zonal); the leakage and streamflow-out records; the
+// stream listing; the gage input.
+void SFR2BD(SharedData& s, Sfr2Package& p);
+
 // The package's segment arrays as the shared segment reader takes them.
 SegmentArrays sfr2_segment_arrays(SharedData& s, Sfr2Package& p);
 // Its reach table and index.

@@ -90,6 +90,26 @@ void record_cell_heads(SharedData& s) {
     }
 }
 
+// Diversions are served when the segment after their source begins, and
+// only into segments 2 to NSS: a diversion that is segment 1, or that draws
+// from the last segment, would silently receive nothing. Say so each period.
+void warn_unserved_diversions(SharedData& s, Sfr2Package& p) {
+    SegmentArrays a = sfr2_segment_arrays(s, p);
+    const int nss = s.stream_lake.NSS;
+    for (int seg = 1; seg <= nss; ++seg) {
+        const int source = a.upstream(seg);
+        if (source <= 0) continue;
+        if (seg == 1)
+            write_listing(s, "(/1X,'*** WARNING *** DIVERSION SEGMENT ',I6,' FROM SEGMENT ',I6,' RECEIVES NO FLOW: ',"
+                             "'SEGMENT 1 IS NEVER SERVED AS A DIVERSION',/)",
+                          seg, source);
+        else if (source == nss)
+            write_listing(s, "(/1X,'*** WARNING *** DIVERSION SEGMENT ',I6,' FROM SEGMENT ',I6,' RECEIVES NO FLOW: ',"
+                             "'NO SEGMENT FOLLOWS ITS SOURCE',/)",
+                          seg, source);
+    }
+}
+
 }  // namespace
 
 ReachArrays sfr2_reach_arrays(SharedData& s) {
@@ -109,7 +129,10 @@ void SFR2_READ_PERIOD(SharedData& s, Sfr2Package& p) {
     read_period_record(s, p);
     const SegmentPeriodForm f = period_form(s, p);
     SegmentArrays a = sfr2_segment_arrays(s, p);
-    if (read_or_reuse_segments(s, p, a)) return;
+    if (read_or_reuse_segments(s, p, a)) {
+        warn_unserved_diversions(s, p);
+        return;
+    }
     if (p.NSFRPAR != 0) activate_parameters(s, p, f);
 
     if (p.SEGMENT_RECORD_COUNT > 0 || p.NSFRPAR != 0) {
@@ -122,6 +145,7 @@ void SFR2_READ_PERIOD(SharedData& s, Sfr2Package& p) {
         check_segment_shapes(f, a);
         check_relation_data(f, a);
     }
+    warn_unserved_diversions(s, p);
     if (p.SEGMENT_LIST_FLAG == 2 || p.SEGMENT_LIST_FLAG == -2) SFR2_LAND_SURFACE_DIVERSIONS(s, p);
     record_cell_heads(s);
     if (p.SFR2_UZ_ACTIVE == 1 && (s.KPER == 1 || (s.ISS == 0 && previous_iss == 1))) SFR2_UZ_START_STATE(s);

@@ -27,7 +27,13 @@ StreamRun run_with(const std::string& sfr_file) {
     return {r.exit_status, test::trimmed_lines(dir / "s.lst")};
 }
 
-const std::string NOT_BUILT = " SFR2BD IS NOT AVAILABLE IN THIS BUILD";
+// Without a solver in the name file the first step cannot converge; the
+// stream budget still runs at its end.
+bool lists_stream_budget(const std::vector<std::string>& listing) {
+    for (const std::string& line : listing)
+        if (line.rfind("      STREAM LEAKAGE =", 0) == 0) return true;
+    return false;
+}
 const std::string NOT_BUILT_UZ = " SFR2_UZ_START_STATE IS NOT AVAILABLE IN THIS BUILD";
 
 std::vector<std::string> network_header(const std::string& first, const std::string& second, int dashes) {
@@ -39,7 +45,7 @@ std::vector<std::string> network_header(const std::string& first, const std::str
 // 5N + 4G + S + G + 2G + 2 + 5 + 1 = 82.
 TEST(Sfr2DefineModel, StandardReachRecords) {
     const StreamRun r = run_with("s0.sfr");
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 2);
     EXPECT_TRUE(test::has_blocks_in_order(
         r.listing,
         {{"", " SFR2 -- STREAMFLOW ROUTING PACKAGE, VERSION 2.5, 06/29/2006", "         INPUT READ FROM UNIT  30",
@@ -49,10 +55,9 @@ TEST(Sfr2DefineModel, StandardReachRecords) {
          network_header("   LAYER    ROW    COL   SEGMENT   REACH     LENGTH",
                         std::string(26, ' ') + "NUMBER   NUMBER    IN CELL", 50),
          {"      1      1      1       1        1    1.0000E+02", "      1      1      2       1        2    1.0000E+02"},
-         {"      1      1      5       3        3    2.0000E+02", "", "", ""},
-         {NOT_BUILT}}))
+         {"      1      1      5       3        3    2.0000E+02", "", "", ""}}))
         << test::joined(r.listing);
-    EXPECT_EQ(r.listing.back(), NOT_BUILT);
+    EXPECT_TRUE(lists_stream_budget(r.listing));
     // The first period's segments are read with the reaches, not listed
     // there: the period input lists them after their classification.
     const int classified = test::find_block(
@@ -63,7 +68,7 @@ TEST(Sfr2DefineModel, StandardReachRecords) {
 
 TEST(Sfr2DefineModel, StreambedOnTheReachRecords) {
     const StreamRun r = run_with("s1.sfr");
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 2);
     EXPECT_TRUE(test::has_blocks_in_order(
         r.listing,
         {{" UNSATURATED FLOW BENEATH STREAMS IS INACTIVE", " USING DATA INPUT MODIFIED FROM ORIGINAL SFR PROGRAM"},
@@ -74,9 +79,9 @@ TEST(Sfr2DefineModel, StreambedOnTheReachRecords) {
                         105),
          {"       1      1      1       1        1    1.0000E+02   9.8000E+01   2.0000E-03   1.0000E+00   5.0000E-01",
           "       1      1      2       1        2    1.0000E+02   9.7800E+01   2.0000E-03   1.0000E+00   5.0000E-01",
-          "       1      1      3       1        3    1.0000E+02   9.7600E+01   2.0000E-03   1.0000E+00   5.0000E-01"},
-         {NOT_BUILT}}))
+          "       1      1      3       1        3    1.0000E+02   9.7600E+01   2.0000E-03   1.0000E+00   5.0000E-01"}}))
         << test::joined(r.listing);
+    EXPECT_TRUE(lists_stream_budget(r.listing));
 }
 
 // Residual contents: the saturated ones less the specific yield 0.2.

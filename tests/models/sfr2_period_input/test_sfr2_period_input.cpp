@@ -88,13 +88,13 @@ TEST(Sfr2PeriodInput, StreambedOnTheReachRecords) {
 }
 
 // The whole program: the period's classification and segment listing,
-// then the stop at the first flow iteration.
-TEST(Sfr2PeriodInput, RunStopsAtTheFormulationAfterThePeriodListing) {
+// then the flow iterations and the end of the run.
+TEST(Sfr2PeriodInput, RunListsThePeriodThenSolves) {
     TempDir dir("sfr2-period");
     copy_fixture(FIXTURE, dir.path());
     use_stream_file(dir.path(), "s0.sfr");
     const RunResult r = run_program(dir.path(), {"3", "s.nam"});
-    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(r.exit_status, 0) << r.console;
     const auto lines = trimmed_lines(dir / "s.lst");
     EXPECT_TRUE(has_blocks_in_order(
         lines, {{" CLASSIFICATION & COUNT OF STREAM SEGMENTS BASED ON SOURCE OF INFLOW:", "",
@@ -105,9 +105,12 @@ TEST(Sfr2PeriodInput, RunStopsAtTheFormulationAfterThePeriodListing) {
                 {"      1  4.000E+02 5.000E+00 8.000E+00 2.000E-03 3.000E-03    0        0        0        0"},
                 {"     1  1.000E+00 6.000E-01 1.000E+00 1.000E+00 1.000E+02 9.600E+01 1.000E+01 6.000E+00 1.000E+00 "
                  "6.000E-01",
-                 "", "", "", " SFR2_FORMULATE IS NOT AVAILABLE IN THIS BUILD"}}))
+                 "", "", ""}}))
         << joined(lines);
-    EXPECT_EQ(lines.back(), " SFR2_FORMULATE IS NOT AVAILABLE IN THIS BUILD");
+    const auto budget = budget_tables(lines);
+    ASSERT_EQ(budget.size(), 1u);
+    EXPECT_NE(budget[0].term("  STREAM LEAKAGE"), nullptr);
+    for (const std::string& line : lines) EXPECT_EQ(line.find("NOT AVAILABLE"), std::string::npos) << line;
 }
 
 }  // namespace sfr2_period_input_test
