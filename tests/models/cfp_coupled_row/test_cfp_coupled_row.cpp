@@ -8,10 +8,10 @@
 
 #include <cmath>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/line_words.hpp"
 #include "support/listing_check.hpp"
 #include "support/program_model_run.hpp"
 
@@ -19,13 +19,6 @@ namespace pelorin::test {
 namespace cfp_coupled_row_test {
 
 const char* FIXTURE = "tests/models/cfp_coupled_row";
-
-std::vector<std::string> words_of(const std::string& line) {
-    std::istringstream in(line);
-    std::vector<std::string> words;
-    for (std::string w; in >> w;) words.push_back(w);
-    return words;
-}
 
 TEST(CfpCoupledRow, HeadsReachTheHandSolveOfTheCoupledEquations) {
     ProgramModelRun m(FIXTURE);

@@ -10,10 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/line_words.hpp"
 #include "support/listing_check.hpp"
 #include "support/program_model_run.hpp"
 #include "support/zone_budget_file.hpp"
@@ -23,13 +23,6 @@ namespace cfp_node_in_ch_cell_test {
 
 const char* FIXTURE = "tests/models/cfp_node_in_ch_cell";
 constexpr double Q = 1.4113831e-5;
-
-std::vector<std::string> words_of(const std::string& line) {
-    std::istringstream in(line);
-    std::vector<std::string> words;
-    for (std::string w; in >> w;) words.push_back(w);
-    return words;
-}
 
 // Printed values carry five significant digits, records seven.
 void expect_relative(double value, double expected, const std::string& what, double tolerance = 1e-4) {
