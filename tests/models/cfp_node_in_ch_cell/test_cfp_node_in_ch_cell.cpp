@@ -144,5 +144,18 @@ TEST(CfpNodeInChCell, OneZoneOverTheGridRepeatsThePipeAndConstantHeadTerms) {
     EXPECT_LT(tables[0].in_term("   CONSTANT HEAD"), 1e-9);
 }
 
+TEST(CfpNodeInChCell, NodalFluxBalanceOfBothCellsCloses) {
+    // The fixed cell takes the exchange in through the pipe term and gives it
+    // out again through its constant-head term; the other cell passes nothing.
+    ProgramModelRun m(FIXTURE);
+    const RunResult r = m.run("nfb.nam");
+    ASSERT_EQ(r.exit_status, 0) << r.console;
+    const auto records = m.layer_records("nfb.nfb");
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].label, "       ABS ERROR");
+    ASSERT_EQ(records[0].values.size(), 2u);
+    for (std::size_t j = 0; j < 2; ++j) EXPECT_LE(std::fabs(records[0].values[j]), 1e-6 * Q) << "column " << j + 1;
+}
+
 }  // namespace cfp_node_in_ch_cell_test
 }  // namespace pelorin::test
