@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <initializer_list>
 #include <string>
 
@@ -37,6 +38,10 @@ struct Bcf4Package {
     // cell's face flows, so that what the surface leaks into a fixed cell
     // leaves the model there.
     std::function<double(int cell)> surface_link_flow;
+    // The flows from a fixed-head cell into each pipe node placed in it
+    // (none where the cell holds no node); empty without pipes. The
+    // constant-head term books each with the cell's face flows.
+    std::function<std::span<const double>(int cell)> pipe_exchange_flows;
 
     // Option record.
     int IBCFCB = 0;                 // > 0 cell-by-cell unit (read in transport-only runs); < 0 print CH flows

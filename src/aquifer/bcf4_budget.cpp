@@ -186,6 +186,17 @@ void BCF4_BUDGET_CONSTANT_HEAD(SharedData& s, Bcf4Package& p, int& record_mode, 
                     BUDGET_ADD_NODAL_FLOW(s, na, x);
                     rate += x;
                 }
+                // The exchange with every pipe node placed in the cell.
+                if (p.pipe_exchange_flows) {
+                    for (const double x : p.pipe_exchange_flows(na)) {
+                        const float x4 = static_cast<float>(x);
+                        if (x4 < 0.0f) outflow -= x;
+                        if (x4 > 0.0f) inflow += x;
+                        if (x4 != 0.0f) BUDGET_ADD_ZONE_FLOW(s, na, x);
+                        BUDGET_ADD_NODAL_FLOW(s, na, x);
+                        rate += x;
+                    }
+                }
                 if (record_mode != BCF4_NO_RECORD) buff(na) = static_cast<float>(rate);
                 if (budget_pass != 0) {
                     if (p.IBCFCB < 0 && s.ICBCFL != 0) listing.cell(k, i, j, rate);
@@ -215,10 +226,10 @@ void BCF4_BUDGET(SharedData& s, Bcf4Package& p) {
     int record_mode = BCF4_NO_RECORD;
     if (s.ICBCFL != 0 && p.IBCFCB > 0) record_mode = s.ICBCFL == 2 ? BCF4_COMPACT_RECORDS : BCF4_FULL_RECORDS;
     storage_budget(s, p, record_mode);
-    // With the conduit process on (slot 45) its own constant-head routine
-    // takes this place. In a run of conduit layers alone that routine hands
-    // on to this one unchanged; its pipe part is not built yet, and a run
-    // with pipes stops before its first time step.
+    // With pipes of the conduit process (slot 45, a mode other than conduit
+    // layers alone) the term also books the exchange of every pipe node
+    // placed in a constant-head cell: the driver hands the pipe flows over
+    // in pipe_exchange_flows. Without pipes the term is the aquifer's alone.
     BCF4_BUDGET_CONSTANT_HEAD(s, p, record_mode, 1);
     if (s.RUN_MODE == 1 || record_mode != BCF4_NO_RECORD || s.ZONE_BUDGET_FLAG > 0) {
         BCF4_BUDGET_FACE_FLOWS(s, p, record_mode, 1);

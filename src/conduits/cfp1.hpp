@@ -5,7 +5,7 @@
 // holds the read pass: the conduit input file, its water properties and the
 // conduit output control; the network step that closes the pipe read is in
 // cfp1_network.hpp. The later steps of the life cycle are in
-// conduit_stubs.hpp until they are built.
+// cfp1_coupling.hpp, cfp1_layers.hpp and cfp1_budget.hpp.
 #include <optional>
 #include <string_view>
 

@@ -25,6 +25,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "basic/shared_data.hpp"
@@ -189,6 +190,10 @@ struct ConduitData {
     double PB_EXCH_IN_CUM = 0.0, PB_EXCH_OUT_CUM = 0.0;
     double PB_STOR_CUM = 0.0, PB_STOR_IN_CUM = 0.0, PB_STOR_OUT_CUM = 0.0;
     double PB_IN_MINUS_OUT_CUM = 0.0, PB_SUM_CUM = 0.0;
+    // (global cell number, node) of every node placed in a cell, sorted, built
+    // at the first constant-head term; and the flows of one cell's nodes.
+    std::vector<std::pair<int, int>> nodes_by_cell;
+    std::vector<double> cell_pipe_flows;
 
     // ---------------------------------------------------------------- output control and time series
     std::optional<ConduitOutputControl> output_control;

@@ -12,7 +12,6 @@
 #include "channel/chf1_formulate.hpp"
 #include "conduits/cfp1_coupling.hpp"
 #include "conduits/cfp1_layers.hpp"
-#include "conduits/conduit_stubs.hpp"
 #include "driver/decisions.hpp"
 #include "driver/later_paths.hpp"
 #include "driver/step_phases.hpp"

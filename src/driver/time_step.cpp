@@ -13,7 +13,7 @@
 #include "boundaries/zone_series.hpp"
 #include "channel/chf1_budget.hpp"
 #include "conduits/cfp1_coupling.hpp"
-#include "conduits/conduit_stubs.hpp"
+#include "conduits/cfp1_budget.hpp"
 #include "driver/later_paths.hpp"
 #include "driver/passes.hpp"
 #include "driver/step_phases.hpp"
@@ -300,6 +300,10 @@ void budget_phase(SharedData& s, Packages& pk, RunState&) {
                              double q = chf1_link_flow_into_cell(s, pk.chf1, pk.ifl1, cell);
                              if (s.OLF_NODE_COUNT >= 1) q += olf1_link_flow_into_cell(s, pk.olf1, pk.ifl1, cell);
                              return q;
+                         };
+                     if (slot(45) && pk.cfp1.has_pipes() && !pk.bcf4.pipe_exchange_flows)
+                         pk.bcf4.pipe_exchange_flows = [&s, &pk](int cell) {
+                             return CFP1_CELL_PIPE_FLOWS(s, pk.cfp1, cell);
                          };
                      BCF4_BUDGET(s, pk.bcf4);
                  }

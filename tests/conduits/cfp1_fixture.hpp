@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "conduits/cfp1.hpp"
+#include "support/line_words.hpp"
 #include "support/listing_check.hpp"
 #include "support/test_support.hpp"
 #include "utilities/utilities_fixture.hpp"
@@ -35,19 +36,6 @@ inline std::string edited(std::string text, const std::vector<std::pair<std::str
         if (at != std::string::npos) text.replace(at, from.size(), to);
     }
     return text;
-}
-
-// The words of a line (blank-separated), for lines written in free format.
-inline std::vector<std::string> words_of(const std::string& line) {
-    std::vector<std::string> words;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && line[i] == ' ') ++i;
-        const std::size_t start = i;
-        while (i < line.size() && line[i] != ' ') ++i;
-        if (i > start) words.push_back(line.substr(start, i - start));
-    }
-    return words;
 }
 
 class ConduitReadTest : public UtilitiesTest {

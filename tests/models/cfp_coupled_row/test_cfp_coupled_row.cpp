@@ -6,9 +6,12 @@
 // h3 = 9.5, h4 = 9.259537209 (nodes 9.549718621 and 9.450281379).
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "support/line_words.hpp"
 #include "support/listing_check.hpp"
 #include "support/program_model_run.hpp"
 
@@ -21,22 +24,12 @@ TEST(CfpCoupledRow, HeadsReachTheHandSolveOfTheCoupledEquations) {
     ProgramModelRun m(FIXTURE);
     SharedData s;
     const RunResult r = m.run_in_process(s, "r.nam");
+    ASSERT_EQ(r.exit_status, 0) << r.console;
     const std::vector<std::string> lst = m.lines("r.lst");
 
-    // The heads of the step: from the head file once the pipe budget is
-    // built; until then the run ends at that budget and the heads are read
-    // from the run's arrays.
-    std::vector<double> heads;
-    if (r.exit_status == 0) {
-        const auto records = m.layer_records("r.hds");
-        ASSERT_EQ(records.size(), 1u);
-        heads.assign(records[0].values.begin(), records[0].values.end());
-    } else {
-        ASSERT_EQ(r.exit_status, 1) << r.console;
-        ASSERT_FALSE(lst.empty());
-        ASSERT_EQ(lst.back(), " CFP1_BUDGET IS NOT AVAILABLE IN THIS BUILD") << joined(lst);
-        for (int j = 1; j <= 5; ++j) heads.push_back(s.HNEW().get(static_cast<std::size_t>(j)));
-    }
+    const auto records = m.layer_records("r.hds");
+    ASSERT_EQ(records.size(), 1u);
+    const std::vector<double> heads(records[0].values.begin(), records[0].values.end());
     const double hand[5] = {10.0, 9.740462791, 9.5, 9.259537209, 9.0};
     ASSERT_EQ(heads.size(), 5u);
     for (int j = 1; j <= 5; ++j) EXPECT_NEAR(heads[j - 1], hand[j - 1], 1e-5) << "column " << j;
@@ -52,6 +45,69 @@ TEST(CfpCoupledRow, HeadsReachTheHandSolveOfTheCoupledEquations) {
     EXPECT_GE(s.KITER, 2);
     EXPECT_EQ(precalculations, s.KITER + 1);   // every outer iteration and the final call
     EXPECT_EQ(exchange_lines, 2);
+}
+
+// The exchanges of the hand solve: node 1 (9.549718621) below its cell
+// (9.740462791) takes 1.9074417e-5 out of the aquifer, node 2 (9.450281379)
+// above its cell (9.259537209) gives the same back; the fixed heads pass
+// 1e-3 (10 - h2) = 2.5953721e-4 through.
+constexpr double EXCHANGE = 1.9074417e-5;
+constexpr double FIXED_FLOW = 2.5953721e-4;
+
+TEST(CfpCoupledRow, VolumetricAndPipeBudgetsClose) {
+    ProgramModelRun m(FIXTURE);
+    const RunResult r = m.run("r.nam");
+    ASSERT_EQ(r.exit_status, 0) << r.console;
+    const std::vector<std::string> lst = m.lines("r.lst");
+    const auto tables = budget_tables(lst);
+    ASSERT_EQ(tables.size(), 1u) << joined(lst);
+    const BudgetTableTerm* pipes = tables[0].term("           PIPES");
+    const BudgetTableTerm* fixed = tables[0].term("   CONSTANT HEAD");
+    ASSERT_NE(pipes, nullptr);
+    ASSERT_NE(fixed, nullptr);
+    EXPECT_NEAR(pipes->rate_in, EXCHANGE, 1e-4 * EXCHANGE);
+    EXPECT_NEAR(pipes->rate_out, EXCHANGE, 1e-4 * EXCHANGE);
+    EXPECT_NEAR(fixed->rate_in, FIXED_FLOW, 1e-4 * FIXED_FLOW);
+    EXPECT_NEAR(fixed->rate_out, FIXED_FLOW, 1e-4 * FIXED_FLOW);
+    EXPECT_LE(std::fabs(rate_percent_discrepancy(tables[0])), 0.01);
+
+    // The pipe system takes in what it gives back: matrix exchange on both
+    // sides, nothing else.
+    std::vector<std::vector<std::string>> exchange, fixed_lines;
+    for (const std::string& line : lst) {
+        if (line.find("MATRIX EXCHANGE =") != std::string::npos) exchange.push_back(words_of(line));
+        if (line.find("     CONSTANT HEAD =") == 0) fixed_lines.push_back(words_of(line));
+    }
+    ASSERT_EQ(exchange.size(), 2u);
+    for (const auto& w : exchange) {
+        ASSERT_EQ(w.size(), 8u);
+        EXPECT_NEAR(std::stod(w[3]), EXCHANGE, 1e-5 * EXCHANGE);   // cumulative, one step of 1
+        EXPECT_NEAR(std::stod(w[7]), EXCHANGE, 1e-5 * EXCHANGE);
+    }
+    ASSERT_EQ(fixed_lines.size(), 2u);
+    for (const auto& w : fixed_lines) EXPECT_EQ(std::stod(w[7]), 0.0);
+    int warnings = 0;
+    for (const std::string& line : lst) warnings += line.find("PIPE  BUDGET WRONG") != std::string::npos;
+    EXPECT_EQ(warnings, 0);
+
+    // Node and tube series of the one step, in the run's folder.
+    const std::vector<std::string> node2 = read_lines(m.path("NODE0002.OUT"));
+    ASSERT_EQ(node2.size(), 2u);
+    const std::vector<std::string> w = words_of(node2[1]);
+    ASSERT_EQ(w.size(), 12u);
+    EXPECT_EQ(w[0], "1.");
+    EXPECT_NEAR(std::stod(w[1]), 9.450281379, 1e-6);
+    EXPECT_NEAR(std::stod(w[3]), -EXCHANGE, 1e-5 * EXCHANGE);   // into the node from the aquifer
+    EXPECT_NEAR(std::stod(w[4]), EXCHANGE, 1e-5 * EXCHANGE);    // through tube 1 into node 2
+    const std::vector<std::string> tube = read_lines(m.path("TUBE0001.OUT"));
+    ASSERT_EQ(tube.size(), 2u);
+    const std::vector<std::string> t = words_of(tube[1]);
+    ASSERT_EQ(t.size(), 4u);
+    EXPECT_NEAR(std::stod(t[1]), EXCHANGE, 1e-4 * EXCHANGE);
+    EXPECT_EQ(std::stod(t[2]), 0.02);
+    // Reynolds number 4 Q / (pi D nu), nu of water at 20 degrees 1.0038e-6.
+    EXPECT_NEAR(std::stod(t[3]), 4.0 * EXCHANGE / (3.141592654 * 0.02 * 1.0038027e-6), 0.5);
+    EXPECT_TRUE(std::filesystem::exists(m.path("NODE0001.OUT")));
 }
 
 }  // namespace cfp_coupled_row_test

@@ -35,8 +35,6 @@ const char* FIXTURE = "tests/models/cfp_recharge_routing";
 const char* RECHARGE = "        RECHARGE";
 
 // The driver's periods and steps, phase by phase as the run strings them.
-// The pipe budget is not built yet: its stop ends each step's budget phase
-// here, and the step goes on to its end.
 void run_steps(FlowModelRun& m, const std::function<void(FlowModelRun&)>& after_step) {
     SharedData& s = m.s;
     for (s.KPER = 1; s.KPER <= s.NPER; ++s.KPER) {
@@ -46,11 +44,7 @@ void run_steps(FlowModelRun& m, const std::function<void(FlowModelRun&)>& after_
         bool last = false;
         while (!last) {
             step_start(s, m.pk, m.state);
-            try {
-                attempt(s, m.pk, m.state);
-            } catch (const RunStop& stop) {
-                if (std::string(stop.what()).find("CFP1_BUDGET") == std::string::npos) throw;
-            }
+            attempt(s, m.pk, m.state);
             after_step(m);
             last = end_of_step(s, m.pk, m.state);
         }

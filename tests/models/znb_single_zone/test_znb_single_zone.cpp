@@ -27,6 +27,9 @@ struct Fixture {
 const Fixture FIXTURES[] = {
     {"ato_cut_series", "c.nam", 1, 0},
     {"bcf_wetting", "w.nam", 2, 0},
+    {"cfp_coupled_row", "r.nam", 1, 0},
+    {"cfp_node_in_ch_cell", "n.nam", 1, 0},
+    {"cfp_node_in_ch_cell", "two.nam", 1, 0},
     {"chd_row_model", "chd.nam", 1, 0},
     {"chd_row_model", "tr.nam", 1, 0},
     {"chd_row_model", "two.nam", 1, 0},

@@ -1,0 +1,161 @@
+// A pipe node in a constant-head cell: one row of two 100 by 100 cells,
+// column 1 active with no other stress, column 2 held at 8 (face
+// conductance 1e-3 m2/s), steady, metres and seconds. Node 1 (column 1) is
+// fixed at 10 with no exchange, node 2 in column 2 is computed with an
+// exchange coefficient of 1e-5; the tube between them (D 0.01, length 100)
+// is laminar with K = pi g D^4 / (128 nu L) = 2.3977959e-5. By hand:
+// h(node 2) = (K 10 + C 8) / (K + C) = 9.41138313, and the exchange into
+// the fixed cell Q = C (h - 8) = 1.4113831e-5, which the constant head takes
+// out again; column 1 stays at 8 and passes nothing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "support/line_words.hpp"
+#include "support/listing_check.hpp"
+#include "support/program_model_run.hpp"
+#include "support/zone_budget_file.hpp"
+
+namespace pelorin::test {
+namespace cfp_node_in_ch_cell_test {
+
+const char* FIXTURE = "tests/models/cfp_node_in_ch_cell";
+constexpr double Q = 1.4113831e-5;
+
+// Printed values carry five significant digits, records seven.
+void expect_relative(double value, double expected, const std::string& what, double tolerance = 1e-4) {
+    EXPECT_NEAR(value, expected, tolerance * std::fabs(expected)) << what;
+}
+
+TEST(CfpNodeInChCell, ConstantHeadTermTakesTheExchangeOfTheNodesInItsCellTable) {
+    struct Case {
+        const char* name;
+        const char* name_file;
+        const char* listing;
+        double exchange;   // of all nodes in the fixed cell
+    };
+    const Case cases[] = {
+        {"one node", "n.nam", "n.lst", Q},
+        {"two nodes in the cell, each fed by its own tube", "two.nam", "two.lst", 2.0 * Q},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ProgramModelRun m(FIXTURE);
+        const RunResult r = m.run(k.name_file);
+        ASSERT_EQ(r.exit_status, 0) << r.console;
+        const std::vector<std::string> lst = m.lines(k.listing);
+
+        // The network check warns once (a fixed-head node in an active cell).
+        int summaries = 0;
+        for (const std::string& line : lst) {
+            if (line.find("WARNING(S) DETECTED") == std::string::npos) continue;
+            ++summaries;
+            EXPECT_EQ(words_of(line).at(0), "1") << line;
+        }
+        EXPECT_EQ(summaries, 1);
+
+        const auto tables = budget_tables(lst);
+        ASSERT_EQ(tables.size(), 1u) << joined(lst);
+        const BudgetTableTerm* pipes = tables[0].term("           PIPES");
+        const BudgetTableTerm* fixed = tables[0].term("   CONSTANT HEAD");
+        ASSERT_NE(pipes, nullptr);
+        ASSERT_NE(fixed, nullptr);
+        expect_relative(pipes->rate_in, k.exchange, "pipes in");
+        EXPECT_EQ(pipes->rate_out, 0.0);
+        expect_relative(fixed->rate_out, k.exchange, "constant head out");
+        EXPECT_LT(fixed->rate_in, 1e-9);
+        EXPECT_LE(std::fabs(rate_percent_discrepancy(tables[0])), 0.01);
+
+        // The pipe system: the fixed head of node 1 supplies what the nodes
+        // give to the aquifer.
+        for (const std::string& line : lst) {
+            if (line.find("     CONSTANT HEAD =") == 0 && line.find("IN:") == std::string::npos) {
+                const std::vector<std::string> w = words_of(line);
+                ASSERT_EQ(w.size(), 8u);
+                const double rate = std::stod(w[7]);
+                EXPECT_TRUE(std::fabs(rate - k.exchange) < 1e-6 * k.exchange || rate == 0.0) << line;
+            }
+        }
+    }
+}
+
+TEST(CfpNodeInChCell, RecordOfTheConstantHeadTermHoldsThePipeExchangeTable) {
+    struct Case {
+        const char* name;
+        std::vector<FileEdit> edits;
+    };
+    const Case cases[] = {
+        {"full record", {}},
+        {"compact record", {{"n.oc", "HEAD SAVE UNIT 30", "COMPACT BUDGET\nHEAD SAVE UNIT 30"}}},
+        {"listing", {{"n.bcf", "         1        40", "         1        -1"}}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ProgramModelRun m(FIXTURE, k.edits);
+        const RunResult r = m.run("n.nam");
+        ASSERT_EQ(r.exit_status, 0) << r.console;
+        if (k.edits.empty()) {
+            const auto records = read_cell_by_cell(m.path("n.cbb"), false, true);
+            const CbbRecord* fixed = nullptr;
+            for (const CbbRecord& rec : records)
+                if (rec.label == "   CONSTANT HEAD") fixed = &rec;
+            ASSERT_NE(fixed, nullptr);
+            EXPECT_EQ(fixed->nlay, 1);
+            ASSERT_EQ(fixed->values.size(), 2u);
+            EXPECT_EQ(fixed->values[0], 0.0f);
+            expect_relative(fixed->values[1], -Q, "cell 2", 1e-6);
+        } else if (k.edits[0].file == "n.oc") {
+            const auto records = read_cell_by_cell(m.path("n.cbb"), false, true);
+            const CbbRecord* fixed = nullptr;
+            for (const CbbRecord& rec : records)
+                if (rec.label == "   CONSTANT HEAD") fixed = &rec;
+            ASSERT_NE(fixed, nullptr);
+            EXPECT_EQ(fixed->nlay, -1);
+            EXPECT_EQ(fixed->type, 2);
+            EXPECT_EQ(fixed->delt, 1.0f);
+            ASSERT_EQ(fixed->list.size(), 1u);
+            EXPECT_EQ(fixed->list[0].first, 2);
+            expect_relative(fixed->list[0].second, -Q, "cell 2", 1e-6);
+        } else {
+            const std::vector<std::string> lst = m.lines("n.lst");
+            std::size_t header = lst.size();
+            for (std::size_t i = 0; i < lst.size(); ++i)
+                if (lst[i] == "    CONSTANT HEAD   PERIOD       1   STEP       1") header = i;
+            ASSERT_LT(header + 1, lst.size()) << joined(lst);
+            EXPECT_EQ(lst[header - 1], "");
+            EXPECT_EQ(lst[header + 1], " LAYER    1   ROW    1   COL    2   RATE  -1.411383E-05");
+        }
+    }
+}
+
+TEST(CfpNodeInChCell, OneZoneOverTheGridRepeatsThePipeAndConstantHeadTerms) {
+    ProgramModelRun m(FIXTURE);
+    write_text(m.path("n.nam"), read_text(m.path("n.nam")) + "ZNB 97 all.znb\nDATA 98 all.zbo\n");
+    write_text(m.path("all.znb"), fixed_fields({"0", "0", "0", "0", "0", "0", "98", "1"}) + "CONSTANT 1\n");
+    const RunResult r = m.run("n.nam");
+    ASSERT_EQ(r.exit_status, 0) << r.console;
+    const auto tables = zone_budget_tables(m.lines("all.zbo"));
+    ASSERT_EQ(tables.size(), 1u);
+    expect_relative(tables[0].in_term("           PIPES"), Q, "pipes in");
+    EXPECT_EQ(tables[0].out_term("           PIPES"), 0.0);
+    expect_relative(tables[0].out_term("   CONSTANT HEAD"), Q, "constant head out");
+    EXPECT_LT(tables[0].in_term("   CONSTANT HEAD"), 1e-9);
+}
+
+TEST(CfpNodeInChCell, NodalFluxBalanceOfBothCellsCloses) {
+    // The fixed cell takes the exchange in through the pipe term and gives it
+    // out again through its constant-head term; the other cell passes nothing.
+    ProgramModelRun m(FIXTURE);
+    const RunResult r = m.run("nfb.nam");
+    ASSERT_EQ(r.exit_status, 0) << r.console;
+    const auto records = m.layer_records("nfb.nfb");
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].label, "       ABS ERROR");
+    ASSERT_EQ(records[0].values.size(), 2u);
+    for (std::size_t j = 0; j < 2; ++j) EXPECT_LE(std::fabs(records[0].values[j]), 1e-6 * Q) << "column " << j + 1;
+}
+
+}  // namespace cfp_node_in_ch_cell_test
+}  // namespace pelorin::test
