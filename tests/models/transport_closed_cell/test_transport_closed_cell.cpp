@@ -1,0 +1,53 @@
+// Five cells held at equal heads: no flow and, with equal concentrations,
+// no dispersion, so each cell is a closed batch. One species decays at
+// lambda = 0.1 per day from C0 = 1 in steps of 1 day; the implicit decay
+// term gives C = (1 + lambda dt)^-n after n steps.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "support/listing_check.hpp"
+#include "support/program_model_run.hpp"
+
+namespace pelorin::test {
+namespace transport_closed_cell_test {
+
+const char* FIXTURE = "tests/models/transport_closed_cell";
+
+TEST(TransportClosedCell, ImplicitDecayEveryStep) {
+    ProgramModelRun m(FIXTURE);
+    const RunResult r = m.run("cc.nam");
+    ASSERT_EQ(r.exit_status, 0) << r.console << joined(m.lines("cc.lst"));
+    const std::vector<LayerRecord> records = m.layer_records("cc.ucn");
+    ASSERT_EQ(records.size(), 10u);
+    for (std::size_t k = 0; k < records.size(); ++k) {
+        const LayerRecord& rec = records[k];
+        const int n = static_cast<int>(k) + 1;
+        EXPECT_EQ(rec.kstp, n);
+        EXPECT_EQ(rec.kper, 1);
+        EXPECT_EQ(rec.label, "CONC  M SPECI 1 ");
+        EXPECT_EQ(rec.ncol, 5);
+        EXPECT_EQ(rec.nrow, 1);
+        EXPECT_FLOAT_EQ(rec.totim, static_cast<float>(n));
+        const double expected = std::pow(1.1, -n);
+        ASSERT_EQ(rec.values.size(), 5u);
+        // The record holds 4-byte reals: the rounded value within a few units in the last place.
+        for (float v : rec.values) EXPECT_FLOAT_EQ(v, static_cast<float>(expected)) << "step " << n;
+    }
+    EXPECT_NEAR(records.back().values[2], 0.385543, 1e-6);
+    EXPECT_NEAR(records.back().values[2], std::exp(-1.0), 0.02);
+    // The species step of every step, with its time summary.
+    const std::vector<std::string> lst = m.lines("cc.lst");
+    int species_lines = 0;
+    for (const std::string& line : lst)
+        if (line == "          TRANSPORT SIMULATION:      SPECIES #   1") ++species_lines;
+    EXPECT_EQ(species_lines, 10);
+    EXPECT_TRUE(has_blocks_in_order(
+        lst, {{"0CONC WILL BE SAVED ON UNIT 31 AT END OF TIME STEP        10, STRESS PERIOD       1"}}))
+        << joined(lst);
+}
+
+}  // namespace transport_closed_cell_test
+}  // namespace pelorin::test
