@@ -45,8 +45,38 @@ TEST(TransportClosedCell, ImplicitDecayEveryStep) {
         if (line == "          TRANSPORT SIMULATION:      SPECIES #   1") ++species_lines;
     EXPECT_EQ(species_lines, 10);
     EXPECT_TRUE(has_blocks_in_order(
-        lst, {{"0CONC WILL BE SAVED ON UNIT 31 AT END OF TIME STEP        10, STRESS PERIOD       1"}}))
+        lst, {{"0CONC WILL BE SAVED ON UNIT 31 AT END OF TIME STEP       10, STRESS PERIOD       1"}}))
         << joined(lst);
+}
+
+// A transient period of 5 steps, then a steady one: the mass messages at
+// both period starts. Mass = 5 cells x porosity 0.25 x 1 m3 x C.
+TEST(TransportClosedCell, MassMessagesAtPeriodStarts) {
+    ProgramModelRun m(FIXTURE,
+                      {{"cc.bcf", "         1         0\n 0\nCONSTANT 1.0\nCONSTANT 1.0\nCONSTANT 1.0\n",
+                        "         0         0\n 0\nCONSTANT 1.0\nCONSTANT 1.0\nCONSTANT 1.0\nCONSTANT 1.0E-5\n"},
+                       {"cc.bas", "         1         1         5         1         4         1",
+                        "         1         1         5         2         4         1"},
+                       {"cc.bas", "      10.0        10       1.0\n",
+                        "       5.0         5       1.0        TR\n       5.0         5       1.0        SS\n"},
+                       {"cc.hcn", "         0         0         0\n",
+                        "         0         0         0\n         0         0         0\n"}});
+    const RunResult r = m.run("cc.nam");
+    ASSERT_EQ(r.exit_status, 0) << r.console;
+    const std::vector<std::string> lst = m.lines("cc.lst");
+    // The steady period compares with the mass at the end of the transient
+    // one, 1.25 x 1.1^-5 = 0.776152, not with a mass never stored.
+    EXPECT_TRUE(has_blocks_in_order(
+        lst, {{"",
+               "     ## MASS FOR SPECIES  1 IS   0.125000E+01 MASS UNITS AT THE BEGINING OF STRESS PERIOD       1 ##"},
+              {" NEW STRESS PERIOD STARTED.", " SPECIES  1", " MASS: TIME STEP:    1 OF PERIOD:    2 IS   0.776152E+00",
+               "       LAST TIME STEP OF PERIOD:     1 WAS  0.776152E+00",
+               "                                DIFFERENCE:  0.000000E+00"}}))
+        << joined(lst);
+    // The transient storage of the confined layer keeps the batch decay.
+    const std::vector<LayerRecord> records = m.layer_records("cc.ucn");
+    ASSERT_EQ(records.size(), 5u);
+    for (float v : records.back().values) EXPECT_FLOAT_EQ(v, static_cast<float>(std::pow(1.1, -5)));
 }
 
 }  // namespace transport_closed_cell_test
