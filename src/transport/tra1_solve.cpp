@@ -52,31 +52,22 @@ DoubleView previous_iterate(SharedData& s, TransportPackage& p, TransportDriver&
     return {d.own_previous_iterate.data(), d.own_previous_iterate.size()};
 }
 
-std::size_t at(const SharedData& s, int n, int species) {
-    return static_cast<std::size_t>(species - 1) * s.TOTAL_NODE_COUNT + n;
-}
 
-// Concentrations of the species back to the start of the step (and the
-// immobile domain with dual domains).
-void back_to_step_start(SharedData& s, TransportPackage& p, int species) {
-    const DoubleView c = s.CONC(), old = p.CONC_OLD(s);
-    for (int n = 1; n <= s.TOTAL_NODE_COUNT; ++n) c(at(s, n, species)) = old.get(at(s, n, species));
-    if (s.IDUAL != 0) {
-        const DoubleView im = p.CONC_IMMOBILE(s), im_old = p.CONC_IMMOBILE_OLD(s);
-        const std::size_t base = static_cast<std::size_t>(species - 1) * s.SUBSURFACE_NODE_COUNT;
-        for (int n = 1; n <= s.SUBSURFACE_NODE_COUNT; ++n) im(base + n) = im_old.get(base + n);
-    }
-}
-
-// The end of a sub-step: the species' new values become its old ones.
-void new_values_become_old(SharedData& s, TransportPackage& p, int species) {
-    const DoubleView c = s.CONC(), old = p.CONC_OLD(s);
-    for (int n = 1; n <= s.TOTAL_NODE_COUNT; ++n) old(at(s, n, species)) = c.get(at(s, n, species));
-    if (s.IDUAL != 0) {
-        const DoubleView im = p.CONC_IMMOBILE(s), im_old = p.CONC_IMMOBILE_OLD(s);
-        const std::size_t base = static_cast<std::size_t>(species - 1) * s.SUBSURFACE_NODE_COUNT;
-        for (int n = 1; n <= s.SUBSURFACE_NODE_COUNT; ++n) im_old(base + n) = im.get(base + n);
-    }
+// The species' concentrations (and with dual domains its immobile-domain
+// ones) copied between the current and the start-of-step arrays: into the
+// old ones at the start of a step and at the end of a sub-step, back from
+// them after a step halving.
+void copy_species(SharedData& s, TransportPackage& p, int species, bool into_old) {
+    auto copy = [into_old](const DoubleView& now, const DoubleView& old, std::size_t base, int count) {
+        for (int n = 1; n <= count; ++n) {
+            if (into_old) old(base + n) = now.get(base + n);
+            else now(base + n) = old.get(base + n);
+        }
+    };
+    copy(s.CONC(), p.CONC_OLD(s), static_cast<std::size_t>(species - 1) * s.TOTAL_NODE_COUNT, s.TOTAL_NODE_COUNT);
+    if (s.IDUAL != 0)
+        copy(p.CONC_IMMOBILE(s), p.CONC_IMMOBILE_OLD(s), static_cast<std::size_t>(species - 1) * s.SUBSURFACE_NODE_COUNT,
+             s.SUBSURFACE_NODE_COUNT);
 }
 
 void copy_porosity(View<float> from, View<float> to) {
@@ -417,7 +408,7 @@ TransportStep species_solved(SharedData& s, Packages& pk, TransportDriver& d) {
             list(s.LIST_UNIT, "(5X,'*** TRANSPORT SOLUTION NOT CONVERGING, REDUCING',1X,'TIME STEP SIZE TO',G12.4,"
                               "' ***')",
                  s.DELT);
-            back_to_step_start(s, p, d.species);
+            copy_species(s, p, d.species, false);
             return TransportStep::TimeWeight;
         }
     }
@@ -427,7 +418,7 @@ TransportStep species_solved(SharedData& s, Packages& pk, TransportDriver& d) {
         if (d.TARGET_DELT - d.SUBSTEP_ELAPSED > 1.0e-10f) {
             if (s.IDUAL != 0) TRA1_IMMOBILE_UPDATE(s, p, d.species);
             TRA1_BUDGET(s, d.species);
-            new_values_become_old(s, p, d.species);
+            copy_species(s, p, d.species, true);
             if (s.ISS == 0 && d.SUBSTEP_COUNT == 1) {
                 d.matrix.SPECIES_FIRST_PASS = 0;
                 copy_porosity(p.POROSITY(s), p.POROSITY_OLD(s));
@@ -507,15 +498,8 @@ void call_start(SharedData& s, Packages& pk, TransportDriver& d) {
     if (s.DENSITY_PASS_FLAG == 0) d.TRANSPORT_STEP_OUTPUT_FLAGS = tra1_step_output_flags(s);
     d.matrix.INNER_ITERATION_LIMIT = (p.LINR > 1 || p.IACLVL != 0 || p.ICROSS != 0) ? p.MXITERC : 1;
     if (s.DENSITY_PASS_FLAG == 0) {
-        const DoubleView c = s.CONC(), old = p.CONC_OLD(s);
-        for (int k = s.TRANSPORT_SPECIES_RANGE[0]; k <= s.TRANSPORT_SPECIES_RANGE[1]; ++k) {
-            for (int n = 1; n <= s.TOTAL_NODE_COUNT; ++n) old(at(s, n, k)) = c.get(at(s, n, k));
-            if (s.IDUAL != 0) {
-                const DoubleView im = p.CONC_IMMOBILE(s), im_old = p.CONC_IMMOBILE_OLD(s);
-                const std::size_t base = static_cast<std::size_t>(k - 1) * s.SUBSURFACE_NODE_COUNT;
-                for (int n = 1; n <= s.SUBSURFACE_NODE_COUNT; ++n) im_old(base + n) = im.get(base + n);
-            }
-        }
+        for (int k = s.TRANSPORT_SPECIES_RANGE[0]; k <= s.TRANSPORT_SPECIES_RANGE[1]; ++k)
+            copy_species(s, p, k, true);
     }
     if (p.IEQPART == 2) {
         const DoubleView now = p.NAPL_SAT(s), old = p.NAPL_SAT_OLD(s);

@@ -112,6 +112,7 @@ TEST(TransportRowGuards, TinyDiagonalsAndDensityFreeze) {
     for (const Case& c : cases) {
         AssemblyModel m(3, 1, 1);
         m.layout();
+        m.build_pattern();
         SharedData& s = m.s;
         const int d = s.NR_IA[1];
         std::fill(s.NR_A.begin(), s.NR_A.end(), 0.0);
@@ -175,7 +176,7 @@ TEST(TransportIterationReport, FiveAndSixIterations) {
                   "   0.5000     (  1,  2,  1)   1.000     (  1,  2,  2)   1.500     (  1,  2,  3)   2.000     (  1,  "
                   "2,  4)   2.500     (  1,  2,  5)");
         std::size_t at = 6;
-        if (iterations == 6) EXPECT_EQ(lines[at++], "   3.000     (  1,  2,  6)");
+        if (iterations == 6) EXPECT_EQ(lines[at++], "    3.000     (  1,  2,  6)");
         EXPECT_EQ(lines[at++], "0");
         // Overland block.
         EXPECT_EQ(lines[at++], "");

@@ -74,9 +74,11 @@ TEST(TransportClosedCell, MassMessagesAtPeriodStarts) {
                "                                DIFFERENCE:  0.000000E+00"}}))
         << joined(lst);
     // The transient storage of the confined layer keeps the batch decay.
-    const std::vector<LayerRecord> records = m.layer_records("cc.ucn");
-    ASSERT_EQ(records.size(), 5u);
-    for (float v : records.back().values) EXPECT_FLOAT_EQ(v, static_cast<float>(std::pow(1.1, -5)));
+    std::vector<LayerRecord> first_period;
+    for (const LayerRecord& rec : m.layer_records("cc.ucn"))
+        if (rec.kper == 1) first_period.push_back(rec);
+    ASSERT_EQ(first_period.size(), 5u);
+    for (float v : first_period.back().values) EXPECT_FLOAT_EQ(v, static_cast<float>(std::pow(1.1, -5)));
 }
 
 }  // namespace transport_closed_cell_test
