@@ -81,5 +81,38 @@ TEST(TransportClosedCell, MassMessagesAtPeriodStarts) {
     for (float v : first_period.back().values) EXPECT_FLOAT_EQ(v, static_cast<float>(std::pow(1.1, -5)));
 }
 
+// A chain 1 -> 2 -> 3 (lambda 0.1, 0.05, 0.02 per day) from C1 = 1 in
+// steps of 0.25 day. Every species follows the implicit recursion with the
+// parent solved first, C(n+1) = (C(n) + lambda_p dt Cp(n+1)) / (1 + lambda dt),
+// and stays within 0.01 of the Bateman solutions.
+TEST(TransportClosedCell, DecayChainOfThreeSpecies) {
+    ProgramModelRun m(FIXTURE);
+    const RunResult r = m.run("chain.nam");
+    ASSERT_EQ(r.exit_status, 0) << r.console;
+    const std::vector<LayerRecord> records = m.layer_records("chain.ucn");
+    ASSERT_EQ(records.size(), 3u * 240u);
+    const double l1 = 0.1, l2 = 0.05, l3 = 0.02, dt = 0.25;
+    double c1 = 1.0, c2 = 0.0, c3 = 0.0;
+    for (int n = 1; n <= 240; ++n) {
+        c1 = c1 / (1.0 + l1 * dt);
+        c2 = (c2 + l1 * dt * c1) / (1.0 + l2 * dt);
+        c3 = (c3 + l2 * dt * c2) / (1.0 + l3 * dt);
+        const double t = n * dt;
+        const double b2 = l1 / (l2 - l1) * (std::exp(-l1 * t) - std::exp(-l2 * t));
+        const double b3 = l1 * l2 *
+                          (std::exp(-l1 * t) / ((l2 - l1) * (l3 - l1)) + std::exp(-l2 * t) / ((l1 - l2) * (l3 - l2)) +
+                           std::exp(-l3 * t) / ((l1 - l3) * (l2 - l3)));
+        const double expected[] = {c1, c2, c3};
+        for (int k = 0; k < 3; ++k) {
+            const LayerRecord& rec = records[static_cast<std::size_t>(3 * (n - 1) + k)];
+            ASSERT_EQ(rec.kstp, n);
+            ASSERT_EQ(rec.label, "CONC  M SPECI " + std::to_string(k + 1) + " ");
+            for (float v : rec.values) EXPECT_NEAR(v, expected[k], 4e-7 * expected[k]) << "step " << n;
+        }
+        EXPECT_NEAR(records[static_cast<std::size_t>(3 * (n - 1) + 1)].values[0], b2, 0.01);
+        EXPECT_NEAR(records[static_cast<std::size_t>(3 * (n - 1) + 2)].values[0], b3, 0.01);
+    }
+}
+
 }  // namespace transport_closed_cell_test
 }  // namespace pelorin::test

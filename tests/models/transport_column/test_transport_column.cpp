@@ -121,11 +121,13 @@ double ogata_banks(double x, double v, double D, double t) {
 
 // The saved concentrations of the last step of a run of the column with
 // the inlet cell at C = 1 from the start (IACLVL as given).
-std::vector<float> last_concentrations(const std::string& iaclvl) {
-    ProgramModelRun m(FIXTURE, {{"c.btn", "         0         1         0         1         1",
-                                 "         0         1         0" + iaclvl + "         1"},
-                                {"c.btn", "         0       0.0\nCONSTANT 0.0",
-                                 "         0       0.0\nINTERNAL 1.0 (FREE) -1\n1.0 200*0.0"}});
+std::vector<float> last_concentrations(const std::string& iaclvl, std::vector<FileEdit> edits = {},
+                                       const std::string& linr = "         0") {
+    edits.insert(edits.begin(), {{"c.btn", "         0         1         0         1         1",
+                                  linr + "         1         0" + iaclvl + "         1"},
+                                 {"c.btn", "         0       0.0\nCONSTANT 0.0",
+                                  "         0       0.0\nINTERNAL 1.0 (FREE) -1\n1.0 200*0.0"}});
+    ProgramModelRun m(FIXTURE, edits);
     const RunResult r = m.run("c.nam");
     EXPECT_EQ(r.exit_status, 0) << r.console;
     std::vector<LayerRecord> conc;
@@ -201,6 +203,36 @@ TEST(TransportColumn, SavedConcentrationsFollowOgataBanks) {
     EXPECT_LT(largest_error(upstream, formula(0.6)), 0.01);
     const std::vector<double> upwind = discrete_column(1.0, 100);
     EXPECT_LT(largest_error(upstream, [&upwind](std::size_t j) { return upwind[j]; }), 1e-5);
+}
+
+// Linear sorption with bulk density 1.6 and Kd 0.15625: R = 1 + 1.6 x
+// 0.15625 / 0.25 = 2, so the front moves with v/R and spreads with D/R.
+TEST(TransportColumn, LinearRetardationHalvesVelocityAndDispersion) {
+    const std::vector<float> c =
+        last_concentrations("         1", {{"c.btn", "CONSTANT 0.25\n       0.0\n", "CONSTANT 0.25\nCONSTANT 1.6\n       0.0\nCONSTANT 0.15625\n"}},
+                            "         1");
+    ASSERT_EQ(c.size(), 201u);
+    EXPECT_LT(largest_error(c, [](std::size_t j) { return ogata_banks(static_cast<double>(j), 0.2, 0.2, 100.0); }),
+              0.01);
+}
+
+// First-order decay 0.01 per day run to 3000 days reaches the steady
+// profile exp((v - sqrt(v^2 + 4 lambda D)) x / (2 D)).
+TEST(TransportColumn, DecayReachesTheSteadyProfile) {
+    ProgramModelRun m(FIXTURE, {{"c.btn", "         0       0.0\n         0       0.0\nCONSTANT 0.0",
+                                 "         0      0.01\n         0       0.0\nINTERNAL 1.0 (FREE) -1\n1.0 200*0.0"},
+                                {"c.bas", "     100.0       100       1.0", "    3000.0       100       1.0"}});
+    const RunResult r = m.run("c.nam");
+    ASSERT_EQ(r.exit_status, 0) << r.console;
+    std::vector<LayerRecord> conc;
+    for (const LayerRecord& rec : m.layer_records("c.ucn"))
+        if (rec.label == "CONC  M SPECI 1 ") conc.push_back(rec);
+    ASSERT_EQ(conc.size(), 1u);
+    EXPECT_FLOAT_EQ(conc.front().totim, 3000.0f);
+    const double v = 0.4, D = 0.4, lambda = 0.01;
+    const double k = (v - std::sqrt(v * v + 4.0 * lambda * D)) / (2.0 * D);
+    EXPECT_LT(largest_error(conc.front().values, [k](std::size_t j) { return std::exp(k * static_cast<double>(j)); }),
+              0.001);
 }
 
 }  // namespace transport_column_test
