@@ -300,6 +300,7 @@ struct SharedData {
     int RESTART_READ_FLAG = 0;     // 1 in the step that read the restart
     int BUDGET_PASS_FLAG = 0;      // 1 in the budget phase; 0 when budget routines give flows only
     int DENSITY_PASS_FLAG = 0;     // 1 while density species are transported
+    int TRANSPORT_FAILED_FLAG = 0; // 1: a density-call transport did not converge (the driver clears it)
     std::array<int, 2> TRANSPORT_SPECIES_RANGE{};  // first and last species of the next transport
     std::array<int, 3> TRANSPORT_STEP_FLAGS{};     // concentration print, budget print, flow-term save
     float PREVIOUS_DELT = 0.0f;    // DELT of the step just finished

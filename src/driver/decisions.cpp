@@ -10,6 +10,9 @@
 #include "lakes/lak3/lak3.hpp"
 #include "lakes/lake_stubs.hpp"
 #include "transport/transport_stubs.hpp"
+#include "transport/tra1_mass.hpp"
+#include "transport/tra1_output.hpp"
+#include "transport/tra1_solve.hpp"
 #include "utilities/fortran_io.hpp"
 #include "utilities/opener.hpp"
 #include "utilities/stop.hpp"
@@ -169,7 +172,7 @@ void link_lakes_and_streams(SharedData& s, Lak3Package& lak3) {
     }
 }
 
-void write_salt_chemistry_output(SharedData& s) {
+void write_salt_chemistry_output(SharedData& s, Packages& pk) {
     // The name of the salt-chemistry computation that ends both headings.
     const std::string computation = "SALTCH";
     s.TRANSPORT_STEP_FLAGS[0] = 1;
@@ -177,13 +180,14 @@ void write_salt_chemistry_output(SharedData& s) {
     const std::string species = "CONCENTRATION OF SPECIES AFTER " + computation;
     put(s.LIST_UNIT, "(10X,A,/,10X,A)", species, std::string(species.size(), '-'));
     for (int k = 1; k <= s.NSPECI; ++k) {
-        TRA1_OUTPUT(s, k);
+        TRA1_OUTPUT(s, pk.tra1, k, s.TRANSPORT_STEP_FLAGS[0]);
         TRA1_BUDGET(s, k);
     }
     const std::string immobile = "IMMOBILE SPECIES CONCENTRATION AFTER " + computation;
     put(s.LIST_UNIT, "(10X,A,/,10X,A)", immobile, std::string(immobile.size(), '-'));
     for (int k = 1; k <= s.NIMSPCSU; ++k) {
-        TRA1_OUTPUT_IMMOBILE(s, k);
+        // The salt chemistry's immobile species come with its package.
+        TRA1_OUTPUT_IMMOBILE(s, DoubleView(), s.SUBSURFACE_NODE_COUNT, k, s.TRANSPORT_STEP_FLAGS[0]);
         TRA1_BUDGET_IMMOBILE(s, k);
     }
 }

@@ -72,7 +72,7 @@ void link_lakes_and_streams(SharedData& s, Lak3Package& lak3);
 // Period input, row 33 (salt chemistry, stress period 1): the concentrations
 // and mass budgets of every species and of every immobile species, whatever
 // output control asks for, under their two headings.
-void write_salt_chemistry_output(SharedData& s);
+void write_salt_chemistry_output(SharedData& s, Packages& pk);
 
 // Console header before the first step of stress period 1.
 void write_console_header(const SharedData& s);

@@ -9,6 +9,9 @@
 #include "driver/later_paths.hpp"
 #include "driver/step_phases.hpp"
 #include "transport/transport_stubs.hpp"
+#include "transport/tra1_mass.hpp"
+#include "transport/tra1_output.hpp"
+#include "transport/tra1_solve.hpp"
 
 namespace pelorin {
 
@@ -42,7 +45,7 @@ bool retry_failed_step(SharedData& s, Packages& pk, RunState& run) {
     /*  4 */ if (s.NDENS >= 1) {
                  print_head_change_table(s);
                  if (s.ILAG == 0)
-                     for (int k = 1; k <= s.NDENS; ++k) TRA1_PRINT_CHANGES(s, k);
+                     for (int k = 1; k <= s.NDENS; ++k) TRA1_PRINT_CHANGES(s, pk.tra1, k);
              }
     // The sub-step arrays that a cut also restores join the restores when
     // their packages keep them.

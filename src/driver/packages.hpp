@@ -40,6 +40,7 @@
 #include "transport/hcn1.hpp"
 #include "transport/pcn1.hpp"
 #include "transport/tra1.hpp"
+#include "transport/tra1_solve.hpp"
 
 namespace pelorin {
 
@@ -79,6 +80,7 @@ struct Packages {
     Str1Package str1;   // streams with a reach list, slot 14
     PrescribedConcPackage pcn1;  // prescribed concentrations, slot 23
     HeadConcPackage hcn1;        // inflow concentrations at prescribed heads, slot 24 (every transport run)
+    TransportDriver tra1_driver; // state of the transport step, kept between its calls
     Sfr2Package sfr2;   // streamflow routing, newer form, slot 38 (SFR_VERSION_SWITCH 1)
     Lak3Package lak3;   // lakes of version 3, both forms, slot 39
     ConduitData cfp1;   // conduit flow process, slot 45

@@ -21,6 +21,9 @@
 #include "transport/hcn1.hpp"
 #include "transport/pcn1.hpp"
 #include "transport/transport_stubs.hpp"
+#include "transport/tra1_mass.hpp"
+#include "transport/tra1_output.hpp"
+#include "transport/tra1_solve.hpp"
 
 namespace pelorin {
 
@@ -75,14 +78,16 @@ void read_period_input(SharedData& s, Packages& pk, RunState& run) {
                      else if (s.GAGE_VERSION_SWITCH == 0) GAGE_A_INIT_OUTPUT(s);
                  }
     /* 32 SLC */ if (on(33)) SLC_READ_STATIC(s);
-    /* 33 SLC */ if (on(33) && s.KPER == 1) write_salt_chemistry_output(s);
+    /* 33 SLC */ if (on(33) && s.KPER == 1) write_salt_chemistry_output(s, pk);
     /* 34 IPT */ if (on(31)) IPT1_READ_PERIOD(s, pk.ipt1);
 }
 
 namespace {
 
 void end_of_period(SharedData& s, Packages& pk) {
-    if (s.RUN_MODE != 0 && s.ISS != 0 && s.NPER > 1) TRA1_SPECIES_MASS(s);
+    // The mass at the end of every period, so that a steady period's
+    // message compares with the period just ended, steady or not.
+    if (s.RUN_MODE != 0 && s.NPER > 1) TRA1_SPECIES_MASS(s, pk.tra1, 2);
     if (s.iunit(45) >= 1) CFP1_WRITE_TURBLAM(s, pk.cfp1);
 }
 

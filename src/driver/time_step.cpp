@@ -33,6 +33,9 @@
 #include "streams/str1/str1.hpp"
 #include "transport/tra1_assembly.hpp"
 #include "transport/transport_stubs.hpp"
+#include "transport/tra1_mass.hpp"
+#include "transport/tra1_output.hpp"
+#include "transport/tra1_solve.hpp"
 #include "utilities/helpers.hpp"
 #include "utilities/stop.hpp"
 
@@ -366,8 +369,8 @@ void step_output(SharedData& s, Packages& pk, RunState&) {
     /* 3 */ if (s.NDENS >= 1 && s.ILAG == 0) {
                 for (int k = 1; k <= s.NDENS; ++k) {
                     if (s.IDUAL != 0) TRA1_IMMOBILE_UPDATE(s, pk.tra1, k);
-                    TRA1_PRINT_CHANGES(s, k);
-                    TRA1_OUTPUT(s, k);
+                    TRA1_PRINT_CHANGES(s, pk.tra1, k);
+                    TRA1_OUTPUT(s, pk.tra1, k, s.TRANSPORT_STEP_FLAGS[0]);
                     if (s.NOBOY != 0) ENVHEAD_OUTPUT(s);
                     s.DENSITY_PASS_FLAG = 1;
                     TRA1_BUDGET(s, k);
@@ -377,7 +380,7 @@ void step_output(SharedData& s, Packages& pk, RunState&) {
     /* 4 */ if (s.CONVERGED_FLAG == 0) stop_run(EXIT_NOT_CONVERGED, "time step not converged");
 }
 
-void per_step_transport(SharedData& s, Packages&, RunState&) {
+void per_step_transport(SharedData& s, Packages& pk, RunState&) {
     if (s.RUN_MODE == 0) return;
     /* 7 */ s.DENSITY_PASS_FLAG = 0;
             if (s.ILAG != 0 || s.NDENS < 1) {
@@ -386,7 +389,7 @@ void per_step_transport(SharedData& s, Packages&, RunState&) {
                 s.TRANSPORT_SPECIES_RANGE = {s.NDENS + 1, s.NSPECI};
                 restore_transport_iteration_options(s);
             }
-    /* 8 */ TRA1_SOLVE(s);
+    /* 8 */ TRA1_SOLVE(s, pk);
 }
 
 bool end_of_step(SharedData& s, Packages& pk, RunState& run) {

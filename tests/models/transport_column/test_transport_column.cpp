@@ -3,9 +3,11 @@
 // run by the program. Until the transport step is built, the run reads the
 // whole transport input (the basic file, the prescribed concentration at
 // the inlet and the inflow concentrations of the two fixed heads), solves
-// the flow of the first step and stops at the transport step.
+// the steady flow and transports the species over 100 steps of 1 day.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -17,10 +19,10 @@ namespace transport_column_test {
 
 const char* FIXTURE = "tests/models/transport_column";
 
-TEST(TransportColumn, TransportInputIsEchoedAndTheRunStopsAtTheTransportStep) {
+TEST(TransportColumn, TransportInputIsEchoedAndTheRunEnds) {
     ProgramModelRun m(FIXTURE);
     const RunResult r = m.run("c.nam");
-    EXPECT_EQ(r.exit_status, 1) << r.console;
+    EXPECT_EQ(r.exit_status, 0) << r.console;
     const std::vector<std::string> lst = m.lines("c.lst");
     const std::string banner = " TRA1 -- TRANSPORT PACKAGE, VERSION 1.0, 1/26/96 INPUT READ FROM UNIT 17";
     // Record 1 with its explanatory lines, record 3 with CNOFLO in 1PG11.5,
@@ -98,8 +100,139 @@ TEST(TransportColumn, TransportInputIsEchoedAndTheRunStopsAtTheTransportStep) {
                std::string(48, ' ') + "LAYER    ROW    COL  PCN ID. #    CONC.         SPECIES #   ICNSHD",
                std::string(48, ' ') + std::string(64, '-'),
                std::string(46, ' ') + "    1       1       1       1       1.0000           1       0"},
-              {" TRA1_SOLVE IS NOT AVAILABLE IN THIS BUILD"}}))
+              {"          TRANSPORT SIMULATION:      SPECIES #   1"}}))
         << joined(lst);
+}
+
+// exp(a) * erfc(b) without overflow of exp(a) or underflow of erfc(b).
+double exp_erfc(double a, double b) {
+    if (b < 5.0) return std::exp(a) * std::erfc(b);
+    // erfc(b) = exp(-b^2) / (b sqrt(pi)) (1 - 1/(2b^2) + 3/(4b^4) - 15/(8b^6)) for large b.
+    const double b2 = b * b;
+    const double series = 1.0 - 1.0 / (2.0 * b2) + 3.0 / (4.0 * b2 * b2) - 15.0 / (8.0 * b2 * b2 * b2);
+    return std::exp(a - b2) * series / (b * std::sqrt(3.14159265358979323846));
+}
+
+// C/C0 of a continuous inlet concentration in a semi-infinite column.
+double ogata_banks(double x, double v, double D, double t) {
+    const double w = 2.0 * std::sqrt(D * t);
+    return 0.5 * (std::erfc((x - v * t) / w) + exp_erfc(v * x / D, (x + v * t) / w));
+}
+
+// The saved concentrations of the last step of a run of the column with
+// the inlet cell at C = 1 from the start (IACLVL as given).
+std::vector<float> last_concentrations(const std::string& iaclvl, std::vector<FileEdit> edits = {},
+                                       const std::string& linr = "         0") {
+    edits.insert(edits.begin(), {{"c.btn", "         0         1         0         1         1",
+                                  linr + "         1         0" + iaclvl + "         1"},
+                                 {"c.btn", "         0       0.0\nCONSTANT 0.0",
+                                  "         0       0.0\nINTERNAL 1.0 (FREE) -1\n1.0 200*0.0"}});
+    ProgramModelRun m(FIXTURE, edits);
+    const RunResult r = m.run("c.nam");
+    EXPECT_EQ(r.exit_status, 0) << r.console;
+    std::vector<LayerRecord> conc;
+    for (const LayerRecord& rec : m.layer_records("c.ucn"))
+        if (rec.label == "CONC  M SPECI 1 ") conc.push_back(rec);
+    EXPECT_EQ(conc.size(), 1u);
+    if (conc.size() != 1u) return {};
+    EXPECT_EQ(conc.front().kstp, 100);
+    EXPECT_FLOAT_EQ(conc.front().totim, 100.0f);
+    return conc.front().values;
+}
+
+// The same scheme solved independently: unit cells, Darcy flux q, porosity
+// phi, phi D = alpha q, face values weighted `w` upstream, Crank-Nicolson
+// steps of 1 day, C = 1 held in cell 1, advective outflow of the last cell.
+std::vector<double> discrete_column(double w, int steps) {
+    const int n = 201;
+    const double q = 0.1, phi = 0.25, dphi = 0.1, theta = 0.5;
+    std::vector<double> lo(n, 0.0), di(n, 0.0), up(n, 0.0);
+    for (int i = 0; i + 1 < n; ++i) {
+        di[i] -= q * w + dphi;
+        up[i] -= q * (1.0 - w) - dphi;
+        lo[i + 1] += q * w + dphi;
+        di[i + 1] += q * (1.0 - w) - dphi;
+    }
+    di[n - 1] -= q;
+    std::vector<double> c(n, 0.0);
+    c[0] = 1.0;
+    for (int k = 0; k < steps; ++k) {
+        std::vector<double> a(n), b(n), e(n), r(n);
+        for (int i = 0; i < n; ++i) {
+            a[i] = -theta * lo[i];
+            b[i] = phi - theta * di[i];
+            e[i] = -theta * up[i];
+            r[i] = phi * c[i] + (1.0 - theta) * (di[i] * c[i] + (i > 0 ? lo[i] * c[i - 1] : 0.0) +
+                                                 (i + 1 < n ? up[i] * c[i + 1] : 0.0));
+        }
+        a[0] = 0.0, b[0] = 1.0, e[0] = 0.0, r[0] = 1.0;
+        for (int i = 1; i < n; ++i) {   // elimination of the tridiagonal system
+            const double f = a[i] / b[i - 1];
+            b[i] -= f * e[i - 1];
+            r[i] -= f * r[i - 1];
+        }
+        c[n - 1] = r[n - 1] / b[n - 1];
+        for (int i = n - 2; i >= 0; --i) c[i] = (r[i] - e[i] * c[i + 1]) / b[i];
+    }
+    return c;
+}
+
+double largest_error(const std::vector<float>& values, auto&& reference) {
+    double worst = 0.0;
+    for (std::size_t j = 0; j < values.size(); ++j) worst = std::max(worst, std::abs(values[j] - reference(j)));
+    return worst;
+}
+
+TEST(TransportColumn, SavedConcentrationsFollowOgataBanks) {
+    // IACLVL 1: the Peclet number of 1 gives midstream weighting.
+    const std::vector<float> mid = last_concentrations("         1");
+    ASSERT_EQ(mid.size(), 201u);
+    // v = q / phi = 0.4, D = alpha v = 0.4; x from the centre of column 1.
+    EXPECT_LT(largest_error(mid, [](std::size_t j) { return ogata_banks(static_cast<double>(j), 0.4, 0.4, 100.0); }),
+              0.01);
+    const std::vector<double> central = discrete_column(0.5, 100);
+    EXPECT_LT(largest_error(mid, [&central](std::size_t j) { return central[j]; }), 1e-5);
+
+    // IACLVL 0, fully upstream: the numerical dispersion v dx / 2 adds to D.
+    const std::vector<float> upstream = last_concentrations("         0");
+    ASSERT_EQ(upstream.size(), 201u);
+    auto formula = [](double D) {
+        return [D](std::size_t j) { return ogata_banks(static_cast<double>(j), 0.4, D, 100.0); };
+    };
+    EXPECT_GT(largest_error(upstream, formula(0.4)), 0.04);
+    EXPECT_LT(largest_error(upstream, formula(0.6)), 0.01);
+    const std::vector<double> upwind = discrete_column(1.0, 100);
+    EXPECT_LT(largest_error(upstream, [&upwind](std::size_t j) { return upwind[j]; }), 1e-5);
+}
+
+// Linear sorption with bulk density 1.6 and Kd 0.15625: R = 1 + 1.6 x
+// 0.15625 / 0.25 = 2, so the front moves with v/R and spreads with D/R.
+TEST(TransportColumn, LinearRetardationHalvesVelocityAndDispersion) {
+    const std::vector<float> c =
+        last_concentrations("         1", {{"c.btn", "CONSTANT 0.25\n       0.0\n", "CONSTANT 0.25\nCONSTANT 1.6\n       0.0\nCONSTANT 0.15625\n"}},
+                            "         1");
+    ASSERT_EQ(c.size(), 201u);
+    EXPECT_LT(largest_error(c, [](std::size_t j) { return ogata_banks(static_cast<double>(j), 0.2, 0.2, 100.0); }),
+              0.01);
+}
+
+// First-order decay 0.01 per day run to 3000 days reaches the steady
+// profile exp((v - sqrt(v^2 + 4 lambda D)) x / (2 D)).
+TEST(TransportColumn, DecayReachesTheSteadyProfile) {
+    ProgramModelRun m(FIXTURE, {{"c.btn", "         0       0.0\n         0       0.0\nCONSTANT 0.0",
+                                 "         0      0.01\n         0       0.0\nINTERNAL 1.0 (FREE) -1\n1.0 200*0.0"},
+                                {"c.bas", "     100.0       100       1.0", "    3000.0       100       1.0"}});
+    const RunResult r = m.run("c.nam");
+    ASSERT_EQ(r.exit_status, 0) << r.console;
+    std::vector<LayerRecord> conc;
+    for (const LayerRecord& rec : m.layer_records("c.ucn"))
+        if (rec.label == "CONC  M SPECI 1 ") conc.push_back(rec);
+    ASSERT_EQ(conc.size(), 1u);
+    EXPECT_FLOAT_EQ(conc.front().totim, 3000.0f);
+    const double v = 0.4, D = 0.4, lambda = 0.01;
+    const double k = (v - std::sqrt(v * v + 4.0 * lambda * D)) / (2.0 * D);
+    EXPECT_LT(largest_error(conc.front().values, [k](std::size_t j) { return std::exp(k * static_cast<double>(j)); }),
+              0.001);
 }
 
 }  // namespace transport_column_test

@@ -1,0 +1,118 @@
+// Five cells held at equal heads: no flow and, with equal concentrations,
+// no dispersion, so each cell is a closed batch. One species decays at
+// lambda = 0.1 per day from C0 = 1 in steps of 1 day; the implicit decay
+// term gives C = (1 + lambda dt)^-n after n steps.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "support/listing_check.hpp"
+#include "support/program_model_run.hpp"
+
+namespace pelorin::test {
+namespace transport_closed_cell_test {
+
+const char* FIXTURE = "tests/models/transport_closed_cell";
+
+TEST(TransportClosedCell, ImplicitDecayEveryStep) {
+    ProgramModelRun m(FIXTURE);
+    const RunResult r = m.run("cc.nam");
+    ASSERT_EQ(r.exit_status, 0) << r.console << joined(m.lines("cc.lst"));
+    const std::vector<LayerRecord> records = m.layer_records("cc.ucn");
+    ASSERT_EQ(records.size(), 10u);
+    for (std::size_t k = 0; k < records.size(); ++k) {
+        const LayerRecord& rec = records[k];
+        const int n = static_cast<int>(k) + 1;
+        EXPECT_EQ(rec.kstp, n);
+        EXPECT_EQ(rec.kper, 1);
+        EXPECT_EQ(rec.label, "CONC  M SPECI 1 ");
+        EXPECT_EQ(rec.ncol, 5);
+        EXPECT_EQ(rec.nrow, 1);
+        EXPECT_FLOAT_EQ(rec.totim, static_cast<float>(n));
+        const double expected = std::pow(1.1, -n);
+        ASSERT_EQ(rec.values.size(), 5u);
+        // The record holds 4-byte reals: the rounded value within a few units in the last place.
+        for (float v : rec.values) EXPECT_FLOAT_EQ(v, static_cast<float>(expected)) << "step " << n;
+    }
+    EXPECT_NEAR(records.back().values[2], 0.385543, 1e-6);
+    EXPECT_NEAR(records.back().values[2], std::exp(-1.0), 0.02);
+    // The species step of every step, with its time summary.
+    const std::vector<std::string> lst = m.lines("cc.lst");
+    int species_lines = 0;
+    for (const std::string& line : lst)
+        if (line == "          TRANSPORT SIMULATION:      SPECIES #   1") ++species_lines;
+    EXPECT_EQ(species_lines, 10);
+    EXPECT_TRUE(has_blocks_in_order(
+        lst, {{"0CONC WILL BE SAVED ON UNIT 31 AT END OF TIME STEP       10, STRESS PERIOD       1"}}))
+        << joined(lst);
+}
+
+// A transient period of 5 steps, then a steady one: the mass messages at
+// both period starts. Mass = 5 cells x porosity 0.25 x 1 m3 x C.
+TEST(TransportClosedCell, MassMessagesAtPeriodStarts) {
+    ProgramModelRun m(FIXTURE,
+                      {{"cc.bcf", "         1         0\n 0\nCONSTANT 1.0\nCONSTANT 1.0\nCONSTANT 1.0\n",
+                        "         0         0\n 0\nCONSTANT 1.0\nCONSTANT 1.0\nCONSTANT 1.0\nCONSTANT 1.0E-5\n"},
+                       {"cc.bas", "         1         1         5         1         4         1",
+                        "         1         1         5         2         4         1"},
+                       {"cc.bas", "      10.0        10       1.0\n",
+                        "       5.0         5       1.0        TR\n       5.0         5       1.0        SS\n"},
+                       {"cc.hcn", "         0         0         0\n",
+                        "         0         0         0\n         0         0         0\n"}});
+    const RunResult r = m.run("cc.nam");
+    ASSERT_EQ(r.exit_status, 0) << r.console;
+    const std::vector<std::string> lst = m.lines("cc.lst");
+    // The steady period compares with the mass at the end of the transient
+    // one, 1.25 x 1.1^-5 = 0.776152, not with a mass never stored.
+    EXPECT_TRUE(has_blocks_in_order(
+        lst, {{"",
+               "     ## MASS FOR SPECIES  1 IS   0.125000E+01 MASS UNITS AT THE BEGINING OF STRESS PERIOD       1 ##"},
+              {" NEW STRESS PERIOD STARTED.", " SPECIES  1", " MASS: TIME STEP:    1 OF PERIOD:    2 IS   0.776152E+00",
+               "       LAST TIME STEP OF PERIOD:     1 WAS  0.776152E+00",
+               "                                DIFFERENCE:  0.000000E+00"}}))
+        << joined(lst);
+    // The transient storage of the confined layer keeps the batch decay.
+    std::vector<LayerRecord> first_period;
+    for (const LayerRecord& rec : m.layer_records("cc.ucn"))
+        if (rec.kper == 1) first_period.push_back(rec);
+    ASSERT_EQ(first_period.size(), 5u);
+    for (float v : first_period.back().values) EXPECT_FLOAT_EQ(v, static_cast<float>(std::pow(1.1, -5)));
+}
+
+// A chain 1 -> 2 -> 3 (lambda 0.1, 0.05, 0.02 per day) from C1 = 1 in
+// steps of 0.25 day. Every species follows the implicit recursion with the
+// parent solved first, C(n+1) = (C(n) + lambda_p dt Cp(n+1)) / (1 + lambda dt),
+// and stays within 0.01 of the Bateman solutions.
+TEST(TransportClosedCell, DecayChainOfThreeSpecies) {
+    ProgramModelRun m(FIXTURE);
+    const RunResult r = m.run("chain.nam");
+    ASSERT_EQ(r.exit_status, 0) << r.console;
+    const std::vector<LayerRecord> records = m.layer_records("chain.ucn");
+    ASSERT_EQ(records.size(), 3u * 240u);
+    const double l1 = 0.1, l2 = 0.05, l3 = 0.02, dt = 0.25;
+    double c1 = 1.0, c2 = 0.0, c3 = 0.0;
+    for (int n = 1; n <= 240; ++n) {
+        c1 = c1 / (1.0 + l1 * dt);
+        c2 = (c2 + l1 * dt * c1) / (1.0 + l2 * dt);
+        c3 = (c3 + l2 * dt * c2) / (1.0 + l3 * dt);
+        const double t = n * dt;
+        const double b2 = l1 / (l2 - l1) * (std::exp(-l1 * t) - std::exp(-l2 * t));
+        const double b3 = l1 * l2 *
+                          (std::exp(-l1 * t) / ((l2 - l1) * (l3 - l1)) + std::exp(-l2 * t) / ((l1 - l2) * (l3 - l2)) +
+                           std::exp(-l3 * t) / ((l1 - l3) * (l2 - l3)));
+        const double expected[] = {c1, c2, c3};
+        for (int k = 0; k < 3; ++k) {
+            const LayerRecord& rec = records[static_cast<std::size_t>(3 * (n - 1) + k)];
+            ASSERT_EQ(rec.kstp, n);
+            ASSERT_EQ(rec.label, "CONC  M SPECI " + std::to_string(k + 1) + " ");
+            for (float v : rec.values) EXPECT_NEAR(v, expected[k], 4e-7 * expected[k]) << "step " << n;
+        }
+        EXPECT_NEAR(records[static_cast<std::size_t>(3 * (n - 1) + 1)].values[0], b2, 0.01);
+        EXPECT_NEAR(records[static_cast<std::size_t>(3 * (n - 1) + 2)].values[0], b3, 0.01);
+    }
+}
+
+}  // namespace transport_closed_cell_test
+}  // namespace pelorin::test
