@@ -67,7 +67,9 @@ TEST(Lak2SetStage, SeepageInTheEntryTheRecordsAndTheBalance) {
         const double tol = 1e-4 * std::max(1.0, std::abs(c.into_aquifer));
         EXPECT_NEAR(lake->rate_in, std::max(c.into_aquifer, 0.0), tol);
         EXPECT_NEAR(lake->rate_out, std::max(-c.into_aquifer, 0.0), tol);
-        if (tables[0].rate_total_in > 0.0) EXPECT_LE(std::abs(rate_percent_discrepancy(tables[0])), 0.01);
+        if (tables[0].rate_total_in > 0.0) {
+            EXPECT_LE(std::abs(rate_percent_discrepancy(tables[0])), 0.01);
+        }
         // Output code 12: the full record only, nothing on the listing.
         const auto stg = m.lines("lak.stg");
         ASSERT_EQ(stg.size(), 2u);
@@ -129,7 +131,9 @@ TEST(Lak2SetStage, OutputCodes) {
         const auto lst = m.lines("lak.lst");
         const auto stg = m.lines("lak.stg");
         EXPECT_EQ(stg.size(), c.stage_lines);
-        if (stg.size() == 2) EXPECT_EQ(record_values(stg[1]).size(), c.values);
+        if (stg.size() == 2) {
+            EXPECT_EQ(record_values(stg[1]).size(), c.values);
+        }
         EXPECT_EQ(has_blocks_in_order(lst, {{"", " CELL-BY-CELL LAKE SEEPAGE (+ TO GW) FOR          1",
                                              "    1    1    1    1    13.6364"}}),
                   c.node_list)

@@ -91,10 +91,11 @@ TEST(Lak2Steady, BadInputStops) {
         ProgramModelRun m(FIXTURE, c.edits);
         const RunResult r = m.run("lak.nam");
         EXPECT_EQ(r.exit_status, 1) << r.console;
-        if (std::string(c.file).empty())
+        if (std::string(c.file).empty()) {
             EXPECT_NE(r.console.find(c.message), std::string::npos) << r.console;
-        else
+        } else {
             EXPECT_TRUE(has_blocks_in_order(m.lines(c.file), {{c.message}})) << joined(m.lines(c.file));
+        }
     }
 }
 
@@ -110,6 +111,53 @@ TEST(Lak2Steady, NoLakesTurnThePackageOff) {
     const auto tables = budget_tables(lst);
     ASSERT_EQ(tables.size(), 1u);
     EXPECT_EQ(tables[0].term("    LAKE LEAKAGE"), nullptr);
+}
+
+// A lake fed by the last segment of the stream list: segment 2 carries 5
+// into the lake, so 10 + 40 + 5 = 10 (S - 99) + 20 (S - 100), S = 101.5,
+// an outflow of 30 and a seepage of 25.
+TEST(Lak2Steady, InflowFromTheLastSegment) {
+    ProgramModelRun m(FIXTURE, {{"lak.str", "         1         1         0", "         2         2         0"},
+                                {"lak.str", "         1         0         0\n", "         2         0         0\n"},
+                                {"lak.str", "      89.0      90.0\n",
+                                 "      89.0      90.0\n    1    1    2    2    1            5.0      90.0       0.0      "
+                                 "89.0      90.0\n"},
+                                {"lak.lak", "         1         0         1     110.0         1\n",
+                                 "         1         1         1     110.0         1\n         2\n"}});
+    const RunResult r = m.run("lak.nam");
+    ASSERT_EQ(r.exit_status, 0) << r.console;
+    const auto lst = m.lines("lak.lst");
+    // The stage within its tolerance of 1e-4: 20 and 10 times that on the flows.
+    EXPECT_NEAR(value_after(lst, "           STREAMFLOW:"), 5.0, 1e-5);
+    EXPECT_NEAR(value_after(lst, "               STAGE ="), 101.5, 1e-3);
+    double outflow = 0.0, seepage = 0.0;
+    for (const std::string& line : lst) {
+        if (line.rfind("           STREAMFLOW:", 0) == 0) outflow = -std::stod(line.substr(37));
+        if (line.rfind("              SEEPAGE:", 0) == 0) seepage = -std::stod(line.substr(37));
+    }
+    EXPECT_NEAR(outflow, 30.0, 20.0 * 1e-4);
+    EXPECT_NEAR(seepage, 25.0, 10.0 * 1e-4);
+    const auto tables = budget_tables(lst);
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_LE(std::abs(rate_percent_discrepancy(tables[0])), 0.01);
+}
+
+// The node echo: a hydraulic conductivity of 0.05 over a lakebed of 2 on an
+// area of 1000 is a conductance of 25; a node given in layer 0 is echoed so.
+TEST(Lak2Steady, NodeEcho) {
+    ProgramModelRun m(FIXTURE, {{"lak.lak", "         1         0         1     110.0         1",
+                                 "         1         0         1     110.0         0"},
+                                {"lak.lak", "         1         1         1     100.0      99.0    1000.0      10.0",
+                                 "         0         1         1     100.0      98.0    1000.0      0.05"}});
+    const RunResult r = m.run("lak.nam");
+    ASSERT_EQ(r.exit_status, 0) << r.console;
+    const auto lst = m.lines("lak.lst");
+    EXPECT_TRUE(has_blocks_in_order(
+        lst, {{" LAKE NODES FOR LAKE_A    :",
+               "  NO.  LAY  ROW  COL        TOP            BOT           AREA      CONDUCTANCE",
+               " " + std::string(79, '-'), "    1    0    1    1    100.000        98.0000        1000.00        25.0000"},
+              {"   TOTAL CONDUCTANCE=  25.0000"}}))
+        << joined(lst);
 }
 
 }  // namespace test_lak2_steady_test

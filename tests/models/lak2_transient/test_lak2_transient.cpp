@@ -50,7 +50,9 @@ TEST(Lak2Transient, StagePerStep) {
             EXPECT_NEAR(v[0], 2.0 * static_cast<double>(k), 1e-9);
             const double expected = c.minimum > 0.0 ? c.minimum : 101.0 + c.rise * static_cast<double>(k);
             EXPECT_NEAR(v[10], expected, 1e-5 * expected) << stg[k];
-            if (c.minimum == 0.0) EXPECT_NEAR(v[1], expected - c.rise, 1e-5 * expected);
+            if (c.minimum == 0.0) {
+                EXPECT_NEAR(v[1], expected - c.rise, 1e-5 * expected);
+            }
             EXPECT_NEAR(v[2], c.precip, 1e-4);
         }
     }
