@@ -72,7 +72,7 @@ void define_pass(SharedData& s, Packages& pk, RunState& run) {
     /* 32     */ if (s.IBACKTR == 1) UTIL_NR_BACKTRACK_ALLOCATE(s);
     /* 33     */ reset_stream_interface_defaults(s, pk.str1);
     /* 34 STR */ if (on(14)) STR1_ALLOCATE(s, pk.str1);
-    /* 35 LAK */ if (on(18)) LAK2_ALLOCATE(s);
+    /* 35 LAK */ if (on(18)) LAK2_ALLOCATE(s, pk.lak2);
     /* 36 HFB */ if (on(16)) HFB1_ALLOCATE(s, pk.hfb1);
     /* 37 SUB */ if (on(43)) SUB1_DEFINE(s, s.ISS, 1, 0);
     /* 38 SFR */ if (on(38)) {

@@ -84,7 +84,7 @@ void formulate(SharedData& s, Packages& pk) {
                      ET2_FORMULATE(s, pk.et2, rate_array(s, pk, interception_rates ? RateArray::IPT_ET_RATE : RateArray::ETS_RATE));
     /* 16 RIV */ if (slot(4)) RIV1_FORMULATE(s, pk.riv1);
     /* 17 GHB */ if (slot(7)) GHB1_FORMULATE(s, pk.ghb1);
-    /* 18 LAK */ if (slot(18)) LAK2_FORMULATE(s);
+    /* 18 LAK */ if (slot(18)) LAK2_FORMULATE(s, pk.lak2, pk.str1);
     /* 19 STR */ if (slot(14)) STR1_FORMULATE(s, pk.str1);
     /* 20 IBS */ if (slot(19)) IBS1_FORMULATE(s, pk.ibs1);
     /* 21 SUB */ if (slot(43)) SUB1_FORMULATE(s);
@@ -203,7 +203,7 @@ void per_step_updates(SharedData& s, Packages& pk, RunState&) {
     /*  1     */ if (s.RESTART_READ_FLAG == 1) s.TLK_CLOCK = static_cast<float>(s.TOTIM - s.DELT);
     /*  2 TLK */ if (slot(6)) TLK1_ADVANCE(s);
     /*  3 CHD */ if (slot(20)) CHD1_ADVANCE(s, pk.chd1);
-    /*  4 LAK */ if (slot(18)) LAK2_LINK_STREAMS(s);
+    /*  4 LAK */ if (slot(18)) LAK2_LINK_STREAMS(s, pk.lak2, pk.str1);
     /*  5 BCF */ if (slot(1)) BCF4_RESET_DRY_HEADS(s, pk.bcf4);
     /*  6 RES */ if (slot(36)) RES1_ADVANCE(s, pk.res1);
     /*  7 FHB */ if (slot(30)) {

@@ -25,6 +25,7 @@
 #include "overland/ifl1.hpp"
 #include "overland/olf1.hpp"
 #include "conduits/cfp1_data.hpp"
+#include "lakes/lak2/lak2.hpp"
 #include "lakes/lak3/lak3.hpp"
 #include "landuse/ipt1.hpp"
 #include "observations/znb1.hpp"
@@ -82,6 +83,7 @@ struct Packages {
     HeadConcPackage hcn1;        // inflow concentrations at prescribed heads, slot 24 (every transport run)
     TransportDriver tra1_driver; // state of the transport step, kept between its calls
     Sfr2Package sfr2;   // streamflow routing, newer form, slot 38 (SFR_VERSION_SWITCH 1)
+    Lak2Package lak2;   // lakes of version 2, slot 18
     Lak3Package lak3;   // lakes of version 3, both forms, slot 39
     ConduitData cfp1;   // conduit flow process, slot 45
     // The driver's values that the conduit read returns and the later

@@ -53,7 +53,7 @@ void read_period_input(SharedData& s, Packages& pk, RunState& run) {
     /* 17 RES */ if (on(36)) RES1_READ_PERIOD(s, pk.res1);
     /* 18 STR */ if (on(14)) STR1_READ_PERIOD(s, pk.str1);
     /* 19 CFP */ if (on(45)) CFP1RCH1RP(s, pk.cfp1, pk.CRCH_UNIT);
-    /* 20 LAK */ if (on(18)) LAK2_READ_PERIOD(s);
+    /* 20 LAK */ if (on(18)) LAK2_READ_PERIOD(s, pk.lak2);
     /* 21 CHD */ if (on(20)) CHD1_READ_PERIOD(s, pk.chd1);
     /* 22 FHB */ if (on(30)) FHB1_SET_HEAD_CELLS(s, pk.fhb1);  // in every run mode: after every IBOUND writer
     /* 23 HCN */ if (s.RUN_MODE != 0) HCN1_READ_PERIOD(s, pk.hcn1);

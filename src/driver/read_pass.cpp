@@ -58,7 +58,7 @@ void read_pass(SharedData& s, Packages& pk, RunState&) {
     /* 11 DE4 */ if (on(10)) DE45_READ_STATIC(s, pk.de45);
     /* 12 SOR */ if (on(11)) SOR1_READ_STATIC(s, pk.sor1);
     /* 13 PG2 */ if (on(15)) PCG2_READ_STATIC(s, pk.pcg2);
-    /* 14 LAK */ if (on(18)) LAK2_READ_STATIC(s);
+    /* 14 LAK */ if (on(18)) LAK2_READ_STATIC(s, pk.lak2);
     /* 15     */ set_solver_rows(s);
     /* 16 LMG */ if (on(34)) SAMG_READ_STATIC(s, pk.samg);
     /* 17     */ if (on(13) || on(34) || on(35)) UTIL_NR_BUILD_STRUCTURE(s);

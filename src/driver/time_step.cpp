@@ -342,7 +342,7 @@ void budget_phase(SharedData& s, Packages& pk, RunState&) {
     /* 16 RIV */ if (slot(4)) RIV1_BUDGET(s, pk.riv1, 1);
     /* 17 GHB */ if (slot(7)) GHB1_BUDGET(s, pk.ghb1, 1);
     /* 18 STR */ if (slot(14)) STR1_BUDGET(s, pk.str1);
-    /* 19 LAK */ if (slot(18)) LAK2_BUDGET(s);
+    /* 19 LAK */ if (slot(18)) LAK2_BUDGET(s, pk.lak2, pk.str1);
     /* 20 IBS */ if (slot(19)) IBS1_BUDGET(s, pk.ibs1);
     /* 21 SUB */ if (slot(43)) SUB1_BUDGET(s);
     /* 22 SFR */ if (slot(38)) {
