@@ -313,7 +313,8 @@ void read_output_control(SharedData& s, Sub1Package& p) {
 }
 
 // One output-control record applied to the slots of the current period.
-void apply_record(SharedData& s, Sub1Package& p, std::string record, int nstp) {
+void apply_record(SharedData& s, Sub1Package& p, const std::string& text, int nstp) {
+    std::string record = blank_padded(text, RECORD_LENGTH);
     LineWords w(record, p.unit, s.LIST_UNIT);
     int v[17];
     for (int& x : v) x = w.integer();
