@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "aquifer/interbed_kernels.hpp"
+#include "aquifer/sub1_cells.hpp"
 #include "boundaries/list_package.hpp"
 #include "utilities/array_readers.hpp"
 #include "utilities/fortran_io.hpp"
@@ -139,15 +139,6 @@ void allocate_arrays(SharedData& s, Sub1Package& p) {
     p.SUB_OC_RECORDS.clear();
 }
 
-// The cell area DELR x DELC; in axisymmetric runs the ring's circumference
-// of the column stands for DELC, which there is working storage.
-float cell_area(SharedData& s, int c) {
-    const float delr = s.DELR()(static_cast<std::size_t>(c));
-    if (s.AXISYMMETRIC_FLAG > 0)
-        return delr * interbed_ring_circumference(s.NODE_RADIUS()(static_cast<std::size_t>((c - 1) % s.NCOL + 1)));
-    return delr * s.DELC()(static_cast<std::size_t>(c));
-}
-
 void read_restart(SharedData& s, Sub1Package& p) {
     const int unit = p.SUB_RESTART_READ_UNIT;
     std::int32_t count = 0;
@@ -185,7 +176,7 @@ void read_no_delay_systems(SharedData& s, Sub1Package& p) {
             const std::size_t i = p.at(k, c);
             const float h = static_cast<float>(hnew(static_cast<std::size_t>((layer - 1) * p.nrc + c)));
             p.SUB_ND_PRECONSOLIDATION_HEAD[i] = std::min(p.SUB_ND_PRECONSOLIDATION_HEAD[i], h);
-            const float area = cell_area(s, c);
+            const float area = sub1_cells::cell_area(s, c);
             p.SUB_ND_ELASTIC_STORAGE[i] *= area;
             p.SUB_ND_VIRGIN_STORAGE[i] *= area;
         }
@@ -353,20 +344,14 @@ void take_steady_heads(SharedData& s, Sub1Package& p) {
             hc = std::min(hc, static_cast<float>(hnew(static_cast<std::size_t>((layer - 1) * p.nrc + c))));
         }
     }
-    std::size_t node = 0;
     const auto nn = static_cast<std::size_t>(p.NN);
-    for (int k = 1; k <= p.SUB_DELAY_SYSTEM_COUNT; ++k) {
-        const int layer = p.SUB_DELAY_LAYER[static_cast<std::size_t>(k - 1)];
-        for (int c = 1; c <= p.nrc; ++c) {
-            if (p.RNB[p.at(k, c)] < 1.0f) continue;
-            const float h = static_cast<float>(hnew(static_cast<std::size_t>((layer - 1) * p.nrc + c)));
-            for (std::size_t i = node; i < node + nn; ++i) {
-                p.SUB_DELAY_HEAD[i] = p.SUB_DELAY_HEAD_OLD[i] = h;
-                p.SUB_DELAY_PRECONSOLIDATION_HEAD[i] = std::min(p.SUB_DELAY_PRECONSOLIDATION_HEAD[i], h);
-            }
-            node += nn;
+    sub1_cells::for_each_string(p, [&](int, int, std::size_t n, std::size_t first) {
+        const float h = static_cast<float>(hnew(n));
+        for (std::size_t i = first; i < first + nn; ++i) {
+            p.SUB_DELAY_HEAD[i] = p.SUB_DELAY_HEAD_OLD[i] = h;
+            p.SUB_DELAY_PRECONSOLIDATION_HEAD[i] = std::min(p.SUB_DELAY_PRECONSOLIDATION_HEAD[i], h);
         }
-    }
+    });
 }
 
 }  // namespace sub1_input_detail

@@ -6,6 +6,7 @@
 
 #include "aquifer/interbed_kernels.hpp"
 #include "aquifer/sub1.hpp"
+#include "aquifer/sub1_cells.hpp"
 #include "basic/budget.hpp"
 #include "solvers/sip1.hpp"
 #include "utilities/budget_records.hpp"
@@ -13,15 +14,12 @@
 namespace pelorin {
 namespace sub1_step_detail {
 
+using sub1_cells::cell_area;
+using sub1_cells::for_each_active_no_delay_cell;
+using sub1_cells::for_each_string;
+
 constexpr std::string_view ND_LABEL = "INST. IB STORAGE";
 constexpr std::string_view DELAY_LABEL = "DELAY IB STORAGE";
-
-float cell_area(SharedData& s, int c) {
-    const float delr = s.DELR()(static_cast<std::size_t>(c));
-    if (s.AXISYMMETRIC_FLAG > 0)
-        return delr * interbed_ring_circumference(s.NODE_RADIUS()(static_cast<std::size_t>((c - 1) % s.NCOL + 1)));
-    return delr * s.DELC()(static_cast<std::size_t>(c));
-}
 
 // The thickness change of all beds of a cell whose string holds `head`
 // against the step start: each node's release in the range its head lies
@@ -39,22 +37,6 @@ float string_release(const float* head, const float* head_old, const float* hc, 
     return q;
 }
 
-// Calls f(k, c, n, first) for every cell that owns a string, in node order:
-// system k, cell c of its layer, aquifer node n, index of the string's first
-// node (0-based).
-template <class F>
-void for_each_string(const Sub1Package& p, F&& f) {
-    std::size_t node = 0;
-    for (int k = 1; k <= p.SUB_DELAY_SYSTEM_COUNT; ++k) {
-        const int layer = p.SUB_DELAY_LAYER[static_cast<std::size_t>(k - 1)];
-        for (int c = 1; c <= p.nrc; ++c) {
-            if (p.RNB[p.at(k, c)] < 1.0f) continue;
-            f(k, c, (layer - 1) * p.nrc + c, node);
-            node += static_cast<std::size_t>(p.NN);
-        }
-    }
-}
-
 struct Zone {
     float k, sse, ssv;
 };
@@ -65,21 +47,15 @@ Zone zone_of(const Sub1Package& p, int k, int c) {
 }
 
 void formulate_no_delay(SharedData& s, Sub1Package& p, float r) {
-    const View<std::int32_t> ibound = s.IBOUND();
     View<float> hdiag = s.HDIAG();
     View<float> rhs = s.RHS();
     DoubleView hnew = s.HNEW();
     DoubleView hold = s.HOLD();
-    for (int k = 1; k <= p.SUB_ND_SYSTEM_COUNT; ++k) {
-        const int layer = p.SUB_ND_LAYER[static_cast<std::size_t>(k - 1)];
-        for (int c = 1; c <= p.nrc; ++c) {
-            const auto n = static_cast<std::size_t>((layer - 1) * p.nrc + c);
-            if (ibound(n) <= 0) continue;
-            const std::size_t i = p.at(k, c);
-            interbed_formulate_cell(hdiag(n), rhs(n), hnew(n), hold(n), p.SUB_ND_PRECONSOLIDATION_HEAD[i],
-                                    p.SUB_ND_ELASTIC_STORAGE[i], p.SUB_ND_VIRGIN_STORAGE[i], r);
-        }
-    }
+    for_each_active_no_delay_cell(s, p, [&](int k, int c, std::size_t n) {
+        const std::size_t i = p.at(k, c);
+        interbed_formulate_cell(hdiag(n), rhs(n), hnew(n), hold(n), p.SUB_ND_PRECONSOLIDATION_HEAD[i],
+                                p.SUB_ND_ELASTIC_STORAGE[i], p.SUB_ND_VIRGIN_STORAGE[i], r);
+    });
 }
 
 void formulate_delay(SharedData& s, Sub1Package& p, const Sip1Package& sip, float r) {
@@ -90,8 +66,7 @@ void formulate_delay(SharedData& s, Sub1Package& p, const Sip1Package& sip, floa
     const View<float> change = sip_on ? s.ws.x_real(sip.SIP_CHANGE_AT, static_cast<std::size_t>(s.SUBSURFACE_NODE_COUNT))
                                       : View<float>{};
     const int nn = p.NN;
-    for_each_string(p, [&](int k, int c, int node, std::size_t first) {
-        const auto n = static_cast<std::size_t>(node);
+    for_each_string(p, [&](int k, int c, std::size_t n, std::size_t first) {
         if (ibound(n) <= 0) return;
         float d = 0.0f;
         if (sip_on && p.SUB_HEAD_CHANGE_READY)
@@ -122,44 +97,32 @@ void budget_no_delay(SharedData& s, Sub1Package& p, bool save, float r) {
     View<float> buff = s.BUFF();
     if (save)
         for (float& v : buff) v = 0.0f;
-    const View<std::int32_t> ibound = s.IBOUND();
     DoubleView hnew = s.HNEW();
     DoubleView hold = s.HOLD();
     double in = 0.0, out = 0.0;
     if (s.ISS != 1) {
-        for (int k = 1; k <= p.SUB_ND_SYSTEM_COUNT; ++k) {
-            const int layer = p.SUB_ND_LAYER[static_cast<std::size_t>(k - 1)];
-            for (int c = 1; c <= p.nrc; ++c) {
-                const auto n = static_cast<std::size_t>((layer - 1) * p.nrc + c);
-                if (ibound(n) <= 0) continue;
-                const std::size_t i = p.at(k, c);
-                const double j = interbed_released_volume(as_float(hnew(n)), as_float(hold(n)),
-                                                          p.SUB_ND_PRECONSOLIDATION_HEAD[i],
-                                                          p.SUB_ND_ELASTIC_STORAGE[i], p.SUB_ND_VIRGIN_STORAGE[i]);
-                p.SUB_ND_COMPACTION[i] =
-                    static_cast<float>(static_cast<double>(p.SUB_ND_COMPACTION[i]) + j / cell_area(s, c));
-                if (save) buff(n) = static_cast<float>(static_cast<double>(buff(n)) + j * static_cast<double>(r));
-                if (j > 0.0)
-                    in += j;
-                else
-                    out -= j;
-            }
-        }
+        for_each_active_no_delay_cell(s, p, [&](int k, int c, std::size_t n) {
+            const std::size_t i = p.at(k, c);
+            const double j = interbed_released_volume(as_float(hnew(n)), as_float(hold(n)),
+                                                      p.SUB_ND_PRECONSOLIDATION_HEAD[i], p.SUB_ND_ELASTIC_STORAGE[i],
+                                                      p.SUB_ND_VIRGIN_STORAGE[i]);
+            p.SUB_ND_COMPACTION[i] = static_cast<float>(static_cast<double>(p.SUB_ND_COMPACTION[i]) + j / cell_area(s, c));
+            if (save) buff(n) = static_cast<float>(static_cast<double>(buff(n)) + j * static_cast<double>(r));
+            if (j > 0.0)
+                in += j;
+            else
+                out -= j;
+        });
     }
     if (save)
         UBUDSV(s, s.KSTP, s.KPER, ND_LABEL, p.SUB_CBC_UNIT, {buff.data(), buff.size()}, s.NCOL, s.NROW, s.NLAY,
                s.LIST_UNIT, s.PERTIM, s.TOTIM);
     BUDGET_ADD_TERM_VOLUMES(s, ND_LABEL, static_cast<float>(in * static_cast<double>(r)),
                             static_cast<float>(out * static_cast<double>(r)), in, out);
-    for (int k = 1; k <= p.SUB_ND_SYSTEM_COUNT; ++k) {
-        const int layer = p.SUB_ND_LAYER[static_cast<std::size_t>(k - 1)];
-        for (int c = 1; c <= p.nrc; ++c) {
-            const auto n = static_cast<std::size_t>((layer - 1) * p.nrc + c);
-            if (ibound(n) <= 0) continue;
-            float& hc = p.SUB_ND_PRECONSOLIDATION_HEAD[p.at(k, c)];
-            hc = interbed_preconsolidation_after(as_float(hnew(n)), hc);
-        }
-    }
+    for_each_active_no_delay_cell(s, p, [&](int k, int c, std::size_t n) {
+        float& hc = p.SUB_ND_PRECONSOLIDATION_HEAD[p.at(k, c)];
+        hc = interbed_preconsolidation_after(as_float(hnew(n)), hc);
+    });
 }
 
 void budget_delay(SharedData& s, Sub1Package& p, bool save, float r) {
@@ -171,8 +134,7 @@ void budget_delay(SharedData& s, Sub1Package& p, bool save, float r) {
     if (s.ISS != 1) {
         std::vector<float> volume(static_cast<std::size_t>(p.SUB_DELAY_SYSTEM_COUNT), 0.0f);
         std::vector<float> flow(static_cast<std::size_t>(p.SUB_DELAY_SYSTEM_COUNT), 0.0f);
-        for_each_string(p, [&](int k, int c, int node, std::size_t first) {
-            const auto n = static_cast<std::size_t>(node);
+        for_each_string(p, [&](int k, int c, std::size_t n, std::size_t first) {
             if (ibound(n) <= 0) return;
             const Zone z = zone_of(p, k, c);
             const float q = string_release(p.SUB_DELAY_HEAD.data() + first, p.SUB_DELAY_HEAD_OLD.data() + first,

@@ -86,51 +86,69 @@ TEST(Sub1Strings, EliminationGivesTheHeadChanges) {
 // string is solved against HNEW itself and moves by the relaxation factor
 // times its solved change; the inactive one keeps its heads and adds
 // nothing, yet its nodes come first in the numbering.
+// In axisymmetric runs the cell's ring stands for its area: DELR x 2 pi
+// times the column's radius (DELC there is working storage).
 TEST(Sub1Strings, IterationSolvesActiveStringsAndAddsTheirRelease) {
-    Bcf4Fixture f;
-    SharedData& s = f.s;
-    f.grid(2, 1, 1);
-    f.allocate(-1.0);
-    for (float& v : s.DELR()) v = 2.0f;
-    for (float& v : s.DELC()) v = 3.0f;
-    s.IBOUND()(1) = 0;
-    s.DELT = 1.0;
-    s.KITER = 5;
-    s.HCLOSE = 1e-3f;
-    Sub1Package p = string_package(2);
-    p.nrc = 2;
-    p.SUB_DELAY_SYSTEM_COUNT = 1;
-    p.SUB_DELAY_LAYER = {1};
-    p.RNB = {1.0f, 1.0f};
-    p.DZ = {0.5f, 0.5f};
-    p.SUB_DELAY_ZONE = {1, 1};
-    p.SUB_ZONE_PROPERTIES = {1.0f, 1.0f, 10.0f};
-    p.SUB_DELAY_HEAD = {5.0f, 6.0f, 0.0f, 0.0f};
-    p.SUB_DELAY_HEAD_OLD = {5.0f, 6.0f, 0.0f, 0.0f};
-    p.SUB_DELAY_PRECONSOLIDATION_HEAD.assign(4, -1000.0f);
-    p.SUB_DELAY_RELAXATION = 0.5f;
-    p.SUB_HEAD_ACCELERATION = 7.0f;   // no effect without the procedure's head change
-    const Sip1Package sip;
-    SUB1_FORMULATE(s, p, sip);
-    EXPECT_EQ(p.SUB_DELAY_HEAD[0], 5.0f);
-    EXPECT_EQ(p.SUB_DELAY_HEAD[1], 6.0f);
-    EXPECT_EQ(s.RHS()(1), 0.0f);
-    // Half of the solved change x = (-36, -32) / 42.5.
-    const double h1 = -18.0 / 42.5, h2 = -16.0 / 42.5;
-    EXPECT_NEAR(p.SUB_DELAY_HEAD[2], h1, 1e-6);
-    EXPECT_NEAR(p.SUB_DELAY_HEAD[3], h2, 1e-6);
-    // Release Sse (ho - h) dz RNB 2, the centre node half, over the area 6.
-    const double q = (-h1 - 0.5 * h2) * 0.5 * 2.0;
-    EXPECT_NEAR(s.RHS()(2), -q * 6.0, 1e-5);
-    EXPECT_EQ(s.HDIAG()(2), 0.0f);
+    struct Case {
+        const char* what;
+        bool axisymmetric;
+        double area;
+    };
+    const Case cases[] = {{"cells of 2 x 3", false, 6.0}, {"rings of width 2 at radius 0.5", true, 2.0 * 3.14159265}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bcf4Fixture f;
+        SharedData& s = f.s;
+        f.grid(2, 1, 1);
+        s.NODE_RADIUS_AT = s.ws.reserve_x(2);
+        f.allocate(-1.0);
+        for (float& v : s.DELR()) v = 2.0f;
+        for (float& v : s.DELC()) v = 3.0f;
+        if (c.axisymmetric) {
+            s.AXISYMMETRIC_FLAG = 1;
+            s.NODE_RADIUS()(1) = 7.0f;
+            s.NODE_RADIUS()(2) = 0.5f;
+        }
+        s.IBOUND()(1) = 0;
+        s.DELT = 1.0;
+        s.KITER = 5;
+        s.HCLOSE = 1e-3f;
+        Sub1Package p = string_package(2);
+        p.nrc = 2;
+        p.SUB_DELAY_SYSTEM_COUNT = 1;
+        p.SUB_DELAY_LAYER = {1};
+        p.RNB = {1.0f, 1.0f};
+        p.DZ = {0.5f, 0.5f};
+        p.SUB_DELAY_ZONE = {1, 1};
+        p.SUB_ZONE_PROPERTIES = {1.0f, 1.0f, 10.0f};
+        p.SUB_DELAY_HEAD = {5.0f, 6.0f, 0.0f, 0.0f};
+        p.SUB_DELAY_HEAD_OLD = {5.0f, 6.0f, 0.0f, 0.0f};
+        p.SUB_DELAY_PRECONSOLIDATION_HEAD.assign(4, -1000.0f);
+        p.SUB_DELAY_RELAXATION = 0.5f;
+        p.SUB_HEAD_ACCELERATION = 7.0f;   // no effect without the procedure's head change
+        const Sip1Package sip;
+        SUB1_FORMULATE(s, p, sip);
+        EXPECT_EQ(p.SUB_DELAY_HEAD[0], 5.0f);
+        EXPECT_EQ(p.SUB_DELAY_HEAD[1], 6.0f);
+        EXPECT_EQ(s.RHS()(1), 0.0f);
+        // Half of the solved change x = (-36, -32) / 42.5.
+        const double h1 = -18.0 / 42.5, h2 = -16.0 / 42.5;
+        EXPECT_NEAR(p.SUB_DELAY_HEAD[2], h1, 1e-6);
+        EXPECT_NEAR(p.SUB_DELAY_HEAD[3], h2, 1e-6);
+        // Release Sse (ho - h) dz RNB 2, the centre node half, over the area.
+        const double q = (-h1 - 0.5 * h2) * 0.5 * 2.0;
+        EXPECT_NEAR(s.RHS()(2), -q * c.area, 1e-5);
+        EXPECT_EQ(s.HDIAG()(2), 0.0f);
+        EXPECT_EQ(s.DELC()(2), 3.0f);
 
-    // A steady period adds nothing and leaves the strings alone.
-    s.ISS = 1;
-    s.RHS()(2) = 0.0f;
-    const std::vector<float> before = p.SUB_DELAY_HEAD;
-    SUB1_FORMULATE(s, p, sip);
-    EXPECT_EQ(p.SUB_DELAY_HEAD, before);
-    EXPECT_EQ(s.RHS()(2), 0.0f);
+        // A steady period adds nothing and leaves the strings alone.
+        s.ISS = 1;
+        s.RHS()(2) = 0.0f;
+        const std::vector<float> before = p.SUB_DELAY_HEAD;
+        SUB1_FORMULATE(s, p, sip);
+        EXPECT_EQ(p.SUB_DELAY_HEAD, before);
+        EXPECT_EQ(s.RHS()(2), 0.0f);
+    }
 }
 
 // The output flags of the periods' slots. A record: first and last period,
