@@ -9,6 +9,7 @@
 #include "aquifer/bcf4_fixture.hpp"
 #include "aquifer/sub1.hpp"
 #include "solvers/sip1.hpp"
+#include "support/flow_model_run.hpp"
 #include "support/listing_check.hpp"
 
 namespace pelorin::test {
@@ -252,6 +253,163 @@ TEST(Sub1OutputControl, SteadyFirstPeriodHandsItsHeadsToTheInterbeds) {
               std::string::npos)
         << listing;
     EXPECT_EQ(listing.find("ERROR CONVERTING"), std::string::npos);
+}
+
+
+// SUB1_OUTPUT on a grid of 2 columns and 5 layers with every output saved on
+// one raw unit.
+struct OutputRun {
+    static constexpr int SAVE_UNIT = 50;
+    Bcf4Fixture f;
+    SharedData& s = f.s;
+    Sub1Package p;
+
+    OutputRun() {
+        f.grid(2, 1, 5);
+        f.allocate(0.0);
+        s.NPER = 1;
+        s.KPER = 1;
+        s.KSTP = 1;
+        s.NSTP = 1;
+        s.IHDDFL = 1;
+        p.nrc = 2;
+        p.NN = 2;
+        p.SUB_STEP_OFFSET = {0};
+        p.SUB_OC_FLAGS.assign(1, {});
+        p.SUB_LAYER_FLAG.assign(5, 0);
+        p.SUB_SAVE_UNIT = {SAVE_UNIT, SAVE_UNIT, SAVE_UNIT, SAVE_UNIT, SAVE_UNIT, SAVE_UNIT};
+        EXPECT_TRUE(fio::open(SAVE_UNIT, f.path("saved.bin").string(), fio::Form::Stream, fio::Status::Replace));
+    }
+    void no_delay(std::vector<int> layers, std::vector<float> compaction, std::vector<float> hc) {
+        p.SUB_ND_SYSTEM_COUNT = static_cast<int>(layers.size());
+        p.SUB_ND_LAYER = layers;
+        p.SUB_ND_COMPACTION = compaction;
+        p.SUB_ND_PRECONSOLIDATION_HEAD = hc;
+        p.SUB_ND_LAYER_SYSTEMS.assign(layers.size(), 0);
+    }
+    void set(std::initializer_list<int> flags) {
+        for (int f : flags) p.SUB_OC_FLAGS[0][static_cast<std::size_t>(f - 1)] = true;
+    }
+    std::vector<LayerRecord> saved() {
+        fio::flush(SAVE_UNIT);
+        return read_layer_records(f.path("saved.bin"));
+    }
+    std::string listing() { return joined(f.listing()); }
+};
+
+int occurrences(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+TEST(Sub1Output, LayerCompactionAndDisplacementOfOneInterbedLayer) {
+    OutputRun run;
+    run.no_delay({3}, {1.0f, 2.0f}, {0.0f, 0.0f});
+    run.set({3, 8});
+    SUB1_OUTPUT(run.s, run.p);
+    const std::string listing = run.listing();
+    EXPECT_EQ(occurrences(listing, "LAYER COMPACTION IN LAYER"), 1);
+    EXPECT_EQ(occurrences(listing, "LAYER COMPACTION IN LAYER    3"), 1);
+    const auto saved = run.saved();
+    ASSERT_EQ(saved.size(), 5u);
+    for (int layer = 1; layer <= 5; ++layer) {
+        SCOPED_TRACE(layer);
+        const LayerRecord& r = saved[static_cast<std::size_t>(layer - 1)];
+        EXPECT_EQ(r.label, "  Z DISPLACEMENT");
+        EXPECT_EQ(r.layer, layer);
+        const std::vector<float> expected = layer <= 3 ? std::vector<float>{1.0f, 2.0f} : std::vector<float>{0.0f, 0.0f};
+        EXPECT_EQ(r.values, expected);
+    }
+}
+
+// No-delay systems 1 and 3 in layer 2, 2 in layer 4; delay systems 1 in
+// layer 3 (a string in cell 1) and 2 in layer 5 (a string in cell 2).
+TEST(Sub1Output, SystemsAndCriticalHeadsByLayerAndSystem) {
+    OutputRun run;
+    Sub1Package& p = run.p;
+    run.no_delay({2, 4, 2}, {1, 2, 3, 4, 5, 6}, {11, 12, 21, 22, 31, 32});
+    p.SUB_DELAY_SYSTEM_COUNT = 2;
+    p.SUB_DELAY_LAYER = {3, 5};
+    p.RNB = {1.0f, 0.5f, 0.5f, 2.5f};
+    p.SUB_DELAY_COMPACTION = {0.5f, 0.0f, 0.0f, 0.25f};
+    p.SUB_DELAY_PRECONSOLIDATION_HEAD = {-1.0f, -2.0f, -3.0f, -4.0f};
+    p.SUB_DELAY_BUDGET = {{{2.0f, -1.5f, 4.0f, -4.0f}}, {{0.0f, 0.0f, 0.0f, 0.0f}}};
+    run.set({5, 6, 9, 10, 11, 12, 13});
+    SUB1_OUTPUT(run.s, p);
+    const std::string listing = run.listing();
+    EXPECT_NE(listing.find("  SYSTEM OR SYSTEMS OF NO-DELAY BEDS:  1  3\n"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("  SYSTEM OR SYSTEMS OF NO-DELAY BEDS:  2\n"), std::string::npos);
+    EXPECT_EQ(occurrences(listing, "ND CRITICAL HEAD IN LAYER"), 2);
+    EXPECT_EQ(occurrences(listing, " DSYS COMPACTION IN LAYER    5"), 1);
+    EXPECT_EQ(occurrences(listing, " DSYS COMPACTION IN LAYER    3"), 1);
+    // The budget table: two systems with totals; a storage change of 0
+    // shows a discrepancy of 0. Row: I7 and eight G15.5 fields.
+    EXPECT_NE(listing.find("                               VOLUMETRIC BUDGET FOR SYSTEMS OF DELAY INTERBEDS\n"
+                           "                                          AT END OF TIME STEP  1 IN STRESS PERIOD  1\n"),
+              std::string::npos);
+    const std::string rule = "  " + std::string(8, '-') + "|" + std::string(56, '-') + "|" + std::string(56, '-') + "|";
+    EXPECT_EQ(occurrences(listing, rule), 2);
+    EXPECT_NE(listing.find("      1     2.0000        -1.5000        0.50000         25.000         4.0000    "
+                           "    -4.0000         0.0000         0.0000"),
+              std::string::npos)
+        << listing;
+    EXPECT_NE(listing.find("      2     0.0000         0.0000         0.0000         0.0000         0.0000    "
+                           "     0.0000         0.0000         0.0000"),
+              std::string::npos);
+    EXPECT_NE(listing.find(" TOTALS:     2.0000        -1.5000        0.50000         25.000"), std::string::npos);
+
+    struct Expected {
+        const char* label;
+        int layer;
+        std::vector<float> values;
+    };
+    const Expected expected[] = {
+        {"NDSYS COMPACTION", 1, {1, 2}},       {"NDSYS COMPACTION", 2, {3, 4}},
+        {"NDSYS COMPACTION", 3, {5, 6}},       {" DSYS COMPACTION", 1, {0.5f, 0.0f}},
+        {" DSYS COMPACTION", 2, {0.0f, 0.25f}}, {"ND CRITICAL HEAD", 2, {11, 12}},
+        {"ND CRITICAL HEAD", 4, {21, 22}},     {" D CRITICAL HEAD", 1, {-2.0f, 0.0f}},
+        {" D CRITICAL HEAD", 2, {0.0f, -4.0f}},
+    };
+    const auto saved = run.saved();
+    ASSERT_EQ(saved.size(), std::size(expected));
+    for (std::size_t i = 0; i < saved.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(saved[i].label, expected[i].label);
+        EXPECT_EQ(saved[i].layer, expected[i].layer);
+        EXPECT_EQ(saved[i].values, expected[i].values);
+    }
+}
+
+// Without head output in the step only the subsidence is written; a steady
+// period prints no budget table of the delay systems.
+TEST(Sub1Output, StepWithoutHeadOutputWritesTheSubsidenceAlone) {
+    OutputRun run;
+    run.no_delay({1}, {1.0f, 2.0f}, {0.0f, 0.0f});
+    run.p.SUB_DELAY_SYSTEM_COUNT = 1;
+    run.p.SUB_DELAY_LAYER = {2};
+    run.p.RNB = {1.0f, 0.0f};
+    run.p.SUB_DELAY_COMPACTION = {0.5f, 0.0f};
+    run.p.SUB_DELAY_PRECONSOLIDATION_HEAD = {0.0f, 0.0f};
+    run.p.SUB_DELAY_BUDGET = {{}};
+    run.set({1, 2, 3, 13});
+    run.s.IHDDFL = 0;
+    SUB1_OUTPUT(run.s, run.p);
+    std::string listing = run.listing();
+    EXPECT_EQ(occurrences(listing, "SUBSIDENCE IN LAYER    1"), 1);
+    EXPECT_EQ(occurrences(listing, "LAYER COMPACTION"), 0);
+    EXPECT_EQ(occurrences(listing, "VOLUMETRIC BUDGET FOR SYSTEMS"), 0);
+    const auto saved = run.saved();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].values, (std::vector<float>{1.5f, 2.0f}));
+
+    run.s.IHDDFL = 1;
+    run.s.ISS = 1;
+    SUB1_OUTPUT(run.s, run.p);
+    EXPECT_EQ(occurrences(run.listing(), "VOLUMETRIC BUDGET FOR SYSTEMS"), 0);
+    run.s.ISS = 0;
+    SUB1_OUTPUT(run.s, run.p);
+    EXPECT_EQ(occurrences(run.listing(), "VOLUMETRIC BUDGET FOR SYSTEMS"), 1);
 }
 
 }  // namespace test_sub1_test

@@ -137,6 +137,13 @@ TEST(SubInterbeds, NoDelaySystemGivesTheInterbedStorageRun) {
     EXPECT_EQ(cbc[0].label, "INST. IB STORAGE");
     EXPECT_NEAR(cbc[0].values.at(1), H1, 2e-5);
     EXPECT_EQ(cbc[0].values.at(0), 0.0f);
+    // Without delay systems the zones and nodes of record 1 (3 and 1) are
+    // echoed as 0 and not checked; the restart lines are there all the same.
+    for (const char* line : {"                          NUMBER OF MATERIAL ZONES:  0",
+                             "                    NUMBER OF NODES IN EACH STRING:  0",
+                             " RESTART INFORMATION WILL NOT BE SAVED FOR DELAY INTERBEDS",
+                             " RESTART INFORMATION WILL NOT BE READ FOR DELAY INTERBEDS"})
+        EXPECT_EQ(count_lines_with(listing, line), 1) << line;
     // One no-delay system: no budget table of delay systems.
     EXPECT_EQ(count_lines_with(listing, "VOLUMETRIC BUDGET FOR SYSTEMS OF DELAY INTERBEDS"), 0);
     EXPECT_EQ(count_lines_with(listing, "  SYSTEM OR SYSTEMS OF NO-DELAY BEDS:  1"), 2);
