@@ -17,6 +17,7 @@ packages=(
   "libeigen3-dev:/usr/include/eigen3/Eigen/Sparse"
   "libsundials-dev:/usr/include/cvode/cvode.h"
   "libboost-dev:/usr/include/boost/math/tools/toms748_solve.hpp"
+  "liblapack-dev:/usr/lib/x86_64-linux-gnu/liblapack.so"
   "libhypre-dev:/usr/include/hypre/HYPRE.h"
   "libopenmpi-dev:/usr/lib/x86_64-linux-gnu/openmpi/include/mpi.h"
   "clang-14:/usr/bin/clang++-14"

@@ -12,14 +12,5 @@ void TLK1_ADVANCE(SharedData& s) { stop_not_available(s, "TLK1_ADVANCE"); }
 void TLK1_FORMULATE(SharedData& s) { stop_not_available(s, "TLK1_FORMULATE"); }
 void TLK1_BUDGET(SharedData& s) { stop_not_available(s, "TLK1_BUDGET"); }
 
-void SUB1_DEFINE(SharedData& s, int, int, int) { stop_not_available(s, "SUB1 -- SUBSIDENCE PACKAGE"); }
-void SUB1_READ_STATIC(SharedData& s) { stop_not_available(s, "SUB1_READ_STATIC"); }
-void SUB1_READ_PERIOD(SharedData& s, int, int) { stop_not_available(s, "SUB1_READ_PERIOD"); }
-void SUB1_FORMULATE(SharedData& s) { stop_not_available(s, "SUB1_FORMULATE"); }
-void SUB1_BUDGET(SharedData& s) { stop_not_available(s, "SUB1_BUDGET"); }
-void SUB1_OUTPUT(SharedData& s) { stop_not_available(s, "SUB1_OUTPUT"); }
-void SUB1_SAVE_RESTART(SharedData& s) { stop_not_available(s, "SUB1_SAVE_RESTART"); }
-void SUB1_DEALLOCATE(SharedData& s) { stop_not_available(s, "SUB1_DEALLOCATE"); }
-
 
 }  // namespace pelorin

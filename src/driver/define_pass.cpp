@@ -74,7 +74,7 @@ void define_pass(SharedData& s, Packages& pk, RunState& run) {
     /* 34 STR */ if (on(14)) STR1_ALLOCATE(s, pk.str1);
     /* 35 LAK */ if (on(18)) LAK2_ALLOCATE(s, pk.lak2);
     /* 36 HFB */ if (on(16)) HFB1_ALLOCATE(s, pk.hfb1);
-    /* 37 SUB */ if (on(43)) SUB1_DEFINE(s, s.ISS, 1, 0);
+    /* 37 SUB */ if (on(43)) SUB1_DEFINE(s, pk.sub1);
     /* 38 SFR */ if (on(38)) {
                      if (s.SFR_VERSION_SWITCH == 1) SFR2_ALLOCATE(s, pk.sfr2);
                      else SFR1_ALLOCATE(s);

@@ -7,12 +7,12 @@
 
 namespace pelorin {
 
-void end_of_run(SharedData& s, Packages&, RunState& run) {
+void end_of_run(SharedData& s, Packages& pk, RunState& run) {
     auto on = [&s](int slot) { return s.iunit(slot) >= 1; };
 
     /*  1 SUB */ if (on(43)) {
-                     SUB1_SAVE_RESTART(s);
-                     if (on(43)) SUB1_DEALLOCATE(s);
+                     SUB1_SAVE_RESTART(s, pk.sub1);
+                     if (on(43)) SUB1_DEALLOCATE(s, pk.sub1);
                  }
     /*  2 TLK */ if (on(6)) TLK1_SAVE_RESTART(s);
     /*  3, 4  */ write_simulation_time(s, elapsed_seconds(run));

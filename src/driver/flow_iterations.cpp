@@ -87,7 +87,7 @@ void formulate(SharedData& s, Packages& pk) {
     /* 18 LAK */ if (slot(18)) LAK2_FORMULATE(s, pk.lak2, pk.str1);
     /* 19 STR */ if (slot(14)) STR1_FORMULATE(s, pk.str1);
     /* 20 IBS */ if (slot(19)) IBS1_FORMULATE(s, pk.ibs1);
-    /* 21 SUB */ if (slot(43)) SUB1_FORMULATE(s);
+    /* 21 SUB */ if (slot(43)) SUB1_FORMULATE(s, pk.sub1, pk.sip1);
     /* 22 SFR */ if (slot(38)) {
                      if (s.SFR_VERSION_SWITCH == 1) SFR2_FORMULATE(s, pk.sfr2);
                      else SFR1_FORMULATE(s);

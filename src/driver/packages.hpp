@@ -7,6 +7,7 @@
 #include "aquifer/gfd1.hpp"
 #include "aquifer/hfb1.hpp"
 #include "aquifer/ibs1.hpp"
+#include "aquifer/sub1.hpp"
 #include "aquifer/tmp1.hpp"
 #include "boundaries/chd1.hpp"
 #include "boundaries/drn1.hpp"
@@ -50,6 +51,7 @@ struct Packages {
     GfdPackage gfd1;    // general finite-difference flow, slot 29 (in the block-centred package's place)
     HfbPackage hfb1;    // horizontal flow barriers, slot 16
     IbsPackage ibs1;    // interbed storage, slot 19
+    Sub1Package sub1;   // subsidence with no-delay and delay interbeds, slot 43
     TmpPackage tmp1;    // time-varying material properties, slot 46
     WellPackage wel1;   // wells, slot 2
     DrainPackage drn1;  // drains (with return flow), slot 3; its DRN2_ALLOCATE_CONC runs in every transport run

@@ -61,7 +61,7 @@ void read_period_input(SharedData& s, Packages& pk, RunState& run) {
     /* 25 OBS */ if (on(28)) OBS1_READ_PERIOD(s);
     /* 26 SUB */ if (on(43)) {
                      run.subsidence_iss = s.ISS;
-                     SUB1_READ_PERIOD(s, run.subsidence_iss, run.subsidence_nstp);
+                     SUB1_READ_PERIOD(s, pk.sub1, run.subsidence_iss, run.subsidence_nstp);
                  }
     /* 27 SFR */ if (on(38)) {
                      if (s.SFR_VERSION_SWITCH == 1) SFR2_READ_PERIOD(s, pk.sfr2);

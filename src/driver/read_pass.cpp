@@ -67,7 +67,7 @@ void read_pass(SharedData& s, Packages& pk, RunState&) {
     /* 21 HFB */ if (on(16)) HFB1_READ_STATIC(s, pk.hfb1);
     /* 22 IBS */ if (on(19)) IBS1_READ_STATIC(s, pk.ibs1);
     /* 23 FHB */ if (on(30)) FHB1_READ_STATIC(s, pk.fhb1);
-    /* 24 SUB */ if (on(43)) SUB1_READ_STATIC(s);
+    /* 24 SUB */ if (on(43)) SUB1_READ_STATIC(s, pk.sub1);
     /* 25 SFR */ if (on(38)) {
                      if (s.SFR_VERSION_SWITCH == 1) SFR2_READ_STATIC(s, pk.sfr2, FIRST_READING);
                      else SFR1_READ_STATIC(s, FIRST_READING);

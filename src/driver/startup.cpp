@@ -37,7 +37,7 @@ void write_banner() {
     // "IS NOT AVAILABLE IN THIS BUILD" (kept in step with the README).
     console(framed("Groundwater flow, boundaries, barriers, ET,"));
     console(framed("interception, overland flow; not yet: pipes,"));
-    console(framed("channels, streams, lakes, compaction, transport"));
+    console(framed("channels, streams, lakes, transport"));
     console(framed(""));
     console(framed(""));
     console(framed("Built and maintained by the"));

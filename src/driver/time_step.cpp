@@ -344,7 +344,7 @@ void budget_phase(SharedData& s, Packages& pk, RunState&) {
     /* 18 STR */ if (slot(14)) STR1_BUDGET(s, pk.str1);
     /* 19 LAK */ if (slot(18)) LAK2_BUDGET(s, pk.lak2, pk.str1);
     /* 20 IBS */ if (slot(19)) IBS1_BUDGET(s, pk.ibs1);
-    /* 21 SUB */ if (slot(43)) SUB1_BUDGET(s);
+    /* 21 SUB */ if (slot(43)) SUB1_BUDGET(s, pk.sub1);
     /* 22 SFR */ if (slot(38)) {
                      if (s.SFR_VERSION_SWITCH == 1) SFR2BD(s, pk.sfr2);
                      else if (s.SFR_VERSION_SWITCH == 0) SFR1BD(s);
@@ -365,7 +365,7 @@ void budget_phase(SharedData& s, Packages& pk, RunState&) {
 void step_output(SharedData& s, Packages& pk, RunState&) {
     /* 1 */ BAS5_OUTPUT(s);
     /* 2 */ if (on(s, 19)) IBS1_OUTPUT(s, pk.ibs1);
-            if (on(s, 43)) SUB1_OUTPUT(s);
+            if (on(s, 43)) SUB1_OUTPUT(s, pk.sub1);
     /* 3 */ if (s.NDENS >= 1 && s.ILAG == 0) {
                 for (int k = 1; k <= s.NDENS; ++k) {
                     if (s.IDUAL != 0) TRA1_IMMOBILE_UPDATE(s, pk.tra1, k);

@@ -148,7 +148,7 @@ TEST(StartUp, BannerPrecedesTheAllocationLineAndTheRunIsStamped) {
     }
     EXPECT_EQ(framed_lines, 15);
     EXPECT_TRUE(console_has(r, " *  interception, overland flow; not yet: pipes,  *"));
-    EXPECT_TRUE(console_has(r, " *channels, streams, lakes, compaction, transport *"));
+    EXPECT_TRUE(console_has(r, " *      channels, streams, lakes, transport       *"));
     // The run (no stress period) has ended normally: the start line is replaced.
     EXPECT_EQ(test::read_lines(f.dir / "KESSTMP.DAT"),
               std::vector<std::string>{"    1  Run completed successfully"});

@@ -1,0 +1,236 @@
+// Subsidence: the iteration terms, the bed strings and the budget of a step
+// (see sub1.hpp).
+#include <cmath>
+#include <span>
+#include <string_view>
+
+#include "aquifer/interbed_kernels.hpp"
+#include "aquifer/sub1.hpp"
+#include "aquifer/sub1_cells.hpp"
+#include "basic/budget.hpp"
+#include "solvers/sip1.hpp"
+#include "utilities/budget_records.hpp"
+
+namespace pelorin {
+namespace sub1_step_detail {
+
+using sub1_cells::cell_area;
+using sub1_cells::for_each_active_no_delay_cell;
+using sub1_cells::for_each_string;
+
+constexpr std::string_view ND_LABEL = "INST. IB STORAGE";
+constexpr std::string_view DELAY_LABEL = "DELAY IB STORAGE";
+
+// The thickness change of all beds of a cell whose string holds `head`
+// against the step start: each node's release in the range its head lies
+// in, times the spacing, the bed count and 2 (both halves of a bed); the
+// centre node counts half. 4-byte arithmetic.
+float string_release(const float* head, const float* head_old, const float* hc, int nn, float sse, float ssv,
+                     float dz, float rnb) {
+    float q = 0.0f;
+    for (int i = 0; i < nn; ++i) {
+        const float ss = head[i] < hc[i] ? ssv : sse;
+        float term = (hc[i] * (ss - sse) + head_old[i] * sse - ss * head[i]) * dz * rnb * 2.0f;
+        if (i == nn - 1) term *= 0.5f;
+        q += term;
+    }
+    return q;
+}
+
+struct Zone {
+    float k, sse, ssv;
+};
+
+Zone zone_of(const Sub1Package& p, int k, int c) {
+    const auto z = static_cast<std::size_t>(p.SUB_DELAY_ZONE[p.at(k, c)] - 1);
+    return {p.SUB_ZONE_PROPERTIES[z * 3u], p.SUB_ZONE_PROPERTIES[z * 3u + 1u], p.SUB_ZONE_PROPERTIES[z * 3u + 2u]};
+}
+
+void formulate_no_delay(SharedData& s, Sub1Package& p, float r) {
+    View<float> hdiag = s.HDIAG();
+    View<float> rhs = s.RHS();
+    DoubleView hnew = s.HNEW();
+    DoubleView hold = s.HOLD();
+    for_each_active_no_delay_cell(s, p, [&](int k, int c, std::size_t n) {
+        const std::size_t i = p.at(k, c);
+        interbed_formulate_cell(hdiag(n), rhs(n), hnew(n), hold(n), p.SUB_ND_PRECONSOLIDATION_HEAD[i],
+                                p.SUB_ND_ELASTIC_STORAGE[i], p.SUB_ND_VIRGIN_STORAGE[i], r);
+    });
+}
+
+void formulate_delay(SharedData& s, Sub1Package& p, const Sip1Package& sip, float r) {
+    const View<std::int32_t> ibound = s.IBOUND();
+    View<float> rhs = s.RHS();
+    DoubleView hnew = s.HNEW();
+    const bool sip_on = s.iunit(9) >= 1;
+    const View<float> change = sip_on ? s.ws.x_real(sip.SIP_CHANGE_AT, static_cast<std::size_t>(s.SUBSURFACE_NODE_COUNT))
+                                      : View<float>{};
+    const int nn = p.NN;
+    for_each_string(p, [&](int k, int c, std::size_t n, std::size_t first) {
+        if (ibound(n) <= 0) return;
+        float d = 0.0f;
+        if (sip_on && p.SUB_HEAD_CHANGE_READY)
+            d = change(n);
+        else
+            p.SUB_HEAD_CHANGE_READY = true;
+        const Zone z = zone_of(p, k, c);
+        const float dz = p.DZ[p.at(k, c)];
+        float* h = p.SUB_DELAY_HEAD.data() + first;
+        const float* ho = p.SUB_DELAY_HEAD_OLD.data() + first;
+        const float* hc = p.SUB_DELAY_PRECONSOLIDATION_HEAD.data() + first;
+        const bool solve = !sip_on || s.KITER <= p.SUB_MIN_STRING_ITERATIONS || !(std::fabs(d) < s.HCLOSE);
+        if (solve) {
+            const float hb = static_cast<float>(hnew(n) + static_cast<double>(p.SUB_HEAD_ACCELERATION * d));
+            SUB1_ASSEMBLE_STRING(p, hb, r, z.k / dz, z.sse, z.ssv, dz, h, ho, hc, nn);
+            SUB1_SOLVE_STRING(p, nn);
+            for (int i = 0; i < nn; ++i) h[i] += p.SUB_DELAY_RELAXATION * p.SUB_STRING_RHS[static_cast<std::size_t>(i)];
+        }
+        const float q = string_release(h, ho, hc, nn, z.sse, z.ssv, dz, p.RNB[p.at(k, c)]);
+        rhs(n) = rhs(n) - q * cell_area(s, c) * r;
+    });
+}
+
+// Rounds an 8-byte head to the 4-byte precision of the package arrays.
+double as_float(double h) { return static_cast<double>(static_cast<float>(h)); }
+
+void budget_no_delay(SharedData& s, Sub1Package& p, bool save, float r) {
+    View<float> buff = s.BUFF();
+    if (save)
+        for (float& v : buff) v = 0.0f;
+    DoubleView hnew = s.HNEW();
+    DoubleView hold = s.HOLD();
+    double in = 0.0, out = 0.0;
+    if (s.ISS != 1) {
+        for_each_active_no_delay_cell(s, p, [&](int k, int c, std::size_t n) {
+            const std::size_t i = p.at(k, c);
+            const double j = interbed_released_volume(as_float(hnew(n)), as_float(hold(n)),
+                                                      p.SUB_ND_PRECONSOLIDATION_HEAD[i], p.SUB_ND_ELASTIC_STORAGE[i],
+                                                      p.SUB_ND_VIRGIN_STORAGE[i]);
+            p.SUB_ND_COMPACTION[i] = static_cast<float>(static_cast<double>(p.SUB_ND_COMPACTION[i]) + j / cell_area(s, c));
+            if (save) buff(n) = static_cast<float>(static_cast<double>(buff(n)) + j * static_cast<double>(r));
+            if (j > 0.0)
+                in += j;
+            else
+                out -= j;
+        });
+    }
+    if (save)
+        UBUDSV(s, s.KSTP, s.KPER, ND_LABEL, p.SUB_CBC_UNIT, {buff.data(), buff.size()}, s.NCOL, s.NROW, s.NLAY,
+               s.LIST_UNIT, s.PERTIM, s.TOTIM);
+    BUDGET_ADD_TERM_VOLUMES(s, ND_LABEL, static_cast<float>(in * static_cast<double>(r)),
+                            static_cast<float>(out * static_cast<double>(r)), in, out);
+    for_each_active_no_delay_cell(s, p, [&](int k, int c, std::size_t n) {
+        float& hc = p.SUB_ND_PRECONSOLIDATION_HEAD[p.at(k, c)];
+        hc = interbed_preconsolidation_after(as_float(hnew(n)), hc);
+    });
+}
+
+void budget_delay(SharedData& s, Sub1Package& p, bool save, float r) {
+    View<float> buff = s.BUFF();
+    if (save)
+        for (float& v : buff) v = 0.0f;
+    const View<std::int32_t> ibound = s.IBOUND();
+    double rate_in = 0.0, rate_out = 0.0;
+    if (s.ISS != 1) {
+        std::vector<float> volume(static_cast<std::size_t>(p.SUB_DELAY_SYSTEM_COUNT), 0.0f);
+        std::vector<float> flow(static_cast<std::size_t>(p.SUB_DELAY_SYSTEM_COUNT), 0.0f);
+        for_each_string(p, [&](int k, int c, std::size_t n, std::size_t first) {
+            if (ibound(n) <= 0) return;
+            const Zone z = zone_of(p, k, c);
+            const float q = string_release(p.SUB_DELAY_HEAD.data() + first, p.SUB_DELAY_HEAD_OLD.data() + first,
+                                           p.SUB_DELAY_PRECONSOLIDATION_HEAD.data() + first, p.NN, z.sse, z.ssv,
+                                           p.DZ[p.at(k, c)], p.RNB[p.at(k, c)]);
+            p.SUB_DELAY_COMPACTION[p.at(k, c)] += q;
+            const float v = q * cell_area(s, c);
+            const float rate = v * r;
+            volume[static_cast<std::size_t>(k - 1)] += v;
+            flow[static_cast<std::size_t>(k - 1)] -= rate;
+            if (save) buff(n) += rate;
+            if (rate > 0.0f)
+                rate_in += rate;
+            else
+                rate_out -= rate;
+        });
+        for (int k = 1; k <= p.SUB_DELAY_SYSTEM_COUNT; ++k) {
+            std::array<float, 4>& b = p.SUB_DELAY_BUDGET[static_cast<std::size_t>(k - 1)];
+            const float v = volume[static_cast<std::size_t>(k - 1)];
+            const float f = flow[static_cast<std::size_t>(k - 1)];
+            b[0] += v;
+            b[1] = static_cast<float>(static_cast<double>(b[1]) + static_cast<double>(f) * s.DELT);
+            b[2] = v * r;
+            b[3] = f;
+        }
+    }
+    if (save)
+        UBUDSV(s, s.KSTP, s.KPER, DELAY_LABEL, p.SUB_CBC_UNIT, {buff.data(), buff.size()}, s.NCOL, s.NROW, s.NLAY,
+               s.LIST_UNIT, s.PERTIM, s.TOTIM);
+    BUDGET_ADD_TERM(s, DELAY_LABEL, rate_in, rate_out);
+    for (std::size_t i = 0; i < p.SUB_DELAY_HEAD.size(); ++i) {
+        p.SUB_DELAY_HEAD_OLD[i] = p.SUB_DELAY_HEAD[i];
+        p.SUB_DELAY_PRECONSOLIDATION_HEAD[i] = std::min(p.SUB_DELAY_PRECONSOLIDATION_HEAD[i], p.SUB_DELAY_HEAD[i]);
+    }
+}
+
+}  // namespace sub1_step_detail
+
+using namespace sub1_step_detail;
+
+void SUB1_ASSEMBLE_STRING(Sub1Package& p, float boundary_head, float r, float conductance, float sse, float ssv,
+                          float dz, const float* head, const float* head_old, const float* preconsolidation,
+                          int nn) {
+    const float g = conductance;
+    const float e = dz * r;
+    float* diag = p.SUB_STRING_DIAGONAL.data();
+    float* off = p.SUB_STRING_OFFDIAGONAL.data();
+    float* rhs = p.SUB_STRING_RHS.data();
+    for (int i = 0; i < nn; ++i) {
+        const float h = head[i];
+        const float hc = preconsolidation[i];
+        const float ss = h < hc ? ssv : sse;
+        const float b = sse * (hc - head_old[i]) - ss * hc;
+        off[i] = g;
+        if (i == 0) {
+            diag[i] = -3.0f * g - ss * e;
+            rhs[i] = b * e - 2.0f * g * boundary_head - diag[i] * h - g * head[1];
+        } else if (i < nn - 1) {
+            diag[i] = -2.0f * g - ss * e;
+            rhs[i] = -g * head[i - 1] + b * e - diag[i] * h - g * head[i + 1];
+        } else {
+            diag[i] = -g - ss * e / 2.0f;
+            rhs[i] = -g * head[i - 1] + b * e / 2.0f - diag[i] * h;
+        }
+    }
+}
+
+void SUB1_SOLVE_STRING(Sub1Package& p, int nn) {
+    float* diag = p.SUB_STRING_DIAGONAL.data();
+    float* off = p.SUB_STRING_OFFDIAGONAL.data();
+    float* rhs = p.SUB_STRING_RHS.data();
+    for (int i = 0; i < nn - 1; ++i) {
+        const float g = off[i];
+        const float inverse = 1.0f / diag[i];
+        const float c = g * inverse;
+        off[i] = c;
+        diag[i + 1] -= g * c;
+        rhs[i + 1] -= c * rhs[i];
+        rhs[i] *= inverse;
+    }
+    rhs[nn - 1] = rhs[nn - 1] / diag[nn - 1];
+    for (int i = nn - 2; i >= 0; --i) rhs[i] -= off[i] * rhs[i + 1];
+}
+
+void SUB1_FORMULATE(SharedData& s, Sub1Package& p, const Sip1Package& sip) {
+    if (s.ISS == 1) return;
+    const float r = interbed_reciprocal_step(s.DELT);
+    if (p.SUB_ND_SYSTEM_COUNT > 0) formulate_no_delay(s, p, r);
+    if (p.SUB_DELAY_SYSTEM_COUNT > 0) formulate_delay(s, p, sip, r);
+}
+
+void SUB1_BUDGET(SharedData& s, Sub1Package& p) {
+    const bool save = s.ICBCFL != 0 && p.SUB_CBC_UNIT > 0;
+    const float r = interbed_reciprocal_step(s.DELT);
+    if (p.SUB_ND_SYSTEM_COUNT > 0) budget_no_delay(s, p, save, r);
+    if (p.SUB_DELAY_SYSTEM_COUNT > 0) budget_delay(s, p, save, r);
+}
+
+}  // namespace pelorin

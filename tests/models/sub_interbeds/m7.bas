@@ -1,0 +1,11 @@
+M7 DELAY BED AGAINST TERZAGHI
+COLUMN 1 FIXED AT -1, COLUMN 2 STARTS AT 0
+         1         1         2         1         4
+
+         1         0
+INTERNAL 1 (FREE) -1
+-1 1
+    -999.0       0.0
+INTERNAL 1.0 (FREE) -1
+-1.0 0.0
+       2.0        50      1.05        TR         0
