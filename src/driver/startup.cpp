@@ -36,9 +36,9 @@ void write_banner() {
     // What this build simulates, and the processes that still stop with
     // "IS NOT AVAILABLE IN THIS BUILD" (kept in step with the README).
     console(framed("Groundwater flow, boundaries, barriers, ET,"));
-    console(framed("interception, overland flow; not yet: pipes,"));
-    console(framed("channels, streams, lakes, transport"));
-    console(framed(""));
+    console(framed("interception, overland flow, channels, pipes,"));
+    console(framed("streams, lakes, subsidence, transport;"));
+    console(framed("not yet: land use, water supply, observations"));
     console(framed(""));
     console(framed("Built and maintained by the"));
     console(framed("pelorin developers."));

@@ -146,9 +146,10 @@ TEST(StartUp, BannerPrecedesTheAllocationLineAndTheRunIsStamped) {
         EXPECT_EQ(lines[i].size(), lines[i].find("KESTRAN") == std::string::npos ? 51u : 52u) << lines[i];
         ++framed_lines;
     }
-    EXPECT_EQ(framed_lines, 15);
-    EXPECT_TRUE(console_has(r, " *  interception, overland flow; not yet: pipes,  *"));
-    EXPECT_TRUE(console_has(r, " *      channels, streams, lakes, transport       *"));
+    EXPECT_EQ(framed_lines, 16);
+    EXPECT_TRUE(console_has(r, " * interception, overland flow, channels, pipes,  *"));
+    EXPECT_TRUE(console_has(r, " *     streams, lakes, subsidence, transport;     *"));
+    EXPECT_TRUE(console_has(r, " * not yet: land use, water supply, observations  *"));
     // The run (no stress period) has ended normally: the start line is replaced.
     EXPECT_EQ(test::read_lines(f.dir / "KESSTMP.DAT"),
               std::vector<std::string>{"    1  Run completed successfully"});
