@@ -102,7 +102,7 @@ void copy_row(SegmentArrays& a, int r, int t, float factor) {
 void check_definition(const SegmentPeriodForm& f, SegmentArrays& a, int s) {
     const int count = a.definition_count(s);
     if (count < 1 && f.period == 1)
-        put(f.list_unit, "(/5X,'*** WARNING ***  INPUT DATA FOR ','SEGMENT ',I6,' WERE NOT DEFINED')", s);
+        put(f.list_unit, f.undefined_format, s);
     if (count > 1) {
         put(f.list_unit, "(/5X,'*** ERROR ***  DATA FOR SEGMENT',I6,' WERE DEFINED ',I2,' TIMES (INSTEAD OF ','ONCE)')",
             s, count);
@@ -154,10 +154,7 @@ void check_priority(const SegmentPeriodForm& f, SegmentArrays& a, int s) {
 
 void check_section(const SegmentPeriodForm& f, SegmentArrays& a, int s) {
     if (std::fabs(a.section(1, s)) > f.first_x_limit) {
-        put(f.list_unit,
-            "(1X,/1X,'*** ERROR *** EIGHT POINT CROSS ','SECTION FOR STREAM SEGMENT ',I6,' DOES ',"
-            "'NOT BEGIN WITH ZERO FOR FIRST VALUE --','PROGRAM STOPPING')",
-            s);
+        put(f.list_unit, f.section_start_format, s);
         stop_here("section not starting at zero");
     }
     for (int k = 1; k <= 8; ++k) {
@@ -199,10 +196,7 @@ void check_roughness(const SegmentPeriodForm& f, SegmentArrays& a, int s) {
         stop_here("channel roughness not positive");
     }
     if (bank <= 0.0f) {
-        put(f.list_unit,
-            "('*** ERROR *** ROUGHNESS COEFFICIENT FOR BANK ','WHEN ICALC =2 IS LESS THAN OR EQUAL TO ZERO',"
-            "//' VALUE IS ',1P,E11.3,//'PROGRAM STOPPING')",
-            bank);
+        put(f.list_unit, f.bank_roughness_format, bank);
         stop_here("bank roughness not positive");
     }
 }
@@ -217,11 +211,7 @@ void reset_first_value(const SegmentPeriodForm& f, float& value, float reset, in
 // Flows and depths of a rating table must increase strictly.
 [[noreturn]] void stop_not_increasing(const SegmentPeriodForm& f, int s, const std::string& what, float value,
                                       int k) {
-    put(f.list_unit,
-        "(/1X,'*** ERROR *** SEGMENT NUMBER ',I6,'HAS SPECIFIED ',A,' VALUE OF ',1P,E10.2,' IN ','LOCATION ',I5,"
-        "' THAT IS LESS THAN OR EQUAL ','TO PRECEDING VALUE',/1X,A,' VALUES MUST ',"
-        "'BE GREATER THAN PRECEDING VALUE IN TABLE--',' PROGRAM STOPPING')",
-        s, what, value, k, what);
+    put(f.list_unit, f.not_increasing_format, s, what, value, k, what);
     stop_here("rating table not increasing");
 }
 
