@@ -3,6 +3,8 @@
 #include <cmath>
 #include <string>
 
+#include "basic/shared_data.hpp"
+
 #include "utilities/fortran_io.hpp"
 #include "utilities/parameters.hpp"
 #include "utilities/stop.hpp"
@@ -311,6 +313,35 @@ void derive_reach(const SegmentPeriodForm& f, SegmentArrays& a, ReachArrays& r, 
 }
 
 }  // namespace
+
+SegmentArrays interface_segment_arrays(SharedData& s, RealSlice& xsection, RealSlice& rating, int rating_length,
+                                       IntSlice& definition_count) {
+    Workspaces& ws = s.ws;
+    StreamLakeInterface& i = s.stream_lake;
+    SegmentArrays a;
+    a.table = i.SEGMENT_TABLE(ws);
+    a.table_width = i.SEGMENT_TABLE_WIDTH;
+    a.index = i.SEGMENT_INDEX(ws);
+    a.index_width = i.SEGMENT_INDEX_WIDTH;
+    a.outflow = i.OUTFLOW_SEGMENT(ws);
+    a.diversion = i.DIVERSION_INDEX(ws);
+    a.xsection = slice_view(ws, xsection);
+    a.flow_table = slice_view(ws, rating);
+    a.flow_table_length = rating_length;
+    a.definition_count = slice_view(ws, definition_count);
+    return a;
+}
+
+ReachArrays interface_reach_arrays(SharedData& s) {
+    StreamLakeInterface& i = s.stream_lake;
+    ReachArrays r;
+    r.table = i.REACH_TABLE(s.ws);
+    r.table_width = i.REACH_TABLE_WIDTH;
+    r.index = i.REACH_INDEX(s.ws);
+    r.index_width = 5;
+    r.count = i.NSTRM;
+    return r;
+}
 
 void clear_parameter_definitions(SegmentArrays& a, int nss) {
     for (Parameter& p : PARAM_TABLE().parameters) {

@@ -20,8 +20,11 @@
 
 #include "basic/workspace.hpp"
 #include "streams/segment_records.hpp"
+#include "streams/stream_lake_interface.hpp"
 
 namespace pelorin {
+
+struct SharedData;
 
 // The reach table and index of one package, first index fastest.
 struct ReachArrays {
@@ -35,6 +38,13 @@ struct ReachArrays {
     std::int32_t& cell(int column, int reach) { return index((reach - 1) * index_width + column); }
     int segment(int reach) { return cell(4, reach); }
 };
+
+// The segment and reach arrays of the stream package in use, from the
+// stream-lake interface (its tables, codes, connections and widths) and the
+// package's own sections, rating tables and definition counts.
+SegmentArrays interface_segment_arrays(SharedData& s, RealSlice& xsection, RealSlice& rating, int rating_length,
+                                       IntSlice& definition_count);
+ReachArrays interface_reach_arrays(SharedData& s);
 
 struct SegmentPeriodForm {
     const char* package = "SFR2";         // names the package in the messages of its own checks

@@ -69,23 +69,6 @@ void open_output_files(SharedData& s, const Sfr1Package& p) {
     }
 }
 
-// True when the package turns itself off: slot 38, NSS and NSTRM become 0.
-bool turned_off(SharedData& s, const Sfr1Package& p) {
-    StreamLakeInterface& i = s.stream_lake;
-    if (i.NSTRM < 1 || i.NSS < 1) {
-        write_listing(s, "(//1X,'NO STREAM REACHES (NSTRM) AND/OR SEGMENTS (NSS)--',"
-                         "//' SFR PACKAGE BEING TURNED OFF',///)");
-    } else if (p.NSFRPAR > 0 && p.NPARSEG == 0) {
-        write_listing(s, "(//1X,'NO STREAM SEGMENTS DEFINED BY PARAMETERS--','NSFRPAR GT ZERO AND NPARSEG LE ZERO',"
-                         "//' SFR PACKAGE BEING TURNED OFF',///)");
-    } else {
-        return false;
-    }
-    s.iunit(SLOT) = 0;
-    i.NSS = 0;
-    i.NSTRM = 0;
-    return true;
-}
 
 bool lake_on(const SharedData& s) { return s.iunit(LAKE_SLOT) >= 1; }
 
@@ -176,7 +159,7 @@ void SFR1_ALLOCATE(SharedData& s, Sfr1Package& p) {
     read_dimensions(s, p);
     echo_dimensions(s, p);
     open_output_files(s, p);
-    if (turned_off(s, p)) return;
+    if (turn_off_stream_package(s, p.NSFRPAR, p.NPARSEG, true)) return;
     if (p.DLEAK <= 0.0f) {
         p.DLEAK = DLEAK_DEFAULT;
         write_listing(s, "(//1X,'*** WARNING ***   ','DLEAK IS LESS THAN ','OR EQUAL TO ZERO',' --- ',"

@@ -76,32 +76,11 @@ bool read_or_reuse_segments(SharedData& s, Sfr1Package& p, SegmentArrays& a) {
 }  // namespace sfr1_read_period
 
 SegmentArrays sfr1_segment_arrays(SharedData& s, Sfr1Package& p) {
-    Workspaces& ws = s.ws;
-    StreamLakeInterface& i = s.stream_lake;
-    SegmentArrays a;
-    a.table = i.SEGMENT_TABLE(ws);
-    a.table_width = i.SEGMENT_TABLE_WIDTH;
-    a.index = i.SEGMENT_INDEX(ws);
-    a.index_width = i.SEGMENT_INDEX_WIDTH;
-    a.outflow = i.OUTFLOW_SEGMENT(ws);
-    a.diversion = i.DIVERSION_INDEX(ws);
-    a.xsection = slice_view(ws, p.SFR1_XSECTION);
-    a.flow_table = slice_view(ws, p.SFR1_RATING_TABLE);
-    a.flow_table_length = p.SFR1_TABLE_SIZE;
-    a.definition_count = slice_view(ws, p.SFR1_SEGMENT_DEFINED_COUNT);
-    return a;
+    return interface_segment_arrays(s, p.SFR1_XSECTION, p.SFR1_RATING_TABLE, p.SFR1_TABLE_SIZE,
+                                    p.SFR1_SEGMENT_DEFINED_COUNT);
 }
 
-ReachArrays sfr1_reach_arrays(SharedData& s) {
-    StreamLakeInterface& i = s.stream_lake;
-    ReachArrays r;
-    r.table = i.REACH_TABLE(s.ws);
-    r.table_width = i.REACH_TABLE_WIDTH;
-    r.index = i.REACH_INDEX(s.ws);
-    r.index_width = 5;
-    r.count = i.NSTRM;
-    return r;
-}
+ReachArrays sfr1_reach_arrays(SharedData& s) { return interface_reach_arrays(s); }
 
 void SFR1_READ_SEGMENT_DATA(SharedData& s, Sfr1Package& p, int count, int first_column, int mode) {
     SegmentReadForm form;
@@ -127,14 +106,9 @@ void SFR1_PRINT_SEGMENTS_STATIC(SharedData& s, Sfr1Package& p, int count, int fi
     print_segment_rows(form, a, count, first_column);
 }
 
-void SFR1_PRINT_SEGMENTS_PERIOD(SharedData& s, Sfr1Package& p) {
-    SegmentListingForm form;
-    form.list_unit = s.LIST_UNIT;
-    form.isfropt = 0;
-    form.title_after_blank_lines = true;
-    SegmentArrays a = sfr1_segment_arrays(s, p);
-    print_segment_rows(form, a, s.stream_lake.NSS, 1);
-}
+// Columns 1..NSS are listed with their own numbers (the shared printer
+// shows the target segments of every other first column).
+void SFR1_PRINT_SEGMENTS_PERIOD(SharedData& s, Sfr1Package& p) { SFR1_PRINT_SEGMENTS_STATIC(s, p, s.stream_lake.NSS, 1); }
 
 void SFR1_READ_PERIOD(SharedData& s, Sfr1Package& p) {
     using namespace sfr1_read_period;
