@@ -41,6 +41,7 @@ declare -A seeds=(
   [lake_input]="tests/models/*/*.lk3"
   [rule_files]="tests/models/*/*.rul"
   [stream_input]="tests/models/*/*.sfr"
+  [older_stream_input]="tests/models/sfr1_network/*.sfr"
   [reach_streams]="tests/models/*/*.str"
   [interbed_input]="tests/models/*/*.ibs"
   [lake2_input]="tests/models/*/*.lak"
@@ -49,7 +50,7 @@ declare -A seeds=(
 order=(word_parser list_read format array_readers name_file basic_model flow_package list_packages
        overland_input transport_input transport_lists interception_input conduit_input multinode_wells
        lake_input gfd_package rule_files stream_input reach_streams interbed_input lake2_input
-       subsidence_input)
+       subsidence_input older_stream_input)
 [ $# -gt 0 ] && order=("$@")
 
 collect_seeds() {

@@ -17,6 +17,7 @@
 #include "observations/znb1.hpp"
 #include "overland/overland_stubs.hpp"
 #include "solvers/solver_choice.hpp"
+#include "streams/sfr1/sfr1.hpp"
 #include "streams/sfr2/sfr2.hpp"
 #include "streams/stream_stubs.hpp"
 #include "streams/str1/str1.hpp"
@@ -77,7 +78,10 @@ void define_pass(SharedData& s, Packages& pk, RunState& run) {
     /* 37 SUB */ if (on(43)) SUB1_DEFINE(s, pk.sub1);
     /* 38 SFR */ if (on(38)) {
                      if (s.SFR_VERSION_SWITCH == 1) SFR2_ALLOCATE(s, pk.sfr2);
-                     else SFR1_ALLOCATE(s);
+                     else {
+                         SFR1_ALLOCATE(s, pk.sfr1);
+                         if (on(38)) SFR1_ROUTING_NOT_BUILT(s);
+                     }
                  }
     /* 39 LK3 */ if (on(39)) {
                      if (s.LAK_VERSION_SWITCH == 1) LAK3_ALLOCATE(s, pk.lak3);

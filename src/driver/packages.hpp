@@ -37,6 +37,7 @@
 #include "solvers/samg.hpp"
 #include "solvers/sip1.hpp"
 #include "solvers/sor1.hpp"
+#include "streams/sfr1/sfr1.hpp"
 #include "streams/sfr2/sfr2.hpp"
 #include "streams/str1/str1.hpp"
 #include "transport/hcn1.hpp"
@@ -86,6 +87,7 @@ struct Packages {
     TransportDriver tra1_driver; // state of the transport step, kept between its calls
     Sfr2Package sfr2;   // streamflow routing, newer form, slot 38 (SFR_VERSION_SWITCH 1)
     Lak2Package lak2;   // lakes of version 2, slot 18
+    Sfr1Package sfr1;   // streamflow routing, older form, slot 38 (SFR_VERSION_SWITCH 0)
     Lak3Package lak3;   // lakes of version 3, both forms, slot 39
     ConduitData cfp1;   // conduit flow process, slot 45
     // The driver's values that the conduit read returns and the later

@@ -15,6 +15,7 @@
 #include "landuse/ipt1.hpp"
 #include "observations/observation_stubs.hpp"
 #include "overland/overland_stubs.hpp"
+#include "streams/sfr1/sfr1.hpp"
 #include "streams/sfr2/sfr2.hpp"
 #include "streams/stream_stubs.hpp"
 #include "streams/str1/str1.hpp"
@@ -65,7 +66,7 @@ void read_period_input(SharedData& s, Packages& pk, RunState& run) {
                  }
     /* 27 SFR */ if (on(38)) {
                      if (s.SFR_VERSION_SWITCH == 1) SFR2_READ_PERIOD(s, pk.sfr2);
-                     else if (s.SFR_VERSION_SWITCH == 0) SFR1_READ_PERIOD(s);
+                     else if (s.SFR_VERSION_SWITCH == 0) SFR1_READ_PERIOD(s, pk.sfr1);
                  }
     /* 28 LK3 */ if (on(39)) {
                      if (s.LAK_VERSION_SWITCH == 1) LAK3_READ_PERIOD(s, pk.lak3);

@@ -16,6 +16,7 @@
 #include "newton/global_system.hpp"
 #include "observations/znb1.hpp"
 #include "overland/overland_stubs.hpp"
+#include "streams/sfr1/sfr1.hpp"
 #include "streams/sfr2/sfr2.hpp"
 #include "streams/stream_stubs.hpp"
 #include "transport/hcn1.hpp"
@@ -70,7 +71,7 @@ void read_pass(SharedData& s, Packages& pk, RunState&) {
     /* 24 SUB */ if (on(43)) SUB1_READ_STATIC(s, pk.sub1);
     /* 25 SFR */ if (on(38)) {
                      if (s.SFR_VERSION_SWITCH == 1) SFR2_READ_STATIC(s, pk.sfr2, FIRST_READING);
-                     else SFR1_READ_STATIC(s, FIRST_READING);
+                     else SFR1_READ_STATIC(s, pk.sfr1, FIRST_READING);
                  }
     /* 26 GAG */ if (on(40) && s.NUMGAGE >= 1) GAGE_READ_STATIC(s);
     /* 27 ET2 */ if (on(41)) ET2_READ_PARAMETERS(s, pk.et2, FIRST_READING);

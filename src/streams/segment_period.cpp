@@ -3,6 +3,8 @@
 #include <cmath>
 #include <string>
 
+#include "basic/shared_data.hpp"
+
 #include "utilities/fortran_io.hpp"
 #include "utilities/parameters.hpp"
 #include "utilities/stop.hpp"
@@ -102,7 +104,7 @@ void copy_row(SegmentArrays& a, int r, int t, float factor) {
 void check_definition(const SegmentPeriodForm& f, SegmentArrays& a, int s) {
     const int count = a.definition_count(s);
     if (count < 1 && f.period == 1)
-        put(f.list_unit, "(/5X,'*** WARNING ***  INPUT DATA FOR ','SEGMENT ',I6,' WERE NOT DEFINED')", s);
+        put(f.list_unit, f.undefined_format, s);
     if (count > 1) {
         put(f.list_unit, "(/5X,'*** ERROR ***  DATA FOR SEGMENT',I6,' WERE DEFINED ',I2,' TIMES (INSTEAD OF ','ONCE)')",
             s, count);
@@ -154,10 +156,7 @@ void check_priority(const SegmentPeriodForm& f, SegmentArrays& a, int s) {
 
 void check_section(const SegmentPeriodForm& f, SegmentArrays& a, int s) {
     if (std::fabs(a.section(1, s)) > f.first_x_limit) {
-        put(f.list_unit,
-            "(1X,/1X,'*** ERROR *** EIGHT POINT CROSS ','SECTION FOR STREAM SEGMENT ',I6,' DOES ',"
-            "'NOT BEGIN WITH ZERO FOR FIRST VALUE --','PROGRAM STOPPING')",
-            s);
+        put(f.list_unit, f.section_start_format, s);
         stop_here("section not starting at zero");
     }
     for (int k = 1; k <= 8; ++k) {
@@ -199,10 +198,7 @@ void check_roughness(const SegmentPeriodForm& f, SegmentArrays& a, int s) {
         stop_here("channel roughness not positive");
     }
     if (bank <= 0.0f) {
-        put(f.list_unit,
-            "('*** ERROR *** ROUGHNESS COEFFICIENT FOR BANK ','WHEN ICALC =2 IS LESS THAN OR EQUAL TO ZERO',"
-            "//' VALUE IS ',1P,E11.3,//'PROGRAM STOPPING')",
-            bank);
+        put(f.list_unit, f.bank_roughness_format, bank);
         stop_here("bank roughness not positive");
     }
 }
@@ -217,11 +213,7 @@ void reset_first_value(const SegmentPeriodForm& f, float& value, float reset, in
 // Flows and depths of a rating table must increase strictly.
 [[noreturn]] void stop_not_increasing(const SegmentPeriodForm& f, int s, const std::string& what, float value,
                                       int k) {
-    put(f.list_unit,
-        "(/1X,'*** ERROR *** SEGMENT NUMBER ',I6,'HAS SPECIFIED ',A,' VALUE OF ',1P,E10.2,' IN ','LOCATION ',I5,"
-        "' THAT IS LESS THAN OR EQUAL ','TO PRECEDING VALUE',/1X,A,' VALUES MUST ',"
-        "'BE GREATER THAN PRECEDING VALUE IN TABLE--',' PROGRAM STOPPING')",
-        s, what, value, k, what);
+    put(f.list_unit, f.not_increasing_format, s, what, value, k, what);
     stop_here("rating table not increasing");
 }
 
@@ -321,6 +313,35 @@ void derive_reach(const SegmentPeriodForm& f, SegmentArrays& a, ReachArrays& r, 
 }
 
 }  // namespace
+
+SegmentArrays interface_segment_arrays(SharedData& s, RealSlice& xsection, RealSlice& rating, int rating_length,
+                                       IntSlice& definition_count) {
+    Workspaces& ws = s.ws;
+    StreamLakeInterface& i = s.stream_lake;
+    SegmentArrays a;
+    a.table = i.SEGMENT_TABLE(ws);
+    a.table_width = i.SEGMENT_TABLE_WIDTH;
+    a.index = i.SEGMENT_INDEX(ws);
+    a.index_width = i.SEGMENT_INDEX_WIDTH;
+    a.outflow = i.OUTFLOW_SEGMENT(ws);
+    a.diversion = i.DIVERSION_INDEX(ws);
+    a.xsection = slice_view(ws, xsection);
+    a.flow_table = slice_view(ws, rating);
+    a.flow_table_length = rating_length;
+    a.definition_count = slice_view(ws, definition_count);
+    return a;
+}
+
+ReachArrays interface_reach_arrays(SharedData& s) {
+    StreamLakeInterface& i = s.stream_lake;
+    ReachArrays r;
+    r.table = i.REACH_TABLE(s.ws);
+    r.table_width = i.REACH_TABLE_WIDTH;
+    r.index = i.REACH_INDEX(s.ws);
+    r.index_width = 5;
+    r.count = i.NSTRM;
+    return r;
+}
 
 void clear_parameter_definitions(SegmentArrays& a, int nss) {
     for (Parameter& p : PARAM_TABLE().parameters) {

@@ -20,8 +20,11 @@
 
 #include "basic/workspace.hpp"
 #include "streams/segment_records.hpp"
+#include "streams/stream_lake_interface.hpp"
 
 namespace pelorin {
+
+struct SharedData;
 
 // The reach table and index of one package, first index fastest.
 struct ReachArrays {
@@ -36,6 +39,13 @@ struct ReachArrays {
     int segment(int reach) { return cell(4, reach); }
 };
 
+// The segment and reach arrays of the stream package in use, from the
+// stream-lake interface (its tables, codes, connections and widths) and the
+// package's own sections, rating tables and definition counts.
+SegmentArrays interface_segment_arrays(SharedData& s, RealSlice& xsection, RealSlice& rating, int rating_length,
+                                       IntSlice& definition_count);
+ReachArrays interface_reach_arrays(SharedData& s);
+
 struct SegmentPeriodForm {
     const char* package = "SFR2";         // names the package in the messages of its own checks
     int list_unit = 6;
@@ -47,6 +57,22 @@ struct SegmentPeriodForm {
     // The largest magnitude of the first x of an eight-point section that
     // still counts as zero.
     float first_x_limit = 1.0e-7f;
+    // Layouts of the messages whose spacing differs between the packages:
+    // a section not starting at zero (the segment), a segment not defined
+    // in period 1 (the segment), a bank roughness not above 0 (the value),
+    // a rating-table flow or depth not increasing (segment, "FLOW" or
+    // "DEPTH", value, location, the word again).
+    const char* section_start_format =
+        "(1X,/1X,'*** ERROR *** EIGHT POINT CROSS ','SECTION FOR STREAM SEGMENT ',I6,' DOES ',"
+        "'NOT BEGIN WITH ZERO FOR FIRST VALUE --','PROGRAM STOPPING')";
+    const char* undefined_format = "(/5X,'*** WARNING ***  INPUT DATA FOR ','SEGMENT ',I6,' WERE NOT DEFINED')";
+    const char* bank_roughness_format =
+        "('*** ERROR *** ROUGHNESS COEFFICIENT FOR BANK ','WHEN ICALC =2 IS LESS THAN OR EQUAL TO ZERO',"
+        "//' VALUE IS ',1P,E11.3,//'PROGRAM STOPPING')";
+    const char* not_increasing_format =
+        "(/1X,'*** ERROR *** SEGMENT NUMBER ',I6,'HAS SPECIFIED ',A,' VALUE OF ',1P,E10.2,' IN ','LOCATION ',I5,"
+        "' THAT IS LESS THAN OR EQUAL ','TO PRECEDING VALUE',/1X,A,' VALUES MUST ',"
+        "'BE GREATER THAN PRECEDING VALUE IN TABLE--',' PROGRAM STOPPING')";
 };
 
 // Reuse of the previous period's segments with parameters: every segment

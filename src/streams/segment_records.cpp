@@ -151,23 +151,34 @@ void read_values(const Entry& e, float* first, int n, int segment) {
     check_entry_read(e, fio::read_items(e.form.unit, "*", items), segment);
 }
 
-// Record E: n flows, depths and widths packed by n into the row's table.
-void read_rating_table(const Entry& e, SegmentArrays& a, int row, int segment) {
-    const int n = a.code(2, row);
-    const int limit = a.flow_table_length / 3;
-    const int lu = e.form.list_unit;
+// The point count of a rating table, read from record A (which starts at
+// `start`) and checked before anything of the record is stored.
+void check_point_count(const Entry& e, const Identification& id, std::int64_t start, int limit) {
+    const SegmentReadForm& f = e.form;
+    std::int32_t values[6] = {};
+    const std::size_t before = id.iupseg >= 1 ? 5 : 4;   // the values ahead of the count
+    fio::seek(f.unit, start);
+    std::vector<fio::InItem> items = {{fio::InItem::Int, values, before + 1, -1}};
+    check_entry_read(e, fio::read_items(f.unit, "*", items), id.nseg);
+    const int n = values[before];
+    const int lu = f.list_unit;
     if (n < 2) {
         put(lu, "(/1X,'NUMBER OF POINTS USED TO RELATE STREAMFLOW WITH STREAM DEPTH AND WIDTH FOR SEGMENT ',I6,"
                 "' IS LESS THAN TWO',//1X,'PROGRAM STOPPING')",
-            segment);
+            id.nseg);
         stop_run(EXIT_INPUT_ERROR, "rating table of fewer than 2 points");
     }
     if (n > limit) {
         put(lu, "(/1X,'FOR SEGMENT ',I6,' NUMBER OF POINTSUSED TO RELATE STREAMFLOW WITH DEPTH AND WIDTH IS ',I5,"
                 "//1X,'WHICH IS MORE THAN MAXIMUM NUMBER OF 50 POINTS',//1X,'PROGRAM STOPPING',//)",
-            segment, n);
+            id.nseg, n);
         stop_run(EXIT_INPUT_ERROR, "rating table of too many points");
     }
+}
+
+// Record E: n flows, depths and widths packed by n into the row's table.
+void read_rating_table(const Entry& e, SegmentArrays& a, int row, int segment) {
+    const int n = a.code(2, row);
     for (int part = 0; part < 3; ++part) read_values(e, &a.rating(part * n + 1, row), n, segment);
 }
 
@@ -175,6 +186,7 @@ void read_record_set(const Entry& e, SegmentArrays& a, int target_row) {
     const SegmentReadForm& f = e.form;
     const std::int64_t start = fio::tell(f.unit);
     const Identification id = read_identification(e);
+    if (id.icalc == 4) check_point_count(e, id, start, a.flow_table_length / 3);
     int row = id.nseg;
     if (e.mode == SEGMENT_PERIOD_MODE) {
         a.definition_count(static_cast<std::size_t>(id.nseg)) += 1;

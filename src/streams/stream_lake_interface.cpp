@@ -1,6 +1,9 @@
 #include "streams/stream_lake_interface.hpp"
 
+#include <string>
+
 #include "basic/shared_data.hpp"
+#include "boundaries/list_package.hpp"
 
 namespace pelorin {
 
@@ -38,6 +41,23 @@ void unreserve(WorkspaceSlice<T>& slice) {
 }
 
 }  // namespace
+
+bool turn_off_stream_package(SharedData& s, int nsfrpar, int nparseg, bool older_layout) {
+    StreamLakeInterface& i = s.stream_lake;
+    const std::string lead = older_layout ? "(//1X,'" : "(/1X,'";
+    const std::string tail = older_layout ? "',//' SFR PACKAGE BEING TURNED OFF',///)" : "',//' SFR PACKAGE BEING TURNED OFF',/)";
+    if (i.NSTRM < 1 || i.NSS < 1) {
+        write_listing(s, lead + "NO STREAM REACHES (NSTRM) AND/OR SEGMENTS (NSS)--" + tail);
+    } else if (nsfrpar > 0 && nparseg == 0) {
+        write_listing(s, lead + "NO STREAM SEGMENTS DEFINED BY PARAMETERS--NSFRPAR GT ZERO AND NPARSEG LE ZERO" + tail);
+    } else {
+        return false;
+    }
+    s.iunit(38) = 0;
+    i.NSS = 0;
+    i.NSTRM = 0;
+    return true;
+}
 
 void SFR_INIT_POINTERS(SharedData& s) {
     StreamLakeInterface& i = s.stream_lake;

@@ -149,6 +149,12 @@ struct StreamLakeInterface {
     }
 };
 
+// Define step of a streamflow-routing package (slot 38): without reaches or
+// segments, or with parameters but no parameter rows, writes why and that
+// the package is turned off, sets slot 38, NSS and NSTRM to 0 and returns
+// true. `older_layout` selects the spacing of the older package's lines.
+bool turn_off_stream_package(SharedData& s, int nsfrpar, int nparseg, bool older_layout);
+
 // Start-up defaults of the newer stream package's interface words: NLAKES
 // 0; the dimensions LAK3_LAKE_DIM, SFR2_LAKE_SEGMENT_DIM, UZ_REACH_DIM and
 // UZ_PROFILE_POINTS 1; the lake placeholders, lake links and the gage table

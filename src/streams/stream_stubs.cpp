@@ -7,9 +7,7 @@ namespace pelorin {
 
 void SFR2_UZ_START_STATE(SharedData& s) { stop_not_available(s, "SFR2_UZ_START_STATE"); }
 
-void SFR1_ALLOCATE(SharedData& s) { stop_not_available(s, "SFR1 -- STREAMFLOW ROUTING PACKAGE"); }
-void SFR1_READ_STATIC(SharedData& s, int) { stop_not_available(s, "SFR1_READ_STATIC"); }
-void SFR1_READ_PERIOD(SharedData& s) { stop_not_available(s, "SFR1_READ_PERIOD"); }
+void SFR1_ROUTING_NOT_BUILT(SharedData& s) { stop_not_available(s, "SFR1_FORMULATE"); }
 void SFR1_FORMULATE(SharedData& s) { stop_not_available(s, "SFR1_FORMULATE"); }
 void SFR1BD(SharedData& s) { stop_not_available(s, "SFR1BD"); }
 

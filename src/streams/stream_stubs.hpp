@@ -1,11 +1,11 @@
 #pragma once
-// Stream packages and gages, not built yet: the older routine set of slot
-// 38 (SFR1), the gages (slot 40), and the unsaturated start state of the
-// newer streamflow-routing package (SFR2). The define step of each package
-// that is not built stops the run with the line that the package is not
-// available in this build; the SFR2 step stops it the same way where a run
-// first reaches it. The stream packages replace this file when they are
-// built.
+// Stream packages and gages, not built yet: the routing and budget of the
+// older routine set of slot 38 (SFR1), the gages (slot 40), and the
+// unsaturated start state of the newer streamflow-routing package (SFR2).
+// The define step of each package that is not built stops the run with the
+// line that the package is not available in this build; the SFR2 step stops
+// it the same way where a run first reaches it. The stream packages replace
+// this file when they are built.
 #include <vector>
 
 #include "basic/shared_data.hpp"
@@ -22,9 +22,10 @@ struct Sfr2Package;
 // streams.
 void SFR2_UZ_START_STATE(SharedData& s);
 
-void SFR1_ALLOCATE(SharedData& s);
-void SFR1_READ_STATIC(SharedData& s, int parameter_print_flag);
-void SFR1_READ_PERIOD(SharedData& s);
+// The older streamflow-routing package's define, read and period input are
+// built (streams/sfr1/sfr1.hpp); its routing and budget are not, so a run
+// that keeps the package on stops right after its define step.
+void SFR1_ROUTING_NOT_BUILT(SharedData& s);
 void SFR1_FORMULATE(SharedData& s);
 void SFR1BD(SharedData& s);
 

@@ -98,22 +98,6 @@ void open_output_files(SharedData& s, const Sfr2Package& p) {
     }
 }
 
-// True when the package turns itself off: slot 38, NSS and NSTRM become 0.
-bool turned_off(SharedData& s, Sfr2Package& p) {
-    StreamLakeInterface& i = s.stream_lake;
-    if (i.NSTRM < 1 || i.NSS < 1) {
-        write_listing(s, "(/1X,'NO STREAM REACHES (NSTRM) AND/OR SEGMENTS (NSS)--',//' SFR PACKAGE BEING TURNED OFF',/)");
-    } else if (p.NSFRPAR > 0 && p.NPARSEG == 0) {
-        write_listing(s, "(/1X,'NO STREAM SEGMENTS DEFINED BY PARAMETERS--NSFRPAR GT ZERO AND NPARSEG LE ZERO',"
-                         "//' SFR PACKAGE BEING TURNED OFF',/)");
-    } else {
-        return false;
-    }
-    s.iunit(SLOT) = 0;
-    i.NSS = 0;
-    i.NSTRM = 0;
-    return true;
-}
 
 // Trailing waves: made positive, or the unsaturated zone off when there are
 // none; the width cells and wave sets of an active zone must be 1 or more.
@@ -274,7 +258,7 @@ void SFR2_ALLOCATE(SharedData& s, Sfr2Package& p) {
     read_options(s, p);
     print_options(s, p);
     open_output_files(s, p);
-    if (turned_off(s, p)) return;
+    if (turn_off_stream_package(s, p.NSFRPAR, p.NPARSEG, false)) return;
     check_unsaturated_options(s, p);
     if (p.DLEAK <= 0.0f) {
         p.DLEAK = DLEAK_DEFAULT;

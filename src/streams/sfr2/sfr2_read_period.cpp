@@ -112,16 +112,7 @@ void warn_unserved_diversions(SharedData& s, Sfr2Package& p) {
 
 }  // namespace
 
-ReachArrays sfr2_reach_arrays(SharedData& s) {
-    StreamLakeInterface& i = s.stream_lake;
-    ReachArrays r;
-    r.table = i.REACH_TABLE(s.ws);
-    r.table_width = i.REACH_TABLE_WIDTH;
-    r.index = i.REACH_INDEX(s.ws);
-    r.index_width = 5;
-    r.count = i.NSTRM;
-    return r;
-}
+ReachArrays sfr2_reach_arrays(SharedData& s) { return interface_reach_arrays(s); }
 
 void SFR2_READ_PERIOD(SharedData& s, Sfr2Package& p) {
     const int previous_iss = p.SFR2_PREVIOUS_ISS;

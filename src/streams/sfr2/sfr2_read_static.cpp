@@ -6,6 +6,7 @@
 
 #include "aquifer/bcf4.hpp"
 #include "boundaries/list_package.hpp"
+#include "streams/reach_list_checks.hpp"
 #include "streams/sfr2/sfr2.hpp"
 #include "utilities/fortran_io.hpp"
 #include "utilities/parameters.hpp"
@@ -190,35 +191,13 @@ void warn_dry_cell(SharedData& s, const Reach& r) {
                   r.reach, r.segment);
 }
 
-// Segments numbered 1..NSS in order, each reach numbered from 1 on.
-struct Numbering {
-    int segment = 0, reach = 0;
-};
-
-void check_numbering(const SharedData& s, Numbering& n, const Reach& r) {
-    if (r.segment < 1 || r.segment > s.stream_lake.NSS)
-        stop_with_listing(s, "reach segment out of range", "(A)",
-                          std::string(" SEGMENT MUST BE GREATER THAN 0 AND LESS THAN NSS"));
-    if (r.segment != n.segment) {
-        n.segment += 1;
-        n.reach = 0;
-        if (r.segment != n.segment)
-            stop_with_listing(s, "segments out of order", "(A)",
-                              std::string(" SEGMENTS MUST BE IN ORDER FROM 1 THROUGH NSS"));
-    }
-    if (r.reach != n.reach + 1)
-        stop_with_listing(s, "reaches out of order", "(A,/A)", std::string(" EACH SEGMENT MUST START WITH REACH 1, AND"),
-                          std::string(" REACHES MUST BE NUMBERED CONSECUTIVELY"));
-    n.reach = r.reach;
-}
-
 void read_reaches(SharedData& s, Sfr2Package& p) {
     Workspaces& ws = s.ws;
     StreamLakeInterface& i = s.stream_lake;
     // The unsaturated-zone arrays hold every reach only while the zone is
     // active; inactive, the record's values are listed and not kept.
     const bool keep_unsaturated = p.SFR2_UZ_ACTIVE == 1;
-    Numbering numbering;
+    ReachNumbering numbering;
     for (int l = 1; l <= i.NSTRM; ++l) {
         Reach r = read_reach(s, p, l);
         check_reach_cell(s, l, r);
@@ -249,7 +228,7 @@ void read_reaches(SharedData& s, Sfr2Package& p) {
             if (p.ISFROPT == 3) slice_view(ws, p.SFR2_UZ_VERTICAL_K)(l) = r.vertical_k;
         }
         print_reach(s, p.ISFROPT, r);
-        check_numbering(s, numbering, r);
+        check_reach_numbering(s, numbering, r.segment, r.reach);
         const std::int32_t cells[5] = {r.layer, r.row, r.column, r.segment, r.reach};
         for (int k = 1; k <= 5; ++k) i.reach_index(ws, k, l) = cells[k - 1];
         i.segment_value(ws, 1, r.segment) += r.length;
@@ -317,47 +296,6 @@ void set_unsaturated_properties(SharedData& s, Sfr2Package& p) {
     }
 }
 
-// ---------------------------------------------------------------- cells of the reaches
-
-void warn_cell_activity(SharedData& s) {
-    Workspaces& ws = s.ws;
-    StreamLakeInterface& i = s.stream_lake;
-    const View<std::int32_t> ibound = s.IBOUND();
-    int inactive = 0;
-    for (int l = 1; l <= i.NSTRM; ++l) {
-        const int layer = i.reach_index(ws, 1, l), row = i.reach_index(ws, 2, l), column = i.reach_index(ws, 3, l);
-        const int value = ibound(static_cast<std::size_t>(s.node(layer, row, column)));
-        const int segment = i.reach_index(ws, 4, l), reach = i.reach_index(ws, 5, l);
-        if (value < 0) {
-            write_listing(s,
-                          "(/1X,'*** WARNING *** STREAM SEGMENT ',I4,' REACH NO. ',I4,' IS CONNECTED TO A CONSTANT "
-                          "HEAD CELL.',/1X,'IBOUND ARRAY VALUE IS ',I4,' AT LAYER ',I4,'; ROW ',I4,'; COLUMN ',I4,'.',"
-                          "/1X,'NO STREAM LEAKAGE WILL BE ALLOWED-- SUGGEST REMOVING STREAM REACH FROM CELL OR "
-                          "CHANGE CELL TO VARIABLE HEAD.')",
-                          segment, reach, value, layer, row, column);
-        } else if (value == 0) {
-            if (++inactive == 1) {
-                write_listing(s,
-                              "(/1X,'*** WARNING *** FIRST OCCURRENCE WHERE A STREAM REACH IS ASSIGNED TO AN "
-                              "INACTIVE CELL IS SEGMENT ',I4,' REACH NO.',I4,/' IBOUND ARRAY VALUE IS ',I4,"
-                              "' AT LAYER ',I4,'; ROW ',I4,'; COLUMN ',I4,'.')",
-                              segment, reach, value, layer, row, column);
-            }
-        }
-    }
-    if (inactive == 1) {
-        write_listing(s, "(/1X,'*** WARNING *** ONLY 1 STREAM REACH WAS ASSIGNED TO A CELL WHERE THE IBOUND ARRAY "
-                         "WAS ZERO.',/1X,'PROGRAM SEARCHES FOR UPPERMOST ACTIVE CELL IN VERTICAL COLUMN,IF ALL CELLS "
-                         "ARE INACTIVE, STREAM LEAKAGE WILL NOT BE ALLOWED. ')");
-    } else if (inactive > 1) {
-        write_listing(s, "(/1X,'*** WARNING *** A TOTAL OF ',I5,'STREAM REACHES WERE ASSIGNED TO CELLS WHERE THE "
-                         "IBOUND ARRAY WAS ZERO.',/1X,'PROGRAM SEARCHES FOR UPPERMOST ACTIVE CELL IN VERTICAL COLUMN "
-                         "FOR ALL OCCURRENCES.',/1X,'IF ALL CELLS IN A VERTICAL COLUMN ARE INACTIVE, STREAM LEAKAGE "
-                         "WILL NOT BE ALLOWED FOR ASSOCIATED STREAM REACH. ')",
-                      inactive);
-    }
-}
-
 // ---------------------------------------------------------------- parameters and period 1
 
 void read_parameters(SharedData& s, Sfr2Package& p, int print_flag) {
@@ -421,7 +359,8 @@ void SFR2_READ_STATIC(SharedData& s, Sfr2Package& p, int parameter_print_flag) {
     read_reaches(s, p);
     if (p.NSFRPAR == 0) read_first_period(s, p);
     if (p.SFR2_UZ_ACTIVE == 1) set_unsaturated_properties(s, p);
-    warn_cell_activity(s);
+    ReachArrays reaches = sfr2_reach_arrays(s);
+    warn_reach_cells(s, reaches, ReachWarningLayout::newer);
     if (p.NSFRPAR > 0) read_parameters(s, p, parameter_print_flag);
     write_listing(s, "(//)");
     if (p.SFR2_UZ_ACTIVE == 1) start_unsaturated_zone(s, p);

@@ -9,20 +9,8 @@ constexpr int LAKE_SLOT = 39;
 }
 
 SegmentArrays sfr2_segment_arrays(SharedData& s, Sfr2Package& p) {
-    Workspaces& ws = s.ws;
-    StreamLakeInterface& i = s.stream_lake;
-    SegmentArrays a;
-    a.table = i.SEGMENT_TABLE(ws);
-    a.table_width = i.SEGMENT_TABLE_WIDTH;
-    a.index = i.SEGMENT_INDEX(ws);
-    a.index_width = i.SEGMENT_INDEX_WIDTH;
-    a.outflow = i.OUTFLOW_SEGMENT(ws);
-    a.diversion = i.DIVERSION_INDEX(ws);
-    a.xsection = slice_view(ws, p.SFR2_XSECTION);
-    a.flow_table = slice_view(ws, p.SFR2_FLOW_TABLE);
-    a.flow_table_length = p.SFR2_TABLE_LENGTH;
-    a.definition_count = slice_view(ws, p.SFR2_SEGMENT_DEFINITION_COUNT);
-    return a;
+    return interface_segment_arrays(s, p.SFR2_XSECTION, p.SFR2_FLOW_TABLE, p.SFR2_TABLE_LENGTH,
+                                    p.SFR2_SEGMENT_DEFINITION_COUNT);
 }
 
 void SFR2_READ_SEGMENT_DATA(SharedData& s, Sfr2Package& p, int count, int first_row, int mode, int period) {
