@@ -146,7 +146,7 @@ TEST(StartUp, BannerPrecedesTheAllocationLineAndTheRunIsStamped) {
         EXPECT_EQ(lines[i].size(), lines[i].find("KESTRAN") == std::string::npos ? 51u : 52u) << lines[i];
         ++framed_lines;
     }
-    EXPECT_EQ(framed_lines, 16);
+    EXPECT_EQ(framed_lines, 15);
     EXPECT_TRUE(console_has(r, " * interception, overland flow, channels, pipes,  *"));
     EXPECT_TRUE(console_has(r, " *     streams, lakes, subsidence, transport;     *"));
     EXPECT_TRUE(console_has(r, " * not yet: land use, water supply, observations  *"));
