@@ -83,16 +83,24 @@ std::string tra1_species_field(int species) {
     return "? ";
 }
 
-std::string tra1_layer_label(std::string_view stem12, int species) {
-    std::string label(stem12);
-    label.resize(12, ' ');
-    return label + "I " + tra1_species_field(species);
+namespace tra1_output_detail {
+
+// stem, padded to fit, + the first `letters` letters of "SPECIES" + " " +
+// the species field: 16 characters in all.
+std::string species_label(std::string_view stem, std::size_t letters, int species) {
+    std::string label(stem);
+    label.resize(13 - letters, ' ');
+    return label + std::string("SPECIES").substr(0, letters) + " " + tra1_species_field(species);
 }
 
-std::string tra1_domain_label(std::string_view stem13, int species) {
-    std::string label(stem13);
-    label.resize(13, ' ');
-    return label + " " + tra1_species_field(species);
+}  // namespace tra1_output_detail
+
+std::string tra1_layer_label(std::string_view stem8, int species) {
+    return tra1_output_detail::species_label(stem8, 5, species);
+}
+
+std::string tra1_domain_label(std::string_view stem9, int species) {
+    return tra1_output_detail::species_label(stem9, 4, species);
 }
 
 void TRA1_SAVE_CONC(SharedData& s, DoubleView values, int ld, int species, std::string_view label) {
@@ -105,7 +113,7 @@ void TRA1_SAVE_FWL5_CONC(SharedData& s, int species) {
     const int nodes = s.LENDFWL5[static_cast<std::size_t>(wells) - 1];
     std::vector<float> buff1d(static_cast<std::size_t>(std::max(nodes, 0)), 0.0f);
     std::vector<float> table(static_cast<std::size_t>(s.NLAY) * wells, 0.0f);
-    const std::string label = tra1_domain_label("WL5 CONC SPEC", species);
+    const std::string label = tra1_domain_label("WL5 CONC", species);
     const int row = s.NLAY + 1 + (s.OLF_NODE_COUNT > 0 ? 1 : 0) + (s.MXCHN > 0 ? 1 : 0);
     const int print = flag(s, row, 5), save = flag(s, row, 6);
     if (print == 0 && save == 0) return;
@@ -134,16 +142,16 @@ void TRA1_OUTPUT(SharedData& s, TransportPackage& p, int species, int print_swit
         if (s.IDUAL != 0) {
             heading(s, "CONCENTRATION IN IMMOBILE DOMAIN FOR SPECIES", 47, species);
             TRA1_SAVE_CONC(s, p.CONC_IMMOBILE(s), s.SUBSURFACE_NODE_COUNT, species,
-                           tra1_layer_label("CONC IM SPEC", species));
+                           tra1_layer_label("CONC IM ", species));
             heading(s, "CONCENTRATION IN MOBILE DOMAIN FOR SPECIES", 44, species);
         } else {
             heading(s, "CONCENTRATION OUTPUT FOR SPECIES", 37, species);
         }
-        TRA1_SAVE_CONC(s, s.CONC(), s.TOTAL_NODE_COUNT, species, tra1_layer_label("CONC  M SPEC", species));
+        TRA1_SAVE_CONC(s, s.CONC(), s.TOTAL_NODE_COUNT, species, tra1_layer_label("CONC  M ", species));
 
         const int per_layer = s.NCOL * s.NROW;
         if (s.OLF_NODE_COUNT > 0) {
-            const std::string label = tra1_domain_label("OLF CONC SPEC", species);
+            const std::string label = tra1_domain_label("OLF CONC", species);
             const int row = s.NLAY + 1;
             const int print = flag(s, row, 5), save = flag(s, row, 6);
             if (print != 0 || save != 0) {
@@ -159,7 +167,7 @@ void TRA1_OUTPUT(SharedData& s, TransportPackage& p, int species, int print_swit
             }
         }
         if (s.MXCHN > 0) {
-            const std::string label = tra1_domain_label("CHF CONC SPEC", species);
+            const std::string label = tra1_domain_label("CHF CONC", species);
             const int row = s.NLAY + 1 + (s.OLF_NODE_COUNT > 0 ? 1 : 0);
             const int print = flag(s, row, 5), save = flag(s, row, 6);
             if (print != 0 || save != 0) {
@@ -182,7 +190,7 @@ void TRA1_OUTPUT(SharedData& s, TransportPackage& p, int species, int print_swit
 void TRA1_OUTPUT_IMMOBILE(SharedData& s, DoubleView values, int ld, int j, int print_switch) {
     if (print_switch != 0) {
         heading(s, "CONCENTRATION OUTPUT FOR IMMOBILE SPECIES", 41, j);
-        layer_passes(s, values, ld, j, tra1_layer_label("IMMOBILESPEC", j), CONC_SAVE_RECORD);
+        layer_passes(s, values, ld, j, tra1_layer_label("IMMOBILE", j), CONC_SAVE_RECORD);
     }
     list(s, "('1')");
 }

@@ -18,12 +18,13 @@
 
 namespace pelorin {
 
-// The 16-character label `stem` (12 characters) + "I " + the species
-// field: "n " for 1..9, "nn" for 10..35, "? " otherwise. The surface and
-// well labels ("OLF CONC SPEC" ...) take " " + the field instead of "I ".
+// The 16-character record labels of a species: the layer labels are `stem`
+// (8 characters) + "SPECI " + the species field ("n " for 1..9, "nn" for
+// 10..35, "? " otherwise); the overland, channel and well labels are `stem`
+// (9 characters) + the species word cut to four letters + " " + the field.
 std::string tra1_species_field(int species);
-std::string tra1_layer_label(std::string_view stem12, int species);
-std::string tra1_domain_label(std::string_view stem13, int species);
+std::string tra1_layer_label(std::string_view stem8, int species);
+std::string tra1_domain_label(std::string_view stem9, int species);
 
 // All output of one mobile species: with print switch 0 only the closing
 // record "1".

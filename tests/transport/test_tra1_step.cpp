@@ -69,17 +69,18 @@ TEST(TransportOutputFlags, OutputControlAndAtoRules) {
 }
 
 TEST(TransportOutputLabels, SpeciesFieldOfEveryLabel) {
-    EXPECT_EQ(tra1_layer_label("CONC  M SPEC", 1), "CONC  M SPECI 1 ");
-    EXPECT_EQ(tra1_layer_label("CONC  M SPEC", 12), "CONC  M SPECI 12");
-    EXPECT_EQ(tra1_layer_label("CONC  M SPEC", 35), "CONC  M SPECI 35");
-    EXPECT_EQ(tra1_layer_label("CONC  M SPEC", 36), "CONC  M SPECI ? ");
-    EXPECT_EQ(tra1_layer_label("CONC  M SPEC", 40), "CONC  M SPECI ? ");
-    EXPECT_EQ(tra1_layer_label("CONC IM SPEC", 12), "CONC IM SPECI 12");
-    EXPECT_EQ(tra1_layer_label("IMMOBILESPEC", 1), "IMMOBILESPECI 1 ");
-    for (const char* stem : {"OLF CONC SPEC", "CHF CONC SPEC", "WL5 CONC SPEC"}) {
-        EXPECT_EQ(tra1_domain_label(stem, 1), std::string(stem) + " 1 ");
-        EXPECT_EQ(tra1_domain_label(stem, 12), std::string(stem) + " 12");
-        EXPECT_EQ(tra1_domain_label(stem, 40), std::string(stem) + " ? ");
+    EXPECT_EQ(tra1_layer_label("CONC  M ", 1), "CONC  M SPECI 1 ");
+    EXPECT_EQ(tra1_layer_label("CONC  M ", 12), "CONC  M SPECI 12");
+    EXPECT_EQ(tra1_layer_label("CONC  M ", 35), "CONC  M SPECI 35");
+    EXPECT_EQ(tra1_layer_label("CONC  M ", 36), "CONC  M SPECI ? ");
+    EXPECT_EQ(tra1_layer_label("CONC  M ", 40), "CONC  M SPECI ? ");
+    EXPECT_EQ(tra1_layer_label("CONC IM ", 12), "CONC IM SPECI 12");
+    EXPECT_EQ(tra1_layer_label("IMMOBILE", 1), "IMMOBILESPECI 1 ");
+    const std::string species4 = std::string("SPECIES").substr(0, 4);
+    for (const char* stem : {"OLF CONC", "CHF CONC", "WL5 CONC"}) {
+        EXPECT_EQ(tra1_domain_label(stem, 1), std::string(stem) + " " + species4 + " 1 ");
+        EXPECT_EQ(tra1_domain_label(stem, 12), std::string(stem) + " " + species4 + " 12");
+        EXPECT_EQ(tra1_domain_label(stem, 40), std::string(stem) + " " + species4 + " ? ");
         EXPECT_EQ(tra1_domain_label(stem, 40).size(), 16u);
     }
 }
