@@ -13,6 +13,7 @@
 #include "aquifer/soil_functions.hpp"
 #include "basic/budget.hpp"
 #include "channel/chf1_conductance.hpp"
+#include "channel/chf1_flow_laws.hpp"
 #include "channel/chf1_geometry.hpp"
 #include "channel/chf1_input.hpp"
 #include "overland/olf1_depth_functions.hpp"
@@ -41,7 +42,6 @@ constexpr std::string_view RECHARGE_LABEL = "   CHF  RECHARGE";
 constexpr float INFILTRATION_BAND = 1.0e-4f;   // depth over which infiltration fades out
 constexpr float SINK_BAND = 0.001f;            // depth over which a point sink fades out
 constexpr double MIN_DEPTH = 1.0e-10;          // water depth of the density weights
-constexpr double MIN_RULE_DIFFERENCE = 1.0e-4;
 constexpr double TOP_WIDTH_SLOPE_COUPLED = 0.001;
 constexpr int RECHARGE_SLOT = 8, INFILTRATION_SLOT = 27;
 
@@ -118,8 +118,6 @@ double storage_band(const Net& r, const ChannelRow& row) {
     return row(CHF_SEG_RILL) + (r.p.IOBKRCH != 2 ? row(CHF_SEG_OBSTRUCTION) : 0.0);
 }
 
-bool is_conductance(int kind) { return kind == 0 || kind == CHF_STRUCTURE_CHANNEL || kind == CHF_STRUCTURE_DARCY; }
-
 // Density factor of C and buoyancy flow of the connection of segments s1, s2.
 double density_factor(const Net& r, int na, int nb, int s1, int s2, double C) {
     if (!r.density()) return C;
@@ -139,15 +137,10 @@ double buoyancy(const Net& r, int na, int nb, int s1, int s2, double C) {
 double neighbour_flow(const Net& r, int na, int nb, float friction) {
     SharedData& s = r.s;
     const int s1 = na - r.off, s2 = nb - r.off;
-    const double d1 = r.datum(s1), d2 = r.datum(s2);
-    const double h1 = std::max(d1, r.head(na)), h2 = std::max(d2, r.head(nb));
-    double w = 0.0;
-    UTIL_UPSTREAM_WEIGHT(r.p.CHF_UPSTREAM_FLAG, h1, h2, w);
-    ConductanceParts parts;
-    double C = CHF1_SEGMENT_CONDUCTANCE(r.p, r.tables, r.segprop, r.ld, s1, s2, w, h1 - h2, r.head(na), r.head(nb),
-                                        friction, false, parts);
+    double C = chf1_neighbour_conductance(s, r.p, r.tables, s1, s2, r.head(na), r.head(nb), friction, false);
     if (s.NR_FLAG == 0 && s.ICHFCPL == 0)
-        OLF1_DERIVATIVE_RATIO(r.head(na), r.head(nb), d1, d2, r.prop(s1, CHF_SEG_RILL), r.prop(s2, CHF_SEG_RILL), C);
+        OLF1_DERIVATIVE_RATIO(r.head(na), r.head(nb), r.datum(s1), r.datum(s2), r.prop(s1, CHF_SEG_RILL),
+                              r.prop(s2, CHF_SEG_RILL), C);
     C = density_factor(r, na, nb, s1, s2, C);
     return C * (r.head(na) - r.head(nb)) + buoyancy(r, na, nb, s1, s2, C);
 }
@@ -177,40 +170,19 @@ void for_each_junction_pair(const Net& r, F&& f, G&& first = [](int) { return tr
     }
 }
 
-// The datum of a link end: the cell bottom, the overland datum or the
-// channel datum; a multi-node-well node never limits the flow.
-double end_datum(const Net& r, int g) {
-    if (g > r.off + r.n) return static_cast<double>(-std::numeric_limits<float>::max());
-    if (g > r.off) return r.datum(g - r.off);
-    if (g > r.ng) return r.overland_datum(g);
-    const int nrc = r.s.NCOL * r.s.NROW, layer = (g - 1) / nrc + 1, c = (g - 1) % nrc + 1;
-    const int slab = BCF4_BOTTOM_SLAB(r.s, layer);
-    return slab >= 1 ? static_cast<double>(r.s.BOTTOM()(at((slab - 1) * nrc + c))) : 0.0;
-}
-
 // Flow from na to nb through structure m (kind, index within the kind),
 // under its rule; density terms between two segments s1, s2 (not 0).
 double structure_flow(const Net& r, int m, int kind, int index, int na, int nb, double d1, double d2, double h1,
                       double h2, int s1 = 0, int s2 = 0) {
     SharedData& s = r.s;
     ChannelPackage& p = r.p;
-    double w = 0.0;
-    UTIL_UPSTREAM_WEIGHT(p.CHF_UPSTREAM_FLAG, h1, h2, w);
-    const StructureClock clock{s.TOTIM, s.TMIN, s.DELT, s.ISS};
-    double C = CHF1_STRUCTURE_FLOW(p, r.tables, kind, index, r.head(na), r.head(nb), h1 - h2, std::max(d1, d2), w, d1,
-                                   d2, clock);
-    if (p.MXRULS > 0) {
-        strule1(s, p, m, s.TOTIM, s.KSTP, 0);
-        const double x = p.rules.RULE_STATE;
-        double qmax = p.rules.RULE_QMAX;
-        C *= x;
-        if (kind == CHF_STRUCTURE_CHANNEL || kind == CHF_STRUCTURE_DARCY)
-            qmax /= std::max(std::fabs(h1 - h2), MIN_RULE_DIFFERENCE);
-        if (std::fabs(C) > qmax) C = std::copysign(qmax, C);
-        p.STRKR[at(p.NSTRUCT + m - 1)] = x;
-    }
+    double C = chf1_structure_value(s, p, r.tables, kind, index, r.head(na), r.head(nb), h1 - h2,
+                                    chf1_upstream_weight(p, h1, h2), d1, d2);
+    const StructureRule rule = chf1_structure_rule(s, p, m);
+    chf1_keep_rule_state(p, m, rule);
+    C = chf1_apply_rule(rule, kind, C, h1 - h2);
     if (s1 > 0) C = density_factor(r, na, nb, s1, s2, C);
-    const double q = is_conductance(kind) ? C * (r.head(na) - r.head(nb)) : C;
+    const double q = chf1_is_conductance(kind) ? C * (r.head(na) - r.head(nb)) : C;
     return s1 > 0 ? q + buoyancy(r, na, nb, s1, s2, C) : q;
 }
 
@@ -226,12 +198,8 @@ double reach_flow(const Net& r, int na, int nb, int structure_switch) {
         const View<float> friction = p.FRICTION_SEG(r.s);
         return neighbour_flow(r, na, nb, friction.size() > 0 ? friction(at(s1)) : 0.0f);
     }
-    double d1 = r.datum(s1), d2 = r.datum(s2);
-    if (kind == CHF_STRUCTURE_CHANNEL) {
-        const ChannelRow a = structure_side_row(p, 2 * index - 1), b = structure_side_row(p, 2 * index);
-        d1 = a(CHF_SEG_BED) + a(CHF_SEG_RILL);
-        d2 = b(CHF_SEG_BED) + b(CHF_SEG_RILL);
-    }
+    double d1 = 0.0, d2 = 0.0;
+    chf1_connection_datums(r.s, p, kind, index, na, nb, d1, d2);
     return structure_flow(r, m, kind, index, na, nb, d1, d2, std::max(d1, r.head(na)), std::max(d2, r.head(nb)), s1,
                           s2);
 }
@@ -250,10 +218,9 @@ double link_flow(const Net& r, int l, int& kind, int& index) {
     index = 0;
     if (m < 1 || m > p.NSTRUCT) return 0.0;
     kind = p.structure_kind(m, index);
-    if (kind != CHF_STRUCTURE_CHANNEL)
-        return structure_flow(r, m, kind, index, na, nb, end_datum(r, na), end_datum(r, nb), r.head(na), r.head(nb));
-    const ChannelRow a = structure_side_row(p, 2 * index - 1), b = structure_side_row(p, 2 * index);
-    const double d1 = a(CHF_SEG_BED) + a(CHF_SEG_RILL), d2 = b(CHF_SEG_BED) + b(CHF_SEG_RILL);
+    double d1 = 0.0, d2 = 0.0;
+    chf1_connection_datums(s, p, kind, index, na, nb, d1, d2);
+    if (kind != CHF_STRUCTURE_CHANNEL) return structure_flow(r, m, kind, index, na, nb, d1, d2, r.head(na), r.head(nb));
     return structure_flow(r, m, kind, index, na, nb, d1, d2, std::max(d1, r.head(na)), std::max(d2, r.head(nb)));
 }
 
@@ -261,13 +228,7 @@ double link_flow(const Net& r, int l, int& kind, int& index) {
 double cell_flow(const Net& r, const ChannelRow& row, int g, int c, bool density_terms) {
     SharedData& s = r.s;
     const double hg = r.head(g), hc = r.head(c), z = row(CHF_SEG_BED);
-    const double hx = std::max(hg, hc);
-    double C = CHF1_SECTION_PROPERTY(hx, row, r.tables);
-    if (s.ICHFCPL != 0) {
-        double f = 0.0;
-        SWCPL_DEPTH_FRACTION(hx, f, z, row(CHF_SEG_RILL) / 2.0);
-        C *= f;
-    }
+    double C = chf1_exchange_conductance(s, row, r.tables, std::max(hg, hc));
     if (!density_terms) return C * (hg - hc);
     if (r.p.ICHWADI != 0) C *= OLF1_WETTED_FRACTION(z, hg, hc);
     double w2 = 0.0, middle = 0.0;
@@ -289,11 +250,9 @@ double cell_flow(const Net& r, const ChannelRow& row, int g, int c, bool density
 // difference, 0 while both levels are at or below the bank.
 double weir_flow(const Net& r, const ChannelRow& row, int g, int o, bool density_terms) {
     SharedData& s = r.s;
-    const double zc = row(CHF_SEG_BED) + row(CHF_SEG_RILL);
-    const double h_c = std::max(zc, r.head(g)), h_o = std::max(r.overland_datum(o), r.head(o));
-    const double h_u = std::max(h_c, h_o), h_d = std::min(h_c, h_o);
+    const double h_u = std::max({row(CHF_SEG_BED) + row(CHF_SEG_RILL), r.head(g), r.overland_datum(o), r.head(o)});
     if (h_u <= row(CHF_SEG_BANK)) return 0.0;
-    double C = CHF1_WEIR_CONDUCTANCE(h_u, h_d, row, r.p.GRAVCH, h_u - h_d, r.p.CWEIRCH, r.tables);
+    double C = chf1_bank_weir_conductance(r.p, r.tables, row, r.head(g), r.head(o), r.overland_datum(o));
     const double w1 = std::max(MIN_DEPTH, r.head(g) - row(CHF_SEG_BED));
     const double w2 = std::max(MIN_DEPTH, r.head(o) - r.overland_bed(o));
     if (density_terms && r.density()) OLF1_DENSITY_FACTOR(s, g, o, w1, w2, 1.0, 1.0, C);

@@ -9,6 +9,7 @@
 #include "aquifer/bcf4.hpp"
 #include "aquifer/soil_functions.hpp"
 #include "channel/chf1_conductance.hpp"
+#include "channel/chf1_flow_laws.hpp"
 #include "channel/chf1_geometry.hpp"
 #include "channel/chf1_input.hpp"
 #include "channel/chf1_matrix_pattern.hpp"
@@ -29,7 +30,6 @@ constexpr float INFILTRATION_BAND = 1.0e-4f;    // depth over which infiltration
 constexpr float SINK_BAND = 0.001f;             // depth over which a point sink fades out
 constexpr double SINK_STEP = 1.0e-6;
 constexpr double MIN_DEPTH = 1.0e-10;           // water depth of the density weights
-constexpr double MIN_RULE_DIFFERENCE = 1.0e-4;  // of the flow limit of a conductance under a rule
 constexpr double TOP_WIDTH_SLOPE_COUPLED = 0.001;
 constexpr int INFILTRATION_SLOT = 27, RECHARGE_SLOT = 8;
 
@@ -188,13 +188,7 @@ void exchange_terms(const Rows& r, int k, int c) {
     SharedData& s = r.s;
     const int g = r.node(k);
     const double h = r.head(g), hc = r.head(c), z = r.prop(k, CHF_SEG_BED);
-    const double hx = std::max(h, hc);
-    double C = CHF1_SECTION_PROPERTY(hx, r.row(k), r.tables);
-    if (s.ICHFCPL != 0) {
-        double f = 0.0;
-        SWCPL_DEPTH_FRACTION(hx, f, z, r.prop(k, CHF_SEG_RILL) / 2.0);
-        C *= f;
-    }
+    double C = chf1_exchange_conductance(s, r.row(k), r.tables, std::max(h, hc));
     if (r.p.ICHWADI != 0) C *= OLF1_WETTED_FRACTION(z, h, hc);
     const double w1 = std::max(MIN_DEPTH, h - z);
     const double w2 = s.NDENS > 0 ? cell_water_column(s, c) : 0.0;
@@ -207,10 +201,7 @@ void exchange_terms(const Rows& r, int k, int c) {
 // at node g with the overland node o; density terms for segments only.
 void weir_terms(const Rows& r, const ChannelRow& row, int g, int o, bool density_terms) {
     SharedData& s = r.s;
-    const double zc = row(CHF_SEG_BED) + row(CHF_SEG_RILL);
-    const double h_c = std::max(zc, r.head(g)), h_o = std::max(r.overland_datum(o), r.head(o));
-    const double h_u = std::max(h_c, h_o), h_d = std::min(h_c, h_o);
-    double C = CHF1_WEIR_CONDUCTANCE(h_u, h_d, row, r.p.GRAVCH, h_u - h_d, r.p.CWEIRCH, r.tables);
+    double C = chf1_bank_weir_conductance(r.p, r.tables, row, r.head(g), r.head(o), r.overland_datum(o));
     const double w1 = std::max(MIN_DEPTH, r.head(g) - row(CHF_SEG_BED));
     const double w2 = std::max(MIN_DEPTH, r.head(o) - r.overland_bed(o));
     if (density_terms && r.density()) OLF1_DENSITY_FACTOR(s, g, o, w1, w2, 1.0, 1.0, C);
@@ -240,22 +231,9 @@ void segment_terms(const Rows& r, InfiltrationPackage& ifl) {
 // The flow limit and state of a structure under its rule: C scaled by the
 // opening, limited, the state kept in column 2 of STRKR.
 double apply_rule(const Rows& r, int structure, int kind, double C, double delta) {
-    SharedData& s = r.s;
-    ChannelPackage& p = r.p;
-    if (p.MXRULS <= 0) return C;
-    strule1(s, p, structure, s.TOTIM, s.KSTP, 0);
-    const double x = p.rules.RULE_STATE;
-    double qmax = p.rules.RULE_QMAX;
-    C *= x;
-    if (kind == CHF_STRUCTURE_CHANNEL || kind == CHF_STRUCTURE_DARCY)
-        qmax /= std::max(std::fabs(delta), MIN_RULE_DIFFERENCE);
-    if (std::fabs(C) > qmax) C = std::copysign(qmax, C);
-    p.STRKR[at(p.NSTRUCT + structure - 1)] = x;
-    return C;
-}
-
-bool is_conductance(int kind) {
-    return kind == 0 || kind == CHF_STRUCTURE_CHANNEL || kind == CHF_STRUCTURE_DARCY;
+    const StructureRule rule = chf1_structure_rule(r.s, r.p, structure);
+    chf1_keep_rule_state(r.p, structure, rule);
+    return chf1_apply_rule(rule, kind, C, delta);
 }
 
 // The density factor and buoyancy of a connection of two segments.
@@ -277,28 +255,11 @@ void segment_density(const Rows& r, int na, int nb, int s1, int s2, double& C, b
 double neighbour_conductance(const Rows& r, int na, int nb, float& friction) {
     SharedData& s = r.s;
     const int s1 = na - r.off, s2 = nb - r.off;
-    const double d1 = r.datum(s1), d2 = r.datum(s2);
-    const double h1 = std::max(d1, r.head(na)), h2 = std::max(d2, r.head(nb));
-    double w = 0.0;
-    UTIL_UPSTREAM_WEIGHT(r.p.CHF_UPSTREAM_FLAG, h1, h2, w);
-    ConductanceParts parts;
-    double C = CHF1_SEGMENT_CONDUCTANCE(r.p, r.tables, r.segprop, r.ld, s1, s2, w, h1 - h2, r.head(na), r.head(nb),
-                                        friction, s.KITER < 2, parts);
+    double C = chf1_neighbour_conductance(s, r.p, r.tables, s1, s2, r.head(na), r.head(nb), friction, s.KITER < 2);
     if (s.NR_FLAG == 0 && s.ICHFCPL == 0)
-        OLF1_DERIVATIVE_RATIO(r.head(na), r.head(nb), d1, d2, r.prop(s1, CHF_SEG_RILL), r.prop(s2, CHF_SEG_RILL), C);
+        OLF1_DERIVATIVE_RATIO(r.head(na), r.head(nb), r.datum(s1), r.datum(s2), r.prop(s1, CHF_SEG_RILL),
+                              r.prop(s2, CHF_SEG_RILL), C);
     return C;
-}
-
-// The datum of a link end: the cell bottom, the overland datum or the
-// channel datum. A multi-node-well node has none of these: its end never
-// limits the flow (the lowest 4-byte level).
-double end_datum(const Rows& r, int g) {
-    if (g > r.off + r.n) return static_cast<double>(-std::numeric_limits<float>::max());
-    if (g > r.off) return r.datum(g - r.off);
-    if (g > r.ng) return r.overland_datum(g);
-    const int nrc = r.s.NCOL * r.s.NROW, layer = (g - 1) / nrc + 1, c = (g - 1) % nrc + 1;
-    const int slab = BCF4_BOTTOM_SLAB(r.s, layer);
-    return slab >= 1 ? static_cast<double>(r.s.BOTTOM()(at((slab - 1) * nrc + c))) : 0.0;
 }
 
 // The flow or conductance of structure m between nodes na and nb with the
@@ -308,14 +269,11 @@ double end_datum(const Rows& r, int g) {
 void structure_terms(const Rows& r, int m, int kind, int index, int na, int nb, double d1, double d2, double h1,
                      double h2, int s1 = 0, int s2 = 0) {
     SharedData& s = r.s;
-    double w = 0.0;
-    UTIL_UPSTREAM_WEIGHT(r.p.CHF_UPSTREAM_FLAG, h1, h2, w);
-    const StructureClock clock{s.TOTIM, s.TMIN, s.DELT, s.ISS};
-    double C = CHF1_STRUCTURE_FLOW(r.p, r.tables, kind, index, r.head(na), r.head(nb), h1 - h2, std::max(d1, d2), w,
-                                   d1, d2, clock);
+    double C = chf1_structure_value(s, r.p, r.tables, kind, index, r.head(na), r.head(nb), h1 - h2,
+                                    chf1_upstream_weight(r.p, h1, h2), d1, d2);
     C = apply_rule(r, m, kind, C, h1 - h2);
     if (s1 > 0) segment_density(r, na, nb, s1, s2, C, true);
-    if (is_conductance(kind))
+    if (chf1_is_conductance(kind))
         r.connect(na, nb, C);
     else
         r.transfer(na, nb, C);
@@ -345,12 +303,8 @@ void reach_terms(const Rows& r) {
                 segment_density(r, na, nb, s1, s2, C, false);
                 continue;
             }
-            double d1 = r.datum(s1), d2 = r.datum(s2);
-            if (kind == CHF_STRUCTURE_CHANNEL) {
-                const ChannelRow a = structure_side_row(p, 2 * index - 1), b = structure_side_row(p, 2 * index);
-                d1 = a(CHF_SEG_BED) + a(CHF_SEG_RILL);
-                d2 = b(CHF_SEG_BED) + b(CHF_SEG_RILL);
-            }
+            double d1 = 0.0, d2 = 0.0;
+            chf1_connection_datums(s, p, kind, index, na, nb, d1, d2);
             structure_terms(r, m, kind, index, na, nb, d1, d2, std::max(d1, r.head(na)), std::max(d2, r.head(nb)), s1,
                             s2);
         }
@@ -414,13 +368,13 @@ void link_terms(const Rows& r) {
         if (m < 1 || m > p.NSTRUCT) continue;
         int index = 0;
         const int kind = p.structure_kind(m, index);
+        double d1 = 0.0, d2 = 0.0;
+        chf1_connection_datums(s, p, kind, index, na, nb, d1, d2);
         if (kind != CHF_STRUCTURE_CHANNEL) {
-            structure_terms(r, m, kind, index, na, nb, end_datum(r, na), end_datum(r, nb), r.head(na), r.head(nb));
+            structure_terms(r, m, kind, index, na, nb, d1, d2, r.head(na), r.head(nb));
             continue;
         }
         const ChannelRow sides[2] = {structure_side_row(p, 2 * index - 1), structure_side_row(p, 2 * index)};
-        const double d1 = sides[0](CHF_SEG_BED) + sides[0](CHF_SEG_RILL);
-        const double d2 = sides[1](CHF_SEG_BED) + sides[1](CHF_SEG_RILL);
         structure_terms(r, m, kind, index, na, nb, d1, d2, std::max(d1, r.head(na)), std::max(d2, r.head(nb)));
         const int ends[2] = {na, nb};
         for (int e = 0; e < 2; ++e) {
@@ -431,16 +385,9 @@ void link_terms(const Rows& r) {
             if (p.ICHLNKS != 2 || g <= r.off || g > r.off + r.n) continue;
             const int c = r.cells(at(g - r.off));
             if (c <= 0) continue;
-            if (s.ICHFCPL < 2 && r.activity(c) != 0) {
-                const double hx = std::max(r.head(g), r.head(c));
-                double C = CHF1_SECTION_PROPERTY(hx, side, r.tables);
-                if (s.ICHFCPL != 0) {
-                    double f = 0.0;
-                    SWCPL_DEPTH_FRACTION(hx, f, side(CHF_SEG_BED), side(CHF_SEG_RILL) / 2.0);
-                    C *= f;
-                }
-                cell_exchange(r, g, c, C, false);
-            }
+            if (s.ICHFCPL < 2 && r.activity(c) != 0)
+                cell_exchange(r, g, c, chf1_exchange_conductance(s, side, r.tables, std::max(r.head(g), r.head(c))),
+                              false);
             if (r.overland) {
                 const int o = r.overland_above(c);
                 if (r.activity(o) != 0) weir_terms(r, side, g, o, false);

@@ -20,8 +20,8 @@
 #include "landuse/ipt1.hpp"
 #include "landuse/landuse_stubs.hpp"
 #include "newton/global_system.hpp"
-#include "newton/newton_stubs.hpp"
 #include "newton/nr_backtracking.hpp"
+#include "newton/nr_chf_derivatives.hpp"
 #include "newton/nr_damping.hpp"
 #include "newton/nr_gw_jacobian.hpp"
 #include "newton/nr_olf_derivatives.hpp"
@@ -135,7 +135,7 @@ Solution solve_global_system(SharedData& s, Packages& pk, RunState& run) {
                  if (slot(37)) WL5_FORMULATE_WELLBORE_JACOBIAN(s, pk.wl5);
                  if (s.IDECOUP == 0) {
                      if (slot(25)) NR_OLF_DERIVATIVES(s, pk.olf1, pk.ifl1);
-                     if (slot(26)) NR_CHF_DERIVATIVES(s);
+                     if (slot(26)) NR_CHF_DERIVATIVES(s, pk.chf1, pk.ifl1);
                  }
              }
     /*  9 */ s.SOLVER_ROW_FIRST = s.INOGWS == 1 ? s.SUBSURFACE_NODE_COUNT + 1 : 1;

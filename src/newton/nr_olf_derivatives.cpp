@@ -5,6 +5,7 @@
 
 #include "aquifer/soil_functions.hpp"
 #include "newton/global_system.hpp"
+#include "newton/nr_pair_terms.hpp"
 #include "overland/olf1_depth_functions.hpp"
 #include "overland/olf1_face_factors.hpp"
 #include "overland/olf1_formulate.hpp"
@@ -15,7 +16,6 @@ namespace pelorin {
 namespace {
 
 constexpr double EFFECTIVE_HEAD_SLOPE = 1.0e-11;                      // below the smoothing band
-constexpr double FACE_DIAGONAL_GUARD = static_cast<double>(1.0e-6f);  // 9.999999974752427e-07
 constexpr double EMPTY_DIAGONAL = static_cast<double>(1.0e-10f);      // 1.000000013351432e-10
 constexpr double TIE_COUPLED = static_cast<double>(1.0e20f);          // tie of an empty row, ISCHEME 0
 constexpr double TIE_OTHER = 1.0;
@@ -181,16 +181,7 @@ void face_terms(const Terms& t, int direction) {
             const double U = Aw * (k2d * G + G2 * k2) + G2 * Bw * k1 + s2 * T;
             const double S = Bw * (k1d * G + G1 * k1) + G1 * Aw * k2 - s1 * T;
             const double R = S * h1 + U * h2 - (H2 - H1) * T;
-            if (t.activity(n1) > 0 && std::fabs(t.diagonal(g1) + T + S) > FACE_DIAGONAL_GUARD) {
-                t.A(at(p12)) += U - T;
-                t.diagonal(g1) += T + S;
-                t.rhs(at(g1)) += R;
-            }
-            if (t.activity(n2) > 0 && std::fabs(t.diagonal(g2) + T - U) > FACE_DIAGONAL_GUARD) {
-                t.A(at(p21)) += -T - S;
-                t.diagonal(g2) += T - U;
-                t.rhs(at(g2)) -= R;
-            }
+            NR_ADD_PAIR_TERMS(t, t.rhs, g1, g2, p12, p21, t.activity(n1) > 0, t.activity(n2) > 0, {T, U, S, R});
         }
 }
 

@@ -35,11 +35,12 @@ inline bool run_surface_period(FlowModelRun& run, int kper, const std::function<
 }
 
 // The edits of a PG4 file of these fixtures ("500 100 0 ..." then
-// "1.0E-8 1 0.0") that turn the Newton terms on: NR_FLAG 1, and the number
-// of orthogonalisations (5) that the second record then holds.
-inline std::vector<FileEdit> pg4_newton_edits(const std::string& file) {
+// "<hclose> 1 0.0", HCLOSE 1.0E-8 unless given) that turn the Newton terms
+// on: NR_FLAG 1, and the number of orthogonalisations (5) that the second
+// record then holds.
+inline std::vector<FileEdit> pg4_newton_edits(const std::string& file, const std::string& hclose = "1.0E-8") {
     return {{file, "       500       100         0", "       500       100         1"},
-            {file, "    1.0E-8         1       0.0", "    1.0E-8         1         5       0.0"}};
+            {file, "    " + hclose + "         1       0.0", "    " + hclose + "         1         5       0.0"}};
 }
 
 // The heads of the overland nodes at the end of the periods of a surface
@@ -47,6 +48,7 @@ inline std::vector<FileEdit> pg4_newton_edits(const std::string& file) {
 struct SurfaceRunResult {
     bool converged = false;
     std::vector<double> overland_heads;
+    std::vector<double> channel_heads;
     long outer_iterations = 0;
     double hclose = 0.0;
 };
@@ -64,6 +66,9 @@ inline SurfaceRunResult run_surface_fixture(const std::string& fixture, const st
     r.hclose = s.HCLOSE;
     for (int k = 1; k <= s.OLF_NODE_COUNT; ++k)
         r.overland_heads.push_back(run.s.HNEW().get(static_cast<std::size_t>(s.SUBSURFACE_NODE_COUNT + k)));
+    for (int k = 1; k <= s.MXCHN; ++k)
+        r.channel_heads.push_back(
+            run.s.HNEW().get(static_cast<std::size_t>(s.SUBSURFACE_NODE_COUNT + s.OLF_NODE_COUNT + k)));
     return r;
 }
 

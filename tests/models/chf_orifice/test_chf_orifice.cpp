@@ -8,8 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <vector>
 
 #include "support/flow_model_run.hpp"
+#include "support/program_model_run.hpp"
 #include "support/surface_steps.hpp"
 
 namespace pelorin::test {
@@ -28,6 +31,18 @@ TEST(ChfOrifice, UpstreamDepthPassesTheInflowThroughTheTable) {
     // The steady state is reached: the last step stores nothing more.
     EXPECT_NEAR(s.HNEW().get(static_cast<std::size_t>(s.SUBSURFACE_NODE_COUNT + 1)),
                 s.HOLD().get(static_cast<std::size_t>(s.SUBSURFACE_NODE_COUNT + 1)), 1e-6);
+}
+
+// With Newton-Raphson iterations the structure's rows carry the derivatives
+// of the table flow; the run reaches the same hand depth.
+TEST(ChfOrifice, NewtonIterationsReachTheSameUpstreamDepth) {
+    const SurfaceRunResult newton =
+        run_surface_fixture("tests/models/chf_orifice", "o.nam", 1, pg4_newton_edits("o.pg4", "1.0E-9"));
+    ASSERT_TRUE(newton.converged);
+    ASSERT_FALSE(newton.channel_heads.empty());
+    const double expected = std::pow(1.0 / (0.6 * 0.5), 2.0) / (2.0 * 9.81);
+    EXPECT_NEAR(newton.channel_heads[0] - 10.0 - 1.0e-6, expected, 0.005 * expected);
+    std::printf("orifice: %ld outer iterations by Newton\n", newton.outer_iterations);
 }
 
 }  // namespace chf_orifice_test
