@@ -42,7 +42,9 @@ TEST(ChfOrifice, NewtonIterationsReachTheSameUpstreamDepth) {
     ASSERT_FALSE(newton.channel_heads.empty());
     const double expected = std::pow(1.0 / (0.6 * 0.5), 2.0) / (2.0 * 9.81);
     EXPECT_NEAR(newton.channel_heads[0] - 10.0 - 1.0e-6, expected, 0.005 * expected);
-    std::printf("orifice: %ld outer iterations by Newton\n", newton.outer_iterations);
+    const SurfaceRunResult picard = run_surface_fixture("tests/models/chf_orifice", "o.nam", 1, {});
+    std::printf("orifice: %ld outer iterations by Picard, %ld by Newton\n", picard.outer_iterations,
+                newton.outer_iterations);
 }
 
 }  // namespace chf_orifice_test

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 
 #include "support/flow_model_run.hpp"
 #include "support/surface_steps.hpp"
@@ -29,6 +30,22 @@ TEST(ChfRuleDarcy, OpeningFollowsTheRampOfTheStageReached) {
     ASSERT_EQ(run.pk.chf1.STRKR.size(), 2u);
     EXPECT_NEAR(run.pk.chf1.STRKR[1], opening, 1e-6);
     EXPECT_NEAR(2.0 * opening * (h1 - 9.5), 0.5, 1e-4);
+}
+
+// With Newton-Raphson iterations the rule is evaluated once per iteration
+// and its opening applied to the structure's value at the raised heads
+// too: the run reaches the Picard stage within 2 HCLOSE.
+TEST(ChfRuleDarcy, NewtonIterationsReachThePicardStage) {
+    const SurfaceRunResult picard = run_surface_fixture("tests/models/chf_rule_darcy", "d.nam", 1, {});
+    const SurfaceRunResult newton =
+        run_surface_fixture("tests/models/chf_rule_darcy", "d.nam", 1, pg4_newton_edits("d.pg4", "1.0E-9"));
+    ASSERT_TRUE(picard.converged);
+    ASSERT_TRUE(newton.converged);
+    ASSERT_EQ(newton.channel_heads.size(), picard.channel_heads.size());
+    for (std::size_t k = 0; k < newton.channel_heads.size(); ++k)
+        EXPECT_NEAR(newton.channel_heads[k], picard.channel_heads[k], 2.0 * newton.hclose) << "segment " << k + 1;
+    std::printf("rule-driven Darcy structure: %ld outer iterations by Picard, %ld by Newton\n",
+                picard.outer_iterations, newton.outer_iterations);
 }
 
 }  // namespace chf_rule_darcy_test
