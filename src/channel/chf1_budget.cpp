@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "aquifer/bcf4.hpp"
 #include "aquifer/soil_functions.hpp"
 #include "basic/budget.hpp"
 #include "channel/chf1_conductance.hpp"

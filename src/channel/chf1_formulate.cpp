@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <string>
 #include <utility>
 
-#include "aquifer/bcf4.hpp"
 #include "aquifer/soil_functions.hpp"
 #include "channel/chf1_conductance.hpp"
 #include "channel/chf1_flow_laws.hpp"

@@ -13,6 +13,18 @@
 
 namespace pelorin::test {
 
+// A structure table of n1 x n2 x n3 values, first index fastest (the rest 0).
+template <class T>
+ChannelTable<T> channel_table(int n1, int n2, int n3, std::vector<T> values) {
+    ChannelTable<T> t;
+    t.n1 = n1;
+    t.n2 = n2;
+    t.n3 = n3;
+    values.resize(static_cast<std::size_t>(n1 * n2 * n3));
+    t.values = values;
+    return t;
+}
+
 struct ChannelNetwork {
     SharedData s;
     ChannelPackage p;

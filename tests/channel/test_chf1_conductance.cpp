@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "channel/chf1_conductance.hpp"
+#include "channel_rows_fixture.hpp"
 #include "support/test_support.hpp"
 #include "utilities/fortran_io.hpp"
 #include "utilities/stop.hpp"
@@ -13,17 +14,6 @@ namespace test_chf1_conductance_test {
 
 constexpr double MANNING = static_cast<double>(1.0f / 0.03f);   // 1/n in 4-byte arithmetic
 constexpr double TWO_THIRDS = static_cast<double>(2.0f / 3.0f);
-
-template <class T>
-ChannelTable<T> table(int n1, int n2, int n3, std::vector<T> values) {
-    ChannelTable<T> t;
-    t.n1 = n1;
-    t.n2 = n2;
-    t.n3 = n3;
-    values.resize(static_cast<std::size_t>(n1 * n2 * n3));
-    t.values = values;
-    return t;
-}
 
 // Two segments (leading dimension 2), rectangles 5 m wide and 100 m long,
 // Manning n 0.03, bed 0, rill height 1e-6.
@@ -150,19 +140,19 @@ struct Structures {
         p.GRAVCH = 9.81f;
         p.MXQHIPT = 3;
         p.NQH = {2};
-        p.QHREL = table<float>(3, 1, 2, {0.0f, 1.0f, 0.0f, 0.0f, 10.0f, 0.0f});
+        p.QHREL = channel_table<float>(3, 1, 2, {0.0f, 1.0f, 0.0f, 0.0f, 10.0f, 0.0f});
         // 3 H1 points, 2 H2 points, the six discharges 1..6 in read order.
-        p.NQH1H2 = table<std::int32_t>(1, 2, 1, {3, 2});
-        p.H1H2PTS = table<float>(3, 1, 2, {0.0f, 1.0f, 2.0f, 0.0f, 1.0f, 0.0f});
-        p.QH12 = table<float>(3, 3, 1, {1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f});
-        p.NQ1H1Q2H2 = table<std::int32_t>(1, 2, 1, {2, 2});
-        p.Q1H1REL = table<float>(3, 1, 2, {0.0f, 1.0f, 0.0f, 0.0f, 4.0f, 0.0f});
-        p.Q2H2REL = table<float>(3, 1, 2, {0.0f, 1.0f, 0.0f, 0.0f, -2.0f, 0.0f});
+        p.NQH1H2 = channel_table<std::int32_t>(1, 2, 1, {3, 2});
+        p.H1H2PTS = channel_table<float>(3, 1, 2, {0.0f, 1.0f, 2.0f, 0.0f, 1.0f, 0.0f});
+        p.QH12 = channel_table<float>(3, 3, 1, {1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f});
+        p.NQ1H1Q2H2 = channel_table<std::int32_t>(1, 2, 1, {2, 2});
+        p.Q1H1REL = channel_table<float>(3, 1, 2, {0.0f, 1.0f, 0.0f, 0.0f, 4.0f, 0.0f});
+        p.Q2H2REL = channel_table<float>(3, 1, 2, {0.0f, 1.0f, 0.0f, 0.0f, -2.0f, 0.0f});
         p.NQT = {1};
-        p.QT = table<float>(3, 1, 2, {0.0f, 0.0f, 0.0f, -2.0f, 0.0f, 0.0f});
+        p.QT = channel_table<float>(3, 1, 2, {0.0f, 0.0f, 0.0f, -2.0f, 0.0f, 0.0f});
         p.QDAR = {3.0f};
         // One channel structure: two rectangle sides 5 m wide, 50 m long.
-        p.STRCHNL = table<double>(2, 11, 1, {});
+        p.STRCHNL = channel_table<double>(2, 11, 1, {});
         for (int r = 1; r <= 2; ++r) {
             p.STRCHNL(r, CHF_SEG_SECTION_TYPE) = 1.0;
             p.STRCHNL(r, CHF_SEG_BOTTOM_WIDTH) = 5.0;

@@ -20,17 +20,6 @@
 namespace pelorin::test {
 namespace test_nr_chf_derivatives_test {
 
-template <class T>
-ChannelTable<T> table(int n1, int n2, int n3, std::vector<T> values) {
-    ChannelTable<T> t;
-    t.n1 = n1;
-    t.n2 = n2;
-    t.n3 = n3;
-    values.resize(static_cast<std::size_t>(n1 * n2 * n3));
-    t.values = values;
-    return t;
-}
-
 // A channel network over a grid with overland nodes; every segment a
 // trapezoid (bottom 5, side slopes 1, length 100, Manning 0.03, bank 20,
 // exchange factor 0.01) unless a test changes it; steady period.
@@ -72,9 +61,9 @@ struct Network : ChannelNetwork {
         p.NSTRUCT = 3;
         p.MXQHIPT = 2;
         p.NQH = {2};
-        p.QHREL = table<float>(2, 1, 2, {0.0f, 1.0f, 0.0f, 10.0f});
+        p.QHREL = channel_table<float>(2, 1, 2, {0.0f, 1.0f, 0.0f, 10.0f});
         p.QDAR = {2.0f};
-        p.STRCHNL = table<double>(2, 11, 1, {});
+        p.STRCHNL = channel_table<double>(2, 11, 1, {});
         for (int r = 1; r <= 2; ++r) {
             p.STRCHNL(r, CHF_SEG_SECTION_TYPE) = CHF_SECTION_TRAPEZOID;
             p.STRCHNL(r, CHF_SEG_SIDE_SLOPE_1) = 1.0;

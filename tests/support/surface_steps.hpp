@@ -5,8 +5,11 @@
 // and the flow iterations. The budget phase and the step output are left
 // out: these runs look at heads; the budget fixtures run the whole program
 // (support/program_model_run.hpp) with every_step_budget below.
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver/passes.hpp"
@@ -70,6 +73,39 @@ inline SurfaceRunResult run_surface_fixture(const std::string& fixture, const st
         r.channel_heads.push_back(
             run.s.HNEW().get(static_cast<std::size_t>(s.SUBSURFACE_NODE_COUNT + s.OLF_NODE_COUNT + k)));
     return r;
+}
+
+// A fixture run by Picard and by Newton-Raphson iterations (the Newton
+// edits of its PG4 file, whose HCLOSE is `hclose`): both converge and every
+// channel stage of the Newton run stands within 2 HCLOSE of the Picard one.
+// Prints the outer iterations of both under `title`; returns {Picard, Newton}.
+inline std::pair<SurfaceRunResult, SurfaceRunResult> expect_newton_stages_as_picard(
+    const std::string& fixture, const std::string& name_file, int periods, const std::string& pg4_file,
+    const std::string& hclose, const char* title) {
+    const SurfaceRunResult picard = run_surface_fixture(fixture, name_file, periods, {});
+    const SurfaceRunResult newton =
+        run_surface_fixture(fixture, name_file, periods, pg4_newton_edits(pg4_file, hclose));
+    EXPECT_TRUE(picard.converged);
+    EXPECT_TRUE(newton.converged);
+    EXPECT_EQ(newton.channel_heads.size(), picard.channel_heads.size());
+    for (std::size_t k = 0; k < std::min(newton.channel_heads.size(), picard.channel_heads.size()); ++k)
+        EXPECT_NEAR(newton.channel_heads[k], picard.channel_heads[k], 2.0 * newton.hclose) << "segment " << k + 1;
+    std::printf("%s: %ld outer iterations by Picard, %ld by Newton\n", title, picard.outer_iterations,
+                newton.outer_iterations);
+    return {picard, newton};
+}
+
+// The last budget table of the whole program run with the Newton edits of
+// its PG4 file (exit status 0 expected); empty when there is none.
+inline BudgetTable newton_budget_table(const std::string& fixture, const std::string& name_file,
+                                       const std::string& listing, const std::string& pg4_file,
+                                       const std::string& hclose) {
+    ProgramModelRun run(fixture, pg4_newton_edits(pg4_file, hclose));
+    SharedData s;
+    EXPECT_EQ(run.run_in_process(s, name_file).exit_status, 0);
+    const std::vector<BudgetTable> tables = budget_tables(run.lines(listing));
+    EXPECT_FALSE(tables.empty());
+    return tables.empty() ? BudgetTable{} : tables.back();
 }
 
 // Output-control words that print the budget table at every step of

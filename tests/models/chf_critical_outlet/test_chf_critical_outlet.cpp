@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 #include "support/flow_model_run.hpp"
@@ -32,23 +31,12 @@ TEST(ChfCriticalOutlet, OutletDepthIsTheCriticalDepth) {
 // Newton-Raphson iterations reach the Picard stages within 2 HCLOSE, the
 // outlet at the critical depth, and the whole program's budget closes.
 TEST(ChfCriticalOutlet, NewtonIterationsReachThePicardStages) {
-    const std::vector<FileEdit> newton_edits = pg4_newton_edits("c.pg4", "1.0E-9");
-    const SurfaceRunResult picard = run_surface_fixture("tests/models/chf_critical_outlet", "c.nam", 1, {});
-    const SurfaceRunResult newton = run_surface_fixture("tests/models/chf_critical_outlet", "c.nam", 1, newton_edits);
-    ASSERT_TRUE(picard.converged);
-    ASSERT_TRUE(newton.converged);
+    const auto [picard, newton] = expect_newton_stages_as_picard("tests/models/chf_critical_outlet", "c.nam", 1,
+                                                                 "c.pg4", "1.0E-9", "critical outlet");
     ASSERT_EQ(newton.channel_heads.size(), 2u);
-    for (std::size_t k = 0; k < 2; ++k)
-        EXPECT_NEAR(newton.channel_heads[k], picard.channel_heads[k], 2.0 * newton.hclose) << "segment " << k + 1;
     EXPECT_NEAR(newton.channel_heads[1] - 10.0 - 1.0e-6, std::cbrt(2.0 * 2.0 / (9.81 * 25.0)), 1e-4);
-    std::printf("critical outlet: %ld outer iterations by Picard, %ld by Newton\n", picard.outer_iterations,
-                newton.outer_iterations);
-    ProgramModelRun run("tests/models/chf_critical_outlet", newton_edits);
-    SharedData s;
-    ASSERT_EQ(run.run_in_process(s, "c.nam").exit_status, 0);
-    const std::vector<BudgetTable> tables = budget_tables(run.lines("c.lst"));
-    ASSERT_FALSE(tables.empty());
-    EXPECT_LE(std::fabs(rate_percent_discrepancy(tables.back())), 0.01);
+    const BudgetTable t = newton_budget_table("tests/models/chf_critical_outlet", "c.nam", "c.lst", "c.pg4", "1.0E-9");
+    EXPECT_LE(std::fabs(rate_percent_discrepancy(t)), 0.01);
 }
 
 }  // namespace chf_critical_outlet_test

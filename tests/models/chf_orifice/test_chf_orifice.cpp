@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 #include "support/flow_model_run.hpp"
@@ -34,17 +33,14 @@ TEST(ChfOrifice, UpstreamDepthPassesTheInflowThroughTheTable) {
 }
 
 // With Newton-Raphson iterations the structure's rows carry the derivatives
-// of the table flow; the run reaches the same hand depth.
+// of the table flow; the run reaches the Picard stages within 2 HCLOSE and
+// the same hand depth.
 TEST(ChfOrifice, NewtonIterationsReachTheSameUpstreamDepth) {
-    const SurfaceRunResult newton =
-        run_surface_fixture("tests/models/chf_orifice", "o.nam", 1, pg4_newton_edits("o.pg4", "1.0E-9"));
-    ASSERT_TRUE(newton.converged);
+    const auto [picard, newton] =
+        expect_newton_stages_as_picard("tests/models/chf_orifice", "o.nam", 1, "o.pg4", "1.0E-9", "orifice");
     ASSERT_FALSE(newton.channel_heads.empty());
     const double expected = std::pow(1.0 / (0.6 * 0.5), 2.0) / (2.0 * 9.81);
     EXPECT_NEAR(newton.channel_heads[0] - 10.0 - 1.0e-6, expected, 0.005 * expected);
-    const SurfaceRunResult picard = run_surface_fixture("tests/models/chf_orifice", "o.nam", 1, {});
-    std::printf("orifice: %ld outer iterations by Picard, %ld by Newton\n", picard.outer_iterations,
-                newton.outer_iterations);
 }
 
 }  // namespace chf_orifice_test

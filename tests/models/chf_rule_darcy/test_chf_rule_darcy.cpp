@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 
 #include "support/flow_model_run.hpp"
 #include "support/surface_steps.hpp"
@@ -36,16 +35,8 @@ TEST(ChfRuleDarcy, OpeningFollowsTheRampOfTheStageReached) {
 // and its opening applied to the structure's value at the raised heads
 // too: the run reaches the Picard stage within 2 HCLOSE.
 TEST(ChfRuleDarcy, NewtonIterationsReachThePicardStage) {
-    const SurfaceRunResult picard = run_surface_fixture("tests/models/chf_rule_darcy", "d.nam", 1, {});
-    const SurfaceRunResult newton =
-        run_surface_fixture("tests/models/chf_rule_darcy", "d.nam", 1, pg4_newton_edits("d.pg4", "1.0E-9"));
-    ASSERT_TRUE(picard.converged);
-    ASSERT_TRUE(newton.converged);
-    ASSERT_EQ(newton.channel_heads.size(), picard.channel_heads.size());
-    for (std::size_t k = 0; k < newton.channel_heads.size(); ++k)
-        EXPECT_NEAR(newton.channel_heads[k], picard.channel_heads[k], 2.0 * newton.hclose) << "segment " << k + 1;
-    std::printf("rule-driven Darcy structure: %ld outer iterations by Picard, %ld by Newton\n",
-                picard.outer_iterations, newton.outer_iterations);
+    expect_newton_stages_as_picard("tests/models/chf_rule_darcy", "d.nam", 1, "d.pg4", "1.0E-9",
+                                   "rule-driven Darcy structure");
 }
 
 }  // namespace chf_rule_darcy_test

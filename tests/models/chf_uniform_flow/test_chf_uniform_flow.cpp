@@ -8,7 +8,6 @@
 
 #include <cmath>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -120,27 +119,17 @@ TEST(ChfUniformFlow, BudgetEntriesAndRecords) {
 // iterations within 2 HCLOSE, still at the normal depth, and the whole
 // program's budget closes.
 TEST(ChfUniformFlow, NewtonIterationsReachThePicardStages) {
-    const std::vector<FileEdit> newton_edits = pg4_newton_edits("u.pg4", "1.0E-9");
-    const SurfaceRunResult picard = run_surface_fixture("tests/models/chf_uniform_flow", "u.nam", 1, {});
-    const SurfaceRunResult newton = run_surface_fixture("tests/models/chf_uniform_flow", "u.nam", 1, newton_edits);
-    ASSERT_TRUE(picard.converged);
-    ASSERT_TRUE(newton.converged);
+    const auto [picard, newton] =
+        expect_newton_stages_as_picard("tests/models/chf_uniform_flow", "u.nam", 1, "u.pg4", "1.0E-9", "uniform flow");
     ASSERT_EQ(newton.channel_heads.size(), 3u);
     const double normal = std::pow(2.0 * 0.03 / (5.0 * std::sqrt(0.001)), 0.6);
     const double beds[3] = {10.2, 10.1, 10.0};
-    for (std::size_t k = 0; k < 3; ++k) {
-        EXPECT_NEAR(newton.channel_heads[k], picard.channel_heads[k], 2.0 * newton.hclose) << "segment " << k + 1;
+    for (std::size_t k = 0; k < 3; ++k)
         EXPECT_NEAR(newton.channel_heads[k] - beds[k] - 1.0e-6, normal, 1e-4) << "segment " << k + 1;
-    }
-    std::printf("uniform flow: %ld outer iterations by Picard, %ld by Newton\n", picard.outer_iterations,
-                newton.outer_iterations);
-    ProgramModelRun run("tests/models/chf_uniform_flow", newton_edits);
-    SharedData s;
-    ASSERT_EQ(run.run_in_process(s, "u.nam").exit_status, 0);
-    const std::vector<BudgetTable> tables = budget_tables(run.lines("u.lst"));
-    ASSERT_FALSE(tables.empty());
-    EXPECT_LE(std::fabs(rate_percent_discrepancy(tables.back())), 0.01);
-    EXPECT_NEAR(tables.back().term("CONSTANT HEADCHF")->rate_out, 2.0, 1e-4);
+    const BudgetTable t = newton_budget_table("tests/models/chf_uniform_flow", "u.nam", "u.lst", "u.pg4", "1.0E-9");
+    EXPECT_LE(std::fabs(rate_percent_discrepancy(t)), 0.01);
+    ASSERT_NE(t.term("CONSTANT HEADCHF"), nullptr);
+    EXPECT_NEAR(t.term("CONSTANT HEADCHF")->rate_out, 2.0, 1e-4);
 }
 
 }  // namespace chf_uniform_flow_test

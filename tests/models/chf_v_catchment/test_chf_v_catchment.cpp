@@ -104,25 +104,15 @@ TEST(ChfVCatchment, RechargeOnTheChannelsLeavesTheOverlandEntry) {
 // stages within 2 HCLOSE and the outlet depth of the law; the whole
 // program's budget closes.
 TEST(ChfVCatchment, NewtonIterationsReachThePicardStages) {
-    const std::vector<FileEdit> newton_edits = pg4_newton_edits("v.pg4", "1.0E-6");
-    const SurfaceRunResult picard = run_surface_fixture("tests/models/chf_v_catchment", "v.nam", 2, {});
-    const SurfaceRunResult newton = run_surface_fixture("tests/models/chf_v_catchment", "v.nam", 2, newton_edits);
-    ASSERT_TRUE(picard.converged);
-    ASSERT_TRUE(newton.converged);
+    const auto [picard, newton] = expect_newton_stages_as_picard("tests/models/chf_v_catchment", "v.nam", 2, "v.pg4",
+                                                                 "1.0E-6", "V-catchment with a channel");
     ASSERT_EQ(newton.channel_heads.size(), 10u);
-    for (std::size_t k = 0; k < 10; ++k)
-        EXPECT_NEAR(newton.channel_heads[k], picard.channel_heads[k], 2.0 * newton.hclose) << "segment " << k + 1;
     const double expected = std::pow(4.86 / 20.0 * 0.15 / std::sqrt(0.02), 0.6);
     EXPECT_NEAR(newton.channel_heads[9] - 9.5 - 1.0e-6, expected, 1e-4 * expected);
-    std::printf("V-catchment with a channel: %ld outer iterations by Picard, %ld by Newton\n",
-                picard.outer_iterations, newton.outer_iterations);
-    ProgramModelRun run("tests/models/chf_v_catchment", newton_edits);
-    SharedData s;
-    ASSERT_EQ(run.run_in_process(s, "v.nam").exit_status, 0);
-    const std::vector<BudgetTable> tables = budget_tables(run.lines("v.lst"));
-    ASSERT_FALSE(tables.empty());
-    EXPECT_LE(std::fabs(rate_percent_discrepancy(tables.back())), 0.01);
-    EXPECT_NEAR(tables.back().term("CHF SP. BOUNDARY")->rate_out, 4.86, 1e-4 * 4.86);
+    const BudgetTable t = newton_budget_table("tests/models/chf_v_catchment", "v.nam", "v.lst", "v.pg4", "1.0E-6");
+    EXPECT_LE(std::fabs(rate_percent_discrepancy(t)), 0.01);
+    ASSERT_NE(t.term("CHF SP. BOUNDARY"), nullptr);
+    EXPECT_NEAR(t.term("CHF SP. BOUNDARY")->rate_out, 4.86, 1e-4 * 4.86);
 }
 
 }  // namespace chf_v_catchment_test
