@@ -59,10 +59,10 @@
 #include "bench_dendritic_network.hpp"
 #include "bench_eigen_references.hpp"
 #include "bench_model_run.hpp"
+#include "bench_scratch.hpp"
 #include "bench_size.hpp"
 #include "bench_summary.hpp"
 #include "solvers/sparse_library/mat1.hpp"
-
 
 namespace pelorin::bench {
 namespace {
@@ -72,15 +72,9 @@ constexpr int MAX_ITERATIONS = 500;
 // Levels of the tree: 10 (1,023 reaches), 4 in the smoke build.
 int levels() { return scaled(10, 4); }
 
-using dendritic::fields;
-
 const std::filesystem::path& model_folder() {
     static const std::filesystem::path dir = [] {
-        // A folder of this process alone: the smoke and the measuring builds
-        // may run at the same time.
-        const auto d = std::filesystem::temp_directory_path() /
-                       ("pelorin_bench_channel_network_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(d);
+        const auto d = scratch_folder();
         dendritic::write_model(d, levels());
         std::ofstream(d / "pg5.pg5") << fields({std::to_string(MAX_ITERATIONS), "500", "0", "0", "0", "0", "0"})
                                      << fields({"1.0E-6", "0", "5", "1", "-3", "0", "0", "0"});

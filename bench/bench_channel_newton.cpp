@@ -26,12 +26,11 @@
 #include <fstream>
 #include <string>
 
-#include <unistd.h>
-
 #include "basic/shared_data.hpp"
 #include "bench_dendritic_network.hpp"
 #include "bench_eigen_references.hpp"
 #include "bench_model_run.hpp"
+#include "bench_scratch.hpp"
 #include "bench_size.hpp"
 #include "bench_summary.hpp"
 
@@ -42,15 +41,9 @@ constexpr int MAX_ITERATIONS = 500;
 
 int levels() { return scaled(10, 4); }
 
-using dendritic::fields;
-
 const std::filesystem::path& model_folder() {
     static const std::filesystem::path dir = [] {
-        // A folder of this process alone: the smoke and the measuring builds
-        // may run at the same time.
-        const auto d = std::filesystem::temp_directory_path() /
-                       ("pelorin_bench_channel_newton_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(d);
+        const auto d = scratch_folder();
         dendritic::write_model(d, levels());
         for (const char* nr : {"0", "1"}) {
             const std::string name = std::string(nr) == "1" ? "newton" : "picard";

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "bench_scratch.hpp"
+
 namespace pelorin::bench::dendritic {
 
 constexpr int SEGMENTS_PER_REACH = 4;
@@ -32,11 +34,6 @@ constexpr double HEAD_REACH_INFLOW = 0.1;   // m3/s
 constexpr double MANNING_N = 0.03;
 
 
-inline std::string fields(const std::vector<std::string>& values) {
-    std::string line;
-    for (const std::string& v : values) line += std::string(10 - std::min<std::size_t>(10, v.size()), ' ') + v;
-    return line + "\n";
-}
 inline std::string number(double v) {
     char text[32];
     std::snprintf(text, sizeof text, "%.6g", v);
