@@ -14,6 +14,9 @@
 
 namespace pelorin {
 
+using tra1_sources::areal_layer;
+using tra1_sources::highest_active_cell;
+
 namespace {
 
 constexpr float FIXED = 1.0e20f;   // diagonal weight of a fixed concentration
@@ -40,35 +43,6 @@ void list_term(SharedData& s, const ListPackage& p, int flow_column, int conc_co
         TRA1_FORMULATE_NODE_TERM(s, static_cast<int>(e.node), e.row(at(flow_column)),
                                  e.row(at(conc_column + species - 1)));
     });
-}
-
-// The layer an areal package acts on in column c: option 1 the top layer,
-// 2 the layer array's value, any other the first layer whose IBOUND is not
-// 0 (layer 1 when none). A layer index outside the grid gives 0: no term.
-int areal_layer(SharedData& s, int option, const View<std::int32_t>& layers, int c) {
-    if (option == 1) return 1;
-    if (option == 2) {
-        const int k = layers(at(c));
-        return k >= 1 && k <= s.NLAY ? k : 0;
-    }
-    const View<std::int32_t> ibound = s.IBOUND();
-    const int per_layer = s.NCOL * s.NROW;
-    for (int k = 1; k <= s.NLAY; ++k)
-        if (ibound(at((k - 1) * per_layer + c)) != 0) return k;
-    return 1;
-}
-
-// The cell taken by walking down from layer 1: the first with IBOUND > 0,
-// passing inactive cells; a fixed-head cell ends the search (0: no term).
-int highest_active_cell(SharedData& s, int c) {
-    const View<std::int32_t> ibound = s.IBOUND();
-    const int per_layer = s.NCOL * s.NROW;
-    for (int k = 1; k <= s.NLAY; ++k) {
-        const int n = (k - 1) * per_layer + c;
-        if (ibound(at(n)) < 0) return 0;
-        if (ibound(at(n)) > 0) return n;
-    }
-    return 0;
 }
 
 // An ET package's removal: column by column, at the layer of its option,
@@ -144,6 +118,34 @@ std::size_t extra_at(const PrescribedConcPackage& p, int i, int c, int b) {
 }
 
 }  // namespace
+
+namespace tra1_sources {
+
+int areal_layer(SharedData& s, int option, const View<std::int32_t>& layers, int c) {
+    if (option == 1) return 1;
+    if (option == 2) {
+        const int k = layers(at(c));
+        return k >= 1 && k <= s.NLAY ? k : 0;
+    }
+    const View<std::int32_t> ibound = s.IBOUND();
+    const int per_layer = s.NCOL * s.NROW;
+    for (int k = 1; k <= s.NLAY; ++k)
+        if (ibound(at((k - 1) * per_layer + c)) != 0) return k;
+    return 1;
+}
+
+int highest_active_cell(SharedData& s, int c) {
+    const View<std::int32_t> ibound = s.IBOUND();
+    const int per_layer = s.NCOL * s.NROW;
+    for (int k = 1; k <= s.NLAY; ++k) {
+        const int n = (k - 1) * per_layer + c;
+        if (ibound(at(n)) < 0) return 0;
+        if (ibound(at(n)) > 0) return n;
+    }
+    return 0;
+}
+
+}  // namespace tra1_sources
 
 void TRA1_FORMULATE_NODE_TERM(SharedData& s, int n, float q, float c, int mode, int p) {
     const DoubleView rhs = s.NR_RHS();
