@@ -199,5 +199,57 @@ TEST(TransportClosedCell, DiffusingPulseKeepsItsMass) {
     EXPECT_GE(loss.cumulative + 2e-5, 0.25 * (1.0 - records.back().values[2]));
 }
 
+// The chain's budgets: each daughter gains in water what its parent lost
+// to decay (fraction 1), the first species has no parent line, and every
+// table balances.
+TEST(TransportClosedCell, ChainDaughterGainsItsParentsDecay) {
+    ProgramModelRun m(FIXTURE);
+    const RunResult r = m.run("chain.nam");
+    ASSERT_EQ(r.exit_status, 0) << r.console;
+    const std::vector<std::string> lst = m.lines("chain.lst");
+    EXPECT_FALSE(transport_budget_value(lst, "GAIN IN WATER FROM PARENT =", false, 1).found);
+    for (int k = 2; k <= 3; ++k) {
+        const TransportBudgetValue decay = transport_budget_value(lst, "DECAY IN WATER   =", true, k - 1);
+        const TransportBudgetValue gain = transport_budget_value(lst, "GAIN IN WATER FROM PARENT =", false, k);
+        ASSERT_TRUE(decay.found && gain.found) << joined(lst);
+        EXPECT_GT(gain.cumulative, 0.01);
+        EXPECT_NEAR(gain.cumulative, decay.cumulative, 1e-5 * decay.cumulative) << "species " << k;
+        EXPECT_NEAR(gain.rate, decay.rate, 1e-5 * decay.rate) << "species " << k;
+    }
+    for (int k = 1; k <= 3; ++k) {
+        const TransportBudgetValue percent = transport_budget_percent(lst, k);
+        ASSERT_TRUE(percent.found) << "species " << k;
+        EXPECT_LE(std::abs(percent.cumulative), 1e-4) << "species " << k;
+    }
+}
+
+// The cell-by-cell mass rates of every step on the transport mass-flux
+// unit, in their fixed order, with the budget printed only at the last
+// step: storage phi V (C(n) - C(n-1)) / dt and decay lambda phi V C(n) in
+// each cell; no parent records for a single species.
+TEST(TransportClosedCell, CellByCellMassRatesOfEveryStep) {
+    ProgramModelRun m(FIXTURE, {{"cc.btn", "       0.5         0", "       0.5        40"},
+                                {"cc.nam", "OC 12 cc.oc\n", "OC 12 cc_cbc.oc\nDATA(BINARY) 40 cc.tbt\n"}});
+    const RunResult r = m.run("cc.nam");
+    ASSERT_EQ(r.exit_status, 0) << r.console << joined(m.lines("cc.lst"));
+    const std::vector<CbbRecord> records = read_cell_by_cell(m.path("cc.tbt"), false, true);
+    ASSERT_EQ(records.size(), 40u);
+    const std::vector<std::string> labels = {"STORAGE I FLUIDS", " STORAGE ON SOIL", " DECAY IN FLUIDS", "   DECAY ON SOIL"};
+    for (int n = 1; n <= 10; ++n) {
+        const double c = std::pow(1.1, -n), c0 = std::pow(1.1, -(n - 1));
+        const double expected[] = {0.25 * (c - c0), 0.0, 0.1 * 0.25 * c, 0.0};
+        for (int k = 0; k < 4; ++k) {
+            const CbbRecord& rec = records[static_cast<std::size_t>(4 * (n - 1) + k)];
+            EXPECT_EQ(rec.kstp, n);
+            EXPECT_EQ(rec.label, labels[static_cast<std::size_t>(k)]);
+            ASSERT_EQ(rec.ncol, 5);
+            ASSERT_EQ(rec.nlay, 1);
+            ASSERT_EQ(rec.values.size(), 5u);
+            for (float v : rec.values) EXPECT_NEAR(v, expected[k], 1e-6) << rec.label << " step " << n;
+        }
+    }
+    EXPECT_EQ(transport_budget_count(m.lines("cc.lst")), 1);
+}
+
 }  // namespace transport_closed_cell_test
 }  // namespace pelorin::test

@@ -301,5 +301,48 @@ TEST(TransportColumn, InjectionWellBudgetBalances) {
     EXPECT_LE(std::abs(percent.rate), 0.01);
 }
 
+// A well injecting into the cell a prescribed concentration holds: the
+// well books nothing, the prescribed-concentration flux carries its mass,
+// and the table still balances.
+TEST(TransportColumn, WellAtAPrescribedCellIsCountedOnce) {
+    ProgramModelRun m(FIXTURE, {{"c.nam", "PCN 23 c.pcn\n", "PCN 23 c.pcn\nWEL 13 c.wel\n"},
+                                {"c.pcn", "         1         1         1       1.0",
+                                 "         1         1         2       1.0"}});
+    const RunResult r = m.run("c.nam");
+    ASSERT_EQ(r.exit_status, 0) << r.console;
+    const std::vector<std::string> lst = m.lines("c.lst");
+    const TransportBudgetValue well_in = transport_budget_value(lst, "WELL BOUNDARIES  =", false);
+    const TransportBudgetValue well_out = transport_budget_value(lst, "WELL BOUNDARIES  =", true);
+    const TransportBudgetValue pcn = transport_budget_value(lst, "CONST CONC BOUND.=", false);
+    ASSERT_TRUE(well_in.found && well_out.found && pcn.found) << joined(lst);
+    EXPECT_EQ(well_in.cumulative, 0.0);
+    EXPECT_EQ(well_out.cumulative, 0.0);
+    EXPECT_GT(pcn.cumulative, 5.0);
+    const TransportBudgetValue percent = transport_budget_percent(lst);
+    ASSERT_TRUE(percent.found);
+    EXPECT_LE(std::abs(percent.cumulative), 0.01);
+    EXPECT_LE(std::abs(percent.rate), 0.01);
+}
+
+// Linear sorption with rho_b Kd = 0.25 (R = 2) behind the prescribed
+// inlet: the soil takes up rho_b Kd sum V C, as much as the water (phi 0.25).
+TEST(TransportColumn, SorbedStorageFollowsTheWaterStorage) {
+    ProgramModelRun m(FIXTURE, {{"c.btn", "         0         1         0         1         1",
+                                 "         1         1         0         1         1"},
+                                {"c.btn", "CONSTANT 0.25\n       0.0\n", "CONSTANT 0.25\nCONSTANT 1.6\n       0.0\nCONSTANT 0.15625\n"}});
+    const RunResult r = m.run("c.nam");
+    ASSERT_EQ(r.exit_status, 0) << r.console;
+    const std::vector<std::string> lst = m.lines("c.lst");
+    const TransportBudgetValue soil = transport_budget_value(lst, "STORAGE GAIN ON SOIL  =", true);
+    const TransportBudgetValue water = transport_budget_value(lst, "STORAGE GAIN IN WATER =", true);
+    ASSERT_TRUE(soil.found && water.found) << joined(lst);
+    const double sorbed = stored_mass(m);   // 0.25 sum C, the same factor as the water's
+    EXPECT_GT(sorbed, 2.0);
+    EXPECT_NEAR(soil.cumulative, sorbed, 1e-4 * sorbed);
+    EXPECT_NEAR(soil.cumulative, water.cumulative, 1e-4 * sorbed);
+    const TransportBudgetValue percent = transport_budget_percent(lst);
+    EXPECT_LE(std::abs(percent.cumulative), 0.01);
+}
+
 }  // namespace transport_column_test
 }  // namespace pelorin::test
