@@ -38,22 +38,7 @@ struct Accumulators {
     double get(const DoubleView& v) const { return v.get(at(species)); }
 };
 
-// The parents of species k with their fractions: ICHAIN 1 the species
-// before it with 1, ICHAIN 2 its list.
-template <class Action>
-void each_parent(SharedData& s, const TransportPackage& p, int k, Action&& action) {
-    if (p.ICHAIN == 0 || k <= 1) return;
-    if (p.ICHAIN == 1) {
-        action(k - 1, 1.0f);
-        return;
-    }
-    View<std::int32_t> count = p.PARENT_COUNT(s), index = p.PARENT_INDEX(s);
-    View<float> fraction = p.PARENT_FRACTION(s);
-    for (int j = 1; j <= count(at(k)); ++j) {
-        const std::size_t e = at((j - 1) * s.NSPECI + k);
-        action(index(e), fraction(e));
-    }
-}
+using tra1_terms::each_parent;
 
 // Splits a store's rate: growth to its gain sum, the rest to its loss sum.
 void split(double rate, double& gain, double& loss) {

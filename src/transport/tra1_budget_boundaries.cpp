@@ -551,26 +551,12 @@ TermRates TRA1_BUDGET_RES(SharedData& s, TransportBudget& b, ReservoirPackage& p
     TermRates r;
     const bool save = p.RES_MASS_UNIT > 0 && cbc_flag != 0;
     if (save) clear_buff(s);
-    const View<std::int32_t> ibound = s.IBOUND(), location = p.RES_CELL_ID(s);
-    const View<float> flow = p.RES_FLOW(s), conc = p.RES_CONC(s);
-    const int per_layer = s.NCOL * s.NROW;
-    const float elapsed = s.PERLEN > 0.0f ? static_cast<float>(s.PERTIM / static_cast<double>(s.PERLEN)) : 0.0f;
-    for (int c = 1; c <= per_layer; ++c) {
-        const int m = location(at(c));
-        if (m < 1 || m > p.RES_COUNT) continue;
-        int n = 0;
-        if (p.RES_LAYER_OPTION == 1 || p.RES_LAYER_OPTION == 2) {
-            const int k = tra1_sources::areal_layer(s, p.RES_LAYER_OPTION, p.RES_CELL_LAYER(s), c);
-            if (k == 0) continue;
-            n = (k - 1) * per_layer + c;
-            if (ibound(at(n)) < 1) continue;
-        } else {
-            n = tra1_sources::highest_active_cell(s, c);
-            if (n == 0) continue;
-        }
-        if (marked(b, n)) continue;
-        const std::size_t c1 = at(2 * (m - 1) + 2 * p.RES_COUNT * (species - 1) + 1);
-        const float C = conc(c1) + (conc(c1 + 1) - conc(c1)) * elapsed;
+    const View<std::int32_t> location = p.RES_CELL_ID(s);
+    const View<float> flow = p.RES_FLOW(s);
+    for (int c = 1; c <= s.NCOL * s.NROW; ++c) {
+        const int n = tra1_sources::reservoir_cell(s, p, c);
+        if (n == 0 || marked(b, n)) continue;
+        const float C = tra1_sources::reservoir_conc(s, p, location(at(c)), species);
         const double R = entry_rate(flow(at(c)), s.conc(n, species), C);
         if (save) set_buff(s, c, R);   // one layer: the layer-1 positions
         r.add(R);

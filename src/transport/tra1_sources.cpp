@@ -145,6 +145,27 @@ int highest_active_cell(SharedData& s, int c) {
     return 0;
 }
 
+int reservoir_cell(SharedData& s, ReservoirPackage& p, int c) {
+    const View<std::int32_t> ibound = s.IBOUND(), location = p.RES_CELL_ID(s);
+    const int m = location(at(c));
+    if (m < 1 || m > p.RES_COUNT) return 0;
+    if (p.RES_LAYER_OPTION == 1 || p.RES_LAYER_OPTION == 2) {
+        const int k = areal_layer(s, p.RES_LAYER_OPTION, p.RES_CELL_LAYER(s), c);
+        if (k == 0) return 0;
+        const int n = (k - 1) * s.NCOL * s.NROW + c;
+        return ibound(at(n)) < 1 ? 0 : n;
+    }
+    return highest_active_cell(s, c);
+}
+
+float reservoir_conc(SharedData& s, ReservoirPackage& p, int m, int species) {
+    const View<float> conc = p.RES_CONC(s);
+    // Fraction of the stress period elapsed; a period of no length takes its start value.
+    const float elapsed = s.PERLEN > 0.0f ? static_cast<float>(s.PERTIM / static_cast<double>(s.PERLEN)) : 0.0f;
+    const std::size_t c1 = at(2 * (m - 1) + 2 * p.RES_COUNT * (species - 1) + 1);
+    return conc(c1) + (conc(c1 + 1) - conc(c1)) * elapsed;
+}
+
 }  // namespace tra1_sources
 
 void TRA1_FORMULATE_NODE_TERM(SharedData& s, int n, float q, float c, int mode, int p) {
@@ -329,27 +350,12 @@ void TRA1_FORMULATE_CHD(SharedData& s, HeadConcPackage& p, int species) {
 }
 
 void TRA1_FORMULATE_RES(SharedData& s, ReservoirPackage& p, int species) {
-    const View<std::int32_t> ibound = s.IBOUND(), location = p.RES_CELL_ID(s);
-    const View<float> flow = p.RES_FLOW(s), conc = p.RES_CONC(s);
-    const int per_layer = s.NCOL * s.NROW;
-    // Fraction of the stress period elapsed; a period of no length takes its start value.
-    const float elapsed = s.PERLEN > 0.0f ? static_cast<float>(s.PERTIM / static_cast<double>(s.PERLEN)) : 0.0f;
-    for (int c = 1; c <= per_layer; ++c) {
-        const int m = location(at(c));
-        if (m < 1 || m > p.RES_COUNT) continue;
-        int n = 0;
-        if (p.RES_LAYER_OPTION == 1 || p.RES_LAYER_OPTION == 2) {
-            const int k = areal_layer(s, p.RES_LAYER_OPTION, p.RES_CELL_LAYER(s), c);
-            if (k == 0) continue;
-            n = (k - 1) * per_layer + c;
-            if (ibound(at(n)) < 1) continue;
-        } else {
-            n = highest_active_cell(s, c);
-            if (n == 0) continue;
-        }
-        const std::size_t c1 = at(2 * (m - 1) + 2 * p.RES_COUNT * (species - 1) + 1);
-        const float C = conc(c1) + (conc(c1 + 1) - conc(c1)) * elapsed;
-        TRA1_FORMULATE_NODE_TERM(s, n, flow(at(c)), C);
+    const View<std::int32_t> location = p.RES_CELL_ID(s);
+    const View<float> flow = p.RES_FLOW(s);
+    for (int c = 1; c <= s.NCOL * s.NROW; ++c) {
+        const int n = tra1_sources::reservoir_cell(s, p, c);
+        if (n == 0) continue;
+        TRA1_FORMULATE_NODE_TERM(s, n, flow(at(c)), tra1_sources::reservoir_conc(s, p, location(at(c)), species));
     }
 }
 

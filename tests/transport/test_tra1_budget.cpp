@@ -2,11 +2,18 @@
 // allocation failures of the package mass fluxes.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "basic/shared_data.hpp"
+#include "driver/packages.hpp"
+#include "support/listing_check.hpp"
 #include "support/test_support.hpp"
+#include "support/transport_budget_table.hpp"
+#include "tra1_fixture.hpp"
+#include "transport/tra1_mass_terms.hpp"
 #include "transport/tra1_budget.hpp"
 #include "transport/tra1_budget_packages.hpp"
 #include "utilities/fortran_io.hpp"
@@ -103,6 +110,58 @@ TEST(Tra1BudgetBoundaries, FailedBufferAllocationsStopTheRun) {
         EXPECT_EQ(o.status, 1) << c.message;
         EXPECT_NE(o.console.find(c.message), std::string::npos) << o.console;
     }
+}
+
+// The table of a dual-domain species with only the exchange between the
+// domains: its block stands with the same values on both sides, so the
+// table balances; the storage headings keep their colon on the IN side
+// and lose it on the right of the OUT side.
+TEST(Tra1BudgetTable, DualDomainTransferOnBothSides) {
+    Tra1Fixture f;
+    f.grid(2, 1, 1);
+    f.s.IDUAL = 1;
+    f.s.ISS = 0;
+    f.input(Record1{}.text() + record3() + "CONSTANT 0.0\nCONSTANT 4.0\nCONSTANT 1.0\nCONSTANT 0.2\nCONSTANT 0.1\n" +
+            fields({"0.0"}) + layer_constant("0.0") + layer_constant("0.0") + "CONSTANT 0.5\nCONSTANT 0.1\n" +
+            "CONSTANT 0.7\n");
+    f.define_and_read();
+    f.s.KSTP = 3;
+    f.s.KPER = 2;
+    auto pk = std::make_unique<Packages>();
+    pk->tra1 = f.p;
+    TransportPackage& t = pk->tra1;
+    t.species_mass_term(f.s, t.SPECIES_MASS_DUAL_TERMS_AT, mass_terms::TRANSFER_TO_IMMOBILE)(1) = 0.5;
+    t.species_mass_term(f.s, t.SPECIES_MASS_DUAL_TERMS_AT, mass_terms::TRANSFER_FROM_IMMOBILE)(1) = 0.125;
+    pk->tra1_budget.step.transfer_to = 0.25f;
+    pk->tra1_budget.step.transfer_from = 0.0625f;
+    const std::array<double, 4> totals = TRA1_BUDGET_TABLE(f.s, *pk, 1, true);
+    EXPECT_EQ(totals[0], 0.625);
+    EXPECT_EQ(totals[1], 0.3125);
+    EXPECT_EQ(totals[2], 0.625);
+    EXPECT_EQ(totals[3], 0.3125);
+    const std::vector<std::string> lst = f.listing();
+    for (bool out : {false, true}) {
+        const TransportBudgetValue to = transport_budget_value(lst, " TO IMMOBILE REGION   =", out);
+        const TransportBudgetValue from = transport_budget_value(lst, " FROM IMMOBILE REGION =", out);
+        EXPECT_TRUE(to.found && from.found) << joined(lst);
+        EXPECT_EQ(to.cumulative, 0.5);
+        EXPECT_EQ(to.rate, 0.25);
+        EXPECT_EQ(from.cumulative, 0.125);
+        EXPECT_EQ(from.rate, 0.0625);
+    }
+    const TransportBudgetValue percent = transport_budget_percent(lst);
+    EXPECT_EQ(percent.cumulative, 0.0);
+    // Left headings end in column 37, right ones in column 108.
+    auto heading = [](const std::string& left, const std::string& right) {
+        return rtrim(std::string(37 - left.size(), ' ') + left + std::string(108 - 37 - right.size(), ' ') + right);
+    };
+    EXPECT_TRUE(has_blocks_in_order(
+        lst, {{heading("STORAGE LOSS IN WATER: ", "STORAGE LOSS IN WATER: ")},
+              {heading("MASS TRANSFER:         ", "MASS TRANSFER:")},
+              {heading("STORAGE GAIN IN WATER: ", "STORAGE GAIN IN WATER  ")},
+              {heading("DECAY IN WATER:        ", "DECAY IN WATER:        ")},
+              {heading("MASS TRANSFER:         ", "MASS TRANSFER:")}}))
+        << joined(lst);
 }
 
 }  // namespace tra1_budget_test
