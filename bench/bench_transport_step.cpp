@@ -13,6 +13,7 @@
 #include <string>
 
 #include "bench_model_run.hpp"
+#include "bench_scratch.hpp"
 #include "bench_size.hpp"
 #include "transport/tra1_budget.hpp"
 #include "transport/tra1_solve.hpp"
@@ -20,17 +21,14 @@
 namespace pelorin::bench {
 namespace bench_transport_step {
 
-std::string field(const std::string& v) { return std::string(10 - std::min<std::size_t>(10, v.size()), ' ') + v; }
-
 // The column's files in `folder`.
 void write_column(const std::filesystem::path& folder, int n) {
-    std::filesystem::create_directories(folder);
     auto put = [&](const std::string& name, const std::string& text) { std::ofstream(folder / name) << text; };
     const std::string cols = std::to_string(n), inner = std::to_string(n - 2);
     put("c.nam", "LIST 6 c.lst\nBAS 1 c.bas\nBCF 11 c.bcf\nOC 12 c.oc\nPG4 19 c.pg4\nBTN 17 c.btn\nPCN 23 c.pcn\n"
                  "HCN 24 c.hcn\n");
-    put("c.bas", "SOLUTE COLUMN\nONE ROW OF UNIT CELLS\n" + field("1") + field("1") + field(cols) + field("1") +
-                     field("4") + field("1") + "\n\n" + field("1") + field("0") + "\nINTERNAL 1 (FREE) -1\n-1 " +
+    put("c.bas", "SOLUTE COLUMN\nONE ROW OF UNIT CELLS\n" + fields({"1", "1", cols, "1", "4", "1"}) + "\n" +
+                     fields({"1", "0"}) + "INTERNAL 1 (FREE) -1\n-1 " +
                      inner + "*1 -1\n    -999.0       0.0\nINTERNAL 1.0 (FREE) -1\n20.0 " + inner +
                      "*10.0 0.0\n     100.0       100       1.0\n");
     put("c.bcf", "         1         0\n 0\nCONSTANT 1.0\nCONSTANT 1.0\nCONSTANT 1.0\nCONSTANT 1.0\n");
@@ -42,16 +40,15 @@ void write_column(const std::filesystem::path& folder, int n) {
                  "         0       0.0\nCONSTANT 0.0\n");
     put("c.pcn", "         1\n         1         0         0\n         1         1         1       1.0         1         0\n");
     put("c.oc", "");
-    put("c.hcn", "         0\n         2         0         0\n         1         1         1       1.0\n         1         1" +
-                     field(cols) + "       0.0\n");
+    put("c.hcn", "         0\n         2         0         0\n         1         1         1       1.0\n" +
+                     fields({"1", "1", cols, "0.0"}));
 }
 
 struct Column {
     std::filesystem::path folder;
     std::unique_ptr<ModelRun> run;
 
-    explicit Column(int n)
-        : folder(std::filesystem::temp_directory_path() / ("pelorin_bench_transport_" + std::to_string(n))) {
+    explicit Column(int n) : folder(scratch_folder("transport_" + std::to_string(n))) {
         write_column(folder, n);
         run = std::make_unique<ModelRun>(folder, "c");
         if (!run->iterate(run->s.MXITER)) throw std::runtime_error("the column's flow did not close");
@@ -59,10 +56,6 @@ struct Column {
         run->s.DENSITY_PASS_FLAG = 0;
         run->s.TRANSPORT_SPECIES_RANGE = {1, 1};
         TRA1_SOLVE(run->s, run->pk);   // the first step: the matrix and the old values in place
-    }
-    ~Column() {
-        run.reset();
-        std::filesystem::remove_all(folder);
     }
 };
 
