@@ -609,6 +609,12 @@ std::array<double, 4> TRA1_BUDGET_TABLE(SharedData& s, Packages& pk, int species
         text.resize(width, ' ');
         return text;
     };
+    // "GAIN IN WATER FROM PARENT =" and "GAIN IN AIR FROM PARENT   =", or the
+    // headings "GAIN IN WATER FROM PARENT: " and "GAIN IN AIR FROM PARENT:   ".
+    auto parent_label = [&](bool in_air, const std::string& end) {
+        const std::string text = in_air ? "GAIN IN AIR FROM PARENT" : "GAIN IN WATER FROM PARENT";
+        return end == ": " ? fit(text + ":", 27) : fit(text, 26) + "=";
+    };
     auto mobile_immobile = [&](double m, double mr, double im, double imr) {
         T.value(" MOBILE REGION        =", m, mr);
         T.value(" IMMOBILE REGION      =", im, imr);
@@ -645,9 +651,9 @@ std::array<double, 4> TRA1_BUDGET_TABLE(SharedData& s, Packages& pk, int species
         const double rate_active = air ? r.parent_air : r.parent_water;
         const double rate_other = air ? r.parent_water : r.parent_air;
         if (!dual) {
-            T.value(fit("GAIN IN " + water_or_air, 14) + "FROM PARENT =", a.get(a.base(gain_active)), rate_active);
+            T.value(parent_label(air, " ="), a.get(a.base(gain_active)), rate_active);
         } else {
-            T.heading(fit("GAIN IN " + water_or_air, 14) + "FROM PARENT: ");
+            T.heading(parent_label(air, ": "));
             mobile_immobile(a.get(a.base(gain_active)), rate_active, a.get(a.dual(mt::IMMOBILE_PARENT_GAIN_WATER)),
                             r.im_parent_water);
         }
@@ -659,7 +665,7 @@ std::array<double, 4> TRA1_BUDGET_TABLE(SharedData& s, Packages& pk, int species
                             a.get(a.dual(mt::IMMOBILE_PARENT_GAIN_SOIL)), r.im_parent_soil);
         }
         if (t.IEQPART >= 1)
-            T.value(fit("GAIN IN " + other_phase, 14) + "FROM PARENT =", a.get(a.base(gain_other)), rate_other);
+            T.value(parent_label(!air, " ="), a.get(a.base(gain_other)), rate_other);
         if (t.IEQPART == 2) T.value("GAIN IN NAPL FROM PARENT  =", a.get(a.base(mt::PARENT_GAIN_NAPL)), r.parent_napl);
     }
     if (dual) transfer_block();

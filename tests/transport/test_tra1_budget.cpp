@@ -162,6 +162,24 @@ TEST(Tra1BudgetTable, DualDomainTransferOnBothSides) {
               {heading("DECAY IN WATER:        ", "DECAY IN WATER:        ")},
               {heading("MASS TRANSFER:         ", "MASS TRANSFER:")}}))
         << joined(lst);
+
+    // Air the active phase with air-water partitioning: the first storage and
+    // decay headings name air, the partitioning lines water.
+    f.s.SOIL_FUNCTION_CODE = 11;
+    t.IEQPART = 1;
+    TRA1_BUDGET_TABLE(f.s, *pk, 1, true);
+    const std::vector<std::string> air = f.listing();
+    const int title = last_transport_budget(air, 1);
+    ASSERT_GT(title, 0);
+    const std::vector<std::string> last(air.begin() + title, air.end());
+    EXPECT_TRUE(has_blocks_in_order(
+        last, {{heading("STORAGE LOSS IN AIR:   ", "STORAGE LOSS IN AIR:   ")},
+               {heading("STORAGE GAIN IN AIR:   ", "STORAGE GAIN IN AIR    ")},
+               {heading("DECAY IN AIR:          ", "DECAY IN AIR:          ")}}))
+        << joined(last);
+    EXPECT_TRUE(transport_budget_value(last, "STORAGE LOSS IN WATER =", false).found) << joined(last);
+    EXPECT_TRUE(transport_budget_value(last, "STORAGE GAIN IN WATER =", true).found);
+    EXPECT_TRUE(transport_budget_value(last, "DECAY IN WATER   =", true).found);
 }
 
 }  // namespace tra1_budget_test
