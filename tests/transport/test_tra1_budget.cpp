@@ -121,9 +121,7 @@ TEST(Tra1BudgetTable, DualDomainTransferOnBothSides) {
     f.grid(2, 1, 1);
     f.s.IDUAL = 1;
     f.s.ISS = 0;
-    f.input(Record1{}.text() + record3() + "CONSTANT 0.0\nCONSTANT 4.0\nCONSTANT 1.0\nCONSTANT 0.2\nCONSTANT 0.1\n" +
-            fields({"0.0"}) + layer_constant("0.0") + layer_constant("0.0") + "CONSTANT 0.5\nCONSTANT 0.1\n" +
-            "CONSTANT 0.7\n");
+    f.input(Record1{}.text() + record3() + dual_domain_static_input());
     f.define_and_read();
     f.s.KSTP = 3;
     f.s.KPER = 2;
@@ -180,6 +178,27 @@ TEST(Tra1BudgetTable, DualDomainTransferOnBothSides) {
     EXPECT_TRUE(transport_budget_value(last, "STORAGE LOSS IN WATER =", false).found) << joined(last);
     EXPECT_TRUE(transport_budget_value(last, "STORAGE GAIN IN WATER =", true).found);
     EXPECT_TRUE(transport_budget_value(last, "DECAY IN WATER   =", true).found);
+}
+
+// A table that cannot be written stops the run with the file layer's
+// message; with the print flag 0 nothing is written and the totals are
+// still formed.
+TEST(Tra1BudgetTable, FailedWriteStopsTheRun) {
+    Tra1Fixture f;
+    f.grid(1, 1, 1);
+    f.input(Record1{}.text() + record3() + plain_static_input());
+    f.define_and_read();
+    auto pk = std::make_unique<Packages>();
+    pk->tra1 = f.p;
+    pk->tra1_budget.step.decay_water = 0.5;
+    f.s.LIST_UNIT = 77;   // connected to nothing
+    std::array<double, 4> totals{};
+    EXPECT_NO_THROW(totals = TRA1_BUDGET_TABLE(f.s, *pk, 1, false));
+    EXPECT_EQ(totals[3], 0.5);
+    const StopOutcome o = run_until_stop([&] { TRA1_BUDGET_TABLE(f.s, *pk, 1, true); });
+    EXPECT_TRUE(o.stopped);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.console.find("Error: in writing the output file"), std::string::npos) << o.console;
 }
 
 }  // namespace tra1_budget_test
