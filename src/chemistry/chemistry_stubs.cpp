@@ -10,5 +10,6 @@ void RCT1_READ_STATIC(SharedData& s, int) { stop_not_available(s, "RCT1_READ_STA
 
 void SLC_ALLOCATE(SharedData& s) { stop_not_available(s, "SLC -- SALT CHEMISTRY PACKAGE"); }
 void SLC_READ_STATIC(SharedData& s) { stop_not_available(s, "SLC_READ_STATIC"); }
+double RCT1_RETARDATION(SharedData& s, const SorptionCommon&, double, int) { stop_not_available(s, "RCT1_RETARDATION"); }
 
 }  // namespace pelorin

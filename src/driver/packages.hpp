@@ -43,6 +43,7 @@
 #include "transport/hcn1.hpp"
 #include "transport/pcn1.hpp"
 #include "transport/tra1.hpp"
+#include "transport/tra1_budget.hpp"
 #include "transport/tra1_solve.hpp"
 
 namespace pelorin {
@@ -85,6 +86,7 @@ struct Packages {
     PrescribedConcPackage pcn1;  // prescribed concentrations, slot 23
     HeadConcPackage hcn1;        // inflow concentrations at prescribed heads, slot 24 (every transport run)
     TransportDriver tra1_driver; // state of the transport step, kept between its calls
+    TransportBudget tra1_budget; // species mass budget: buffers, rates of the last step, extra accumulators
     Sfr2Package sfr2;   // streamflow routing, newer form, slot 38 (SFR_VERSION_SWITCH 1)
     Lak2Package lak2;   // lakes of version 2, slot 18
     Sfr1Package sfr1;   // streamflow routing, older form, slot 38 (SFR_VERSION_SWITCH 0)

@@ -373,7 +373,7 @@ void step_output(SharedData& s, Packages& pk, RunState&) {
                     TRA1_OUTPUT(s, pk.tra1, k, s.TRANSPORT_STEP_FLAGS[0]);
                     if (s.NOBOY != 0) ENVHEAD_OUTPUT(s);
                     s.DENSITY_PASS_FLAG = 1;
-                    TRA1_BUDGET(s, k);
+                    TRA1_BUDGET(s, pk, k, {s.TRANSPORT_STEP_FLAGS[1], s.TRANSPORT_STEP_FLAGS[2], 1});
                     if (s.CONVERGED_FLAG == 0) BAS5_PRINT_TIME_SUMMARY(s);
                 }
             }

@@ -417,7 +417,7 @@ TransportStep species_solved(SharedData& s, Packages& pk, TransportDriver& d) {
         d.SUBSTEP_ELAPSED += static_cast<float>(s.DELT);
         if (d.TARGET_DELT - d.SUBSTEP_ELAPSED > 1.0e-10f) {
             if (s.IDUAL != 0) TRA1_IMMOBILE_UPDATE(s, p, d.species);
-            TRA1_BUDGET(s, d.species);
+            TRA1_BUDGET(s, pk, d.species, tra1_budget_call(d));
             copy_species(s, p, d.species, true);
             if (s.ISS == 0 && d.SUBSTEP_COUNT == 1) {
                 d.matrix.SPECIES_FIRST_PASS = 0;
@@ -435,7 +435,7 @@ TransportStep species_done(SharedData& s, Packages& pk, TransportDriver& d) {
         if (s.IDUAL != 0) TRA1_IMMOBILE_UPDATE(s, p, d.species);
         TRA1_OUTPUT(s, p, d.species, d.TRANSPORT_STEP_OUTPUT_FLAGS[0]);
         if (s.NDENS != 0 && s.NOBOY != 0) ENVHEAD_OUTPUT(s);
-        TRA1_BUDGET(s, d.species);
+        TRA1_BUDGET(s, pk, d.species, tra1_budget_call(d));
     }
     if (d.SUBSTEP_COUNT > p.NNOTCV) stop_at_substep_limit(s, d.species, s.DELT, d.SUBSTEP_COUNT);
     if (d.SUBSTEP_COUNT != 0) s.DELT = static_cast<double>(d.TARGET_DELT);
@@ -463,7 +463,7 @@ TransportStep step_end(SharedData& s, Packages& pk, TransportDriver& d) {
             if (s.IDUAL != 0) TRA1_IMMOBILE_UPDATE(s, p, k);
             TRA1_OUTPUT(s, p, k, d.TRANSPORT_STEP_OUTPUT_FLAGS[0]);
             if (s.NDENS != 0 && s.NOBOY != 0) ENVHEAD_OUTPUT(s);
-            TRA1_BUDGET(s, k);
+            TRA1_BUDGET(s, pk, k, tra1_budget_call(d));
         }
     }
     if (d.OUTER_CUT_COUNT != 0) s.DELT = static_cast<double>(d.OUTER_TARGET_DELT);
@@ -696,7 +696,12 @@ void TRA1_OUTPUT_FLAGS(SharedData& s) {
     s.TRANSPORT_STEP_FLAGS = {f[0], f[2], f[1]};
 }
 
-// Stand-in until the species mass budget is built: books and prints nothing.
-void TRA1_BUDGET(SharedData&, int) {}
+BudgetCall tra1_budget_call(const TransportDriver& d) {
+    BudgetCall c;
+    c.print_flag = d.TRANSPORT_STEP_OUTPUT_FLAGS[2];
+    c.cbc_flag = d.TRANSPORT_STEP_OUTPUT_FLAGS[1];
+    c.old_saturation_flag = d.matrix.SPECIES_FIRST_PASS;
+    return c;
+}
 
 }  // namespace pelorin

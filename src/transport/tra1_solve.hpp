@@ -24,6 +24,7 @@
 #include "basic/shared_data.hpp"
 #include "newton/global_system.hpp"
 #include "transport/tra1.hpp"
+#include "transport/tra1_budget.hpp"
 #include "transport/tra1_matrix.hpp"
 
 namespace pelorin {
@@ -120,7 +121,9 @@ ChangeRecords tra1_inner_change_records(SharedData& s, const TransportPackage& p
 // control requests of the step.
 void TRA1_OUTPUT_FLAGS(SharedData& s);
 
-// Stand-in for the species mass budget: books and prints nothing.
-void TRA1_BUDGET(SharedData& s, int species);
+// The flags of the species budget at the driver's points of call: the
+// step's budget print and cell-by-cell flags, and SPECIES_FIRST_PASS as the
+// old-saturation flag.
+BudgetCall tra1_budget_call(const TransportDriver& d);
 
 }  // namespace pelorin

@@ -14,6 +14,9 @@
 
 namespace pelorin {
 
+using tra1_sources::areal_layer;
+using tra1_sources::highest_active_cell;
+
 namespace {
 
 constexpr float FIXED = 1.0e20f;   // diagonal weight of a fixed concentration
@@ -40,35 +43,6 @@ void list_term(SharedData& s, const ListPackage& p, int flow_column, int conc_co
         TRA1_FORMULATE_NODE_TERM(s, static_cast<int>(e.node), e.row(at(flow_column)),
                                  e.row(at(conc_column + species - 1)));
     });
-}
-
-// The layer an areal package acts on in column c: option 1 the top layer,
-// 2 the layer array's value, any other the first layer whose IBOUND is not
-// 0 (layer 1 when none). A layer index outside the grid gives 0: no term.
-int areal_layer(SharedData& s, int option, const View<std::int32_t>& layers, int c) {
-    if (option == 1) return 1;
-    if (option == 2) {
-        const int k = layers(at(c));
-        return k >= 1 && k <= s.NLAY ? k : 0;
-    }
-    const View<std::int32_t> ibound = s.IBOUND();
-    const int per_layer = s.NCOL * s.NROW;
-    for (int k = 1; k <= s.NLAY; ++k)
-        if (ibound(at((k - 1) * per_layer + c)) != 0) return k;
-    return 1;
-}
-
-// The cell taken by walking down from layer 1: the first with IBOUND > 0,
-// passing inactive cells; a fixed-head cell ends the search (0: no term).
-int highest_active_cell(SharedData& s, int c) {
-    const View<std::int32_t> ibound = s.IBOUND();
-    const int per_layer = s.NCOL * s.NROW;
-    for (int k = 1; k <= s.NLAY; ++k) {
-        const int n = (k - 1) * per_layer + c;
-        if (ibound(at(n)) < 0) return 0;
-        if (ibound(at(n)) > 0) return n;
-    }
-    return 0;
 }
 
 // An ET package's removal: column by column, at the layer of its option,
@@ -144,6 +118,55 @@ std::size_t extra_at(const PrescribedConcPackage& p, int i, int c, int b) {
 }
 
 }  // namespace
+
+namespace tra1_sources {
+
+int areal_layer(SharedData& s, int option, const View<std::int32_t>& layers, int c) {
+    if (option == 1) return 1;
+    if (option == 2) {
+        const int k = layers(at(c));
+        return k >= 1 && k <= s.NLAY ? k : 0;
+    }
+    const View<std::int32_t> ibound = s.IBOUND();
+    const int per_layer = s.NCOL * s.NROW;
+    for (int k = 1; k <= s.NLAY; ++k)
+        if (ibound(at((k - 1) * per_layer + c)) != 0) return k;
+    return 1;
+}
+
+int highest_active_cell(SharedData& s, int c) {
+    const View<std::int32_t> ibound = s.IBOUND();
+    const int per_layer = s.NCOL * s.NROW;
+    for (int k = 1; k <= s.NLAY; ++k) {
+        const int n = (k - 1) * per_layer + c;
+        if (ibound(at(n)) < 0) return 0;
+        if (ibound(at(n)) > 0) return n;
+    }
+    return 0;
+}
+
+int reservoir_cell(SharedData& s, ReservoirPackage& p, int c) {
+    const View<std::int32_t> ibound = s.IBOUND(), location = p.RES_CELL_ID(s);
+    const int m = location(at(c));
+    if (m < 1 || m > p.RES_COUNT) return 0;
+    if (p.RES_LAYER_OPTION == 1 || p.RES_LAYER_OPTION == 2) {
+        const int k = areal_layer(s, p.RES_LAYER_OPTION, p.RES_CELL_LAYER(s), c);
+        if (k == 0) return 0;
+        const int n = (k - 1) * s.NCOL * s.NROW + c;
+        return ibound(at(n)) < 1 ? 0 : n;
+    }
+    return highest_active_cell(s, c);
+}
+
+float reservoir_conc(SharedData& s, ReservoirPackage& p, int m, int species) {
+    const View<float> conc = p.RES_CONC(s);
+    // Fraction of the stress period elapsed; a period of no length takes its start value.
+    const float elapsed = s.PERLEN > 0.0f ? static_cast<float>(s.PERTIM / static_cast<double>(s.PERLEN)) : 0.0f;
+    const std::size_t c1 = at(2 * (m - 1) + 2 * p.RES_COUNT * (species - 1) + 1);
+    return conc(c1) + (conc(c1 + 1) - conc(c1)) * elapsed;
+}
+
+}  // namespace tra1_sources
 
 void TRA1_FORMULATE_NODE_TERM(SharedData& s, int n, float q, float c, int mode, int p) {
     const DoubleView rhs = s.NR_RHS();
@@ -327,27 +350,12 @@ void TRA1_FORMULATE_CHD(SharedData& s, HeadConcPackage& p, int species) {
 }
 
 void TRA1_FORMULATE_RES(SharedData& s, ReservoirPackage& p, int species) {
-    const View<std::int32_t> ibound = s.IBOUND(), location = p.RES_CELL_ID(s);
-    const View<float> flow = p.RES_FLOW(s), conc = p.RES_CONC(s);
-    const int per_layer = s.NCOL * s.NROW;
-    // Fraction of the stress period elapsed; a period of no length takes its start value.
-    const float elapsed = s.PERLEN > 0.0f ? static_cast<float>(s.PERTIM / static_cast<double>(s.PERLEN)) : 0.0f;
-    for (int c = 1; c <= per_layer; ++c) {
-        const int m = location(at(c));
-        if (m < 1 || m > p.RES_COUNT) continue;
-        int n = 0;
-        if (p.RES_LAYER_OPTION == 1 || p.RES_LAYER_OPTION == 2) {
-            const int k = areal_layer(s, p.RES_LAYER_OPTION, p.RES_CELL_LAYER(s), c);
-            if (k == 0) continue;
-            n = (k - 1) * per_layer + c;
-            if (ibound(at(n)) < 1) continue;
-        } else {
-            n = highest_active_cell(s, c);
-            if (n == 0) continue;
-        }
-        const std::size_t c1 = at(2 * (m - 1) + 2 * p.RES_COUNT * (species - 1) + 1);
-        const float C = conc(c1) + (conc(c1 + 1) - conc(c1)) * elapsed;
-        TRA1_FORMULATE_NODE_TERM(s, n, flow(at(c)), C);
+    const View<std::int32_t> location = p.RES_CELL_ID(s);
+    const View<float> flow = p.RES_FLOW(s);
+    for (int c = 1; c <= s.NCOL * s.NROW; ++c) {
+        const int n = tra1_sources::reservoir_cell(s, p, c);
+        if (n == 0) continue;
+        TRA1_FORMULATE_NODE_TERM(s, n, flow(at(c)), tra1_sources::reservoir_conc(s, p, location(at(c)), species));
     }
 }
 

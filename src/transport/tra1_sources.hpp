@@ -27,6 +27,21 @@
 
 namespace pelorin {
 
+namespace tra1_sources {
+// The layer an areal package acts on in column c: option 1 the top layer,
+// 2 the layer array's value, any other the first layer whose IBOUND is not
+// 0 (layer 1 when none). A layer index outside the grid gives 0: no term.
+int areal_layer(SharedData& s, int option, const View<std::int32_t>& layers, int c);
+// The cell taken by walking down from layer 1: the first with IBOUND > 0,
+// passing inactive cells; a fixed-head cell ends the search (0: no term).
+int highest_active_cell(SharedData& s, int c);
+// The cell that the reservoir over column c reaches by the package's layer
+// option (0: none), and reservoir m's concentration of the species at the
+// elapsed share of the stress period.
+int reservoir_cell(SharedData& s, ReservoirPackage& p, int c);
+float reservoir_conc(SharedData& s, ReservoirPackage& p, int m, int species);
+}  // namespace tra1_sources
+
 // The packages whose terms the dispatcher forms; a package whose IUNIT slot
 // is off is not read.
 struct TransportBoundaryPackages {

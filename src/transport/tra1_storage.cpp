@@ -15,6 +15,7 @@ namespace pelorin {
 
 using tra1_terms::NodeGeometry;
 using tra1_terms::TransportSystem;
+using tra1_terms::each_parent;
 
 namespace {
 
@@ -43,22 +44,6 @@ void freundlich(const TransportSystem& sys, int diag, int n, double R, double D,
     const double c = std::max(0.0, Ck), o = std::max(0.0, Co);
     sys.add(diag, -D);
     sys.add_rhs(n, -D * c + R * (std::pow(c, static_cast<double>(eta)) - std::pow(o, static_cast<double>(eta))));
-}
-
-// The parents of species k: ICHAIN 1 the species before it, ICHAIN 2 its list.
-template <class Action>
-void each_parent(SharedData& s, const TransportPackage& p, int k, Action&& action) {
-    if (p.ICHAIN == 0 || k <= 1) return;
-    if (p.ICHAIN == 1) {
-        action(k - 1, 1.0f);
-        return;
-    }
-    View<std::int32_t> count = p.PARENT_COUNT(s), index = p.PARENT_INDEX(s);
-    View<float> fraction = p.PARENT_FRACTION(s);
-    for (int j = 1; j <= count(k); ++j) {
-        const std::size_t at = static_cast<std::size_t>(j - 1) * s.NSPECI + k;
-        action(index(at), fraction(at));
-    }
 }
 
 // Inactive node: with IBONO off its row becomes 1 = CNOFLO and so does its

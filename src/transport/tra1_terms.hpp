@@ -8,6 +8,7 @@
 
 #include "basic/shared_data.hpp"
 #include "newton/global_system.hpp"
+#include "transport/tra1.hpp"
 #include "transport/tra1_networks.hpp"
 
 namespace pelorin::tra1_terms {
@@ -154,5 +155,23 @@ private:
     View<float> delr_, delc_, top_, bottom_;
     DoubleView hnew_, bed_;
 };
+
+// The parents of species k with their fractions, action(parent, fraction):
+// ICHAIN 1 the species before it with 1, ICHAIN 2 its list; none for the
+// first species or without a chain.
+template <class Action>
+void each_parent(SharedData& s, const TransportPackage& p, int k, Action&& action) {
+    if (p.ICHAIN == 0 || k <= 1) return;
+    if (p.ICHAIN == 1) {
+        action(k - 1, 1.0f);
+        return;
+    }
+    View<std::int32_t> count = p.PARENT_COUNT(s), index = p.PARENT_INDEX(s);
+    View<float> fraction = p.PARENT_FRACTION(s);
+    for (int j = 1; j <= count(static_cast<std::size_t>(k)); ++j) {
+        const std::size_t at = static_cast<std::size_t>(j - 1) * s.NSPECI + k;
+        action(index(at), fraction(at));
+    }
+}
 
 }  // namespace pelorin::tra1_terms

@@ -129,9 +129,7 @@ TEST(Tra1ReadStatic, DualDomainRatesAreTimesTheCellVolume) {
     f.grid(2, 1, 1);
     f.s.IDUAL = 1;
     f.s.ISS = 0;
-    f.input(Record1{}.text() + record3() + "CONSTANT 0.0\nCONSTANT 4.0\nCONSTANT 1.0\nCONSTANT 0.2\nCONSTANT 0.1\n" +
-            fields({"0.0"}) + layer_constant("0.0") + layer_constant("0.0") + "CONSTANT 0.5\nCONSTANT 0.1\n" +
-            "CONSTANT 0.7\n");
+    f.input(Record1{}.text() + record3() + test::dual_domain_static_input());
     f.define();
     f.allocate();
     f.s.DELR()(1) = f.s.DELR()(2) = 2.0f;

@@ -135,6 +135,14 @@ std::string expect_stop(F&& call) {
     return out.console;
 }
 
+// The static input of one dual-domain layer after records 1 and 3: mobile
+// porosity 0.2, immobile porosity 0.1, exchange rate 0.1, transport
+// thickness 4, mobile concentration 0.5 and immobile 0.7.
+inline std::string dual_domain_static_input() {
+    return "CONSTANT 0.0\nCONSTANT 4.0\nCONSTANT 1.0\nCONSTANT 0.2\nCONSTANT 0.1\n" + fields({"0.0"}) +
+           layer_constant("0.0") + layer_constant("0.0") + "CONSTANT 0.5\nCONSTANT 0.1\nCONSTANT 0.7\n";
+}
+
 // Cell arrays of the column model read by TRA1_READ_STATIC with the
 // default options (own elevations, IDISP 0, no dual domains, LINR 0, one
 // species, per-layer decay constants, no chain): bottom 0, top 1.

@@ -10,6 +10,7 @@
 
 #include "support/listing_check.hpp"
 #include "support/program_model_run.hpp"
+#include "support/transport_budget_table.hpp"
 
 namespace pelorin::test {
 namespace transport_closed_cell_test {
@@ -112,6 +113,142 @@ TEST(TransportClosedCell, DecayChainOfThreeSpecies) {
         EXPECT_NEAR(records[static_cast<std::size_t>(3 * (n - 1) + 1)].values[0], b2, 0.01);
         EXPECT_NEAR(records[static_cast<std::size_t>(3 * (n - 1) + 2)].values[0], b3, 0.01);
     }
+}
+
+// The budget of the decaying cells: only the last step of the period
+// prints its table (budget flag 0 before), yet the cumulative masses cover
+// all ten steps. Mass phi V C0 = 1.25 decays to 1.25 x 1.1^-10; the step
+// rate is lambda x 1.25 x 1.1^-10.
+TEST(TransportClosedCell, DecayBudgetBalancesTheStorageLoss) {
+    ProgramModelRun m(FIXTURE);
+    const RunResult r = m.run("cc.nam");
+    ASSERT_EQ(r.exit_status, 0) << r.console;
+    const std::vector<std::string> lst = m.lines("cc.lst");
+    EXPECT_EQ(transport_budget_count(lst), 1) << joined(lst);
+    const double left = std::pow(1.1, -10);
+    const double decayed = 1.25 * (1.0 - left), rate = 0.1 * 1.25 * left;
+    const TransportBudgetValue decay = transport_budget_value(lst, "DECAY IN WATER   =", true);
+    const TransportBudgetValue loss = transport_budget_value(lst, "STORAGE LOSS IN WATER =", false);
+    const TransportBudgetValue gain = transport_budget_value(lst, "STORAGE GAIN IN WATER =", true);
+    ASSERT_TRUE(decay.found && loss.found && gain.found) << joined(lst);
+    EXPECT_NEAR(decay.cumulative, decayed, 1e-5 * decayed);
+    EXPECT_NEAR(decay.rate, rate, 1e-5 * rate);
+    EXPECT_NEAR(loss.cumulative, decayed, 1e-5 * decayed);
+    EXPECT_NEAR(loss.rate, rate, 1e-5 * rate);
+    EXPECT_EQ(gain.cumulative, 0.0);
+    const TransportBudgetValue in = transport_budget_value(lst, "TOTAL IN =", false);
+    const TransportBudgetValue out = transport_budget_value(lst, "TOTAL OUT =", true);
+    EXPECT_NEAR(in.cumulative, decayed, 1e-5 * decayed);
+    EXPECT_NEAR(out.cumulative, decayed, 1e-5 * decayed);
+    const TransportBudgetValue percent = transport_budget_percent(lst);
+    ASSERT_TRUE(percent.found);
+    EXPECT_LE(std::abs(percent.cumulative), 1e-4);
+    EXPECT_LE(std::abs(percent.rate), 1e-4);
+    // The frame of the table.
+    const int title = last_transport_budget(lst, 1);
+    ASSERT_GE(title, 3);
+    EXPECT_EQ(lst[static_cast<std::size_t>(title) - 3], "0");
+    EXPECT_EQ(lst[static_cast<std::size_t>(title)],
+              std::string(30, ' ') + "TRANSPORT MASS BUDGET FOR SPECIES   1 AT END OF TIME STEP       10 IN STRESS PERIOD"
+                                     "       1");
+    EXPECT_TRUE(has_blocks_in_order(
+        lst, {{std::string(30, ' ') + std::string(89, '-'),
+               "0" + std::string(19, ' ') + "CUMULATIVE MASSES" + std::string(7, ' ') + " M" + std::string(39, ' ') +
+                   "RATES FOR THIS TIME STEP" + std::string(6, ' ') + "   M/T",
+               std::string(20, ' ') + std::string(18, '-') + std::string(47, ' ') + std::string(24, '-'), "",
+               std::string(25, ' ') + " IN:" + std::string(67, ' ') + " IN:",
+               std::string(25, ' ') + "----" + std::string(67, ' ') + "----"},
+              {"0" + std::string(24, ' ') + "OUT:" + std::string(67, ' ') + "OUT:",
+               std::string(25, ' ') + "----" + std::string(67, ' ') + "----"},
+              {"0" + std::string(22, ' ') + "ERROR:" + std::string(65, ' ') + "ERROR:",
+               std::string(23, ' ') + "------" + std::string(65, ' ') + "------"}}))
+        << joined(lst);
+}
+
+// Diffusion only, from a pulse in the middle cell of the closed row: what
+// the middle cell loses the others gain, and the mass 0.25 stays.
+TEST(TransportClosedCell, DiffusingPulseKeepsItsMass) {
+    ProgramModelRun m(FIXTURE, {{"cc.btn", "       0.0\n         0       0.1", "       0.1\n         0       0.0"},
+                                {"cc.btn", "         0       0.0\nCONSTANT 1.0",
+                                 "         0       0.0\nINTERNAL 1.0 (FREE) -1\n0.0 0.0 1.0 0.0 0.0"}});
+    const RunResult r = m.run("cc.nam");
+    ASSERT_EQ(r.exit_status, 0) << r.console;
+    const std::vector<std::string> lst = m.lines("cc.lst");
+    const TransportBudgetValue loss = transport_budget_value(lst, "STORAGE LOSS IN WATER =", false);
+    const TransportBudgetValue gain = transport_budget_value(lst, "STORAGE GAIN IN WATER =", true);
+    const TransportBudgetValue in = transport_budget_value(lst, "TOTAL IN =", false);
+    const TransportBudgetValue out = transport_budget_value(lst, "TOTAL OUT =", true);
+    ASSERT_TRUE(loss.found && gain.found && in.found && out.found) << joined(lst);
+    EXPECT_GT(loss.cumulative, 0.01);
+    EXPECT_NEAR(gain.cumulative, loss.cumulative, 1e-5 * loss.cumulative);
+    EXPECT_NEAR(in.cumulative, out.cumulative, 1e-5 * in.cumulative);
+    const TransportBudgetValue percent = transport_budget_percent(lst);
+    EXPECT_LE(std::abs(percent.cumulative), 1e-4);
+    EXPECT_LE(std::abs(percent.rate), 1e-4);
+    // The mass the records hold: phi V sum C = 0.25 at every step, and the
+    // pulse has spread.
+    const std::vector<LayerRecord> records = m.layer_records("cc.ucn");
+    ASSERT_EQ(records.size(), 10u);
+    for (const LayerRecord& rec : records) {
+        double mass = 0.0;
+        for (float v : rec.values) mass += 0.25 * v;
+        EXPECT_NEAR(mass, 0.25, 1e-6) << "step " << rec.kstp;
+    }
+    EXPECT_LT(records.back().values[2], 0.9f);
+    // The middle cell alone has lost 0.25 (1 - C3).
+    EXPECT_GE(loss.cumulative + 2e-5, 0.25 * (1.0 - records.back().values[2]));
+}
+
+// The chain's budgets: each daughter gains in water what its parent lost
+// to decay (fraction 1), the first species has no parent line, and every
+// table balances.
+TEST(TransportClosedCell, ChainDaughterGainsItsParentsDecay) {
+    ProgramModelRun m(FIXTURE);
+    const RunResult r = m.run("chain.nam");
+    ASSERT_EQ(r.exit_status, 0) << r.console;
+    const std::vector<std::string> lst = m.lines("chain.lst");
+    EXPECT_FALSE(transport_budget_value(lst, "GAIN IN WATER FROM PARENT =", false, 1).found);
+    for (int k = 2; k <= 3; ++k) {
+        const TransportBudgetValue decay = transport_budget_value(lst, "DECAY IN WATER   =", true, k - 1);
+        const TransportBudgetValue gain = transport_budget_value(lst, "GAIN IN WATER FROM PARENT =", false, k);
+        ASSERT_TRUE(decay.found && gain.found) << joined(lst);
+        EXPECT_GT(gain.cumulative, 0.01);
+        EXPECT_NEAR(gain.cumulative, decay.cumulative, 1e-5 * decay.cumulative) << "species " << k;
+        EXPECT_NEAR(gain.rate, decay.rate, 1e-5 * decay.rate) << "species " << k;
+    }
+    for (int k = 1; k <= 3; ++k) {
+        const TransportBudgetValue percent = transport_budget_percent(lst, k);
+        ASSERT_TRUE(percent.found) << "species " << k;
+        EXPECT_LE(std::abs(percent.cumulative), 1e-4) << "species " << k;
+    }
+}
+
+// The cell-by-cell mass rates of every step on the transport mass-flux
+// unit, in their fixed order, with the budget printed only at the last
+// step: storage phi V (C(n) - C(n-1)) / dt and decay lambda phi V C(n) in
+// each cell; no parent records for a single species.
+TEST(TransportClosedCell, CellByCellMassRatesOfEveryStep) {
+    ProgramModelRun m(FIXTURE, {{"cc.btn", "       0.5         0", "       0.5        40"},
+                                {"cc.nam", "OC 12 cc.oc\n", "OC 12 cc_cbc.oc\nDATA(BINARY) 40 cc.tbt\n"}});
+    const RunResult r = m.run("cc.nam");
+    ASSERT_EQ(r.exit_status, 0) << r.console << joined(m.lines("cc.lst"));
+    const std::vector<CbbRecord> records = read_cell_by_cell(m.path("cc.tbt"), false, true);
+    ASSERT_EQ(records.size(), 40u);
+    const std::vector<std::string> labels = {"STORAGE I FLUIDS", " STORAGE ON SOIL", " DECAY IN FLUIDS", "   DECAY ON SOIL"};
+    for (int n = 1; n <= 10; ++n) {
+        const double c = std::pow(1.1, -n), c0 = std::pow(1.1, -(n - 1));
+        const double expected[] = {0.25 * (c - c0), 0.0, 0.1 * 0.25 * c, 0.0};
+        for (int k = 0; k < 4; ++k) {
+            const CbbRecord& rec = records[static_cast<std::size_t>(4 * (n - 1) + k)];
+            EXPECT_EQ(rec.kstp, n);
+            EXPECT_EQ(rec.label, labels[static_cast<std::size_t>(k)]);
+            ASSERT_EQ(rec.ncol, 5);
+            ASSERT_EQ(rec.nlay, 1);
+            ASSERT_EQ(rec.values.size(), 5u);
+            for (float v : rec.values) EXPECT_NEAR(v, expected[k], 1e-6) << rec.label << " step " << n;
+        }
+    }
+    EXPECT_EQ(transport_budget_count(m.lines("cc.lst")), 1);
 }
 
 }  // namespace transport_closed_cell_test

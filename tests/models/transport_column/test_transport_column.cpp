@@ -13,6 +13,7 @@
 
 #include "support/listing_check.hpp"
 #include "support/program_model_run.hpp"
+#include "support/transport_budget_table.hpp"
 
 namespace pelorin::test {
 namespace transport_column_test {
@@ -233,6 +234,114 @@ TEST(TransportColumn, DecayReachesTheSteadyProfile) {
     const double k = (v - std::sqrt(v * v + 4.0 * lambda * D)) / (2.0 * D);
     EXPECT_LT(largest_error(conc.front().values, [k](std::size_t j) { return std::exp(k * static_cast<double>(j)); }),
               0.001);
+}
+
+// The mass held in the column by the saved concentrations of the last
+// step: porosity 0.25 times unit cells.
+double stored_mass(const ProgramModelRun& m) {
+    double mass = 0.0;
+    for (const LayerRecord& rec : m.layer_records("c.ucn"))
+        if (rec.label == "CONC  M SPECI 1 ") {
+            mass = 0.0;
+            for (float v : rec.values) mass += 0.25 * v;
+        }
+    return mass;
+}
+
+// The prescribed inlet over 1000 days: the front has left through the
+// outlet, and what the inlet supplied is what the column holds plus what
+// left through the fixed head at the outlet.
+TEST(TransportColumn, PrescribedInletBudgetBalances) {
+    ProgramModelRun m(FIXTURE, {{"c.bas", "     100.0       100       1.0", "    1000.0       100       1.0"}});
+    const RunResult r = m.run("c.nam");
+    ASSERT_EQ(r.exit_status, 0) << r.console;
+    const std::vector<std::string> lst = m.lines("c.lst");
+    const TransportBudgetValue pcn = transport_budget_value(lst, "CONST CONC BOUND.=", false);
+    const TransportBudgetValue chd = transport_budget_value(lst, "CONST HEAD BOUND.=", true);
+    const TransportBudgetValue gain = transport_budget_value(lst, "STORAGE GAIN IN WATER =", true);
+    const TransportBudgetValue loss = transport_budget_value(lst, "STORAGE LOSS IN WATER =", false);
+    ASSERT_TRUE(pcn.found && chd.found && gain.found && loss.found) << joined(lst);
+    const double stored = stored_mass(m);
+    EXPECT_GT(stored, 40.0);
+    EXPECT_GT(chd.cumulative, 10.0);   // the front reached the outlet
+    EXPECT_NEAR(gain.cumulative - loss.cumulative, stored, 1e-4 * stored);
+    EXPECT_NEAR(pcn.cumulative, stored + chd.cumulative, 1e-4 * pcn.cumulative);
+    // Nearly steady at the end: the inlet's rate is the outlet's.
+    EXPECT_NEAR(pcn.rate, chd.rate, 0.01 * pcn.rate);
+    const TransportBudgetValue percent = transport_budget_percent(lst);
+    ASSERT_TRUE(percent.found);
+    EXPECT_LE(std::abs(percent.cumulative), 0.01);
+    EXPECT_LE(std::abs(percent.rate), 0.01);
+}
+
+// Without the prescribed inlet, a well injects Q = 0.1 at C = 1 into the
+// second cell: the well's IN is Q C t (Q C a 4-byte product) and the table
+// balances with the flows at the fixed heads.
+TEST(TransportColumn, InjectionWellBudgetBalances) {
+    ProgramModelRun m(FIXTURE, {{"c.nam", "PCN 23 c.pcn\n", "WEL 13 c.wel\n"}});
+    const RunResult r = m.run("c.nam");
+    ASSERT_EQ(r.exit_status, 0) << r.console;
+    const std::vector<std::string> lst = m.lines("c.lst");
+    const TransportBudgetValue well = transport_budget_value(lst, "WELL BOUNDARIES  =", false);
+    const TransportBudgetValue well_out = transport_budget_value(lst, "WELL BOUNDARIES  =", true);
+    ASSERT_TRUE(well.found && well_out.found) << joined(lst);
+    EXPECT_NEAR(well.cumulative, 0.1 * 100.0, 1e-6 * 10.0);
+    EXPECT_NEAR(well.rate, 0.1, 1e-6 * 0.1);
+    EXPECT_EQ(well_out.cumulative, 0.0);
+    // The inlet head still lets in water at C = 1.
+    const TransportBudgetValue chd_in = transport_budget_value(lst, "CONST HEAD BOUND.=", false);
+    const TransportBudgetValue chd = transport_budget_value(lst, "CONST HEAD BOUND.=", true);
+    const TransportBudgetValue gain = transport_budget_value(lst, "STORAGE GAIN IN WATER =", true);
+    ASSERT_TRUE(chd_in.found && chd.found && gain.found);
+    EXPECT_NEAR(well.cumulative + chd_in.cumulative, gain.cumulative + chd.cumulative, 1e-4 * well.cumulative);
+    EXPECT_NEAR(gain.cumulative, stored_mass(m), 1e-4 * gain.cumulative);
+    const TransportBudgetValue percent = transport_budget_percent(lst);
+    ASSERT_TRUE(percent.found);
+    EXPECT_LE(std::abs(percent.cumulative), 0.01);
+    EXPECT_LE(std::abs(percent.rate), 0.01);
+}
+
+// A well injecting into the cell a prescribed concentration holds: the
+// well books nothing, the prescribed-concentration flux carries its mass,
+// and the table still balances.
+TEST(TransportColumn, WellAtAPrescribedCellIsCountedOnce) {
+    ProgramModelRun m(FIXTURE, {{"c.nam", "PCN 23 c.pcn\n", "PCN 23 c.pcn\nWEL 13 c.wel\n"},
+                                {"c.pcn", "         1         1         1       1.0",
+                                 "         1         1         2       1.0"}});
+    const RunResult r = m.run("c.nam");
+    ASSERT_EQ(r.exit_status, 0) << r.console;
+    const std::vector<std::string> lst = m.lines("c.lst");
+    const TransportBudgetValue well_in = transport_budget_value(lst, "WELL BOUNDARIES  =", false);
+    const TransportBudgetValue well_out = transport_budget_value(lst, "WELL BOUNDARIES  =", true);
+    const TransportBudgetValue pcn = transport_budget_value(lst, "CONST CONC BOUND.=", false);
+    ASSERT_TRUE(well_in.found && well_out.found && pcn.found) << joined(lst);
+    EXPECT_EQ(well_in.cumulative, 0.0);
+    EXPECT_EQ(well_out.cumulative, 0.0);
+    EXPECT_GT(pcn.cumulative, 5.0);
+    const TransportBudgetValue percent = transport_budget_percent(lst);
+    ASSERT_TRUE(percent.found);
+    EXPECT_LE(std::abs(percent.cumulative), 0.01);
+    EXPECT_LE(std::abs(percent.rate), 0.01);
+}
+
+// Linear sorption with rho_b Kd = 0.25 (R = 2) behind the prescribed
+// inlet: the soil takes up rho_b Kd sum V C, as much as the water (phi 0.25).
+TEST(TransportColumn, SorbedStorageFollowsTheWaterStorage) {
+    ProgramModelRun m(FIXTURE, {{"c.btn", "         0         1         0         1         1",
+                                 "         1         1         0         1         1"},
+                                {"c.btn", "CONSTANT 0.25\n       0.0\n", "CONSTANT 0.25\nCONSTANT 1.6\n       0.0\nCONSTANT 0.15625\n"}});
+    const RunResult r = m.run("c.nam");
+    ASSERT_EQ(r.exit_status, 0) << r.console;
+    const std::vector<std::string> lst = m.lines("c.lst");
+    const TransportBudgetValue soil = transport_budget_value(lst, "STORAGE GAIN ON SOIL  =", true);
+    const TransportBudgetValue water = transport_budget_value(lst, "STORAGE GAIN IN WATER =", true);
+    ASSERT_TRUE(soil.found && water.found) << joined(lst);
+    const double sorbed = stored_mass(m);   // 0.25 sum C, the same factor as the water's
+    EXPECT_GT(sorbed, 2.0);
+    EXPECT_NEAR(soil.cumulative, sorbed, 1e-4 * sorbed);
+    EXPECT_NEAR(soil.cumulative, water.cumulative, 1e-4 * sorbed);
+    const TransportBudgetValue percent = transport_budget_percent(lst);
+    EXPECT_LE(std::abs(percent.cumulative), 0.01);
 }
 
 }  // namespace transport_column_test
