@@ -11,6 +11,7 @@
 #include "aquifer/bcf4_fixture.hpp"
 #include "aquifer/tlk1.hpp"
 #include "basic/budget.hpp"
+#include "support/flow_model_run.hpp"
 #include "support/listing_check.hpp"
 
 namespace pelorin::test {
@@ -268,13 +269,14 @@ TEST(Tlk1Terms, FirstStepOfTheHistory) {
         }
         s.HNEW()(1) = 2.0 - c.fall;
         const double ha = 2.0 - c.fall, hb = 0.5;
+        const float h_before = run.h();
         const TlkRun::Rates r = run.budget(1);   // no cell-by-cell unit: nothing saved
         const double q_top = (hb - ha) + s1 * c.fall, q_base = (ha - hb) - s2 * c.fall;
         const double q_store = q_top + q_base;
         EXPECT_NEAR(r.storage_in - r.storage_out, q_store, 2e-5);
         EXPECT_NEAR(r.fixed_out - r.fixed_in, q_base, 2e-5);
         EXPECT_EQ(s.COND_VERT()(1), 0.0f);
-        EXPECT_FLOAT_EQ(run.h(), steady ? 1.0f : static_cast<float>(1.0 + s2));   // kept: nothing saved
+        EXPECT_EQ(run.h(), h_before);   // kept: nothing saved
     }
 }
 

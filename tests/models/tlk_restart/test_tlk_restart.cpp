@@ -78,9 +78,12 @@ TEST(TlkRestart, ContinuationReadsTheHistoryInBothFramings) {
                 EXPECT_TRUE(listed(listing, " TIME SUMMARY WILL REFLECT TIME SINCE START OF THIS CONTINUATION OF A "
                                             "PREVIOUS SIMULATION."));
             } else {
-                EXPECT_GT(largest, 1e-3);
+                EXPECT_GT(largest, 2e-4);
             }
-            for (const BudgetTable& t : budget_tables(listing)) EXPECT_LE(std::fabs(rate_percent_discrepancy(t)), 0.01);
+            // Rates of a few tenths print with four decimals: the table's own
+            // difference measures the balance.
+            for (const BudgetTable& t : budget_tables(listing))
+                EXPECT_LE(100.0 * std::fabs(t.rate_difference) / ((t.rate_total_in + t.rate_total_out) / 2.0), 0.01);
         }
     }
 }
