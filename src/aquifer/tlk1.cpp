@@ -331,6 +331,18 @@ SeriesTerm series_term(float a, float b, float tau, float tau0) {
     return {1.0f - x, w, v, (1.0f - x0) * ((x * tau0) / (x0 * tau))};
 }
 
+// One state over the step: the previous step's head completed with the
+// previous weight (not in the first step of the history), carried into this
+// step, less the head of the step start with this step's weight.
+void advance_state(float& state, float head, const SeriesTerm& t, bool first) {
+    if (first) {
+        state = state * t.e - head * t.w;
+        return;
+    }
+    state = state + head * t.v;
+    state = state * t.carry - head * t.w;
+}
+
 }  // namespace tlk1_detail
 
 using namespace tlk1_detail;
@@ -459,26 +471,17 @@ void TLK1_ADVANCE(SharedData& s, TlkPackage& p) {
             s1 += w.w;
             float& tm = top_series((i - 1) * static_cast<std::size_t>(m) + ti);
             float& pm = base_series((i - 1) * static_cast<std::size_t>(m) + ti);
-            const float fm = first ? w.e : w.carry;
-            if (!first) {
-                tm = tm + hd.above * w.v;
-                pm = pm + hd.below * w.v;
-            }
-            tm = tm * fm - hd.above * w.w;
-            pm = pm * fm - hd.below * w.w;
+            advance_state(tm, hd.above, w, first);
+            advance_state(pm, hd.below, w, first);
             float tc = 0.0f, pc = 0.0f;
             if (t <= 2) {
                 const SeriesTerm x = series_term(ca(ti), cb(ti), tau, tau0);
                 s2 += x.w;
                 float& tcm = top_cross((i - 1) * 2 + ti);
                 float& pcm = base_cross((i - 1) * 2 + ti);
-                const float fc = first ? x.e : x.carry;
-                if (!first) {
-                    tcm = tcm + hd.below * x.v;
-                    pcm = pcm + hd.above * x.v;
-                }
-                tcm = tcm * fc - hd.below * x.w;
-                pcm = pcm * fc - hd.above * x.w;
+                // The cross state of a face follows the head on the far side.
+                advance_state(tcm, hd.below, x, first);
+                advance_state(pcm, hd.above, x, first);
                 tc = tcm;
                 pc = pcm;
             }
