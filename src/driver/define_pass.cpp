@@ -1,6 +1,6 @@
 // The define order: every package that is on reads its options and
 // dimensions and reserves its arrays; the workspaces follow.
-#include "aquifer/aquifer_stubs.hpp"
+#include "aquifer/tlk1.hpp"
 #include "basic/ato4.hpp"
 #include "basic/bas5.hpp"
 #include "boundaries/boundary_stubs.hpp"
@@ -52,7 +52,7 @@ void define_pass(SharedData& s, Packages& pk, RunState& run) {
                  }
     /* 14 RCH */ if (on(8)) RSF4_ALLOCATE(s, pk.rsf4);
     /* 15 EVT */ if (on(5)) EVT1_ALLOCATE(s, pk.evt1);
-    /* 16 TLK */ if (on(6)) TLK1_ALLOCATE(s);
+    /* 16 TLK */ if (on(6)) TLK1_ALLOCATE(s, pk.tlk1);
     /* 17 RIV */ if (on(4)) RIV1_ALLOCATE(s, pk.riv1);
     /* 18 GHB */ if (on(7)) GHB1_ALLOCATE(s, pk.ghb1);
     /* 19 IPT */ if (on(31)) IPT1_ALLOCATE(s, pk.ipt1);

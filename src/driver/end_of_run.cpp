@@ -1,5 +1,5 @@
 // The normal end of a run, in its fixed order.
-#include "aquifer/aquifer_stubs.hpp"
+#include "aquifer/tlk1.hpp"
 #include "driver/decisions.hpp"
 #include "driver/passes.hpp"
 #include "utilities/fortran_io.hpp"
@@ -14,7 +14,7 @@ void end_of_run(SharedData& s, Packages& pk, RunState& run) {
                      SUB1_SAVE_RESTART(s, pk.sub1);
                      if (on(43)) SUB1_DEALLOCATE(s, pk.sub1);
                  }
-    /*  2 TLK */ if (on(6)) TLK1_SAVE_RESTART(s);
+    /*  2 TLK */ if (on(6)) TLK1_SAVE_RESTART(s, pk.tlk1);
     /*  3, 4  */ write_simulation_time(s, elapsed_seconds(run));
     /*  5     */ s.ws = Workspaces{};
     /*  6     */ UTIL_RUN_STAMP(1);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <span>
 
-#include "aquifer/aquifer_stubs.hpp"
+#include "aquifer/tlk1.hpp"
 #include "aquifer/bcf4.hpp"
 #include "basic/bas5.hpp"
 #include "basic/reports.hpp"
@@ -66,7 +66,7 @@ void formulate(SharedData& s, Packages& pk) {
                      }
                      HFB1_FORMULATE(s, pk.hfb1, face_x, face_y);
                  }
-    /*  6 TLK */ if (slot(6)) TLK1_FORMULATE(s);
+    /*  6 TLK */ if (slot(6)) TLK1_FORMULATE(s, pk.tlk1);
     /*  7 WEL */ if (slot(2)) WEL1_FORMULATE(s, pk.wel1);
     /*  8 DRN */ if (slot(3)) {
                      if (pk.drn1.DRN2_ACTIVE != 0) DRN2_FORMULATE(s, pk.drn1);
@@ -201,7 +201,7 @@ void per_step_updates(SharedData& s, Packages& pk, RunState&) {
     auto slot = [&s](int k) { return on(s, k); };
 
     /*  1     */ if (s.RESTART_READ_FLAG == 1) s.TLK_CLOCK = static_cast<float>(s.TOTIM - s.DELT);
-    /*  2 TLK */ if (slot(6)) TLK1_ADVANCE(s);
+    /*  2 TLK */ if (slot(6)) TLK1_ADVANCE(s, pk.tlk1);
     /*  3 CHD */ if (slot(20)) CHD1_ADVANCE(s, pk.chd1);
     /*  4 LAK */ if (slot(18)) LAK2_LINK_STREAMS(s, pk.lak2, pk.str1);
     /*  5 BCF */ if (slot(1)) BCF4_RESET_DRY_HEADS(s, pk.bcf4);

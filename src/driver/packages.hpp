@@ -8,6 +8,7 @@
 #include "aquifer/hfb1.hpp"
 #include "aquifer/ibs1.hpp"
 #include "aquifer/sub1.hpp"
+#include "aquifer/tlk1.hpp"
 #include "aquifer/tmp1.hpp"
 #include "boundaries/chd1.hpp"
 #include "boundaries/drn1.hpp"
@@ -55,6 +56,7 @@ struct Packages {
     IbsPackage ibs1;    // interbed storage, slot 19
     Sub1Package sub1;   // subsidence with no-delay and delay interbeds, slot 43
     TmpPackage tmp1;    // time-varying material properties, slot 46
+    TlkPackage tlk1;    // transient leakage through confining units, slot 6
     WellPackage wel1;   // wells, slot 2
     DrainPackage drn1;  // drains (with return flow), slot 3; its DRN2_ALLOCATE_CONC runs in every transport run
     RiverPackage riv1;  // rivers, slot 4

@@ -1,6 +1,5 @@
 // The stress-period loop: per period the period input of every package in
 // its fixed order, then the time steps, then the end-of-period actions.
-#include "aquifer/aquifer_stubs.hpp"
 #include "basic/ato4.hpp"
 #include "basic/bas5.hpp"
 #include "boundaries/boundary_stubs.hpp"

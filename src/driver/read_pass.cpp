@@ -1,5 +1,5 @@
 // The read order: every package that is on reads its time-invariant input.
-#include "aquifer/aquifer_stubs.hpp"
+#include "aquifer/tlk1.hpp"
 #include "basic/bas5.hpp"
 #include "boundaries/boundary_stubs.hpp"
 #include "boundaries/wl5.hpp"
@@ -54,7 +54,7 @@ void read_pass(SharedData& s, Packages& pk, RunState&) {
                  }
     /*  7 CHF */ if (on(26)) CHF1_READ_PERIOD(s, pk.chf1, 1);
     /*  8 HCN */ if (s.RUN_MODE != 0) HCN1_ALLOCATE(s, pk.hcn1, pk.tra1.HCN_CONC_AT, pk.tra1.HCN_CONC_LENGTH);
-    /*  9 TLK */ if (on(6)) TLK1_READ_STATIC(s);
+    /*  9 TLK */ if (on(6)) TLK1_READ_STATIC(s, pk.tlk1);
     /* 10 SIP */ if (on(9)) SIP1_READ_STATIC(s, pk.sip1);
     /* 11 DE4 */ if (on(10)) DE45_READ_STATIC(s, pk.de45);
     /* 12 SOR */ if (on(11)) SOR1_READ_STATIC(s, pk.sor1);

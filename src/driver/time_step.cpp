@@ -2,7 +2,7 @@
 // order, the step output, the per-step transport and the end of the step.
 #include <algorithm>
 
-#include "aquifer/aquifer_stubs.hpp"
+#include "aquifer/tlk1.hpp"
 #include "aquifer/bcf4.hpp"
 #include "basic/ato4.hpp"
 #include "basic/bas5.hpp"
@@ -295,7 +295,7 @@ void budget_phase(SharedData& s, Packages& pk, RunState&) {
     /* 7    */ s.BUDGET_PASS_FLAG = 1;
 
     /*  1 ZNB */ if (slot(44)) ZNB1_RESET_ACCUMULATORS(s);
-    /*  2 TLK */ if (slot(6)) TLK1_BUDGET(s);
+    /*  2 TLK */ if (slot(6)) TLK1_BUDGET(s, pk.tlk1);
     /*  3     */ if (s.NDENS >= 1) print_head_change_table(s);
     /*  4 BCF */ if (s.INOGWS == 0 && slot(1)) {
                      if ((s.OLF_NODE_COUNT >= 1 || slot(26)) && !pk.bcf4.surface_link_flow)
