@@ -5,7 +5,6 @@
 #include <span>
 #include <string>
 
-#include "aquifer/soil_functions.hpp"
 #include "basic/budget.hpp"
 #include "boundaries/fwl4.hpp"
 #include "boundaries/fwl4_detail.hpp"
@@ -62,13 +61,7 @@ void storage_term(SharedData& s, double& released, double& stored, bool save) {
             const Segment g = fwl4::segment(s, w, k);
             const double e = static_cast<double>(std::fabs(g.top - g.bottom));
             double S = 0.0, S_old = 0.0;
-            if (s.SOIL_FUNCTION_CODE == 0) {
-                S = fwl4::cell_saturation(s, n, g, false);
-                S_old = fwl4::cell_saturation(s, n, g, true);
-            } else {
-                SATFUN_PSEUDO_SOIL_SATURATION(hnew(n), S, g.top, g.bottom);
-                SATFUN_PSEUDO_SOIL_SATURATION(hold(n), S_old, g.top, g.bottom);
-            }
+            fwl4::segment_saturations(s, n, g, S, S_old);
             const double v = -(S - S_old) * area * e - e * static_cast<double>(w.storage) * area * S * (hnew(n) - hold(n));
             const double q = v / s.DELT;
             if (save) buff(n) = static_cast<float>(static_cast<double>(buff(n)) + q);

@@ -57,6 +57,10 @@ inline Segment segment(SharedData& s, const Well& w, int k) {
 // pseudo-soil saturation of the head clamped to [0, 1] over the segment.
 double cell_saturation(SharedData& s, std::size_t n, const Segment& g, bool old);
 
+// Saturation of the bore segment of cell n at the new and the old head:
+// the flow package's (code 0) or the pseudo-soil curve's of the heads.
+void segment_saturations(SharedData& s, std::size_t n, const Segment& g, double& S, double& S_old);
+
 // The fading factor: 0 for x <= 0, x^(2 (1 - x)) for 0 < x < 1, 1 above.
 double fading(double x);
 

@@ -18,6 +18,16 @@ double cell_saturation(SharedData& s, std::size_t n, const Segment& g, bool old)
     return S;
 }
 
+void segment_saturations(SharedData& s, std::size_t n, const Segment& g, double& S, double& S_old) {
+    if (s.SOIL_FUNCTION_CODE == 0) {
+        S = cell_saturation(s, n, g, false);
+        S_old = cell_saturation(s, n, g, true);
+        return;
+    }
+    SATFUN_PSEUDO_SOIL_SATURATION(s.HNEW()(n), S, g.top, g.bottom);
+    SATFUN_PSEUDO_SOIL_SATURATION(s.HOLD()(n), S_old, g.top, g.bottom);
+}
+
 double fading(double x) {
     if (x <= 0.0) return 0.0;
     if (x >= 1.0) return 1.0;
@@ -139,13 +149,7 @@ void add_storage(SharedData& s, const Well& w) {
         const Segment g = fwl4::segment(s, w, j);
         const double e = static_cast<double>(std::fabs(g.top - g.bottom));
         double S = 0.0, S_old = 0.0;
-        if (s.SOIL_FUNCTION_CODE == 0) {
-            S = fwl4::cell_saturation(s, n, g, false);
-            S_old = fwl4::cell_saturation(s, n, g, true);
-        } else {
-            SATFUN_PSEUDO_SOIL_SATURATION(hnew(n), S, g.top, g.bottom);
-            SATFUN_PSEUDO_SOIL_SATURATION(hold(n), S_old, g.top, g.bottom);
-        }
+        fwl4::segment_saturations(s, n, g, S, S_old);
         double slope = 0.0;
         if (s.LAYCON[static_cast<std::size_t>(j - 1)] != 0) {
             double above = 0.0;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -253,8 +254,39 @@ TEST_F(FracturedWellTest, BadInputStopsNamingTheEntry) {
             period();
         });
         const auto l = lines();
-        const bool on_listing = find_block(l, {c.message}) >= 0;
-        EXPECT_TRUE(on_listing || console.find(c.message) != std::string::npos) << joined(l) << console;
+        const int at = find_block(l, {c.message});
+        EXPECT_TRUE(at >= 0 || console.find(c.message) != std::string::npos) << joined(l) << console;
+        if (std::string(c.name) == "LEND above NLAY")   // after the row's echo
+            EXPECT_EQ(find_block(l, {"         1         3         1         2       0.000    0.5000     0.000       0.000           1"}),
+                      at - 1);
+    }
+}
+
+TEST_F(FracturedWellTest, TransportOnlyRunReadsTheCellByCellFile) {
+    // RUN_MODE 2 opens a positive unit as an existing file and still says
+    // that the flows are recorded on it; a missing file stops the run.
+    for (const bool present : {true, false}) {
+        SCOPED_TRACE(present);
+        restart_listing();
+        s_ = SharedData{};
+        p = FracturedWellPackage{};
+        s_.BASE_NAME = "model";
+        s_.BASE_NAME_LENGTH = 5;
+        s_.START_MODE = 1;
+        s_.RUN_MODE = 2;
+        s_.NSPECI = 1;
+        std::filesystem::remove(dir_ / "model.CFW");
+        std::filesystem::remove(dir_ / "model.cfw");
+        if (present) write_text(dir_ / "model.CFW", "");
+        if (present) {
+            define(1, first(1, 45));
+            EXPECT_TRUE(fio::is_connected(45));
+            EXPECT_EQ(s_.FWL_ROW_LENGTH, 10);   // 9 + NSPECI
+            EXPECT_GE(find_block(lines(), {" CELL-BY-CELL FLOWS WILL BE RECORDED ON UNIT 45"}), 0) << joined(lines());
+        } else {
+            expect_stop([&] { define(1, first(1, 45)); });
+            EXPECT_FALSE(fio::is_connected(45));
+        }
     }
 }
 
@@ -444,6 +476,19 @@ TEST_F(FracturedWellTest, BudgetEntriesInEveryStepAndFlowOnlyPasses) {
         EXPECT_EQ(s_.BUDGET_TABLE[1].rate_out, c.out);
         EXPECT_EQ(s_.BUDGET_TABLE[0].rate_in, 0.0f);   // steady: a zero storage entry
     }
+}
+
+TEST_F(FracturedWellTest, BoreFlowOfAnInactiveUpperCellIsStillReported) {
+    define(2, first(1) + f10({"1"}) + well(1, 2, 2));
+    period();
+    head(2, 60.0);
+    head(4, 50.0);
+    formulate();
+    FWL4_SPREAD_TO_GRID(s_, p);
+    s_.IBOUND()(2) = 0;
+    FWL4_BUDGET_BOTTOM_FACE(s_, p, false, false);
+    EXPECT_NEAR(s_.BUFF()(2), 10.0 * 250.0 * PI * 0.25 / 10.0, 1e-3);   // 196.35 down the bore
+    EXPECT_EQ(s_.BUFF()(4), 0.0f);
 }
 
 TEST_F(FracturedWellTest, LayerPrintAddsUpToTheRate) {

@@ -116,51 +116,19 @@ const CbbRecord* record(const ModelRun& r, const std::string& label) {
     return nullptr;
 }
 
-std::vector<double> discrepancies(const std::vector<std::string>& lst) {
-    std::vector<double> d;
-    for (const std::string& line : lst)
-        for (std::size_t at = line.find("PERCENT DISCREPANCY ="); at != std::string::npos;
-             at = line.find("PERCENT DISCREPANCY =", at + 1))
-            d.push_back(std::stod(line.substr(at + 21, 15)));
-    return d;
-}
-
+// Every budget table of the run closes within 0.01 percent.
 void expect_balanced(const ModelRun& r) {
-    const std::vector<double> d = discrepancies(r.listing);
-    ASSERT_FALSE(d.empty());
-    for (double v : d) EXPECT_LE(std::fabs(v), 0.01);
+    const std::vector<BudgetTable> tables = budget_tables(r.listing);
+    ASSERT_FALSE(tables.empty());
+    for (const BudgetTable& t : tables) EXPECT_LE(std::fabs(t.rate_percent), 0.01) << t.kper;
 }
 
-// A value of the budget lines that hold `key` ("FRACTURED WELLS"): of the
-// n-th such line (in each table one in, then one out), the cumulative
-// volume (column 0) or the rate (column 1).
-double budget_value(const std::vector<std::string>& lst, const std::string& key, int n, int column) {
-    int seen = 0;
-    for (const std::string& line : lst) {
-        std::size_t at = line.find(key + " =");
-        if (at == std::string::npos || seen++ != n) continue;
-        if (column == 1) at = line.find(key + " =", at + 1);
-        return std::stod(line.substr(at + key.size() + 2, 17));
-    }
-    ADD_FAILURE() << "no budget line " << n << " of " << key;
-    return 0.0;
-}
-
-// The 16-character labels of every budget table, table by table.
-std::vector<std::vector<std::string>> budget_tables(const std::vector<std::string>& lst) {
-    std::vector<std::vector<std::string>> tables;
-    bool inside = false;
-    for (const std::string& line : lst) {
-        if (line.find("VOLUMETRIC BUDGET FOR ENTIRE MODEL") != std::string::npos) {
-            tables.emplace_back();
-            inside = true;
-        } else if (inside && line.find("TOTAL IN =") != std::string::npos) {
-            inside = false;
-        } else if (inside && line.find(" =") != std::string::npos && line.size() > 22) {
-            tables.back().push_back(line.substr(0, line.find(" =")));
-        }
-    }
-    return tables;
+// The term of a label in budget table n (one table per step).
+BudgetTableTerm term(const ModelRun& r, std::size_t n, const std::string& label) {
+    const std::vector<BudgetTable> tables = budget_tables(r.listing);
+    if (n < tables.size() && tables[n].term(label) != nullptr) return *tables[n].term(label);
+    ADD_FAILURE() << "no term " << label << " in budget table " << n;
+    return {};
 }
 
 // The layer lines of the per-layer print of well 1: -F(k) of each layer.
@@ -188,6 +156,8 @@ TEST(FwlWells, ResistorNetworkCarriesTheBoreFlow) {
         EXPECT_NEAR(bore->values[1], flow, 1.0e-3);   // layer 1, column 2
         EXPECT_EQ(bore->values[3], 0.0f);
         EXPECT_EQ(lower->values.at(1), 0.0f);
+        EXPECT_EQ(record(r, "     FWL STORAGE"), nullptr);   // steady: no storage record
+        EXPECT_EQ(term(r, 0, "     FWL STORAGE").rate_in, 0.0);
         ASSERT_EQ(r.cells.size(), 4u);
         EXPECT_NEAR(r.cells[1], 100.0 - flow / 100.0, 1.0e-4);
         EXPECT_NEAR(r.cells[3], 90.0 + flow / 100.0, 1.0e-4);
@@ -203,8 +173,8 @@ TEST(FwlWells, ResistorNetworkCarriesTheBoreFlow) {
         ASSERT_EQ(r.cells.size(), 4u);
         EXPECT_NEAR(r.cells[1], 96.6, 1.0e-4);
         EXPECT_NEAR(r.cells[3], 93.2, 1.0e-4);
-        EXPECT_NEAR(budget_value(r.listing, "FRACTURED WELLS", 0, 1), 0.0, 1.0e-4);   // rate in
-        EXPECT_NEAR(budget_value(r.listing, "FRACTURED WELLS", 1, 1), 20.0, 1.0e-3);  // rate out
+        EXPECT_EQ(term(r, 0, " FRACTURED WELLS").rate_in, 0.0);
+        EXPECT_NEAR(term(r, 0, " FRACTURED WELLS").rate_out, 20.0, 1.0e-3);
         EXPECT_GE(find_block(r.listing, {" 0 FRACTURED WELLS   PERIOD       1   STEP       1   WELL       1   LAYER    2"
                                          "   ROW     1   COL    2   RATE  -20.00000"}),
                   0)
@@ -274,7 +244,7 @@ TEST(FwlWells, BoreStorageOfOneTransientStep) {
             if (c.label.find("FWL") != std::string::npos || c.label == " FRACTURED WELLS") order.push_back(c.label);
         EXPECT_EQ(order, (std::vector<std::string>{"     FWL STORAGE", " FRACTURED WELLS", "FLOW FWL BOT FCE"}));
         const double released = (v1 > 0 ? v1 : 0.0) + (v2 > 0 ? v2 : 0.0);
-        EXPECT_NEAR(budget_value(r.listing, "FWL STORAGE", 0, 1), released, 1.0e-4);   // rate in
+        EXPECT_NEAR(term(r, 0, "     FWL STORAGE").rate_in, released, 1.0e-4);
         expect_balanced(r);
     }
 }
@@ -283,15 +253,20 @@ TEST(FwlWells, BudgetTermsStayInPlaceWhenAPeriodHasNoWells) {
     Model m;
     m.periods = {Period{1}, Period{0}, Period{1}};
     const ModelRun r = run(m);
-    const std::vector<std::vector<std::string>> tables = budget_tables(r.listing);
+    const std::vector<BudgetTable> tables = budget_tables(r.listing);
     ASSERT_EQ(tables.size(), 3u) << joined(r.listing);
-    EXPECT_EQ(tables[1], tables[0]);
-    EXPECT_EQ(tables[2], tables[0]);
-    EXPECT_NE(std::find(tables[0].begin(), tables[0].end(), "     FRACTURED WELLS"), tables[0].end())
-        << ::testing::PrintToString(tables[0]);
+    std::vector<std::vector<std::string>> labels;
+    for (const BudgetTable& t : tables) {
+        labels.emplace_back();
+        for (const BudgetTableTerm& x : t.terms) labels.back().push_back(x.label);
+    }
+    EXPECT_EQ(labels[1], labels[0]);
+    EXPECT_EQ(labels[2], labels[0]);
+    ASSERT_NE(tables[0].term(" FRACTURED WELLS"), nullptr) << ::testing::PrintToString(labels[0]);
     // The step without wells keeps the cumulative well volume of period 1.
-    EXPECT_NEAR(budget_value(r.listing, "FRACTURED WELLS", 3, 0), 20.0, 1.0e-3);   // period 2, cumulative out
-    EXPECT_NEAR(budget_value(r.listing, "FRACTURED WELLS", 3, 1), 0.0, 1.0e-4);    // period 2, rate out
+    EXPECT_NEAR(tables[1].term(" FRACTURED WELLS")->cumulative_out, 20.0, 1.0e-3);
+    EXPECT_EQ(tables[1].term(" FRACTURED WELLS")->rate_out, 0.0);
+    EXPECT_NEAR(tables[2].term(" FRACTURED WELLS")->cumulative_out, 40.0, 1.0e-3);
     expect_balanced(r);
 }
 
