@@ -38,6 +38,7 @@ declare -A seeds=(
   [interception_input]="tests/models/*/*.ipt"
   [conduit_input]="tests/models/*/*.cfp tests/models/*/*.cfr"
   [multinode_wells]="tests/models/*/*.wl5"
+  [fractured_wells]="tests/models/*/*.fwl"
   [lake_input]="tests/models/*/*.lk3"
   [rule_files]="tests/models/*/*.rul"
   [stream_input]="tests/models/*/*.sfr"
@@ -51,7 +52,7 @@ declare -A seeds=(
 order=(word_parser list_read format array_readers name_file basic_model flow_package list_packages
        overland_input transport_input transport_lists interception_input conduit_input multinode_wells
        lake_input gfd_package rule_files stream_input reach_streams interbed_input lake2_input
-       subsidence_input older_stream_input leakage_input)
+       subsidence_input older_stream_input leakage_input fractured_wells)
 [ $# -gt 0 ] && order=("$@")
 
 collect_seeds() {

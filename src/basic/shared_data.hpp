@@ -306,6 +306,11 @@ struct SharedData {
     float PREVIOUS_DELT = 0.0f;    // DELT of the step just finished
     float TLK_CLOCK = 0.0f;        // elapsed time of the transient-leakage package
     int FWL_CBC_UNIT = 0;          // fractured wells' cell-by-cell unit; -1: flows printed instead
+    // Fractured wells (boundaries/fwl4.hpp gives the list layout): the most
+    // wells of a period, the wells of the current period, reals per row, the
+    // 1-based start of the list in X, and the bore conductance constant.
+    int MXFWEL = 0, FWL_WELL_COUNT = 0, FWL_ROW_LENGTH = 0, FWL_LIST_AT = 1;
+    float FCONST = 0.0f;
     // Adaptive time stepping: see its own section below.
     // Decoupled surface iterations: the last pass that ran, the pass limit,
     // and their ratio (0 when the limit is 1), kept for adaptive time stepping.

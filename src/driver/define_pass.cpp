@@ -44,7 +44,7 @@ void define_pass(SharedData& s, Packages& pk, RunState& run) {
     /*  8 WL5 */ if (on(37)) WL5_ALLOCATE(s, pk.wl5);
     /*  9     */ decide_decoupling(s);
     /* 10 PRL */ if (on(25)) IFL1_DEFINE(s, pk.ifl1);
-    /* 11 FWL */ if (on(21)) FWL4_ALLOCATE(s);
+    /* 11 FWL */ if (on(21)) FWL4_ALLOCATE(s, pk.fwl4);
     /* 12 WEL */ if (on(2)) WEL1_ALLOCATE(s, pk.wel1);
     /* 13 DRN */ if (on(3)) {
                      DRN1_ALLOCATE(s, pk.drn1);

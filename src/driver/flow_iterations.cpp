@@ -52,7 +52,7 @@ void formulate(SharedData& s, Packages& pk) {
     auto slot = [&s](int k) { return on(s, k); };
     const bool interception_rates = s.INDINS != 0;
 
-    /*  1 FWL */ if (slot(21)) FWL4_SPREAD_TO_GRID(s);
+    /*  1 FWL */ if (slot(21)) FWL4_SPREAD_TO_GRID(s, pk.fwl4);
     /*  2 BCF */ if (slot(1)) BCF4_FORMULATE(s, pk.bcf4);
     /*  3 TMP */ if (slot(46)) TMP1_FORMULATE_STORAGE_CHANGE(s, pk.tmp1);
     /*  4 GFD */ if (slot(29)) GFD1_FORMULATE(s, pk.gfd1);
@@ -96,7 +96,7 @@ void formulate(SharedData& s, Packages& pk) {
                      if (s.LAK_VERSION_SWITCH == 1) LAK3_FORMULATE(s, pk.lak3);
                      else LAK3_99_FORMULATE(s);
                  }
-    /* 24 FWL */ if (slot(21)) FWL4_FORMULATE(s);
+    /* 24 FWL */ if (slot(21)) FWL4_FORMULATE(s, pk.fwl4);
     /* 25 RES */ if (slot(36)) RES1_FORMULATE(s, pk.res1);
     /* 26 FHB */ if (slot(30)) FHB1_FORMULATE(s, pk.fhb1);
     /* 27 CFP */ if (slot(45)) CFP1_FORMULATE_LAYERS(s, pk.cfp1);

@@ -15,6 +15,7 @@
 #include "boundaries/et2.hpp"
 #include "boundaries/evt1.hpp"
 #include "boundaries/fhb1.hpp"
+#include "boundaries/fwl4.hpp"
 #include "boundaries/ghb1.hpp"
 #include "boundaries/res1.hpp"
 #include "boundaries/riv1.hpp"
@@ -71,6 +72,7 @@ struct Packages {
     ReservoirPackage res1;      // reservoirs, slot 36
     FlowHeadPackage fhb1;       // flow-and-head boundaries, slot 30
     MultiNodeWellPackage wl5;   // multi-node fracture wells, slot 37
+    FracturedWellPackage fwl4;  // fractured wells, slot 21
     OverlandPackage olf1;       // overland flow, slot 25
     InfiltrationPackage ifl1;   // analytic infiltration, slot 27 (defined whenever overland flow is on)
     InterceptionPackage ipt1;   // interception and complex evapotranspiration, slot 31

@@ -39,7 +39,7 @@ void read_period_input(SharedData& s, Packages& pk, RunState& run) {
     /*  6 CHF */ if (on(26) && s.KPER != 1) CHF1_READ_PERIOD(s, pk.chf1, s.KPER);
     /*  7 PRL */ if (on(27)) IFL1_READ_PERIOD(s, pk.ifl1);
     /*  8 WEL */ if (on(2)) WEL1_READ_PERIOD(s, pk.wel1);
-    /*  9 FWL */ if (on(21)) FWL4_READ_PERIOD(s);
+    /*  9 FWL */ if (on(21)) FWL4_READ_PERIOD(s, pk.fwl4);
     /* 10 WL5 */ if (on(37)) WL5_READ_PERIOD(s, pk.wl5);
     /* 11 DRN */ if (on(3)) {
                      if (pk.drn1.DRN2_ACTIVE != 0) DRN2_READ_PERIOD(s, pk.drn1);

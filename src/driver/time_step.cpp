@@ -289,8 +289,8 @@ void budget_phase(SharedData& s, Packages& pk, RunState&) {
 
     /* 5, 7 */ BUDGET_BEGIN_PHASE(s);
     /* 6    */ if (slot(21)) {
-                   FWL4_SPREAD_TO_GRID(s);
-                   if (s.FWL_CBC_UNIT == -1 && s.ICBCFL != 0) FWL4_PRINT_LAYER_FLUXES(s);
+                   FWL4_SPREAD_TO_GRID(s, pk.fwl4);
+                   if (s.FWL_CBC_UNIT == -1 && s.ICBCFL != 0) FWL4_PRINT_LAYER_FLUXES(s, pk.fwl4);
                }
     /* 7    */ s.BUDGET_PASS_FLAG = 1;
 
@@ -324,7 +324,7 @@ void budget_phase(SharedData& s, Packages& pk, RunState&) {
                      CHF1_BUDGET(s, pk.chf1, pk.ifl1, pk.rsf4);
                  }
     /*  7 GFD */ if (slot(29)) GFD1_BUDGET(s, pk.gfd1);
-    /*  8 FWL */ if (slot(21)) FWL4_BUDGET(s);
+    /*  8 FWL */ if (slot(21)) FWL4_BUDGET(s, pk.fwl4);
     /*  9 WL5 */ if (slot(37)) WL5_BUDGET(s, pk.wl5);
     /* 10 WEL */ if (slot(2)) WEL1_BUDGET(s, pk.wel1);
     /* 11 DRN */ if (slot(3)) {

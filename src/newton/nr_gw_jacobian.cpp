@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "aquifer/soil_functions.hpp"
+#include "boundaries/fwl4.hpp"
 #include "newton/global_system.hpp"
-#include "utilities/not_built.hpp"
 
 namespace pelorin {
 
@@ -49,14 +50,20 @@ FaceTerms face_terms(SharedData& s) {
             s.IBOUND(),              s.HNEW(),   s.NR_GW_CELL_DERIVATIVE(),          s.KR_UPSTREAM_FLAG};
 }
 
-// STUB: the fractured-well package, which owns the list of the stress
-// period and the bore constant, is not built; its define step stops any run
-// that switches it on (slot 21), so there are no wells. Reached all the
-// same, this stops the run.
-std::span<const FracturedWellBore> fractured_well_bores(const SharedData& s, float& FCONST) {
-    FCONST = 0.0f;
-    if (s.iunit(21) >= 1) stop_not_available(s, "FWL4_LIST");
-    return {};
+// The fractured wells of the stress period (none while that package is
+// off) and the bore constant.
+std::vector<FracturedWellBore> fractured_well_bores(SharedData& s, float& FCONST) {
+    FCONST = s.FCONST;
+    std::vector<FracturedWellBore> wells;
+    if (s.iunit(21) < 1) return wells;
+    const View<float> list = FWL4_LIST(s);
+    const int length = FWL4_ROW_LENGTH(s);
+    for (int i = 0; i < FWL4_WELL_COUNT(s); ++i) {
+        const auto at = [&](int column) { return list(static_cast<std::size_t>(i * length + column)); };
+        wells.push_back({static_cast<int>(at(1)), static_cast<int>(at(2)), static_cast<int>(at(3)),
+                         static_cast<int>(at(4)), at(5), at(6)});
+    }
+    return wells;
 }
 
 }  // namespace
@@ -148,7 +155,7 @@ void UTIL_NR_GW_JACOBIAN(SharedData& s, Bcf4Package& p) {
     NR_GW_CELL_DERIVATIVES(s, p);
     NR_GW_NEIGHBOUR_TERMS(s);
     float FCONST = 0.0f;
-    const std::span<const FracturedWellBore> wells = fractured_well_bores(s, FCONST);
+    const std::vector<FracturedWellBore> wells = fractured_well_bores(s, FCONST);
     NR_FWL_WELLBORE_TERMS(s, wells, FCONST);
 }
 

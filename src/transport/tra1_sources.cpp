@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "boundaries/boundary_stubs.hpp"
+#include "boundaries/fwl4.hpp"
 #include "channel/channel_stubs.hpp"
 #include "landuse/landuse_stubs.hpp"
 #include "overland/overland_stubs.hpp"

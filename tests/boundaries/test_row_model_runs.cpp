@@ -14,7 +14,7 @@
 #include "support/listing_check.hpp"
 
 namespace pelorin::test {
-namespace {
+namespace test_row_model_runs_test {
 
 constexpr int PCG_UNIT = 19;   // PG2 of the name files
 
@@ -130,5 +130,5 @@ TEST(RowModelRuns, CellByCellRecordsFollowTheFlowPackagesRecords) {
     }
 }
 
-}  // namespace
+}  // namespace test_row_model_runs_test
 }  // namespace pelorin::test

@@ -111,7 +111,7 @@ TEST(PackagesNotBuilt, StopTheRunWithOneLineAtTheirFirstStep) {
         bool after_allocation;  // stopped in the read pass
     };
     const Case cases[] = {
-        {"FWL 12 t.pkg", " FWL4 -- FRACTURED-WELL PACKAGE IS NOT AVAILABLE IN THIS BUILD", false},
+        {"LUP 12 t.pkg", " LUP1 -- LAND USE CHANGE PACKAGE IS NOT AVAILABLE IN THIS BUILD", false},
         {"OBS 12 t.pkg", " OBS1 -- OBS. WELL PACKAGE IS NOT AVAILABLE IN THIS BUILD", false},
         {"SLC 12 t.pkg", " SLC -- SALT CHEMISTRY PACKAGE IS NOT AVAILABLE IN THIS BUILD", true},
     };
