@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/program_model_run.hpp"
@@ -113,6 +114,41 @@ TEST(Sfr2UzFront, RateBelowKsFromTheStreambed) {
     const BudgetTableTerm* stream = r.model[static_cast<std::size_t>(k)].term("  STREAM LEAKAGE");
     ASSERT_NE(stream, nullptr);
     EXPECT_NEAR(stream->rate_in, f, 1e-5 * f);
+}
+
+// Transient, steady, transient: the steady period books its loss as
+// recharge and keeps the storage change of the first period, so the
+// cumulative columns still close after it and in the period that follows
+// (which starts again from the steady rate: θs over the whole zone).
+TEST(Sfr2UzFront, SteadyPeriodKeepsTheCumulativeStorageChange) {
+    std::string oc;
+    for (const auto& [period, steps] : {std::pair{1, 4}, std::pair{2, 1}, std::pair{3, 4}})
+        for (int k = 1; k <= steps; ++k)
+            oc += "PERIOD " + std::to_string(period) + " STEP " + std::to_string(k) + "\nPRINT BUDGET\nSAVE BUDGET\n";
+    ProgramModelRun m(FIXTURE, {{"s.bas", "         1         1         1         1         4",
+                                 "         1         1         1         3         4"},
+                                {"s.bas", "       8.0         8       1.0        TR         0",
+                                 "       4.0         4       1.0        TR         0\n"
+                                 "       1.0         1       1.0        SS         0\n"
+                                 "       4.0         4       1.0        TR         0"},
+                                {"s.ghb", "1.0E8\n", "1.0E8\n        -1\n        -1\n"},
+                                {"s.sfr", "5.0\n5.0\n", "5.0\n5.0\n-1 0 0\n-1 0 0\n"},
+                                {"s.oc", "PERIOD 1 STEP 1\nPRINT BUDGET\nSAVE BUDGET\n", oc}});
+    const RunResult r = m.run("s.nam");
+    ASSERT_EQ(r.exit_status, 0) << r.console;
+    const std::vector<UzTable> uz = uz_tables(m.lines("s.lst"));
+    ASSERT_GE(uz.size(), 9u);
+    const UzTable& steady = uz[4];
+    EXPECT_NEAR(steady.loss, 2000.0, 5e-3);
+    EXPECT_NEAR(steady.storage, 1250.0, 5e-3);
+    EXPECT_NEAR(steady.recharge, 750.0, 5e-3);
+    EXPECT_NEAR(steady.storage_rate, 0.0, 1e-9);
+    EXPECT_NEAR(steady.recharge_rate, 500.0, 5e-3);
+    for (std::size_t k = 0; k < uz.size(); ++k) {
+        SCOPED_TRACE("table " + std::to_string(k + 1));
+        EXPECT_LE(std::fabs(uz[k].cumulative_percent), 0.01);
+        EXPECT_LE(std::fabs(uz[k].rate_percent), 0.01);
+    }
 }
 
 }  // namespace test_sfr2_uz_front_test
