@@ -202,15 +202,8 @@ void SFR2BD(SharedData& s, Sfr2Package& p) {
                 }
                 uz_width = net.reach(20, l);
             }
-            leak_zone.vertical_k = zone.soil.vertical_k;
-            leak_zone.area = area;
-            leak_zone.previous_leakage = slice_view(s.ws, p.SFR2_UZ_PREV_LEAKAGE)(static_cast<std::size_t>(l));
-            leak_zone.tolerance = std::max(5.0e-8, 1.0e-12 / s.DELT);
-            leak_zone.wave_counts = &zone.wave_count(zone.cell(1));
-            leak_zone.wave_count_stride = zone.reach_dim;
-            leak_zone.cells = zone.cells;
-            leak_zone.wave_capacity = zone.capacity();
-            leak_zone.trailing_waves = zone.trailing;
+            leak_zone = uz_leakage_zone(
+                zone, area, slice_view(s.ws, p.SFR2_UZ_PREV_LEAKAGE)(static_cast<std::size_t>(l)), s.DELT);
         }
 
         // The aquifer cell: the first cell from the reach's layer down whose

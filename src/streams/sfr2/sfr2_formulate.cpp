@@ -29,8 +29,6 @@ int reach_cell(SharedData& s, int layer, int row, int column) {
 // The unsaturated zone beneath a reach as its leakage sees it; an
 // eight-point section's infiltration rates are cleared here.
 ReachUnsaturatedZone leakage_zone(SharedData& s, Sfr2Package& p, UzReach& r, int icalc, double length) {
-    ReachUnsaturatedZone uz;
-    uz.vertical_k = r.soil.vertical_k;
     double width = 0.0;
     if (icalc == 1) {
         width = r.flow_width(r.cell(1));
@@ -40,15 +38,8 @@ ReachUnsaturatedZone leakage_zone(SharedData& s, Sfr2Package& p, UzReach& r, int
             r.infiltration(r.cell(j)) = 0.0;
         }
     }
-    uz.area = length * width;
-    uz.previous_leakage = slice_view(s.ws, p.SFR2_UZ_PREV_LEAKAGE)(static_cast<std::size_t>(r.reach));
-    uz.tolerance = std::max(5.0e-8, 1.0e-12 / s.DELT);
-    uz.wave_counts = &r.wave_count(r.cell(1));
-    uz.wave_count_stride = r.reach_dim;
-    uz.cells = r.cells;
-    uz.wave_capacity = r.capacity();
-    uz.trailing_waves = r.trailing;
-    return uz;
+    return uz_leakage_zone(r, length * width,
+                           slice_view(s.ws, p.SFR2_UZ_PREV_LEAKAGE)(static_cast<std::size_t>(r.reach)), s.DELT);
 }
 
 // Volume per unit time that the unsaturated cells beneath a reach deliver to

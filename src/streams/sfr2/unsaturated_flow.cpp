@@ -266,6 +266,20 @@ UzReach uz_reach(SharedData& s, Sfr2Package& p, int reach) {
     return r;
 }
 
+ReachUnsaturatedZone uz_leakage_zone(UzReach& r, double area, double previous_leakage, double delt) {
+    ReachUnsaturatedZone uz;
+    uz.vertical_k = r.soil.vertical_k;
+    uz.area = area;
+    uz.previous_leakage = previous_leakage;
+    uz.tolerance = std::max(5.0e-8, 1.0e-12 / delt);
+    uz.wave_counts = &r.wave_count(r.cell(1));
+    uz.wave_count_stride = r.reach_dim;
+    uz.cells = r.cells;
+    uz.wave_capacity = r.capacity();
+    uz.trailing_waves = r.trailing;
+    return uz;
+}
+
 // ---------------------------------------------------------------- infiltration split
 
 int SFR2_UZ_INFILTRATION_SPLIT(UzReach& r, double qs, double qa, int icalc, float kb, double depth, double thickness,

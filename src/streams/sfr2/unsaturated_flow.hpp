@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "basic/shared_data.hpp"
+#include "streams/sfr2/reach_depth.hpp"
 #include "streams/sfr2/sfr2.hpp"
 
 namespace pelorin {
@@ -68,6 +69,11 @@ struct UzReach {
 };
 
 UzReach uz_reach(SharedData& s, Sfr2Package& p, int reach);
+
+// The zone beneath a reach as its streambed leakage sees it: Ks over the
+// unsaturated area, the previous leakage, the tolerance max(5e-8,
+// 1e-12/DELT) and the wave counts against the room left in the cells.
+ReachUnsaturatedZone uz_leakage_zone(UzReach& r, double area, double previous_leakage, double delt);
 
 // Spreads the seepage qs of a reach over its unsaturated cells as
 // infiltration rates (and refreshes their volume widths); returns the
