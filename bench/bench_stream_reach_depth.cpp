@@ -264,9 +264,9 @@ struct Network {
         for (IntSlice* a : {&p.SFR2_UZ_WORK_LEAD, &p.SFR2_UZ_WORK_TRAIL_COUNT, &p.SFR2_UZ_WAVE_LEAD,
                             &p.SFR2_UZ_WAVE_TRAIL_COUNT})
             reserve_slice(ws, *a, slots);
-        ws.RX.assign(static_cast<std::size_t>(ws.RX_NEXT_FREE + 10), 0.0f);
-        ws.IR.assign(static_cast<std::size_t>(ws.IR_NEXT_FREE + 10), 0);
-        ws.RZ.assign(static_cast<std::size_t>(ws.RZ_NEXT_FREE + 10), 0.0);
+        ws.RX.resize(static_cast<std::size_t>(ws.RX_NEXT_FREE + 10), 0.0f);
+        ws.IR.resize(static_cast<std::size_t>(ws.IR_NEXT_FREE + 10), 0);
+        ws.RZ.resize(static_cast<std::size_t>(ws.RZ_NEXT_FREE + 10), 0.0);
         for (int l = 1; l <= nstrm; ++l) {
             const auto r = static_cast<std::size_t>(l);
             slice_view(ws, p.SFR2_UZ_VERTICAL_K)(r) = 1.0e-3f;
