@@ -142,12 +142,15 @@ constexpr int REACHES_PER_SEGMENT = 5;
 
 // The network laid out directly in the workspaces: one layer of 100
 // columns, one cell per reach; heads alternate above the streambed top and
-// below its bottom by segment.
+// below its bottom by segment. With the unsaturated zone every water table
+// lies 14 below the streambed bottom and each reach has one width cell of
+// 3 trailing waves x 5 wave sets over a dry zone (θs 0.35, θr 0.10, ε 3.5,
+// Ks 1e-3), in a transient step: the waves move in every pass.
 struct Network {
     SharedData s;
     Sfr2Package p;
 
-    Network() {
+    explicit Network(bool unsaturated = false) {
         const int nss = SEGMENTS, nstrm = SEGMENTS * REACHES_PER_SEGMENT;
         s.NLAY = 1;
         s.NCOL = 100;
@@ -228,12 +231,64 @@ struct Network {
             column(8) = 1.0f;
             ibound(static_cast<std::size_t>(node)) = 1;
             hnew.set(static_cast<std::size_t>(node), seg % 2 == 0 ? 95.5 + unit(gen) : 90.0 + 3.0 * unit(gen));
+            if (unsaturated) hnew.set(static_cast<std::size_t>(node), 80.0);
+        }
+        if (unsaturated) add_unsaturated_zone();
+    }
+
+    void add_unsaturated_zone() {
+        Workspaces& ws = s.ws;
+        StreamLakeInterface& i = s.stream_lake;
+        const int nstrm = i.NSTRM;
+        p.SFR2_UZ_ACTIVE = 1;
+        p.UZ_TRAILING_WAVES = 3;
+        p.UZ_WIDTH_CELLS = 1;
+        p.UZ_WAVE_SETS = 5;
+        p.UZ_WAVE_SLOTS = 15;
+        i.UZ_REACH_DIM = nstrm;
+        s.ISS = 0;
+        const int slots = nstrm * p.UZ_WAVE_SLOTS;
+        reserve_slice(ws, p.SFR2_UZ_VERTICAL_K, nstrm);
+        for (DoubleSlice* a : {&p.SFR2_UZ_SAT_CONTENT, &p.SFR2_UZ_RESIDUAL_CONTENT, &p.SFR2_UZ_START_CONTENT,
+                               &p.SFR2_UZ_EPSILON, &p.SFR2_UZ_PREV_LEAKAGE})
+            reserve_slice(ws, *a, nstrm);
+        for (DoubleSlice* a : {&p.SFR2_UZ_WORK_DEPTH, &p.SFR2_UZ_WAVE_DEPTH, &p.SFR2_UZ_WORK_CONTENT,
+                               &p.SFR2_UZ_WAVE_CONTENT, &p.SFR2_UZ_WORK_FLUX, &p.SFR2_UZ_WAVE_FLUX,
+                               &p.SFR2_UZ_WORK_SPEED, &p.SFR2_UZ_WAVE_SPEED})
+            reserve_slice(ws, *a, slots);
+        for (DoubleSlice* a : {&p.SFR2_UZ_CELL_RATE_TO_WT, &p.SFR2_UZ_CELL_STORAGE, &p.SFR2_UZ_CELL_STORAGE_CHANGE,
+                               &p.SFR2_UZ_CELL_WIDTH, &p.SFR2_UZ_CELL_INFILTRATION, &p.SFR2_UZ_CELL_OLD_RATE,
+                               &p.SFR2_UZ_CELL_FLOW_WIDTH})
+            reserve_slice(ws, *a, nstrm);
+        reserve_slice(ws, p.SFR2_UZ_WAVE_COUNT, nstrm);
+        for (IntSlice* a : {&p.SFR2_UZ_WORK_LEAD, &p.SFR2_UZ_WORK_TRAIL_COUNT, &p.SFR2_UZ_WAVE_LEAD,
+                            &p.SFR2_UZ_WAVE_TRAIL_COUNT})
+            reserve_slice(ws, *a, slots);
+        ws.RX.resize(static_cast<std::size_t>(ws.RX_NEXT_FREE + 10), 0.0f);
+        ws.IR.resize(static_cast<std::size_t>(ws.IR_NEXT_FREE + 10), 0);
+        ws.RZ.resize(static_cast<std::size_t>(ws.RZ_NEXT_FREE + 10), 0.0);
+        for (int l = 1; l <= nstrm; ++l) {
+            const auto r = static_cast<std::size_t>(l);
+            slice_view(ws, p.SFR2_UZ_VERTICAL_K)(r) = 1.0e-3f;
+            slice_view(ws, p.SFR2_UZ_SAT_CONTENT)(r) = 0.35;
+            slice_view(ws, p.SFR2_UZ_RESIDUAL_CONTENT)(r) = 0.10;
+            slice_view(ws, p.SFR2_UZ_EPSILON)(r) = 3.5;
+            slice_view(ws, p.SFR2_UZ_CELL_FLOW_WIDTH)(r) = 5.0;
+            slice_view(ws, p.SFR2_UZ_WAVE_COUNT)(r) = 1;
+            slice_view(ws, p.SFR2_UZ_WAVE_DEPTH)(r) = 14.0;
+            for (int k = 1; k <= p.UZ_WAVE_SLOTS; ++k)
+                slice_view(ws, p.SFR2_UZ_WAVE_CONTENT)(static_cast<std::size_t>((k - 1) * nstrm + l)) = 0.10;
+            i.reach_value(ws, 24, l) = 80.0f;
         }
     }
 };
 
 Network& network() {
     static Network n;
+    return n;
+}
+Network& unsaturated_network() {
+    static Network n(true);
     return n;
 }
 
@@ -246,6 +301,18 @@ void BM_Sfr2Formulate(benchmark::State& st) {
     st.counters["reaches"] = static_cast<double>(n.s.stream_lake.NSTRM);
 }
 BENCHMARK(BM_Sfr2Formulate)->Unit(benchmark::kMicrosecond);
+
+// The same network above deep water tables, the waves beneath every reach
+// computed in every pass.
+void BM_Sfr2FormulateUnsaturated(benchmark::State& st) {
+    Network& n = unsaturated_network();
+    for (auto _ : st) {
+        SFR2_FORMULATE(n.s, n.p);
+        benchmark::DoNotOptimize(n.s.ws.RZ.data());
+    }
+    st.counters["reaches"] = static_cast<double>(n.s.stream_lake.NSTRM);
+}
+BENCHMARK(BM_Sfr2FormulateUnsaturated)->Unit(benchmark::kMicrosecond);
 
 #ifdef PELORIN_HAVE_BOOST_MATH
 // The same walk down the network with the rectangle's balance solved by
@@ -298,6 +365,10 @@ void print_summary(const pelorin::bench::SummaryReporter& r) {
     std::printf("  SFR2_FORMULATE:            %10.1f us\n", formulate);
     std::printf("  routing with TOMS 748:     %10.1f us\n", routed);
     if (formulate > 0.0 && routed > 0.0) std::printf("  time ratio SFR2_FORMULATE / TOMS 748 routing: %.2f\n", formulate / routed);
+    const double waves = r.time("BM_Sfr2FormulateUnsaturated");
+    std::printf("  SFR2_FORMULATE, waves on:  %10.1f us\n", waves);
+    if (waves > 0.0 && routed > 0.0)
+        std::printf("  time ratio SFR2_FORMULATE with waves / TOMS 748 routing: %.2f\n", waves / routed);
 #else
     std::printf("  TOMS 748: not built (Boost.Math not found)\n");
 #endif

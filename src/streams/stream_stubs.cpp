@@ -5,8 +5,6 @@
 
 namespace pelorin {
 
-void SFR2_UZ_START_STATE(SharedData& s) { stop_not_available(s, "SFR2_UZ_START_STATE"); }
-
 void SFR1_ROUTING_NOT_BUILT(SharedData& s) { stop_not_available(s, "SFR1_FORMULATE"); }
 void SFR1_FORMULATE(SharedData& s) { stop_not_available(s, "SFR1_FORMULATE"); }
 void SFR1BD(SharedData& s) { stop_not_available(s, "SFR1BD"); }

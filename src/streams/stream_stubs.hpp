@@ -1,11 +1,9 @@
 #pragma once
 // Stream packages and gages, not built yet: the routing and budget of the
-// older routine set of slot 38 (SFR1), the gages (slot 40), and the
-// unsaturated start state of the newer streamflow-routing package (SFR2).
+// older routine set of slot 38 (SFR1) and the gages (slot 40).
 // The define step of each package that is not built stops the run with the
-// line that the package is not available in this build; the SFR2 step stops
-// it the same way where a run first reaches it. The stream packages replace
-// this file when they are built.
+// line that the package is not available in this build. The stream packages
+// replace this file when they are built.
 #include <vector>
 
 #include "basic/shared_data.hpp"
@@ -15,12 +13,6 @@ namespace pelorin {
 struct Lak3Package;
 
 struct Sfr2Package;
-
-// The newer streamflow-routing package is built (streams/sfr2/sfr2.hpp)
-// except the unsaturated zone beneath its streams.
-// Period input: the start state of the unsaturated zone beneath the
-// streams.
-void SFR2_UZ_START_STATE(SharedData& s);
 
 // The older streamflow-routing package's define, read and period input are
 // built (streams/sfr1/sfr1.hpp); its routing and budget are not, so a run

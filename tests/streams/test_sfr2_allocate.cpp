@@ -124,6 +124,16 @@ TEST_F(Sfr2Test, UnsaturatedZoneDimensionsOfAHundredReaches) {
     EXPECT_EQ(sli().SFR2_REACH_FLOWS.at + 500, s_.ws.RX_NEXT_FREE);
 }
 
+// A cell stops taking leakage once it holds more than T W - 2 T - 1
+// waves: with 5 trailing waves and 2 wave sets no stream would ever leak
+// into the zone, and the option record says so.
+TEST_F(Sfr2Test, WaveSetsThatLeaveNoRoomAreWarnedAbout) {
+    const std::string warning = " *** WARNING *** WITH      5 TRAILING WAVES AND      2 WAVE SETS A CELL HAS NO ROOM FOR "
+                                "NEW WAVES: NO STREAM WILL LEAK INTO THE UNSATURATED ZONE";
+    define("-10 3 0 0 1.486 0.0001 0 0 3 5 1 2");
+    EXPECT_TRUE(listed({{"", warning, ""}})) << listing_text();
+}
+
 TEST_F(Sfr2Test, OutputFilesAreOpenedWithTheirLines) {
     define("10 3 0 0 1.486 0.0001 51 52");
     EXPECT_TRUE(listed({{" FLOW TO AND FROM GROUND WATER FOR EACH STREAM REACH WILL BE SAVED ON UNIT 51",

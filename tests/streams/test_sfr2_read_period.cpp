@@ -305,8 +305,7 @@ TEST_F(Sfr2Period, ReuseWithTheUnsaturatedZoneRunsTheLaterSteps) {
     define_and_read("-2 2 0 0 1.486 0.0001 0 0 4 1 1 1\n" + reaches({1, 1}) + "2 1 0\n" + plain(1) +
                     diversion(2, 1, 0) + "-1 -2 0\n");
     s_.ISS = 1;
-    expect_stop([&] { period(1); });
-    EXPECT_EQ(lines().back(), " SFR2_UZ_START_STATE IS NOT AVAILABLE IN THIS BUILD");
+    period(1);
     const std::size_t before = lines().size();
     shift_heads(1.0);
     set_land_surface({99.0f, 99.0f});

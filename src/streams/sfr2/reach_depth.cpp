@@ -20,7 +20,7 @@ float SFR2_REACH_LEAKAGE(double depth, double thickness, double conductivity, do
         if (change <= uz.tolerance) q = uz.previous_leakage;
         const int limit = uz.wave_capacity - 2 * uz.trailing_waves - 1;
         for (int c = 0; c < uz.cells; ++c)
-            if (uz.wave_counts != nullptr && uz.wave_counts[c] > limit) q = 0.0;
+            if (uz.wave_counts != nullptr && uz.wave_counts[c * uz.wave_count_stride] > limit) q = 0.0;
     }
     if (q - uz.tolerance < -1.0e-20) return 0.0f;
     return static_cast<float>(q);

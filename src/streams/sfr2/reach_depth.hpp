@@ -24,7 +24,8 @@ struct ReachUnsaturatedZone {
     double area = 0.0;              // reach length times the flow widths of its cells
     double previous_leakage = 0.0;  // SFR2_UZ_PREV_LEAKAGE of the reach
     double tolerance = 0.0;         // max(5e-8, 1e-12 / DELT)
-    const std::int32_t* wave_counts = nullptr;   // SFR2_UZ_WAVE_COUNT of the reach's cells
+    const std::int32_t* wave_counts = nullptr;   // SFR2_UZ_WAVE_COUNT of the reach's first cell
+    int wave_count_stride = 1;      // elements from one cell's count to the next (UZ_REACH_DIM)
     int cells = 1;                  // UZ_WIDTH_CELLS
     int wave_capacity = 0;          // UZ_TRAILING_WAVES * UZ_WAVE_SETS
     int trailing_waves = 0;         // UZ_TRAILING_WAVES

@@ -29,6 +29,8 @@
 // segment table and index: see streams/segment_records.hpp; index column 4
 // holds the number of reaches of the segment.
 #include <array>
+#include <cstdint>
+#include <vector>
 
 #include "basic/shared_data.hpp"
 #include "streams/segment_period.hpp"
@@ -98,6 +100,12 @@ struct Sfr2Package {
     IntSlice SFR2_UZ_WORK_LEAD, SFR2_UZ_WORK_TRAIL_COUNT, SFR2_UZ_WAVE_LEAD, SFR2_UZ_WAVE_TRAIL_COUNT,
         SFR2_UZ_TRAIL_SAVE;
     IntSlice SFR2_UZ_CELL_ACTIVE;      // budget scratch, per width cell
+    // Cells of the current reach reached by the last infiltration split.
+    int SFR2_UZ_WETTED_CELLS = 1;
+    // Scratch of the wave routing (meet time and event mark of each wave
+    // slot), sized once to UZ_WAVE_SLOTS entries.
+    std::vector<double> SFR2_UZ_MEET_TIME;
+    std::vector<std::int32_t> SFR2_UZ_EVENT_MARK;
 
     // Unsaturated cells of all reaches: UZ_REACH_DIM * UZ_WIDTH_CELLS while
     // active, else 1.

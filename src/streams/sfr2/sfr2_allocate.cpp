@@ -118,6 +118,12 @@ void check_unsaturated_options(const SharedData& s, Sfr2Package& p) {
         stop_with_listing(s, "width cells below 1", format, std::string("NUMBER OF WIDTH CELLS"), p.UZ_WIDTH_CELLS, 1);
     if (p.SFR2_UZ_ACTIVE == 1 && p.UZ_WAVE_SETS < 1)
         stop_with_listing(s, "wave sets below 1", format, std::string("NUMBER OF WAVE SETS"), p.UZ_WAVE_SETS, 1);
+    // A cell stops taking leakage once it holds more than T*W - 2*T - 1
+    // waves; below 1 no reach ever leaks into the zone, so say so here.
+    if (p.SFR2_UZ_ACTIVE == 1 && p.UZ_TRAILING_WAVES * p.UZ_WAVE_SETS - 2 * p.UZ_TRAILING_WAVES - 1 < 1)
+        write_listing(s, "(/1X,'*** WARNING *** WITH ',I6,' TRAILING WAVES AND ',I6,' WAVE SETS A CELL HAS NO ROOM ',"
+                         "'FOR NEW WAVES: NO STREAM WILL LEAK INTO THE UNSATURATED ZONE',/)",
+                      p.UZ_TRAILING_WAVES, p.UZ_WAVE_SETS);
     // The width cells size one array even while the zone is inactive.
     if (p.UZ_WIDTH_CELLS < 0)
         stop_with_listing(s, "negative width cells", format, std::string("NUMBER OF WIDTH CELLS"), p.UZ_WIDTH_CELLS, 0);

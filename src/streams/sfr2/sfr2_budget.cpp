@@ -11,6 +11,7 @@
 #include "boundaries/list_package.hpp"
 #include "streams/sfr2/sfr2.hpp"
 #include "streams/sfr2/sfr2_network.hpp"
+#include "streams/sfr2/unsaturated_flow.hpp"
 #include "streams/stream_stubs.hpp"
 #include "utilities/budget_records.hpp"
 
@@ -156,6 +157,10 @@ void SFR2BD(SharedData& s, Sfr2Package& p) {
     ListingTarget segment_file{m.flow_unit, rows && m.flow == -1};
 
     double rate_in = 0.0, rate_out = 0.0;
+    const bool uz_on = p.SFR2_UZ_ACTIVE == 1;
+    View<float> uz_budget = slice_view(s.ws, p.SFR2_UZ_BUDGET);
+    if (uz_on)
+        for (std::size_t e = 4; e <= 6; ++e) uz_budget(e) = 0.0f;
     if (m.leakage == 2)
         UBDSV2(s.KSTP, s.KPER, LEAKAGE_LABEL, m.leakage_unit, s.NCOL, s.NROW, s.NLAY, i.NSTRM, s.LIST_UNIT, s.DELT,
                s.PERTIM, s.TOTIM);
@@ -167,6 +172,7 @@ void SFR2BD(SharedData& s, Sfr2Package& p) {
     const DoubleView hnew = s.HNEW();
 
     double h = 0.0;   // kept from the reach before when a reach has no active cell
+    double h0 = 0.0;  // water table at which the reach's profile was last advanced
     for (int l = 1; l <= i.NSTRM; ++l) {
         const double qin = net.reach_inflow(l);
         const int seg = net.reach_code(4, l);
@@ -174,6 +180,31 @@ void SFR2BD(SharedData& s, Sfr2Package& p) {
         const int layer = net.reach_code(1, l), row = net.reach_code(2, l), column = net.reach_code(3, l);
         double depth = net.reach(7, l);
         if (icalc == 0) depth = static_cast<double>(net.reach(15, l)) - net.reach(3, l);
+
+        // An unsaturated reach: its cells' infiltration starts at 0, and a
+        // single cell takes the reach width.
+        const bool unsaturated = uz_on && (icalc == 1 || icalc == 2);
+        UzReach zone;
+        ReachUnsaturatedZone leak_zone;
+        double uz_width = 0.0;
+        if (unsaturated) {
+            zone = uz_reach(s, p, l);
+            double area = 0.0;
+            if (icalc == 1) {
+                zone.flow_width(zone.cell(1)) = net.reach(5, l);
+                zone.infiltration(zone.cell(1)) = 0.0;
+                area = static_cast<double>(net.reach(1, l)) * net.reach(5, l);
+                uz_width = net.reach(5, l);
+            } else {
+                for (int j = 1; j <= zone.cells; ++j) {
+                    zone.infiltration(zone.cell(j)) = 0.0;
+                    area += zone.flow_width(zone.cell(j)) * net.reach(1, l);
+                }
+                uz_width = net.reach(20, l);
+            }
+            leak_zone = uz_leakage_zone(
+                zone, area, slice_view(s.ws, p.SFR2_UZ_PREV_LEAKAGE)(static_cast<std::size_t>(l)), s.DELT);
+        }
 
         // The aquifer cell: the first cell from the reach's layer down whose
         // IBOUND is not 0; leakage only where that cell is active.
@@ -184,6 +215,7 @@ void SFR2BD(SharedData& s, Sfr2Package& p) {
         double f = 0.0, difference = 0.0, gradient = 0.0;
         if (k <= s.NLAY && ibound(cell) > 0) {
             h = hnew.get(cell);
+            h0 = net.reach(24, l);
             net.reach(24, l) = static_cast<float>(h);
             const double stage = net.reach(15, l);
             difference = stage - std::max(static_cast<double>(net.reach(4, l)), h);
@@ -206,6 +238,19 @@ void SFR2BD(SharedData& s, Sfr2Package& p) {
             f = v;
             if (icalc == 0) depth = 0.0;
         }
+        const double zb = net.reach(4, l);
+        if (unsaturated) {
+            if (zb > h) {
+                f = std::min(static_cast<double>(SFR2_REACH_LEAKAGE(depth, net.reach(8, l), net.reach(6, l), uz_width,
+                                                                    net.reach(1, l), leak_zone)),
+                             v);
+                p.SFR2_UZ_WETTED_CELLS =
+                    SFR2_UZ_INFILTRATION_SPLIT(zone, f, v, icalc, net.reach(6, l), depth, net.reach(8, l),
+                                               net.reach(1, l), -0.15f, p.SFR2_UZ_WETTED_CELLS);
+            } else {
+                for (int j = 1; j <= zone.cells; ++j) zone.infiltration(zone.cell(j)) = 0.0;
+            }
+        }
 
         net.reach(9, l) = static_cast<float>(v - f);
         net.reach(10, l) = static_cast<float>(qin);
@@ -215,9 +260,30 @@ void SFR2BD(SharedData& s, Sfr2Package& p) {
         net.reach(19, l) = static_cast<float>(h);
         if (l == i.NSTRM) net.store_segment_outflow(seg, net.reach(9, l));
 
-        buff(cell) += static_cast<float>(f);
-        if (f < TINY) rate_out -= f;
-        if (f > TINY) rate_in += f;
+        double cell_flow = f, to_water_table = 0.0, storage_change = 0.0;
+        if (unsaturated && s.ISS == 0) {
+            const UzReachBudget u = SFR2_UZ_BUDGET_REACHES(s, p, l, h, h0, f, zb, net.reach(1, l), icalc, buff(cell),
+                                                           rate_in, rate_out, m.leakage);
+            slice_view(s.ws, p.SFR2_UZ_PREV_LEAKAGE)(static_cast<std::size_t>(l)) = f;
+            cell_flow = u.cell_flow;
+            to_water_table = u.recharge / s.DELT;
+            storage_change = u.storage_change / s.DELT;
+        } else {
+            buff(cell) += static_cast<float>(f);
+            if (f < TINY) rate_out -= f;
+            if (f > TINY) rate_in += f;
+            if (unsaturated && h < zb) {
+                // Steady: what the stream loses reaches the water table within
+                // the step. The cumulative change in storage of earlier
+                // transient periods stays, so the table keeps balancing.
+                uz_budget(1) += static_cast<float>(f * s.DELT);
+                uz_budget(3) += static_cast<float>(f * s.DELT);
+                uz_budget(4) += static_cast<float>(f);
+                uz_budget(5) = 0.0f;
+                uz_budget(6) += static_cast<float>(f);
+                to_water_table = f;
+            }
+        }
 
         ReachRow line;
         line.layer = credited;
@@ -236,14 +302,19 @@ void SFR2BD(SharedData& s, Sfr2Package& p) {
         line.width = net.reach(5, l);
         line.conductance = net.reach(16, l);
         line.gradient = gradient;
+        line.to_water_table = to_water_table;
+        line.storage_change = storage_change;
         write_row(s, p, listing, line);
         write_row(s, p, segment_file, line);
         if (m.leakage == 2)
-            UTIL_BUDGET_LIST_ENTRY(m.leakage_unit, s.NCOL, s.NROW, column, row, credited, static_cast<float>(f));
+            UTIL_BUDGET_LIST_ENTRY(m.leakage_unit, s.NCOL, s.NROW, column, row, credited,
+                                   static_cast<float>(cell_flow));
     }
 
     if (m.leakage == 1) save_buffer(s, LEAKAGE_LABEL, m.leakage_unit);
     if (s.iunit(GAGE_SLOT) >= 1) GAGE_WRITE_STREAM(s, p, m.leakage, static_cast<float>(s.TOTIM));
+    if (uz_on && (m.leakage != 0 || m.uz_table))
+        SFR2_UZ_BUDGET_TABLE_PRINT(s.KSTP, s.KPER, uz_budget.data(), s.LIST_UNIT);
     BUDGET_ADD_TERM(s, LEAKAGE_LABEL, rate_in, rate_out);
     if (m.leakage != 0 && rows) write_listing(s, "(//)");
 

@@ -4,6 +4,7 @@
 #include "boundaries/list_package.hpp"
 #include "streams/sfr2/depth_flow.hpp"
 #include "streams/sfr2/sfr2.hpp"
+#include "streams/sfr2/unsaturated_flow.hpp"
 #include "streams/stream_stubs.hpp"
 #include "utilities/fortran_io.hpp"
 #include "utilities/parameters.hpp"
@@ -139,7 +140,7 @@ void SFR2_READ_PERIOD(SharedData& s, Sfr2Package& p) {
     warn_unserved_diversions(s, p);
     if (p.SEGMENT_LIST_FLAG == 2 || p.SEGMENT_LIST_FLAG == -2) SFR2_LAND_SURFACE_DIVERSIONS(s, p);
     record_cell_heads(s);
-    if (p.SFR2_UZ_ACTIVE == 1 && (s.KPER == 1 || (s.ISS == 0 && previous_iss == 1))) SFR2_UZ_START_STATE(s);
+    if (p.SFR2_UZ_ACTIVE == 1 && (s.KPER == 1 || (s.ISS == 0 && previous_iss == 1))) SFR2_UZ_START_STATE(s, p);
     if (s.iunit(LAKE_SLOT) >= 1) SFR2_LAKE_OUTFLOW_TABLE_BUILD(s, p);
 }
 

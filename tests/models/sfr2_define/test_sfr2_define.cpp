@@ -34,7 +34,6 @@ bool lists_stream_budget(const std::vector<std::string>& listing) {
         if (line.rfind("      STREAM LEAKAGE =", 0) == 0) return true;
     return false;
 }
-const std::string NOT_BUILT_UZ = " SFR2_UZ_START_STATE IS NOT AVAILABLE IN THIS BUILD";
 
 std::vector<std::string> network_header(const std::string& first, const std::string& second, int dashes) {
     return {"", "", "   STREAM NETWORK DESCRIPTION:", "", first, second, "   " + std::string(dashes, '-')};
@@ -87,7 +86,7 @@ TEST(Sfr2DefineModel, StreambedOnTheReachRecords) {
 // Residual contents: the saturated ones less the specific yield 0.2.
 TEST(Sfr2DefineModel, WaterContentsOnTheReachRecords) {
     const StreamRun r = run_with("s2.sfr");
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 2);   // no solver: the step cannot converge
     EXPECT_TRUE(test::has_blocks_in_order(
         r.listing,
         {{"", " UNSATURATED FLOW BENEATH STREAMS IS ACTIVE", ""},
@@ -99,13 +98,15 @@ TEST(Sfr2DefineModel, WaterContentsOnTheReachRecords) {
          {"     1     1     1     1       1   1.0000E+02  9.8000E+01  2.0000E-03  1.0000E+00  5.0000E-01  0.3500E+00"
           "  0.2500E+00  0.1500E+00  3.5000E+00",
           "     1     1     2     1       2   1.0000E+02  9.7800E+01  2.0000E-03  1.0000E+00  5.0000E-01  0.3600E+00"
-          "  0.2600E+00  0.1600E+00  3.6000E+00"},
-         {NOT_BUILT_UZ}}))
+          "  0.2600E+00  0.1600E+00  3.6000E+00"}}))
         << test::joined(r.listing);
+    EXPECT_TRUE(lists_stream_budget(r.listing));
 }
 
 TEST(Sfr2DefineModel, WaterContentsAndConductivityOnTheReachRecords) {
     const StreamRun r = run_with("s3.sfr");
+    // Four trailing waves in one wave set: the first trailing set needs more
+    // slots than a cell has, which ends the run (warned at the options).
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(test::has_blocks_in_order(
         r.listing,
@@ -117,8 +118,11 @@ TEST(Sfr2DefineModel, WaterContentsAndConductivityOnTheReachRecords) {
          {"     1     1     1     1       1   1.0000E+02  9.8000E+01  2.0000E-03  1.0000E+00  5.0000E-01  0.3500E+00"
           "  0.2500E+00  0.1500E+00  3.5000E+00  1.0000E-01",
           "     1     1     2     1       2   1.0000E+02  9.7800E+01  2.0000E-03  1.0000E+00  5.0000E-01  0.3600E+00"
-          "  0.2600E+00  0.1600E+00  3.6000E+00  2.0000E-01"},
-         {NOT_BUILT_UZ}}))
+          "  0.2600E+00  0.1600E+00  3.6000E+00  2.0000E-01"}}))
+        << test::joined(r.listing);
+    EXPECT_TRUE(test::has_blocks_in_order(r.listing, {{" *** WARNING *** WITH      4 TRAILING WAVES AND      1 WAVE SETS"
+                                                        " A CELL HAS NO ROOM FOR NEW WAVES: NO STREAM WILL LEAK INTO "
+                                                        "THE UNSATURATED ZONE"}}))
         << test::joined(r.listing);
 }
 
@@ -128,30 +132,36 @@ TEST(Sfr2DefineModel, WaterContentsAndConductivityOnTheReachRecords) {
 // + 2100 = 27200; IR 500 + 40 + 10 + 10 + 20 + 600 + 15000 + 3 = 16183.
 TEST(Sfr2DefineModel, HundredReachesWithTheUnsaturatedZone) {
     const StreamRun r = run_with("s4.sfr");
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 2);   // no solver: the step cannot converge
     EXPECT_TRUE(test::has_blocks_in_order(
         r.listing,
         {{" NUMBER OF STREAM NODES IS  100", "", " NUMBER OF STREAM SEGMENTS IS   10"},
-         {"", " UNSATURATED FLOW BENEATH STREAMS IS ACTIVE", "",
-          "      11565 ELEMENTS IN RX ARRAY ARE USED BY SFR2", "      27200 ELEMENTS IN RZ ARRAY ARE USED BY SFR2",
+         {"", " UNSATURATED FLOW BENEATH STREAMS IS ACTIVE", ""},
+         {"      11565 ELEMENTS IN RX ARRAY ARE USED BY SFR2", "      27200 ELEMENTS IN RZ ARRAY ARE USED BY SFR2",
           "      16183 ELEMENTS IN IR ARRAY ARE USED BY SFR2"},
          network_header("   LAYER    ROW    COL   SEGMENT   REACH     LENGTH",
                         std::string(26, ' ') + "NUMBER   NUMBER    IN CELL", 50),
          {"     1     1     1     1       1  5.0000E+01"},
-         {"     1     2     5    10      10  5.0000E+01", "", "", ""},
-         {NOT_BUILT_UZ}}))
+         {"     1     2     5    10      10  5.0000E+01", "", "", ""}}))
         << test::joined(r.listing);
+    EXPECT_TRUE(lists_stream_budget(r.listing));
 }
 
 TEST(Sfr2DefineModel, UnsaturatedPropertiesFromTheSegments) {
     const StreamRun r = run_with("s5.sfr");
+    // Four trailing waves in one wave set: the zone's initial water drains,
+    // and the first trailing set needs more slots than a cell has, which
+    // ends the run (the option record warned that no stream can leak).
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(test::has_blocks_in_order(
         r.listing,
         {network_header("   LAYER    ROW    COL   SEGMENT   REACH     LENGTH",
                         std::string(26, ' ') + "NUMBER   NUMBER    IN CELL", 50),
-         {"     1     1     1     1       1  1.0000E+02", "     1     1     2     1       2  3.0000E+02", "", "", ""},
-         {NOT_BUILT_UZ}}))
+         {"     1     1     1     1       1  1.0000E+02", "     1     1     2     1       2  3.0000E+02", "", "", ""}}))
+        << test::joined(r.listing);
+    EXPECT_TRUE(test::has_blocks_in_order(
+        r.listing, {{"", " *** WARNING *** WITH      4 TRAILING WAVES AND      1 WAVE SETS A CELL HAS NO ROOM FOR NEW "
+                         "WAVES: NO STREAM WILL LEAK INTO THE UNSATURATED ZONE"}}))
         << test::joined(r.listing);
 }
 
