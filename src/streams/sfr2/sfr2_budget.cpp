@@ -11,7 +11,7 @@
 #include "boundaries/list_package.hpp"
 #include "streams/sfr2/sfr2.hpp"
 #include "streams/sfr2/sfr2_network.hpp"
-#include "streams/stream_stubs.hpp"
+#include "streams/gage/gage.hpp"
 #include "utilities/budget_records.hpp"
 
 namespace pelorin {
@@ -147,7 +147,7 @@ Sfr2OutputModes sfr2_output_modes(const Sfr2Package& p, int icbcfl, int ibudfl) 
     return m;
 }
 
-void SFR2BD(SharedData& s, Sfr2Package& p) {
+void SFR2BD(SharedData& s, Sfr2Package& p, GagePackage& gage) {
     using namespace sfr2_budget_detail;
     StreamLakeInterface& i = s.stream_lake;
     const Sfr2OutputModes m = sfr2_output_modes(p, s.ICBCFL, s.IBUDFL);
@@ -243,7 +243,7 @@ void SFR2BD(SharedData& s, Sfr2Package& p) {
     }
 
     if (m.leakage == 1) save_buffer(s, LEAKAGE_LABEL, m.leakage_unit);
-    if (s.iunit(GAGE_SLOT) >= 1) GAGE_WRITE_STREAM(s, p, m.leakage, static_cast<float>(s.TOTIM));
+    if (s.iunit(GAGE_SLOT) >= 1) GAGE_WRITE_STREAM(s, gage, m.leakage, static_cast<float>(s.TOTIM));
     BUDGET_ADD_TERM(s, LEAKAGE_LABEL, rate_in, rate_out);
     if (m.leakage != 0 && rows) write_listing(s, "(//)");
 
