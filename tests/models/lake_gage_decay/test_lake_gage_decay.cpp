@@ -95,7 +95,7 @@ TEST_F(LakeGageDecay, EveryFileHoldsItsHeadThenOneRecordPerStep) {
         // (13 values for OUTTYPE 1: no percent error at time 0).
         const auto initial = numbers(file[2]);
         ASSERT_EQ(initial.size(), t == 1 ? 13u : counts[t]);
-        EXPECT_EQ(file[2].substr(0, 39), "     0.00000E+00   105.00000  5.00000E+04");
+        EXPECT_EQ(file[2].substr(0, 41), "     0.00000E+00   105.00000  5.00000E+04");
         for (std::size_t k = 3; k < initial.size(); ++k) EXPECT_EQ(initial[k], 0.0);
         const auto r = records(file);
         for (int n = 1; n <= 10; ++n) {
