@@ -526,7 +526,7 @@ TEST_F(GageTest, LakeRecordsAndThePercentError) {
         std::vector<float> gi = {0, c.gw_in, 0, 0}, go = {0, c.gw_out, 0, 0}, si = {0, c.sw_in, 0, 0};
         std::vector<float> so = {0, c.sw_out, 0, 0}, w = {0, c.withdrawal, 0, 0}, x = {0, c.interflux, 0, 0};
         std::vector<float> cond = {0, 7, 0, 0}, h0 = {0, 99, 0, 0}, hi = {0, 98, 0, 0}, vi = {0, 4000, 0, 0};
-        auto view = [](std::vector<float>& a) { return View<float>(a.data() + 1, 3); };
+        auto view = [](const std::vector<float>& a) { return View<const float>(a.data() + 1, 3); };
         LakeGageTerms t;
         t.time = 1.0f;
         t.delt = c.delt;
@@ -563,7 +563,7 @@ TEST_F(GageTest, LakeRecordsAndThePercentError) {
 TEST_F(GageTest, LakeLayoutsOfBothWriters) {
     start("1\n-1 -50 1\n");
     std::vector<float> h = {0, 1234567.8f}, v = {0, 5000}, r = {0, 0.5f}, zero = {0, 0}, v0 = {0, 5000};
-    auto view = [](std::vector<float>& a) { return View<float>(a.data() + 1, 1); };
+    auto view = [](const std::vector<float>& a) { return View<const float>(a.data() + 1, 1); };
     LakeGageTerms t;
     t.time = 86400.0f;
     t.delt = 86400.0;
@@ -571,7 +571,7 @@ TEST_F(GageTest, LakeLayoutsOfBothWriters) {
     t.stage = view(h);
     t.volume = view(v);
     t.runoff = view(r);
-    for (View<float>* a : {&t.precip, &t.evap, &t.gw_in, &t.gw_out, &t.sw_in, &t.sw_out, &t.withdrawal, &t.interflux,
+    for (View<const float>* a : {&t.precip, &t.evap, &t.gw_in, &t.gw_out, &t.sw_in, &t.sw_out, &t.withdrawal, &t.interflux,
                            &t.conductance, &t.stage_step_start, &t.stage_initial, &t.volume_initial})
         *a = view(zero);
     t.volume_step_start = view(v0);

@@ -98,7 +98,7 @@ struct LakeGageTerms {
     float time = 0.0f;
     double delt = 0.0;
     int nlakes = 0;
-    View<float> stage, volume, precip, evap, runoff, gw_in, gw_out, sw_in, sw_out, withdrawal,
+    View<const float> stage, volume, precip, evap, runoff, gw_in, gw_out, sw_in, sw_out, withdrawal,
         interflux, conductance, stage_step_start, volume_step_start, stage_initial, volume_initial;
 };
 // The records of every lake gage from the terms: newer (true) or older

@@ -141,7 +141,10 @@ const LakeLayouts OLDER_LAKE = {{
 // A rate of the step as a volume: the product in 8 bytes, stored in 4.
 float step_volume(float rate, double delt) { return static_cast<float>(static_cast<double>(rate) * delt); }
 
-View<float> lake_values(SharedData& s, RealSlice& slice) { return slice_view(s.ws, slice); }
+View<const float> lake_values(SharedData& s, RealSlice& slice) {
+    const View<float> v = slice_view(s.ws, slice);
+    return {v.data(), v.size()};
+}
 
 LakeGageTerms lake_terms(SharedData& s, Lak3Package& p, const std::vector<float>& runoff, RealSlice& withdrawal) {
     StreamLakeInterface& i = s.stream_lake;
@@ -154,7 +157,7 @@ LakeGageTerms lake_terms(SharedData& s, Lak3Package& p, const std::vector<float>
     t.precip = lake_values(s, p.LAK3_SUM_PRECIP);
     t.evap = lake_values(s, p.LAK3_SUM_EVAP);
     // The budget's runoff rates are 1-based (element 0 unused).
-    if (runoff.size() > 1) t.runoff = View<float>(const_cast<float*>(runoff.data()) + 1, runoff.size() - 1);
+    if (runoff.size() > 1) t.runoff = View<const float>(runoff.data() + 1, runoff.size() - 1);
     t.gw_in = lake_values(s, p.LAK3_GW_INFLOW);
     t.gw_out = lake_values(s, p.LAK3_GW_OUTFLOW);
     t.sw_in = lake_values(s, p.LAK3_STREAM_INFLOW);
