@@ -17,6 +17,7 @@
 #include "observations/znb1.hpp"
 #include "overland/overland_stubs.hpp"
 #include "solvers/solver_choice.hpp"
+#include "streams/gage/gage.hpp"
 #include "streams/sfr1/sfr1.hpp"
 #include "streams/sfr2/sfr2.hpp"
 #include "streams/stream_stubs.hpp"
@@ -87,7 +88,7 @@ void define_pass(SharedData& s, Packages& pk, RunState& run) {
                      if (s.LAK_VERSION_SWITCH == 1) LAK3_ALLOCATE(s, pk.lak3);
                      else LAK3_99_ALLOCATE(s, pk.lak3);
                  }
-    /* 40 GAG */ if (on(40)) GAGE_ALLOCATE(s);
+    /* 40 GAG */ if (on(40)) GAGE_ALLOCATE(s, pk.gage);
     /* 41 ET2 */ if (on(41)) GWF1ETS1ALP(s, pk.et2);
     /* 42 IBS */ if (on(19)) IBS1_ALLOCATE(s, pk.ibs1);
     /* 43 CHD */ if (on(20)) CHD1_ALLOCATE(s, pk.chd1);

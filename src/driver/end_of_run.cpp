@@ -2,6 +2,7 @@
 #include "aquifer/tlk1.hpp"
 #include "driver/decisions.hpp"
 #include "driver/passes.hpp"
+#include "streams/gage/gage.hpp"
 #include "utilities/fortran_io.hpp"
 #include "utilities/opener.hpp"
 
@@ -19,6 +20,7 @@ void end_of_run(SharedData& s, Packages& pk, RunState& run) {
     /*  5     */ s.ws = Workspaces{};
     /*  6     */ UTIL_RUN_STAMP(1);
     /*  7 - 9 */ close_package_units(s);
+                 GAGE_CLOSE_FILES(pk.gage);
     /* 10     */ write_end_of_simulation(s);
     /* 11     */ fio::close(s.LIST_UNIT);
 }

@@ -39,6 +39,7 @@
 #include "solvers/samg.hpp"
 #include "solvers/sip1.hpp"
 #include "solvers/sor1.hpp"
+#include "streams/gage/gage.hpp"
 #include "streams/sfr1/sfr1.hpp"
 #include "streams/sfr2/sfr2.hpp"
 #include "streams/str1/str1.hpp"
@@ -95,6 +96,7 @@ struct Packages {
     Lak2Package lak2;   // lakes of version 2, slot 18
     Sfr1Package sfr1;   // streamflow routing, older form, slot 38 (SFR_VERSION_SWITCH 0)
     Lak3Package lak3;   // lakes of version 3, both forms, slot 39
+    GagePackage gage;   // gages of stream reaches and lakes, slot 40
     ConduitData cfp1;   // conduit flow process, slot 45
     // The driver's values that the conduit read returns and the later
     // conduit steps take: the output-control and recharge units and the

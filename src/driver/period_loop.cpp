@@ -74,8 +74,8 @@ void read_period_input(SharedData& s, Packages& pk, RunState& run) {
     /* 29 LK3 */ if (on(39)) LAK3_PRINT_CONDUCTANCES(s, pk.lak3, pk.bcf4);
     /* 30     */ if (on(39) && on(38)) link_lakes_and_streams(s, pk.lak3);
     /* 31 GAG */ if (on(40) && s.NUMGAGE >= 1 && s.KPER == 1) {
-                     if (s.GAGE_VERSION_SWITCH == 1) GAGE_INIT_OUTPUT(s);
-                     else if (s.GAGE_VERSION_SWITCH == 0) GAGE_A_INIT_OUTPUT(s);
+                     if (s.GAGE_VERSION_SWITCH == 1) GAGE_INIT_OUTPUT(s, pk.gage);
+                     else if (s.GAGE_VERSION_SWITCH == 0) GAGE_A_INIT_OUTPUT(s, pk.gage);
                  }
     /* 32 SLC */ if (on(33)) SLC_READ_STATIC(s);
     /* 33 SLC */ if (on(33) && s.KPER == 1) write_salt_chemistry_output(s, pk);

@@ -73,7 +73,7 @@ void read_pass(SharedData& s, Packages& pk, RunState&) {
                      if (s.SFR_VERSION_SWITCH == 1) SFR2_READ_STATIC(s, pk.sfr2, FIRST_READING);
                      else SFR1_READ_STATIC(s, pk.sfr1, FIRST_READING);
                  }
-    /* 26 GAG */ if (on(40) && s.NUMGAGE >= 1) GAGE_READ_STATIC(s);
+    /* 26 GAG */ if (on(40) && s.NUMGAGE >= 1) GAGE_READ_STATIC(s, pk.gage);
     /* 27 ET2 */ if (on(41)) ET2_READ_PARAMETERS(s, pk.et2, FIRST_READING);
     /* 28 RCT */ if (on(32)) {
                      if (s.IDOMN == 0 || s.IDOMN == 2) RCT1_READ_STATIC(s, 0);

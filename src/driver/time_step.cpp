@@ -346,7 +346,7 @@ void budget_phase(SharedData& s, Packages& pk, RunState&) {
     /* 20 IBS */ if (slot(19)) IBS1_BUDGET(s, pk.ibs1);
     /* 21 SUB */ if (slot(43)) SUB1_BUDGET(s, pk.sub1);
     /* 22 SFR */ if (slot(38)) {
-                     if (s.SFR_VERSION_SWITCH == 1) SFR2BD(s, pk.sfr2);
+                     if (s.SFR_VERSION_SWITCH == 1) SFR2BD(s, pk.sfr2, pk.gage);
                      else if (s.SFR_VERSION_SWITCH == 0) SFR1BD(s);
                  }
     /* 23 LK3 */ if (slot(39)) {

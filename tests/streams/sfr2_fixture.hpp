@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "streams/gage/gage.hpp"
 #include "streams/sfr2/sfr2.hpp"
 #include "support/listing_check.hpp"
 #include "utilities/parameters.hpp"
@@ -120,6 +121,7 @@ protected:
     }
 
     Sfr2Package p_;
+    GagePackage gage_;   // slot 40 stays off: the budget writes no gage records
 };
 
 }  // namespace pelorin::test

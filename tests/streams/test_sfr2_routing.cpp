@@ -248,7 +248,7 @@ TEST_F(Sfr2LakeLinks, NegativeWithdrawalRefused) {
     sli().segment_value(s_.ws, 2, 1) = -5.0f;
     own(sli().SFR2_LAKE_OUTFLOW)(1) = 4.0f;
     restart_listing();
-    SFR2BD(s_, p_);
+    SFR2BD(s_, p_, gage_);
     EXPECT_TRUE(listed({{"", "     *** WARNING *** NEGATIVE LAKE DIVERSION NOT ALLOWED; SEG =      1",
                          "          SFR2BD CODE WILL ASSUME FLOW = 0.0", ""}}))
         << listing_text();
@@ -289,7 +289,7 @@ TEST_F(Sfr2Routing, NegativeTributarySumWarnsInBothPasses) {
         << listing_text();
     EXPECT_EQ(reach(10, 2), 0.0f);
     restart_listing();
-    SFR2BD(s_, p_);
+    SFR2BD(s_, p_, gage_);
     EXPECT_TRUE(listed({{"", "", "  *** WARNING *** FLOW INTO DIVERSIONARY STREAM SEGMENT No.      2 WAS NEGATIVE; "
                                  "FLOWIN RE-SET = 0.0",
                          ""}}))
@@ -384,7 +384,7 @@ TEST_F(Sfr2Routing, BudgetCreditsTheFirstActiveCellBelow) {
         ibound(1, 1, 1) = 0;
         ibound(2, 1, 1) = c.layer2_ibound;
         for (auto& v : s_.BUFF()) v = 9.0f;
-        SFR2BD(s_, p_);
+        SFR2BD(s_, p_, gage_);
         EXPECT_FLOAT_EQ(reach(11, 1), c.leakage);
         EXPECT_FLOAT_EQ(reach(9, 1), c.outflow);
         for (int n = 1; n <= 20; ++n)

@@ -12,7 +12,7 @@
 #include "basic/budget.hpp"
 #include "boundaries/list_package.hpp"
 #include "lakes/lak3/lak3_work.hpp"
-#include "streams/stream_stubs.hpp"
+#include "streams/gage/gage.hpp"
 #include "utilities/budget_records.hpp"
 
 namespace pelorin {

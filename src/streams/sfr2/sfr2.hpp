@@ -39,6 +39,8 @@
 
 namespace pelorin {
 
+struct GagePackage;
+
 struct Sfr2Package {
     int unit = 0;                  // package file (slot 38)
 
@@ -188,7 +190,7 @@ void SFR2_SHORT_REACH_LIMITS(double qin, double p, double a, double& f, double& 
 // short of water) into the reach table; the "  STREAM LEAKAGE" budget entry
 // (nothing nodal or zonal); the leakage and streamflow-out records; the
 // stream listing; the gage input.
-void SFR2BD(SharedData& s, Sfr2Package& p);
+void SFR2BD(SharedData& s, Sfr2Package& p, GagePackage& gage);
 
 // The package's segment arrays as the shared segment reader takes them.
 SegmentArrays sfr2_segment_arrays(SharedData& s, Sfr2Package& p);

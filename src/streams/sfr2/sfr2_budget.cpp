@@ -11,8 +11,8 @@
 #include "boundaries/list_package.hpp"
 #include "streams/sfr2/sfr2.hpp"
 #include "streams/sfr2/sfr2_network.hpp"
+#include "streams/gage/gage.hpp"
 #include "streams/sfr2/unsaturated_flow.hpp"
-#include "streams/stream_stubs.hpp"
 #include "utilities/budget_records.hpp"
 
 namespace pelorin {
@@ -148,7 +148,7 @@ Sfr2OutputModes sfr2_output_modes(const Sfr2Package& p, int icbcfl, int ibudfl) 
     return m;
 }
 
-void SFR2BD(SharedData& s, Sfr2Package& p) {
+void SFR2BD(SharedData& s, Sfr2Package& p, GagePackage& gage) {
     using namespace sfr2_budget_detail;
     StreamLakeInterface& i = s.stream_lake;
     const Sfr2OutputModes m = sfr2_output_modes(p, s.ICBCFL, s.IBUDFL);
@@ -312,7 +312,7 @@ void SFR2BD(SharedData& s, Sfr2Package& p) {
     }
 
     if (m.leakage == 1) save_buffer(s, LEAKAGE_LABEL, m.leakage_unit);
-    if (s.iunit(GAGE_SLOT) >= 1) GAGE_WRITE_STREAM(s, p, m.leakage, static_cast<float>(s.TOTIM));
+    if (s.iunit(GAGE_SLOT) >= 1) GAGE_WRITE_STREAM(s, gage, m.leakage, static_cast<float>(s.TOTIM));
     if (uz_on && (m.leakage != 0 || m.uz_table))
         SFR2_UZ_BUDGET_TABLE_PRINT(s.KSTP, s.KPER, uz_budget.data(), s.LIST_UNIT);
     BUDGET_ADD_TERM(s, LEAKAGE_LABEL, rate_in, rate_out);

@@ -5,7 +5,6 @@
 #include "streams/sfr2/depth_flow.hpp"
 #include "streams/sfr2/sfr2.hpp"
 #include "streams/sfr2/unsaturated_flow.hpp"
-#include "streams/stream_stubs.hpp"
 #include "utilities/fortran_io.hpp"
 #include "utilities/parameters.hpp"
 
