@@ -81,13 +81,29 @@ constexpr std::array<KindText, 6> KIND_TEXT{{
     {"NO WSS OBSERVATIONS READ FROM FILE.", " WSS OBSERVATIONS", " WELL NO.   WSS NUMBER ", 23, "WSS"},
 }};
 
-// The count line and, for a positive count, the heading of a new list.
-void list_heading(const SharedData& s, Kind k, int n) {
+// A count n of kind k: below 0 the kind's message, and its list stays in
+// force; else n becomes the count in force, with its count line and, when
+// positive, the heading of the list that follows (true: read it).
+bool new_list(const SharedData& s, Kind k, int n, int& count_in_force) {
     const KindText& t = KIND_TEXT[static_cast<std::size_t>(k)];
+    if (n < 0) {
+        write_listing(s, std::string("('0','") + t.message + "')");
+        return false;
+    }
+    count_in_force = n;
     write_listing(s, "('0',10X,I8,A)", n, std::string(t.label));
-    if (n <= 0) return;
+    if (n == 0) return false;
     write_listing(s, "(1X,25X,A)", std::string(t.heading));
     write_listing(s, "(25X,A)", std::string(static_cast<std::size_t>(t.dashes), '-'));
+    return true;
+}
+
+// A count in force above the room of its list stops the run.
+void check_count(const SharedData& s, const char* name, int count, const char* maximum_name, int maximum) {
+    if (count <= maximum) return;
+    write_listing(s, std::string("('0','") + name + "(',I8,') IS GREATER THAN " + maximum_name + "(',I8,')')", count,
+                  maximum);
+    stop_run(EXIT_INPUT_ERROR, std::string("more observations than ") + maximum_name);
 }
 
 // Global node of a multi-node-well point, its layer clamped to the well's
@@ -545,54 +561,26 @@ void OBS1_READ_PERIOD(SharedData& s, ObservationPackage& p) {
     read_fields(p, counts);
 
     std::array<std::vector<StoredPoint>, 4> kinds = points_in_force(s);
+    // A count of 0 empties the kind; a negative count keeps its points.
     const auto node_kind = [&](Kind k, std::size_t slot_in_kinds, int& count_in_force) {
         const int n = counts[static_cast<std::size_t>(k)];
-        if (n < 0) {
-            write_listing(s, std::string("('0','") + KIND_TEXT[static_cast<std::size_t>(k)].message + "')");
-            return;
-        }
-        count_in_force = n;
-        list_heading(s, k, n);
-        kinds[slot_in_kinds] = read_points(s, p, k, n);
+        if (new_list(s, k, n, count_in_force) || n == 0) kinds[slot_in_kinds] = read_points(s, p, k, n);
     };
     node_kind(SUBSURFACE, 0, s.NOBSGW);
     node_kind(OVERLAND, 1, s.NOBSOLF);
     node_kind(CHANNEL, 2, s.NOBSCHF);
-
-    const int links = counts[LINK];
-    if (links < 0) {
-        write_listing(s, std::string("('0','") + KIND_TEXT[LINK].message + "')");
-    } else {
-        s.NOBSLK = links;
-        list_heading(s, LINK, links);
-        read_links(s, p, links);
-    }
-    if (s.NOBSLK > s.MXVLNK)
-        stop_with_listing(s, "more link observations than MXVLNK",
-                          "('0','NOBSLK(',I8,') IS GREATER THAN MXVLNK(',I8,')')", s.NOBSLK, s.MXVLNK);
-
+    if (new_list(s, LINK, counts[LINK], s.NOBSLK)) read_links(s, p, s.NOBSLK);
+    check_count(s, "NOBSLK", s.NOBSLK, "MXVLNK", s.MXVLNK);
     node_kind(WELL, 3, s.NOBSFWL5);
-
     if (reads_wss(s)) {
-        const int n = counts[WSS];
-        if (n < 0) {
-            write_listing(s, std::string("('0','") + KIND_TEXT[WSS].message + "')");
-        } else {
-            s.NOBSWSS = n;
-            list_heading(s, WSS, n);
-            read_wss(s, p, n);
-        }
+        if (new_list(s, WSS, counts[WSS], s.NOBSWSS)) read_wss(s, p, s.NOBSWSS);
         // The list has room for MXOBSWSS observations only.
-        if (s.NOBSWSS > s.MXOBSWSS)
-            stop_with_listing(s, "more water-supply observations than MXOBSWSS",
-                              "('0','NOBSWSS(',I8,') IS GREATER THAN MXOBSWSS(',I8,')')", s.NOBSWSS, s.MXOBSWSS);
+        check_count(s, "NOBSWSS", s.NOBSWSS, "MXOBSWSS", s.MXOBSWSS);
     }
 
     store_points(s, kinds);
     s.NOBSW = s.NOBSGW + s.NOBSOLF + s.NOBSCHF + s.NOBSFWL5;
-    if (s.NOBSW > s.MXOBSW)
-        stop_with_listing(s, "more observation points than MXOBSW",
-                          "('0','NOBSW(',I8,') IS GREATER THAN MXOBSW(',I8,')')", s.NOBSW, s.MXOBSW);
+    check_count(s, "NOBSW", s.NOBSW, "MXOBSW", s.MXOBSW);
 }
 
 void OBS1_OUTPUT(SharedData& s, ObservationPackage& p, const ObservationConcentrations& c) {

@@ -1,4 +1,5 @@
-// Two observation points on the row of four cells of the zone-budget model:
+// Two observation points on the row of four cells of the zone-budget model
+// (run by base name, or by the name file z.nam):
 // column 1 fixed at 10, a well of -100 in column 4 and face conductances of
 // 100 give the heads 10, 9, 8, 7; points 11 (column 2) and 12 (column 4)
 // record 9 and 7. Two steady periods of one step each (TOTIM 1 and 2); the
@@ -67,14 +68,16 @@ std::vector<unsigned char> expected_point_file(bool framed) {
 // The listing of the package: define lines, both periods' lists and the
 // line of every step.
 TEST(ObsTwoPoints, ListingAndBinaryPointFileInBothFramings) {
-    for (const char* mode : {"4", "3"}) {
+    // Start modes 2 and 1 name the files by the base name (the units come
+    // from the basic file); 2 frames the records, 1 does not.
+    for (const char* mode : {"2", "1"}) {
         SCOPED_TRACE(mode);
         ProgramModelRun m(FIXTURE);
-        const RunResult r = m.run("z.nam", mode);
+        const RunResult r = m.run("z", mode);
         ASSERT_EQ(r.exit_status, 0) << r.console;
-        EXPECT_EQ(read_bytes(m.path("z.OBW")), expected_point_file(std::string(mode) == "4"));
+        EXPECT_EQ(read_bytes(m.path("z.OBW")), expected_point_file(std::string(mode) == "2"));
 
-        const auto lst = m.lines("z.lst");
+        const auto lst = m.lines("z.OUT");
         const std::string banner = "0OBS1 -- OBS. WELL PACKAGE, VERSION 1, 04/14/98 INPUT READ FROM 16";
         const std::vector<std::string> other_kinds = {zero_count_line(" OVERLAND OBS. WELLS"),
                                                       zero_count_line(" CHANNEL OBS. WELLS"),
