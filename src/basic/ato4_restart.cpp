@@ -23,6 +23,7 @@ constexpr std::size_t HEADER_BYTES = 44;   // step, period, 2 times, 16-characte
 constexpr std::size_t LABEL_LENGTH = 16;
 const std::string WL5_HEAD_LABEL = "       FWL5 HEAD";
 const std::string NAPL_LABEL = " NAPL SATURATION";
+const std::string ENVHEAD_LABEL = "ENVIRONMENTAL HD";
 
 struct LayerHeader {
     std::int32_t kstp = 0, kper = 0;
@@ -101,13 +102,52 @@ public:
         }
     }
 
+    // Passes over every record pair whose label is `label` that comes next,
+    // whatever its size, and stops before the first pair of another label
+    // (or at the end of the file).
+    void skip_labelled(int unit, const std::string& label) {
+        for (;;) {
+            const std::int64_t at = fio::tell(unit);
+            const LayerHeader kept = last_;
+            if (!try_read_header(unit)) {
+                fio::seek(unit, at);
+                return;
+            }
+            if (last_.label != label) {
+                last_ = kept;
+                fio::seek(unit, at);
+                return;
+            }
+            const long long count = static_cast<long long>(last_.ncol) * last_.nrow;
+            if (count < 0) stop_on_read_error();
+            read_exact(unit, buffer_, static_cast<std::size_t>(count) * sizeof(float));
+        }
+    }
+
     const LayerHeader& last() const { return last_; }
     // The set read last lies before the restart time.
     bool before(double totim) const { return static_cast<double>(last_.totim) < totim; }
 
 private:
+    // A header when one follows; false at the end of the file or before a
+    // record that is not a header.
+    bool try_read_header(int unit) {
+        if (fio::connected_form(unit) == fio::Form::Framed) {
+            if (fio::read_record(unit, buffer_) != fio::Io::Ok || buffer_.size() != HEADER_BYTES) return false;
+        } else {
+            buffer_.resize(HEADER_BYTES);
+            if (fio::read_record(unit, std::span<std::byte>(buffer_)) != fio::Io::Ok) return false;
+        }
+        decode_header();
+        return true;
+    }
+
     void read_header(int unit) {
         read_exact(unit, buffer_, HEADER_BYTES);
+        decode_header();
+    }
+
+    void decode_header() {
         const std::byte* b = buffer_.data();
         const auto i4 = [&](std::size_t at) {
             std::int32_t v;
@@ -235,6 +275,7 @@ void read_concentration_set(SharedData& s, RestartReader& r, const RestartTarget
     std::vector<float> values;
     for (int m = 1; m <= s.NSPECI; ++m) {
         const auto species = static_cast<std::size_t>(m - 1);
+        if (s.NOBOY != 0 && m > 1) r.skip_labelled(unit, ENVHEAD_LABEL);
         if (s.IDUAL != 0) {
             read_layers(s, r, unit, values);
             store(t.immobile_concentration, species * cells, values);
@@ -265,18 +306,8 @@ void read_concentration_set(SharedData& s, RestartReader& r, const RestartTarget
             store(t.concentration, first, well_buffer);
         }
     }
-    // Environmental heads close the set; they are not used.
-    if (s.NOBOY == 1) {
-        read_layers(s, r, unit, values);
-        if (s.OLF_NODE_COUNT > 0) {
-            values.assign(cells_per_layer(s), 0.0f);
-            r.read_pair(unit, values);
-        }
-        if (s.MXCHN > 0) {
-            values.assign(static_cast<std::size_t>(s.MXCHN), 0.0f);
-            r.read_pair(unit, values);
-        }
-    }
+    // Environmental heads, saved after the last density species, are not used.
+    if (s.NOBOY != 0) r.skip_labelled(unit, ENVHEAD_LABEL);
 }
 
 void report(const SharedData& s, const LayerHeader& h, const char* format) {

@@ -630,6 +630,43 @@ struct SharedData {
         return ws.x_real(DENSITY_SPECIES_REF_AT, TRANSPORT_ARRAYS_RESERVED ? 3 * static_cast<std::size_t>(NDENS) : 0);
     }
 
+    // ------------------------------------------------------------ observation points
+    // The water-supply option of the land-use input (the land-use define step
+    // sets it; 0 while water supply is off).
+    int WSS_SWITCH = 0;
+    // Maxima, counts in force and arrays of the observation package
+    // (observations/obs1.hpp), reserved in X by its define step. Points are
+    // packed by kind: subsurface, overland, channel, multi-node well.
+    //   OBS_POINTS       4-byte (2, MXOBSW): identifier, global node (integers held as reals)
+    //   OBS_FLUXES       4-byte (MXOBSW, 3): three flows per point, filled by the
+    //                    overland and channel budgets
+    //   OBS_ENV_HEADS    4-byte (MXOBSW), NOBOY not 0: environmental head per point
+    //   OBS_LINKS        integer (2, MXVLNK): identifier, link number
+    //   OBS_LINK_FLUXES  4-byte (MXVLNK, 3): flow in the link, link to groundwater, link to overland
+    //   OBS_WSS_POINTS   4-byte (2, MXOBSWSS): identifier, water-supply system
+    //   OBS_WSS_FLUXES   4-byte (MXOBSWSS): flow of the observed system
+    int MXOBSW = 0, MXVLNK = 0, MXOBSWSS = 0;
+    int NOBSGW = 0, NOBSOLF = 0, NOBSCHF = 0, NOBSLK = 0, NOBSFWL5 = 0, NOBSWSS = 0, NOBSW = 0;
+    int OBS_ARRAYS_RESERVED = 0;   // 1 once the define step has laid them out
+    int OBS_ENV_HEADS_RESERVED = 0, OBS_WSS_RESERVED = 0;
+    int OBS_POINTS_AT = 1, OBS_FLUXES_AT = 1, OBS_ENV_HEADS_AT = 1, OBS_LINKS_AT = 1, OBS_LINK_FLUXES_AT = 1;
+    int OBS_WSS_POINTS_AT = 1, OBS_WSS_FLUXES_AT = 1;
+    std::size_t obs_points_room() const { return OBS_ARRAYS_RESERVED ? static_cast<std::size_t>(MXOBSW) : 0; }
+    std::size_t obs_links_room() const { return OBS_ARRAYS_RESERVED ? static_cast<std::size_t>(MXVLNK) : 0; }
+    std::size_t obs_wss_room() const { return OBS_WSS_RESERVED ? static_cast<std::size_t>(MXOBSWSS) : 0; }
+    View<float> OBS_POINTS() { return ws.x_real(OBS_POINTS_AT, 2 * obs_points_room()); }
+    View<float> OBS_FLUXES() { return ws.x_real(OBS_FLUXES_AT, 3 * obs_points_room()); }
+    View<float> OBS_ENV_HEADS() { return ws.x_real(OBS_ENV_HEADS_AT, OBS_ENV_HEADS_RESERVED ? obs_points_room() : 0); }
+    View<std::int32_t> OBS_LINKS() { return ws.x_int(OBS_LINKS_AT, 2 * obs_links_room()); }
+    View<float> OBS_LINK_FLUXES() { return ws.x_real(OBS_LINK_FLUXES_AT, 3 * obs_links_room()); }
+    View<float> OBS_WSS_POINTS() { return ws.x_real(OBS_WSS_POINTS_AT, 2 * obs_wss_room()); }
+    View<float> OBS_WSS_FLUXES() { return ws.x_real(OBS_WSS_FLUXES_AT, obs_wss_room()); }
+    // Flow `plane` (1..3) of the point at position k (1..MXOBSW), of link observation j.
+    float& obs_flux(int k, int plane) { return OBS_FLUXES()(static_cast<std::size_t>(plane - 1) * obs_points_room() + k); }
+    float& obs_link_flux(int j, int plane) {
+        return OBS_LINK_FLUXES()(static_cast<std::size_t>(plane - 1) * obs_links_room() + j);
+    }
+
     // ------------------------------------------------------------ streams, lakes and gages
     // The counts and arrays that the stream packages, the lakes of version 3
     // and the gages exchange (NUMGAGE above is the gages' count).

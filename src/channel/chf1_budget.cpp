@@ -457,6 +457,31 @@ struct LinkRecords {
     }
 };
 
+// The value of every channel observation point in plane `plane` of
+// OBS_FLUXES (1 along the channel, 2 to overland flow, 3 to groundwater),
+// from the output buffer.
+void observe_points(const Net& r, int plane) {
+    SharedData& s = r.s;
+    if (s.iunit(28) < 1 || s.NOBSCHF <= 0) return;
+    const View<float> pts = s.OBS_POINTS();
+    const int first = s.NOBSGW + s.NOBSOLF + 1;
+    for (int k = first; k < first + s.NOBSCHF; ++k) {
+        const int j = static_cast<int>(pts(at(2 * k))) - r.off;
+        if (j >= 1 && j <= r.n) s.obs_flux(k, plane) = r.buffer(at(j));
+    }
+}
+
+// The link flows of every link observation into plane `plane` of
+// OBS_LINK_FLUXES (1 in the link, 2 link to groundwater, 3 link to overland).
+void observe_links(SharedData& s, const std::vector<float>& values, int plane) {
+    if (s.iunit(28) < 1) return;
+    const View<std::int32_t> links = s.OBS_LINKS();
+    for (int j = 1; j <= s.NOBSLK; ++j) {
+        const int l = links(at(2 * j));
+        if (l >= 1 && l <= s.NLINKS && at(l) <= values.size()) s.obs_link_flux(j, plane) = values[at(l - 1)];
+    }
+}
+
 void reach_and_junction_flows(const Net& r, int record_flag, int budget_pass) {
     SharedData& s = r.s;
     ChannelPackage& p = r.p;
@@ -477,6 +502,7 @@ void reach_and_junction_flows(const Net& r, int record_flag, int budget_pass) {
     if (s.RUN_MODE == 1) std::copy_n(r.buffer.begin(), r.n, transport.begin());
     if (budget_pass == CHF_BUDGET_PASS) {
         if (record_flag == 1) save(r, SEGMENTS_LABEL, r.values(), r.n);
+        observe_points(r, 1);
         // Flow triggers of the rules: the flow of the trigger's segment.
         if (p.MXRULS > 0)
             for (int i = 1; i <= p.rules.rules_read; ++i) {
@@ -544,6 +570,7 @@ void groundwater_flows(const Net& r, InfiltrationPackage& ifl, int record_flag, 
     }
     if (budget_pass != CHF_BUDGET_PASS) return;
     if (record_flag == 1) save(r, TO_GW_RECORD, r.values(), r.n);
+    observe_points(r, 3);
     BUDGET_ADD_TERM(s, "  FROM CHF TO GW", from_gw, to_gw);
     BUDGET_ADD_TERM(s, "  FROM GW TO CHF", to_gw, from_gw);
     BUDGET_ADD_TERM(s, "CHF INFILTRATION", 0.0, infiltrated);
@@ -571,6 +598,7 @@ void overland_flows(const Net& r, int record_flag, int budget_pass) {
     }
     if (budget_pass != CHF_BUDGET_PASS) return;
     if (record_flag == 1) save(r, TO_OLF_RECORD, r.values(), r.n);
+    observe_points(r, 2);
     BUDGET_ADD_TERM(s, " FROM CHF TO OLF", sums.in, sums.out);
     BUDGET_ADD_TERM(s, " FROM OLF TO CHF", sums.out, sums.in);
 }
@@ -594,6 +622,7 @@ void link_flows(const Net& r, LinkRecords records, int record_flag, int budget_p
     }
     if (budget_pass == CHF_BUDGET_PASS) {
         if (record_flag == 1) save(r, LINKS_RECORD, records.first, s.NLINKS);
+        observe_links(s, records.first, 1);
         BUDGET_ADD_TERM(s, "  FROM LINK NOD1", sums.in, sums.out);
         BUDGET_ADD_TERM(s, "  FROM LINK NOD2", sums.out, sums.in);
     }
@@ -619,6 +648,7 @@ void link_flows(const Net& r, LinkRecords records, int record_flag, int budget_p
             if (transport) p.QLINKS(l, 2 + pass) = records.first[at(l - 1)];
         }
         if (budget_pass != CHF_BUDGET_PASS) continue;
+        observe_links(s, records.first, 2 + pass);
         if (record_flag == 1) {
             save(r, pass == 0 ? "LNK-GW FLW NODE1" : "LNK-OL FLW NODE1", records.first, s.NLINKS);
             save(r, pass == 0 ? "LNK-GW FLW NODE2" : "LNK-OL FLW NODE2", records.second, s.NLINKS);

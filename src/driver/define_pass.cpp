@@ -13,7 +13,6 @@
 #include "landuse/ipt1.hpp"
 #include "landuse/landuse_stubs.hpp"
 #include "newton/nr_backtracking.hpp"
-#include "observations/observation_stubs.hpp"
 #include "observations/znb1.hpp"
 #include "overland/overland_stubs.hpp"
 #include "solvers/solver_choice.hpp"
@@ -97,7 +96,7 @@ void define_pass(SharedData& s, Packages& pk, RunState& run) {
     /* 46 RCT */ if (on(32)) RCT1_DEFINE(s);
     /* 47 PCN */ if (s.RUN_MODE != 0 && on(23)) PCN1_ALLOCATE(s, pk.pcn1, pk.tra1.MXOUTIT);
     /* 48 LUP */ if (on(42)) LUP1_ALLOCATE(s);
-    /* 49 OBS */ if (on(28)) OBS1_ALLOCATE(s);
+    /* 49 OBS */ if (on(28)) OBS1_ALLOCATE(s, pk.obs1);
     /* 50 ZNB */ if (on(44)) ZNB1_DEFINE(s, pk.znb1);
     /*       */ check_surface_solver(s);  // surface nodes need a solver of the global system
 

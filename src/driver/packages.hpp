@@ -31,6 +31,7 @@
 #include "lakes/lak2/lak2.hpp"
 #include "lakes/lak3/lak3.hpp"
 #include "landuse/ipt1.hpp"
+#include "observations/obs1.hpp"
 #include "observations/znb1.hpp"
 #include "solvers/de45.hpp"
 #include "solvers/pcg2.hpp"
@@ -86,6 +87,7 @@ struct Packages {
     Pcg5Package pcg5;   // incomplete factorisation and accelerations on the global system, slot 35
     SamgPackage samg;   // algebraic multigrid on the global system, slot 34
     ZoneBudgetPackage znb1;  // zone budgets, slot 44
+    ObservationPackage obs1; // observation points, slot 28
     TransportPackage tra1;  // basic transport options and arrays, slot 17 (every transport run)
     Str1Package str1;   // streams with a reach list, slot 14
     PrescribedConcPackage pcn1;  // prescribed concentrations, slot 23

@@ -12,7 +12,6 @@
 #include "lakes/lak3/lak3.hpp"
 #include "lakes/lake_stubs.hpp"
 #include "landuse/ipt1.hpp"
-#include "observations/observation_stubs.hpp"
 #include "overland/overland_stubs.hpp"
 #include "streams/sfr1/sfr1.hpp"
 #include "streams/sfr2/sfr2.hpp"
@@ -58,7 +57,7 @@ void read_period_input(SharedData& s, Packages& pk, RunState& run) {
     /* 22 FHB */ if (on(30)) FHB1_SET_HEAD_CELLS(s, pk.fhb1);  // in every run mode: after every IBOUND writer
     /* 23 HCN */ if (s.RUN_MODE != 0) HCN1_READ_PERIOD(s, pk.hcn1);
     /* 24 PCN */ if (s.RUN_MODE != 0 && on(23)) PCN1_READ_PERIOD(s, pk.pcn1);
-    /* 25 OBS */ if (on(28)) OBS1_READ_PERIOD(s);
+    /* 25 OBS */ if (on(28)) OBS1_READ_PERIOD(s, pk.obs1);
     /* 26 SUB */ if (on(43)) {
                      run.subsidence_iss = s.ISS;
                      SUB1_READ_PERIOD(s, pk.sub1, run.subsidence_iss, run.subsidence_nstp);

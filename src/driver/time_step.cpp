@@ -22,7 +22,7 @@
 #include "landuse/ipt1.hpp"
 #include "landuse/landuse_stubs.hpp"
 #include "newton/global_system.hpp"
-#include "observations/observation_stubs.hpp"
+#include "observations/envhead.hpp"
 #include "observations/znb1.hpp"
 #include "overland/olf1_budget.hpp"
 #include "overland/olf1_head_floor.hpp"
@@ -371,11 +371,11 @@ void step_output(SharedData& s, Packages& pk, RunState&) {
                     if (s.IDUAL != 0) TRA1_IMMOBILE_UPDATE(s, pk.tra1, k);
                     TRA1_PRINT_CHANGES(s, pk.tra1, k);
                     TRA1_OUTPUT(s, pk.tra1, k, s.TRANSPORT_STEP_FLAGS[0]);
-                    if (s.NOBOY != 0) ENVHEAD_OUTPUT(s);
                     s.DENSITY_PASS_FLAG = 1;
                     TRA1_BUDGET(s, pk, k, {s.TRANSPORT_STEP_FLAGS[1], s.TRANSPORT_STEP_FLAGS[2], 1});
                     if (s.CONVERGED_FLAG == 0) BAS5_PRINT_TIME_SUMMARY(s);
                 }
+                if (s.NOBOY != 0) ENVHEAD_OUTPUT(s, pk.tra1, s.TRANSPORT_STEP_FLAGS[0]);
             }
     /* 4 */ if (s.CONVERGED_FLAG == 0) stop_run(EXIT_NOT_CONVERGED, "time step not converged");
 }
@@ -394,7 +394,7 @@ void per_step_transport(SharedData& s, Packages& pk, RunState&) {
 
 bool end_of_step(SharedData& s, Packages& pk, RunState& run) {
     /* 1 */ s.PREVIOUS_DELT = static_cast<float>(s.DELT);
-    /* 2 */ if (on(s, 28)) OBS1_OUTPUT(s);
+    /* 2 */ if (on(s, 28)) OBS1_OUTPUT(s, pk.obs1, obs1_concentrations(s, pk.tra1));
     /* 3 */ if (on(s, 44)) ZNB1_OUTPUT(s, pk.znb1);
     /* 4 */ if (on(s, 22)) {
                 if (s.IATOEND == 1) return true;

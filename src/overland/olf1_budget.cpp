@@ -119,6 +119,18 @@ double face_flow(const Grid& r, int first, int second, int direction) {
     return q;
 }
 
+// The flow of every overland observation point into plane `plane` of
+// OBS_FLUXES (1 right face, 2 front face, 3 to groundwater), from BUFF.
+void observe_points(const Grid& r, int plane) {
+    SharedData& s = r.s;
+    if (s.iunit(28) < 1 || s.NOBSOLF <= 0) return;
+    const View<float> pts = s.OBS_POINTS();
+    for (int k = s.NOBSGW + 1; k <= s.NOBSGW + s.NOBSOLF; ++k) {
+        const int node = static_cast<int>(pts(at(2 * k))) - r.ng;
+        if (node >= 1 && node <= r.n) s.obs_flux(k, plane) = r.buff(at(node));
+    }
+}
+
 // Whether the face between a and b takes part.
 bool face_open(const Grid& r, int a, int b) {
     const int A = r.activity(a), B = r.activity(b);
@@ -145,6 +157,7 @@ void face_flows(const Grid& r, int direction, int save_mode, int output_flag) {
         const View<float> plane = s.ws.x_real(s.FACE_FLOW_OLF_AT + (x ? 0 : 1) * r.n, at(r.n));
         std::copy_n(r.buff.begin(), r.n, plane.begin());
     }
+    if (output_flag != 0) observe_points(r, x ? 1 : 2);
     if (output_flag != 0 && (x ? r.ncol : r.nrow) > 1) save_record(r, x ? RIGHT_LABEL : FRONT_LABEL, save_mode);
 }
 
@@ -221,6 +234,7 @@ void exchange_flows(const Grid& r, InfiltrationPackage& ifl, int save_mode, int 
         else to_gw += q;
     }
     if (output_flag == 0) return;
+    observe_points(r, 3);
     save_record(r, EXCHANGE_LABEL, save_mode);
     BUDGET_ADD_TERM(s, OLF_TO_GW_LABEL, from_gw, to_gw);
     BUDGET_ADD_TERM(s, GW_TO_OLF_LABEL, to_gw, from_gw);

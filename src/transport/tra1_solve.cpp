@@ -12,7 +12,7 @@
 #include "boundaries/wl5.hpp"
 #include "driver/packages.hpp"
 #include "newton/nr_damping.hpp"
-#include "observations/observation_stubs.hpp"
+#include "observations/envhead.hpp"
 #include "solvers/orthomin.hpp"
 #include "solvers/samg.hpp"
 #include "solvers/sparse_library/mat1.hpp"
@@ -429,12 +429,19 @@ TransportStep species_solved(SharedData& s, Packages& pk, TransportDriver& d) {
     return TransportStep::SpeciesDone;
 }
 
+// Environmental heads follow the output of the last density species, once a
+// step. With the density species inside the flow iterations (ILAG 0) the
+// driver's output phase writes them, so the transport pass does not.
+bool envhead_due(const SharedData& s, int species) {
+    return s.NDENS != 0 && s.NOBOY != 0 && s.ILAG != 0 && species == s.NDENS;
+}
+
 TransportStep species_done(SharedData& s, Packages& pk, TransportDriver& d) {
     TransportPackage& p = pk.tra1;
     if (!tra1_outer_process_active(s, p) && s.DENSITY_PASS_FLAG == 0) {
         if (s.IDUAL != 0) TRA1_IMMOBILE_UPDATE(s, p, d.species);
         TRA1_OUTPUT(s, p, d.species, d.TRANSPORT_STEP_OUTPUT_FLAGS[0]);
-        if (s.NDENS != 0 && s.NOBOY != 0) ENVHEAD_OUTPUT(s);
+        if (envhead_due(s, d.species)) ENVHEAD_OUTPUT(s, p, d.TRANSPORT_STEP_OUTPUT_FLAGS[0]);
         TRA1_BUDGET(s, pk, d.species, tra1_budget_call(d));
     }
     if (d.SUBSTEP_COUNT > p.NNOTCV) stop_at_substep_limit(s, d.species, s.DELT, d.SUBSTEP_COUNT);
@@ -462,7 +469,7 @@ TransportStep step_end(SharedData& s, Packages& pk, TransportDriver& d) {
         for (int k = s.TRANSPORT_SPECIES_RANGE[0]; k <= s.TRANSPORT_SPECIES_RANGE[1]; ++k) {
             if (s.IDUAL != 0) TRA1_IMMOBILE_UPDATE(s, p, k);
             TRA1_OUTPUT(s, p, k, d.TRANSPORT_STEP_OUTPUT_FLAGS[0]);
-            if (s.NDENS != 0 && s.NOBOY != 0) ENVHEAD_OUTPUT(s);
+            if (envhead_due(s, k)) ENVHEAD_OUTPUT(s, p, d.TRANSPORT_STEP_OUTPUT_FLAGS[0]);
             TRA1_BUDGET(s, pk, k, tra1_budget_call(d));
         }
     }

@@ -322,5 +322,39 @@ TEST_F(RestartTest, ConcentrationsOfEverySpeciesWithNaplSaturationAndWells) {
     EXPECT_TRUE(listing_lines().empty());
 }
 
+// Environmental heads saved after the density species are passed over,
+// whatever their number and sizes, under any environmental-head option,
+// and the species after them are read in turn.
+TEST_F(RestartTest, EnvironmentalHeadsAreSkippedWhereverTheyFollow) {
+    for (int noboy : {1, 2}) {
+        for (bool framed : {false, true}) {
+            SCOPED_TRACE(std::to_string(noboy) + (framed ? " framed" : " raw"));
+            make_model(1, 2, 1);
+            s_.NSPECI = 2;
+            s_.NDENS = 1;
+            s_.NOBOY = noboy;
+            restart_at_20();
+            s_.RESTART_HEAD_UNIT = 0;
+            s_.RESTART_CONC_UNIT = CONC_UNIT;
+            ArrayFile conc(framed);
+            for (float t : {10.0f, 20.0f})
+                conc.pair(1, 1, t, "CONC  M SPECI 1 ", 2, 1, 1, {t + 1.0f, t + 2.0f})
+                    .pair(1, 1, t, "ENVIRONMENTAL HD", 2, 1, 1, {-1.0f, -2.0f})
+                    .pair(1, 1, t, "ENVIRONMENTAL HD", 3, 1, 1, {-3.0f, -4.0f, -5.0f})
+                    .pair(1, 1, t, "CONC  M SPECI 2 ", 2, 1, 1, {t + 3.0f, t + 4.0f});
+            // The set after the restart time ends with its environmental heads.
+            conc.pair(1, 1, 30.0f, "CONC  M SPECI 1 ", 2, 1, 1, {0.0f, 0.0f})
+                .pair(1, 1, 30.0f, "ENVIRONMENTAL HD", 2, 1, 1, {0.0f, 0.0f});
+            connect(CONC_UNIT, "e.coc", conc);
+            std::vector<double> c(4, -1.0);
+            RestartTargets targets;
+            targets.concentration = DoubleView(c.data(), c.size());
+            ATO4_READ_RESTART(s_, targets);
+            EXPECT_EQ(c, (std::vector<double>{21, 22, 23, 24}));
+            fio::close(CONC_UNIT);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace pelorin::test

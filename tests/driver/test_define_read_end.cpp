@@ -112,7 +112,6 @@ TEST(PackagesNotBuilt, StopTheRunWithOneLineAtTheirFirstStep) {
     };
     const Case cases[] = {
         {"LUP 12 t.pkg", " LUP1 -- LAND USE CHANGE PACKAGE IS NOT AVAILABLE IN THIS BUILD", false},
-        {"OBS 12 t.pkg", " OBS1 -- OBS. WELL PACKAGE IS NOT AVAILABLE IN THIS BUILD", false},
         {"SLC 12 t.pkg", " SLC -- SALT CHEMISTRY PACKAGE IS NOT AVAILABLE IN THIS BUILD", true},
     };
     for (const Case& c : cases) {

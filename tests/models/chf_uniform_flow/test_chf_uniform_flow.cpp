@@ -8,8 +8,10 @@
 
 #include <cmath>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/flow_model_run.hpp"
@@ -130,6 +132,55 @@ TEST(ChfUniformFlow, NewtonIterationsReachThePicardStages) {
     EXPECT_LE(std::fabs(rate_percent_discrepancy(t)), 0.01);
     ASSERT_NE(t.term("CONSTANT HEADCHF"), nullptr);
     EXPECT_NEAR(t.term("CONSTANT HEADCHF")->rate_out, 2.0, 1e-4);
+}
+
+// Observation points at a cell and at segments 1 and 3: the flux file
+// carries, behind the (empty) overland list, the flow along the channel of
+// each channel point, 2 out of segment 1 and none out of the last one, and
+// no exchange with overland flow or the fixed cells.
+TEST(ChfUniformFlow, ChannelObservationPointsRecordTheirFlows) {
+    ProgramModelRun run("tests/models/chf_uniform_flow", {{"u.nam", "CHF 26 u.chf", "CHF 26 u.chf\nOBS 16 u.obs"}});
+    write_text(run.path("u.obs"), fixed_fields({"3", "0", "71", "0", "0", "0"}) +
+                                      fixed_fields({"1", "0", "2", "0", "0", "0"}) +
+                                      fixed_fields({"4", "1", "1", "2"}) + fixed_fields({"5", "1"}) +
+                                      fixed_fields({"6", "3"}));
+    ASSERT_EQ(run.run("u.nam").exit_status, 0) << joined(run.lines("u.lst"));
+    const std::vector<unsigned char> bytes = read_bytes(run.path("u.OBV"));
+    std::size_t at = 0;
+    const auto text = [&](std::size_t n) {
+        std::string t(reinterpret_cast<const char*>(bytes.data() + at), n);
+        at += n;
+        return t;
+    };
+    const auto i4 = [&] {
+        std::int32_t v = 0;
+        std::memcpy(&v, bytes.data() + at, 4);
+        at += 4;
+        return v;
+    };
+    const auto r4 = [&] {
+        float v = 0.0f;
+        std::memcpy(&v, bytes.data() + at, 4);
+        at += 4;
+        return v;
+    };
+    ASSERT_EQ(bytes.size(), 71u + 58u + 62u + 2 * 20u + 41u);
+    EXPECT_EQ(text(30), "NUMBER OF OBSERVATION WELLS = ");
+    EXPECT_EQ(i4(), 3);
+    EXPECT_EQ(text(12), "AND LINKS = ");
+    EXPECT_EQ(i4(), 0);
+    EXPECT_EQ(text(17), "FOR STRESS PERIOD");
+    EXPECT_EQ(i4(), 1);
+    EXPECT_EQ(text(58), "LIST OF: WELL NO., TIME, FLUX IN OLF OBS NODE (VX, VY, VZ)");
+    EXPECT_EQ(text(62), "LIST OF: WELL NO., TIME, FLUX IN CHANNEL OBS NODE (VX, VY, VZ)");
+    for (const auto& [id, along] : {std::pair{5, 2.0f}, std::pair{6, 0.0f}}) {
+        EXPECT_EQ(i4(), id);
+        EXPECT_EQ(r4(), 1.0f);
+        EXPECT_NEAR(r4(), along, 1e-4) << id;
+        EXPECT_EQ(r4(), 0.0f) << id;
+        EXPECT_EQ(r4(), 0.0f) << id;
+    }
+    EXPECT_EQ(text(41), "LIST OF: WELL NO., TIME, FLUX ACROSS LINK");
 }
 
 }  // namespace chf_uniform_flow_test

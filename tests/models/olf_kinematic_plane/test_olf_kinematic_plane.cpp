@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "support/flow_model_run.hpp"
 #include "support/program_model_run.hpp"
@@ -157,6 +158,45 @@ TEST(OlfKinematicPlane, EntriesStayInPlaceWhenTheOutletComesAndGoes) {
         }
         EXPECT_LE(std::fabs(t.rate_percent), 0.01);
     }
+}
+
+// Overland observation points at columns 5 and 9 of the steady plane: the
+// flow across the right face carries the rain of the nodes up to the point
+// (0.01 per node), the front face and the exchange with the cells carry
+// nothing; the text flux file lists them under the overland heading.
+TEST(OlfKinematicPlane, OverlandObservationPointsRecordTheirFlows) {
+    std::vector<FileEdit> edits = pg4_newton_edits("k.pg4");
+    edits.push_back({"k.bas", "    6000.0       300       1.0        TR         0",
+                     "       1.0         1       1.0        SS         0"});
+    edits.push_back({"k.nam", "OLF 25 k.olf", "OLF 25 k.olf\nOBS 16 k.obs"});
+    // The face flows of a flow-only run are formed only with the overland
+    // cell-by-cell unit on.
+    edits.push_back({"k.olf", "         0         1         0         0         0         0      9.81",
+                     "         0         1        40         0         0         0      9.81"});
+    ProgramModelRun run(FIXTURE, edits);
+    write_text(run.path("k.obs"), fixed_fields({"2", "0", "-71", "0", "0", "0"}) +
+                                      fixed_fields({"0", "2", "0", "0", "0", "0"}) +
+                                      fixed_fields({"35", "1", "5"}) + fixed_fields({"39", "1", "9"}));
+    ASSERT_EQ(run.run("k.nam").exit_status, 0) << joined(run.lines("k.lst"));
+    const std::vector<std::string> lines = run.lines("k.OBV");
+    ASSERT_EQ(lines.size(), 6u) << joined(lines);
+    EXPECT_EQ(lines[0], "     NUMBER OF OBSERVATION WELLS =          2AND LINKS =          0FOR STRESS PERIOD         1");
+    EXPECT_EQ(lines[1], " LIST OF: WELL NO., TIME, FLUX IN OLF OBS NODE (VX, VY, VZ)");
+    for (int i = 0; i < 2; ++i) {
+        int id = 0;
+        double time = 0.0, vx = 0.0, vy = 0.0, vz = 0.0;
+        ASSERT_EQ(std::sscanf(lines[static_cast<std::size_t>(2 + i)].c_str(), "%12d %lf %lf %lf %lf", &id, &time, &vx,
+                              &vy, &vz),
+                  5);
+        const int column = i == 0 ? 5 : 9;
+        EXPECT_EQ(id, 30 + column);
+        EXPECT_EQ(time, 1.0);
+        EXPECT_NEAR(vx, 0.01 * column, 1e-4 * 0.01 * column) << column;
+        EXPECT_EQ(vy, 0.0);
+        EXPECT_EQ(vz, 0.0);
+    }
+    EXPECT_EQ(lines[4], " LIST OF: WELL NO., TIME, FLUX IN CHANNEL OBS NODE (VX, VY, VZ)");
+    EXPECT_EQ(lines[5], " LIST OF: WELL NO., TIME, FLUX ACROSS LINK");
 }
 
 }  // namespace olf_kinematic_plane_test
