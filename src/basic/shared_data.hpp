@@ -287,7 +287,7 @@ struct SharedData {
     int SEEPAGE_FACE_ACTIVE = 0;   // set by the driver at the top of every stress period
     int INDINS = 0, INDETR = 0;    // interception storage and complex ET of the interception package
     int ITHTLUP = 0;               // 1: land-use change times are hit exactly
-    int WSS_SYSTEM_COUNT = 0;      // water-supply systems in use
+    int WSS_SWITCH = 0;            // the land-use option IWSS: water supply on while >= 1
     int FHB_EVENT_FLAG = 0;        // nonzero: flow-and-head breakpoints are event times
     // Zonal time series of recharge and of the evapotranspiration of the
     // interception, segmented and plain evapotranspiration packages: 1 or
