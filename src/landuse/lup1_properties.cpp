@@ -20,7 +20,6 @@ namespace lup1 {
 
 constexpr double VALUE_FLOOR = 1.0e-15;
 constexpr double RILL_FLOOR = 1.0e-6, OBSTRUCTION_FLOOR = 1.0e-9;
-constexpr double STORAGE_DEPTH_SLOPE = 1.0e-11;
 
 // The work of one update: the mean of every column and its 4-byte copy.
 struct UpdateWork {
@@ -64,26 +63,9 @@ void store_floored(DoubleView plane, const std::vector<double>& mean, double flo
     for (std::size_t k = 1; k <= mean.size(); ++k) plane(k) = mean[k - 1] < VALUE_FLOOR ? floor : mean[k - 1];
 }
 
-// The water stored on the overland nodes whose activity is not 0: DELR x
-// depth x DELC, the depth smoothed over the rill and obstruction band above
-// the bed.
-double surface_storage(SharedData& s, const OverlandPackage& olf) {
-    const View<std::int32_t> ib = olf.IBOUNDOL(s);
-    const DoubleView bed = olf.OLF_BED_ELEVATION(s), rill = olf.OLF_RILL_HEIGHT(s),
-                     obstruction = olf.OLF_OBSTRUCTION_HEIGHT(s);
-    const DoubleView hnew = s.HNEW();
-    const View<float> delr = s.DELR(), delc = s.DELC();
-    const auto first = static_cast<std::size_t>(s.SUBSURFACE_NODE_COUNT);
-    double v = 0.0;
-    for (std::size_t k = 1; k <= ib.size(); ++k) {
-        if (ib(k) == 0) continue;
-        const double band = rill.get(k) + obstruction.get(k);
-        double d = 0.0;
-        UTIL_SMOOTHED_DEPTH(hnew.get(first + k), bed.get(k) + band, STORAGE_DEPTH_SLOPE, d, band);
-        v += static_cast<double>(delr(k)) * d * static_cast<double>(delc(k));
-    }
-    return v;
-}
+// The water stored on the overland nodes, over the band of the rill and
+// obstruction heights.
+double surface_storage(SharedData& s, const OverlandPackage& olf) { return olf1_stored_surface_water(s, olf, false); }
 
 // Every channel bank below the new floors rises to the larger of the
 // channel floor (bed + rill) and the floor of the overland node above.

@@ -160,5 +160,25 @@ TEST_F(LupProperties, StorageHeightFloorsBankCheckAndStorageReport) {
     EXPECT_DOUBLE_EQ(s.OLF_STATIC_PLANE(6).get(1), 1.0e-9);
 }
 
+TEST_F(LupProperties, ArraysPrintedOnlyWhenARecordWasReadAndIprnluIsSet) {
+    // The bed leakance of two types (0.1 and none) over a bed of 0.4 per
+    // unit area: at 25 a quarter of type 2, at 50 a half.
+    for (const int iprnlu : {1, 0}) {
+        SCOPED_TRACE(iprnlu);
+        fresh();
+        for (std::size_t k = 1; k <= 4; ++k) s.OLF_STATIC_PLANE(4)(k) = 0.4 * 50.0;
+        define_and_read(lup_options(2, iprnlu, 0, 0, {0, 0, 1, 0, 0, 0, 0, 0, 0}, {0}) + "       0.1\n       0.0\n" +
+                        time_record("0.", 0, 1, {"1.0", "0.0"}) + time_record("100.", 0, 1, {"0.0", "1.0"}));
+        advance(25);
+        const std::size_t printed = listing_lines_with("BOTTOM LEAKANCE (OLF)").size();
+        EXPECT_EQ(printed > 0, iprnlu != 0);
+        EXPECT_NEAR(s.OLF_STATIC_PLANE(4).get(3), (0.75 * 0.08 + 0.25 * 0.4) * 50.0, 1e-9);
+        advance(50, 1, 2);
+        EXPECT_EQ(listing_lines_with("BOTTOM LEAKANCE (OLF)").size(), printed);
+        EXPECT_NEAR(s.OLF_STATIC_PLANE(4).get(3), (0.5 * 0.08 + 0.5 * 0.4) * 50.0, 1e-9);
+        EXPECT_EQ(listing_lines_with("** ALL LAND USE PARAMATERS UPDATED **").size(), 2u);
+    }
+}
+
 }  // namespace test_lup1_properties_test
 }  // namespace pelorin::test
