@@ -169,9 +169,10 @@ TEST_F(LupProperties, ArraysPrintedOnlyWhenARecordWasReadAndIprnluIsSet) {
         for (std::size_t k = 1; k <= 4; ++k) s.OLF_STATIC_PLANE(4)(k) = 0.4 * 50.0;
         define_and_read(lup_options(2, iprnlu, 0, 0, {0, 0, 1, 0, 0, 0, 0, 0, 0}, {0}) + "       0.1\n       0.0\n" +
                         time_record("0.", 0, 1, {"1.0", "0.0"}) + time_record("100.", 0, 1, {"0.0", "1.0"}));
+        const std::size_t echoed = listing_lines_with("BOTTOM LEAKANCE (OLF)").size();   // the option echo
         advance(25);
         const std::size_t printed = listing_lines_with("BOTTOM LEAKANCE (OLF)").size();
-        EXPECT_EQ(printed > 0, iprnlu != 0);
+        EXPECT_EQ(printed > echoed, iprnlu != 0);
         EXPECT_NEAR(s.OLF_STATIC_PLANE(4).get(3), (0.75 * 0.08 + 0.25 * 0.4) * 50.0, 1e-9);
         advance(50, 1, 2);
         EXPECT_EQ(listing_lines_with("BOTTOM LEAKANCE (OLF)").size(), printed);
