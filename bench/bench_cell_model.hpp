@@ -14,6 +14,7 @@
 
 #include "basic/shared_data.hpp"
 #include "utilities/fortran_io.hpp"
+#include "bench_scratch.hpp"
 
 #ifdef PELORIN_HAVE_EIGEN
 #include <Eigen/Sparse>
@@ -72,7 +73,7 @@ inline CellModel make_cell_model(int nc, int nr, int nl, double sigma_ln_k = 1.0
 // model and the basic cell arrays reserved in X; step 1 of period 1.
 inline void define_bench_run(SharedData& s, const CellModel& m, const std::string& input,
                              const std::string& file_name) {
-    const auto path = std::filesystem::temp_directory_path() / file_name;
+    const auto path = scratch_folder() / file_name;
     std::ofstream(path) << input;
     fio::reset_for_tests();
     fio::open(6, "/dev/null", fio::Form::Formatted, fio::Status::Unknown);

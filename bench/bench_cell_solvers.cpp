@@ -29,6 +29,7 @@
 #include "solvers/sip1.hpp"
 #include "solvers/sor1.hpp"
 #include "utilities/fortran_io.hpp"
+#include "bench_scratch.hpp"
 
 #ifdef PELORIN_HAVE_EIGEN
 #include <Eigen/IterativeLinearSolvers>
@@ -145,11 +146,7 @@ struct Run {
     }
 };
 
-std::string fields(const std::vector<std::string>& values) {
-    std::string line;
-    for (const std::string& v : values) line += std::string(10 - v.size(), ' ') + v;
-    return line + "\n";
-}
+using bench::fields;
 
 void run_cell_solver(benchmark::State& state, Solver which, const std::string& input) {
     tight_heads();

@@ -61,6 +61,7 @@
 #include "bench_size.hpp"
 #include "bench_summary.hpp"
 #include "solvers/sparse_library/mat1.hpp"
+#include "bench_scratch.hpp"
 
 
 namespace pelorin::bench {
@@ -78,11 +79,6 @@ constexpr double MANNING_N = 0.03;
 // Levels of the tree: 10 (1,023 reaches), 4 in the smoke build.
 int levels() { return scaled(10, 4); }
 
-std::string fields(const std::vector<std::string>& values) {
-    std::string line;
-    for (const std::string& v : values) line += std::string(10 - std::min<std::size_t>(10, v.size()), ' ') + v;
-    return line + "\n";
-}
 std::string number(double v) {
     char text[32];
     std::snprintf(text, sizeof text, "%.6g", v);
@@ -203,11 +199,7 @@ void write_channels(const std::filesystem::path& d, const Network& n) {
 
 const std::filesystem::path& model_folder() {
     static const std::filesystem::path dir = [] {
-        // A folder of this process alone: the smoke and the measuring builds
-        // may run at the same time.
-        const auto d = std::filesystem::temp_directory_path() /
-                       ("pelorin_bench_channel_network_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(d);
+        const auto d = scratch_folder();
         const Network n(levels());
         write_aquifer(d, n);
         write_channels(d, n);

@@ -12,6 +12,7 @@
 
 #include "bench_size.hpp"
 #include "utilities/fortran_io.hpp"
+#include "bench_scratch.hpp"
 
 namespace {
 
@@ -21,14 +22,7 @@ namespace fio = pelorin::fio;
 constexpr int kRows = pelorin::bench::scaled(1000);
 constexpr int kCols = pelorin::bench::scaled(1000);
 
-fs::path work_dir() {
-    static fs::path dir = [] {
-        fs::path d = fs::temp_directory_path() / ("pelorin-bench-" + std::to_string(::getpid()));
-        fs::create_directories(d);
-        return d;
-    }();
-    return dir;
-}
+fs::path work_dir() { return pelorin::bench::scratch_folder(); }
 
 const std::vector<float>& values() {
     static std::vector<float> v = [] {
@@ -172,7 +166,5 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::error_code ec;
-    fs::remove_all(work_dir(), ec);
     return 0;
 }

@@ -61,6 +61,7 @@
 #include "solvers/pcg5.hpp"
 #include "solvers/sparse_library/mat1.hpp"
 #include "utilities/fortran_io.hpp"
+#include "bench_scratch.hpp"
 
 #ifdef PELORIN_HAVE_EIGEN
 #include <Eigen/IterativeLinearSolvers>
@@ -74,20 +75,9 @@ using namespace pelorin;
 constexpr int NL = 10;
 constexpr int INPUT_UNIT = 19;
 
-std::string fields(const std::vector<std::string>& values) {
-    std::string line;
-    for (const std::string& v : values) line += std::string(10 - v.size(), ' ') + v;
-    return line + "\n";
-}
+using bench::fields;
 
-std::filesystem::path work_folder() {
-    static const std::filesystem::path p = [] {
-        auto d = std::filesystem::temp_directory_path() / "pelorin_bench_global";
-        std::filesystem::create_directories(d);
-        return d;
-    }();
-    return p;
-}
+std::filesystem::path work_folder() { return bench::scratch_folder(); }
 
 const bench::CellModel& model(int n) {
     static std::map<int, std::unique_ptr<bench::CellModel>> models;

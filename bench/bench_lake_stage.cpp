@@ -32,6 +32,7 @@
 #include "driver/run_state.hpp"
 #include "driver/startup.hpp"
 #include "utilities/fortran_io.hpp"
+#include "bench_scratch.hpp"
 
 namespace pelorin::bench {
 namespace {
@@ -73,8 +74,8 @@ struct LakeBench {
     RunState state;
     std::filesystem::path previous = std::filesystem::current_path();
     explicit LakeBench(double datum) {
-        const auto dir = std::filesystem::temp_directory_path() /
-                         ("pelorin-lake-stage-" + std::to_string(static_cast<int>(datum)) + "-" + std::to_string(N));
+        const auto dir = scratch_folder() /
+                         ("lake-stage-" + std::to_string(static_cast<int>(datum)) + "-" + std::to_string(N));
         write_model(dir, datum);
         std::filesystem::current_path(dir);
         fio::reset_for_tests();

@@ -53,6 +53,7 @@
 #include "solvers/amg_backend.hpp"
 #include "solvers/samg.hpp"
 #include "utilities/fortran_io.hpp"
+#include "bench_scratch.hpp"
 
 #ifdef PELORIN_HAVE_EIGEN
 #include <Eigen/IterativeLinearSolvers>
@@ -67,11 +68,7 @@ constexpr int INPUT_UNIT = 19;
 constexpr double SIGMA_LN_K = 2.0;
 constexpr double TOLERANCE = 1.0e-8;
 
-std::string fields(const std::vector<std::string>& values) {
-    std::string line;
-    for (const std::string& v : values) line += std::string(10 - v.size(), ' ') + v;
-    return line + "\n";
-}
+using bench::fields;
 
 const bench::CellModel& model(int ncol, int nlay) {
     static std::map<std::pair<int, int>, std::unique_ptr<bench::CellModel>> models;

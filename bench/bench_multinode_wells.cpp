@@ -44,6 +44,7 @@
 
 #ifdef PELORIN_HAVE_EIGEN
 #include "bench_eigen_references.hpp"
+#include "bench_scratch.hpp"
 #endif
 
 namespace pelorin::bench {
@@ -52,12 +53,6 @@ namespace {
 constexpr int NC = scaled(100), NR = scaled(100), NL = scaled(10);
 // Distinct inner cells: the smoke build's small grid holds fewer than 200.
 constexpr int WELLS = std::min(scaled(200), (NR - 2) * (NC - 2));
-
-std::string fields(const std::vector<std::string>& values) {
-    std::string line;
-    for (const std::string& v : values) line += std::string(10 - std::min<std::size_t>(10, v.size()), ' ') + v;
-    return line + "\n";
-}
 
 // A free-format array of NR x NC values, f(row, column) 1-based; integer
 // arrays take an integer multiplier.
@@ -80,11 +75,7 @@ double layer_top(int k) { return 50.0 - 10.0 * (k - 1); }
 
 const std::filesystem::path& model_folder() {
     static const std::filesystem::path dir = [] {
-        // A folder of this process alone: the smoke and the measuring builds
-        // may run at the same time.
-        const auto d = std::filesystem::temp_directory_path() /
-                       ("pelorin_bench_multinode_wells_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(d);
+        const auto d = scratch_folder();
         std::mt19937_64 bits(12345);
         std::uniform_real_distribution<double> u(1e-12, 1.0);
 

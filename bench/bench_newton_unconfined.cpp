@@ -29,6 +29,7 @@
 #include "bench_program_run.hpp"
 #include "bench_size.hpp"
 #include "utilities/stop.hpp"
+#include "bench_scratch.hpp"
 
 namespace pelorin::bench {
 namespace {
@@ -81,8 +82,7 @@ std::string pg5_text(int nr_flag) {
 // Writes the model files once; returns the folder.
 const std::filesystem::path& model_folder() {
     static const std::filesystem::path dir = [] {
-        const std::filesystem::path d = std::filesystem::temp_directory_path() / "pelorin_bench_newton_unconfined";
-        std::filesystem::create_directories(d);
+        const std::filesystem::path d = bench::scratch_folder();
         std::mt19937_64 bits(12345);
         std::ostringstream bas;
         bas << "UNCONFINED BENCHMARK MODEL\nCONVERTIBLE TOP LAYER OVER FOUR CONFINED LAYERS\n";

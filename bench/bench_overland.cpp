@@ -41,6 +41,7 @@
 #include "bench_size.hpp"
 #include "bench_summary.hpp"
 #include "bench_v_catchment.hpp"
+#include "bench_scratch.hpp"
 
 
 namespace pelorin::bench {
@@ -48,19 +49,9 @@ namespace {
 
 constexpr int MAX_ITERATIONS = 200;
 
-std::string fields(const std::vector<std::string>& values) {
-    std::string line;
-    for (const std::string& v : values) line += std::string(10 - std::min<std::size_t>(10, v.size()), ' ') + v;
-    return line + "\n";
-}
-
 const std::filesystem::path& model_folder() {
     static const std::filesystem::path dir = [] {
-        // A folder of this process alone: the smoke and the measuring builds
-        // may run at the same time.
-        const auto d = std::filesystem::temp_directory_path() /
-                       ("pelorin_bench_overland_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(d);
+        const auto d = scratch_folder();
         v_catchment::write_files(d, true);
         for (int accel : {-3, -4}) {
             const std::string name = "pg5_" + std::to_string(-accel);

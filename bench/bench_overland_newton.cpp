@@ -47,6 +47,7 @@
 #include "utilities/fortran_io.hpp"
 #include "utilities/helpers.hpp"
 #include "utilities/stop.hpp"
+#include "bench_scratch.hpp"
 
 #ifdef PELORIN_HAVE_EIGEN
 #include <Eigen/Sparse>
@@ -68,11 +69,7 @@ std::string pg5_text(int nr_flag) {
 
 const std::filesystem::path& model_folder() {
     static const std::filesystem::path dir = [] {
-        // A folder of this process alone: the smoke and the measuring builds
-        // may run at the same time.
-        const std::filesystem::path d = std::filesystem::temp_directory_path() /
-                                        ("pelorin_bench_overland_newton_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(d);
+        const std::filesystem::path d = bench::scratch_folder();
         write_files(d, false);
         for (int nr_flag : {0, 1}) {
             const std::string name = nr_flag ? "newton" : "picard";
