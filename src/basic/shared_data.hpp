@@ -287,7 +287,8 @@ struct SharedData {
     int SEEPAGE_FACE_ACTIVE = 0;   // set by the driver at the top of every stress period
     int INDINS = 0, INDETR = 0;    // interception storage and complex ET of the interception package
     int ITHTLUP = 0;               // 1: land-use change times are hit exactly
-    int WSS_SYSTEM_COUNT = 0;      // water-supply systems in use
+    int WSS_SWITCH = 0;            // the land-use option IWSS: water supply on while >= 1
+    int WSS_SYSTEM_COUNT = 0;      // water-supply systems of the water-supply input (0 until it is read)
     int FHB_EVENT_FLAG = 0;        // nonzero: flow-and-head breakpoints are event times
     // Zonal time series of recharge and of the evapotranspiration of the
     // interception, segmented and plain evapotranspiration packages: 1 or
@@ -631,9 +632,6 @@ struct SharedData {
     }
 
     // ------------------------------------------------------------ observation points
-    // The water-supply option of the land-use input (the land-use define step
-    // sets it; 0 while water supply is off).
-    int WSS_SWITCH = 0;
     // Maxima, counts in force and arrays of the observation package
     // (observations/obs1.hpp), reserved in X by its define step. Points are
     // packed by kind: subsurface, overland, channel, multi-node well.

@@ -95,7 +95,7 @@ void define_pass(SharedData& s, Packages& pk, RunState& run) {
     /* 45 TMP */ if (on(46)) TMP1_ALLOCATE(s, pk.tmp1, pk.bcf4);
     /* 46 RCT */ if (on(32)) RCT1_DEFINE(s);
     /* 47 PCN */ if (s.RUN_MODE != 0 && on(23)) PCN1_ALLOCATE(s, pk.pcn1, pk.tra1.MXOUTIT);
-    /* 48 LUP */ if (on(42)) LUP1_ALLOCATE(s);
+    /* 48 LUP */ if (on(42)) LUP1_ALLOCATE(s, pk.lup1, pk.evt1.ICCEVT, pk.et2.ICCET2);
     /* 49 OBS */ if (on(28)) OBS1_ALLOCATE(s, pk.obs1);
     /* 50 ZNB */ if (on(44)) ZNB1_DEFINE(s, pk.znb1);
     /*       */ check_surface_solver(s);  // surface nodes need a solver of the global system

@@ -120,7 +120,7 @@ Solution solve_global_system(SharedData& s, Packages& pk, RunState& run) {
              }
     /*  4 */ if (slot(30)) FHB1_FORMULATE_SURFACE(s, pk.fhb1);
     /*  5 */ if (s.INDETR >= 1) IPT1_FORMULATE(s, pk.ipt1, pk.bcf4.soil_arrays(s), pk.bcf4.air_phase(s));
-    /*  6 */ if (slot(42) && s.WSS_SYSTEM_COUNT >= 1) WSS_FORMULATE(s);
+    /*  6 */ if (slot(42) && s.WSS_SWITCH >= 1) WSS_FORMULATE(s);
     /*  7 */ if (s.IBACKTR == 1) {
                  UTIL_NR_BACKTRACK_CHECK(s);
                  if (s.IBT == BT_SHORTENED) {

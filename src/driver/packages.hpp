@@ -31,6 +31,7 @@
 #include "lakes/lak2/lak2.hpp"
 #include "lakes/lak3/lak3.hpp"
 #include "landuse/ipt1.hpp"
+#include "landuse/lup1.hpp"
 #include "observations/obs1.hpp"
 #include "observations/znb1.hpp"
 #include "solvers/de45.hpp"
@@ -79,6 +80,7 @@ struct Packages {
     InfiltrationPackage ifl1;   // analytic infiltration, slot 27 (defined whenever overland flow is on)
     InterceptionPackage ipt1;   // interception and complex evapotranspiration, slot 31
     ChannelPackage chf1;        // channel flow, slot 26
+    LandUsePackage lup1;        // land-use change, slot 42
     Sip1Package sip1;   // strongly implicit procedure, slot 9
     De45Package de45;   // banded direct solver, slot 10
     Sor1Package sor1;   // slice-successive overrelaxation, slot 11

@@ -81,7 +81,7 @@ void read_pass(SharedData& s, Packages& pk, RunState&) {
                  }
     /* 29 SLC */ if (on(33)) SLC_ALLOCATE(s);
     /* 30 IPT */ if (on(31)) IPT1_READ_STATIC(s, pk.ipt1, pk.bcf4.soil_arrays(s), pk.bcf4.air_phase(s));
-    /* 31 LUP */ if (on(42)) LUP1_READ_STATIC(s);
+    /* 31 LUP */ if (on(42)) LUP1_READ_STATIC(s, pk.lup1);
     /* 32 ZNB */ if (on(44)) ZNB1_READ_STATIC(s, pk.znb1, CHF1_CHANNEL_CELLS(s), WL5_WELL_PLACES(s));
     /* 33 CFP */ if (on(45)) CFP1AR(s, pk.cfp1, pk.COC_UNIT, pk.CRCH_UNIT, pk.LENUNIT, CFP1_PROCESS_NETWORK);
     /* 34 TMP */ if (on(46)) {

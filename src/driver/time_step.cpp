@@ -88,6 +88,23 @@ RateArray potential_et_array(const SharedData& s) {
     return RateArray::IPT_PET;
 }
 
+// The arrays of the other packages that the land-use update rewrites.
+LandUseTargets land_use_targets(SharedData& s, Packages& pk, RateArray potential_et) {
+    LandUseTargets t;
+    if (on(s, 25)) t.overland = &pk.olf1;
+    if (on(s, 31)) t.interception = &pk.ipt1;
+    t.pet_in_use = rate_array(s, pk, potential_et);
+    if (on(s, 5) && pk.evt1.ICCEVT != 0) {
+        t.ICCEVT = pk.evt1.ICCEVT;
+        t.CROPCEVT = pk.evt1.CROPCEVT(s);
+    }
+    if (on(s, 41) && pk.et2.ICCET2 != 0) {
+        t.ICCET2 = pk.et2.ICCET2;
+        t.CROPCET2 = pk.et2.CROPCET2(s);
+    }
+    return t;
+}
+
 // The users of the zonal series: where each writes its rates. With
 // interception storage the recharge series feeds the canopy: its rates go
 // to the precipitation, and the throughfall becomes the recharge.
@@ -230,8 +247,8 @@ void attempt_set_up(SharedData& s, Packages& pk) {
                 if (s.*e.series_switch >= 1) s.NEXT_EVENT_TIME = std::min(s.NEXT_EVENT_TIME, s.*e.next_time);
             }
     /* 5 */ if (on(s, 42)) {
-                LUP1_ADVANCE(s, potential_et);
-                if (s.ITHTLUP == 1) s.NEXT_EVENT_TIME = std::min(s.NEXT_EVENT_TIME, s.LUP_NEXT_TIME);
+                LUP1_ADVANCE(s, pk.lup1, land_use_targets(s, pk, potential_et));
+                if (on(s, 42) && s.ITHTLUP == 1) s.NEXT_EVENT_TIME = std::min(s.NEXT_EVENT_TIME, s.LUP_NEXT_TIME);
             }
     /* 6 */ if (on(s, 31)) IPT1_INTERCEPTION_STEP(s, pk.ipt1, rate_array(s, pk, potential_et), pk.rsf4, s.DELT);
 }
@@ -358,7 +375,7 @@ void budget_phase(SharedData& s, Packages& pk, RunState&) {
     /* 26 IPT */ if (s.INDINS >= 1)
                      IPT1_BUDGET_INTERCEPTION(s, pk.ipt1, rate_array(s, pk, potential_et_array(s)), pk.rsf4);
     /* 27 AET */ if (s.INDETR >= 1) AET1BD(s, pk.ipt1);
-    /* 28 WSS */ if (slot(42) && s.WSS_SYSTEM_COUNT >= 1) WSS_BUDGET(s);
+    /* 28 WSS */ if (slot(42) && s.WSS_SWITCH >= 1) WSS_BUDGET(s);
     /* 29 CFP */ if (slot(45)) CFP1_BUDGET(s, pk.cfp1, pk.COC_UNIT, pk.LENUNIT);
 }
 

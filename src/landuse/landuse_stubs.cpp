@@ -1,13 +1,12 @@
-// Land use and water supply, not built yet (see landuse_stubs.hpp).
+// Water supply, not built yet (see landuse_stubs.hpp).
 #include "landuse/landuse_stubs.hpp"
 
 #include "utilities/not_built.hpp"
 
 namespace pelorin {
 
-void LUP1_ALLOCATE(SharedData& s) { stop_not_available(s, "LUP1 -- LAND USE CHANGE PACKAGE"); }
-void LUP1_READ_STATIC(SharedData& s) { stop_not_available(s, "LUP1_READ_STATIC"); }
-void LUP1_ADVANCE(SharedData& s, RateArray) { stop_not_available(s, "LUP1_ADVANCE"); }
+void WSS_READ_STATIC(SharedData& s, int) { stop_not_available(s, "WSS_READ_STATIC"); }
+void WSS_UPDATE_DUTY(SharedData& s) { stop_not_available(s, "WSS_UPDATE_DUTY"); }
 void WSS_FORMULATE(SharedData& s) { stop_not_available(s, "WSS_FORMULATE"); }
 void WSS_BUDGET(SharedData& s) { stop_not_available(s, "WSS_BUDGET"); }
 void WSS_TRANSPORT_TERMS(SharedData& s, int) { stop_not_available(s, "WSS_TRANSPORT_TERMS"); }

@@ -1,8 +1,8 @@
 #pragma once
-// Land use and water supply, not built yet. The define step of land use
-// (LUP1) stops the run with the line that it is not available in this
-// build; its other steps and the water-supply routines are never reached.
-// They replace this file when they are built.
+// Water supply, not built yet. The land-use read step calls its static
+// input when IWSS is not 0, which stops the run with the line that it is
+// not available in this build; its other steps are never reached. They
+// replace this file when they are built.
 #include <array>
 
 #include "boundaries/boundary_stubs.hpp"
@@ -10,10 +10,10 @@
 
 namespace pelorin {
 
-void LUP1_ALLOCATE(SharedData& s);
-void LUP1_READ_STATIC(SharedData& s);
-// Sets LUP_NEXT_TIME, the time of the next land-use change.
-void LUP1_ADVANCE(SharedData& s, RateArray potential_et);
+// The water-supply input on `unit` (the land-use file or its own).
+void WSS_READ_STATIC(SharedData& s, int unit);
+// The duty factors of the step, from the land-use advance.
+void WSS_UPDATE_DUTY(SharedData& s);
 void WSS_FORMULATE(SharedData& s);
 void WSS_BUDGET(SharedData& s);
 // The water-supply extraction and reapplication terms of species `species`

@@ -437,24 +437,8 @@ void read_special_boundaries(SharedData& s, OverlandPackage& p) {
 
 // ---------------------------------------------------------------- period arrays
 
-// The water stored on the active nodes: the sum of DELR d DELC with d the
-// smoothed depth of HNEW above bed + w over a band w, w the rill height plus
-// the obstruction height (the rill height alone with IOBKROL 2).
 double stored_surface_water(SharedData& s, const OverlandPackage& p) {
-    const View<std::int32_t> ib = p.IBOUNDOL(s);
-    const DoubleView bed = p.OLF_BED_ELEVATION(s), rill = p.OLF_RILL_HEIGHT(s), obstruction = p.OLF_OBSTRUCTION_HEIGHT(s);
-    const DoubleView hnew = s.HNEW();
-    const View<float> delr = s.DELR(), delc = s.DELC();
-    const auto first = static_cast<std::size_t>(s.SUBSURFACE_NODE_COUNT);
-    double v = 0.0;
-    for (std::size_t k = 1; k <= ib.size(); ++k) {
-        if (ib(k) == 0) continue;
-        const double w = p.IOBKROL == 2 ? rill.get(k) : rill.get(k) + obstruction.get(k);
-        double d = 0.0;
-        UTIL_SMOOTHED_DEPTH(hnew.get(first + k), bed.get(k) + w, SMOOTHED_DEPTH_FLAT_SLOPE, d, w);
-        v += static_cast<double>(delr(k)) * d * static_cast<double>(delc(k));
-    }
-    return v;
+    return olf1_stored_surface_water(s, p, p.IOBKROL == 2);
 }
 
 void read_factors(SharedData& s, OverlandPackage& p) {
@@ -695,6 +679,23 @@ void OLF1_FRICTION_COEFFS(SharedData& s, OverlandPackage& p) {
             }
         }
     }
+}
+
+double olf1_stored_surface_water(SharedData& s, const OverlandPackage& p, bool rill_band_only) {
+    const View<std::int32_t> ib = p.IBOUNDOL(s);
+    const DoubleView bed = p.OLF_BED_ELEVATION(s), rill = p.OLF_RILL_HEIGHT(s), obstruction = p.OLF_OBSTRUCTION_HEIGHT(s);
+    const DoubleView hnew = s.HNEW();
+    const View<float> delr = s.DELR(), delc = s.DELC();
+    const auto first = static_cast<std::size_t>(s.SUBSURFACE_NODE_COUNT);
+    double v = 0.0;
+    for (std::size_t k = 1; k <= ib.size(); ++k) {
+        if (ib(k) == 0) continue;
+        const double w = rill_band_only ? rill.get(k) : rill.get(k) + obstruction.get(k);
+        double d = 0.0;
+        UTIL_SMOOTHED_DEPTH(hnew.get(first + k), bed.get(k) + w, SMOOTHED_DEPTH_FLAT_SLOPE, d, w);
+        v += static_cast<double>(delr(k)) * d * static_cast<double>(delc(k));
+    }
+    return v;
 }
 
 }  // namespace pelorin

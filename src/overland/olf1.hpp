@@ -163,5 +163,10 @@ void OLF1_READ_PERIOD_ARRAYS(SharedData& s, OverlandPackage& p, InterceptionPack
 // DELR2) across a column face, 2 DELR1 / (DELC1 + DELC2) across a row face.
 // The last column has no column face and the last row no row face.
 void OLF1_FRICTION_COEFFS(SharedData& s, OverlandPackage& p);
+// The water stored on the nodes whose IBOUNDOL is not 0: the sum of DELR d
+// DELC, d the smoothed depth of HNEW above bed + w over a band w, w the rill
+// height plus the obstruction height (the rill height alone when
+// rill_band_only).
+double olf1_stored_surface_water(SharedData& s, const OverlandPackage& p, bool rill_band_only);
 
 }  // namespace pelorin

@@ -545,7 +545,7 @@ std::array<double, 4> TRA1_BUDGET_TABLE(SharedData& s, Packages& pk, int species
     const bool ponding = on(8) && pk.rsf4.PONDED_STORAGE_FLAG == 1;
     const bool drn2 = pk.drn1.DRN2_ACTIVE != 0;
     const bool et_removal = on(31) && pk.ipt1.IFRACIPT == 1;
-    const bool wss = on(42) && s.WSS_SYSTEM_COUNT >= 1;
+    const bool wss = on(42) && s.WSS_SWITCH >= 1;
     const bool chd = pk.hcn1.HCN_COUNT > 0;
 
     // The prescribed-concentration correction by reactions or salt chemistry

@@ -647,7 +647,7 @@ void TRA1_BUDGET_BOUNDARIES(SharedData& s, Packages& pk, int species, int cbc_fl
         if (pk.chf1.NZDGC > 0)
             surface(PackageTerm::CHF_SPECIAL, mt::CHF_SPECIAL_IN, CHF1_PRINT_SPECIAL_BOUNDARIES(s, species, cbc_flag));
     }
-    if (on(42) && s.WSS_SYSTEM_COUNT > 0) {
+    if (on(42) && s.WSS_SWITCH >= 1) {
         const std::array<double, 2> rates = WSS_MASS_BUDGET(s, species, cbc_flag);
         b.rates(PackageTerm::WSS) = TermRates{rates[0], rates[1]};
         b.WSS_IN[sp] += s.DELT * rates[0];

@@ -388,7 +388,7 @@ void TRA1_FORMULATE_BOUNDARIES(SharedData& s, const TransportBoundaryPackages& b
         CHF1_TRANSPORT_SOURCES(s, species);
         CHF1_TRANSPORT_BOUNDARIES(s, species);
     }
-    if (on(42) && s.WSS_SYSTEM_COUNT > 0) WSS_TRANSPORT_TERMS(s, species);
+    if (on(42) && s.WSS_SWITCH >= 1) WSS_TRANSPORT_TERMS(s, species);
 }
 
 void TRA1_FHB_STEP_AVERAGES(SharedData& s, FlowHeadPackage& p, HeadConcPackage& hcn, int species) {

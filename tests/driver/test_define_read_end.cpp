@@ -111,7 +111,7 @@ TEST(PackagesNotBuilt, StopTheRunWithOneLineAtTheirFirstStep) {
         bool after_allocation;  // stopped in the read pass
     };
     const Case cases[] = {
-        {"LUP 12 t.pkg", " LUP1 -- LAND USE CHANGE PACKAGE IS NOT AVAILABLE IN THIS BUILD", false},
+        {"RCT 12 t.pkg", " RCT1 -- CHEMICAL REACTIONS PACKAGE IS NOT AVAILABLE IN THIS BUILD", false},
         {"SLC 12 t.pkg", " SLC -- SALT CHEMISTRY PACKAGE IS NOT AVAILABLE IN THIS BUILD", true},
     };
     for (const Case& c : cases) {
