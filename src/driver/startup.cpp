@@ -37,8 +37,8 @@ void write_banner() {
     // "IS NOT AVAILABLE IN THIS BUILD" (kept in step with the README).
     console(framed("Groundwater flow, boundaries, barriers, ET,"));
     console(framed("interception, overland flow, channels, pipes,"));
-    console(framed("streams, lakes, subsidence, transport;"));
-    console(framed("not yet: land use, water supply, observations"));
+    console(framed("streams, lakes, subsidence, transport,"));
+    console(framed("land use, observations; not yet: water supply"));
     console(framed(""));
     console(framed("Built and maintained by the"));
     console(framed("pelorin developers."));
