@@ -78,25 +78,6 @@ void copy_porosity(View<float> from, View<float> to) {
 
 // ---------------------------------------------------------------- solve paths
 
-// PCG4: whether the ILU factors are formed again before the solve.
-bool pcg4_refactor(const SharedData& s, const TransportPackage& p, TransportDriver& d) {
-    bool f = true;
-    if (p.LINR < 2 && s.NSPECI == 1 && s.ISS == 1) {
-        f = std::abs(s.DELT - static_cast<double>(s.PREVIOUS_DELT)) >= 1.0e-10;
-        if (d.INNER_CONVERGED == 1 && d.SUBSTEP_COUNT > 0) f = f && d.matrix.TIME_WEIGHT <= 0.49f;
-    }
-    if (p.IACLVL < 2 && d.INNER_ITERATION > 1) {
-        if (p.LINR < 2) f = false;
-        if (s.KSTP == 1) f = true;
-    } else {
-        if (s.KSTP == 1) f = true;
-        if (d.INNER_ITERATION == 1 &&
-            std::abs(d.matrix.TIME_WEIGHT - d.matrix.matrix_weight(d.species)) > 1.0e-6f)
-            f = true;
-    }
-    return f;
-}
-
 void solve_pcg4(SharedData& s, Packages& pk, TransportDriver& d) {
     TransportPackage& p = pk.tra1;
     const int n = s.TOTAL_NODE_COUNT;
@@ -104,7 +85,7 @@ void solve_pcg4(SharedData& s, Packages& pk, TransportDriver& d) {
     const View<const std::int32_t> act(ib.data(), ib.size());
     const View<const std::int32_t> ia = one_based(std::as_const(s.NR_IA));
     const View<const std::int32_t> ja = one_based(std::as_const(s.NR_JA));
-    if (pcg4_refactor(s, p, d))
+    if (tra1_pcg4_refactor(s, p, d))
         UTIL_NR_ILU_FACTOR(one_based(std::as_const(s.NR_A)), one_based(s.NR_LU), ja, ia, s.NR_NNZ, act, 1, n);
     const float relc = 1.0e-6f * p.CCLOSE, absc = 1.0e-3f * p.CCLOSE;
     PCG4_ORTHOMIN(one_based(std::as_const(s.NR_A)), s.CONC(), s.NR_RHS(), one_based(std::as_const(s.NR_LU)),
@@ -528,6 +509,24 @@ float tra1_time_weight(float THETRD, int IACLVL, double courant) {
     if (THETRD >= 1.0e-6f) return THETRD;
     if (std::abs(IACLVL) > 1 && courant > 1.0e-10) return static_cast<float>(std::max(0.5, 1.0 - 0.5 / courant));
     return 0.5f;
+}
+
+bool tra1_pcg4_refactor(const SharedData& s, const TransportPackage& p, TransportDriver& d) {
+    bool f = true;
+    if (p.LINR < 2 && s.NSPECI == 1 && s.ISS == 1) {
+        f = std::abs(s.DELT - static_cast<double>(s.PREVIOUS_DELT)) >= 1.0e-10;
+        if (d.INNER_CONVERGED == 1 && d.SUBSTEP_COUNT > 0) f = f && d.matrix.TIME_WEIGHT <= 0.49f;
+    }
+    if (p.IACLVL < 2 && d.INNER_ITERATION > 1) {
+        if (p.LINR < 2) f = false;
+        if (s.KSTP == 1) f = true;
+    } else {
+        if (s.KSTP == 1) f = true;
+        if (d.INNER_ITERATION == 1 &&
+            std::abs(d.matrix.TIME_WEIGHT - d.matrix.matrix_weight(d.species)) > 1.0e-6f)
+            f = true;
+    }
+    return f;
 }
 
 int tra1_dispersion_substeps(double delt, double limit) { return static_cast<int>(delt / limit + 1.0); }

@@ -88,6 +88,13 @@ float tra1_time_weight(float THETRD, int IACLVL, double courant);
 // Sub-steps of the explicit dispersion limit: int(DELT / limit + 1).
 int tra1_dispersion_substeps(double delt, double limit);
 
+// Whether the PCG4 path forms the ILU factors again before its solve. A
+// steady period of one species without nonlinear sorption keeps them while
+// DELT equals the previous step's; the first step always factorises, and
+// so does a first inner iteration whose time weight differs from the one
+// the species' matrix was built with.
+bool tra1_pcg4_refactor(const SharedData& s, const TransportPackage& p, TransportDriver& d);
+
 // The row guards before a solve: diagonals below 1e-20 in magnitude become
 // 1e15 with right-hand side 1e-15; in a density call a row whose
 // off-diagonals sum (in single precision) to more than 1.1 times its

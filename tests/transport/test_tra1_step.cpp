@@ -85,6 +85,53 @@ TEST(TransportOutputLabels, SpeciesFieldOfEveryLabel) {
     }
 }
 
+
+// When the PCG4 path factorises again. Base: a steady period, one species,
+// no sorption, IACLVL 1, step 2, DELT as in the previous step, first inner
+// iteration, the matrix built at the weight in use.
+TEST(TransportPcg4Factors, KeptWhileTheSteadyMatrixIsUnchanged) {
+    struct Case {
+        const char* name;
+        int iss, nspeci, linr, iaclvl, kstp, iteration, converged, substeps;
+        double delt;
+        float weight, built_with;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"first step", 1, 1, 0, 1, 1, 1, 1, 0, 1.0, 0.5f, 0.5f, true},
+        {"same step length", 1, 1, 0, 1, 2, 1, 1, 0, 1.0, 0.5f, 0.5f, false},
+        {"new step length", 1, 1, 0, 1, 2, 1, 1, 0, 0.5, 0.5f, 0.5f, true},
+        {"later inner iteration", 1, 1, 0, 1, 2, 2, 0, 0, 0.5, 0.5f, 0.5f, false},
+        {"later inner iteration of step 1", 1, 1, 0, 1, 1, 2, 0, 0, 1.0, 0.5f, 0.5f, true},
+        {"nonlinear sorption", 1, 1, 2, 1, 2, 2, 0, 0, 1.0, 0.5f, 0.5f, true},
+        {"transient period", 0, 1, 0, 1, 2, 1, 1, 0, 1.0, 0.5f, 0.5f, true},
+        {"two species", 1, 2, 0, 1, 2, 1, 1, 0, 1.0, 0.5f, 0.5f, true},
+        {"limiter, weight changed", 1, 1, 0, 2, 2, 1, 1, 0, 1.0, 0.6f, 0.5f, true},
+        {"limiter, weight kept", 1, 1, 0, 2, 2, 1, 1, 0, 1.0, 0.5f, 0.5f, false},
+        {"sub-step of a new length, weight 0.5", 1, 1, 0, 1, 2, 1, 1, 2, 0.5, 0.5f, 0.5f, false},
+        {"sub-step of a new length, weight 0.4", 1, 1, 0, 1, 2, 1, 1, 2, 0.5, 0.4f, 0.4f, true},
+    };
+    for (const Case& c : cases) {
+        SharedData s;
+        TransportPackage p;
+        TransportDriver d;
+        s.ISS = c.iss;
+        s.NSPECI = c.nspeci;
+        s.KSTP = c.kstp;
+        s.DELT = c.delt;
+        s.PREVIOUS_DELT = 1.0f;
+        p.LINR = c.linr;
+        p.IACLVL = c.iaclvl;
+        d.species = 1;
+        d.INNER_ITERATION = c.iteration;
+        d.INNER_CONVERGED = c.converged;
+        d.SUBSTEP_COUNT = c.substeps;
+        d.matrix.TIME_WEIGHT = c.weight;
+        d.matrix.matrix_weight(1) = c.built_with;
+        EXPECT_EQ(tra1_pcg4_refactor(s, p, d), c.expected) << c.name;
+    }
+}
+
 }  // namespace test_tra1_step_test
 }  // namespace pelorin::test
 

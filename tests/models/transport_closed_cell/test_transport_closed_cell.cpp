@@ -4,6 +4,7 @@
 // term gives C = (1 + lambda dt)^-n after n steps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -249,6 +250,117 @@ TEST(TransportClosedCell, CellByCellMassRatesOfEveryStep) {
         }
     }
     EXPECT_EQ(transport_budget_count(m.lines("cc.lst")), 1);
+}
+
+// The diffusing pulse with time weight 0.4: the explicit share limits the
+// step to 0.5 S phi / (D / dx^2 / S / phi) = 0.125 / Da (no flow, D = phi
+// Da), so a step of 1 day runs in int(Da / 0.125 + 1) sub-steps. Each
+// sub-step is the theta scheme over five unit cells with the face
+// conductance phi Da, solved here by elimination. Eight sub-steps are more
+// than the five cuts allowed: all of them run, the step's outputs are
+// written and the run stops as a step that did not converge.
+TEST(TransportClosedCell, DispersionSubStepsOfAnExplicitWeight) {
+    struct Case {
+        const char* diffusion;
+        double da;
+        int substeps;
+        int exit_status;
+        int steps;   // steps saved
+    };
+    const Case cases[] = {{"    0.4375", 0.4375, 4, 0, 10}, {"    0.9375", 0.9375, 8, 2, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.diffusion);
+        ProgramModelRun m(FIXTURE,
+                          {{"cc.btn", "       0.0\n         0       0.1", std::string(c.diffusion) + "\n         0       0.0"},
+                           {"cc.btn", "         0       0.0\nCONSTANT 1.0",
+                            "         0       0.0\nINTERNAL 1.0 (FREE) -1\n0.0 0.0 1.0 0.0 0.0"},
+                           {"cc.btn", "         1         5       0.5", "         1         5       0.4"}});
+        const RunResult r = m.run("cc.nam");
+        ASSERT_EQ(r.exit_status, c.exit_status) << r.console;
+        const std::vector<std::string> lst = m.lines("cc.lst");
+        const std::string message = "          *** DISP. CONDITION VIOLATED. TARGET TIME-STEP IS SUBDIVIDED INTO" +
+                                    std::string(10, ' ') + std::to_string(c.substeps) + " SUB-STEPS";
+        EXPECT_EQ(std::count(lst.begin(), lst.end(), message), c.steps) << joined(lst);
+
+        const double theta = 0.4, phi = 0.25, g = phi * c.da, dt = 1.0 / c.substeps;
+        std::vector<double> conc = {0.0, 0.0, 1.0, 0.0, 0.0};
+        auto laplacian = [g](const std::vector<double>& x, int i) {
+            double f = 0.0;
+            if (i > 0) f += g * (x[i - 1] - x[i]);
+            if (i < 4) f += g * (x[i + 1] - x[i]);
+            return f;
+        };
+        const std::vector<LayerRecord> records = m.layer_records("cc.ucn");
+        ASSERT_EQ(records.size(), static_cast<std::size_t>(c.steps));
+        for (int n = 1; n <= c.steps; ++n) {
+            for (int k = 0; k < c.substeps; ++k) {
+                std::vector<double> lo(5, -theta * g), di(5), up(5, -theta * g), rhs(5);
+                for (int i = 0; i < 5; ++i) {
+                    di[i] = phi / dt + theta * g * ((i > 0) + (i < 4));
+                    rhs[i] = phi / dt * conc[i] + (1.0 - theta) * laplacian(conc, i);
+                }
+                for (int i = 1; i < 5; ++i) {
+                    const double f = lo[i] / di[i - 1];
+                    di[i] -= f * up[i - 1];
+                    rhs[i] -= f * rhs[i - 1];
+                }
+                conc[4] = rhs[4] / di[4];
+                for (int i = 3; i >= 0; --i) conc[i] = (rhs[i] - up[i] * conc[i + 1]) / di[i];
+            }
+            const LayerRecord& rec = records[static_cast<std::size_t>(n - 1)];
+            EXPECT_EQ(rec.kstp, n);
+            EXPECT_FLOAT_EQ(rec.totim, static_cast<float>(n));
+            ASSERT_EQ(rec.values.size(), 5u);
+            for (int i = 0; i < 5; ++i) EXPECT_NEAR(rec.values[i], conc[i], 1e-6) << "step " << n << " cell " << i;
+        }
+        if (c.exit_status == 2)
+            EXPECT_TRUE(has_blocks_in_order(
+                lst, {{"", "          *** EXCEEDED LIMIT ON SUB-STEPS FOR TIME STEP        1 FOR SPECIES       1",
+                       "          PREVIOUS TIME-STEP SIZE WAS    0.12500     INCREASE NNOTCV TO     8 ***"}}))
+                << joined(lst);
+    }
+}
+
+// Two domains in each closed cell: mobile fraction 0.5 with porosity 0.2
+// starting at C = 1, immobile porosity 0.1 starting at 0, exchange rate
+// 0.1 per day. The difference of the two concentrations decays at
+// 0.1 (1 / (0.2 x 0.5) + 1 / (0.1 x 0.5)) = 3 per day, both approach
+// (0.1 x 1 + 0.05 x 0) / 0.15 = 2/3, and the mass 0.1 C + 0.05 Cim of a
+// cell stays 0.1 at every step.
+TEST(TransportClosedCell, DualDomainsApproachTheirCommonConcentration) {
+    ProgramModelRun m(FIXTURE);
+    const RunResult r = m.run("dd.nam");
+    ASSERT_EQ(r.exit_status, 0) << r.console << joined(m.lines("dd.lst"));
+    std::vector<LayerRecord> mobile, immobile;
+    for (const LayerRecord& rec : m.layer_records("dd.ucn")) {
+        if (rec.label == "CONC  M SPECI 1 ") mobile.push_back(rec);
+        else if (rec.label == "CONC IM SPECI 1 ") immobile.push_back(rec);
+    }
+    ASSERT_EQ(mobile.size(), 10u);
+    ASSERT_EQ(immobile.size(), 10u);
+    double gap = 1.0;
+    for (std::size_t k = 0; k < mobile.size(); ++k) {
+        ASSERT_EQ(mobile[k].values.size(), 5u);
+        ASSERT_EQ(immobile[k].values.size(), 5u);
+        EXPECT_EQ(immobile[k].kstp, mobile[k].kstp);
+        for (std::size_t j = 0; j < 5; ++j) {
+            const double cm = mobile[k].values[j], cim = immobile[k].values[j];
+            EXPECT_NEAR(0.1 * cm + 0.05 * cim, 0.1, 1e-7) << "record " << k << " cell " << j;
+            EXPECT_GE(cm, cim);
+            EXPECT_LT(cm - cim, gap) << "record " << k;
+        }
+        gap = mobile[k].values[0] - immobile[k].values[0];
+    }
+    for (float v : mobile.back().values) EXPECT_NEAR(v, 2.0 / 3.0, 1e-4);
+    for (float v : immobile.back().values) EXPECT_NEAR(v, 2.0 / 3.0, 1e-4);
+    // The mass messages of the second steady period: 5 cells x 0.1 at
+    // both ends, no change.
+    const std::vector<std::string> lst = m.lines("dd.lst");
+    EXPECT_TRUE(has_blocks_in_order(
+        lst, {{" NEW STRESS PERIOD STARTED.", " SPECIES  1", " MASS: TIME STEP:    1 OF PERIOD:    2 IS   0.500000E+00",
+               "       LAST TIME STEP OF PERIOD:     1 WAS  0.500000E+00",
+               "                                DIFFERENCE:  0.000000E+00"}}))
+        << joined(lst);
 }
 
 }  // namespace transport_closed_cell_test

@@ -344,5 +344,46 @@ TEST(TransportColumn, SorbedStorageFollowsTheWaterStorage) {
     EXPECT_LE(std::abs(percent.cumulative), 0.01);
 }
 
+// The flux limiter with a closure no iteration can meet (1e-18 in three
+// inner iterations): every attempt of step 1 fails, the step is halved
+// after each failure, and the sixth failure (one more than the five cuts
+// allowed) closes the species with its current values, saves them and
+// ends the run as a step that did not converge.
+TEST(TransportColumn, UnconvergedStepIsHalvedUpToTheCutLimit) {
+    ProgramModelRun m(FIXTURE, {{"c.btn", "         0         1         0         1         1",
+                                 "         0         1         0         2         1"},
+                                {"c.btn", "         0    1.0E-8         1         5",
+                                 "         0   1.0E-18         3         5"},
+                                {"c.btn", "         0       0.0\nCONSTANT 0.0",
+                                 "         0       0.0\nINTERNAL 1.0 (FREE) -1\n1.0 200*0.0"},
+                                {"c.oc", "PERIOD 1 STEP 100", "PERIOD 1 STEP 1"}});
+    const RunResult r = m.run("c.nam");
+    EXPECT_EQ(r.exit_status, 2) << r.console;
+    const std::vector<std::string> lst = m.lines("c.lst");
+    const std::string cut = "     *** TRANSPORT SOLUTION NOT CONVERGING, REDUCING TIME STEP SIZE TO";
+    EXPECT_TRUE(has_blocks_in_order(lst, {{cut + "  0.5000     ***"},
+                                          {cut + "  0.2500     ***"},
+                                          {cut + "  0.1250     ***"},
+                                          {cut + "  0.6250E-01 ***"},
+                                          {cut + "  0.3125E-01 ***"},
+                                          {"",
+                                           "          *** EXCEEDED LIMIT ON SUB-STEPS FOR TIME STEP        1 FOR SPECIES       1",
+                                           "          PREVIOUS TIME-STEP SIZE WAS    0.31250E-01 INCREASE NNOTCV TO     6 ***"}}))
+        << joined(lst);
+    EXPECT_EQ(std::count_if(lst.begin(), lst.end(), [&cut](const std::string& l) { return l.starts_with(cut); }), 5);
+    // The outputs of the step come before the stop: the concentrations of
+    // the last attempt, finite, with the front barely past the inlet.
+    std::vector<LayerRecord> conc;
+    for (const LayerRecord& rec : m.layer_records("c.ucn"))
+        if (rec.label == "CONC  M SPECI 1 ") conc.push_back(rec);
+    ASSERT_EQ(conc.size(), 1u);
+    EXPECT_EQ(conc.front().kstp, 1);
+    ASSERT_EQ(conc.front().values.size(), 201u);
+    EXPECT_FLOAT_EQ(conc.front().values[0], 1.0f);
+    for (float v : conc.front().values) EXPECT_TRUE(std::isfinite(v));
+    EXPECT_GT(conc.front().values[1], 0.0f);
+    EXPECT_LT(conc.front().values[10], 1e-3f);
+}
+
 }  // namespace transport_column_test
 }  // namespace pelorin::test
