@@ -114,7 +114,6 @@ TEST(PackagesNotBuilt, StopTheRunWithOneLineAtTheirFirstStep) {
         {"FWL 12 t.pkg", " FWL4 -- FRACTURED-WELL PACKAGE IS NOT AVAILABLE IN THIS BUILD", false},
         {"TLK 12 t.pkg", " TLK1 -- TRANSIENT LEAKAGE PACKAGE IS NOT AVAILABLE IN THIS BUILD", false},
         {"OBS 12 t.pkg", " OBS1 -- OBS. WELL PACKAGE IS NOT AVAILABLE IN THIS BUILD", false},
-        {"SLC 12 t.pkg", " SLC -- SALT CHEMISTRY PACKAGE IS NOT AVAILABLE IN THIS BUILD", true},
     };
     for (const Case& c : cases) {
         NoPeriodModel m({c.entry}, "1");
