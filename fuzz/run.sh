@@ -46,11 +46,12 @@ declare -A seeds=(
   [interbed_input]="tests/models/*/*.ibs"
   [lake2_input]="tests/models/*/*.lak"
   [subsidence_input]="tests/models/*/*.sub"
+  [salt_chemistry]=""
 )
 order=(word_parser list_read format array_readers name_file basic_model flow_package list_packages
        overland_input transport_input transport_lists interception_input conduit_input multinode_wells
        lake_input gfd_package rule_files stream_input reach_streams interbed_input lake2_input
-       subsidence_input older_stream_input)
+       subsidence_input older_stream_input salt_chemistry)
 [ $# -gt 0 ] && order=("$@")
 
 collect_seeds() {
