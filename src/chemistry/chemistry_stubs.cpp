@@ -1,4 +1,4 @@
-// Reactions and the salt chemistry, not built yet (see chemistry_stubs.hpp).
+// Reactions, not built yet (see chemistry_stubs.hpp).
 #include "chemistry/chemistry_stubs.hpp"
 
 #include "utilities/not_built.hpp"
@@ -8,8 +8,6 @@ namespace pelorin {
 void RCT1_DEFINE(SharedData& s) { stop_not_available(s, "RCT1 -- CHEMICAL REACTIONS PACKAGE"); }
 void RCT1_READ_STATIC(SharedData& s, int) { stop_not_available(s, "RCT1_READ_STATIC"); }
 
-void SLC_ALLOCATE(SharedData& s) { stop_not_available(s, "SLC -- SALT CHEMISTRY PACKAGE"); }
-void SLC_READ_STATIC(SharedData& s) { stop_not_available(s, "SLC_READ_STATIC"); }
 double RCT1_RETARDATION(SharedData& s, const SorptionCommon&, double, int) { stop_not_available(s, "RCT1_RETARDATION"); }
 
 }  // namespace pelorin

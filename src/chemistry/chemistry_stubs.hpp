@@ -1,8 +1,7 @@
 #pragma once
-// Reactions and the salt chemistry, not built yet: the reaction define step
-// and the salt-chemistry set-up (read pass) stop the run with the line that
-// the package is not available in this build; the other steps are never
-// reached. Reactions and chemistry replace this file when they are built.
+// Reactions, not built yet: the reaction define step stops the run with the
+// line that the package is not available in this build; the other steps are
+// never reached. The reactions replace this file when they are built.
 #include "basic/shared_data.hpp"
 
 namespace pelorin {
@@ -17,8 +16,6 @@ void RCT1_DEFINE(SharedData& s);
 // domain: 0 the active domain, 1 the immobile domain.
 void RCT1_READ_STATIC(SharedData& s, int domain);
 
-void SLC_ALLOCATE(SharedData& s);
-void SLC_READ_STATIC(SharedData& s);
 
 // The cell scratch of the retardation capacity (SORPTION_COMMON): what the
 // species budget loads for one cell and species before it asks for the

@@ -186,8 +186,8 @@ void write_salt_chemistry_output(SharedData& s, Packages& pk) {
     const std::string immobile = "IMMOBILE SPECIES CONCENTRATION AFTER " + computation;
     put(s.LIST_UNIT, "(10X,A,/,10X,A)", immobile, std::string(immobile.size(), '-'));
     for (int k = 1; k <= s.NIMSPCSU; ++k) {
-        // The salt chemistry's immobile species come with its package.
-        TRA1_OUTPUT_IMMOBILE(s, DoubleView(), s.SUBSURFACE_NODE_COUNT, k, s.TRANSPORT_STEP_FLAGS[0]);
+        TRA1_OUTPUT_IMMOBILE(s, DoubleView(pk.slc.BIOSU.data(), pk.slc.BIOSU.size()), s.SUBSURFACE_NODE_COUNT, k,
+                             s.TRANSPORT_STEP_FLAGS[0]);
         TRA1_BUDGET_IMMOBILE(s, k);
     }
 }

@@ -76,7 +76,7 @@ void read_period_input(SharedData& s, Packages& pk, RunState& run) {
                      if (s.GAGE_VERSION_SWITCH == 1) GAGE_INIT_OUTPUT(s, pk.gage);
                      else if (s.GAGE_VERSION_SWITCH == 0) GAGE_A_INIT_OUTPUT(s, pk.gage);
                  }
-    /* 32 SLC */ if (on(33)) SLC_READ_STATIC(s);
+    /* 32 SLC */ if (on(33)) SLC_READ_PERIOD(s, pk.slc);
     /* 33 SLC */ if (on(33) && s.KPER == 1) write_salt_chemistry_output(s, pk);
     /* 34 IPT */ if (on(31)) IPT1_READ_PERIOD(s, pk.ipt1);
 }

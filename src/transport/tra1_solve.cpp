@@ -431,9 +431,26 @@ TransportStep species_done(SharedData& s, Packages& pk, TransportDriver& d) {
     return TransportStep::OuterIteration;
 }
 
-TransportStep after_species(SharedData& s, TransportPackage& p, TransportDriver& d) {
-    // Reactions, salt chemistry and the NAPL flash come in here with their
-    // packages, whose define steps stop the run until they are built.
+// The salt-chemistry step of one outer iteration, then the change of every
+// immobile amount since the start of the step into DCONC3, where the
+// immobile-species budget finds it.
+void salt_chemistry_step(SharedData& s, TransportPackage& p, SaltChemistryPackage& c, const TransportDriver& d) {
+    SLC_CHEMISTRY_HOOK(d.OUTER_ITERATION, static_cast<float>(s.TOTIM), static_cast<float>(s.DELT), s.NCOL, s.NROW,
+                       s.NLAY, s.TOTAL_NODE_COUNT, s.NSPECI, c.NT, p.CONC_OLD(s), s.CONC(), c.BOLDU, c.BIOSU,
+                       p.POROSITY(s), s.SATURATION(), c.DCONC3, c.ChPar3, c.TCent3, c.CO23, s.hphi3, c.hphi50, c.p,
+                       c.courant_limit, c.time_factor, c.pitzer_threshold, c.KodPr, c.lRate, c.lSilic, c.lKRed);
+    const std::size_t cells = static_cast<std::size_t>(s.SUBSURFACE_NODE_COUNT);
+    for (int j = 1; j <= c.NIMSPCSU; ++j) {
+        const std::size_t from = (static_cast<std::size_t>(j) - 1) * cells;
+        const std::size_t to = (static_cast<std::size_t>(s.NSPECI + j) - 1) * cells;
+        for (std::size_t k = 0; k < cells; ++k) c.DCONC3[to + k] = c.BIOSU[from + k] - c.BOLDU[from + k];
+    }
+}
+
+TransportStep after_species(SharedData& s, TransportPackage& p, SaltChemistryPackage& c, TransportDriver& d) {
+    // Reactions and the NAPL flash come in here with their packages, whose
+    // define steps stop the run until they are built.
+    if (s.SLC_ACTIVE > 0) salt_chemistry_step(s, p, c, d);
     if (d.OUTER_ITERATION < p.MXOUTIT) {
         d.OUTER_ITERATION += 1;
         d.OUTER_CONVERGED = 1;
@@ -597,7 +614,7 @@ TransportStep tra1_run_step(SharedData& s, Packages& pk, TransportStep step) {
         case TransportStep::BuildDecision: return inner_iteration(s, pk, d);
         case TransportStep::SpeciesSolved: return species_solved(s, pk, d);
         case TransportStep::SpeciesDone: return species_done(s, pk, d);
-        case TransportStep::AfterSpecies: return after_species(s, p, d);
+        case TransportStep::AfterSpecies: return after_species(s, p, pk.slc, d);
         case TransportStep::StepEnd: return step_end(s, pk, d);
         case TransportStep::Return: break;
     }

@@ -112,7 +112,6 @@ TEST(PackagesNotBuilt, StopTheRunWithOneLineAtTheirFirstStep) {
     };
     const Case cases[] = {
         {"RCT 12 t.pkg", " RCT1 -- CHEMICAL REACTIONS PACKAGE IS NOT AVAILABLE IN THIS BUILD", false},
-        {"SLC 12 t.pkg", " SLC -- SALT CHEMISTRY PACKAGE IS NOT AVAILABLE IN THIS BUILD", true},
     };
     for (const Case& c : cases) {
         NoPeriodModel m({c.entry}, "1");
