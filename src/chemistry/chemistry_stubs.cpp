@@ -8,6 +8,4 @@ namespace pelorin {
 void RCT1_DEFINE(SharedData& s) { stop_not_available(s, "RCT1 -- CHEMICAL REACTIONS PACKAGE"); }
 void RCT1_READ_STATIC(SharedData& s, int) { stop_not_available(s, "RCT1_READ_STATIC"); }
 
-double RCT1_RETARDATION(SharedData& s, const SorptionCommon&, double, int) { stop_not_available(s, "RCT1_RETARDATION"); }
-
 }  // namespace pelorin

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "channel/channel_stubs.hpp"
-#include "chemistry/chemistry_stubs.hpp"
+#include "chemistry/rct1_capacity.hpp"
 #include "driver/packages.hpp"
 #include "overland/overland_stubs.hpp"
 #include "transport/tra1_assembly.hpp"
