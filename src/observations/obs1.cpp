@@ -11,6 +11,7 @@
 #include "boundaries/list_package.hpp"
 #include "boundaries/wl5.hpp"
 #include "utilities/fortran_io.hpp"
+#include "utilities/helpers.hpp"
 #include "utilities/opener.hpp"
 #include "utilities/stop.hpp"
 
@@ -536,18 +537,24 @@ void OBS1_ALLOCATE(SharedData& s, ObservationPackage& p) {
     open_output(s, p.OBS_WSS_UNIT, "FILE NAME TO SAVE WSS OBSERVATIONS?      ", "OWS",
                 "WSS OBSERVATIONS WILL BE RECORDED ON UNIT", "WSS OBSERVATIONS WILL BE PRINTED WHEN ICBCFL NOT 0");
 
+    // A size past the 4-byte range reserves -1 elements: the workspace marks
+    // the overflow and the allocation step stops the run.
+    const auto elements = [](std::int32_t per, std::int32_t count) {
+        std::int32_t n = 0;
+        return checked_int_product(per, count, n) ? n : -1;
+    };
     const int first = s.ws.X_NEXT_FREE;
-    s.OBS_POINTS_AT = s.ws.reserve_x(2 * s.MXOBSW);
-    s.OBS_FLUXES_AT = s.ws.reserve_x(3 * s.MXOBSW);
+    s.OBS_POINTS_AT = s.ws.reserve_x(elements(2, s.MXOBSW));
+    s.OBS_FLUXES_AT = s.ws.reserve_x(elements(3, s.MXOBSW));
     s.OBS_ENV_HEADS_RESERVED = s.NOBOY != 0 ? 1 : 0;
     if (s.OBS_ENV_HEADS_RESERVED) s.OBS_ENV_HEADS_AT = s.ws.reserve_x(s.MXOBSW);
     if (s.MXVLNK > 0) {
-        s.OBS_LINKS_AT = s.ws.reserve_x(2 * s.MXVLNK);
-        s.OBS_LINK_FLUXES_AT = s.ws.reserve_x(3 * s.MXVLNK);
+        s.OBS_LINKS_AT = s.ws.reserve_x(elements(2, s.MXVLNK));
+        s.OBS_LINK_FLUXES_AT = s.ws.reserve_x(elements(3, s.MXVLNK));
     }
     s.OBS_WSS_RESERVED = reads_wss(s) ? 1 : 0;
     if (s.OBS_WSS_RESERVED) {
-        s.OBS_WSS_POINTS_AT = s.ws.reserve_x(2 * s.MXOBSWSS);
+        s.OBS_WSS_POINTS_AT = s.ws.reserve_x(elements(2, s.MXOBSWSS));
         s.OBS_WSS_FLUXES_AT = s.ws.reserve_x(s.MXOBSWSS);
     }
     s.OBS_ARRAYS_RESERVED = 1;

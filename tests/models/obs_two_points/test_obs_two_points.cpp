@@ -174,5 +174,19 @@ TEST(ObsTwoPoints, BadListsStopTheRun) {
     }
 }
 
+// A maximum whose arrays do not fit the 4-byte workspace counter stops the
+// run at the allocation step instead of wrapping the reservation.
+TEST(ObsTwoPoints, MaximumPastTheWorkspaceRangeStopsTheRun) {
+    ProgramModelRun m(FIXTURE, {{"z.obs", "         2        70         0         0",
+                                 "1000000000        70         0         0"}});
+    const RunResult r = m.run("z.nam", "3");
+    EXPECT_EQ(r.exit_status, 1) << r.console;
+    const auto lst = m.lines("z.lst");
+    EXPECT_GE(find_block(lst, {" MAXIMUM OF***** OBS. WELLS AND     0OBS. AT LINKS"}), 0) << joined(lst);
+    EXPECT_GE(find_block(lst, {" ERROR - Allocating Memory", "   Attempted to allocate for X Array of 2147483647 Elements"}),
+              0)
+        << joined(lst);
+}
+
 }  // namespace obs_two_points_test
 }  // namespace pelorin::test
