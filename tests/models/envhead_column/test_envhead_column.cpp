@@ -1,5 +1,5 @@
 // A variable-density column for the environmental heads: three cells 10
-// thick, all held at a freshwater head of 100, with seawater of 35 (density
+// thick, all held at a freshwater head of 100, with salt water of 35 (density
 // 1025 against 1000) everywhere and the heads saved in both steps. By hand,
 // with the excess e = 0.025: NOBOY 1 gives 100 - 0.125, 100 - 0.375 and
 // 100 - 0.625 in layers 1 to 3, NOBOY 2 gives 100.125 in every layer.
