@@ -30,6 +30,23 @@ struct CellModel {
     int cells() const { return ncol * nrow * nlay; }
 };
 
+// The log-normal conductivities of `cells` cells (median 1, sigma of ln K
+// given, fixed seed), column fastest, then row, then layer.
+inline std::vector<float> log_normal_conductivity(int cells, double sigma_ln_k = 1.0, std::uint64_t seed = 12345) {
+    std::mt19937_64 bits(seed);
+    std::uniform_real_distribution<double> u(1e-12, 1.0);
+    std::vector<float> k(static_cast<std::size_t>(cells));
+    for (float& v : k) {
+        const double z = std::sqrt(-2.0 * std::log(u(bits))) * std::cos(6.283185307179586 * u(bits));
+        v = static_cast<float>(std::exp(sigma_ln_k * z));
+    }
+    return k;
+}
+
+// The harmonic mean of two conductivities, the conductance of a unit face
+// between two unit cells.
+inline float harmonic_conductance(float a, float b) { return 2.0f * a * b / (a + b); }
+
 inline CellModel make_cell_model(int nc, int nr, int nl, double sigma_ln_k = 1.0,
                                  std::uint64_t seed = 12345) {
     CellModel m;
@@ -37,14 +54,8 @@ inline CellModel make_cell_model(int nc, int nr, int nl, double sigma_ln_k = 1.0
     m.nrow = nr;
     m.nlay = nl;
     const int cells = nc * nr * nl;
-    std::mt19937_64 bits(seed);
-    std::uniform_real_distribution<double> u(1e-12, 1.0);
-    std::vector<float> k(cells);
-    for (float& v : k) {
-        const double z = std::sqrt(-2.0 * std::log(u(bits))) * std::cos(6.283185307179586 * u(bits));
-        v = static_cast<float>(std::exp(sigma_ln_k * z));
-    }
-    auto harmonic = [](float a, float b) { return 2.0f * a * b / (a + b); };
+    const std::vector<float> k = log_normal_conductivity(cells, sigma_ln_k, seed);
+    auto harmonic = harmonic_conductance;
     m.cond_row.assign(cells, 0.0f);
     m.cond_col.assign(cells, 0.0f);
     m.cond_vert.assign(cells, 0.0f);

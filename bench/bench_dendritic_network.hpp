@@ -34,26 +34,6 @@ constexpr double HEAD_REACH_INFLOW = 0.1;   // m3/s
 constexpr double MANNING_N = 0.03;
 
 
-inline std::string number(double v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.6g", v);
-    return text;
-}
-
-// Values of a free-format array record, ten to a line, each row of `row`
-// values starting a line of its own (a grid layer is read row by row).
-template <class T>
-std::string internal_array(const std::vector<T>& values, const char* multiplier, std::size_t row = 0) {
-    if (row == 0) row = values.size();
-    std::ostringstream out;
-    out << "INTERNAL " << multiplier << " (FREE) -1\n";
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        const std::size_t in_row = i % row;
-        out << number(static_cast<double>(values[i])) << (in_row % 10 == 9 || in_row + 1 == row ? "\n" : " ");
-    }
-    return out.str();
-}
-
 // The tree: reach r (1 the outlet reach) receives reaches 2r and 2r + 1;
 // its segments are 4(r - 1) + 1 (upstream) .. 4r.
 struct Network {

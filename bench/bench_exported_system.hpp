@@ -26,11 +26,8 @@ struct ReducedSystem {
 
 // The system of the files a, b and x0; `active` holds per node whether it
 // keeps its equation.
-inline ReducedSystem reduced_system(const std::string& a_file, const std::string& b_file, const std::string& x0_file,
-                                    const std::vector<bool>& active) {
-    const test::MatrixMarketMatrix mm = test::read_matrix_market(a_file);
-    const std::vector<double> b = test::read_matrix_market_vector(b_file);
-    const std::vector<double> x0 = test::read_matrix_market_vector(x0_file);
+inline ReducedSystem reduced_system(const test::MatrixMarketMatrix& mm, const std::vector<double>& b,
+                                    const std::vector<double>& x0, const std::vector<bool>& active) {
     ReducedSystem s;
     std::vector<int> equation(active.size(), -1);
     for (std::size_t n = 0; n < active.size(); ++n)
@@ -59,6 +56,27 @@ inline ReducedSystem reduced_system(const std::string& a_file, const std::string
     s.r0.resize(neq);
     for (int q = 0; q < neq; ++q) s.r0[q] = diagonal_sign * r0[s.node[q]];
     return s;
+}
+
+inline ReducedSystem reduced_system(const std::string& a_file, const std::string& b_file, const std::string& x0_file,
+                                    const std::vector<bool>& active) {
+    return reduced_system(test::read_matrix_market(a_file), test::read_matrix_market_vector(b_file),
+                          test::read_matrix_market_vector(x0_file), active);
+}
+
+// The coordinate entries of a matrix in compressed rows (1-based IA and JA
+// of n rows, values in A).
+inline test::MatrixMarketMatrix coordinate_entries(int n, const std::vector<std::int32_t>& ia,
+                                                   const std::vector<std::int32_t>& ja, const std::vector<double>& a) {
+    test::MatrixMarketMatrix mm;
+    mm.rows = mm.columns = n;
+    for (int r = 1; r <= n; ++r)
+        for (int k = ia[r - 1]; k < ia[r]; ++k) {
+            mm.row.push_back(r);
+            mm.column.push_back(ja[k - 1]);
+            mm.value.push_back(a[k - 1]);
+        }
+    return mm;
 }
 
 // Heads from the change d over the active nodes.

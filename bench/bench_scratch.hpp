@@ -2,9 +2,12 @@
 // What the benchmarks share to write their model files: a folder of this
 // process alone (the smoke and the measuring builds may run at the same
 // time), made on first use and removed with everything in it when the
-// process ends, and the fixed 10-column fields of the input records.
+// process ends, the fixed 10-column fields of the input records and the
+// free-format array records.
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -46,6 +49,27 @@ inline std::string fields(const std::vector<std::string>& values) {
     std::string line;
     for (const std::string& v : values) line += std::string(10 - std::min<std::size_t>(10, v.size()), ' ') + v;
     return line + "\n";
+}
+
+// A value in the shortest form that keeps six significant digits.
+inline std::string number(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", v);
+    return text;
+}
+
+// Values of a free-format array record, ten to a line, each row of `row`
+// values starting a line of its own (a grid layer is read row by row).
+template <class T>
+std::string internal_array(const std::vector<T>& values, const char* multiplier, std::size_t row = 0) {
+    if (row == 0) row = values.size();
+    std::ostringstream out;
+    out << "INTERNAL " << multiplier << " (FREE) -1\n";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const std::size_t in_row = i % row;
+        out << number(static_cast<double>(values[i])) << (in_row % 10 == 9 || in_row + 1 == row ? "\n" : " ");
+    }
+    return out.str();
 }
 
 }  // namespace pelorin::bench

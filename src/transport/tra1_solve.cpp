@@ -240,13 +240,7 @@ void form_system(SharedData& s, Packages& pk, TransportDriver& d) {
              d.SUBSTEP_COUNT);
         s.DELT = s.DELT / m;
     }
-    TRA1_PREPARE_RHS(s, p, d.matrix, species, d.nets);
-    TRA1_STORAGE_TERMS(s, p, d.matrix, species, d.nets);
-    TRA1_FORMULATE_BOUNDARIES(s,
-                              TransportBoundaryPackages{pk.tra1, pk.pcn1, pk.hcn1, pk.wel1, pk.fhb1, pk.drn1, pk.rsf4,
-                                                        pk.evt1, pk.et2, pk.ipt1, pk.riv1, pk.ghb1, pk.res1},
-                              species);
-    tra1_guard_rows(s, s.DENSITY_PASS_FLAG, species);
+    tra1_species_terms(s, pk, d);
 }
 
 // Change, console summary, damping and convergence of inner iteration i.
@@ -297,12 +291,7 @@ TransportStep inner_iteration(SharedData& s, Packages& pk, TransportDriver& d) {
         const DoubleView c = species_column(s, species);
         for (int n = 1; n <= s.TOTAL_NODE_COUNT; ++n) previous(n) = c.get(n);
     }
-    if (on(s, 13))
-        solve_pcg4(s, pk, d);
-    else if (on(s, 34))
-        solve_multigrid(s, pk, d);
-    else if (on(s, 35))
-        solve_pcg5(s, pk, d);
+    tra1_solve_species(s, pk, d);
     d.solve_done = true;
     list(0, "(/)");
     list(0, "(A,I6,A,1P,E12.6)", std::string(" STRESS PERIOD = "), s.KPER, std::string("           TIME LENGTH = "),
@@ -515,6 +504,29 @@ void call_start(SharedData& s, Packages& pk, TransportDriver& d) {
 }
 
 }  // namespace tra1_solve_detail
+
+void tra1_species_terms(SharedData& s, Packages& pk, TransportDriver& d) {
+    using namespace tra1_solve_detail;
+    TransportPackage& p = pk.tra1;
+    const int species = d.species;
+    TRA1_PREPARE_RHS(s, p, d.matrix, species, d.nets);
+    TRA1_STORAGE_TERMS(s, p, d.matrix, species, d.nets);
+    TRA1_FORMULATE_BOUNDARIES(s,
+                              TransportBoundaryPackages{pk.tra1, pk.pcn1, pk.hcn1, pk.wel1, pk.fhb1, pk.drn1, pk.rsf4,
+                                                        pk.evt1, pk.et2, pk.ipt1, pk.riv1, pk.ghb1, pk.res1},
+                              species);
+    tra1_guard_rows(s, s.DENSITY_PASS_FLAG, species);
+}
+
+void tra1_solve_species(SharedData& s, Packages& pk, TransportDriver& d) {
+    using namespace tra1_solve_detail;
+    if (on(s, 13))
+        solve_pcg4(s, pk, d);
+    else if (on(s, 34))
+        solve_multigrid(s, pk, d);
+    else if (on(s, 35))
+        solve_pcg5(s, pk, d);
+}
 
 using namespace tra1_solve_detail;
 

@@ -113,6 +113,14 @@ void TRA1_SOLVE(SharedData& s, Packages& pk);
 // its entry until Return.
 TransportStep tra1_run_step(SharedData& s, Packages& pk, TransportStep step);
 
+// The two halves of one inner iteration after the matrix of the species
+// is in NR_A (built, or restored and rescaled): the right-hand side,
+// storage, decay and boundary terms with the row guards; then the solve of
+// that system by the global solver that is on, into the species' column
+// of CONC.
+void tra1_species_terms(SharedData& s, Packages& pk, TransportDriver& d);
+void tra1_solve_species(SharedData& s, Packages& pk, TransportDriver& d);
+
 // The iteration report of a species: the grid records five per line, then
 // the overland, channel and multi-node-well blocks where those domains
 // exist. A failed write stops the run.
