@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "channel/chf1_transport.hpp"
 #include "overland/olf1.hpp"
 #include "overland/olf1_transport.hpp"
+#include "support/flow_model_run.hpp"
 #include "support/listing_check.hpp"
 #include "support/test_support.hpp"
 #include "transport/tra1_mass_terms.hpp"
@@ -239,6 +241,29 @@ TEST(OverlandMassFlux, SourcesAndBoundariesCountActiveUnprescribedNodes) {
             EXPECT_TRUE(lst.empty()) << joined(lst);
         }
     }
+}
+
+TEST(OverlandMassFlux, RecordsOnAPositiveUnit) {
+    SourceModel o;
+    o.m.p.TRANSPORT_CBC_UNIT = 40;
+    o.m.s.PERTIM = o.m.s.TOTIM = 2.0;
+    const std::filesystem::path file = o.dir.path() / "mass.cbc";
+    ASSERT_TRUE(fio::open(40, file.string(), fio::Form::Stream, fio::Status::Replace));
+    OLF1_WELL_MASS_FLUX(o.m.s, o.olf, o.m.p, o.marker, 1, 1);
+    OLF1_SPECIAL_BOUNDARY_MASS_FLUX(o.m.s, o.olf, o.m.p, o.marker, 1, 1);
+    fio::close(40);
+    const std::vector<CbbRecord> records = read_cell_by_cell(file, false, true);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].label, "SOURCE-SINKS OLF");
+    EXPECT_EQ(records[1].label, "SPECIAL BOUNDARY");
+    for (const CbbRecord& r : records) {
+        EXPECT_EQ(r.ncol, 4);
+        EXPECT_EQ(r.nrow, 1);
+        EXPECT_EQ(r.nlay, 1);
+    }
+    EXPECT_EQ(records[0].values, (std::vector<float>{10.0f, -3.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(records[1].values, (std::vector<float>{-1.5f, 0.0f, 0.0f, 0.0f}));
+    for (const std::string& line : o.listing()) EXPECT_EQ(line.find("OLFWELL"), std::string::npos) << line;
 }
 
 TEST(OverlandMassFlux, MatrixTermsOfSourcesAndBoundaries) {
