@@ -178,8 +178,7 @@ void CHF1_TRANSPORT_SOURCES(SharedData& s, ChannelPackage& p, int species) {
     }
 }
 
-void CHF1_TRANSPORT_BOUNDARIES(SharedData& s, ChannelPackage& p, int species) {
-    (void)species;
+void CHF1_TRANSPORT_BOUNDARIES(SharedData& s, ChannelPackage& p, int) {
     const View<std::int32_t> ibound = s.IBOUND(), segments = p.BC_SEG(s);
     const DoubleView flows = p.BC_TRANSPORT(s);
     for (int e = 1; e <= p.NZDGC && at(e) <= flows.size(); ++e) {

@@ -101,8 +101,7 @@ void OLF1_WELL_MASS_SOURCES(SharedData& s, OverlandPackage& p, int species) {
     }
 }
 
-void OLF1_MASS_SOURCES(SharedData& s, OverlandPackage& p, int species) {
-    (void)species;
+void OLF1_MASS_SOURCES(SharedData& s, OverlandPackage& p, int) {
     const View<std::int32_t> ibound = s.IBOUND();
     const View<std::int32_t> columns = p.OLF_SBC_COL(s), rows = p.OLF_SBC_ROW(s);
     const View<float> flows = s.ws.x_real(p.OLF_SBC_FLOW_AT, at(std::max(0, p.OLF_SBC_COUNT)));
