@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "channel/channel_stubs.hpp"
 #include "channel/chf1.hpp"
 #include "channel/chf1_input.hpp"
 #include "channel/chf1_tables.hpp"

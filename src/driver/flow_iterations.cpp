@@ -8,7 +8,6 @@
 #include "basic/bas5.hpp"
 #include "basic/reports.hpp"
 #include "boundaries/boundary_stubs.hpp"
-#include "channel/channel_stubs.hpp"
 #include "channel/chf1_formulate.hpp"
 #include "conduits/cfp1_coupling.hpp"
 #include "conduits/cfp1_layers.hpp"

@@ -3,7 +3,6 @@
 #include "basic/bas5.hpp"
 #include "boundaries/boundary_stubs.hpp"
 #include "boundaries/wl5.hpp"
-#include "channel/channel_stubs.hpp"
 #include "channel/chf1.hpp"
 #include "chemistry/chemistry_stubs.hpp"
 #include "conduits/cfp1.hpp"

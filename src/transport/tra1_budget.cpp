@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "channel/channel_stubs.hpp"
+#include "channel/chf1_transport.hpp"
 #include "chemistry/rct1_capacity.hpp"
 #include "driver/packages.hpp"
-#include "overland/overland_stubs.hpp"
+#include "overland/olf1_transport.hpp"
 #include "transport/tra1_assembly.hpp"
 #include "transport/tra1_io.hpp"
 #include "transport/tra1_mass_terms.hpp"
@@ -425,13 +425,15 @@ void TRA1_BUDGET(SharedData& s, Packages& pk, int species, const BudgetCall& cal
     const Accumulators a{s, t, species};
     book_cells(s, a, b.step);
     SpeciesStepRates& r = b.step;
-    const TransportDriver& d = pk.tra1_driver;
+    std::array<std::vector<float>, 8>* node_buffers = save ? &b.buffers : nullptr;
     if (s.OLF_NODE_COUNT > 0)
-        add_surface(r, OLF1_MASS_BUDGET(s, species, b.OLF_DEPTH_FLOOR, call.old_saturation_flag, call.cbc_flag));
+        add_surface(r, OLF1_MASS_BUDGET(s, pk.olf1, t, species, b.OLF_DEPTH_FLOOR, call.old_saturation_flag,
+                                        node_buffers));
     if (s.MXCHN > 0)
-        add_surface(r, CHF1_TRANSPORT_BUDGET_A(s, species, b.CHF_DEPTH_FLOOR, call.old_saturation_flag, call.cbc_flag));
-    if (d.nets.chf.NLINKS > 0 && d.nets.chf.ICHLNKS != 0)
-        add_surface(r, CHF1_TRANSPORT_BUDGET_B(s, species, b.CHF_DEPTH_FLOOR, call.old_saturation_flag, call.cbc_flag));
+        add_surface(r, CHF1_TRANSPORT_BUDGET_A(s, pk.chf1, t, species, b.CHF_DEPTH_FLOOR, call.old_saturation_flag,
+                                               node_buffers));
+    if (s.MXCHN > 0 && s.NLINKS > 0 && pk.chf1.ICHLNKS != 0)
+        add_surface(r, CHF1_TRANSPORT_BUDGET_B(s, pk.chf1, t, species, b.CHF_DEPTH_FLOOR, call.old_saturation_flag));
     if (s.MXFWEL5 > 0) {
         const std::array<double, 2> w =
             WL5_TRANSPORT_BUDGET(s, t, species, call.old_saturation_flag, b.WELL_FILL_FLOOR, save, b.buffers[0]);

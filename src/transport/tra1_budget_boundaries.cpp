@@ -11,10 +11,10 @@
 #include <string>
 
 #include "boundaries/boundary_stubs.hpp"
-#include "channel/channel_stubs.hpp"
+#include "channel/chf1_transport.hpp"
 #include "driver/packages.hpp"
 #include "landuse/landuse_stubs.hpp"
-#include "overland/overland_stubs.hpp"
+#include "overland/olf1_transport.hpp"
 #include "transport/tra1_assembly.hpp"
 #include "transport/tra1_budget.hpp"
 #include "transport/tra1_budget_packages.hpp"
@@ -638,14 +638,18 @@ void TRA1_BUDGET_BOUNDARIES(SharedData& s, Packages& pk, int species, int cbc_fl
         accumulate_last(s, t, in_term, species, r);
     };
     if (s.OLF_NODE_COUNT > 0) {
-        surface(PackageTerm::OLF_WELLS, mt::OLF_WELLS_IN, OLF1_WELL_MASS_FLUX(s, species, cbc_flag));
+        surface(PackageTerm::OLF_WELLS, mt::OLF_WELLS_IN,
+                OLF1_WELL_MASS_FLUX(s, pk.olf1, t, b.PCN_MARKER, species, cbc_flag));
         if (pk.olf1.OLF_SBC_COUNT > 0)
-            surface(PackageTerm::OLF_SPECIAL, mt::OLF_SPECIAL_IN, OLF1_SPECIAL_BOUNDARY_MASS_FLUX(s, species, cbc_flag));
+            surface(PackageTerm::OLF_SPECIAL, mt::OLF_SPECIAL_IN,
+                    OLF1_SPECIAL_BOUNDARY_MASS_FLUX(s, pk.olf1, t, b.PCN_MARKER, species, cbc_flag));
     }
     if (s.MXCHN > 0) {
-        surface(PackageTerm::CHF_WELLS, mt::CHF_WELLS_IN, CHF1_PRINT_SOURCES(s, species, cbc_flag));
+        surface(PackageTerm::CHF_WELLS, mt::CHF_WELLS_IN,
+                CHF1_PRINT_SOURCES(s, pk.chf1, t, b.PCN_MARKER, species, cbc_flag));
         if (pk.chf1.NZDGC > 0)
-            surface(PackageTerm::CHF_SPECIAL, mt::CHF_SPECIAL_IN, CHF1_PRINT_SPECIAL_BOUNDARIES(s, species, cbc_flag));
+            surface(PackageTerm::CHF_SPECIAL, mt::CHF_SPECIAL_IN,
+                    CHF1_PRINT_SPECIAL_BOUNDARIES(s, pk.chf1, t, b.PCN_MARKER, species, cbc_flag));
     }
     if (on(42) && s.WSS_SWITCH >= 1) {
         const std::array<double, 2> rates = WSS_MASS_BUDGET(s, species, cbc_flag);

@@ -10,6 +10,7 @@
 #include "basic/budget.hpp"
 #include "basic/reports.hpp"
 #include "boundaries/wl5.hpp"
+#include "channel/chf1_transport.hpp"
 #include "driver/packages.hpp"
 #include "newton/nr_damping.hpp"
 #include "observations/envhead.hpp"
@@ -475,6 +476,8 @@ void call_start(SharedData& s, Packages& pk, TransportDriver& d) {
     TransportPackage& p = pk.tra1;
     if (s.KPER == 1 && s.KSTP == 1 && s.NSPECI < 2 && !on(s, 34) && !on(s, 35)) p.NOMATRIX = 0;
     if (s.MXFWEL5 > 0) d.nets.wells = WL5_TRANSPORT_WELLS(s);
+    d.nets.IOBKROL = s.OLF_NODE_COUNT > 0 ? pk.olf1.IOBKROL : 0;
+    if (s.MXCHN > 0) d.nets.chf = CHF1_TRANSPORT_NETWORK(s, pk.chf1);
     if (s.ISS != 0 && s.NPER > 1) {
         TRA1_SPECIES_MASS(s, p, 1);
         TRA1_PRINT_MASS_CHANGE(s, p);
@@ -513,7 +516,8 @@ void tra1_species_terms(SharedData& s, Packages& pk, TransportDriver& d) {
     TRA1_STORAGE_TERMS(s, p, d.matrix, species, d.nets);
     TRA1_FORMULATE_BOUNDARIES(s,
                               TransportBoundaryPackages{pk.tra1, pk.pcn1, pk.hcn1, pk.wel1, pk.fhb1, pk.drn1, pk.rsf4,
-                                                        pk.evt1, pk.et2, pk.ipt1, pk.riv1, pk.ghb1, pk.res1},
+                                                        pk.evt1, pk.et2, pk.ipt1, pk.riv1, pk.ghb1, pk.res1,
+                                                        &pk.olf1, &pk.chf1},
                               species);
     tra1_guard_rows(s, s.DENSITY_PASS_FLAG, species);
 }

@@ -7,9 +7,9 @@
 
 #include "boundaries/boundary_stubs.hpp"
 #include "boundaries/fwl4.hpp"
-#include "channel/channel_stubs.hpp"
+#include "channel/chf1_transport.hpp"
 #include "landuse/landuse_stubs.hpp"
-#include "overland/overland_stubs.hpp"
+#include "overland/olf1_transport.hpp"
 #include "transport/tra1_assembly.hpp"
 #include "transport/tra1_terms.hpp"
 
@@ -380,13 +380,13 @@ void TRA1_FORMULATE_BOUNDARIES(SharedData& s, const TransportBoundaryPackages& b
     if (on(37)) TRA1_FORMULATE_WL5(s, species);
     if (b.hcn1.HCN_COUNT > 0) TRA1_FORMULATE_CHD(s, b.hcn1, species);
     if (on(36)) TRA1_FORMULATE_RES(s, b.res1, species);
-    if (s.OLF_NODE_COUNT > 0) {
-        OLF1_WELL_MASS_SOURCES(s, species);
-        OLF1_MASS_SOURCES(s, species);
+    if (s.OLF_NODE_COUNT > 0 && b.olf1 != nullptr) {
+        OLF1_WELL_MASS_SOURCES(s, *b.olf1, species);
+        OLF1_MASS_SOURCES(s, *b.olf1, species);
     }
-    if (s.MXCHN > 0) {
-        CHF1_TRANSPORT_SOURCES(s, species);
-        CHF1_TRANSPORT_BOUNDARIES(s, species);
+    if (s.MXCHN > 0 && b.chf1 != nullptr) {
+        CHF1_TRANSPORT_SOURCES(s, *b.chf1, species);
+        CHF1_TRANSPORT_BOUNDARIES(s, *b.chf1, species);
     }
     if (on(42) && s.WSS_SWITCH >= 1) WSS_TRANSPORT_TERMS(s, species);
 }

@@ -27,6 +27,9 @@
 
 namespace pelorin {
 
+struct OverlandPackage;
+struct ChannelPackage;
+
 namespace tra1_sources {
 // The layer an areal package acts on in column c: option 1 the top layer,
 // 2 the layer array's value, any other the first layer whose IBOUND is not
@@ -58,6 +61,9 @@ struct TransportBoundaryPackages {
     RiverPackage& riv1;
     GhbPackage& ghb1;
     ReservoirPackage& res1;
+    // The surface packages (absent in a run without overland or channel nodes).
+    OverlandPackage* olf1 = nullptr;
+    ChannelPackage* chf1 = nullptr;
 };
 
 // The one-node term at node n with diagonal position p (normally NR_IA(n)):
