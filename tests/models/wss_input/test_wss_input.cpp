@@ -7,7 +7,7 @@
 //
 // r.nam reads the water supply behind the land-use records (IWSS 1); s.nam
 // from unit 30 (IWSS 30), which the name file does not open, so the
-// land-use package opens s.wss by its type.
+// land-use package opens r.wss (named after the base name r) by its type.
 #include <gtest/gtest.h>
 
 #include <string>
