@@ -209,5 +209,41 @@ TEST_F(WssDuty, ServedAreasSharesAndDutyFractions) {
     EXPECT_NE(out.console.find("INDXWSS > NWSS"), std::string::npos);
 }
 
+// Through the land-use advance: a duty factor that changes in a step
+// without a property update still rebuilds the served areas from the
+// fractions in force and says so; a step with no change keeps them. Two
+// types at 0.5 each, step-wise records at 0 and 100; a cycle of entries
+// ending at 30 and 60 with duty factors 1, 3 and then 2, 4.
+TEST_F(WssDuty, AdvanceRebuildsTheServedAreasWhenADutyFactorChanges) {
+    const std::string land_use = fixed_fields({"2", "0", "1", "0", "0"}) +
+                                 fixed_fields({"0", "0", "0", "0", "0", "0", "0", "0", "0"}) + "\n";
+    const std::string water = fixed_fields({"1", "0", "1", "2", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0", "0"}) +
+                              "CONSTANT 1\n30 60\n1 2\n3 4\n0\nINTERNAL 1.0 (FREE) -1\n0\nCONSTANT 7.0\n";
+    define_and_read(land_use + water + time_record("0.", 1, 1, {"0.5", "0.5"}) +
+                    time_record("100.", 1, 1, {"1.0", "0.0"}));
+    const WaterSupplyPackage& v = p.wss;
+    struct Step {
+        double totim;
+        std::vector<float> duty_fraction;
+        std::size_t duty_lines, wss_lines, property_lines;   // listing lines so far
+    };
+    const std::vector<Step> steps = {
+        {25.0, {0.25f, 0.75f}, 1, 1, 1},              // first step: the record read updates the properties
+        {50.0, {1.0f / 3.0f, 2.0f / 3.0f}, 2, 2, 1},  // entry 2: no record, no property update
+        {55.0, {1.0f / 3.0f, 2.0f / 3.0f}, 2, 2, 1},  // nothing changed
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.totim);
+        advance(step.totim);
+        EXPECT_EQ(v.AREATOT, (std::vector<float>{100.0f, 100.0f}));
+        EXPECT_FLOAT_EQ(v.DUTYFRAC[0], step.duty_fraction[0]);
+        EXPECT_FLOAT_EQ(v.DUTYFRAC[1], step.duty_fraction[1]);
+        EXPECT_EQ(listing_lines_with("** DUTY FACTORS UPDATED**").size(), step.duty_lines);
+        EXPECT_EQ(listing_lines_with(" ** WSS CALCULATIONS UPDATED **").size(), step.wss_lines);
+        EXPECT_EQ(listing_lines_with("** ALL LAND USE PARAMATERS UPDATED **").size(), step.property_lines);
+    }
+    EXPECT_EQ(listing_lines_with("** DUTY FACTORS UPDATED**").back(), "** DUTY FACTORS UPDATED**  2");
+}
+
 }  // namespace test_wss_duty_test
 }  // namespace pelorin::test
