@@ -429,5 +429,20 @@ TEST_F(WssInput, ReadAndAllocationFailures) {
     }
 }
 
+// Free format: the option record is list-directed (a slash leaves the
+// remaining options 0) and a node number is the first value of its own line.
+TEST_F(WssInput, FreeFormatOptionsAndNodeLines) {
+    fresh();
+    s.FREE_FORMAT_FLAG = 1;
+    define_and_read("2 0 1 0 0\n1 0 0 0 0 0 0 0 0\n0\n0.02\n0.06\n"
+                    "1 0 2 1 0 0 0 0 /\n"
+                    "CONSTANT 1\n1.0\n1.0\n3.0\n2\nINTERNAL 1.0 (FREE) -1\n0.0 100.0\n"
+                    "5 99\nCONSTANT 1.0\n6\nCONSTANT 2.0\nCONSTANT 7.0\n");
+    EXPECT_EQ(p.wss.ILOSWSSF, 0);
+    EXPECT_EQ(p.wss.LADDMIN, 0);
+    EXPECT_EQ(p.wss.IWELWSS, (std::vector<std::int32_t>{5, 6}));
+    EXPECT_EQ(p.wss.QWSST, (std::vector<float>{1, 1, 2, 2, 7, 7}));
+}
+
 }  // namespace test_wss_input_test
 }  // namespace pelorin::test
