@@ -2,13 +2,11 @@
 // its type): options, zone arrays, cycle and duty tables, indoor fractions,
 // reapplication, extraction points with their Q(t) tables (read pass),
 // then the duty update and the zone map at the start of every time step.
-#include "attempt_steps.hpp"
 #include "harness.hpp"
 #include "model_input.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace pelorin;
-    fuzz::run_fixture_steps("tests/models/wss_input", "r.wss", fuzz::as_text(data, size),
-                            [] { fuzz::run_attempt_set_ups("s.nam"); });
+    pelorin::fuzz::run_model_input({"tests/models/wss_input", "s.nam", "r.wss", {}, true},
+                                   pelorin::fuzz::as_text(data, size));
     return 0;
 }
