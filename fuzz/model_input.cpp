@@ -13,6 +13,7 @@
 #include "driver/passes.hpp"
 #include "driver/run_state.hpp"
 #include "driver/startup.hpp"
+#include "driver/step_phases.hpp"
 #include "harness.hpp"
 #include "streams/stream_lake_interface.hpp"
 
@@ -49,7 +50,14 @@ void run_passes(const ModelCase& c) {
     BAS5_DEFINE(*s);
     define_pass(*s, *packages, run);
     read_pass(*s, *packages, run);
-    for (s->KPER = 1; s->KPER <= s->NPER; ++s->KPER) read_period_input(*s, *packages, run);
+    for (s->KPER = 1; s->KPER <= s->NPER; ++s->KPER) {
+        read_period_input(*s, *packages, run);
+        if (!c.attempt_set_ups) continue;
+        for (s->KSTP = 1; s->KSTP <= s->NSTP; ++s->KSTP) {
+            step_start(*s, *packages, run);
+            attempt_set_up(*s, *packages);
+        }
+    }
 }
 
 }  // namespace

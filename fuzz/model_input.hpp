@@ -4,7 +4,8 @@
 // once, one of its files replaced by the fuzzer's bytes, then the naming,
 // the basic model's definition, the define pass, the read pass and the
 // period input of every stress period, as the driver runs them (the time
-// steps themselves are not run: they solve, they do not read).
+// steps themselves are not solved; a case may ask for the step start and
+// the attempt's set-up of every step, where the land-use file is read).
 #include <functional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,9 @@ struct ModelCase {
     // Files written beside the fixture's (a name file of another package
     // set), name and text.
     std::vector<std::pair<std::string, std::string>> extra_files = {};
+    // Also the step start and the attempt's set-up of every time step (the
+    // land-use records and the water-supply duty update), without solving.
+    bool attempt_set_ups = false;
 };
 
 // Runs the case with its file replaced by the bytes. A stop of the run is a

@@ -1,38 +1,11 @@
 // The land-use file in the 2 x 2 still-pond model: options, codes, the
 // property and cyclic tables (define and read passes), then the fraction
 // records that the start of every time step reads.
-#include <memory>
-
-#include "basic/bas5.hpp"
-#include "driver/packages.hpp"
-#include "driver/passes.hpp"
-#include "driver/run_state.hpp"
-#include "driver/startup.hpp"
-#include "driver/step_phases.hpp"
 #include "harness.hpp"
 #include "model_input.hpp"
-#include "streams/stream_lake_interface.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace pelorin;
-    fuzz::run_fixture_steps("tests/models/lup_roughness", "r.lup", fuzz::as_text(data, size), [] {
-        auto s = std::make_unique<SharedData>();
-        auto pk = std::make_unique<Packages>();
-        RunState run;
-        SFR_INIT_POINTERS(*s);
-        LAK3_INIT_POINTERS(*s);
-        GAGE_INIT_POINTERS(*s);
-        NAME_RUN(*s, {"3", "r.nam"});
-        BAS5_DEFINE(*s);
-        define_pass(*s, *pk, run);
-        read_pass(*s, *pk, run);
-        for (s->KPER = 1; s->KPER <= s->NPER; ++s->KPER) {
-            read_period_input(*s, *pk, run);
-            for (s->KSTP = 1; s->KSTP <= s->NSTP; ++s->KSTP) {
-                step_start(*s, *pk, run);
-                attempt_set_up(*s, *pk);
-            }
-        }
-    });
+    pelorin::fuzz::run_model_input({"tests/models/lup_roughness", "r.nam", "r.lup", {}, true},
+                                   pelorin::fuzz::as_text(data, size));
     return 0;
 }

@@ -5,8 +5,6 @@
 
 namespace pelorin {
 
-void WSS_READ_STATIC(SharedData& s, int) { stop_not_available(s, "WSS_READ_STATIC"); }
-void WSS_UPDATE_DUTY(SharedData& s) { stop_not_available(s, "WSS_UPDATE_DUTY"); }
 void WSS_FORMULATE(SharedData& s) { stop_not_available(s, "WSS_FORMULATE"); }
 void WSS_BUDGET(SharedData& s) { stop_not_available(s, "WSS_BUDGET"); }
 void WSS_TRANSPORT_TERMS(SharedData& s, int) { stop_not_available(s, "WSS_TRANSPORT_TERMS"); }

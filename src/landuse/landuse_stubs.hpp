@@ -1,7 +1,7 @@
 #pragma once
-// Water supply, not built yet. The land-use read step calls its static
-// input when IWSS is not 0, which stops the run with the line that it is
-// not available in this build; its other steps are never reached. They
+// Water supply: the flow terms, the budget and the solute terms, not built
+// yet. Each stops the run with the line that it is not available in this
+// build (the input and the duty update are built: landuse/wss.hpp). They
 // replace this file when they are built.
 #include <array>
 
@@ -10,10 +10,6 @@
 
 namespace pelorin {
 
-// The water-supply input on `unit` (the land-use file or its own).
-void WSS_READ_STATIC(SharedData& s, int unit);
-// The duty factors of the step, from the land-use advance.
-void WSS_UPDATE_DUTY(SharedData& s);
 void WSS_FORMULATE(SharedData& s);
 void WSS_BUDGET(SharedData& s);
 // The water-supply extraction and reapplication terms of species `species`

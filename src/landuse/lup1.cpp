@@ -5,7 +5,6 @@
 #include <string>
 
 #include "boundaries/areal_columns.hpp"
-#include "landuse/landuse_stubs.hpp"
 #include "landuse/lup1_io.hpp"
 
 namespace pelorin {
@@ -301,7 +300,7 @@ void LUP1_READ_STATIC(SharedData& s, LandUsePackage& p) {
             wss_unit = p.IWSS;
             areal_open_unit(s, wss_unit, "WSS PACKAGE INPUT             ", "WSS", 1, 1);
         }
-        WSS_READ_STATIC(s, wss_unit);
+        WSS_READ_STATIC(s, p.wss, wss_unit, p.NTLUC);
     }
     put_line(s, "");
 }

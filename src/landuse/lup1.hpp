@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "basic/shared_data.hpp"
+#include "landuse/wss.hpp"
 
 namespace pelorin {
 
@@ -84,6 +85,10 @@ struct LandUsePackage {
     // fractions in force (NCOL x NROW x NTLUC); rebuilt at every call.
     std::vector<float> FLUCND;
 
+    // The water-supply systems (IWSS not 0), read behind the land-use
+    // records and brought up to date by the advance.
+    WaterSupplyPackage wss;
+
     // Fractions of slot `slot_number` (1..3): NCOL x NROW x NTLUC.
     std::span<float> fractions(int slot_number);
     std::span<const float> fractions(int slot_number) const;
@@ -115,7 +120,9 @@ void LUP1_READ_STATIC(SharedData& s, LandUsePackage& p);
 
 // Start of every attempt of a time step (TOTIM already the end of the
 // step): the record window, the cyclic entries, the fractions in force and
-// the property update; IUNIT(42) := 0 after a record applied once; with
+// the property update; with IWSS not 0 the water-supply duty update and,
+// when a duty factor changed, the served areas from the fractions in
+// force; IUNIT(42) := 0 after a record applied once; with
 // ITHTLUP 1, LUP_NEXT_TIME := the next change time.
 void LUP1_ADVANCE(SharedData& s, LandUsePackage& p, const LandUseTargets& t);
 

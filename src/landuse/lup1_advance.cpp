@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "landuse/landuse_stubs.hpp"
 #include "landuse/lup1.hpp"
 #include "landuse/lup1_io.hpp"
 #include "overland/olf1.hpp"
@@ -357,7 +356,7 @@ void LUP1_ADVANCE(SharedData& s, LandUsePackage& p, const LandUseTargets& t) {
         stop_listed_waiting(s, {"ERROR: INTP = -1 IS NOT ALLOWED WITH CYCLIC CROPC OR LAI"});
     if (!p.CROPCOLD.empty()) keep_crop_coefficients(s, p, t);
     if (cyclic) refresh_cyclic_columns(s, p, level);
-    if (p.IWSS != 0) WSS_UPDATE_DUTY(s);
+    if (p.IWSS != 0) WSS_UPDATE_DUTY(s, p.wss, p.LUP_NEXT_TIMES);
 
     const Interval in = choose_interval(s, p);
     p.scratch.INTP = in.first->INTP;
@@ -375,9 +374,16 @@ void LUP1_ADVANCE(SharedData& s, LandUsePackage& p, const LandUseTargets& t) {
         level = 1;
         p.LUP_UPDATE_TAG.replace(8, 4, "PREV");
     }
-    if (level != 0) {
+    // A changed duty factor rebuilds the served areas from the fractions in
+    // force even when no property is updated.
+    const bool duty_changed = p.IWSS != 0 && p.wss.WSS_DUTY_CHANGED_FLAG > 0;
+    if (level != 0 || duty_changed) {
         fractions_in_force(s, p, in, call.FLUCND);
-        LUP1_UPDATE_PROPERTIES(s, p, t, level, call.FLUCND, call.record_read);
+        if (duty_changed) {
+            WSS_CHECK_ZONES(s, p.wss, call.FLUCND);
+            check_listing(fio::write_list(s.LIST_UNIT, std::string("** WSS CALCULATIONS UPDATED **")));
+        }
+        if (level != 0) LUP1_UPDATE_PROPERTIES(s, p, t, level, call.FLUCND, call.record_read);
     }
     if (p.scratch.INTP == -1) s.iunit(LUP_SLOT) = 0;
     if (p.ITHTLUP == 1) s.LUP_NEXT_TIME = *std::min_element(p.LUP_NEXT_TIMES.begin(), p.LUP_NEXT_TIMES.end());

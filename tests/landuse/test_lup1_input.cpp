@@ -188,11 +188,12 @@ TEST_F(LupInput, ReadFailuresOfTheStaticInput) {
         EXPECT_EQ(out.status, 1);
         EXPECT_NE(out.console.find(c.line), std::string::npos) << out.console;
     }
-    // The water-supply input is not part of this build.
+    // IWSS 1 without water-supply records: the read meets the end of the file.
     fresh();
     const StopOutcome out = run_until_stop(
         [&] { define_and_read(fixed_fields({"1", "0", "1", "0", "0"}) + fixed_fields({"0", "0", "0", "0", "0", "0", "0", "0", "0"}) + "\n"); });
     ASSERT_TRUE(out.stopped);
+    EXPECT_NE(out.console.find("ERROR: INPUT FILE IS INCOMPLETE"), std::string::npos) << out.console;
     EXPECT_EQ(s.WSS_SWITCH, 1);
 }
 
