@@ -57,8 +57,9 @@ const std::vector<Sfr1Reach>& reaches() {
             r.manning = 1.486f;
             r.dleak = DLEAK;
             r.inflow = std::pow(10.0, exponent(gen));
-            // Leakage of a few to some twenty percent of the inflow.
-            r.conductivity = static_cast<float>(2.0e-5 * r.inflow * (0.5 + unit(gen)));
+            // Leakage of a few to some twenty percent of the inflow (the
+            // sections' wetted perimeters are some five times the widths).
+            r.conductivity = static_cast<float>(2.0e-5 * r.inflow * (0.5 + unit(gen)) * (r.icalc == 1 ? 1.0 : 0.2));
             r.head = (k / 2) % 2 == 0 ? 95.5 + 2.0 * unit(gen) : 90.0 + 3.0 * unit(gen);
             r.segment = k + 1;
             r.reach = 1;
