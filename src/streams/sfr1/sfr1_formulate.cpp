@@ -454,10 +454,14 @@ void SFR1_FORMULATE(SharedData& s, Sfr1Package& p) {
         r.list_unit = s.LIST_UNIT;
         Sfr1ReachResult x = sfr1_reach_solution(r);
 
+        // A reach cannot lose more than it carries. One that carries
+        // nothing (evapotranspiration above its supply) loses nothing and
+        // keeps only a gain from the aquifer, as the budget counts it: a
+        // negative available flow must not draw water out of the cell.
         double out = x.available - x.leakage;
         if (out < 0.0) {
             out = 0.0;
-            x.leakage = x.available;
+            x.leakage = x.available > 0.0 ? x.available : std::min(x.leakage, 0.0);
             x.midpoint = 0.5 * x.available;
             x.depth = 0.0;
         }

@@ -178,5 +178,29 @@ TEST(Sfr1LeakageStrip, ListingFlagOneListsAndWritesNothing) {
     EXPECT_EQ(tables[0].term("  STREAM LEAKAGE")->rate_in, 4800.0);
 }
 
+// Column 3's reach (inflow 500, losing to a head below its bed) with
+// evapotranspiration 1 x 100 x 10 = 1000 above its supply: evapotranspiration
+// takes the 500, nothing leaks or flows out, and the aquifer gives nothing
+// either, so the budget still closes.
+TEST(Sfr1LeakageStrip, EvapotranspirationAboveTheSupply) {
+    std::vector<FileEdit> edits = EXACT;
+    edits.push_back({"s.sfr", "3 0 0 0 500.0 0.0 0.0 0.0", "3 0 0 0 500.0 0.0 1.0 0.0"});
+    ProgramModelRun m("tests/models/sfr1_leakage_strip", edits);
+    const RunResult r = m.run("s.nam");
+    ASSERT_EQ(r.exit_status, 0) << r.console;
+    const auto lst = m.lines("s.lst");
+    const std::vector<StreamListingRow> rows = stream_listing_rows(lst);
+    ASSERT_EQ(rows.size(), 5u) << joined(lst);
+    EXPECT_EQ(rows[2].in, 500.0);
+    EXPECT_EQ(rows[2].et, 500.0);
+    EXPECT_EQ(rows[2].leakage, 0.0);
+    EXPECT_EQ(rows[2].out, 0.0);
+    const auto tables = budget_tables(lst);
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(tables[0].term("  STREAM LEAKAGE")->rate_in, 2000.0 + 2000.0 + 300.0);
+    EXPECT_EQ(tables[0].term("  STREAM LEAKAGE")->rate_out, 0.0);
+    EXPECT_LE(std::fabs(rate_percent_discrepancy(tables[0])), 0.01);
+}
+
 }  // namespace test_sfr1_leakage_strip_test
 }  // namespace pelorin::test

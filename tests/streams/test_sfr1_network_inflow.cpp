@@ -1,7 +1,8 @@
-// Inflow of a lake-fed segment of the older streamflow-routing package, on
-// synthetic lake arrays: the outlet's wide-channel relation at the
-// time-weighted stage above the outlet, its slope for the lake's equation,
-// a specified outflow, and the refused negative one.
+// Inflows down the older streamflow-routing package's network: two
+// diversions from one segment, a negative tributary sum, and a lake-fed
+// segment on synthetic lake arrays (the outlet's wide-channel relation at
+// the time-weighted stage above the outlet, its slope for the lake's
+// equation, a specified outflow, and the refused negative one).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +11,7 @@
 #include "streams/sfr1_fixture.hpp"
 
 namespace pelorin {
-namespace test_sfr1_lake_inflow_test {
+namespace test_sfr1_network_inflow_test {
 
 // Segment 1 leaves lake 1 over an outlet at 100 (ICALC 1, width 5, n 0.03,
 // one reach of 1000 falling to 99); segment 2 is a plain headwater.
@@ -111,5 +112,43 @@ TEST_F(Sfr1LakeInflow, StageSpecifiedAndNegativeOutflows) {
         << listing_text();
 }
 
-}  // namespace test_sfr1_lake_inflow_test
+// Segment 1 (inflow 10) feeds segment 4 (specified -1) and is drawn on by
+// segments 2 and 3 (IPRIOR 0, 6 each); one reach of 16 per segment.
+const char* DIVERSIONS =
+    "4 4 0 0 1.0 0.0001 0 0\n"
+    "1 1 1 1 1 16.0\n1 1 2 2 1 16.0\n1 1 3 3 1 16.0\n1 1 4 4 1 16.0\n"
+    "4 0 0\n"
+    "1 0 4 0 10.0 0.0 0.0 0.0\n1.0 1.0 98.0 10.0 0.5\n1.0 1.0 95.0 10.0 0.5\n"
+    "2 0 0 1 0 6.0 0.0 0.0 0.0\n1.0 1.0 98.0 10.0 0.5\n1.0 1.0 95.0 10.0 0.5\n"
+    "3 0 0 1 0 6.0 0.0 0.0 0.0\n1.0 1.0 98.0 10.0 0.5\n1.0 1.0 95.0 10.0 0.5\n"
+    "4 0 0 0 -1.0 0.0 0.0 0.0\n1.0 1.0 98.0 10.0 0.5\n1.0 1.0 95.0 10.0 0.5\n";
+
+class Sfr1NetworkInflow : public test::Sfr1Test {};
+
+TEST_F(Sfr1NetworkInflow, DiversionsInSegmentOrderThenANegativeTributarySum) {
+    define_and_read(DIVERSIONS);
+    period(1);
+    for (const Sfr1Pass pass : {Sfr1Pass::Formulate, Sfr1Pass::Budget}) {
+        Sfr1Network net(s_, p_, pass);
+        EXPECT_EQ(net.reach_inflow(1), 10.0);
+        net.reach(9, 1) = 10.0f;   // as if reach 1 passed it all on
+        // Segment 2 takes its 6; segment 3 what is left.
+        EXPECT_EQ(net.reach_inflow(2), 6.0);
+        net.reach(9, 2) = 6.0f;
+        EXPECT_EQ(net.reach_inflow(3), 4.0);
+        EXPECT_EQ(net.segment_outflow(1), 0.0f);
+        net.reach(9, 3) = 4.0f;
+        // Segment 4: 0 left of segment 1, specified -1: set to 0.
+        EXPECT_EQ(net.reach_inflow(4), 0.0);
+    }
+    EXPECT_TRUE(listed({{"", "", "  *** WARNING *** FLOW INTO TRIBUTARY STREAM SEGMENT No.      4 WAS NEGATIVE; "
+                                 "FLOWIN RE-SET = 0.0",
+                         ""},
+                        {"", "", "  *** WARNING *** FLOW INTO DIVERSIONARY STREAM SEGMENT No.      4 WAS NEGATIVE; "
+                                 "FLOWIN RE-SET = 0.0",
+                         ""}}))
+        << listing_text();
+}
+
+}  // namespace test_sfr1_network_inflow_test
 }  // namespace pelorin
