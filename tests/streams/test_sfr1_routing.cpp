@@ -102,6 +102,47 @@ TEST(Sfr1Reach, WideChannelDepthBalancesTheLeakageItLoses) {
     }
 }
 
+TEST(Sfr1Reach, PowerLawAndTableDepthsBalanceTheirLeakage) {
+    // Q(d) = F - Lambda(d) / 2, Lambda(d) = (K l / b) Pw(d) (top + d - bottom)
+    // below a head under the bed, Pw the width of the relation at d.
+    const float table[9] = {1.0f, 10.0f, 100.0f, 0.2f, 1.0f, 3.0f, 2.0f, 5.0f, 10.0f};
+    auto log_line = [](double x, double x0, double x1, double y0, double y1) {
+        return std::pow(10.0, std::log10(y0) + (std::log10(y1) - std::log10(y0)) * (std::log10(x) - std::log10(x0)) /
+                                                   (std::log10(x1) - std::log10(x0)));
+    };
+    struct Case {
+        const char* name;
+        int icalc;
+        float conductivity;
+        std::function<double(double)> flow, perimeter;
+    };
+    const Case cases[] = {
+        {"power law", 3, 0.01f, [](double d) { return std::pow(d / 0.5, 1.0 / 0.3); },
+         [](double d) { return 2.0 * std::pow(std::pow(d / 0.5, 1.0 / 0.3), 0.4); }},
+        {"rating table", 4, 0.002f,
+         [&](double d) { return d <= 1.0 ? log_line(d, 0.2, 1.0, 1.0, 10.0) : log_line(d, 1.0, 3.0, 10.0, 100.0); },
+         [&](double d) { return d <= 1.0 ? log_line(d, 0.2, 1.0, 2.0, 5.0) : log_line(d, 1.0, 3.0, 5.0, 10.0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sfr1Reach r = wide_reach(10.0, 95.0, c.conductivity);
+        r.icalc = c.icalc;
+        r.cdpth = 0.5f;
+        r.fdpth = 0.3f;
+        r.awdth = 2.0f;
+        r.bwdth = 0.4f;
+        r.table = table;
+        r.table_points = 3;
+        const double klb = static_cast<double>(c.conductivity) * 100.0;
+        const double d = bisect(
+            [&](double y) { return c.flow(y) - (10.0 - 0.5 * klb * c.perimeter(y) * (1.0 + y)); }, 0.25, 3.0);
+        const Sfr1ReachResult x = sfr1_reach_solution(r);
+        EXPECT_NEAR(x.depth, d, 2.0e-4);
+        EXPECT_NEAR(x.leakage, klb * c.perimeter(d) * (1.0 + d), 1e-2);
+        EXPECT_NEAR(x.conductance, klb * c.perimeter(x.depth), 1e-6 * x.conductance);   // K l in 4 bytes
+    }
+}
+
 TEST(Sfr1Reach, DryWideChannelOverAHighWaterTableGains) {
     const Sfr1ReachResult x = sfr1_reach_solution(wide_reach(0.0, 100.5, 0.01f));
     EXPECT_EQ(x.depth, 0.0);

@@ -12,6 +12,7 @@
 #include "boundaries/list_package.hpp"
 #include "streams/sfr1/sfr1_routing.hpp"
 #include "utilities/budget_records.hpp"
+#include "utilities/budget_buffer.hpp"
 
 namespace pelorin {
 
@@ -46,17 +47,6 @@ void write_row(const SharedData& s, ListingTarget& t, const char* text, int laye
                                 v[5], v[6], v[7], v[8], v[9], v[10]));
 }
 
-void save_buffer(SharedData& s, const char* label, int unit) {
-    const View<float> buff = s.BUFF();
-    UBUDSV(s, s.KSTP, s.KPER, label, unit, std::span<const float>(buff.data(), buff.size()), s.NCOL, s.NROW, s.NLAY,
-           s.LIST_UNIT, s.PERTIM, s.TOTIM);
-}
-
-void clear_buffer(SharedData& s) {
-    const View<float> buff = s.BUFF();
-    std::fill(buff.begin(), buff.end(), 0.0f);
-}
-
 }  // namespace sfr1_budget_detail
 
 void SFR1BD(SharedData& s, Sfr1Package& p, GagePackage& gage) {
@@ -75,7 +65,7 @@ void SFR1BD(SharedData& s, Sfr1Package& p, GagePackage& gage) {
     if (ibd == 2)
         UBDSV2(s.KSTP, s.KPER, LEAKAGE_LABEL, p.SFR1_CBC_UNIT, s.NCOL, s.NROW, s.NLAY, i.NSTRM, s.LIST_UNIT, s.DELT,
                s.PERTIM, s.TOTIM);
-    clear_buffer(s);
+    clear_budget_buffer(s);
     Sfr1Network net(s, p, Sfr1Pass::Budget);
     if (i.NSS > 0) net.clear_lake_links();
     const View<float> buff = s.BUFF();
@@ -147,17 +137,17 @@ void SFR1BD(SharedData& s, Sfr1Package& p, GagePackage& gage) {
         if (leakage < 0.0) rate_out -= leakage;
         if (ibd == 2) UTIL_BUDGET_LIST_ENTRY(p.SFR1_CBC_UNIT, s.NCOL, s.NROW, column, row, layer, f(leakage));
     }
-    if (ibd == 1) save_buffer(s, LEAKAGE_LABEL, p.SFR1_CBC_UNIT);
+    if (ibd == 1) save_budget_buffer(s, LEAKAGE_LABEL, p.SFR1_CBC_UNIT);
     BUDGET_ADD_TERM(s, LEAKAGE_LABEL, rate_in, rate_out);
     if (s.iunit(GAGE_SLOT) >= 1) GAGE_A_WRITE_STREAM(s, gage, static_cast<float>(s.TOTIM));
     if (ibd < 0 && rows) write_listing(s, "(//)");
     if (ibd == 1) {
-        clear_buffer(s);
+        clear_budget_buffer(s);
         for (int l = 1; l <= i.NSTRM; ++l) {
             const int node = s.node(net.reach_code(1, l), net.reach_code(2, l), net.reach_code(3, l));
             buff(static_cast<std::size_t>(node)) += net.reach(9, l);
         }
-        save_buffer(s, FLOW_OUT_LABEL, p.SFR1_CBC_UNIT);
+        save_budget_buffer(s, FLOW_OUT_LABEL, p.SFR1_CBC_UNIT);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "boundaries/list_package.hpp"
 #include "streams/sfr1/sfr1_routing.hpp"
+#include "streams/sfr2/sfr2_network.hpp"
 
 namespace pelorin {
 
@@ -185,21 +186,7 @@ void Sfr1Network::serve_diversions(int source) {
 }
 
 double Sfr1Network::tributary_inflow(int segment) {
-    double q = a.value(2, segment);
-    for (int k = 1; k <= i.NSS; ++k)
-        if (a.outflow(static_cast<std::size_t>(k)) == segment) q += segment_outflow(static_cast<std::size_t>(k));
-    if (q < 0.0) {
-        if (pass == Sfr1Pass::Formulate)
-            write_listing(s, "(//2X,'*** WARNING *** FLOW INTO TRIBUTARY ','STREAM SEGMENT No. ',I6,' WAS NEGATIVE; ',"
-                             "'FLOWIN RE-SET = 0.0',/)",
-                          segment);
-        else
-            write_listing(s, "(//2X,'*** WARNING *** FLOW INTO DIVERSIONARY ','STREAM SEGMENT No. ',I6,"
-                             "' WAS NEGATIVE; ','FLOWIN RE-SET = 0.0',/)",
-                          segment);
-        q = 0.0;
-    }
-    return q;
+    return tributary_segment_inflow(s, a, segment_outflow, i.NSS, segment, pass == Sfr1Pass::Formulate);
 }
 
 double Sfr1Network::reach_inflow(int l) {
