@@ -19,7 +19,6 @@
 #include "streams/gage/gage.hpp"
 #include "streams/sfr1/sfr1.hpp"
 #include "streams/sfr2/sfr2.hpp"
-#include "streams/stream_stubs.hpp"
 #include "streams/str1/str1.hpp"
 #include "transport/pcn1.hpp"
 #include "transport/tra1.hpp"
@@ -78,10 +77,7 @@ void define_pass(SharedData& s, Packages& pk, RunState& run) {
     /* 37 SUB */ if (on(43)) SUB1_DEFINE(s, pk.sub1);
     /* 38 SFR */ if (on(38)) {
                      if (s.SFR_VERSION_SWITCH == 1) SFR2_ALLOCATE(s, pk.sfr2);
-                     else {
-                         SFR1_ALLOCATE(s, pk.sfr1);
-                         if (on(38)) SFR1_ROUTING_NOT_BUILT(s);
-                     }
+                     else SFR1_ALLOCATE(s, pk.sfr1);
                  }
     /* 39 LK3 */ if (on(39)) {
                      if (s.LAK_VERSION_SWITCH == 1) LAK3_ALLOCATE(s, pk.lak3);

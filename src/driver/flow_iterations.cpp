@@ -27,7 +27,7 @@
 #include "overland/olf1_formulate.hpp"
 #include "overland/overland_stubs.hpp"
 #include "streams/sfr2/sfr2.hpp"
-#include "streams/stream_stubs.hpp"
+#include "streams/sfr1/sfr1_routing.hpp"
 #include "streams/str1/str1.hpp"
 
 namespace pelorin {
@@ -89,7 +89,7 @@ void formulate(SharedData& s, Packages& pk) {
     /* 21 SUB */ if (slot(43)) SUB1_FORMULATE(s, pk.sub1, pk.sip1);
     /* 22 SFR */ if (slot(38)) {
                      if (s.SFR_VERSION_SWITCH == 1) SFR2_FORMULATE(s, pk.sfr2);
-                     else SFR1_FORMULATE(s);
+                     else SFR1_FORMULATE(s, pk.sfr1);
                  }
     /* 23 LK3 */ if (slot(39)) {
                      if (s.LAK_VERSION_SWITCH == 1) LAK3_FORMULATE(s, pk.lak3);

@@ -15,7 +15,6 @@
 #include "overland/overland_stubs.hpp"
 #include "streams/sfr1/sfr1.hpp"
 #include "streams/sfr2/sfr2.hpp"
-#include "streams/stream_stubs.hpp"
 #include "streams/str1/str1.hpp"
 #include "transport/hcn1.hpp"
 #include "transport/pcn1.hpp"

@@ -17,7 +17,6 @@
 #include "overland/overland_stubs.hpp"
 #include "streams/sfr1/sfr1.hpp"
 #include "streams/sfr2/sfr2.hpp"
-#include "streams/stream_stubs.hpp"
 #include "transport/hcn1.hpp"
 #include "transport/tra1.hpp"
 #include "transport/transport_stubs.hpp"

@@ -29,7 +29,7 @@
 #include "overland/overland_stubs.hpp"
 #include "overland/surface_depth_factors.hpp"
 #include "streams/sfr2/sfr2.hpp"
-#include "streams/stream_stubs.hpp"
+#include "streams/sfr1/sfr1_routing.hpp"
 #include "streams/str1/str1.hpp"
 #include "transport/tra1_assembly.hpp"
 #include "transport/transport_stubs.hpp"
@@ -364,7 +364,7 @@ void budget_phase(SharedData& s, Packages& pk, RunState&) {
     /* 21 SUB */ if (slot(43)) SUB1_BUDGET(s, pk.sub1);
     /* 22 SFR */ if (slot(38)) {
                      if (s.SFR_VERSION_SWITCH == 1) SFR2BD(s, pk.sfr2, pk.gage);
-                     else if (s.SFR_VERSION_SWITCH == 0) SFR1BD(s);
+                     else if (s.SFR_VERSION_SWITCH == 0) SFR1BD(s, pk.sfr1, pk.gage);
                  }
     /* 23 LK3 */ if (slot(39)) {
                      if (s.LAK_VERSION_SWITCH == 1) LAK3_BUDGET(s, pk.lak3);

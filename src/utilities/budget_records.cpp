@@ -1,4 +1,5 @@
 #include "utilities/budget_records.hpp"
+#include "utilities/budget_buffer.hpp"
 
 #include <algorithm>
 #include <vector>
@@ -78,6 +79,17 @@ void UTIL_SAVE_LAYER_ARRAY_FORMATTED(std::span<const float> values, std::string_
                                                     static_cast<std::size_t>(ncol));
         fio::check_write(fio::write(unit, fmt, row));
     }
+}
+
+void clear_budget_buffer(SharedData& s) {
+    const View<float> buff = s.BUFF();
+    std::fill(buff.begin(), buff.end(), 0.0f);
+}
+
+void save_budget_buffer(SharedData& s, std::string_view label, int unit) {
+    const View<float> buff = s.BUFF();
+    UBUDSV(s, s.KSTP, s.KPER, label, unit, std::span<const float>(buff.data(), buff.size()), s.NCOL, s.NROW, s.NLAY,
+           s.LIST_UNIT, s.PERTIM, s.TOTIM);
 }
 
 void UBUDSV(SharedData& s, int kstp, int kper, std::string_view label, int unit,

@@ -42,10 +42,11 @@ PieceWet wet_part(double level, double y1, double z1, double y2, double z2) {
 }
 
 // Manning flow of one subsection with area a and perimeter p.
-double subsection_flow(double a, double p, double manning, double roughness, double slope) {
+double subsection_flow(double a, double p, double manning, double roughness, double slope, bool single) {
     if (p <= 0.0) return 0.0;
     const double radius_term = static_cast<float>(std::pow(a / p, static_cast<double>(2.0f / 3.0f)));
-    return manning / roughness * a * radius_term * std::sqrt(slope);
+    const double coefficient = single ? static_cast<float>(manning / roughness) : manning / roughness;
+    return coefficient * a * radius_term * std::sqrt(slope);
 }
 
 double lowest_elevation(const float* section) { return *std::min_element(section + 8, section + 16); }
@@ -54,6 +55,11 @@ double lowest_elevation(const float* section) { return *std::min_element(section
 
 SectionFlow SFR2_XSEC_FLOW(double level, const float* section, float manning, float channel_roughness,
                            float bank_roughness, float slope) {
+    return section_flow(level, section, manning, channel_roughness, bank_roughness, slope, RelationForm{});
+}
+
+SectionFlow section_flow(double level, const float* section, float manning, float channel_roughness,
+                         float bank_roughness, float slope, const RelationForm& form) {
     SectionFlow r;
     double area = 0.0, perimeter = 0.0;
     for (int k = 1; k <= 7; ++k) {
@@ -65,7 +71,7 @@ SectionFlow SFR2_XSEC_FLOW(double level, const float* section, float manning, fl
         }
         if (k == 2 || k == 5 || k == 7) {
             const float n = k == 5 ? channel_roughness : bank_roughness;
-            r.flow += subsection_flow(area, perimeter, manning, n, slope);
+            r.flow += subsection_flow(area, perimeter, manning, n, slope, form.coefficient_in_single);
             r.perimeter += perimeter;
             area = perimeter = 0.0;
         }
@@ -76,22 +82,29 @@ SectionFlow SFR2_XSEC_FLOW(double level, const float* section, float manning, fl
 SectionDepth SFR2_SECANT_DEPTH(double flow, const float* section, float slope, float manning,
                                float channel_roughness, float bank_roughness, int segment, int reach,
                                int list_unit, int& counter) {
+    return section_depth(flow, section, slope, manning, channel_roughness, bank_roughness, segment, reach, list_unit,
+                         counter, RelationForm{});
+}
+
+SectionDepth section_depth(double flow, const float* section, float slope, float manning, float channel_roughness,
+                           float bank_roughness, int segment, int reach, int list_unit, int& counter,
+                           const RelationForm& form) {
     const double zmin = lowest_elevation(section);
     const float tolerance = 1.0e-6f;
     auto error_at = [&](double depth) {
-        return flow - SFR2_XSEC_FLOW(zmin + depth, section, manning, channel_roughness, bank_roughness, slope).flow;
+        return flow - section_flow(zmin + depth, section, manning, channel_roughness, bank_roughness, slope, form).flow;
     };
     SectionDepth r;
     const double denominator =
         static_cast<double>((section[5] - section[2]) * manning) * std::sqrt(static_cast<double>(slope));
     double d0 = 0.0;
-    if (denominator > 0.0) d0 = std::pow(channel_roughness * flow / denominator, 0.6);
+    if (denominator > 0.0) d0 = std::pow(channel_roughness * flow / denominator, form.first_guess_exponent);
     if (!(d0 > 0.0)) {
         counter = 0;
         return r;
     }
     double e0 = error_at(d0);
-    double d1 = 1.1 * d0;
+    double d1 = form.second_estimate_factor * d0;
     double e1 = error_at(d1);
     // Secant point, or the midpoint of a wide bracket or of equal errors.
     auto estimate = [&]() {
@@ -125,17 +138,13 @@ SectionDepth SFR2_SECANT_DEPTH(double flow, const float* section, float slope, f
             }
             ++counter;
             if (counter > 100) {
-                fio::check_write(fio::write(list_unit,
-                                            "(1X,/,'SECANT METHOD FAILED TO FIND SOLUTION FOR',' STREAM SEGMENT ',I5,"
-                                            "' REACH ',I5,'ESTIMATED DEPTH IS ',D15.6,'AND BOUNDS ARE ',1X,D15.6,1X,"
-                                            "D15.6)",
-                                            segment, reach, d2, d0, d1));
+                fio::check_write(fio::write(list_unit, form.secant_failure_format, segment, reach, d2, d0, d1));
                 break;
             }
             if (last) break;
         }
     }
-    const SectionFlow at = SFR2_XSEC_FLOW(zmin + d2, section, manning, channel_roughness, bank_roughness, slope);
+    const SectionFlow at = section_flow(zmin + d2, section, manning, channel_roughness, bank_roughness, slope, form);
     r.depth = d2;
     r.perimeter = at.perimeter;
     r.width = at.width;

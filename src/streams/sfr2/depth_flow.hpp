@@ -15,6 +15,19 @@
 
 namespace pelorin {
 
+// Where the two stream packages' relations differ: the Manning coefficient
+// of a subsection formed in 4 bytes (older package), the exponent of the
+// secant search's wide-channel first guess and the factor of its second
+// estimate, and the secant warning's layout.
+struct RelationForm {
+    bool coefficient_in_single = false;
+    double first_guess_exponent = 0.6;
+    double second_estimate_factor = 1.1;
+    const char* secant_failure_format =
+        "(1X,/,'SECANT METHOD FAILED TO FIND SOLUTION FOR',' STREAM SEGMENT ',I5,"
+        "' REACH ',I5,'ESTIMATED DEPTH IS ',D15.6,'AND BOUNDS ARE ',1X,D15.6,1X,D15.6)";
+};
+
 struct SectionFlow {
     double perimeter = 0.0;   // wetted perimeter, without the walls between subsections
     double flow = 0.0;
@@ -26,6 +39,8 @@ struct SectionFlow {
 // 4-byte values; each subsection's (A/P)^(2/3) is rounded to 4 bytes.
 SectionFlow SFR2_XSEC_FLOW(double level, const float* section, float manning, float channel_roughness,
                            float bank_roughness, float slope);
+SectionFlow section_flow(double level, const float* section, float manning, float channel_roughness,
+                         float bank_roughness, float slope, const RelationForm& form);
 
 struct SectionDepth {
     double depth = 0.0;       // above the lowest point of the section
@@ -41,6 +56,9 @@ struct SectionDepth {
 SectionDepth SFR2_SECANT_DEPTH(double flow, const float* section, float slope, float manning,
                                float channel_roughness, float bank_roughness, int segment, int reach,
                                int list_unit, int& counter);
+SectionDepth section_depth(double flow, const float* section, float slope, float manning, float channel_roughness,
+                           float bank_roughness, int segment, int reach, int list_unit, int& counter,
+                           const RelationForm& form);
 
 struct TableValue {
     double value = 0.0;       // flow for a depth, depth for a flow

@@ -118,12 +118,13 @@ void Sfr2Network::serve_diversions(int source) {
     }
 }
 
-double Sfr2Network::tributary_inflow(int segment) {
+double tributary_segment_inflow(const SharedData& s, SegmentArrays& a, View<float> segment_outflow, int nss,
+                                int segment, bool formulation) {
     double q = a.value(2, segment);
-    for (int k = 1; k <= i.NSS; ++k)
+    for (int k = 1; k <= nss; ++k)
         if (a.outflow(static_cast<std::size_t>(k)) == segment) q += segment_outflow(static_cast<std::size_t>(k));
     if (q < 0.0) {
-        if (pass == Sfr2Pass::Formulate)
+        if (formulation)
             write_listing(s, "(//2X,'*** WARNING *** FLOW INTO TRIBUTARY ','STREAM SEGMENT No. ',I6,' WAS NEGATIVE; ',"
                              "'FLOWIN RE-SET = 0.0',/)",
                           segment);
@@ -134,6 +135,10 @@ double Sfr2Network::tributary_inflow(int segment) {
         q = 0.0;
     }
     return q;
+}
+
+double Sfr2Network::tributary_inflow(int segment) {
+    return tributary_segment_inflow(s, a, segment_outflow, i.NSS, segment, pass == Sfr2Pass::Formulate);
 }
 
 double Sfr2Network::reach_inflow(int l) {

@@ -19,6 +19,13 @@ namespace pelorin {
 // segment number is not used.
 float SFR2_DIVERSION_RATE(int iprior, int segment, float available, float rate);
 
+// Inflow of a segment that receives tributaries: its specified inflow plus
+// the outflows of every segment flowing into it; a negative sum is set to
+// 0 with the warning of the pass (formulation: tributary, budget:
+// diversionary). Both stream packages use it.
+double tributary_segment_inflow(const SharedData& s, SegmentArrays& a, View<float> segment_outflow, int nss,
+                                int segment, bool formulation);
+
 enum class Sfr2Pass { Formulate, Budget };
 
 struct Sfr2Network {

@@ -8,11 +8,14 @@
 // (u + d) / 2.
 //
 // The define, read and period steps run in this process on s.sfr; one
-// whole run shows that the define step is where a run stops while the
-// routing is not built.
+// whole run (heads held by general-head boundaries) routes the network.
 #include <gtest/gtest.h>
 
 #include "streams/sfr1_fixture.hpp"
+#include <cmath>
+
+#include "support/program_model_run.hpp"
+#include "support/stream_listing.hpp"
 #include "support/test_support.hpp"
 
 namespace pelorin {
@@ -89,19 +92,36 @@ TEST_F(Sfr1Network, DerivedReachRowsEqualTheHandValues) {
     }
 }
 
-TEST(Sfr1NetworkRun, StopsAfterTheDefineStepWhileTheRoutingIsNotBuilt) {
-    test::TempDir dir("sfr1-network");
-    test::copy_fixture(FIXTURE, dir.path());
-    const test::RunResult r = test::run_program(dir.path(), {"3", "s.nam"});
-    EXPECT_EQ(r.exit_status, 1);
-    const auto lines = test::trimmed_lines(dir / "s.lst");
-    EXPECT_TRUE(test::has_blocks_in_order(
-        lines, {{"", " SFR1 -- STREAMFLOW ROUTING PACKAGE, VERSION 1.4, 3/31/2005", "         INPUT READ FROM UNIT  30",
-                 " # two headwaters into segment 4, segment 3 diverted from segment 1"},
-                {"        851 ELEMENTS IN RX ARRAY ARE USED BY SFR", "         48 ELEMENTS IN IR ARRAY ARE USED BY SFR",
-                 " SFR1_FORMULATE IS NOT AVAILABLE IN THIS BUILD"}}))
-        << test::joined(lines);
-    EXPECT_EQ(lines.back(), " SFR1_FORMULATE IS NOT AVAILABLE IN THIS BUILD");
+TEST(Sfr1NetworkRun, WholeRunClosesTheNetworkAndTheBudget) {
+    // Heads held near 90 by general-head boundaries: every bed lies above
+    // the water table, so each reach loses C (stage - bottom) or, where that
+    // is more than it carries, all it has. Over the network the specified
+    // inflows + runoff + precipitation - ET - leakage leave the segments
+    // that end it (3 and 4).
+    test::ProgramModelRun m(FIXTURE);
+    const test::RunResult r = m.run("s.nam");
+    ASSERT_EQ(r.exit_status, 0) << r.console;
+    const auto lst = m.lines("s.lst");
+    const std::vector<test::StreamListingRow> rows = test::stream_listing_rows(lst);
+    ASSERT_EQ(rows.size(), 4u) << test::joined(lst);
+    double supply = 2.5 + 1.0, leakage = 0.0;
+    for (const test::StreamListingRow& x : rows) {
+        SCOPED_TRACE(x.segment);
+        supply += x.runoff + x.precipitation - x.et;
+        leakage += x.leakage;
+        // Outflow = inflow + surface terms - leakage, to the printed digits.
+        EXPECT_NEAR(x.out, x.in + x.runoff + x.precipitation - x.et - x.leakage, 2e-3 * (x.in + x.precipitation + x.runoff));
+        EXPECT_GE(x.leakage, 0.0);
+    }
+    EXPECT_NEAR(supply - leakage, rows[2].out + rows[3].out, 1e-3 * supply);
+    const auto tables = test::budget_tables(lst);
+    ASSERT_EQ(tables.size(), 1u);
+    const test::BudgetTableTerm* stream = tables[0].term("  STREAM LEAKAGE");
+    ASSERT_NE(stream, nullptr);
+    EXPECT_NEAR(stream->rate_in, leakage, 1e-3 * leakage);
+    EXPECT_EQ(stream->rate_out, 0.0);
+    EXPECT_LE(std::fabs(test::rate_percent_discrepancy(tables[0])), 0.01);
+    EXPECT_EQ(test::joined(lst).find("WARNING"), std::string::npos);
 }
 
 }  // namespace sfr1_network_test

@@ -1,0 +1,11 @@
+OLDER STREAM LEAKAGE STRIP: ONE LAYER, ONE ROW, FIVE COLUMNS OF 100 BY 100
+HEADS HELD BY GENERAL-HEAD BOUNDARIES OF CONDUCTANCE 1E4; COLUMN 4 FIXED, COLUMN 5 INACTIVE
+         1         1         5         1         4
+
+         1         0
+INTERNAL 1 (FREE) -1
+1 1 1 -1 0
+    -999.0       0.0
+INTERNAL 1.0 (FREE) -1
+90.0 99.5 90.0 90.0 90.0
+       1.0         1       1.0                   0
