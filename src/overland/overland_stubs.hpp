@@ -1,22 +1,15 @@
 #pragma once
-// The steps of the surface-water coupling that are not built yet: the
-// decoupled surface iteration and the overland solute sources. The overland input, formulation and budget
-// are built (overland/olf1.hpp, overland/ifl1.hpp, overland/olf1_formulate.hpp,
-// overland/olf1_budget.hpp); a decoupled run reaches the coupling stubs at
-// its first attempt, and each stops the run with the line that it is not
-// available in this build.
+// The steps of overland flow that are not built yet: the overland terms of
+// solute transport. The overland input, formulation, budget and the
+// decoupled iteration are built (overland/olf1.hpp, overland/ifl1.hpp,
+// overland/olf1_formulate.hpp, overland/olf1_budget.hpp, overland/swcpl.hpp);
+// each of these stops the run with the line that it is not available in
+// this build.
 #include <array>
 
 #include "basic/shared_data.hpp"
 
 namespace pelorin {
-
-void SWCPL_ALLOCATE(SharedData& s);
-void SWCPL_ZERO(SharedData& s);
-void SWCPL_OLF_LAGGED_FLUX_TO_GW(SharedData& s);
-void SWCPL_CHF_LAGGED_FLUX_TO_GW(SharedData& s);
-// HOLD of the overland and channel nodes := SURFACE_HOLD_SAVE.
-void SWCPL_COPY_REAL(SharedData& s);
 
 // The overland solute sources of species `species` in the transport system:
 // the overland wells (flow in column 2 of their table, inflow concentration
