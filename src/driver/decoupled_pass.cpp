@@ -73,6 +73,20 @@ void solve_surface_rows(SharedData& s, Packages& pk) {
     if (on(s, 35)) PCG5_SOLVE(s, pk.pcg5);
 }
 
+// The surface rows are formulated over the sub-step: their storage terms
+// span DELTSUB, not the groundwater step, while this is in scope.
+class SubstepLength {
+public:
+    explicit SubstepLength(SharedData& s) : s_(s), delt_(s.DELT) { s.DELT = static_cast<double>(s.DELTSUB); }
+    ~SubstepLength() { s_.DELT = delt_; }
+    SubstepLength(const SubstepLength&) = delete;
+    SubstepLength& operator=(const SubstepLength&) = delete;
+
+private:
+    SharedData& s_;
+    double delt_;
+};
+
 // The surface rows of one iteration; false when backtracking pulled the
 // heads back and the iteration is to be formulated again.
 bool formulate_and_solve(SharedData& s, Packages& pk) {
@@ -82,6 +96,7 @@ bool formulate_and_solve(SharedData& s, Packages& pk) {
     /*  4 */ if (overland) SWCPL_OLF_EXCHANGE_TERMS(s, pk.olf1, pk.ifl1, pk.swcpl.clock.period_time);
              if (channel) SWCPL_CHF_EXCHANGE_TERMS(s, pk.chf1, pk.ifl1, pk.swcpl.clock.period_time);
     /*  5 */ if (!(on(s, 13) || on(s, 34) || on(s, 35))) return true;
+             const SubstepLength over_the_substep(s);
     /*  6 */ if (overland) {
                  OLF1_FORMULATE(s, pk.olf1, pk.ifl1, pk.rsf4);
                  if (s.INDETR > 0) {
