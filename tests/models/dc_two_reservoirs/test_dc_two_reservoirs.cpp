@@ -29,10 +29,11 @@ struct Outcome {
     double worst_discrepancy = 0.0;  // largest |percent discrepancy| of the steps' rates
     std::size_t tables = 0;
     int exit_status = -1;
+    bool compared = false;           // a pass-to-pass comparison was reported
 };
 
-Outcome run_case(const std::string& name_file) {
-    ProgramModelRun run(FIXTURE);
+Outcome run_case(const std::string& name_file, const std::vector<FileEdit>& edits = {}) {
+    ProgramModelRun run(FIXTURE, edits);
     SharedData s;
     Outcome o;
     o.exit_status = run.run_in_process(s, name_file).exit_status;
@@ -44,7 +45,10 @@ Outcome run_case(const std::string& name_file) {
     }
     o.difference_ratio = (h_s - h_c) / 12.0;
     o.volume = A_S * h_s + STORAGE_C * h_c;
-    const std::vector<BudgetTable> tables = budget_tables(run.lines("d.lst"));
+    const std::vector<std::string> lines = run.lines("d.lst");
+    for (const std::string& l : lines)
+        if (l.rfind("     *** WORST OLF REL FLUX ERROR = ", 0) == 0) o.compared = true;
+    const std::vector<BudgetTable> tables = budget_tables(lines);
     o.tables = tables.size();
     for (const BudgetTable& t : tables)
         o.worst_discrepancy = std::max(o.worst_discrepancy, std::fabs(rate_percent_discrepancy(t)));
@@ -58,20 +62,27 @@ TEST(DcTwoReservoirs, DifferenceDecaysAsTheClosedFormAndTheVolumeStays) {
         const char* scheme;
         const char* name_file;
         double volume_tolerance;   // relative
+        std::vector<FileEdit> edits;
     };
     // Scheme 3 takes the cell's exchange at the end-of-pass surface head,
     // while the surface integrates the exchange over its sub-steps against
     // the interpolated cell head: the two sides differ by the time
     // discretisation of the exchange (0.2 percent of a step's flow here).
-    const Case cases[] = {{"scheme 2", "d.nam", 1e-4}, {"scheme 3", "d3.nam", 2e-3}};
+    // With one pass the step's flux goes to the cell unchanged, without a comparison.
+    const Case cases[] = {
+        {"scheme 2", "d.nam", 1e-4, {}},
+        {"scheme 3", "d3.nam", 2e-3, {}},
+        {"scheme 2, one pass", "d.nam", 1e-4, {{"d.olf", "        20        20    1.0E-6", "         1        20    1.0E-6"}}},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scheme);
-        const Outcome o = run_case(c.name_file);
+        const Outcome o = run_case(c.name_file, c.edits);
+        EXPECT_EQ(o.compared, c.edits.empty());
         ASSERT_EQ(o.exit_status, 0);
         EXPECT_NEAR(o.difference_ratio, closed_form, 0.01 * closed_form);
         EXPECT_NEAR(o.volume, VOLUME, c.volume_tolerance * VOLUME);
         EXPECT_EQ(o.tables, 100u);
-        if (std::string(c.scheme) == "scheme 2") EXPECT_LE(o.worst_discrepancy, 0.01);
+        if (std::string(c.scheme) != "scheme 3") EXPECT_LE(o.worst_discrepancy, 0.01);
     }
 }
 
