@@ -57,6 +57,16 @@ void decide_decoupling(SharedData& s) {
         list_line(s.LIST_UNIT, "ISCHEMEC .NE. ISCHEME, STOPPING");
         stop_run(EXIT_INPUT_ERROR, "overland and channel exchange modes differ");
     }
+    // The sub-steps take their growth, divisor and minimum length from
+    // adaptive time stepping: without it they have none.
+    if (s.iunit(22) < 1) {
+        const bool overland = s.IOLFCPL >= 2;
+        list_line(s.LIST_UNIT, std::string(overland ? "ISCHEME" : "ISCHEMEC") + " = " +
+                                   std::to_string(overland ? s.IOLFCPL : s.ICHFCPL) +
+                                   ": THE DECOUPLED SURFACE-WATER ITERATION NEEDS THE ADAPTIVE TIME-STEPPING "
+                                   "PACKAGE (ATO), WHICH SIZES ITS SUB-STEPS. STOPPING");
+        stop_run(EXIT_INPUT_ERROR, "decoupled surface-water iteration without adaptive time stepping");
+    }
     if (s.IOLFCPL >= 2 && s.ICHFCPL <= 1) s.ICHFCPL = s.IOLFCPL;
     if (s.ICHFCPL >= 2 && s.IOLFCPL <= 1) s.IOLFCPL = s.ICHFCPL;
 }

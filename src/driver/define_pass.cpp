@@ -14,7 +14,6 @@
 #include "landuse/landuse_stubs.hpp"
 #include "newton/nr_backtracking.hpp"
 #include "observations/znb1.hpp"
-#include "overland/overland_stubs.hpp"
 #include "solvers/solver_choice.hpp"
 #include "streams/gage/gage.hpp"
 #include "streams/sfr1/sfr1.hpp"
@@ -55,7 +54,7 @@ void define_pass(SharedData& s, Packages& pk, RunState& run) {
     /* 17 RIV */ if (on(4)) RIV1_ALLOCATE(s, pk.riv1);
     /* 18 GHB */ if (on(7)) GHB1_ALLOCATE(s, pk.ghb1);
     /* 19 IPT */ if (on(31)) IPT1_ALLOCATE(s, pk.ipt1);
-    /* 20     */ if (s.IDECOUP == 1) SWCPL_ALLOCATE(s);
+    /* 20     */ if (s.IDECOUP == 1) SWCPL_ALLOCATE(s, pk.swcpl);
     /*       */ SOLVER_CHECK_SINGLE(s);  // one solver package per run
     /* 21 SIP */ if (on(9)) SIP1_ALLOCATE(s, pk.sip1);
     /* 22 DE4 */ if (on(10)) DE45_ALLOCATE(s, pk.de45);

@@ -6,6 +6,7 @@
 
 #include "basic/ato4.hpp"
 #include "boundaries/boundary_stubs.hpp"
+#include "driver/decoupled_pass.hpp"
 #include "driver/later_paths.hpp"
 #include "driver/step_phases.hpp"
 #include "transport/transport_stubs.hpp"
@@ -49,7 +50,16 @@ bool retry_failed_step(SharedData& s, Packages& pk, RunState& run) {
              }
     // The sub-step arrays that a cut also restores join the restores when
     // their packages keep them.
-    /*  5 */ ATO4_RETRY_STEP(s, retry_restores(s, pk));
+    /*  5 */ RetryRestores restores = retry_restores(s, pk);
+             // The surface clock of a decoupled run starts again at the step
+             // start, its sub-step length from DELTSUB.
+             SubstepClock& clock = pk.swcpl.clock;
+             if (s.IDECOUP == 1) {
+                 clock.delt = s.DELTSUB;
+                 restores.substep_clock = &clock;
+             }
+             ATO4_RETRY_STEP(s, restores);
+             if (s.IDECOUP == 1) s.DELTSUB = clock.delt;
     /*  6 */ if (s.NSUBDC > 1) restore_surface_step_start(s, pk, run);
     /*  7 */ if (density_in_iterations && s.IATOSTOP != 1) restore_density_step_start(s, pk, run);
     /*  8 */ if (on(30)) {

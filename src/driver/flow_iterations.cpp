@@ -25,7 +25,7 @@
 #include "newton/nr_gw_jacobian.hpp"
 #include "newton/nr_olf_derivatives.hpp"
 #include "overland/olf1_formulate.hpp"
-#include "overland/overland_stubs.hpp"
+#include "overland/swcpl.hpp"
 #include "streams/sfr2/sfr2.hpp"
 #include "streams/sfr1/sfr1_routing.hpp"
 #include "streams/str1/str1.hpp"
@@ -111,13 +111,15 @@ Solution solve_global_system(SharedData& s, Packages& pk, RunState& run) {
              else UTIL_NR_LOAD_GW_COEFFICIENTS(s, run.held_rows_reported);
     /*  2 */ if (slot(37)) WL5_FORMULATE(s, pk.wl5, pk.bcf4.DRY_CELL_HEAD);
     /*  3 */ if (s.IDECOUP == 1) {
-                 if (slot(25)) SWCPL_OLF_LAGGED_FLUX_TO_GW(s);
-                 if (slot(26)) SWCPL_CHF_LAGGED_FLUX_TO_GW(s);
+                 if (slot(25)) SWCPL_OLF_LAGGED_FLUX_TO_GW(s, pk.olf1, pk.ifl1);
+                 if (slot(26)) SWCPL_CHF_LAGGED_FLUX_TO_GW(s, pk.chf1, pk.ifl1);
              } else {
                  if (slot(25)) OLF1_FORMULATE(s, pk.olf1, pk.ifl1, pk.rsf4);
                  if (slot(26)) CHF1_FORMULATE(s, pk.chf1, pk.ifl1, pk.rsf4);
              }
-    /*  4 */ if (slot(30)) FHB1_FORMULATE_SURFACE(s, pk.fhb1);
+    /*  4 */ // Decoupled runs take the surface boundary flows in the surface
+             // iterations, which solve those rows.
+             if (slot(30) && s.IDECOUP == 0) FHB1_FORMULATE_SURFACE(s, pk.fhb1);
     /*  5 */ if (s.INDETR >= 1) IPT1_FORMULATE(s, pk.ipt1, pk.bcf4.soil_arrays(s), pk.bcf4.air_phase(s));
     /*  6 */ if (slot(42) && s.WSS_SWITCH >= 1) WSS_FORMULATE(s);
     /*  7 */ if (s.IBACKTR == 1) {
@@ -149,7 +151,8 @@ Solution solve_global_system(SharedData& s, Packages& pk, RunState& run) {
     return Solution::Solved;
 }
 
-// Console report of the iteration: the largest head change and its cell.
+}  // namespace
+
 void report_iteration(SharedData& s) {
     View<float> change = s.ITER_MAX_HEAD_CHANGE();
     View<std::int32_t> cell = s.ITER_MAX_CHANGE_CELL();
@@ -159,6 +162,8 @@ void report_iteration(SharedData& s) {
     UTIL_PRINT_STEP_SUMMARY(s.KPER, s.PERLEN, s.MXITER, s.KSTP, s.DELT, s.PERTIM, s.TOTIM, s.KITER, changes,
                             s.iunit(37), s.OLF_NODE_COUNT, s.MXCHN, STEP_SUMMARY_FLOW);
 }
+
+namespace {
 
 // The solution of one outer iteration.
 Solution solve(SharedData& s, Packages& pk, RunState& run) {

@@ -28,6 +28,7 @@
 #include "channel/chf1.hpp"
 #include "overland/ifl1.hpp"
 #include "overland/olf1.hpp"
+#include "overland/swcpl.hpp"
 #include "conduits/cfp1_data.hpp"
 #include "lakes/lak2/lak2.hpp"
 #include "lakes/lak3/lak3.hpp"
@@ -78,6 +79,7 @@ struct Packages {
     MultiNodeWellPackage wl5;   // multi-node fracture wells, slot 37
     FracturedWellPackage fwl4;  // fractured wells, slot 21
     OverlandPackage olf1;       // overland flow, slot 25
+    SurfaceCoupling swcpl;      // the decoupled surface-water iteration (IDECOUP 1)
     InfiltrationPackage ifl1;   // analytic infiltration, slot 27 (defined whenever overland flow is on)
     InterceptionPackage ipt1;   // interception and complex evapotranspiration, slot 31
     ChannelPackage chf1;        // channel flow, slot 26

@@ -12,7 +12,6 @@
 #include "lakes/lak3/lak3.hpp"
 #include "lakes/lake_stubs.hpp"
 #include "landuse/ipt1.hpp"
-#include "overland/overland_stubs.hpp"
 #include "streams/sfr1/sfr1.hpp"
 #include "streams/sfr2/sfr2.hpp"
 #include "streams/str1/str1.hpp"

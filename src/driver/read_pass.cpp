@@ -14,7 +14,6 @@
 #include "landuse/landuse_stubs.hpp"
 #include "newton/global_system.hpp"
 #include "observations/znb1.hpp"
-#include "overland/overland_stubs.hpp"
 #include "streams/sfr1/sfr1.hpp"
 #include "streams/sfr2/sfr2.hpp"
 #include "transport/hcn1.hpp"

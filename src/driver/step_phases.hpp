@@ -27,6 +27,14 @@ void step_without_flow_solution(SharedData& s, Packages& pk, RunState& run);
 // NEXT_EVENT_TIME rebuilt from their next change times. In decoupled runs
 // only the exchange fluxes of the previous pass are cleared.
 void attempt_set_up(SharedData& s, Packages& pk);
+// The series, land use and interception of attempt_set_up evaluated for a
+// span ending at `series_time` of length `series_length` (the recharge
+// series and the interception step take them; the evapotranspiration series
+// and land use take TOTIM and DELT): the step in a run without decoupling,
+// each surface sub-step in a decoupled run.
+void boundary_data_set_up(SharedData& s, Packages& pk, double series_time, double series_length);
+// The console report of the latest iteration: the largest head change and its node.
+void report_iteration(SharedData& s);
 // The attempts of a step until one is accepted (with adaptive time stepping
 // a failed attempt is cut and repeated), then the output decision, the
 // budget phase and the step output.

@@ -14,6 +14,7 @@
 #include "channel/chf1_budget.hpp"
 #include "conduits/cfp1_coupling.hpp"
 #include "conduits/cfp1_budget.hpp"
+#include "driver/decoupled_pass.hpp"
 #include "driver/later_paths.hpp"
 #include "driver/passes.hpp"
 #include "driver/step_phases.hpp"
@@ -26,7 +27,7 @@
 #include "observations/znb1.hpp"
 #include "overland/olf1_budget.hpp"
 #include "overland/olf1_head_floor.hpp"
-#include "overland/overland_stubs.hpp"
+#include "overland/swcpl.hpp"
 #include "overland/surface_depth_factors.hpp"
 #include "streams/sfr2/sfr2.hpp"
 #include "streams/sfr1/sfr1_routing.hpp"
@@ -229,12 +230,16 @@ void step_without_flow_solution(SharedData& s, Packages& pk, RunState& run) {
 
 void attempt_set_up(SharedData& s, Packages& pk) {
     if (s.IDECOUP != 0) {
-        SWCPL_ZERO(s);
+        SWCPL_ZERO(s, pk.olf1, pk.chf1, SW_GW_FLUX_PREV);
         return;
     }
+    boundary_data_set_up(s, pk, s.TOTIM, s.DELT);
+}
+
+void boundary_data_set_up(SharedData& s, Packages& pk, double series_time, double series_length) {
     /* 1 */ const RateArray potential_et = potential_et_array(s);
     /* 2 */ if (s.RCH_SERIES_SWITCH >= 1)
-                RSF4_READ_ZONE_SERIES(s, pk.recharge_series, recharge_series_user(s, pk), s.TOTIM, s.DELT);
+                RSF4_READ_ZONE_SERIES(s, pk.recharge_series, recharge_series_user(s, pk), series_time, series_length);
     /* 3 */ s.NEXT_EVENT_TIME = s.RCH_SERIES_NEXT_TIME;
     /* 4 */ const EtSeries et_series[] = {
                 {&SharedData::IPT_ET_SERIES_SWITCH, 31, &SharedData::IPT_ET_SERIES_NEXT_TIME},
@@ -250,7 +255,8 @@ void attempt_set_up(SharedData& s, Packages& pk) {
                 LUP1_ADVANCE(s, pk.lup1, land_use_targets(s, pk, potential_et));
                 if (on(s, 42) && s.ITHTLUP == 1) s.NEXT_EVENT_TIME = std::min(s.NEXT_EVENT_TIME, s.LUP_NEXT_TIME);
             }
-    /* 6 */ if (on(s, 31)) IPT1_INTERCEPTION_STEP(s, pk.ipt1, rate_array(s, pk, potential_et), pk.rsf4, s.DELT);
+    /* 6 */ if (on(s, 31))
+                IPT1_INTERCEPTION_STEP(s, pk.ipt1, rate_array(s, pk, potential_et), pk.rsf4, series_length);
 }
 
 void attempt(SharedData& s, Packages& pk, RunState& run) {
@@ -327,7 +333,7 @@ void budget_phase(SharedData& s, Packages& pk, RunState&) {
                          };
                      BCF4_BUDGET(s, pk.bcf4);
                  }
-    /*  5     */ if (s.IDECOUP == 1) SWCPL_COPY_REAL(s);
+    /*  5     */ if (s.IDECOUP == 1) SWCPL_COPY_REAL(s, pk.swcpl, SurfaceCopy::Restore);
     /*  6 CHF */ if (slot(26)) {
                      if (!pk.rsf4.channel_share)
                          pk.rsf4.channel_share = [&s, &pk](int caller, View<float> flux, int mode, double& in,

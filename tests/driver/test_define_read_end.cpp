@@ -155,21 +155,27 @@ TEST_F(Rules, DecouplingDecision) {
         int olf_slot, chf_slot, iolfcpl, ichfcpl;
         int idecoup, iolfcpl_after, ichfcpl_after;
         bool stops;
+        int ato_slot = 22;   // adaptive time stepping on
     };
     const Case cases[] = {
-        {0, 0, 0, 0, 0, 0, 0, false},
-        {25, 0, 1, 0, 0, 1, 0, false},   // coupled modes stay as they are
+        {0, 0, 0, 0, 0, 0, 0, false, 0},
+        {25, 0, 1, 0, 0, 1, 0, false, 0},   // coupled modes stay as they are
         {25, 0, 2, 0, 1, 2, 2, false},   // overland mode 2, no channel: the channel takes 2
         {0, 26, 0, 3, 1, 3, 3, false},   // channel mode 3 alone: the overland takes 3
         {25, 26, 2, 2, 1, 2, 2, false},
         // Both on with different modes, decoupled or not: the run stops.
         {25, 26, 2, 1, 1, 2, 1, true},
         {25, 26, 2, 3, 1, 2, 3, true},
+        // A decoupled mode without adaptive time stepping, which sizes the
+        // sub-steps: the run stops, naming the scheme.
+        {25, 0, 2, 0, 1, 2, 0, true, 0},
+        {0, 26, 0, 3, 1, 0, 3, true, 0},
     };
     for (const Case& c : cases) {
         s = SharedData{};
         if (c.olf_slot) s.iunit(25) = c.olf_slot;
         if (c.chf_slot) s.iunit(26) = c.chf_slot;
+        if (c.ato_slot) s.iunit(22) = c.ato_slot;
         s.IOLFCPL = c.iolfcpl;
         s.ICHFCPL = c.ichfcpl;
         s.NSUBDC = 7;
@@ -183,7 +189,10 @@ TEST_F(Rules, DecouplingDecision) {
         }
     }
     const auto lst = run.listing();
-    EXPECT_EQ(lst, std::vector<std::string>(2, " ISCHEMEC .NE. ISCHEME, STOPPING"));
+    const std::string ato = ": THE DECOUPLED SURFACE-WATER ITERATION NEEDS THE ADAPTIVE TIME-STEPPING PACKAGE (ATO), "
+                            "WHICH SIZES ITS SUB-STEPS. STOPPING";
+    EXPECT_EQ(lst, (std::vector<std::string>{" ISCHEMEC .NE. ISCHEME, STOPPING", " ISCHEMEC .NE. ISCHEME, STOPPING",
+                                             " ISCHEME = 2" + ato, " ISCHEMEC = 3" + ato}));
 }
 
 TEST_F(Rules, OverlandFlowNeedsASolverOfTheGlobalSystem) {

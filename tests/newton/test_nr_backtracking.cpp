@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "basic/shared_data.hpp"
+#include "newton/nr_backtrack_surface.hpp"
 #include "newton/nr_backtracking.hpp"
 #include "support/listing_check.hpp"
 #include "support/test_support.hpp"
@@ -293,6 +294,49 @@ TEST(Backtracking, StepIsTheChangeFromTheAcceptedIterate) {
     t.heads({1.5, 1.0, 3.0, 6.0});
     UTIL_NR_BACKTRACK_STEP(t.s);
     EXPECT_EQ(t.values(t.s.BT_STEP()), (std::vector<double>{0.5, -1.0, 0.0, 2.0}));
+}
+
+// The twin of the decoupled surface iterations: one cell (whose residual
+// never counts and whose head never moves) and two surface rows. KITER 1
+// takes R + 1 as the reference; a step that raises the residual is halved
+// until it falls, or until the damped step is below HCLOSE (accepted, -1).
+TEST(NrBacktrackSurface, DampsTheSurfaceRowsOnlyUntilTheResidualFallsOrTheStepIsSmall) {
+    System sys(1, 2);
+    SharedData& s = sys.s;
+    s.RESRED = 1.0f;
+    s.HCLOSE = 0.3f;
+    sys.rhs({7.0, 1.0, 1.0});
+    s.KITER = 1;
+    UTIL_NR_BACKTRACK_INIT(s);
+    EXPECT_TRUE(listing_of([&] { UTIL_NR_BACKTRACK_CHECK_SURFACE(s); }).empty());
+    EXPECT_EQ(s.BT_REFERENCE_RESIDUAL, 3.0);   // R = 1 + 1 at zero heads, plus 1
+
+    // A solve to (9, 3, 1): R = 4 > 3, the surface step is halved.
+    sys.heads({9.0, 3.0, 1.0});
+    UTIL_NR_BACKTRACK_STEP_SURFACE(s);
+    s.KITER = 2;
+    listing_of([&] { UTIL_NR_BACKTRACK_CHECK_SURFACE(s); });
+    EXPECT_EQ(s.IBT, BT_SHORTENED);
+    EXPECT_EQ(sys.heads(), (std::vector<double>{9.0, 1.5, 0.5}));
+    // R = 0.5 at the damped heads: accepted.
+    std::vector<std::string> lines = listing_of([&] { UTIL_NR_BACKTRACK_CHECK_SURFACE(s); });
+    EXPECT_EQ(s.IBT, BT_ACCEPTED);
+    EXPECT_EQ(lines, (std::vector<std::string>{" OUTER ITERATION NUMBER:     2",
+                                               " BACKTRACK COUNT=     1 ACCEPTED RESIDUAL=  0.5000000"}));
+    EXPECT_EQ(sys.accepted(), (std::vector<double>{0.0, 1.5, 0.5}));
+    EXPECT_EQ(s.BTDAMP, 1.0f);
+
+    // The next solve moves the first surface head by 1: R = 2.5 > 0.5, halved
+    // to 2.0 (R = 1.25, still too large); the quarter step 0.25 is below HCLOSE.
+    sys.heads({9.0, 2.5, 0.5});
+    UTIL_NR_BACKTRACK_STEP_SURFACE(s);
+    s.KITER = 3;
+    listing_of([&] { UTIL_NR_BACKTRACK_CHECK_SURFACE(s); });
+    EXPECT_EQ(s.IBT, BT_SHORTENED);
+    lines = listing_of([&] { UTIL_NR_BACKTRACK_CHECK_SURFACE(s); });
+    EXPECT_EQ(s.IBT, BT_ACCEPTED_SMALL_STEP);
+    EXPECT_EQ(sys.heads(), (std::vector<double>{9.0, 2.0, 0.5}));
+    EXPECT_EQ(lines.back(), " BACKTRACK COUNT=     1 ACCEPTED RESIDUAL=   1.250000");
 }
 
 }  // namespace nr_backtracking_test
