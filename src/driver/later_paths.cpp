@@ -11,18 +11,8 @@ void read_saved_flows(SharedData& s, Packages&, RunState&) {
 DecoupledOutcome decoupled_pass(SharedData& s, Packages&, RunState&) {
     stop_not_available(s, "THE DECOUPLED SURFACE-WATER ITERATION");
 }
-void density_step_start(SharedData& s, Packages&, RunState&) {
-    stop_not_available(s, "DENSITY-COUPLED TRANSPORT");
-}
-bool density_transport_iteration(SharedData& s, Packages&, RunState&) {
-    stop_not_available(s, "DENSITY-COUPLED TRANSPORT");
-}
-void restore_transport_iteration_options(SharedData& s) { stop_not_available(s, "DENSITY-COUPLED TRANSPORT"); }
 void restore_surface_step_start(SharedData& s, Packages&, RunState&) {
     stop_not_available(s, "THE DECOUPLED SURFACE-WATER ITERATION");
-}
-void restore_density_step_start(SharedData& s, Packages&, RunState&) {
-    stop_not_available(s, "DENSITY-COUPLED TRANSPORT");
 }
 
 }  // namespace pelorin

@@ -1,9 +1,8 @@
 #pragma once
 // Paths of a time step that belong to subsystems not built yet: the steps of
 // transport-only runs on saved flows, the decoupled surface-water passes,
-// the density-coupled transport inside the flow iterations, and what a
-// failed step puts back of those two. Their gates (RUN_MODE not 0, IDECOUP,
-// NDENS) cannot be on in this build: the
+// and what a failed step puts back of those. Their gates (RUN_MODE 2,
+// IDECOUP) cannot be on in this build: the
 // packages that set them stop the run at their define step. Each path, if
 // reached all the same, stops the run with the line that it is not
 // available. The subsystems that own them replace these when they land.
@@ -26,21 +25,9 @@ enum class DecoupledOutcome {
 void read_saved_flows(SharedData& s, Packages& pk, RunState& run);
 // IDECOUP 1: the surface sub-steps of one pass of the attempt.
 DecoupledOutcome decoupled_pass(SharedData& s, Packages& pk, RunState& run);
-// NDENS 1 or more: the concentration save and the constant-head inflow flags
-// at the step start.
-void density_step_start(SharedData& s, Packages& pk, RunState& run);
-// NDENS 1 or more and ILAG 0: the transport of the density species in an
-// outer iteration; true when it ends the iterations itself.
-bool density_transport_iteration(SharedData& s, Packages& pk, RunState& run);
-// NDENS 1 or more and ILAG 0: IEQPART and MXOUTIT back to the values the
-// density-coupled transport saved, before the per-step transport.
-void restore_transport_iteration_options(SharedData& s);
 // A failed step of a decoupled run with several sub-steps: HOLD of the
 // overland and channel nodes and, with interception storage, the canopy
 // storage back from the copies taken before the sub-steps.
 void restore_surface_step_start(SharedData& s, Packages& pk, RunState& run);
-// A failed step with density species transported inside the flow
-// iterations: their concentrations back to the copy of the step start.
-void restore_density_step_start(SharedData& s, Packages& pk, RunState& run);
 
 }  // namespace pelorin
