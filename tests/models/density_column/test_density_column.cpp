@@ -158,5 +158,29 @@ TEST(DensityColumn, HowTheIterationsOfAStepEnd) {
     }
 }
 
+// Two density species: species 1 enters at the inlet, species 2 is 0
+// everywhere and never changes. The concentrations have converged only when
+// both pass their check, so every step still takes two iterations, and
+// species 1 is the one of the single-species run.
+TEST(DensityColumn, EveryDensitySpeciesMustPassItsCheck) {
+    const std::vector<FileEdit> two_species = {
+        {"d.btn", "         0         1         0         1         1         0         0         0         1         0\n",
+         "         0         1         0         1         2         0         0         0         2         0\n"},
+        {"d.btn", "       0.0\n       1.0    1000.0       0.0\n",
+         "       0.0       0.0\n       1.0    1000.0       0.0\n       1.0    1000.0       0.0\n"},
+        {"d.btn", "1.0 200*0.0\n", "1.0 200*0.0\n         0       0.0\n         0       0.0\nCONSTANT 0.0\n"},
+        {"d.hcn", "         1         1         1       1.0", "         1         1         1       1.0       0.0"},
+        {"d.hcn", "         1         1       201       0.0", "         1         1       201       0.0       0.0"},
+    };
+    const Column one = run_column({});
+    const Column two = run_column(two_species);
+    ASSERT_EQ(two.result.exit_status, 0) << two.result.console << joined(two.lst);
+    // A table per species and step, each of two iterations.
+    EXPECT_EQ(iteration_counts(two.lst), std::vector<int>(200, 2));
+    ASSERT_EQ(one.conc.size(), 201u);
+    ASSERT_EQ(two.conc.size(), 201u);
+    for (std::size_t j = 0; j < 201; ++j) EXPECT_NEAR(two.conc[j], one.conc[j], 1e-6) << j;
+}
+
 }  // namespace density_column_test
 }  // namespace pelorin::test
