@@ -84,6 +84,11 @@ bool density_inflow_flags_due(int ISWAB, int KITER) { return ISWAB < 2 && !(ISWA
 
 void density_transport_flows(SharedData& s, Packages& pk, bool inflow_flags) {
     /* 1 */ s.BUDGET_PASS_FLAG = 0;
+            // The bores of the fractured wells leave COND_VERT first, as
+            // before the budgets: their flows reach the transport through
+            // the wells' own bottom-face flows below, not a second time
+            // through the lower faces of the cells.
+            if (slot_on(s, 21)) FWL4_SPREAD_TO_GRID(s, pk.fwl4);
             BCF4_BUDGET_FACE_FLOWS(s, pk.bcf4);
     /* 2 */ if (slot_on(s, 25)) OLF1_FLOW_BUDGET(s, pk.olf1, pk.ifl1, OLF_NO_RECORD, 0);
             if (slot_on(s, 26)) CHF1_CELL_BY_CELL_FLOWS(s, pk.chf1, pk.ifl1, 0, CHF_TRANSPORT_FLOW_PASS);
