@@ -12,6 +12,7 @@
 #include "conduits/cfp1_coupling.hpp"
 #include "conduits/cfp1_layers.hpp"
 #include "driver/decisions.hpp"
+#include "driver/density_transport.hpp"
 #include "driver/later_paths.hpp"
 #include "driver/step_phases.hpp"
 #include "lakes/lak3/lak3.hpp"

@@ -2,6 +2,7 @@
 // What the driver keeps of its own for one run, beside the shared data and
 // the package structs.
 #include <chrono>
+#include <cstdint>
 #include <vector>
 
 namespace pelorin {
@@ -25,6 +26,17 @@ struct RunState {
     std::vector<char> held_rows_reported;
     // The memory report of the global system is on the listing.
     bool global_memory_reported = false;
+    // Density species transported inside the flow iterations: IEQPART and
+    // MXOUTIT as the last density call found them (put back before the
+    // per-step transport), and the relaxation memory of their
+    // concentrations, one for all density species.
+    bool density_options_saved = false;
+    int density_saved_IEQPART = 0, density_saved_MXOUTIT = 1;
+    double density_relax_change = 0.0, density_relax_factor = 1.0;
+    // Change records of the multi-node-well nodes that the concentration
+    // check scans with the other domains; not kept between iterations.
+    std::vector<float> density_well_change;
+    std::vector<std::int32_t> density_well_node;
 };
 
 }  // namespace pelorin

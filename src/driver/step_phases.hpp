@@ -13,6 +13,8 @@
 //   step output           heads, budget table, ...; a non-converged step stops here
 //   per-step transport    runs with transport only
 //   end of step           observations, zone budgets, adaptive stops, KSTP + 1
+#include <functional>
+
 #include "basic/shared_data.hpp"
 #include "driver/packages.hpp"
 #include "driver/run_state.hpp"
@@ -68,6 +70,13 @@ void per_step_transport(SharedData& s, Packages& pk, RunState& run);
 // True when the steps of the period end here (adaptive time stepping ends
 // the period, or KSTP has passed the period's step count).
 bool end_of_step(SharedData& s, Packages& pk, RunState& run);
+
+// A recharge or ET budget of the highest active cell, with the lake cells
+// marked (IBOUND -7 or 0) around it while slot 39 is on and `option` is 3.
+void with_lake_cells_marked(SharedData& s, Packages& pk, int option, const std::function<void()>& budget);
+// Hands the flow package, once, the surface and pipe exchanges that its
+// constant-head flows take in.
+void link_aquifer_budget_flows(SharedData& s, Packages& pk);
 
 // ATO_ITERATION_COUNT and ATO_ITERATION_LIMIT for the next-step decision:
 // KITER of MXITER, or in decoupled runs the kept pass of the pass limit when

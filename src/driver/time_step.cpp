@@ -1,6 +1,7 @@
 // One time step: its start, the attempts, the output decision, the budget
 // order, the step output, the per-step transport and the end of the step.
 #include <algorithm>
+#include <functional>
 
 #include "aquifer/tlk1.hpp"
 #include "aquifer/bcf4.hpp"
@@ -15,6 +16,7 @@
 #include "conduits/cfp1_coupling.hpp"
 #include "conduits/cfp1_budget.hpp"
 #include "driver/decoupled_pass.hpp"
+#include "driver/density_transport.hpp"
 #include "driver/later_paths.hpp"
 #include "driver/passes.hpp"
 #include "driver/step_phases.hpp"
@@ -288,6 +290,24 @@ void stop_below_minimum_step(SharedData& s) {
     }
 }
 
+void with_lake_cells_marked(SharedData& s, Packages& pk, int option, const std::function<void()>& budget) {
+    const bool mark = on(s, 39) && option == 3;
+    if (mark) LAK3_FLAG_LAKE_CELLS(s, pk.lak3, 0);
+    budget();
+    if (mark) LAK3_FLAG_LAKE_CELLS(s, pk.lak3, 1);
+}
+
+void link_aquifer_budget_flows(SharedData& s, Packages& pk) {
+    if ((s.OLF_NODE_COUNT >= 1 || on(s, 26)) && !pk.bcf4.surface_link_flow)
+        pk.bcf4.surface_link_flow = [&s, &pk](int cell) {
+            double q = chf1_link_flow_into_cell(s, pk.chf1, pk.ifl1, cell);
+            if (s.OLF_NODE_COUNT >= 1) q += olf1_link_flow_into_cell(s, pk.olf1, pk.ifl1, cell);
+            return q;
+        };
+    if (on(s, 45) && pk.cfp1.has_pipes() && !pk.bcf4.pipe_exchange_flows)
+        pk.bcf4.pipe_exchange_flows = [&s, &pk](int cell) { return CFP1_CELL_PIPE_FLOWS(s, pk.cfp1, cell); };
+}
+
 void output_decision(SharedData& s, Packages&, RunState&) {
     /* 1 */ if (!on(s, 22)) OC_READ_STEP(s);
     /* 2 */ if (on(s, 22)) {
@@ -300,14 +320,6 @@ void output_decision(SharedData& s, Packages&, RunState&) {
 
 void budget_phase(SharedData& s, Packages& pk, RunState&) {
     auto slot = [&s](int k) { return on(s, k); };
-    // Lake cells carry IBOUND -7 or 0 while a recharge or ET budget of the
-    // highest active cell runs.
-    auto with_lake_cells_marked = [&s, &pk](int option, auto&& budget) {
-        const bool mark = on(s, 39) && option == 3;
-        if (mark) LAK3_FLAG_LAKE_CELLS(s, pk.lak3, 0);
-        budget();
-        if (mark) LAK3_FLAG_LAKE_CELLS(s, pk.lak3, 1);
-    };
     const bool interception_rates = s.INDINS != 0;
 
     /* 5, 7 */ BUDGET_BEGIN_PHASE(s);
@@ -321,16 +333,7 @@ void budget_phase(SharedData& s, Packages& pk, RunState&) {
     /*  2 TLK */ if (slot(6)) TLK1_BUDGET(s, pk.tlk1);
     /*  3     */ if (s.NDENS >= 1) print_head_change_table(s);
     /*  4 BCF */ if (s.INOGWS == 0 && slot(1)) {
-                     if ((s.OLF_NODE_COUNT >= 1 || slot(26)) && !pk.bcf4.surface_link_flow)
-                         pk.bcf4.surface_link_flow = [&s, &pk](int cell) {
-                             double q = chf1_link_flow_into_cell(s, pk.chf1, pk.ifl1, cell);
-                             if (s.OLF_NODE_COUNT >= 1) q += olf1_link_flow_into_cell(s, pk.olf1, pk.ifl1, cell);
-                             return q;
-                         };
-                     if (slot(45) && pk.cfp1.has_pipes() && !pk.bcf4.pipe_exchange_flows)
-                         pk.bcf4.pipe_exchange_flows = [&s, &pk](int cell) {
-                             return CFP1_CELL_PIPE_FLOWS(s, pk.cfp1, cell);
-                         };
+                     link_aquifer_budget_flows(s, pk);
                      BCF4_BUDGET(s, pk.bcf4);
                  }
     /*  5     */ if (s.IDECOUP == 1) SWCPL_COPY_REAL(s, pk.swcpl, SurfaceCopy::Restore);
@@ -354,10 +357,10 @@ void budget_phase(SharedData& s, Packages& pk, RunState&) {
                      if (pk.drn1.DRN2_ACTIVE != 0) DRN2_BUDGET(s, pk.drn1, 1);
                      else DRN1_BUDGET(s, pk.drn1, 1);
                  }
-    /* 12 RCH */ if (slot(8)) with_lake_cells_marked(s.RECHARGE_OPTION, [&] { RSF4_BUDGET(s, pk.rsf4, 1); });
+    /* 12 RCH */ if (slot(8)) with_lake_cells_marked(s, pk, s.RECHARGE_OPTION, [&] { RSF4_BUDGET(s, pk.rsf4, 1); });
     /* 13 RES */ if (slot(36)) RES1_BUDGET(s, pk.res1);
     /* 14 EVT */ if (slot(5))
-                     with_lake_cells_marked(s.ET_OPTION, [&] {
+                     with_lake_cells_marked(s, pk, s.ET_OPTION, [&] {
                          EVT1_BUDGET(s, pk.evt1, rate_array(s, pk, interception_rates ? RateArray::IPT_ET_RATE : RateArray::EVT_RATE));
                      });
     /* 15 ET2 */ if (slot(41))
@@ -403,14 +406,14 @@ void step_output(SharedData& s, Packages& pk, RunState&) {
     /* 4 */ if (s.CONVERGED_FLAG == 0) stop_run(EXIT_NOT_CONVERGED, "time step not converged");
 }
 
-void per_step_transport(SharedData& s, Packages& pk, RunState&) {
+void per_step_transport(SharedData& s, Packages& pk, RunState& run) {
     if (s.RUN_MODE == 0) return;
     /* 7 */ s.DENSITY_PASS_FLAG = 0;
             if (s.ILAG != 0 || s.NDENS < 1) {
                 s.TRANSPORT_SPECIES_RANGE = {1, s.NSPECI};
             } else {
                 s.TRANSPORT_SPECIES_RANGE = {s.NDENS + 1, s.NSPECI};
-                restore_transport_iteration_options(s);
+                restore_transport_iteration_options(s, pk, run);
             }
     /* 8 */ TRA1_SOLVE(s, pk);
 }

@@ -706,11 +706,11 @@ void TRA1_PRINT_CHANGES(SharedData& s, const ChangeRecords& r, int iterations, i
     }
 }
 
-void TRA1_PRINT_CHANGES(SharedData& s, TransportPackage& p, int species) {
+ChangeRecords tra1_density_change_records(SharedData& s, const TransportPackage& p, int species) {
     const auto length = static_cast<std::size_t>(std::max(p.DENS_RECORD_LENGTH, 0));
     const auto per_species = s.MXITER > 0 ? static_cast<std::size_t>(s.MXITER) : length;
     const std::size_t first = static_cast<std::size_t>(species - 1) * per_species;
-    if (length == 0 || first >= length) return;
+    if (length == 0 || first >= length) return {};
     auto real = [&s](int at, std::size_t offset, std::size_t n) {
         return n > 0 ? s.ws.x_real(at + static_cast<int>(offset), n) : View<float>();
     };
@@ -718,15 +718,24 @@ void TRA1_PRINT_CHANGES(SharedData& s, TransportPackage& p, int species) {
         return n > 0 ? s.ws.x_int(at + static_cast<int>(offset), n) : View<std::int32_t>();
     };
     const std::size_t olf = p.DENS_RECORDS_OLF > 0 ? per_species : 0, chf = p.DENS_RECORDS_CHF > 0 ? per_species : 0;
-    const ChangeRecords r{real(p.DENS_MAX_CHANGE_AT, first, per_species),
-                          ints(p.DENS_MAX_CHANGE_LOC_AT, 3 * first, 3 * per_species),
-                          real(p.DENS_MAX_CHANGE_OLF_AT, first, olf),
-                          ints(p.DENS_MAX_CHANGE_OLF_LOC_AT, 2 * first, 2 * olf),
-                          real(p.DENS_MAX_CHANGE_CHF_AT, first, chf),
-                          ints(p.DENS_MAX_CHANGE_CHF_LOC_AT, first, chf),
-                          {},
-                          {}};
-    TRA1_PRINT_CHANGES(s, r, std::min(s.KITER, static_cast<int>(per_species)), species, s.LIST_UNIT);
+    return {real(p.DENS_MAX_CHANGE_AT, first, per_species),
+            ints(p.DENS_MAX_CHANGE_LOC_AT, 3 * first, 3 * per_species),
+            real(p.DENS_MAX_CHANGE_OLF_AT, first, olf),
+            ints(p.DENS_MAX_CHANGE_OLF_LOC_AT, 2 * first, 2 * olf),
+            real(p.DENS_MAX_CHANGE_CHF_AT, first, chf),
+            ints(p.DENS_MAX_CHANGE_CHF_LOC_AT, first, chf),
+            {},
+            {}};
+}
+
+void TRA1_PRINT_CHANGES(SharedData& s, TransportPackage& p, int species) {
+    const ChangeRecords r = tra1_density_change_records(s, p, species);
+    if (r.grid.size() == 0) return;
+    TRA1_PRINT_CHANGES(s, r, std::min(s.KITER, static_cast<int>(r.grid.size())), species, s.LIST_UNIT);
+}
+
+void tra1_copy_species(SharedData& s, TransportPackage& p, int species, bool into_old) {
+    copy_species(s, p, species, into_old);
 }
 
 void TRA1_OUTPUT_FLAGS(SharedData& s) {

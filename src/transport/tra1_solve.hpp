@@ -131,6 +131,14 @@ void TRA1_PRINT_CHANGES(SharedData& s, TransportPackage& p, int species);
 
 // The inner-iteration change records of the transport package.
 ChangeRecords tra1_inner_change_records(SharedData& s, const TransportPackage& p);
+// The density iteration records of `species` (MXITER entries each, species k
+// from entry (k-1)*MXITER + 1): the grid, and the overland and channel
+// records where those are reserved. No multi-node-well records.
+ChangeRecords tra1_density_change_records(SharedData& s, const TransportPackage& p, int species);
+
+// The species' concentrations, and with dual domains its immobile-domain
+// ones, copied into the start-of-step arrays (into_old) or back from them.
+void tra1_copy_species(SharedData& s, TransportPackage& p, int species, bool into_old);
 
 // DENSITY-coupled output flags (TRANSPORT_STEP_FLAGS) from the output
 // control requests of the step.

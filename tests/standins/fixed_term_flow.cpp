@@ -62,6 +62,10 @@ void BCF4_CELL_CENTER_TERMS(DoubleView, int, int, int, View<float>, View<float>,
 // head-dependent conductances.
 void NR_GW_CELL_DERIVATIVES(SharedData& s, Bcf4Package&) { stop_not_available(s, "NR_GW_CELL_DERIVATIVES"); }
 
+// The flow-only passes of the density species: frame runs have none.
+void BCF4_BUDGET_CONSTANT_HEAD(SharedData& s, Bcf4Package&) { stop_not_available(s, "BCF4_BUDGET_CONSTANT_HEAD"); }
+void BCF4_BUDGET_FACE_FLOWS(SharedData& s, Bcf4Package&) { stop_not_available(s, "BCF4_BUDGET_FACE_FLOWS"); }
+
 // The two terms of the step's record; a missing record gives rates of 0.
 void BCF4_BUDGET(SharedData& s, Bcf4Package& p) {
     standin::trace("BCF4_BUDGET" + step_of(s) + " ICBCFL=" + std::to_string(s.ICBCFL));

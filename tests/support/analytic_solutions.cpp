@@ -39,4 +39,22 @@ std::vector<double> series_heads(double h1, double h_end, const std::vector<doub
     return h;
 }
 
+namespace analytic_solutions_detail {
+
+// exp(a) * erfc(b) without overflow of exp(a) or underflow of erfc(b).
+double exp_erfc(double a, double b) {
+    if (b < 5.0) return std::exp(a) * std::erfc(b);
+    // erfc(b) = exp(-b^2) / (b sqrt(pi)) (1 - 1/(2b^2) + 3/(4b^4) - 15/(8b^6)) for large b.
+    const double b2 = b * b;
+    const double series = 1.0 - 1.0 / (2.0 * b2) + 3.0 / (4.0 * b2 * b2) - 15.0 / (8.0 * b2 * b2 * b2);
+    return std::exp(a - b2) * series / (b * std::sqrt(3.14159265358979323846));
+}
+
+}  // namespace analytic_solutions_detail
+
+double ogata_banks(double x, double v, double D, double t) {
+    const double w = 2.0 * std::sqrt(D * t);
+    return 0.5 * (std::erfc((x - v * t) / w) + analytic_solutions_detail::exp_erfc(v * x / D, (x + v * t) / w));
+}
+
 }  // namespace pelorin::test

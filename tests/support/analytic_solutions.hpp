@@ -11,4 +11,8 @@ double well_function(double u);
 // (cell j to j+1) have the conductances c: one series flow q through all.
 std::vector<double> series_heads(double h1, double h_end, const std::vector<double>& c, double& q);
 
+// C/C0 at distance x and time t of a continuous inlet concentration C0 in a
+// semi-infinite column with pore velocity v and dispersion D.
+double ogata_banks(double x, double v, double D, double t);
+
 }  // namespace pelorin::test

@@ -321,6 +321,19 @@ TEST(TransportClosedCell, DispersionSubStepsOfAnExplicitWeight) {
     }
 }
 
+// The same closed cells with transient flow and their species a density
+// species of the freshwater density, transported inside the flow
+// iterations of every step: the immobile domain advances from step to step
+// as well, so the mass stays.
+const std::vector<FileEdit> DUAL_DOMAIN_DENSITY_SPECIES = {
+    {"dd.bcf", "         1         0", "         0         0"},
+    {"dd.bcf", "CONSTANT 1.0\nCONSTANT 0.5", "CONSTANT 1.0E-5\nCONSTANT 1.0\nCONSTANT 0.5"},
+    {"dd.btn", "         0         1         0         0         1         0         0         0         0         0\n",
+     "         0         1         0         0         1         0         0         0         1         0\n"
+     "  1000.000         0         0     0.000         0         0         0     0.000\n"},
+    {"dd.btn", "       0.0\n         0       0.0", "       0.0\n       1.0    1000.0       0.0\n         0       0.0"},
+};
+
 // Two domains in each closed cell: mobile fraction 0.5 with porosity 0.2
 // starting at C = 1, immobile porosity 0.1 starting at 0, exchange rate
 // 0.1 per day. The difference of the two concentrations decays at
@@ -328,39 +341,43 @@ TEST(TransportClosedCell, DispersionSubStepsOfAnExplicitWeight) {
 // (0.1 x 1 + 0.05 x 0) / 0.15 = 2/3, and the mass 0.1 C + 0.05 Cim of a
 // cell stays 0.1 at every step.
 TEST(TransportClosedCell, DualDomainsApproachTheirCommonConcentration) {
-    ProgramModelRun m(FIXTURE);
-    const RunResult r = m.run("dd.nam");
-    ASSERT_EQ(r.exit_status, 0) << r.console << joined(m.lines("dd.lst"));
-    std::vector<LayerRecord> mobile, immobile;
-    for (const LayerRecord& rec : m.layer_records("dd.ucn")) {
-        if (rec.label == "CONC  M SPECI 1 ") mobile.push_back(rec);
-        else if (rec.label == "CONC IM SPECI 1 ") immobile.push_back(rec);
-    }
-    ASSERT_EQ(mobile.size(), 10u);
-    ASSERT_EQ(immobile.size(), 10u);
-    double gap = 1.0;
-    for (std::size_t k = 0; k < mobile.size(); ++k) {
-        ASSERT_EQ(mobile[k].values.size(), 5u);
-        ASSERT_EQ(immobile[k].values.size(), 5u);
-        EXPECT_EQ(immobile[k].kstp, mobile[k].kstp);
-        for (std::size_t j = 0; j < 5; ++j) {
-            const double cm = mobile[k].values[j], cim = immobile[k].values[j];
-            EXPECT_NEAR(0.1 * cm + 0.05 * cim, 0.1, 1e-7) << "record " << k << " cell " << j;
-            EXPECT_GE(cm, cim);
-            EXPECT_LT(cm - cim, gap) << "record " << k;
+    for (const bool density : {false, true}) {
+        SCOPED_TRACE(density ? "density species" : "ordinary species");
+        ProgramModelRun m(FIXTURE, density ? DUAL_DOMAIN_DENSITY_SPECIES : std::vector<FileEdit>{});
+        const RunResult r = m.run("dd.nam");
+        ASSERT_EQ(r.exit_status, 0) << r.console << joined(m.lines("dd.lst"));
+        std::vector<LayerRecord> mobile, immobile;
+        for (const LayerRecord& rec : m.layer_records("dd.ucn")) {
+            if (rec.label == "CONC  M SPECI 1 ") mobile.push_back(rec);
+            else if (rec.label == "CONC IM SPECI 1 ") immobile.push_back(rec);
         }
-        gap = mobile[k].values[0] - immobile[k].values[0];
+        ASSERT_EQ(mobile.size(), 10u);
+        ASSERT_EQ(immobile.size(), 10u);
+        double gap = 1.0;
+        for (std::size_t k = 0; k < mobile.size(); ++k) {
+            ASSERT_EQ(mobile[k].values.size(), 5u);
+            ASSERT_EQ(immobile[k].values.size(), 5u);
+            EXPECT_EQ(immobile[k].kstp, mobile[k].kstp);
+            for (std::size_t j = 0; j < 5; ++j) {
+                const double cm = mobile[k].values[j], cim = immobile[k].values[j];
+                EXPECT_NEAR(0.1 * cm + 0.05 * cim, 0.1, 1e-7) << "record " << k << " cell " << j;
+                EXPECT_GE(cm, cim);
+                EXPECT_LT(cm - cim, gap) << "record " << k;
+            }
+            gap = mobile[k].values[0] - immobile[k].values[0];
+        }
+        for (float v : mobile.back().values) EXPECT_NEAR(v, 2.0 / 3.0, 1e-4);
+        for (float v : immobile.back().values) EXPECT_NEAR(v, 2.0 / 3.0, 1e-4);
+        // The mass messages of the second steady period: 5 cells x 0.1 at
+        // both ends, no change.
+        if (density) continue;
+        const std::vector<std::string> lst = m.lines("dd.lst");
+        EXPECT_TRUE(has_blocks_in_order(
+            lst, {{" NEW STRESS PERIOD STARTED.", " SPECIES  1", " MASS: TIME STEP:    1 OF PERIOD:    2 IS   0.500000E+00",
+                   "       LAST TIME STEP OF PERIOD:     1 WAS  0.500000E+00",
+                   "                                DIFFERENCE:  0.000000E+00"}}))
+            << joined(lst);
     }
-    for (float v : mobile.back().values) EXPECT_NEAR(v, 2.0 / 3.0, 1e-4);
-    for (float v : immobile.back().values) EXPECT_NEAR(v, 2.0 / 3.0, 1e-4);
-    // The mass messages of the second steady period: 5 cells x 0.1 at
-    // both ends, no change.
-    const std::vector<std::string> lst = m.lines("dd.lst");
-    EXPECT_TRUE(has_blocks_in_order(
-        lst, {{" NEW STRESS PERIOD STARTED.", " SPECIES  1", " MASS: TIME STEP:    1 OF PERIOD:    2 IS   0.500000E+00",
-               "       LAST TIME STEP OF PERIOD:     1 WAS  0.500000E+00",
-               "                                DIFFERENCE:  0.000000E+00"}}))
-        << joined(lst);
 }
 
 }  // namespace transport_closed_cell_test

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/analytic_solutions.hpp"
 #include "support/listing_check.hpp"
 #include "support/program_model_run.hpp"
 #include "support/transport_budget_table.hpp"
@@ -103,21 +104,6 @@ TEST(TransportColumn, TransportInputIsEchoedAndTheRunEnds) {
                std::string(46, ' ') + "    1       1       1       1       1.0000           1       0"},
               {"          TRANSPORT SIMULATION:      SPECIES #   1"}}))
         << joined(lst);
-}
-
-// exp(a) * erfc(b) without overflow of exp(a) or underflow of erfc(b).
-double exp_erfc(double a, double b) {
-    if (b < 5.0) return std::exp(a) * std::erfc(b);
-    // erfc(b) = exp(-b^2) / (b sqrt(pi)) (1 - 1/(2b^2) + 3/(4b^4) - 15/(8b^6)) for large b.
-    const double b2 = b * b;
-    const double series = 1.0 - 1.0 / (2.0 * b2) + 3.0 / (4.0 * b2 * b2) - 15.0 / (8.0 * b2 * b2 * b2);
-    return std::exp(a - b2) * series / (b * std::sqrt(3.14159265358979323846));
-}
-
-// C/C0 of a continuous inlet concentration in a semi-infinite column.
-double ogata_banks(double x, double v, double D, double t) {
-    const double w = 2.0 * std::sqrt(D * t);
-    return 0.5 * (std::erfc((x - v * t) / w) + exp_erfc(v * x / D, (x + v * t) / w));
 }
 
 // The saved concentrations of the last step of a run of the column with
