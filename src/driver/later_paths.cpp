@@ -5,9 +5,6 @@
 
 namespace pelorin {
 
-void read_saved_flows(SharedData& s, Packages&, RunState&) {
-    stop_not_available(s, "TRANSPORT ON SAVED FLOWS");
-}
 DecoupledOutcome decoupled_pass(SharedData& s, Packages&, RunState&) {
     stop_not_available(s, "THE DECOUPLED SURFACE-WATER ITERATION");
 }
