@@ -15,6 +15,7 @@ namespace pelorin {
 namespace saved_package_flux_detail {
 
 constexpr float WELL_RATE_TOLERANCE = 0.001f;
+constexpr int DRAINRT_RETURN_FLOW = 6;
 
 std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
@@ -149,7 +150,12 @@ void GHB1_READ_SAVED_FLUX(SharedData& s, GhbPackage& p) {
 void DRN2_READ_SAVED_FLUX(SharedData& s, DrainPackage& p) {
     if (p.count < 1) return;
     announce(s, "DRN1 --- READING DRAIN FLUX FROM FILE ON UNIT", p.cbc_unit);
-    const View<float> buff = read_grid_record(s, p.cbc_unit, "          DRAINS", p.count);
+    // The record also holds the return flow at each return cell: the drains
+    // and their return cells together bound the non-zero values.
+    int cells = p.count;
+    for (int i = 1; i <= p.count; ++i)
+        if (static_cast<int>(p.drainrt(2, i)) != 0) ++cells;
+    const View<float> buff = read_grid_record(s, p.cbc_unit, "          DRAINS", cells);
     for_each_entry(s, p, [&](const ListEntry& e) {
         if (!e.active) return;
         e.row(at(p.flow_column)) = buff(e.node);
@@ -157,7 +163,8 @@ void DRN2_READ_SAVED_FLUX(SharedData& s, DrainPackage& p) {
         const int i = static_cast<int>(p.drainrt(3, e.entry)), j = static_cast<int>(p.drainrt(4, e.entry));
         if (k < 1 || k > s.NLAY || i < 1 || i > s.NROW || j < 1 || j > s.NCOL) return;
         const int r = s.node(k, i, j);
-        if (active(s, r)) p.drainrt(7, e.entry) = buff(at(r));
+        // The return flow goes to the value of DRAINRT kept for transport.
+        if (active(s, r) && p.row_length >= DRAINRT_RETURN_FLOW) p.drainrt(DRAINRT_RETURN_FLOW, e.entry) = buff(at(r));
     });
 }
 

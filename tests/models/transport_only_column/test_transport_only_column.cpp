@@ -2,7 +2,8 @@
 // period of 10 steps of 1 day) run twice: c.nam solves flow and transport
 // and saves the heads and the budget records of step 1; t.nam transports
 // the same species on those saved flows. The two runs must give the same
-// concentrations and the same species budget.
+// concentrations and the same species budget. l.nam and m.nam do the same
+// on a row of 61 cells with list packages and a transient period.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -129,6 +130,81 @@ TEST(TransportOnlyColumn, SavedFilesThatDoNotFitStopBeforeTheTransport) {
         if (*c.console) EXPECT_NE(r.console.find(c.console), std::string::npos) << r.console;
         EXPECT_TRUE(concentrations(m, "t.ucn").empty());
         EXPECT_EQ(count_starting(lt, "          TRANSPORT SIMULATION:"), 0) << joined(lt);
+    }
+}
+
+// A steady period of one step and a transient period of three, with a
+// well, a drain returning half its water to another cell, a river, a
+// head-dependent boundary and recharge, each saving its records on a unit
+// of its own. The transport-only run reads four sets (the storage record in
+// the transient steps only) and gives the coupled run's concentrations and
+// species budget; the package terms of the budget are those of the flows
+// read back.
+TEST(TransportOnlyColumn, ListPackageFlowsReadBackGiveTheCoupledRun) {
+    ProgramModelRun m(FIXTURE);
+    const RunResult coupled = m.run("l.nam");
+    ASSERT_EQ(coupled.exit_status, 0) << coupled.console;
+    const RunResult saved = m.run("m.nam");
+    ASSERT_EQ(saved.exit_status, 0) << saved.console;
+    const std::vector<LayerRecord> a = concentrations(m, "l.ucn"), b = concentrations(m, "m.ucn");
+    ASSERT_EQ(a.size(), 1u);
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(b.front().kper, 2);
+    EXPECT_EQ(b.front().kstp, 3);
+    EXPECT_EQ(b.front().values, a.front().values);
+
+    const std::vector<std::string> ll = m.lines("l.lst"), lm = m.lines("m.lst");
+    const std::vector<std::string> table = last_budget_table(lm);
+    ASSERT_GT(table.size(), 5u) << joined(lm);
+    EXPECT_EQ(table, last_budget_table(ll));
+    // Cumulative masses in by hand over 5 + 3 days: the well 0.02 x 5 and
+    // 0.05 x 3 at C = 0.5; the river at 0.2 x (9 - 7) with C = 0.3 (the
+    // head stays below its bottom); recharge 0.0005 on 59 active cells at
+    // C = 0.2; the drain hands back half of what it takes.
+    EXPECT_NEAR(transport_budget_value(lm, "WELL BOUNDARIES  =", false).cumulative, 0.125, 1e-5);
+    EXPECT_NEAR(transport_budget_value(lm, "RIVER BOUNDARIES =", false).cumulative, 0.96, 1e-5);
+    EXPECT_NEAR(transport_budget_value(lm, "RECHARGE, SEEPAGE=", false).cumulative, 0.0472, 1e-6);
+    const TransportBudgetValue drained = transport_budget_value(lm, "DRAIN BOUNDARIES =", true);
+    EXPECT_GT(drained.cumulative, 0.0);
+    EXPECT_NEAR(transport_budget_value(lm, "DRAIN BOUNDARIES =", false).cumulative, 0.5 * drained.cumulative,
+                1e-6);
+
+    for (const char* label : {"            HEAD", "   CONSTANT HEAD", "FLOW RIGHT FACE ", "           WELLS",
+                              "          DRAINS", "        RECHARGE", "   RIVER LEAKAGE", " HEAD DEP BOUNDS"})
+        EXPECT_EQ(count_starting(lm, announced(label)), 4) << label;
+    EXPECT_EQ(count_starting(lm, announced("         STORAGE")), 3);
+    EXPECT_TRUE(has_blocks_in_order(
+        lm, {{announced("            HEAD") + " FOR TIME STEP       1, STRESS PERIOD       2 READ UNFORMATTED ON UNIT  30"},
+             {announced("         STORAGE") + " FOR TIME STEP       1, STRESS PERIOD       2 READ UNFORMATTED ON UNIT 32",
+              std::string(20, ' ') + std::string(92, '-'), ""},
+             {announced("   CONSTANT HEAD") + " FOR TIME STEP       1, STRESS PERIOD       2 READ UNFORMATTED ON UNIT 32"},
+             {"  WEL1 --- READING WELL FLUX FROM FILE ON UNIT 33", "", "", ""},
+             {"  DRN1 --- READING DRAIN FLUX FROM FILE ON UNIT 34"},
+             {"  RSF1 --- READING RSF FLUX FROM FILE ON UNIT 37"},
+             {"  RIV1 --- READING RIVER FLUX FROM FILE ON UNIT 35"},
+             {"  GHB1 --- READING GHB FLUX FROM FILE ON UNIT 36"}}))
+        << joined(lm);
+}
+
+// The well rates of the transport-only input are checked against the saved
+// flows: 0.001 apart at most.
+TEST(TransportOnlyColumn, WellRatesMustMatchTheSavedFlows) {
+    struct WellCase {
+        const char* rate;
+        bool stops;
+    };
+    for (const WellCase& c : {WellCase{"    0.0205", false}, WellCase{"    0.0220", true}}) {
+        SCOPED_TRACE(c.rate);
+        ProgramModelRun m(FIXTURE, {{"m.nam", "WEL 13 l.wel", "WEL 13 x.wel"}});
+        ASSERT_EQ(m.run("l.nam").exit_status, 0);
+        std::string wells = read_text(m.path("l.wel"));
+        wells.replace(wells.find("      0.02"), 10, c.rate);
+        write_text(m.path("x.wel"), wells);
+        const RunResult r = m.run("m.nam");
+        EXPECT_EQ(r.exit_status, c.stops ? 1 : 0) << r.console;
+        const std::vector<std::string> lm = m.lines("m.lst");
+        EXPECT_EQ(find_block(lm, {" Q WELL FROM BINARY DIFFER FROM INPUT FILE", " STOPPING"}) >= 0, c.stops)
+            << joined(lm);
     }
 }
 
