@@ -65,11 +65,14 @@ using namespace saved_package_flux_detail;
 
 void FWL1_READ_SAVED_FLUX(SharedData& s, FracturedWellPackage& p) {
     (void)p;
+    // The records as the flow run saves them: the bore storage in transient
+    // steps without soil functions, the rates in every step (a period
+    // without wells saves an empty record), the bore flows while there are wells.
     const int wells = FWL4_WELL_COUNT(s);
-    if (wells < 1) return;
     const int unit = s.FWL_CBC_UNIT;
+    if (wells < 1 && unit < 1) return;
     announce(s, "FWL1 --- READING FWL FLUX FROM FILE ON UNIT", unit);
-    if (s.ISS != 1) read_grid_record(s, unit, "     FWL STORAGE", 0);
+    if (wells >= 1 && s.ISS == 0 && s.SOIL_FUNCTION_CODE <= 10) read_grid_record(s, unit, "     FWL STORAGE", 0);
     const View<float> rows = FWL4_LIST(s);
     const int length = FWL4_ROW_LENGTH(s);
     auto value = [&](int w, int v) -> float& { return rows(at((w - 1) * length + v)); };
@@ -78,6 +81,7 @@ void FWL1_READ_SAVED_FLUX(SharedData& s, FracturedWellPackage& p) {
         const int n = s.node(static_cast<int>(value(w, 2)), static_cast<int>(value(w, 3)), static_cast<int>(value(w, 4)));
         if (active(s, n)) value(w, 9) = buff(at(n));
     }
+    if (wells < 1) return;
     buff = read_grid_record(s, unit, "FLOW FWL BOT FCE", 0);
     for (int w = 1; w <= wells; ++w) {
         const int first = static_cast<int>(value(w, 1)), last = static_cast<int>(value(w, 2));
@@ -105,7 +109,7 @@ void WL5_READ_SAVED_FLUX(SharedData& s, MultiNodeWellPackage& p) {
     auto well_active = [&](int w) {
         return active(s, s.SUBSURFACE_NODE_COUNT + s.OLF_NODE_COUNT + s.MXCHN + s.LENDFWL5[at(w - 1)]);
     };
-    if (s.ISS != 1) read("     WL5 STORAGE", 0);
+    if (s.ISS == 0 && s.SOIL_FUNCTION_CODE <= 10) read("     WL5 STORAGE", 0);
     read("        WL5 FLOW", s.MXFWEL5);
     for (int w = 1; w <= s.MXFWEL5; ++w) {
         if (!well_active(w)) continue;

@@ -22,13 +22,15 @@
 
 namespace pelorin {
 
-// Fractured wells: the storage record in transient steps (dropped), the well
-// rates into value 9 of each well's row, the bore flows of layers LSTART to
-// LEND - 1 into the package's bottom-face flows.
+// Fractured wells: the storage record in transient steps without soil
+// functions (dropped), the well rates into value 9 of each well's row (the
+// record is there also in a period without wells), the bore flows of layers
+// LSTART to LEND - 1 into the package's bottom-face flows.
 void FWL1_READ_SAVED_FLUX(SharedData& s, FracturedWellPackage& p);
-// Multi-node wells: the storage record in transient steps (dropped), the
-// well rates into value 9 of FWEL5 (first layer with air-phase soil
-// functions, else last), the bore flows and the node-to-cell flows into QFBCF5.
+// Multi-node wells: the storage record in transient steps without soil
+// functions (dropped), the well rates into value 9 of FWEL5 (first layer
+// with air-phase soil functions, else last), the bore flows and the
+// node-to-cell flows into QFBCF5.
 void WL5_READ_SAVED_FLUX(SharedData& s, MultiNodeWellPackage& p);
 // Wells: the saved rate of every well in an active cell must be the input
 // rate within 0.001; nothing is stored.

@@ -9,6 +9,7 @@
 
 #include "boundaries/drn1.hpp"
 #include "boundaries/evt1.hpp"
+#include "boundaries/fwl4.hpp"
 #include "boundaries/rsf4.hpp"
 #include "support/test_support.hpp"
 #include "transport/tra1_saved_package_flux.hpp"
@@ -54,6 +55,21 @@ struct SavedGrid {
         data.r4(std::span<const float>(values));
         ASSERT_TRUE(fio::write_record(UNIT, head));
         ASSERT_TRUE(fio::write_record(UNIT, data));
+        fio::close(UNIT);
+        ASSERT_TRUE(fio::open(UNIT, path, fio::Form::Framed, fio::Status::Old));
+    }
+    // Several saved records in turn.
+    void saved_records(const std::vector<std::pair<std::string, std::vector<float>>>& records) {
+        const std::string path = (dir.path() / "saved.cbb").string();
+        fio::reset_for_tests();
+        ASSERT_TRUE(fio::open(UNIT, path, fio::Form::Framed, fio::Status::Replace));
+        for (const auto& [label, values] : records) {
+            fio::Record head, data;
+            head.i4(1).i4(1).r4(1.0f).r4(1.0f).text(label, 16).i4(2).i4(1).i4(2);
+            data.r4(std::span<const float>(values));
+            ASSERT_TRUE(fio::write_record(UNIT, head));
+            ASSERT_TRUE(fio::write_record(UNIT, data));
+        }
         fio::close(UNIT);
         ASSERT_TRUE(fio::open(UNIT, path, fio::Form::Framed, fio::Status::Old));
     }
@@ -205,6 +221,52 @@ TEST(SavedPackageFlux, RechargeWithOverlandNodesReadsNothingAndUnsetUnitsStop) {
         EXPECT_TRUE(out.stopped);
         EXPECT_EQ(out.status, 1);
         EXPECT_EQ(out.console, c.lines);
+    }
+}
+
+// A fractured well in column 2 from layer 1 to layer 2: its rate from the
+// cell of its last layer, the bore flow of layer 1 from that layer's cell.
+// A transient step reads the storage record first, a steady one does not.
+TEST(SavedPackageFlux, FracturedWellRecordsOfSteadyAndTransientSteps) {
+    const std::vector<float> storage = {0, 1, 0, 2}, rates = {0, 0, 0, 40}, bores = {0, 5, 0, 0};
+    struct WellCase {
+        const char* what;
+        int iss;
+        bool storage_saved;
+        bool stops;
+    };
+    for (const WellCase& c : {WellCase{"transient step", 0, true, false}, WellCase{"steady step", 1, false, false},
+                              WellCase{"steady step on a transient step's records", 1, true, true}}) {
+        SCOPED_TRACE(c.what);
+        SavedGrid g;
+        g.s.IBOUND()(2) = 1;
+        g.s.ISS = c.iss;
+        g.s.MXFWEL = g.s.FWL_WELL_COUNT = 1;
+        g.s.FWL_ROW_LENGTH = 9;
+        g.s.FWL_CBC_UNIT = UNIT;
+        g.s.FWL_LIST_AT = static_cast<int>(g.s.ws.X.size()) + 1;
+        g.s.ws.X.resize(g.s.ws.X.size() + 9 + 2, 0.0f);
+        FracturedWellPackage fwl;
+        fwl.BOTTOM_FACE_FLOW_AT = g.s.FWL_LIST_AT + 9;
+        const float row[9] = {1, 2, 1, 2, 0, 0, 0, 0, -1};
+        for (int v = 1; v <= 9; ++v) FWL4_LIST(g.s)(static_cast<std::size_t>(v)) = row[v - 1];
+        fwl.bottom_face_flow(g.s, 1, 1) = fwl.bottom_face_flow(g.s, 2, 1) = -1.0f;
+        std::vector<std::pair<std::string, std::vector<float>>> records;
+        if (c.storage_saved) records.push_back({"     FWL STORAGE", storage});
+        records.push_back({" FRACTURED WELLS", rates});
+        records.push_back({"FLOW FWL BOT FCE", bores});
+        g.saved_records(records);
+        const StopOutcome out = run_until_stop([&] { FWL1_READ_SAVED_FLUX(g.s, fwl); });
+        EXPECT_EQ(out.stopped, c.stops) << out.console;
+        if (c.stops) {
+            EXPECT_NE(out.console.find(" NAME OF FLOW TERMS SAVED IN UNFORMATTED FLOW FILE IS      FWL STORAGE"),
+                      std::string::npos)
+                << out.console;
+            continue;
+        }
+        EXPECT_EQ(FWL4_LIST(g.s)(9), 40.0f);
+        EXPECT_EQ(fwl.bottom_face_flow(g.s, 1, 1), 5.0f);
+        EXPECT_EQ(fwl.bottom_face_flow(g.s, 2, 1), -1.0f) << "no face below the last layer";
     }
 }
 
