@@ -13,7 +13,6 @@
 #include "conduits/cfp1_layers.hpp"
 #include "driver/decisions.hpp"
 #include "driver/density_transport.hpp"
-#include "driver/later_paths.hpp"
 #include "driver/step_phases.hpp"
 #include "lakes/lak3/lak3.hpp"
 #include "lakes/lake_stubs.hpp"

@@ -17,7 +17,7 @@
 #include "conduits/cfp1_budget.hpp"
 #include "driver/decoupled_pass.hpp"
 #include "driver/density_transport.hpp"
-#include "driver/later_paths.hpp"
+#include "driver/transport_only.hpp"
 #include "driver/passes.hpp"
 #include "driver/step_phases.hpp"
 #include "lakes/lak3/lak3.hpp"

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "aquifer/bcf4.hpp"
+#include "aquifer/bcf4_saturation.hpp"
 #include "newton/nr_gw_jacobian.hpp"
 #include "basic/budget.hpp"
 #include "trace.hpp"
@@ -57,6 +58,11 @@ float BCF4_VERTICAL_LEAKANCE(SharedData& s, int, int) { stop_not_available(s, "B
 View<float> Bcf4Package::STORAGE_PRIMARY_BASE(SharedData&) const { return {}; }
 void BCF4_CELL_CENTER_TERMS(DoubleView, int, int, int, View<float>, View<float>, View<float>, View<float>,
                             View<float>, std::span<const int>, const AirPhaseConstants&) {}
+// The stand-in keeps no saturations of its own: layers following the head
+// keep what they hold.
+void BCF4_LAYER_SATURATION(int, int, DoubleView, DoubleView, View<std::int32_t>, int, int, int, std::span<const int>,
+                           View<float>, int, View<float>, int, const SoilFunctionArrays&, const AirPhaseConstants&,
+                           double&) {}
 
 // The flow package's part of the Newton terms: the stand-in has no
 // head-dependent conductances.

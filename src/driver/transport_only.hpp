@@ -1,9 +1,7 @@
 #pragma once
-// The path of a time step that belongs to a subsystem not built yet: the
-// steps of transport-only runs on saved flows. Its gate (RUN_MODE 2) cannot
-// be on in this build: the package that sets it stops the run at its define
-// step. The path, if reached all the same, stops the run with the line that
-// it is not available.
+// Transport-only runs (RUN_MODE 2): the steps walk the periods and steps of
+// an earlier flow run and read its saved heads and flows instead of solving
+// for them.
 #include "basic/shared_data.hpp"
 #include "driver/packages.hpp"
 #include "driver/run_state.hpp"

@@ -1,0 +1,212 @@
+// The solute column (201 cells of 1 m between heads 20 and 0, one steady
+// period of 10 steps of 1 day) run twice: c.nam solves flow and transport
+// and saves the heads and the budget records of step 1; t.nam transports
+// the same species on those saved flows. The two runs must give the same
+// concentrations and the same species budget. l.nam and m.nam do the same
+// on a row of 61 cells with list packages and a transient period.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/listing_check.hpp"
+#include "support/program_model_run.hpp"
+#include "support/transport_budget_table.hpp"
+
+namespace pelorin::test {
+namespace transport_only_column_test {
+
+const char* FIXTURE = "tests/models/transport_only_column";
+
+std::vector<LayerRecord> concentrations(const ProgramModelRun& m, const std::string& file) {
+    std::vector<LayerRecord> conc;
+    for (const LayerRecord& rec : m.layer_records(file))
+        if (rec.label == "CONC  M SPECI 1 ") conc.push_back(rec);
+    return conc;
+}
+
+// The last species budget table: from its title to its discrepancy lines.
+std::vector<std::string> last_budget_table(const std::vector<std::string>& lst) {
+    const int title = last_transport_budget(lst, 1);
+    if (title < 0) return {};
+    std::vector<std::string> table;
+    for (std::size_t k = static_cast<std::size_t>(title); k < lst.size(); ++k) {
+        table.push_back(lst[k]);
+        if (lst[k].find("(IN-OUT)*100/((IN+OUT)/2)") != std::string::npos) break;
+    }
+    return table;
+}
+
+std::string announced(const std::string& label) { return std::string(20, ' ') + "\"" + label + "\" FLOW TERMS"; }
+
+int count_starting(const std::vector<std::string>& lst, const std::string& text) {
+    return static_cast<int>(std::count_if(lst.begin(), lst.end(), [&](const std::string& l) { return l.starts_with(text); }));
+}
+
+TEST(TransportOnlyColumn, SavedFlowsGiveTheConcentrationsAndBudgetOfTheCoupledRun) {
+    ProgramModelRun m(FIXTURE, {{"t.bas", "       201         1         4         2",
+                                 "       201         1         4         2         0         1"}});
+    const RunResult coupled = m.run("c.nam");
+    ASSERT_EQ(coupled.exit_status, 0) << coupled.console;
+    const RunResult saved = m.run("t.nam");
+    ASSERT_EQ(saved.exit_status, 0) << saved.console;
+
+    const std::vector<LayerRecord> a = concentrations(m, "c.ucn"), b = concentrations(m, "t.ucn");
+    ASSERT_EQ(a.size(), 1u);
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(b.front().kstp, 10);
+    ASSERT_EQ(a.front().values.size(), 201u);
+    ASSERT_EQ(b.front().values.size(), 201u);
+    // The face and prescribed-head flows are the same 4-byte values and the
+    // confined layer has no saturation to rebuild: bit for bit.
+    EXPECT_GT(a.front().values[5], 0.1f) << "the front has moved into the column";
+    for (std::size_t j = 0; j < 201; ++j) {
+        EXPECT_NEAR(b.front().values[j], a.front().values[j], 1e-6 * std::abs(a.front().values[j])) << "cell " << j + 1;
+        EXPECT_EQ(b.front().values[j], a.front().values[j]) << "cell " << j + 1;
+    }
+
+    const std::vector<std::string> lc = m.lines("c.lst"), lt = m.lines("t.lst");
+    const std::vector<std::string> table_c = last_budget_table(lc), table_t = last_budget_table(lt);
+    ASSERT_GT(table_c.size(), 5u) << joined(lc);
+    EXPECT_EQ(table_t, table_c) << joined(table_t);
+    const TransportBudgetValue percent = transport_budget_percent(lt);
+    EXPECT_LE(std::abs(percent.cumulative), 0.01);
+    EXPECT_LE(std::abs(percent.rate), 0.01);
+
+    // One set of records read in the steady period (step 1), heads echoed
+    // layer by layer; a single row and a single layer have no front or
+    // lower faces, and a steady step no storage record.
+    EXPECT_TRUE(has_blocks_in_order(
+        lt, {{"", announced("            HEAD") + " FOR TIME STEP       1, STRESS PERIOD       1 READ UNFORMATTED ON UNIT  30",
+              std::string(20, ' ') + std::string(92, '-'), "", std::string(61, ' ') + "LAYER     1"},
+             {announced("   CONSTANT HEAD") + " FOR TIME STEP       1, STRESS PERIOD       1 READ UNFORMATTED ON UNIT 32"},
+             {announced("FLOW RIGHT FACE ") + " FOR TIME STEP       1, STRESS PERIOD       1 READ UNFORMATTED ON UNIT 32"}}))
+        << joined(lt);
+    EXPECT_EQ(count_starting(lt, announced("            HEAD")), 1);
+    EXPECT_EQ(count_starting(lt, announced("   CONSTANT HEAD")), 1);
+    for (const char* absent : {"         STORAGE", "FLOW FRONT FACE ", "FLOW LOWER FACE "})
+        EXPECT_EQ(count_starting(lt, announced(absent)), 0) << absent;
+    // Every step of the steady period writes its time marker: 10 records
+    // of step, period (4 bytes each) and time in the period (8 bytes).
+    EXPECT_EQ(std::filesystem::file_size(m.path("t.mph")), 10u * 16u);
+}
+
+struct SavedFileCase {
+    const char* what;
+    std::vector<FileEdit> edits;        // of the flow run's files or of t.nam
+    std::vector<std::string> listing;   // a block of t.lst
+    const char* console;                // part of the console output ("" none)
+};
+
+// Saved files that do not fit the run stop it (status 1) before any
+// transport of the step: no concentration is saved.
+TEST(TransportOnlyColumn, SavedFilesThatDoNotFitStopBeforeTheTransport) {
+    const std::vector<SavedFileCase> cases = {
+        {"records of step 2 where step 1 is read",
+         {{"c.oc", "PERIOD 1 STEP 1", "PERIOD 1 STEP 2"}},
+         {" ERROR: NO. OF STRESS PERIOD OR TIME STEP DOES NOT MATCH",
+          " NO. OF STRESS PERIOD IN UNFORMATTED FLOW FILE =       1",
+          " NO. OF TIME STEP IN UNFORMATTED FLOW FILE     =       2"},
+         ""},
+        {"the head file in place of the budget file",
+         {{"t.nam", "DATA(BINARY) 32 c.cbb", "DATA(BINARY) 32 h.hds"}},
+         {" ERROR: NAME OF FLOW TERMS DOES NOT MATCH",
+          " NAME OF FLOW TERMS SAVED IN UNFORMATTED FLOW FILE IS             HEAD"},
+         ""},
+        {"a flow run that saved no budget records", {{"c.oc", "  SAVE BUDGET\n", ""}}, {}, "End of the file"},
+    };
+    for (const SavedFileCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramModelRun m(FIXTURE, c.edits);
+        ASSERT_EQ(m.run("c.nam").exit_status, 0);
+        std::filesystem::copy_file(m.path("c.hds"), m.path("h.hds"));
+        const RunResult r = m.run("t.nam");
+        EXPECT_EQ(r.exit_status, 1) << r.console;
+        const std::vector<std::string> lt = m.lines("t.lst");
+        if (!c.listing.empty()) EXPECT_GE(find_block(lt, c.listing), 0) << joined(lt);
+        if (*c.console) EXPECT_NE(r.console.find(c.console), std::string::npos) << r.console;
+        EXPECT_TRUE(concentrations(m, "t.ucn").empty());
+        EXPECT_EQ(count_starting(lt, "          TRANSPORT SIMULATION:"), 0) << joined(lt);
+    }
+}
+
+// A steady period of one step and a transient period of three, with a
+// well, a drain returning half its water to another cell, a river, a
+// head-dependent boundary and recharge, each saving its records on a unit
+// of its own. The transport-only run reads four sets (the storage record in
+// the transient steps only) and gives the coupled run's concentrations and
+// species budget; the package terms of the budget are those of the flows
+// read back.
+TEST(TransportOnlyColumn, ListPackageFlowsReadBackGiveTheCoupledRun) {
+    ProgramModelRun m(FIXTURE);
+    const RunResult coupled = m.run("l.nam");
+    ASSERT_EQ(coupled.exit_status, 0) << coupled.console;
+    const RunResult saved = m.run("m.nam");
+    ASSERT_EQ(saved.exit_status, 0) << saved.console;
+    const std::vector<LayerRecord> a = concentrations(m, "l.ucn"), b = concentrations(m, "m.ucn");
+    ASSERT_EQ(a.size(), 1u);
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(b.front().kper, 2);
+    EXPECT_EQ(b.front().kstp, 3);
+    EXPECT_EQ(b.front().values, a.front().values);
+
+    const std::vector<std::string> ll = m.lines("l.lst"), lm = m.lines("m.lst");
+    const std::vector<std::string> table = last_budget_table(lm);
+    ASSERT_GT(table.size(), 5u) << joined(lm);
+    EXPECT_EQ(table, last_budget_table(ll));
+    // Cumulative masses in by hand over 5 + 3 days: the well 0.02 x 5 and
+    // 0.05 x 3 at C = 0.5; the river at 0.2 x (9 - 7) with C = 0.3 (the
+    // head stays below its bottom); recharge 0.0005 on 59 active cells at
+    // C = 0.2; the drain hands back half of what it takes.
+    EXPECT_NEAR(transport_budget_value(lm, "WELL BOUNDARIES  =", false).cumulative, 0.125, 1e-5);
+    EXPECT_NEAR(transport_budget_value(lm, "RIVER BOUNDARIES =", false).cumulative, 0.96, 1e-5);
+    EXPECT_NEAR(transport_budget_value(lm, "RECHARGE, SEEPAGE=", false).cumulative, 0.0472, 1e-6);
+    const TransportBudgetValue drained = transport_budget_value(lm, "DRAIN BOUNDARIES =", true);
+    EXPECT_GT(drained.cumulative, 0.0);
+    EXPECT_NEAR(transport_budget_value(lm, "DRAIN BOUNDARIES =", false).cumulative, 0.5 * drained.cumulative,
+                1e-6);
+
+    for (const char* label : {"            HEAD", "   CONSTANT HEAD", "FLOW RIGHT FACE ", "           WELLS",
+                              "          DRAINS", "        RECHARGE", "   RIVER LEAKAGE", " HEAD DEP BOUNDS"})
+        EXPECT_EQ(count_starting(lm, announced(label)), 4) << label;
+    EXPECT_EQ(count_starting(lm, announced("         STORAGE")), 3);
+    EXPECT_TRUE(has_blocks_in_order(
+        lm, {{announced("            HEAD") + " FOR TIME STEP       1, STRESS PERIOD       2 READ UNFORMATTED ON UNIT  30"},
+             {announced("         STORAGE") + " FOR TIME STEP       1, STRESS PERIOD       2 READ UNFORMATTED ON UNIT 32",
+              std::string(20, ' ') + std::string(92, '-'), ""},
+             {announced("   CONSTANT HEAD") + " FOR TIME STEP       1, STRESS PERIOD       2 READ UNFORMATTED ON UNIT 32"},
+             {"  WEL1 --- READING WELL FLUX FROM FILE ON UNIT 33", "", "", ""},
+             {"  DRN1 --- READING DRAIN FLUX FROM FILE ON UNIT 34"},
+             {"  RSF1 --- READING RSF FLUX FROM FILE ON UNIT 37"},
+             {"  RIV1 --- READING RIVER FLUX FROM FILE ON UNIT 35"},
+             {"  GHB1 --- READING GHB FLUX FROM FILE ON UNIT 36"}}))
+        << joined(lm);
+}
+
+// The well rates of the transport-only input are checked against the saved
+// flows: 0.001 apart at most.
+TEST(TransportOnlyColumn, WellRatesMustMatchTheSavedFlows) {
+    struct WellCase {
+        const char* rate;
+        bool stops;
+    };
+    for (const WellCase& c : {WellCase{"    0.0205", false}, WellCase{"    0.0220", true}}) {
+        SCOPED_TRACE(c.rate);
+        ProgramModelRun m(FIXTURE, {{"m.nam", "WEL 13 l.wel", "WEL 13 x.wel"}});
+        ASSERT_EQ(m.run("l.nam").exit_status, 0);
+        std::string wells = read_text(m.path("l.wel"));
+        wells.replace(wells.find("      0.02"), 10, c.rate);
+        write_text(m.path("x.wel"), wells);
+        const RunResult r = m.run("m.nam");
+        EXPECT_EQ(r.exit_status, c.stops ? 1 : 0) << r.console;
+        const std::vector<std::string> lm = m.lines("m.lst");
+        EXPECT_EQ(find_block(lm, {" Q WELL FROM BINARY DIFFER FROM INPUT FILE", " STOPPING"}) >= 0, c.stops)
+            << joined(lm);
+    }
+}
+
+}  // namespace transport_only_column_test
+}  // namespace pelorin::test
