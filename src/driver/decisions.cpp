@@ -9,7 +9,7 @@
 #include "driver/packages.hpp"
 #include "lakes/lak3/lak3.hpp"
 #include "lakes/lake_stubs.hpp"
-#include "transport/transport_stubs.hpp"
+#include "transport/tra1_budget.hpp"
 #include "transport/tra1_mass.hpp"
 #include "transport/tra1_output.hpp"
 #include "transport/tra1_solve.hpp"
@@ -188,7 +188,9 @@ void write_salt_chemistry_output(SharedData& s, Packages& pk) {
     for (int k = 1; k <= s.NIMSPCSU; ++k) {
         TRA1_OUTPUT_IMMOBILE(s, DoubleView(pk.slc.BIOSU.data(), pk.slc.BIOSU.size()), s.SUBSURFACE_NODE_COUNT, k,
                              s.TRANSPORT_STEP_FLAGS[0]);
-        TRA1_BUDGET_IMMOBILE(s, k);
+        TRA1_BUDGET_IMMOBILE(s, pk, k,
+                             {ImmobileProcess::SaltChemistry, 1, s.TRANSPORT_STEP_FLAGS[2], s.TRANSPORT_TOP(),
+                              s.TRANSPORT_BOTTOM()});
     }
 }
 

@@ -8,7 +8,6 @@
 #include "boundaries/boundary_stubs.hpp"
 #include "driver/later_paths.hpp"
 #include "driver/step_phases.hpp"
-#include "transport/transport_stubs.hpp"
 #include "transport/tra1_mass.hpp"
 #include "transport/tra1_output.hpp"
 #include "transport/tra1_solve.hpp"

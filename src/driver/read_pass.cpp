@@ -21,7 +21,6 @@
 #include "streams/stream_stubs.hpp"
 #include "transport/hcn1.hpp"
 #include "transport/tra1.hpp"
-#include "transport/transport_stubs.hpp"
 #include "utilities/fortran_io.hpp"
 
 namespace pelorin {
