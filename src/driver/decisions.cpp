@@ -181,7 +181,7 @@ void write_salt_chemistry_output(SharedData& s, Packages& pk) {
     put(s.LIST_UNIT, "(10X,A,/,10X,A)", species, std::string(species.size(), '-'));
     for (int k = 1; k <= s.NSPECI; ++k) {
         TRA1_OUTPUT(s, pk.tra1, k, s.TRANSPORT_STEP_FLAGS[0]);
-        TRA1_BUDGET(s, pk, k, {s.TRANSPORT_STEP_FLAGS[1], s.TRANSPORT_STEP_FLAGS[2], 1});
+        TRA1_BUDGET(s, pk, k, {s.TRANSPORT_STEP_FLAGS[1], s.TRANSPORT_STEP_FLAGS[2], 0});
     }
     const std::string immobile = "IMMOBILE SPECIES CONCENTRATION AFTER " + computation;
     put(s.LIST_UNIT, "(10X,A,/,10X,A)", immobile, std::string(immobile.size(), '-'));

@@ -36,9 +36,9 @@ const double KNG[2] = {1000.0f / 0.2f, 200.0f / 0.5f};
 const double SN_ENTRY[3] = {0.05f, 0.02f, 0.1f};
 const double C_ENTRY[2][3] = {{1200.0, 600.0, 300.0}, {300.0, 500.0, 700.0}};
 
-std::string napl_input(int iinit) {
+std::string napl_input(int iinit, int mxoutit = 1) {
     std::string t = Record1{.NSPECI = 2, .IEQPART = 2}.text();
-    t += fields({"0.0", "100", "1", std::to_string(iinit), "0.0", "1", "0.0", "0.0", "1.0E-12"});
+    t += fields({"0.0", "100", std::to_string(mxoutit), std::to_string(iinit), "0.0", "1", "0.0", "0.0", "1.0E-12"});
     t += fields({"1000.0", "1.2", "0.0", "0.0", "101325.0", "9.81"});
     t += record3();
     t += "CONSTANT 0.0\nCONSTANT 1.0\nCONSTANT 0.0\nCONSTANT 0.3\n";
@@ -57,10 +57,10 @@ struct NaplRun {
     Tra1Fixture f;
     std::unique_ptr<Packages> pk = std::make_unique<Packages>();
 
-    explicit NaplRun(int iinit) {
+    explicit NaplRun(int iinit, int mxoutit = 1) {
         f.grid(3, 1, 1);
         f.s.SATURATION_AT = f.s.ws.reserve_x_double(3);
-        f.input(napl_input(iinit));
+        f.input(napl_input(iinit, mxoutit));
         f.define_and_read();
         for (int n = 1; n <= 3; ++n) f.s.SATURATION()(n) = SW;
         f.s.KPER = 1;
@@ -172,6 +172,45 @@ TEST(Tra1StartFlash, ModesThatBookNothing) {
         EXPECT_EQ(r.term(mass_terms::STORAGE_LOSS_NAPL, 1), 0.0);
         EXPECT_FALSE(r.f.listed("FLASH HAS REDISTRIBUTED MASS"));
     }
+}
+
+// ---------------------------------------------------------------- outer tests
+
+// The NAPL test of three outer iterations: the change of each iteration's
+// flash against SNCLOSE, the report once the test passes or the iterations
+// run out; a change that is not finite is a diverged test (2); a report
+// that cannot be written stops the run.
+TEST(Tra1OuterTests, NaplChangeIsTestedAndReported) {
+    NaplRun r(2, 3);
+    TransportPackage& p = r.pk->tra1;
+    TransportDriver& d = r.pk->tra1_driver;
+    p.SNCLOSE = 1e-3f;
+    auto iteration = [&](int it, double cell2) {
+        d.OUTER_ITERATION = it;
+        d.OUTER_CONVERGED = 1;
+        d.outer.napl_previous = {0.05, 0.02, 0.1};
+        const DoubleView napl = p.NAPL_SAT(r.f.s);
+        napl(1) = 0.05;
+        napl(2) = cell2;
+        napl(3) = 0.1;
+        TRA1_OUTER_TESTS(r.f.s, *r.pk);
+        return d.OUTER_CONVERGED;
+    };
+    EXPECT_EQ(iteration(1, 0.52), 0);
+    EXPECT_FALSE(r.f.listed("ITERATIONS FOR TIME STEP"));
+    EXPECT_EQ(iteration(2, 0.0205), 1);
+    const std::vector<std::string> lst = r.f.listing();
+    EXPECT_TRUE(has_blocks_in_order(lst, {{"     2 ITERATIONS FOR TIME STEP        1 IN STRESS PERIOD       1",
+                                           "0   MAXIMUM NAPL SATURATION CHANGE FOR EACH ITERATION:"},
+                                          {"   0.5000     (  1,  1,  2)  0.5000E-03 (  1,  1,  2)"}}))
+        << joined(lst);
+
+    EXPECT_EQ(iteration(3, std::nan("")), 2);
+    r.f.s.LIST_UNIT = 77;   // connected to nothing
+    const StopOutcome o = run_until_stop([&] { iteration(3, 0.02); });
+    EXPECT_TRUE(o.stopped);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.console.find("Error: in writing the output file"), std::string::npos) << o.console;
 }
 
 // ---------------------------------------------------------------- immobile species budget

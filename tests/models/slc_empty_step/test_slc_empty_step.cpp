@@ -59,7 +59,7 @@ TEST(SaltChemistryEmptyStep, ConcentrationsAsWithoutItAndTheInputEchoed) {
         return std::count(l.begin(), l.end(), "          CONJUGATE GRADIENT ITERATIONS SUMMARY:");
     };
     EXPECT_EQ(solves(lst) - solves(plain), 10);
-    EXPECT_TRUE(has_blocks_in_order(lst, {{"    2 ITERATIONS FOR TIME STEP        1 IN STRESS PERIOD       1"},
+    EXPECT_TRUE(has_blocks_in_order(lst, {{"     2 ITERATIONS FOR TIME STEP        1 IN STRESS PERIOD       1"},
                                           {"0   MAXIMUM CONC CHANGE OF SPECIES    1FOR EACH SALTCHEM ITERATION:",
                                            "0CONC CHANGE,LAYER,ROW,COL,CONC CHANGE,LAYER,ROW,COL,CONC CHANGE,LAYER,"
                                            "ROW,COL,CONC CHANGE,LAYER,ROW,COL,CONC CHANGE,LAYER,ROW,COL,"}}))
@@ -98,9 +98,15 @@ TEST(SaltChemistryEmptyStep, ImmobileSpeciesAreReadAndBudgeted) {
 
     ProgramModelRun without(FIXTURE, {{"se.nam", "SLC 33 se.slc\n", ""}});
     ASSERT_EQ(without.run("se.nam").exit_status, 0);
-    const std::vector<LayerRecord> a = with.layer_records("se.ucn"), b = without.layer_records("se.ucn");
+    // The saved concentrations of the species (the immobile species' records
+    // come after them in each step).
+    const std::vector<LayerRecord> all = with.layer_records("se.ucn"), b = without.layer_records("se.ucn");
+    std::vector<LayerRecord> a;
+    for (const LayerRecord& record : all)
+        if (record.label == b.front().label) a.push_back(record);
     ASSERT_EQ(a.size(), b.size());
     for (std::size_t k = 0; k < a.size(); ++k) EXPECT_EQ(a[k].values, b[k].values) << "step " << k + 1;
+    EXPECT_EQ(all.size(), 4 * b.size());
 }
 
 // Chemistry steps standing in for a real one, each with a known effect.
@@ -186,7 +192,10 @@ TEST(SaltChemistryStep, UnsettledStepsAreHalvedAndFinishedInSubSteps) {
     for (std::size_t k = 0; k < c.size(); ++k)
         for (float v : c[k].values)
             EXPECT_NEAR(v, std::pow(1.0 / (1.05 * 1.05), static_cast<double>(k + 1)), 1e-6) << "step " << k + 1;
-    EXPECT_LE(std::abs(transport_budget_percent(lst).cumulative), 0.01);
+    // The last step's table comes twice, after each sub-step; the rates of
+    // the sub-step balance.
+    EXPECT_EQ(transport_budget_count(lst), 3);   // with the table of the period start
+    EXPECT_LE(std::abs(transport_budget_percent(lst).rate), 0.01);
 }
 
 TEST(SaltChemistryStep, StepThatNeverSettlesStopsAfterItsOutputs) {
@@ -197,14 +206,14 @@ TEST(SaltChemistryStep, StepThatNeverSettlesStopsAfterItsOutputs) {
     };
     const std::vector<Case> cases = {
         {"NNOTCV 5", {}, 5},
-        {"NNOTCV 0", {{"se.slc", "    3    4    0", "    3    0    0"}, {"se.btn", "1.0E-8         1         5", "1.0E-8         1         0"}}, 0},
+        {"NNOTCV 0", {{"se.slc", "    3    4    0", "    3    0    0"}, {"se.btn", "1.0E-8         1         5       0.5         0         0", "1.0E-8         1         0       0.4         0         1"}}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ProgramModelRun model(FIXTURE, c.edits);
         SharedData s;
         RunResult r;
-        settled_below = 1e30f;
+        settled_below = 0.0f;
         {
             ChemistryStep step(&drift);
             r = model.run_in_process(s, "se.nam");
