@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,11 +72,12 @@ FlashNodeArrays flash_arrays(SharedData& s, Packages& pk, int species) {
 
 // The water table of a cell's column where gas is the active phase: the
 // given elevation, or the cell's ambient water head.
+// (The flow package's arrays are reached by their offsets: their views
+// belong to the flow package's own sources.)
 float water_table(SharedData& s, Packages& pk, int n, int areal) {
     if (s.SOIL_FUNCTION_CODE <= 10) return 0.0f;
-    const View<float> v = s.INITW == 0 ? pk.bcf4.WATER_TABLE_ELEVATION(s) : pk.bcf4.AMBIENT_WATER_HEAD(s);
-    const int at = s.INITW == 0 ? areal : n;
-    return v.size() >= idx(at) ? v(idx(at)) : 0.0f;
+    if (s.INITW == 0) return s.ws.x_real(pk.bcf4.WATER_TABLE_ELEVATION_AT, idx(s.NCOL * s.NROW))(idx(areal));
+    return s.ws.x_real(pk.bcf4.AMBIENT_WATER_HEAD_AT, idx(s.SUBSURFACE_NODE_COUNT))(idx(n));
 }
 
 // The active-phase saturation of cell n clipped to [0, 1].
@@ -398,36 +400,39 @@ void TRA1_OUTER_TESTS(SharedData& s, Packages& pk) {
     }
 }
 
-void TRA1_RESTORE_OUTER_STATE(SharedData& s, Packages& pk) {
+namespace tra1_outer_detail {
+
+// The state outside the species columns between its start-of-step values
+// and its values now: back to the start (restore) or the start moved on.
+void copy_outer_state(SharedData& s, Packages& pk, bool restore) {
+    auto copy = [restore](auto& now, auto& start) {
+        if (restore) std::copy(start.begin(), start.end(), now.begin());
+        else std::copy(now.begin(), now.end(), start.begin());
+    };
     TransportPackage& p = pk.tra1;
     if (p.IEQPART == 2) {
         const DoubleView now = p.NAPL_SAT(s), old = p.NAPL_SAT_OLD(s);
-        for (std::size_t n = 1; n <= std::min(now.size(), old.size()); ++n) now(n) = old.get(n);
+        for (std::size_t n = 1; n <= std::min(now.size(), old.size()); ++n) {
+            if (restore) now(n) = old.get(n);
+            else old(n) = now.get(n);
+        }
     }
     for (ReactionDomain* r : {&pk.rct1.mobile, &pk.rct1.immobile}) {
         const std::size_t n = std::min(r->IMMOBILE_CONC.size(), r->IMMOBILE_CONC_START.size());
-        std::copy_n(r->IMMOBILE_CONC_START.begin(), n, r->IMMOBILE_CONC.begin());
+        std::span<double> now(r->IMMOBILE_CONC.data(), n), start(r->IMMOBILE_CONC_START.data(), n);
+        copy(now, start);
     }
     if (pk.slc.NIMSPCSU > 0) {
         const std::size_t n = std::min(pk.slc.BIOSU.size(), pk.slc.BOLDU.size());
-        std::copy_n(pk.slc.BOLDU.begin(), n, pk.slc.BIOSU.begin());
+        std::span<double> now(pk.slc.BIOSU.data(), n), start(pk.slc.BOLDU.data(), n);
+        copy(now, start);
     }
 }
 
-void TRA1_KEEP_OUTER_STATE(SharedData& s, Packages& pk) {
-    TransportPackage& p = pk.tra1;
-    if (p.IEQPART == 2) {
-        const DoubleView now = p.NAPL_SAT(s), old = p.NAPL_SAT_OLD(s);
-        for (std::size_t n = 1; n <= std::min(now.size(), old.size()); ++n) old(n) = now.get(n);
-    }
-    for (ReactionDomain* r : {&pk.rct1.mobile, &pk.rct1.immobile}) {
-        const std::size_t n = std::min(r->IMMOBILE_CONC.size(), r->IMMOBILE_CONC_START.size());
-        std::copy_n(r->IMMOBILE_CONC.begin(), n, r->IMMOBILE_CONC_START.begin());
-    }
-    if (pk.slc.NIMSPCSU > 0) {
-        const std::size_t n = std::min(pk.slc.BIOSU.size(), pk.slc.BOLDU.size());
-        std::copy_n(pk.slc.BIOSU.begin(), n, pk.slc.BOLDU.begin());
-    }
-}
+}  // namespace tra1_outer_detail
+
+void TRA1_RESTORE_OUTER_STATE(SharedData& s, Packages& pk) { copy_outer_state(s, pk, true); }
+
+void TRA1_KEEP_OUTER_STATE(SharedData& s, Packages& pk) { copy_outer_state(s, pk, false); }
 
 }  // namespace pelorin
