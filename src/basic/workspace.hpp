@@ -76,6 +76,12 @@ public:
     // Copies out of and into a plain array of doubles.
     void copy_to(double* out) const { std::memcpy(out, first_, count_ * sizeof(double)); }
     void copy_from(const double* in) const { std::memcpy(first_, in, count_ * sizeof(double)); }
+    // The `count` values from position `first` (1-based) on, as a view of
+    // their own (a column of a node-by-species array).
+    DoubleView part(std::size_t first, std::size_t count) const {
+        assert(first >= 1 && first - 1 + count <= count_);
+        return DoubleView(first_ + (first - 1) * sizeof(double), count);
+    }
 
 private:
     std::byte* first_ = nullptr;

@@ -89,7 +89,7 @@ void allocate_component_arrays(SharedData& s, SaltChemistryPackage& p, int mxout
     const long long cells = s.SUBSURFACE_NODE_COUNT;
     const int t = mxoutit <= 2 ? 1 : p.NT;
     p.tolerance_components = t;
-    allocate(s, p.BUFFRSLC, cells * t, 0.0, "BUFFRSLC");
+    allocate(s, p.BUFFRSLC, static_cast<long long>(s.TOTAL_NODE_COUNT) * t, 0.0, "BUFFRSLC");
     allocate(s, p.SLCTOL, t, 0.0f, "SLCTOL");
     allocate(s, p.SLCCG, static_cast<long long>(mxoutit) * t, 0.0f, "SLCCG");
     allocate(s, p.LRCHSLC, 3LL * mxoutit * t, 0, "LRCHSLC");

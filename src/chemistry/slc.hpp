@@ -36,7 +36,7 @@ struct SaltChemistryPackage {
     float courant_limit = 0.0f, time_factor = 0.0f, pitzer_threshold = 0.0f;
     double loss = 0.0, gain = 0.0;  // salt-chemistry totals of the transport budgets
 
-    std::vector<double> BUFFRSLC;   // (cells, tolerance_components)
+    std::vector<double> BUFFRSLC;   // (nodes, tolerance_components): the previous outer iterate
     std::vector<float> SLCTOL;      // (tolerance_components)
     std::vector<float> SLCCG;       // (MXOUTIT, tolerance_components)
     std::vector<int> LRCHSLC;       // (3, MXOUTIT, tolerance_components)

@@ -9,7 +9,7 @@
 #include "driver/packages.hpp"
 #include "lakes/lak3/lak3.hpp"
 #include "lakes/lake_stubs.hpp"
-#include "transport/transport_stubs.hpp"
+#include "transport/tra1_budget.hpp"
 #include "transport/tra1_mass.hpp"
 #include "transport/tra1_output.hpp"
 #include "transport/tra1_solve.hpp"
@@ -191,14 +191,16 @@ void write_salt_chemistry_output(SharedData& s, Packages& pk) {
     put(s.LIST_UNIT, "(10X,A,/,10X,A)", species, std::string(species.size(), '-'));
     for (int k = 1; k <= s.NSPECI; ++k) {
         TRA1_OUTPUT(s, pk.tra1, k, s.TRANSPORT_STEP_FLAGS[0]);
-        TRA1_BUDGET(s, pk, k, {s.TRANSPORT_STEP_FLAGS[1], s.TRANSPORT_STEP_FLAGS[2], 1});
+        TRA1_BUDGET(s, pk, k, {s.TRANSPORT_STEP_FLAGS[1], s.TRANSPORT_STEP_FLAGS[2], 0});
     }
     const std::string immobile = "IMMOBILE SPECIES CONCENTRATION AFTER " + computation;
     put(s.LIST_UNIT, "(10X,A,/,10X,A)", immobile, std::string(immobile.size(), '-'));
     for (int k = 1; k <= s.NIMSPCSU; ++k) {
         TRA1_OUTPUT_IMMOBILE(s, DoubleView(pk.slc.BIOSU.data(), pk.slc.BIOSU.size()), s.SUBSURFACE_NODE_COUNT, k,
                              s.TRANSPORT_STEP_FLAGS[0]);
-        TRA1_BUDGET_IMMOBILE(s, k);
+        TRA1_BUDGET_IMMOBILE(s, pk, k,
+                             {ImmobileProcess::SaltChemistry, 1, s.TRANSPORT_STEP_FLAGS[2], s.TRANSPORT_TOP(),
+                              s.TRANSPORT_BOTTOM()});
     }
 }
 

@@ -21,7 +21,6 @@
 #include "streams/str1/str1.hpp"
 #include "transport/pcn1.hpp"
 #include "transport/tra1.hpp"
-#include "transport/transport_stubs.hpp"
 
 namespace pelorin {
 

@@ -9,7 +9,6 @@
 #include "driver/decoupled_pass.hpp"
 #include "driver/density_transport.hpp"
 #include "driver/step_phases.hpp"
-#include "transport/transport_stubs.hpp"
 #include "transport/tra1_mass.hpp"
 #include "transport/tra1_output.hpp"
 #include "transport/tra1_solve.hpp"

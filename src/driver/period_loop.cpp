@@ -17,7 +17,6 @@
 #include "streams/str1/str1.hpp"
 #include "transport/hcn1.hpp"
 #include "transport/pcn1.hpp"
-#include "transport/transport_stubs.hpp"
 #include "transport/tra1_mass.hpp"
 #include "transport/tra1_output.hpp"
 #include "transport/tra1_solve.hpp"

@@ -18,7 +18,6 @@
 #include "streams/sfr2/sfr2.hpp"
 #include "transport/hcn1.hpp"
 #include "transport/tra1.hpp"
-#include "transport/transport_stubs.hpp"
 #include "utilities/fortran_io.hpp"
 
 namespace pelorin {

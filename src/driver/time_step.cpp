@@ -35,7 +35,6 @@
 #include "streams/sfr1/sfr1_routing.hpp"
 #include "streams/str1/str1.hpp"
 #include "transport/tra1_assembly.hpp"
-#include "transport/transport_stubs.hpp"
 #include "transport/tra1_mass.hpp"
 #include "transport/tra1_output.hpp"
 #include "transport/tra1_solve.hpp"

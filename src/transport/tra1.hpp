@@ -255,9 +255,7 @@ struct TransportPackage {
 // Define pass, right after the flow package: opens the BTN file unless its
 // unit is connected, reads, settles and echoes the option records, allocates
 // SDEL1, opens the mass-flux file, lays out every transport array in X and
-// prints the element counts. Refuses IDISP outside 0..3. Stops at its end
-// with the not-available line when IEQPART is 2 and the NAPL flash is not
-// part of the build.
+// prints the element counts. Refuses IDISP outside 0..3.
 void TRA1_ALLOCATE(SharedData& s, TransportPackage& p);
 // Define pass, after the solver packages, when NDENS >= 1.
 void TRA1_DENSITY_ALLOCATE(SharedData& s, TransportPackage& p);

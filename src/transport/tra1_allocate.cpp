@@ -6,11 +6,9 @@
 #include <string_view>
 
 #include "boundaries/list_package.hpp"
-#include "chemistry/chemistry_stubs.hpp"
 #include "transport/tra1.hpp"
 #include "transport/tra1_io.hpp"
 #include "utilities/fortran_io.hpp"
-#include "utilities/not_built.hpp"
 #include "utilities/opener.hpp"
 #include "utilities/stop.hpp"
 
@@ -425,7 +423,6 @@ void TRA1_ALLOCATE(SharedData& s, TransportPackage& p) {
     allocate_extra_space_saturation(s, p);
     open_mass_flux_file(s, p);
     reserve_transport_arrays(s, p);
-    if (p.IEQPART == 2 && !NAPL_FLASH_BUILT) stop_not_available(s, "NAPL-WATER-AIR PARTITIONING (IEQPART 2)");
 }
 
 void TRA1_DENSITY_ALLOCATE(SharedData& s, TransportPackage& p) {

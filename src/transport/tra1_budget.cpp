@@ -55,7 +55,7 @@ void split(float rate, float& gain, float& loss) {
 class CellBudget {
 public:
     CellBudget(SharedData& s, Packages& pk, int species, const BudgetCall& call, bool save)
-        : s_(s), t_(pk.tra1), b_(pk.tra1_budget), k_(species), call_(call), save_(save), g_(s) {}
+        : s_(s), t_(pk.tra1), b_(pk.tra1_budget), slc_(pk.slc), k_(species), call_(call), save_(save), g_(s) {}
 
     void mobile() {
         SpeciesStepRates& r = b_.step;
@@ -157,8 +157,8 @@ public:
                         soil_gain += gs;
                     });
                     if (s_.SLC_ACTIVE > 0) {
-                        // The salt-chemistry change comes with its package; its
-                        // retardation capacity is the chemistry's.
+                        // The salt chemistry's change of the species in the
+                        // cell, as a mass through the cell's capacity.
                         SorptionCommon c;
                         c.volume = V;
                         c.porosity = pn;
@@ -177,7 +177,13 @@ public:
                         c.conversion = e;
                         c.sorption = t_.LINR == 0 ? 0.0 : static_cast<double>(t_.SORPTION_FACTOR(s_)(node_species(n, k_)));
                         c.exponent = eta;
-                        RCT1_RETARDATION(s_, c, Cn, k_);
+                        const double R = RCT1_RETARDATION(s_, c, Cn, k_);
+                        const std::size_t cell_at = at(k_ - 1) * at(s_.SUBSURFACE_NODE_COUNT) + at(n - 1);
+                        const double change = cell_at < slc_.DCONC3.size() ? slc_.DCONC3[cell_at] : 0.0;
+                        const double Y = R * change / s_.DELT;
+                        if (change > 0.0) r.salt_production += Y;
+                        else r.salt_decay -= Y;
+                        if (save_) buffer(7, n) = static_cast<float>(Y);
                     }
                     if (save_) {
                         buffer(1, n) = static_cast<float>(Wa + Wi + Wn);
@@ -281,6 +287,7 @@ private:
     SharedData& s_;
     TransportPackage& t_;
     TransportBudget& b_;
+    SaltChemistryPackage& slc_;
     const int k_;
     const BudgetCall& call_;
     const bool save_;
@@ -426,6 +433,10 @@ void TRA1_BUDGET(SharedData& s, Packages& pk, int species, const BudgetCall& cal
     book_cells(s, a, b.step);
     SpeciesStepRates& r = b.step;
     std::array<std::vector<float>, 8>* node_buffers = save ? &b.buffers : nullptr;
+    if (s.SLC_ACTIVE > 0) {
+        b.CSLCTGAN[at(species - 1)] += s.DELT * r.salt_production;
+        b.CSLCTLOS[at(species - 1)] += s.DELT * r.salt_decay;
+    }
     if (s.OLF_NODE_COUNT > 0)
         add_surface(r, OLF1_MASS_BUDGET(s, pk.olf1, t, species, b.OLF_DEPTH_FLOOR, call.old_saturation_flag,
                                         node_buffers));
@@ -503,6 +514,7 @@ namespace tra1_budget_detail {
 class BudgetTable {
 public:
     BudgetTable(SharedData& s, bool print) : s_(s), print_(print) {}
+    const SharedData& shared() const { return s_; }
 
     void line(const std::string& text) const {
         if (print_) fio::check_write(fio::write_line(s_.LIST_UNIT, text));
@@ -531,6 +543,63 @@ private:
     const bool print_;
     double column_ = 0.0, rate_ = 0.0;
 };
+
+// The title of the table of `species` with its rule of `rule` hyphens, and
+// the column heads.
+void table_title(BudgetTable& T, int species, int rule_length) {
+    const SharedData& s = T.shared();
+    T.line("0");
+    T.line("");
+    T.line("");
+    T.line(std::string(30, ' ') + fio::format("('TRANSPORT MASS BUDGET FOR SPECIES',I4,' AT END OF TIME STEP ',I8,"
+                                              "' IN STRESS PERIOD',I8)",
+                                              species, s.KSTP, s.KPER));
+    T.line(std::string(30, ' ') + std::string(static_cast<std::size_t>(rule_length), '-'));
+    std::string heads = "0";
+    place_from(heads, "CUMULATIVE MASSES", 21);
+    place_from(heads, " M  ", 45);
+    place_from(heads, "RATES FOR THIS TIME STEP", 86);
+    place_from(heads, "   M/T", 116);
+    T.line(heads);
+    std::string rule = " ";
+    place_from(rule, std::string(18, '-'), 21);
+    place_from(rule, std::string(24, '-'), 86);
+    T.line(rule);
+    T.line("");
+}
+
+// " IN:" or "OUT:" over both columns.
+void table_side_head(BudgetTable& T, char control, const std::string& word) {
+    std::string text(1, control);
+    place_from(text, word, 26);
+    place_from(text, word, 97);
+    T.line(text);
+    std::string rule = " ";
+    place_from(rule, "----", 26);
+    place_from(rule, "----", 97);
+    T.line(rule);
+}
+
+// IN - OUT and the percent discrepancy of both columns.
+void table_discrepancy(BudgetTable& T, const std::array<double, 2>& in, const std::array<double, 2>& out) {
+    std::string text = "0";
+    place_from(text, "ERROR:", 24);
+    place_from(text, "ERROR:", 95);
+    T.line(text);
+    std::string rule = " ";
+    place_from(rule, "------", 24);
+    place_from(rule, "------", 95);
+    T.line(rule);
+    T.line(tra1_budget_value_line('0', "IN - OUT =", in[0] - out[0], "IN - OUT =", in[1] - out[1]));
+    const std::string label = "(IN-OUT)*100/((IN+OUT)/2) =";
+    std::string percent = tra1_budget_value_line('0', label, tra1_budget_percent(in[0], out[0]), label,
+                                                 tra1_budget_percent(in[1], out[1]));
+    percent.replace(51, 2, " %");   // columns 52-53, after the value in 38-51
+    percent += " %";
+    T.line(percent);
+    T.line("");
+    T.line("");
+}
 
 }  // namespace tra1_budget_detail
 
@@ -567,37 +636,8 @@ std::array<double, 4> TRA1_BUDGET_TABLE(SharedData& s, Packages& pk, int species
     };
     auto value = [&](const std::string& label, const std::array<double, 2>& v) { T.value(label, v[0], v[1]); };
 
-    // Title and heads.
-    T.line("0");
-    T.line("");
-    T.line("");
-    T.line(std::string(30, ' ') + fio::format("('TRANSPORT MASS BUDGET FOR SPECIES',I4,' AT END OF TIME STEP ',I8,"
-                                              "' IN STRESS PERIOD',I8)",
-                                              species, s.KSTP, s.KPER));
-    T.line(std::string(30, ' ') + std::string(89, '-'));
-    {
-        std::string heads = "0";
-        place_from(heads, "CUMULATIVE MASSES", 21);
-        place_from(heads, " M  ", 45);
-        place_from(heads, "RATES FOR THIS TIME STEP", 86);
-        place_from(heads, "   M/T", 116);
-        T.line(heads);
-        std::string rule = " ";
-        place_from(rule, std::string(18, '-'), 21);
-        place_from(rule, std::string(24, '-'), 86);
-        T.line(rule);
-        T.line("");
-    }
-    auto side_head = [&](char control, const std::string& word) {
-        std::string text(1, control);
-        place_from(text, word, 26);
-        place_from(text, word, 97);
-        T.line(text);
-        std::string rule = " ";
-        place_from(rule, "----", 26);
-        place_from(rule, "----", 97);
-        T.line(rule);
-    };
+    table_title(T, species, 89);
+    auto side_head = [&T](char control, const std::string& word) { table_side_head(T, control, word); };
     side_head(' ', " IN:");
 
     const std::string water_or_air = air ? "AIR" : "WATER";
@@ -788,27 +828,96 @@ std::array<double, 4> TRA1_BUDGET_TABLE(SharedData& s, Packages& pk, int species
     T.line(tra1_budget_value_line('0', "TOTAL OUT =", out[0], "TOTAL OUT =", out[1]));
     T.line("");
 
-    // Discrepancy.
-    {
-        std::string text = "0";
-        place_from(text, "ERROR:", 24);
-        place_from(text, "ERROR:", 95);
-        T.line(text);
-        std::string rule = " ";
-        place_from(rule, "------", 24);
-        place_from(rule, "------", 95);
-        T.line(rule);
-        T.line(tra1_budget_value_line('0', "IN - OUT =", in[0] - out[0], "IN - OUT =", in[1] - out[1]));
-        const std::string label = "(IN-OUT)*100/((IN+OUT)/2) =";
-        std::string percent = tra1_budget_value_line('0', label, tra1_budget_percent(in[0], out[0]), label,
-                                                     tra1_budget_percent(in[1], out[1]));
-        percent.replace(51, 2, " %");   // columns 52-53, after the value in 38-51
-        percent += " %";
-        T.line(percent);
-        T.line("");
-        T.line("");
-    }
+    table_discrepancy(T, in, out);
     return {in[0], in[1], out[0], out[1]};
+}
+
+void TRA1_BUDGET_IMMOBILE(SharedData& s, Packages& pk, int species, const ImmobileBudgetCall& call) {
+    TransportPackage& t = pk.tra1;
+    TransportBudget& b = pk.tra1_budget;
+    SaltChemistryPackage& slc = pk.slc;
+    ReactionDomain& rx = pk.rct1.mobile;
+    const bool kinetic = call.process == ImmobileProcess::Reactions;
+    const int I = species, c = s.NSPECI + species;
+    const std::size_t cells = at(s.SUBSURFACE_NODE_COUNT), N = at(s.TOTAL_NODE_COUNT);
+    // The process's own species list: its concentrations now and at the
+    // start of the step, its change by reaction per component.
+    std::vector<double>& now = kinetic ? rx.IMMOBILE_CONC : slc.BIOSU;
+    std::vector<double>& old = kinetic ? rx.IMMOBILE_CONC_START : slc.BOLDU;
+    std::vector<double>& change = kinetic ? rx.REACTION_CHANGE : slc.DCONC3;
+    auto fit = [](std::vector<double>& v, std::size_t n) {
+        if (v.size() < n) v.resize(n, 0.0);
+    };
+    fit(now, at(I) * cells);
+    fit(old, at(I) * cells);
+    fit(change, at(c) * cells);
+    const bool save = call.cbc_flag != 0 && t.TRANSPORT_CBC_UNIT > 0;
+    std::vector<float>& storage = b.buffers[0];
+    std::vector<float>& reaction = b.buffers[1];
+    if (save) {
+        storage.assign(N, 0.0f);
+        reaction.assign(N, 0.0f);
+    }
+    const View<std::int32_t> ibound = s.IBOUND();
+    const View<float> delr = s.DELR(), delc = s.DELC(), radius = s.NODE_RADIUS();
+    const double dt = s.DELT;
+    double gain = 0.0, loss = 0.0, production = 0.0, decay = 0.0;
+    for (int k = 1; k <= s.NLAY; ++k)
+        for (int i = 1; i <= s.NROW; ++i)
+            for (int j = 1; j <= s.NCOL; ++j) {
+                const int n = ((k - 1) * s.NROW + i - 1) * s.NCOL + j;
+                if (ibound(at(n)) == 0) continue;
+                const std::size_t areal = at((i - 1) * s.NCOL + j);
+                if (s.AXISYMMETRIC_FLAG > 0 && radius.size() >= at(j)) delc(areal) = tra1_terms::TWO_PI * radius(at(j));
+                // The concentration is mass per bulk volume.
+                const double V = static_cast<double>(delc(areal) * delr(areal) * (call.top(at(n)) - call.bottom(at(n))));
+                const std::size_t ci = at(I - 1) * cells + at(n - 1);
+                const double W = (now[ci] - old[ci]) / dt * V;
+                if (W > 0.0) gain += W;
+                else loss -= W;
+                const double dc = change[at(c - 1) * cells + at(n - 1)];
+                const double Y = dc / dt * V;
+                if (dc > 0.0) production += Y;
+                else decay -= Y;
+                if (save) {
+                    storage[at(n - 1)] = static_cast<float>(W);
+                    reaction[at(n - 1)] = static_cast<float>(Y);
+                }
+            }
+    auto grow = [dt](std::vector<double>& v, int index, double rate) {
+        if (v.size() < at(index)) v.resize(at(index), 0.0);
+        v[at(index - 1)] += rate * dt;
+    };
+    std::vector<double>& loss_total = kinetic ? rx.STORAGE_LOSS : slc.CSLCLOS;
+    std::vector<double>& gain_total = kinetic ? rx.STORAGE_GAIN : slc.CSLCGAN;
+    std::vector<double>& production_total = kinetic ? rx.PRODUCTION : slc.CSLCTGAN;
+    std::vector<double>& decay_total = kinetic ? rx.DECAY : slc.CSLCTLOS;
+    grow(loss_total, I, loss);
+    grow(gain_total, I, gain);
+    grow(production_total, c, production);
+    grow(decay_total, c, decay);
+    if (save) {
+        const std::size_t grid = at(s.NCOL * s.NROW * s.NLAY);
+        for (const auto& [label, buffer] : {std::pair<const char*, std::vector<float>*>{"  STORAGE CHANGE", &storage},
+                                            {"COMPLEX REACTION", &reaction}})
+            UBUDSV(s, s.KSTP, s.KPER, label, t.TRANSPORT_CBC_UNIT, std::span<const float>(buffer->data(), grid),
+                   s.NCOL, s.NROW, s.NLAY, s.LIST_UNIT, s.PERTIM, s.TOTIM);
+    }
+
+    BudgetTable T(s, call.print_flag != 0);
+    table_title(T, c, 80);
+    table_side_head(T, ' ', " IN:");
+    T.value("STORAGE LOSS          =", loss_total[at(I - 1)], loss);
+    T.value("PRODUCTION BY REACTION=", production_total[at(c - 1)], production, "PRODUCTION BY REACTION  =");
+    const std::array<double, 2> in = T.close();
+    T.line(tra1_budget_value_line('0', "TOTAL IN =", in[0], "TOTAL IN =", in[1]));
+    table_side_head(T, '0', "OUT:");
+    T.value("STORAGE GAIN          =", gain_total[at(I - 1)], gain);
+    T.value("DECAY BY REACTION     =", decay_total[at(c - 1)], decay, "DECAY BY REACTION       =");
+    const std::array<double, 2> out = T.close();
+    T.line(tra1_budget_value_line('0', "TOTAL OUT =", out[0], "TOTAL OUT =", out[1]));
+    T.line("");
+    table_discrepancy(T, in, out);
 }
 
 }  // namespace pelorin

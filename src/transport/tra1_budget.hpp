@@ -99,11 +99,30 @@ struct BudgetCall {
     int old_saturation_flag = 1;
 };
 
+// The process whose reaction-only species an immobile-species budget
+// closes: the kinetic reactions (IMMOBILE_CONC of the mobile domain) or the
+// salt chemistry (BIOSU). Each has its own species list.
+enum class ImmobileProcess { Reactions, SaltChemistry };
+
+// The flags and elevations of one immobile-species budget call.
+struct ImmobileBudgetCall {
+    ImmobileProcess process = ImmobileProcess::Reactions;
+    int print_flag = 0;
+    int cbc_flag = 0;
+    View<float> top, bottom;   // cell top and bottom elevations
+};
+
 // ---------------------------------------------------------------- entries
 
 // The species budget of `species` at the end of a transport step (or
 // sub-step) of length DELT.
 void TRA1_BUDGET(SharedData& s, Packages& pk, int species, const BudgetCall& call);
+
+// The mass budget of reaction-only species `species` of `call.process`
+// over the step: storage change and production or decay by reaction over
+// the active cells (bulk volume, no porosity), the cumulative masses, the
+// cell-by-cell records and the table (component NSPECI + species).
+void TRA1_BUDGET_IMMOBILE(SharedData& s, Packages& pk, int species, const ImmobileBudgetCall& call);
 
 // Storage in the bores of the multi-node wells: adds the loss and gain
 // times DELT to the water storage accumulators of the species and returns

@@ -340,10 +340,87 @@ void stop_at_substep_limit(SharedData& s, int species, double delt, int count) {
     stop_run(EXIT_NOT_CONVERGED, "transport sub-step limit exceeded");
 }
 
+// The start of outer iteration OUTER_ITERATION: the flag, the previous
+// iterate of the tests, the first species of the range.
+TransportStep outer_iteration_start(SharedData& s, Packages& pk, TransportDriver& d) {
+    d.OUTER_CONVERGED = 1;
+    d.species = s.TRANSPORT_SPECIES_RANGE[0];
+    if (tra1_outer_process_active(s, pk)) TRA1_KEEP_OUTER_ITERATE(s, pk);
+    return TransportStep::OuterIteration;
+}
+
+TransportStep outer_loop_top(SharedData& s, Packages& pk, TransportDriver& d) {
+    d.OUTER_ITERATION = 1;
+    return outer_iteration_start(s, pk, d);
+}
+
+// The outer iterations did not converge in a per-step call: halve the step
+// and repeat it from its start, or end the step once the cuts pass NNOTCV.
+TransportStep outer_cut(SharedData& s, Packages& pk, TransportDriver& d) {
+    TransportPackage& p = pk.tra1;
+    d.OUTER_CUT_COUNT += 1;
+    if (d.OUTER_CUT_COUNT == 1) {
+        d.OUTER_TARGET_DELT = static_cast<float>(s.DELT);
+        d.OUTER_SUBSTEP_ELAPSED = 0.0f;
+    }
+    if (d.OUTER_CUT_COUNT > p.NNOTCV) return TransportStep::StepEnd;
+    s.DELT = 0.5 * s.DELT;
+    list(s.LIST_UNIT, "(5X,'*** OUTER TRANSPORT ITERATIONS NOT CONVERGING,',1X,'REDUCING TIME STEP SIZE TO',G12.4,"
+                      "' ***')",
+         s.DELT);
+    for (int k = s.TRANSPORT_SPECIES_RANGE[0]; k <= s.TRANSPORT_SPECIES_RANGE[1]; ++k) copy_species(s, p, k, false);
+    TRA1_RESTORE_OUTER_STATE(s, pk);
+    return outer_loop_top(s, pk, d);
+}
+
+// A converged outer loop after a cut: the sub-step is booked and becomes
+// the start of the next one, until the sub-steps cover the step.
+TransportStep outer_substep(SharedData& s, Packages& pk, TransportDriver& d) {
+    TransportPackage& p = pk.tra1;
+    if (d.OUTER_CUT_COUNT == 0) return TransportStep::StepEnd;
+    d.OUTER_SUBSTEP_ELAPSED += static_cast<float>(s.DELT);
+    if (d.OUTER_TARGET_DELT - d.OUTER_SUBSTEP_ELAPSED <= 1.0e-10f) return TransportStep::StepEnd;
+    for (int k = s.TRANSPORT_SPECIES_RANGE[0]; k <= s.TRANSPORT_SPECIES_RANGE[1]; ++k) {
+        if (s.IDUAL != 0) TRA1_IMMOBILE_UPDATE(s, p, k);
+        TRA1_BUDGET(s, pk, k, tra1_budget_call(d));
+        BAS5_PRINT_TIME_SUMMARY(s.KSTP, s.KPER, s.DELT, s.PERTIM, s.TOTIM, s.ITMUNI, s.LIST_UNIT);
+        copy_species(s, p, k, true);
+    }
+    TRA1_KEEP_OUTER_STATE(s, pk);
+    if (s.ISS == 0 && d.OUTER_CUT_COUNT == 1) copy_porosity(p.POROSITY(s), p.POROSITY_OLD(s));
+    d.STEP_REPEATED = 1;
+    return outer_loop_top(s, pk, d);
+}
+
+// The outer loop has ended (OUTER_CONVERGED 1: converged).
+TransportStep outer_loop_end(SharedData& s, Packages& pk, TransportDriver& d) {
+    if (d.OUTER_CONVERGED != 1) {
+        if (s.DENSITY_PASS_FLAG > 0) {
+            if (s.IMOVEON != 1) {
+                s.TRANSPORT_FAILED_FLAG = 1;
+                return TransportStep::Return;
+            }
+            list_free(s.LIST_UNIT, std::string("TRANSPORT OUTER ITERATIONS NOT CONVERGED, MOVING ON"));
+            d.OUTER_CONVERGED = 1;
+        } else {
+            return outer_cut(s, pk, d);
+        }
+    }
+    return outer_substep(s, pk, d);
+}
+
 // Inner iterations ended: converged, moved on, or a failure that halves
 // the step.
 TransportStep species_solved(SharedData& s, Packages& pk, TransportDriver& d) {
     TransportPackage& p = pk.tra1;
+    if (d.INNER_CONVERGED == 0 && d.matrix.INNER_ITERATION_LIMIT >= 1 && tra1_inner_failure_cuts_step(s, pk)) {
+        // The species are coupled: the whole step fails with the species,
+        // at its full length (not that of a dispersion sub-step).
+        if (d.SUBSTEP_COUNT != 0) s.DELT = static_cast<double>(d.TARGET_DELT);
+        d.SUBSTEP_COUNT = 0;
+        d.OUTER_CONVERGED = 0;
+        return outer_loop_end(s, pk, d);
+    }
     if (d.INNER_CONVERGED == 0 && d.matrix.INNER_ITERATION_LIMIT >= 1) {
         if (s.DENSITY_PASS_FLAG > 0) {
             if (s.IMOVEON == 1) {
@@ -409,7 +486,7 @@ bool envhead_due(const SharedData& s, int species) {
 
 TransportStep species_done(SharedData& s, Packages& pk, TransportDriver& d) {
     TransportPackage& p = pk.tra1;
-    if (!tra1_outer_process_active(s, p) && s.DENSITY_PASS_FLAG == 0) {
+    if (!tra1_outer_process_active(s, pk) && s.DENSITY_PASS_FLAG == 0) {
         if (s.IDUAL != 0) TRA1_IMMOBILE_UPDATE(s, p, d.species);
         TRA1_OUTPUT(s, p, d.species, d.TRANSPORT_STEP_OUTPUT_FLAGS[0]);
         if (envhead_due(s, d.species)) ENVHEAD_OUTPUT(s, p, d.TRANSPORT_STEP_OUTPUT_FLAGS[0]);
@@ -437,30 +514,86 @@ void salt_chemistry_step(SharedData& s, TransportPackage& p, SaltChemistryPackag
     }
 }
 
-TransportStep after_species(SharedData& s, TransportPackage& p, SaltChemistryPackage& c, TransportDriver& d) {
-    // Reactions and the NAPL flash come in here with their packages, whose
-    // define steps stop the run until they are built.
-    if (s.SLC_ACTIVE > 0) salt_chemistry_step(s, p, c, d);
-    if (d.OUTER_ITERATION < p.MXOUTIT) {
-        d.OUTER_ITERATION += 1;
+// The work after the species loop of an outer iteration: the reactions of
+// both domains, the salt chemistry, the NAPL flash, the tests and their
+// report; then the next iteration or the end of the loop.
+TransportStep after_species(SharedData& s, Packages& pk, TransportDriver& d) {
+    TransportPackage& p = pk.tra1;
+    const int M = p.MXOUTIT;
+    if (!tra1_outer_process_active(s, pk)) {
+        if (d.OUTER_ITERATION < M) {
+            d.OUTER_ITERATION += 1;
+            return outer_iteration_start(s, pk, d);
+        }
         d.OUTER_CONVERGED = 1;
-        d.species = s.TRANSPORT_SPECIES_RANGE[0];
-        return TransportStep::OuterIteration;
+        return TransportStep::StepEnd;
     }
-    return TransportStep::StepEnd;
+    if (pk.rct1.mobile.KINETICS > 0) RCT1_REACT(s, pk, 0, d.OUTER_ITERATION);
+    if (pk.rct1.immobile.KINETICS != 0) RCT1_REACT(s, pk, 1, d.OUTER_ITERATION);
+    if (s.SLC_ACTIVE > 0) salt_chemistry_step(s, p, pk.slc, d);
+    if (p.IEQPART == 2) TRA1_OUTER_FLASH(s, pk);
+    if (M > 2) TRA1_OUTER_TESTS(s, pk);
+    if (M <= 2) {
+        if (d.OUTER_ITERATION < M) {
+            d.OUTER_ITERATION += 1;
+            return outer_iteration_start(s, pk, d);
+        }
+    } else if (d.OUTER_CONVERGED != 1 && d.OUTER_ITERATION < M) {
+        d.OUTER_ITERATION += 1;
+        return outer_iteration_start(s, pk, d);
+    }
+    // A test that still diverges (2) after the last iteration is no
+    // convergence.
+    if (d.OUTER_CONVERGED == 2) d.OUTER_CONVERGED = 0;
+    return outer_loop_end(s, pk, d);
+}
+
+void stop_at_outer_cut_limit(SharedData& s, double delt, int count) {
+    list(s.LIST_UNIT, "()");
+    list(s.LIST_UNIT,
+         "(10X,'*** EXCEEDED LIMIT ON SUB-STEPS FOR',1X,'TIME STEP ',I8,'FOR OUTER ITERATION NON-CONVERGENCE ***',/,"
+         "10X,'PREVIOUS TIME-STEP SIZE WAS ',G14.5,' INCREASE NNOTCV',1X,'TO ',I5,' ***')",
+         s.KSTP, delt, count);
+    stop_run(EXIT_NOT_CONVERGED, "outer transport sub-step limit exceeded");
 }
 
 TransportStep step_end(SharedData& s, Packages& pk, TransportDriver& d) {
     TransportPackage& p = pk.tra1;
-    if (tra1_outer_process_active(s, p)) {
+    if (tra1_outer_process_active(s, pk)) {
         if (s.DENSITY_PASS_FLAG != 0) return TransportStep::Return;
+        const int print = d.TRANSPORT_STEP_OUTPUT_FLAGS[0];
+        if (p.IEQPART == 2 && print != 0) {
+            list(s.LIST_UNIT, "()");
+            list(s.LIST_UNIT, "(10X,'NAPL SATURATION OUTPUT ',/,10X,'-----------------------')");
+            list(s.LIST_UNIT, "(1X)");
+            TRA1_SAVE_NAPL(s, p.NAPL_SAT(s));
+        }
         for (int k = s.TRANSPORT_SPECIES_RANGE[0]; k <= s.TRANSPORT_SPECIES_RANGE[1]; ++k) {
             if (s.IDUAL != 0) TRA1_IMMOBILE_UPDATE(s, p, k);
-            TRA1_OUTPUT(s, p, k, d.TRANSPORT_STEP_OUTPUT_FLAGS[0]);
-            if (envhead_due(s, k)) ENVHEAD_OUTPUT(s, p, d.TRANSPORT_STEP_OUTPUT_FLAGS[0]);
+            TRA1_OUTPUT(s, p, k, print);
+            if (envhead_due(s, k)) ENVHEAD_OUTPUT(s, p, print);
             TRA1_BUDGET(s, pk, k, tra1_budget_call(d));
         }
+        const int cells = s.SUBSURFACE_NODE_COUNT;
+        if (s.SLC_ACTIVE != 0)
+            for (int j = 1; j <= pk.slc.NIMSPCSU; ++j)
+                TRA1_OUTPUT_IMMOBILE(s, DoubleView(pk.slc.BIOSU.data(), pk.slc.BIOSU.size()), cells, j, print);
+        ReactionDomain& mobile = pk.rct1.mobile;
+        if (mobile.KINETICS != 0)
+            for (int j = 1; j <= mobile.NIMSPCS; ++j) {
+                TRA1_OUTPUT_IMMOBILE(s, DoubleView(mobile.IMMOBILE_CONC.data(), mobile.IMMOBILE_CONC.size()), cells,
+                                     j, print);
+                TRA1_BUDGET_IMMOBILE(s, pk, j,
+                                     {ImmobileProcess::Reactions, d.TRANSPORT_STEP_OUTPUT_FLAGS[2],
+                                      d.TRANSPORT_STEP_OUTPUT_FLAGS[1], s.TRANSPORT_TOP(), s.TRANSPORT_BOTTOM()});
+            }
+        ReactionDomain& immobile = pk.rct1.immobile;
+        if (immobile.KINETICS != 0)
+            for (int j = 1; j <= immobile.NIMSPCS; ++j)
+                TRA1_OUTPUT_IMMOBILE(s, DoubleView(immobile.IMMOBILE_CONC.data(), immobile.IMMOBILE_CONC.size()),
+                                     cells, j, print);
     }
+    if (d.OUTER_CUT_COUNT > p.NNOTCV) stop_at_outer_cut_limit(s, s.DELT, d.OUTER_CUT_COUNT);
     if (d.OUTER_CUT_COUNT != 0) s.DELT = static_cast<double>(d.OUTER_TARGET_DELT);
     if (s.DENSITY_PASS_FLAG == 0) {
         BAS5_PRINT_TIME_SUMMARY(s.KSTP, s.KPER, s.DELT, s.PERTIM, s.TOTIM, s.ITMUNI, s.LIST_UNIT);
@@ -475,6 +608,8 @@ TransportStep step_end(SharedData& s, Packages& pk, TransportDriver& d) {
 void call_start(SharedData& s, Packages& pk, TransportDriver& d) {
     TransportPackage& p = pk.tra1;
     if (s.KPER == 1 && s.KSTP == 1 && s.NSPECI < 2 && !on(s, 34) && !on(s, 35)) p.NOMATRIX = 0;
+    d.outer.flash_structure.BUILT = 0;
+    TRA1_START_FLASH(s, pk);
     if (s.MXFWEL5 > 0) d.nets.wells = WL5_TRANSPORT_WELLS(s);
     d.nets.IOBKROL = s.OLF_NODE_COUNT > 0 ? pk.olf1.IOBKROL : 0;
     if (s.MXCHN > 0) d.nets.chf = CHF1_TRANSPORT_NETWORK(s, pk.chf1);
@@ -533,10 +668,6 @@ void tra1_solve_species(SharedData& s, Packages& pk, TransportDriver& d) {
 }
 
 using namespace tra1_solve_detail;
-
-bool tra1_outer_process_active(const SharedData& s, const TransportPackage& p) {
-    return p.IEQPART == 2 || s.SLC_ACTIVE != 0;
-}
 
 float tra1_time_weight(float THETRD, int IACLVL, double courant) {
     if (THETRD >= 1.0e-6f) return THETRD;
@@ -618,11 +749,7 @@ TransportStep tra1_run_step(SharedData& s, Packages& pk, TransportStep step) {
     TransportDriver& d = pk.tra1_driver;
     TransportPackage& p = pk.tra1;
     switch (step) {
-        case TransportStep::OuterLoopTop:
-            d.OUTER_ITERATION = 1;
-            d.OUTER_CONVERGED = 1;
-            d.species = s.TRANSPORT_SPECIES_RANGE[0];
-            return TransportStep::OuterIteration;
+        case TransportStep::OuterLoopTop: return outer_loop_top(s, pk, d);
         case TransportStep::OuterIteration:
             return d.species <= s.TRANSPORT_SPECIES_RANGE[1] ? TransportStep::SpeciesStart : TransportStep::AfterSpecies;
         case TransportStep::SpeciesStart: return species_start(s, p, d);
@@ -630,7 +757,7 @@ TransportStep tra1_run_step(SharedData& s, Packages& pk, TransportStep step) {
         case TransportStep::BuildDecision: return inner_iteration(s, pk, d);
         case TransportStep::SpeciesSolved: return species_solved(s, pk, d);
         case TransportStep::SpeciesDone: return species_done(s, pk, d);
-        case TransportStep::AfterSpecies: return after_species(s, p, pk.slc, d);
+        case TransportStep::AfterSpecies: return after_species(s, pk, d);
         case TransportStep::StepEnd: return step_end(s, pk, d);
         case TransportStep::Return: break;
     }

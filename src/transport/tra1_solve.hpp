@@ -13,10 +13,11 @@
 // of named steps (TransportStep) so that the step rules can be driven one
 // at a time.
 //
-// Seams for the processes not built yet: the outer-iteration work after the
-// species loop (reactions, salt chemistry, NAPL flash) and the start-of-run
-// flash are reached only through packages whose define steps stop; the
-// outer loop therefore only repeats the species up to MXOUTIT.
+// With an outer-iteration process (reactions, NAPL partitioning, salt
+// chemistry) every outer iteration ends with that work, the outer tests and
+// their report (tra1_outer.hpp); an unconverged step is halved and repeated,
+// and completed in sub-steps. Without one the outer loop only repeats the
+// species up to MXOUTIT.
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "transport/tra1.hpp"
 #include "transport/tra1_budget.hpp"
 #include "transport/tra1_matrix.hpp"
+#include "transport/tra1_outer.hpp"
 
 namespace pelorin {
 
@@ -57,6 +59,8 @@ struct TransportDriver {
     int STEP_REPEATED = 0;
     int OUTER_CUT_COUNT = 0;
     float OUTER_TARGET_DELT = 0.0f;
+    float OUTER_SUBSTEP_ELAPSED = 0.0f;
+    TransportOuterState outer;     // flash, previous iterates and records of the outer iterations
     std::array<int, 3> TRANSPORT_STEP_OUTPUT_FLAGS{};   // print, flow term, budget
     bool solve_done = false;
     int first_iteration_flag = 1;  // 0 in later steps of a steady period
@@ -74,10 +78,6 @@ struct TransportDriver {
     // non-finite, 0 when none.
     int non_finite_node = 0;
 };
-
-// True when an outer-iteration process couples the species: kinetics of
-// either domain, NAPL partitioning or salt chemistry.
-bool tra1_outer_process_active(const SharedData& s, const TransportPackage& p);
 
 // The time weight of a species step with Courant number `courant`
 // (COURANT_RATE x DELT): THETRD when it is at least 1e-6; else, for

@@ -227,7 +227,7 @@ TEST(Tra1Allocate, ModelsOfAirPhaseAndUnconfinedAdsorption) {
     EXPECT_EQ(f.s.TRANSPORT_BOTTOM_AT, f.s.BOTTOM_AT);
 }
 
-TEST(Tra1Allocate, NaplRunReadsItsRecordsAndStopsAfterTheElementCounts) {
+TEST(Tra1Allocate, NaplRunReadsItsRecordsAndEndsWithTheElementCounts) {
     // IEQPART 2 with air active: the NAPL record, no constants record, then
     // the weighting record of IACLVL -1 and record 3.
     Tra1Fixture f;
@@ -237,7 +237,7 @@ TEST(Tra1Allocate, NaplRunReadsItsRecordsAndStopsAfterTheElementCounts) {
     const std::string napl = fields({"1.0E-4", "0", "0", "1", "0.0", "1", "0.0", "0.0", "0.0"});
     f.input(Record1{.IACLVL = -1, .IEQPART = 2}.text() + napl + fields({"0.5", "0.6", "0.7"}) +
             record3("1.0E-8", 1, 2, "0.5", 0, 1));
-    expect_stop([&] { f.define(); });
+    f.define();
     const std::vector<std::string> lst = f.listing();
     EXPECT_GE(find_block(lst, {"        COMPRESSIBILITY OF NAPL PHASE..........(COMPNAPL) = 0.100000E-03",
                                "        MAXIMUM NUMBER OF FLASH ITERATIONS.....(NITFLASH) =          1",
@@ -254,9 +254,8 @@ TEST(Tra1Allocate, NaplRunReadsItsRecordsAndStopsAfterTheElementCounts) {
     EXPECT_EQ(f.p.NAPL_WORK_AT, f.p.CONC_WORK_AT);   // fewer than 3 iterations
     f.allocate();
     EXPECT_EQ(f.p.NAPL_SAT(f.s).size(), 2u);
-    EXPECT_EQ(lst[lst.size() - 4], "");
-    EXPECT_NE(lst[lst.size() - 3].find(" ELEMENTS IN X ARRAY ARE USED FOR TRANSPORT"), std::string::npos);
-    EXPECT_EQ(lst.back(), " NAPL-WATER-AIR PARTITIONING (IEQPART 2) IS NOT AVAILABLE IN THIS BUILD");
+    EXPECT_EQ(lst[lst.size() - 3], "");
+    EXPECT_NE(lst[lst.size() - 2].find(" ELEMENTS IN X ARRAY ARE USED FOR TRANSPORT"), std::string::npos);
 }
 
 TEST(Tra1Allocate, WaterActiveNaplRunReadsTheConstantsRecord) {
@@ -265,7 +264,7 @@ TEST(Tra1Allocate, WaterActiveNaplRunReadsTheConstantsRecord) {
     const std::string napl = fields({"0.0", "0", "3", "1", "0.0", "0", "0.0", "0.0", "0.0"});
     const std::string constants = fields({"1000.0", "1.2", "4.4E-10", "1.0", "101325.0", "9.81"});
     f.input(Record1{.IEQPART = 2}.text() + napl + constants + record3());
-    expect_stop([&] { f.define(); });
+    f.define();
     EXPECT_FLOAT_EQ(f.s.RHOWP, 1000.0f);
     EXPECT_FLOAT_EQ(f.s.GRAV, 9.81f);
     EXPECT_EQ(f.p.MXOUTIT, 3);

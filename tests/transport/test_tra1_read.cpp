@@ -159,7 +159,7 @@ TEST(Tra1ReadStatic, NaplSaturationsAndTheNaplGasPartition) {
             "CONSTANT 0.0\nCONSTANT 1.0\nCONSTANT 1.0\nCONSTANT 0.25\n" + fields({"0.0"}) + fields({"0.0"}) +
             fields({"0.0"}) + fields({"0.5"}) + fields({"3.0"}) + fields({"0.8"}) +
             "INTERNAL 1.0 (FREE) -1\n-0.5 1.5\n" + repeat(layer_constant("0.0"), 4) + "CONSTANT 0.0\n");
-    expect_stop([&] { f.define(); });   // the flash is not in this build
+    f.define();
     f.allocate();
     f.read();
     SharedData& s = f.s;

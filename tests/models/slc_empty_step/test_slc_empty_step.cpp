@@ -6,12 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "basic/shared_data.hpp"
+#include "chemistry/slc.hpp"
 #include "support/listing_check.hpp"
 #include "support/program_model_run.hpp"
+#include "support/transport_budget_table.hpp"
+#include "utilities/fortran_io.hpp"
 
 namespace pelorin::test {
 namespace slc_empty_step_test {
@@ -47,12 +52,187 @@ TEST(SaltChemistryEmptyStep, ConcentrationsAsWithoutItAndTheInputEchoed) {
               {" Param hphi50 (length)    =  0.5000000"},
               {" CO2(vol frac gas phase)  =  0.1000000E-01 FOR LAYER   1"}}))
         << joined(lst);
-    // Three outer iterations: the species is solved three times a step.
+    // Up to three outer iterations: the species' second solve changes
+    // nothing, so the salt-chemistry test ends every step after two.
     const std::vector<std::string> plain = without.lines("se.lst");
     const auto solves = [](const std::vector<std::string>& l) {
         return std::count(l.begin(), l.end(), "          CONJUGATE GRADIENT ITERATIONS SUMMARY:");
     };
-    EXPECT_EQ(solves(lst) - solves(plain), 2 * 10);
+    EXPECT_EQ(solves(lst) - solves(plain), 10);
+    EXPECT_TRUE(has_blocks_in_order(lst, {{"     2 ITERATIONS FOR TIME STEP        1 IN STRESS PERIOD       1"},
+                                          {"0   MAXIMUM CONC CHANGE OF SPECIES    1FOR EACH SALTCHEM ITERATION:",
+                                           "0CONC CHANGE,LAYER,ROW,COL,CONC CHANGE,LAYER,ROW,COL,CONC CHANGE,LAYER,"
+                                           "ROW,COL,CONC CHANGE,LAYER,ROW,COL,CONC CHANGE,LAYER,ROW,COL,"}}))
+        << joined(lst);
+}
+
+// Three immobile salt species: their budgets follow the period input, the
+// species budgets book no salt-chemistry gain or loss, and the step stays
+// as without the chemistry.
+TEST(SaltChemistryEmptyStep, ImmobileSpeciesAreReadAndBudgeted) {
+    const std::vector<FileEdit> immobile = {
+        {"se.slc", "    3    4    0\n0.001\n", "    3    4    3\n0.001 0.001 0.001 0.001\n"},
+        {"se.slc", "1.0 1.0 0.5\n", "1.0 1.0 0.5\nCONSTANT 1.0\nCONSTANT 2.0\nCONSTANT 3.0\n"}};
+    ProgramModelRun with(FIXTURE, immobile);
+    SharedData s;
+    const RunResult r = with.run_in_process(s, "se.nam");
+    ASSERT_EQ(r.exit_status, 0) << r.console << joined(with.lines("se.lst"));
+    EXPECT_EQ(s.hphi3, std::vector<float>(5, 1.0f));
+    const std::vector<std::string> lst = with.lines("se.lst");
+    for (int component = 2; component <= 4; ++component) {
+        SCOPED_TRACE("component " + std::to_string(component));
+        EXPECT_GE(last_transport_budget(lst, component), 0) << joined(lst);
+        const TransportBudgetValue gain = transport_budget_value(lst, "STORAGE GAIN          =", true, component);
+        ASSERT_TRUE(gain.found);
+        EXPECT_EQ(gain.cumulative, 0.0);
+    }
+    const TransportBudgetValue production = transport_budget_value(lst, "PRODUCTION BY REACTION=", false);
+    const TransportBudgetValue decay = transport_budget_value(lst, "DECAY BY REACTION     =", true);
+    ASSERT_TRUE(production.found && decay.found) << joined(lst);
+    EXPECT_EQ(production.cumulative, 0.0);
+    EXPECT_EQ(decay.cumulative, 0.0);
+    // The species test and the three immobile species' tests.
+    EXPECT_TRUE(has_blocks_in_order(lst, {{"0   MAXIMUM CONC CHANGE OF SPECIES    1FOR EACH SALTCHEM ITERATION:"},
+                                          {"0   MAXIMUM CONC CHANGE OF SPECIES    4FOR EACH SALTCHEM ITERATION:"}}))
+        << joined(lst);
+
+    ProgramModelRun without(FIXTURE, {{"se.nam", "SLC 33 se.slc\n", ""}});
+    ASSERT_EQ(without.run("se.nam").exit_status, 0);
+    // The saved concentrations of the species (the immobile species' records
+    // come after them in each step).
+    const std::vector<LayerRecord> all = with.layer_records("se.ucn"), b = without.layer_records("se.ucn");
+    std::vector<LayerRecord> a;
+    for (const LayerRecord& record : all)
+        if (record.label == b.front().label) a.push_back(record);
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t k = 0; k < a.size(); ++k) EXPECT_EQ(a[k].values, b[k].values) << "step " << k + 1;
+    EXPECT_EQ(all.size(), 4 * b.size());
+}
+
+// Chemistry steps standing in for a real one, each with a known effect.
+// The closed cells hold one species at 1 without decay.
+std::vector<FileEdit> no_decay() { return {{"se.btn", "         0       0.1\n", "         0       0.0\n"}}; }
+
+// Takes a tenth of the species from the water of every cell and reports
+// the change.
+void remove_a_tenth(int, float, float, int, int, int, int, int nspeci, int, DoubleView, DoubleView conc,
+                    std::span<double>, std::span<double>, View<float>, DoubleView, std::span<double> dconc3,
+                    std::span<const float>, std::span<const float>, std::span<const float>, std::span<float>,
+                    std::span<const float>, std::span<const float>, float, float, float, bool, bool, bool, bool) {
+    const std::size_t cells = dconc3.size() / static_cast<std::size_t>(nspeci);
+    for (std::size_t n = 1; n <= cells; ++n) {
+        const double before = conc.get(n);
+        conc(n) = 0.9 * before;
+        dconc3[n - 1] = conc.get(n) - before;
+    }
+}
+
+// Moves the species by 0.01 per outer iteration: the iterations never
+// settle while the step is longer than `settled_below`.
+float settled_below = 0.0f;
+void drift(int outer_iteration, float, float delt, int, int, int, int, int, int, DoubleView, DoubleView conc,
+           std::span<double>, std::span<double>, View<float>, DoubleView, std::span<double> dconc3,
+           std::span<const float>, std::span<const float>, std::span<const float>, std::span<float>,
+           std::span<const float>, std::span<const float>, float, float, float, bool, bool, bool, bool) {
+    if (delt < settled_below) return;
+    for (std::size_t n = 1; n <= dconc3.size(); ++n) conc(n) = conc.get(n) + 0.01 * outer_iteration;
+}
+
+// Installs a chemistry step for the life of the object.
+struct ChemistryStep {
+    explicit ChemistryStep(SlcChemistryStep step) : previous(slc_chemistry_step()) { slc_chemistry_step() = step; }
+    ~ChemistryStep() { slc_chemistry_step() = previous; }
+    SlcChemistryStep previous;
+};
+
+TEST(SaltChemistryStep, RemovedMassIsBookedAsDecayByTheChemistry) {
+    ProgramModelRun model(FIXTURE, no_decay());
+    SharedData s;
+    RunResult r;
+    {
+        ChemistryStep step(&remove_a_tenth);
+        r = model.run_in_process(s, "se.nam");
+    }
+    ASSERT_EQ(r.exit_status, 0) << r.console << joined(model.lines("se.lst"));
+    const std::vector<LayerRecord> c = model.layer_records("se.ucn");
+    ASSERT_EQ(c.size(), 10u);
+    for (std::size_t k = 0; k < c.size(); ++k)
+        for (float v : c[k].values) EXPECT_NEAR(v, std::pow(0.9, static_cast<double>(k + 1)), 1e-6) << k + 1;
+    // Five cells of porosity 0.25 and volume 1 lost 1 - 0.9^10 of 1 each.
+    const std::vector<std::string> lst = model.lines("se.lst");
+    const TransportBudgetValue decay = transport_budget_value(lst, "DECAY BY REACTION     =", true);
+    const TransportBudgetValue storage = transport_budget_value(lst, "STORAGE LOSS IN WATER =", false);
+    ASSERT_TRUE(decay.found && storage.found) << joined(lst);
+    const double lost = 5 * 0.25 * (1.0 - std::pow(0.9, 10));
+    EXPECT_NEAR(decay.cumulative, lost, 1e-4 * lost);
+    EXPECT_NEAR(storage.cumulative, lost, 1e-4 * lost);
+    EXPECT_NEAR(decay.rate, 5 * 0.25 * 0.1 * std::pow(0.9, 9), 1e-4);
+    EXPECT_LE(std::abs(transport_budget_percent(lst).cumulative), 0.01);
+}
+
+TEST(SaltChemistryStep, UnsettledStepsAreHalvedAndFinishedInSubSteps) {
+    // Full steps of 1 never settle, halves do: every step is done in two
+    // sub-steps of 0.5, each with the implicit decay of its own length.
+    ProgramModelRun model(FIXTURE);
+    SharedData s;
+    RunResult r;
+    settled_below = 0.6f;
+    {
+        ChemistryStep step(&drift);
+        r = model.run_in_process(s, "se.nam");
+    }
+    ASSERT_EQ(r.exit_status, 0) << r.console << joined(model.lines("se.lst"));
+    const std::vector<std::string> lst = model.lines("se.lst");
+    const auto count = [&lst](const std::string& text) {
+        return std::count_if(lst.begin(), lst.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+    };
+    EXPECT_EQ(count("*** OUTER TRANSPORT ITERATIONS NOT CONVERGING, REDUCING TIME STEP SIZE TO  0.5000     ***"), 10);
+    const std::vector<LayerRecord> c = model.layer_records("se.ucn");
+    ASSERT_EQ(c.size(), 10u);
+    for (std::size_t k = 0; k < c.size(); ++k)
+        for (float v : c[k].values)
+            EXPECT_NEAR(v, std::pow(1.0 / (1.05 * 1.05), static_cast<double>(k + 1)), 1e-6) << "step " << k + 1;
+    // The last step's table comes twice, after each sub-step; the rates of
+    // the sub-step balance.
+    EXPECT_EQ(transport_budget_count(lst), 3);   // with the table of the period start
+    EXPECT_LE(std::abs(transport_budget_percent(lst).rate), 0.01);
+}
+
+TEST(SaltChemistryStep, StepThatNeverSettlesStopsAfterItsOutputs) {
+    struct Case {
+        const char* name;
+        std::vector<FileEdit> edits;
+        int cuts;   // the halvings before the stop
+    };
+    const std::vector<Case> cases = {
+        {"NNOTCV 5", {}, 5},
+        {"NNOTCV 0", {{"se.slc", "    3    4    0", "    3    0    0"}, {"se.btn", "1.0E-8         1         5       0.5         0         0", "1.0E-8         1         0       0.4         0         1"}}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramModelRun model(FIXTURE, c.edits);
+        SharedData s;
+        RunResult r;
+        settled_below = 0.0f;
+        {
+            ChemistryStep step(&drift);
+            r = model.run_in_process(s, "se.nam");
+        }
+        EXPECT_EQ(r.exit_status, 2);
+        const std::vector<std::string> lst = model.lines("se.lst");
+        const auto halvings = std::count_if(lst.begin(), lst.end(), [](const std::string& l) {
+            return l.find("*** OUTER TRANSPORT ITERATIONS NOT CONVERGING, REDUCING TIME STEP SIZE TO") != std::string::npos;
+        });
+        EXPECT_EQ(halvings, c.cuts);
+        const std::string delt = fio::format("(G14.5)", std::pow(0.5, c.cuts));
+        EXPECT_TRUE(has_blocks_in_order(
+            lst, {{"          *** EXCEEDED LIMIT ON SUB-STEPS FOR TIME STEP        1FOR OUTER ITERATION NON-CONVERGENCE ***",
+                   "          PREVIOUS TIME-STEP SIZE WAS " + delt + " INCREASE NNOTCV TO " +
+                       fio::format("(I5)", c.cuts + 1) + " ***"}}))
+            << joined(lst);
+        // The step's outputs come first: its concentrations are saved.
+        EXPECT_EQ(model.layer_records("se.ucn").size(), 1u);
+    }
 }
 
 }  // namespace slc_empty_step_test
