@@ -1,7 +1,6 @@
 #pragma once
-// Reactions, not built yet: the reaction define step stops the run with the
-// line that the package is not available in this build; the other steps are
-// never reached. The reactions replace this file when they are built.
+// Chemistry not built yet: the NAPL flash switch. The reactions are in
+// rct1.hpp.
 #include "basic/shared_data.hpp"
 #include "chemistry/rct1_capacity.hpp"
 
@@ -12,9 +11,5 @@ namespace pelorin {
 // run that asks for it (IEQPART 2) while it is not; the chemistry that
 // builds the flash sets this to true.
 constexpr bool NAPL_FLASH_BUILT = false;
-
-void RCT1_DEFINE(SharedData& s);
-// domain: 0 the active domain, 1 the immobile domain.
-void RCT1_READ_STATIC(SharedData& s, int domain);
 
 }  // namespace pelorin

@@ -417,9 +417,15 @@ bool envhead_due(const SharedData& s, int species) {
     return s.NDENS != 0 && s.NOBOY != 0 && s.ILAG != 0 && species == s.NDENS;
 }
 
+// The kinetic reactions work after the species loop like the processes of
+// the transport package itself.
+bool outer_process_active(const SharedData& s, const Packages& pk) {
+    return tra1_outer_process_active(s, pk.tra1) || pk.rct1.mobile.KINETICS != 0 || pk.rct1.immobile.KINETICS != 0;
+}
+
 TransportStep species_done(SharedData& s, Packages& pk, TransportDriver& d) {
     TransportPackage& p = pk.tra1;
-    if (!tra1_outer_process_active(s, p) && s.DENSITY_PASS_FLAG == 0) {
+    if (!outer_process_active(s, pk) && s.DENSITY_PASS_FLAG == 0) {
         if (s.IDUAL != 0) TRA1_IMMOBILE_UPDATE(s, p, d.species);
         TRA1_OUTPUT(s, p, d.species, d.TRANSPORT_STEP_OUTPUT_FLAGS[0]);
         if (envhead_due(s, d.species)) ENVHEAD_OUTPUT(s, p, d.TRANSPORT_STEP_OUTPUT_FLAGS[0]);
@@ -447,9 +453,13 @@ void salt_chemistry_step(SharedData& s, TransportPackage& p, SaltChemistryPackag
     }
 }
 
-TransportStep after_species(SharedData& s, TransportPackage& p, SaltChemistryPackage& c, TransportDriver& d) {
-    // Reactions and the NAPL flash come in here with their packages, whose
-    // define steps stop the run until they are built.
+TransportStep after_species(SharedData& s, Packages& pk, TransportDriver& d) {
+    TransportPackage& p = pk.tra1;
+    SaltChemistryPackage& c = pk.slc;
+    // The NAPL flash comes in here with its package, which stops the run at
+    // input until it is built.
+    if (pk.rct1.mobile.KINETICS > 0) RCT1_REACT(s, pk.rct1, rct1_step_input(s, pk, 0, d.OUTER_ITERATION));
+    if (pk.rct1.immobile.KINETICS != 0) RCT1_REACT(s, pk.rct1, rct1_step_input(s, pk, 1, d.OUTER_ITERATION));
     if (s.SLC_ACTIVE > 0) salt_chemistry_step(s, p, c, d);
     if (d.OUTER_ITERATION < p.MXOUTIT) {
         d.OUTER_ITERATION += 1;
@@ -462,7 +472,7 @@ TransportStep after_species(SharedData& s, TransportPackage& p, SaltChemistryPac
 
 TransportStep step_end(SharedData& s, Packages& pk, TransportDriver& d) {
     TransportPackage& p = pk.tra1;
-    if (tra1_outer_process_active(s, p)) {
+    if (outer_process_active(s, pk)) {
         if (s.DENSITY_PASS_FLAG != 0) return TransportStep::Return;
         for (int k = s.TRANSPORT_SPECIES_RANGE[0]; k <= s.TRANSPORT_SPECIES_RANGE[1]; ++k) {
             if (s.IDUAL != 0) TRA1_IMMOBILE_UPDATE(s, p, k);
@@ -614,7 +624,7 @@ TransportStep tra1_run_step(SharedData& s, Packages& pk, TransportStep step) {
         case TransportStep::BuildDecision: return inner_iteration(s, pk, d);
         case TransportStep::SpeciesSolved: return species_solved(s, pk, d);
         case TransportStep::SpeciesDone: return species_done(s, pk, d);
-        case TransportStep::AfterSpecies: return after_species(s, p, pk.slc, d);
+        case TransportStep::AfterSpecies: return after_species(s, pk, d);
         case TransportStep::StepEnd: return step_end(s, pk, d);
         case TransportStep::Return: break;
     }
