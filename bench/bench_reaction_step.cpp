@@ -1,7 +1,8 @@
 // Times one reaction step (RCT1_REACT) over 1000 cells with module 3 (a
 // donor and five acceptors, Monod kinetics with inhibition; the pools of
 // acceptors 4 and 6 empty, so the step is the integration of the rates)
-// and with module 4 (substrate, acceptor, mobile and attached biomass). The
+// and with module 4 (substrate, acceptor, mobile and attached biomass, with
+// fast attachment and detachment). The
 // rate constants and DELT make lsoda switch to BDF in every cell. Beside
 // it, where SUNDIALS is installed, CVODE (BDF, dense direct linear solver
 // with its difference Jacobian) integrates the same rate routine cell by
@@ -65,7 +66,7 @@ std::vector<double> module3_parameters() {
 const Module kModules[] = {
     {"module 3", 3, 6, 100.0, module3_parameters(), {10.0, 1.0, 2.0, 0.0, 3.0, 0.0}},
     {"module 4", 4, 4, 50.0,
-     {100.0, 5.0, 0.0, 0.0, 0.1, 0.1, 1.0, 1.0, 0.05, 0.05, 1.0, 1.0, 0.5, 2.0, 0.01, 0.02, 0.0, 0.0, 0.1, 0.05, 1.0},
+     {100.0, 5.0, 0.0, 0.0, 0.1, 0.1, 1.0, 1.0, 0.05, 0.05, 1.0, 1.0, 0.5, 2.0, 0.01, 0.02, 0.0, 0.0, 500.0, 200.0, 1.0},
      {5.0, 8.0, 0.01, 0.005}},
 };
 
