@@ -119,6 +119,9 @@ ReactionStepInput rct1_step_input(SharedData& s, Packages& pk, int domain, int o
 // react, write the results and the reaction change, then impose the
 // prescribed concentrations again.
 void RCT1_REACT(SharedData& s, ReactionPackage& r, const ReactionStepInput& in);
+// The same in a run: domain 0 mobile, 1 immobile, in outer iteration
+// `outer_iteration` (1 for the first), on the run's transport arrays.
+void RCT1_REACT(SharedData& s, Packages& pk, int domain, int outer_iteration);
 
 // Integrates y' = f(y) of one cell over [0, end_time] with the package's
 // fixed lsoda configuration (per-equation tolerances, full Jacobian by

@@ -354,6 +354,10 @@ void RCT1_REACT(SharedData& s, ReactionPackage& r, const ReactionStepInput& in) 
     step.run();
 }
 
+void RCT1_REACT(SharedData& s, Packages& pk, int domain, int outer_iteration) {
+    RCT1_REACT(s, pk.rct1, rct1_step_input(s, pk, domain, outer_iteration));
+}
+
 ReactionStepInput rct1_step_input(SharedData& s, Packages& pk, int domain, int outer_iteration) {
     TransportPackage& t = pk.tra1;
     ReactionStepInput in;

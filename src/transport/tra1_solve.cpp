@@ -458,8 +458,8 @@ TransportStep after_species(SharedData& s, Packages& pk, TransportDriver& d) {
     SaltChemistryPackage& c = pk.slc;
     // The NAPL flash comes in here with its package, which stops the run at
     // input until it is built.
-    if (pk.rct1.mobile.KINETICS > 0) RCT1_REACT(s, pk.rct1, rct1_step_input(s, pk, 0, d.OUTER_ITERATION));
-    if (pk.rct1.immobile.KINETICS != 0) RCT1_REACT(s, pk.rct1, rct1_step_input(s, pk, 1, d.OUTER_ITERATION));
+    if (pk.rct1.mobile.KINETICS > 0) RCT1_REACT(s, pk, 0, d.OUTER_ITERATION);
+    if (pk.rct1.immobile.KINETICS != 0) RCT1_REACT(s, pk, 1, d.OUTER_ITERATION);
     if (s.SLC_ACTIVE > 0) salt_chemistry_step(s, p, c, d);
     if (d.OUTER_ITERATION < p.MXOUTIT) {
         d.OUTER_ITERATION += 1;
