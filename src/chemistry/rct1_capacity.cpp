@@ -28,4 +28,25 @@ double RCT1_RETARDATION(SharedData&, const SorptionCommon& cell, double c, int) 
     return R;
 }
 
+double RCT1_DISSOLVED_FROM_TOTAL(SharedData& s, const SorptionCommon& cell, double T, double& R, int species) {
+    if (R == 0.0) return 0.0;
+    double c = T / R;
+    if (cell.LINR < 2) return c;
+    constexpr double FIXED_POINT_TOL = 1.0e-10f;
+    double next = c;
+    for (int pass = 1; pass <= 20; ++pass) {
+        R = RCT1_RETARDATION(s, cell, c, species);
+        next = R == 0.0 ? 0.0 : T / R;
+        if (std::abs(c - next) < FIXED_POINT_TOL) break;
+        c = next;
+    }
+    return next;
+}
+
+float RCT1_MONOD_RATIO(double c, double K) {
+    if (c <= 0.0) return 0.0f;
+    if (K + c <= 0.0) return 1.0f;
+    return static_cast<float>(c / (K + c));
+}
+
 }  // namespace pelorin

@@ -28,4 +28,15 @@ float RCT1_ISOTHERM(double K, double c, double n, double f, int code);
 // isotherm). V·φ is rounded to a 4-byte real.
 double RCT1_RETARDATION(SharedData& s, const SorptionCommon& cell, double c, int species);
 
+// From a total amount T in the cell and the capacity R at a first guess,
+// the concentration c with c·R(c) = T: one division for no or linear
+// sorption; with a Freundlich isotherm a fixed-point iteration of at most 20
+// passes, closed at 1e-10. R becomes the capacity at the result. A cell
+// that holds nothing (R = 0) gives 0.
+double RCT1_DISSOLVED_FROM_TOTAL(SharedData& s, const SorptionCommon& cell, double T, double& R, int species);
+
+// The Monod ratio c / (K + c) in 4-byte precision: 0 for c <= 0, 1 when
+// K + c <= 0. With the arguments swapped, (K, c), the inhibition factor.
+float RCT1_MONOD_RATIO(double c, double K);
+
 }  // namespace pelorin

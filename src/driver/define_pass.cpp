@@ -5,7 +5,7 @@
 #include "basic/bas5.hpp"
 #include "boundaries/boundary_stubs.hpp"
 #include "channel/chf1.hpp"
-#include "chemistry/chemistry_stubs.hpp"
+#include "chemistry/rct1.hpp"
 #include "driver/decisions.hpp"
 #include "driver/passes.hpp"
 #include "lakes/lak3/lak3.hpp"
@@ -87,7 +87,7 @@ void define_pass(SharedData& s, Packages& pk, RunState& run) {
     /* 43 CHD */ if (on(20)) CHD1_ALLOCATE(s, pk.chd1);
     /* 44 FHB */ if (on(30)) FHB1_ALLOCATE(s, pk.fhb1);
     /* 45 TMP */ if (on(46)) TMP1_ALLOCATE(s, pk.tmp1, pk.bcf4);
-    /* 46 RCT */ if (on(32)) RCT1_DEFINE(s);
+    /* 46 RCT */ if (on(32)) RCT1_DEFINE(s, pk.rct1, pk.tra1);
     /* 47 PCN */ if (s.RUN_MODE != 0 && on(23)) PCN1_ALLOCATE(s, pk.pcn1, pk.tra1.MXOUTIT);
     /* 48 LUP */ if (on(42)) LUP1_ALLOCATE(s, pk.lup1, pk.evt1.ICCEVT, pk.et2.ICCET2);
     /* 49 OBS */ if (on(28)) OBS1_ALLOCATE(s, pk.obs1);

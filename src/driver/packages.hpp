@@ -24,7 +24,7 @@
 #include "boundaries/wl5.hpp"
 #include "boundaries/zone_series.hpp"
 #include "boundaries/boundary_stubs.hpp"
-#include "chemistry/chemistry_stubs.hpp"
+#include "chemistry/rct1.hpp"
 #include "chemistry/slc.hpp"
 #include "channel/chf1.hpp"
 #include "overland/ifl1.hpp"
@@ -101,7 +101,7 @@ struct Packages {
     TransportDriver tra1_driver; // state of the transport step, kept between its calls
     TransportBudget tra1_budget; // species mass budget: buffers, rates of the last step, extra accumulators
     SaltChemistryPackage slc;    // salt chemistry, slot 33
-    ReactionPackage rct1;        // kinetic reactions of both domains, slot 32
+    ReactionPackage rct1;        // kinetic reactions, slot 32
     Sfr2Package sfr2;   // streamflow routing, newer form, slot 38 (SFR_VERSION_SWITCH 1)
     Lak2Package lak2;   // lakes of version 2, slot 18
     Sfr1Package sfr1;   // streamflow routing, older form, slot 38 (SFR_VERSION_SWITCH 0)

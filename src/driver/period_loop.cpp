@@ -4,7 +4,6 @@
 #include "basic/bas5.hpp"
 #include "boundaries/boundary_stubs.hpp"
 #include "channel/chf1.hpp"
-#include "chemistry/chemistry_stubs.hpp"
 #include "conduits/cfp1_layers.hpp"
 #include "conduits/cfp1_coupling.hpp"
 #include "driver/decisions.hpp"

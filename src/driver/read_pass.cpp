@@ -4,7 +4,7 @@
 #include "boundaries/boundary_stubs.hpp"
 #include "boundaries/wl5.hpp"
 #include "channel/chf1.hpp"
-#include "chemistry/chemistry_stubs.hpp"
+#include "chemistry/rct1.hpp"
 #include "conduits/cfp1.hpp"
 #include "conduits/cfp1_network.hpp"
 #include "driver/decisions.hpp"
@@ -72,8 +72,8 @@ void read_pass(SharedData& s, Packages& pk, RunState&) {
     /* 26 GAG */ if (on(40) && s.NUMGAGE >= 1) GAGE_READ_STATIC(s, pk.gage);
     /* 27 ET2 */ if (on(41)) ET2_READ_PARAMETERS(s, pk.et2, FIRST_READING);
     /* 28 RCT */ if (on(32)) {
-                     if (s.IDOMN == 0 || s.IDOMN == 2) RCT1_READ_STATIC(s, 0);
-                     if (s.IDOMN == 1 || s.IDOMN == 2) RCT1_READ_STATIC(s, 1);
+                     if (s.IDOMN == 0 || s.IDOMN == 2) RCT1_READ_STATIC(s, pk.rct1, pk.tra1, 0);
+                     if (s.IDOMN == 1 || s.IDOMN == 2) RCT1_READ_STATIC(s, pk.rct1, pk.tra1, 1);
                  }
     /* 29 SLC */ if (on(33)) SLC_ALLOCATE(s, pk.slc, pk.tra1);
     /* 30 IPT */ if (on(31)) IPT1_READ_STATIC(s, pk.ipt1, pk.bcf4.soil_arrays(s), pk.bcf4.air_phase(s));

@@ -836,21 +836,21 @@ void TRA1_BUDGET_IMMOBILE(SharedData& s, Packages& pk, int species, const Immobi
     TransportPackage& t = pk.tra1;
     TransportBudget& b = pk.tra1_budget;
     SaltChemistryPackage& slc = pk.slc;
-    ReactionDomain& rx = pk.rct1.mobile;
+    const ReactionDomainSet& rx = pk.rct1.mobile;
     const bool kinetic = call.process == ImmobileProcess::Reactions;
     const int I = species, c = s.NSPECI + species;
     const std::size_t cells = at(s.SUBSURFACE_NODE_COUNT), N = at(s.TOTAL_NODE_COUNT);
-    // The process's own species list: its concentrations now and at the
-    // start of the step, its change by reaction per component.
-    std::vector<double>& now = kinetic ? rx.IMMOBILE_CONC : slc.BIOSU;
-    std::vector<double>& old = kinetic ? rx.IMMOBILE_CONC_START : slc.BOLDU;
-    std::vector<double>& change = kinetic ? rx.REACTION_CHANGE : slc.DCONC3;
+    // The salt chemistry's lists grow to the species asked for; the
+    // reactions' arrays are reserved with every species.
     auto fit = [](std::vector<double>& v, std::size_t n) {
         if (v.size() < n) v.resize(n, 0.0);
+        return DoubleView(v.data(), v.size());
     };
-    fit(now, at(I) * cells);
-    fit(old, at(I) * cells);
-    fit(change, at(c) * cells);
+    // The process's own species list: its concentrations now and at the
+    // start of the step, its change by reaction per component.
+    const DoubleView now = kinetic ? rx.RCT1_IMMOBILE_CONC(s) : fit(slc.BIOSU, at(I) * cells);
+    const DoubleView old = kinetic ? rx.RCT1_IMMOBILE_CONC_START(s) : fit(slc.BOLDU, at(I) * cells);
+    const DoubleView change = kinetic ? rx.RCT1_REACTION_CHANGE(s) : fit(slc.DCONC3, at(c) * cells);
     const bool save = call.cbc_flag != 0 && t.TRANSPORT_CBC_UNIT > 0;
     std::vector<float>& storage = b.buffers[0];
     std::vector<float>& reaction = b.buffers[1];
@@ -871,11 +871,11 @@ void TRA1_BUDGET_IMMOBILE(SharedData& s, Packages& pk, int species, const Immobi
                 if (s.AXISYMMETRIC_FLAG > 0 && radius.size() >= at(j)) delc(areal) = tra1_terms::TWO_PI * radius(at(j));
                 // The concentration is mass per bulk volume.
                 const double V = static_cast<double>(delc(areal) * delr(areal) * (call.top(at(n)) - call.bottom(at(n))));
-                const std::size_t ci = at(I - 1) * cells + at(n - 1);
-                const double W = (now[ci] - old[ci]) / dt * V;
+                const std::size_t ci = at(I - 1) * cells + at(n);
+                const double W = (now.get(ci) - old.get(ci)) / dt * V;
                 if (W > 0.0) gain += W;
                 else loss -= W;
-                const double dc = change[at(c - 1) * cells + at(n - 1)];
+                const double dc = change.get(at(c - 1) * cells + at(n));
                 const double Y = dc / dt * V;
                 if (dc > 0.0) production += Y;
                 else decay -= Y;
@@ -884,18 +884,14 @@ void TRA1_BUDGET_IMMOBILE(SharedData& s, Packages& pk, int species, const Immobi
                     reaction[at(n - 1)] = static_cast<float>(Y);
                 }
             }
-    auto grow = [dt](std::vector<double>& v, int index, double rate) {
-        if (v.size() < at(index)) v.resize(at(index), 0.0);
-        v[at(index - 1)] += rate * dt;
-    };
-    std::vector<double>& loss_total = kinetic ? rx.STORAGE_LOSS : slc.CSLCLOS;
-    std::vector<double>& gain_total = kinetic ? rx.STORAGE_GAIN : slc.CSLCGAN;
-    std::vector<double>& production_total = kinetic ? rx.PRODUCTION : slc.CSLCTGAN;
-    std::vector<double>& decay_total = kinetic ? rx.DECAY : slc.CSLCTLOS;
-    grow(loss_total, I, loss);
-    grow(gain_total, I, gain);
-    grow(production_total, c, production);
-    grow(decay_total, c, decay);
+    const DoubleView loss_total = kinetic ? rx.RCT1_IMMOBILE_STORAGE_LOSS(s) : fit(slc.CSLCLOS, at(I));
+    const DoubleView gain_total = kinetic ? rx.RCT1_IMMOBILE_STORAGE_GAIN(s) : fit(slc.CSLCGAN, at(I));
+    const DoubleView production_total = kinetic ? rx.RCT1_PRODUCTION(s) : fit(slc.CSLCTGAN, at(c));
+    const DoubleView decay_total = kinetic ? rx.RCT1_DECAY(s) : fit(slc.CSLCTLOS, at(c));
+    loss_total(at(I)) += loss * dt;
+    gain_total(at(I)) += gain * dt;
+    production_total(at(c)) += production * dt;
+    decay_total(at(c)) += decay * dt;
     if (save) {
         const std::size_t grid = at(s.NCOL * s.NROW * s.NLAY);
         for (const auto& [label, buffer] : {std::pair<const char*, std::vector<float>*>{"  STORAGE CHANGE", &storage},
@@ -907,13 +903,13 @@ void TRA1_BUDGET_IMMOBILE(SharedData& s, Packages& pk, int species, const Immobi
     BudgetTable T(s, call.print_flag != 0);
     table_title(T, c, 80);
     table_side_head(T, ' ', " IN:");
-    T.value("STORAGE LOSS          =", loss_total[at(I - 1)], loss);
-    T.value("PRODUCTION BY REACTION=", production_total[at(c - 1)], production, "PRODUCTION BY REACTION  =");
+    T.value("STORAGE LOSS          =", loss_total.get(at(I)), loss);
+    T.value("PRODUCTION BY REACTION=", production_total.get(at(c)), production, "PRODUCTION BY REACTION  =");
     const std::array<double, 2> in = T.close();
     T.line(tra1_budget_value_line('0', "TOTAL IN =", in[0], "TOTAL IN =", in[1]));
     table_side_head(T, '0', "OUT:");
-    T.value("STORAGE GAIN          =", gain_total[at(I - 1)], gain);
-    T.value("DECAY BY REACTION     =", decay_total[at(c - 1)], decay, "DECAY BY REACTION       =");
+    T.value("STORAGE GAIN          =", gain_total.get(at(I)), gain);
+    T.value("DECAY BY REACTION     =", decay_total.get(at(c)), decay, "DECAY BY REACTION       =");
     const std::array<double, 2> out = T.close();
     T.line(tra1_budget_value_line('0', "TOTAL OUT =", out[0], "TOTAL OUT =", out[1]));
     T.line("");

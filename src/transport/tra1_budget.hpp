@@ -100,7 +100,7 @@ struct BudgetCall {
 };
 
 // The process whose reaction-only species an immobile-species budget
-// closes: the kinetic reactions (IMMOBILE_CONC of the mobile domain) or the
+// closes: the kinetic reactions (RCT1_IMMOBILE_CONC of the mobile set) or the
 // salt chemistry (BIOSU). Each has its own species list.
 enum class ImmobileProcess { Reactions, SaltChemistry };
 

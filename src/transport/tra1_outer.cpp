@@ -144,15 +144,26 @@ void print_table(int unit, const std::string& title, int number, const std::stri
 // A set of columns of one process: the tables are (MXOUTIT) changes and
 // (3, MXOUTIT) locations per column.
 struct TestSet {
-    std::vector<float>* change;
-    std::vector<std::int32_t>* location;
+    View<float> change;
+    View<std::int32_t> location;
     View<float> change_of(int column, int mxoutit) const {
-        return values(*change, idx(column - 1) * idx(mxoutit), idx(mxoutit));
+        return View<float>(change.data() + idx(column - 1) * idx(mxoutit), idx(mxoutit));
     }
     View<std::int32_t> location_of(int column, int mxoutit) const {
-        return values(*location, 3 * idx(column - 1) * idx(mxoutit), 3 * idx(mxoutit));
+        return View<std::int32_t>(location.data() + 3 * idx(column - 1) * idx(mxoutit), 3 * idx(mxoutit));
     }
 };
+
+// The salt chemistry's tables, grown to `columns` columns first.
+TestSet salt_tables(SaltChemistryPackage& c, int columns, int mxoutit) {
+    const std::size_t n = idx(columns) * idx(mxoutit);
+    return TestSet{values(c.SLCCG, 0, n), values(c.LRCHSLC, 0, 3 * n)};
+}
+
+// The reaction set's tables, reserved with MXOUTIT iterations per component.
+TestSet reaction_tables(SharedData& s, const ReactionDomainSet& r) {
+    return TestSet{r.RCT1_OUTER_HISTORY(s), r.RCT1_OUTER_HISTORY3(s)};
+}
 
 // Sets OUTER_CONVERGED from the flags of one set: it stays 1 only when every
 // column of the set converged (flag 1).
@@ -298,23 +309,28 @@ void TRA1_KEEP_OUTER_ITERATE(SharedData& s, Packages& pk) {
     auto copy = [](const DoubleView& from, std::size_t first, std::size_t count, DoubleView to) {
         for (std::size_t n = 1; n <= count; ++n) to(n) = from.get(first + n);
     };
-    // Columns of the previous iterate are N values apart; the species
-    // columns take all nodes, the reaction-only ones the cells.
-    auto keep = [&](std::vector<double>& previous, const DoubleView& species, std::size_t species_ld,
-                    std::size_t species_count, std::vector<double>& immobile, int immobile_count) {
+    // Columns of the previous iterate are `ld` values apart: the salt
+    // chemistry's take all nodes, the reactions' (reserved per cell) the
+    // cells; the reaction-only species take the cells.
+    auto keep = [&](DoubleView previous, std::size_t ld, const DoubleView& species, std::size_t species_ld,
+                    std::size_t species_count, const DoubleView& im, int immobile_count) {
         for (int k = 1; k <= ns; ++k)
-            copy(species, idx(k - 1) * species_ld, species_count, doubles(previous, idx(k - 1) * N, species_count));
-        DoubleView im(immobile.data(), immobile.size());
+            copy(species, idx(k - 1) * species_ld, species_count, previous.part(idx(k - 1) * ld + 1, species_count));
         for (int j = 1; j <= immobile_count && im.size() >= idx(j) * cells; ++j)
-            copy(im, idx(j - 1) * cells, cells, doubles(previous, idx(ns + j - 1) * N, cells));
+            copy(im, idx(j - 1) * cells, cells, previous.part(idx(ns + j - 1) * ld + 1, cells));
     };
-    ReactionDomain& mobile = pk.rct1.mobile;
-    ReactionDomain& immobile = pk.rct1.immobile;
-    if (mobile.KINETICS != 0) keep(mobile.OUTER_PREVIOUS, conc, N, N, mobile.IMMOBILE_CONC, mobile.NIMSPCS);
+    const ReactionDomainSet& mobile = pk.rct1.mobile;
+    const ReactionDomainSet& immobile = pk.rct1.immobile;
+    if (mobile.KINETICS != 0)
+        keep(mobile.RCT1_OUTER_PREVIOUS(s), cells, conc, N, cells, mobile.RCT1_IMMOBILE_CONC(s), mobile.NIMSPCS);
     if (immobile.KINETICS != 0)
-        keep(immobile.OUTER_PREVIOUS, p.CONC_IMMOBILE(s), cells, cells, immobile.IMMOBILE_CONC, immobile.NIMSPCS);
-    if (s.SLC_ACTIVE != 0)
-        keep(pk.slc.BUFFRSLC, conc, N, N, pk.slc.BIOSU, pk.slc.NIMSPCSU);
+        keep(immobile.RCT1_OUTER_PREVIOUS(s), cells, p.CONC_IMMOBILE(s), cells, cells, immobile.RCT1_IMMOBILE_CONC(s),
+             immobile.NIMSPCS);
+    if (s.SLC_ACTIVE != 0) {
+        SaltChemistryPackage& c = pk.slc;
+        keep(doubles(c.BUFFRSLC, 0, idx(ns + c.NIMSPCSU) * N), N, conc, N, N, DoubleView(c.BIOSU.data(), c.BIOSU.size()),
+             c.NIMSPCSU);
+    }
 }
 
 void TRA1_OUTER_TESTS(SharedData& s, Packages& pk) {
@@ -335,35 +351,39 @@ void TRA1_OUTER_TESTS(SharedData& s, Packages& pk) {
     }
     // One process's set: its species columns over all nodes, then its
     // reaction-only species over the cells, each against its own tolerance.
-    auto run_set = [&](std::vector<double>& previous, const DoubleView& species, std::size_t species_ld,
-                       std::size_t species_count, std::vector<double>& immobile, int immobile_count,
-                       std::vector<float>& tolerance, const TestSet& tables) {
+    // The previous iterate's columns are `ld` values apart (see
+    // TRA1_KEEP_OUTER_ITERATE).
+    auto run_set = [&](const DoubleView& previous, std::size_t ld, const DoubleView& species, std::size_t species_ld,
+                       std::size_t species_count, const DoubleView& im, int immobile_count, View<float> tolerance,
+                       const TestSet& tables) {
         bool converged = true;
-        DoubleView im(immobile.data(), immobile.size());
         for (int c = 1; c <= ns + immobile_count; ++c) {
             const bool is_species = c <= ns;
             const std::size_t count = is_species ? species_count : cells;
             const DoubleView current =
                 is_species ? species.part(idx(c - 1) * species_ld + 1, count) : im.part(idx(c - ns - 1) * cells + 1, cells);
-            const float tol = values(tolerance, idx(c - 1), 1)(1);
-            const int flag = test_column(s, o, current, doubles(previous, idx(c - 1) * N, count),
-                                         is_species && species_count == N, tol, tables.change_of(c, M),
+            const int flag = test_column(s, o, current, previous.part(idx(c - 1) * ld + 1, count),
+                                         is_species && species_count == N, tolerance(idx(c)), tables.change_of(c, M),
                                          tables.location_of(c, M), M);
             converged = converged && flag == 1;
         }
         close_set(d, converged);
     };
     SaltChemistryPackage& slc = pk.slc;
-    if (s.SLC_ACTIVE != 0)
-        run_set(slc.BUFFRSLC, conc, N, N, slc.BIOSU, slc.NIMSPCSU, slc.SLCTOL, TestSet{&slc.SLCCG, &slc.LRCHSLC});
-    ReactionDomain& mobile = pk.rct1.mobile;
-    ReactionDomain& immobile = pk.rct1.immobile;
+    if (s.SLC_ACTIVE != 0) {
+        const int columns = ns + slc.NIMSPCSU;
+        run_set(doubles(slc.BUFFRSLC, 0, idx(columns) * N), N, conc, N, N, DoubleView(slc.BIOSU.data(), slc.BIOSU.size()),
+                slc.NIMSPCSU, values(slc.SLCTOL, 0, idx(columns)), salt_tables(slc, columns, M));
+    }
+    const ReactionDomainSet& mobile = pk.rct1.mobile;
+    const ReactionDomainSet& immobile = pk.rct1.immobile;
     if (mobile.KINETICS != 0)
-        run_set(mobile.OUTER_PREVIOUS, conc, N, N, mobile.IMMOBILE_CONC, mobile.NIMSPCS, mobile.OUTER_TOL,
-                TestSet{&mobile.OUTER_CHANGE, &mobile.OUTER_CHANGE_LOC});
+        run_set(mobile.RCT1_OUTER_PREVIOUS(s), cells, conc, N, cells, mobile.RCT1_IMMOBILE_CONC(s), mobile.NIMSPCS,
+                mobile.RCT1_OUTER_TOL(s), reaction_tables(s, mobile));
     if (immobile.KINETICS != 0)
-        run_set(immobile.OUTER_PREVIOUS, p.CONC_IMMOBILE(s), cells, cells, immobile.IMMOBILE_CONC, immobile.NIMSPCS,
-                immobile.OUTER_TOL, TestSet{&immobile.OUTER_CHANGE, &immobile.OUTER_CHANGE_LOC});
+        run_set(immobile.RCT1_OUTER_PREVIOUS(s), cells, p.CONC_IMMOBILE(s), cells, cells,
+                immobile.RCT1_IMMOBILE_CONC(s), immobile.NIMSPCS, immobile.RCT1_OUTER_TOL(s),
+                reaction_tables(s, immobile));
     s.KITER = kiter;
 
     if (d.OUTER_CONVERGED == 0 && it != M) return;
@@ -388,12 +408,11 @@ void TRA1_OUTER_TESTS(SharedData& s, Packages& pk) {
                         t.location_of(ns + j, M), it);
     };
     if (mobile.KINETICS != 0)
-        tables(TestSet{&mobile.OUTER_CHANGE, &mobile.OUTER_CHANGE_LOC}, mobile.NIMSPCS, "FOR EACH REACTION ITERATION:");
+        tables(reaction_tables(s, mobile), mobile.NIMSPCS, "FOR EACH REACTION ITERATION:");
     if (immobile.KINETICS != 0)
-        tables(TestSet{&immobile.OUTER_CHANGE, &immobile.OUTER_CHANGE_LOC}, immobile.NIMSPCS,
-               "FOR EACH REACTION ITERATION IN IMMOBILE DOMAIN IS:");
+        tables(reaction_tables(s, immobile), immobile.NIMSPCS, "FOR EACH REACTION ITERATION IN IMMOBILE DOMAIN IS:");
     if (s.SLC_ACTIVE != 0) {
-        const TestSet t{&slc.SLCCG, &slc.LRCHSLC};
+        const TestSet t = salt_tables(slc, std::max(slc.NT, ns + slc.NIMSPCSU), M);
         for (int k = 1; k <= slc.NT; ++k)
             print_table(lst, "   MAXIMUM CONC CHANGE OF SPECIES", k, "FOR EACH SALTCHEM ITERATION:", heads,
                         t.change_of(k, M), t.location_of(k, M), it);
@@ -417,10 +436,13 @@ void copy_outer_state(SharedData& s, Packages& pk, bool restore) {
             else old(n) = now.get(n);
         }
     }
-    for (ReactionDomain* r : {&pk.rct1.mobile, &pk.rct1.immobile}) {
-        const std::size_t n = std::min(r->IMMOBILE_CONC.size(), r->IMMOBILE_CONC_START.size());
-        std::span<double> now(r->IMMOBILE_CONC.data(), n), start(r->IMMOBILE_CONC_START.data(), n);
-        copy(now, start);
+    for (const ReactionDomainSet* r : {&pk.rct1.mobile, &pk.rct1.immobile}) {
+        if (r->KINETICS == 0 || r->NIMSPCS == 0) continue;
+        const DoubleView now = r->RCT1_IMMOBILE_CONC(s), start = r->RCT1_IMMOBILE_CONC_START(s);
+        for (std::size_t n = 1; n <= std::min(now.size(), start.size()); ++n) {
+            if (restore) now(n) = start.get(n);
+            else start(n) = now.get(n);
+        }
     }
     if (pk.slc.NIMSPCSU > 0) {
         const std::size_t n = std::min(pk.slc.BIOSU.size(), pk.slc.BOLDU.size());

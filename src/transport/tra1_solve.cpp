@@ -578,20 +578,18 @@ TransportStep step_end(SharedData& s, Packages& pk, TransportDriver& d) {
         if (s.SLC_ACTIVE != 0)
             for (int j = 1; j <= pk.slc.NIMSPCSU; ++j)
                 TRA1_OUTPUT_IMMOBILE(s, DoubleView(pk.slc.BIOSU.data(), pk.slc.BIOSU.size()), cells, j, print);
-        ReactionDomain& mobile = pk.rct1.mobile;
+        const ReactionDomainSet& mobile = pk.rct1.mobile;
         if (mobile.KINETICS != 0)
             for (int j = 1; j <= mobile.NIMSPCS; ++j) {
-                TRA1_OUTPUT_IMMOBILE(s, DoubleView(mobile.IMMOBILE_CONC.data(), mobile.IMMOBILE_CONC.size()), cells,
-                                     j, print);
+                TRA1_OUTPUT_IMMOBILE(s, mobile.RCT1_IMMOBILE_CONC(s), cells, j, print);
                 TRA1_BUDGET_IMMOBILE(s, pk, j,
                                      {ImmobileProcess::Reactions, d.TRANSPORT_STEP_OUTPUT_FLAGS[2],
                                       d.TRANSPORT_STEP_OUTPUT_FLAGS[1], s.TRANSPORT_TOP(), s.TRANSPORT_BOTTOM()});
             }
-        ReactionDomain& immobile = pk.rct1.immobile;
+        const ReactionDomainSet& immobile = pk.rct1.immobile;
         if (immobile.KINETICS != 0)
             for (int j = 1; j <= immobile.NIMSPCS; ++j)
-                TRA1_OUTPUT_IMMOBILE(s, DoubleView(immobile.IMMOBILE_CONC.data(), immobile.IMMOBILE_CONC.size()),
-                                     cells, j, print);
+                TRA1_OUTPUT_IMMOBILE(s, immobile.RCT1_IMMOBILE_CONC(s), cells, j, print);
     }
     if (d.OUTER_CUT_COUNT > p.NNOTCV) stop_at_outer_cut_limit(s, s.DELT, d.OUTER_CUT_COUNT);
     if (d.OUTER_CUT_COUNT != 0) s.DELT = static_cast<double>(d.OUTER_TARGET_DELT);

@@ -109,13 +109,16 @@ TEST(PackagesNotBuilt, StopTheRunWithOneLineAtTheirFirstStep) {
         std::string entry;
         std::string line;
         bool after_allocation;  // stopped in the read pass
+        std::string input = "package input\n";
     };
+    // The reactions are built except their modules with several donors.
     const Case cases[] = {
-        {"RCT 12 t.pkg", " RCT1 -- CHEMICAL REACTIONS PACKAGE IS NOT AVAILABLE IN THIS BUILD", false},
+        {"RCT 12 t.pkg", " RCT1 KINETIC MODULES 8 AND 9 (SEVERAL DONORS) IS NOT AVAILABLE IN THIS BUILD", false,
+         "0\n    9   10    0    1    0    0\n"},
     };
     for (const Case& c : cases) {
         NoPeriodModel m({c.entry}, "1");
-        test::write_text(m.dir / "t.pkg", "package input\n");
+        test::write_text(m.dir / "t.pkg", c.input);
         auto r = m.run();
         EXPECT_EQ(r.exit_status, 1) << c.entry << r.console;
         const auto lst = m.listing();

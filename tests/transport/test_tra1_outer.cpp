@@ -245,13 +245,31 @@ struct ImmobileRun {
         c.CSLCTGAN.assign(3, 0.0);
         c.CSLCTLOS.assign(3, 0.0);
     }
+    // The mobile reaction set with one immobile species: the arrays the
+    // budget reads, reserved in X after the transport arrays.
     void kinetic(const std::vector<double>& now, const std::vector<double>& start, const std::vector<double>& change) {
-        ReactionDomain& m = pk->rct1.mobile;
+        ReactionDomainSet& m = pk->rct1.mobile;
+        Workspaces& ws = f.s.ws;
         m.KINETICS = 1;
         m.NIMSPCS = 1;
-        m.IMMOBILE_CONC = now;
-        m.IMMOBILE_CONC_START = start;
-        m.REACTION_CHANGE = change;
+        m.cell_count = f.s.SUBSURFACE_NODE_COUNT;
+        m.RCT1_COMPONENT_COUNT = f.s.NSPECI + 1;
+        const int cells = m.cell_count, components = m.RCT1_COMPONENT_COUNT;
+        m.REACTION_CHANGE_AT = ws.reserve_x_double(cells * components);
+        m.IMMOBILE_CONC_AT = ws.reserve_x_double(cells);
+        m.IMMOBILE_CONC_START_AT = ws.reserve_x_double(cells);
+        m.PRODUCTION_AT = ws.reserve_x_double(components);
+        m.DECAY_AT = ws.reserve_x_double(components);
+        m.IMMOBILE_STORAGE_LOSS_AT = ws.reserve_x_double(1);
+        m.IMMOBILE_STORAGE_GAIN_AT = ws.reserve_x_double(1);
+        ws.X.resize(std::max(ws.X.size(), static_cast<std::size_t>(ws.X_NEXT_FREE)), 0.0f);
+        auto fill = [](DoubleView to, const std::vector<double>& from) {
+            ASSERT_EQ(to.size(), from.size());
+            for (std::size_t i = 1; i <= from.size(); ++i) to(i) = from[i - 1];
+        };
+        fill(m.RCT1_IMMOBILE_CONC(f.s), now);
+        fill(m.RCT1_IMMOBILE_CONC_START(f.s), start);
+        fill(m.RCT1_REACTION_CHANGE(f.s), change);
     }
     void budget(ImmobileProcess process, int species, int print = 1, int cbc = 0) {
         TRA1_BUDGET_IMMOBILE(f.s, *pk, species, {process, print, cbc, f.s.TRANSPORT_TOP(), f.s.TRANSPORT_BOTTOM()});
@@ -303,8 +321,8 @@ TEST(Tra1BudgetImmobile, EachProcessBalancesItsOwnSpecies) {
     }
     EXPECT_DOUBLE_EQ(r.pk->slc.CSLCGAN[1], 0.6);
     EXPECT_DOUBLE_EQ(r.pk->slc.CSLCTGAN[2], 0.6);
-    EXPECT_DOUBLE_EQ(r.pk->rct1.mobile.STORAGE_GAIN[0], 0.75);
-    EXPECT_DOUBLE_EQ(r.pk->rct1.mobile.DECAY[1], 0.25);
+    EXPECT_DOUBLE_EQ(r.pk->rct1.mobile.RCT1_IMMOBILE_STORAGE_GAIN(r.f.s).get(1), 0.75);
+    EXPECT_DOUBLE_EQ(r.pk->rct1.mobile.RCT1_DECAY(r.f.s).get(2), 0.25);
     EXPECT_EQ(r.pk->slc.CSLCGAN[0], 0.0);
 }
 

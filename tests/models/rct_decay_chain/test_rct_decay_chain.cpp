@@ -1,0 +1,84 @@
+// Five closed cells (equal heads, no flow, equal concentrations) with a
+// chain 1 -> 2 -> 3 -> 4 of first-order reactions in water (module 5):
+// rates 0.5, 0.05, 0.005 and 0 per day, yields 1, porosity 0.25, saturation
+// 1, no sorption, ten steps of 10 days. Transport changes nothing in a
+// closed cell, so every step end holds the Bateman solution from C1 = 1.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "support/listing_check.hpp"
+#include "support/program_model_run.hpp"
+
+namespace pelorin::test {
+namespace rct_decay_chain_test {
+
+const char* FIXTURE = "tests/models/rct_decay_chain";
+
+// Bateman solution of the chain with distinct rates l1, l2, l3 and a stable
+// last member.
+std::vector<double> bateman(double t) {
+    const double l1 = 0.5, l2 = 0.05, l3 = 0.005;
+    const double e1 = std::exp(-l1 * t), e2 = std::exp(-l2 * t), e3 = std::exp(-l3 * t);
+    const double c1 = e1;
+    const double c2 = l1 / (l2 - l1) * (e1 - e2);
+    const double c3 = l1 * l2 * (e1 / ((l2 - l1) * (l3 - l1)) + e2 / ((l1 - l2) * (l3 - l2)) +
+                                 e3 / ((l1 - l3) * (l2 - l3)));
+    // The last member holds what the others lost; written out from the
+    // exponentials (1 - e3 terms) rather than as 1 - c1 - c2 - c3.
+    const double c4 = 1.0 - l2 * l3 / ((l2 - l1) * (l3 - l1)) * e1 - l1 * l3 / ((l1 - l2) * (l3 - l2)) * e2 -
+                      l1 * l2 / ((l1 - l3) * (l2 - l3)) * e3;
+    return {c1, c2, c3, c4};
+}
+
+TEST(RctDecayChain, EveryStepEndHoldsTheBatemanSolution) {
+    ProgramModelRun m(FIXTURE);
+    const RunResult r = m.run("dc.nam");
+    ASSERT_EQ(r.exit_status, 0) << r.console << joined(m.lines("dc.lst"));
+    const std::vector<LayerRecord> records = m.layer_records("dc.ucn");
+    ASSERT_EQ(records.size(), 40u);
+    for (int n = 1; n <= 10; ++n) {
+        const std::vector<double> expected = bateman(10.0 * n);
+        double total = 0.0;
+        for (int k = 1; k <= 4; ++k) {
+            const LayerRecord& rec = records[static_cast<std::size_t>(4 * (n - 1) + k - 1)];
+            ASSERT_EQ(rec.kstp, n);
+            ASSERT_EQ(rec.label, "CONC  M SPECI " + std::to_string(k) + " ");
+            ASSERT_EQ(rec.values.size(), 5u);
+            const double e = expected[static_cast<std::size_t>(k - 1)];
+            const double limit = e < 1e-6 ? 1e-12 : 1e-5 * e;
+            for (float v : rec.values) EXPECT_NEAR(v, e, limit) << "species " << k << " step " << n;
+            total += rec.values[0];
+        }
+        // Yields 1 and a stable last member: the chain keeps its mass.
+        EXPECT_NEAR(total, 1.0, 1e-5) << "step " << n;
+    }
+}
+
+TEST(RctDecayChain, InputEchoAndReservation) {
+    ProgramModelRun m(FIXTURE);
+    const RunResult r = m.run("dc.nam");
+    ASSERT_EQ(r.exit_status, 0) << r.console;
+    const std::vector<std::string> lst = m.lines("dc.lst");
+    // 19 uniform values, one per cell varying slot, 2 x 5 x 4 reaction
+    // changes, 1 immobile slot, 100 flags, 4 + 4 tolerances, 1 outer
+    // tolerance, 2 previous, 2 x 4 + 2 x 4 accumulators: 188.
+    EXPECT_TRUE(has_blocks_in_order(
+        lst, {{" RCT1 -- CHEMICAL REACTIONS PACKAGE, VER XRV_1.5, JULY 1996, INPUT READ FROM UNIT 32",
+               "     INDEX FOR DOMAIN OF REACTIONS.............(IDOMN) =          0",
+               "       = 0 FOR ACTIVE DOMAIN ONLY", "       = 1 FOR INACTIVE DOMAIN ONLY",
+               "       = 2 FOR BOTH DOMAINS",
+               "     KINETIC REACTION MODULE INDEX .........(KINETICS) =          5"},
+              {"      188 ELEMENTS OF THE  X ARRAY USED BY THE RCT PACKAGE", ""},
+              {" RCT1 -- CHEMICAL REACTIONS PACKAGE, VER XRV_1.5, JULY 1996, INPUT READ FROM UNIT 32", "",
+               "          INDEX FOR VARYING (1) VS UNIFORM (0) PARAMETERS",
+               "          -----------------------------------------------", "0000000000000000000",
+               "          REACTION PARAMETER   1 IS CONSTANT WITH A VALUE OF 0.500000"},
+              {"          TOLERANCES FOR REACTION ODE SOLVER"}}))
+        << joined(lst);
+}
+
+}  // namespace rct_decay_chain_test
+}  // namespace pelorin::test
