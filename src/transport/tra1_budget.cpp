@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "channel/chf1_transport.hpp"
 #include "chemistry/rct1_capacity.hpp"
@@ -55,7 +56,22 @@ void split(float rate, float& gain, float& loss) {
 class CellBudget {
 public:
     CellBudget(SharedData& s, Packages& pk, int species, const BudgetCall& call, bool save)
-        : s_(s), t_(pk.tra1), b_(pk.tra1_budget), slc_(pk.slc), k_(species), call_(call), save_(save), g_(s) {}
+        : s_(s), t_(pk.tra1), b_(pk.tra1_budget), slc_(pk.slc), rx_(pk.rct1), k_(species), call_(call), save_(save),
+          g_(s), prescribed_(prescribed_entries(s, pk.pcn1, species)) {}
+
+    // The prescribed-concentration entries of the species per cell (the
+    // reaction step imposes these concentrations again after reacting).
+    static std::vector<int> prescribed_entries(SharedData& s, const PrescribedConcPackage& pcn, int species) {
+        std::vector<int> count(at(s.SUBSURFACE_NODE_COUNT) + 1, 0);
+        if (s.iunit(23) < 1 || pcn.NPCONC <= 0) return count;
+        const View<float> list = pcn.PCN_LIST(s);
+        const View<std::int32_t> code = pcn.PCN_SPECIES_CODE(s);
+        for (int e = 1; e <= std::min(pcn.NPCONC, pcn.MXPCONC); ++e) {
+            const int node = static_cast<int>(list(at(2 * e - 1)));
+            if (std::abs(code(at(e))) == species && node >= 1 && node <= s.SUBSURFACE_NODE_COUNT) ++count[at(node)];
+        }
+        return count;
+    }
 
     void mobile() {
         SpeciesStepRates& r = b_.step;
@@ -156,9 +172,11 @@ public:
                         fluid_gain += gw + gi + gn;
                         soil_gain += gs;
                     });
-                    if (s_.SLC_ACTIVE > 0) {
-                        // The salt chemistry's change of the species in the
-                        // cell, as a mass through the cell's capacity.
+                    const bool kinetic = rx_.mobile.KINETICS > 0;
+                    if (kinetic || s_.SLC_ACTIVE > 0) {
+                        // The change of the species in the cell by the
+                        // reactions or the salt chemistry, as a mass through
+                        // the cell's capacity.
                         SorptionCommon c;
                         c.volume = V;
                         c.porosity = pn;
@@ -179,12 +197,27 @@ public:
                         c.exponent = eta;
                         const double R = RCT1_RETARDATION(s_, c, Cn, k_);
                         const std::size_t cell_at = at(k_ - 1) * at(s_.SUBSURFACE_NODE_COUNT) + at(n - 1);
-                        const double change = cell_at < slc_.DCONC3.size() ? slc_.DCONC3[cell_at] : 0.0;
-                        const double Y = R * change / s_.DELT;
-                        if (change > 0.0) r.salt_production += Y;
-                        else r.salt_decay -= Y;
-                        if (save_) buffer(7, n) = static_cast<float>(Y);
+                        // At a prescribed concentration the boundary gives
+                        // back what the reaction changed.
+                        const int entries = prescribed_[at(n)];
+                        if (kinetic) {
+                            const double change = rx_.mobile.RCT1_REACTION_CHANGE(s_).get(cell_at + 1);
+                            const double X = R * change / s_.DELT;
+                            if (change > 0.0) r.reaction_production += X;
+                            else r.reaction_decay -= X;
+                            if (save_) buffer(7, n) = static_cast<float>(X);
+                            for (int e = 0; e < entries; ++e) r.prescribed_correction -= static_cast<float>(X);
+                        }
+                        if (s_.SLC_ACTIVE > 0) {
+                            const double change = cell_at < slc_.DCONC3.size() ? slc_.DCONC3[cell_at] : 0.0;
+                            const double Y = R * change / s_.DELT;
+                            if (change > 0.0) r.salt_production += Y;
+                            else r.salt_decay -= Y;
+                            if (save_) buffer(7, n) = static_cast<float>(Y);
+                            for (int e = 0; e < entries; ++e) r.prescribed_correction -= static_cast<float>(Y);
+                        }
                     }
+                    if (rx_.immobile.KINETICS > 0 && s_.IDUAL != 0) immobile_reaction(n, area);
                     if (save_) {
                         buffer(1, n) = static_cast<float>(Wa + Wi + Wn);
                         buffer(2, n) = static_cast<float>(Ws);
@@ -195,6 +228,38 @@ public:
                     }
                 }
         }
+    }
+
+    // The change of the species in the immobile part of cell n by the
+    // immobile domain's reactions, as a mass through that part's capacity:
+    // the immobile volume, porosity and sorption, saturated, as the reaction
+    // step takes it.
+    void immobile_reaction(int n, float area) {
+        const std::size_t cs = at(k_ - 1) * at(s_.SUBSURFACE_NODE_COUNT) + at(n);
+        SorptionCommon c;
+        c.volume = static_cast<double>(area) * g_.thickness(n) * (1.0 - t_.MOBILE_FRACTION(s_)(at(n)));
+        c.porosity = t_.POROSITY_IMMOBILE(s_)(at(n));
+        c.saturation = c.saturation_old = 1.0;
+        c.inactive_saturation = c.inactive_saturation_old = 0.0;
+        c.napl_saturation = c.napl_saturation_old = 0.0;
+        c.phase_code = 0;
+        c.IEQPART = 0;
+        c.LINR = t_.LINR;
+        c.knw = c.kgw = c.kng = 0.0;
+        c.conversion = 1.0;
+        c.sorption = t_.LINR == 0 ? 0.0
+                                  : static_cast<double>(t_.SORPTION_FACTOR_IMMOBILE(s_)(
+                                        at(k_ - 1) * at(t_.SORPTION_FACTOR_IMMOBILE_LD) + at(n)));
+        c.exponent = t_.LINR < 2 ? 1.0
+                                 : static_cast<double>(t_.FREUNDLICH_EXP_IMMOBILE(s_)(
+                                       at(k_ - 1) * at(t_.FREUNDLICH_EXP_IMMOBILE_LD) + at(n)));
+        const double R = RCT1_RETARDATION(s_, c, t_.CONC_IMMOBILE(s_).get(cs), k_);
+        const double change = rx_.immobile.RCT1_REACTION_CHANGE(s_).get(cs);
+        const double Z = R * change / s_.DELT;
+        SpeciesStepRates& r = b_.step;
+        if (change > 0.0) r.im_reaction_production += Z;
+        else r.im_reaction_decay -= Z;
+        if (save_) buffer(8, n) = static_cast<float>(Z);
     }
 
     // The immobile domain: storage, sorbed storage, decay and parent gains
@@ -288,10 +353,12 @@ private:
     TransportPackage& t_;
     TransportBudget& b_;
     SaltChemistryPackage& slc_;
+    ReactionPackage& rx_;
     const int k_;
     const BudgetCall& call_;
     const bool save_;
     const tra1_terms::NodeGeometry g_;
+    const std::vector<int> prescribed_;
 
     std::size_t node_species(int n, int k) const { return at(k - 1) * at(s_.TOTAL_NODE_COUNT) + at(n); }
     // kappa of the cell, times the saturation with IUNCAD 1 (in 4 bytes, as the matrix forms it).
@@ -313,7 +380,8 @@ private:
     static double d_la(const DecayRates& d) { return d.la; }
 };
 
-void write_records(SharedData& s, const TransportPackage& t, TransportBudget& b, int species) {
+void write_records(SharedData& s, const TransportPackage& t, const ReactionPackage& rx, TransportBudget& b,
+                   int species) {
     const int cells = s.NCOL * s.NROW * s.NLAY;
     auto write = [&](const char* label, int k) {
         UBUDSV(s, s.KSTP, s.KPER, label, t.TRANSPORT_CBC_UNIT,
@@ -328,6 +396,8 @@ void write_records(SharedData& s, const TransportPackage& t, TransportBudget& b,
         write("GENERAT.I FLUIDS", 5);
         write("GENERAT. ON SOIL", 6);
     }
+    if (rx.mobile.KINETICS > 0) write("COMPLEX REACTION", 7);
+    if (rx.immobile.KINETICS > 0) write("COMPLEX REACTION", 8);
     if (s.SLC_ACTIVE > 0) write("COMPLEX REACTION", 7);
 }
 
@@ -433,6 +503,13 @@ void TRA1_BUDGET(SharedData& s, Packages& pk, int species, const BudgetCall& cal
     book_cells(s, a, b.step);
     SpeciesStepRates& r = b.step;
     std::array<std::vector<float>, 8>* node_buffers = save ? &b.buffers : nullptr;
+    for (const auto& [set, production, decay] :
+         {std::tuple{&pk.rct1.mobile, r.reaction_production, r.reaction_decay},
+          std::tuple{&pk.rct1.immobile, r.im_reaction_production, r.im_reaction_decay}})
+        if (set->KINETICS > 0) {
+            set->RCT1_PRODUCTION(s)(at(species)) += s.DELT * production;
+            set->RCT1_DECAY(s)(at(species)) += s.DELT * decay;
+        }
     if (s.SLC_ACTIVE > 0) {
         b.CSLCTGAN[at(species - 1)] += s.DELT * r.salt_production;
         b.CSLCTLOS[at(species - 1)] += s.DELT * r.salt_decay;
@@ -462,13 +539,17 @@ void TRA1_BUDGET(SharedData& s, Packages& pk, int species, const BudgetCall& cal
         a.grow(a.dual(mt::IMMOBILE_DECAY_WATER), r.im_decay_water);
         a.grow(a.dual(mt::IMMOBILE_DECAY_SOIL), r.im_decay_soil);
     }
-    if (save) write_records(s, t, b, species);
+    if (save) write_records(s, t, pk.rct1, b, species);
     if (s.IDUAL != 0) {
         cells.transfer();
         a.grow(a.dual(mt::TRANSFER_TO_IMMOBILE), r.transfer_to);
         a.grow(a.dual(mt::TRANSFER_FROM_IMMOBILE), r.transfer_from);
     }
     TRA1_BUDGET_BOUNDARIES(s, pk, species, call.cbc_flag);
+    if (s.iunit(23) >= 1 && r.prescribed_correction != 0.0f) {
+        b.rates(PackageTerm::PCN).in += r.prescribed_correction;
+        a.grow(a.base(mt::PCN_IN), r.prescribed_correction);
+    }
     TRA1_BUDGET_TABLE(s, pk, species, call.print_flag != 0);
 }
 
@@ -619,8 +700,6 @@ std::array<double, 4> TRA1_BUDGET_TABLE(SharedData& s, Packages& pk, int species
     const bool wss = on(42) && s.WSS_SWITCH >= 1;
     const bool chd = pk.hcn1.HCN_COUNT > 0;
 
-    // The prescribed-concentration correction by reactions or salt chemistry
-    // comes with their packages.
     BudgetTable T(s, print);
     auto package_in = [&](PackageTerm term, int in_term) {
         return std::array<double, 2>{a.get(a.base(in_term)), b.rates(term).in};
@@ -685,6 +764,13 @@ std::array<double, 4> TRA1_BUDGET_TABLE(SharedData& s, Packages& pk, int species
     if (t.IEQPART >= 1)
         T.value(fit("STORAGE LOSS IN " + other_phase, 22) + "=", a.get(a.base(loss_other)), rate_loss_other);
     if (t.IEQPART == 2) T.value("STORAGE LOSS IN NAPL  =", a.get(a.base(mt::STORAGE_LOSS_NAPL)), r.storage_loss_napl);
+    const ReactionDomainSet &rx = pk.rct1.mobile, &rx_im = pk.rct1.immobile;
+    if (rx.KINETICS > 0)
+        T.value("PRODUCTION BY REACTION=", rx.RCT1_PRODUCTION(s).get(at(species)), r.reaction_production,
+                "PRODUCTION BY REACTION  =");
+    if (rx_im.KINETICS > 0)
+        T.value("PRODUCTION BY REACTION=", rx_im.RCT1_PRODUCTION(s).get(at(species)), r.im_reaction_production,
+                "PRODUCTION BY REACTION  =");
     if (s.SLC_ACTIVE > 0)
         T.value("PRODUCTION BY REACTION=", b.CSLCTGAN[sp], r.salt_production, "PRODUCTION BY REACTION  =");
     if (chain) {
@@ -793,6 +879,12 @@ std::array<double, 4> TRA1_BUDGET_TABLE(SharedData& s, Packages& pk, int species
         if (t.IEQPART == 2) T.value("DECAY IN NAPL    =", a.get(a.base(mt::DECAY_NAPL)), r.decay_napl);
     }
     if (dual) transfer_block();
+    if (rx.KINETICS > 0)
+        T.value("DECAY BY REACTION     =", rx.RCT1_DECAY(s).get(at(species)), r.reaction_decay,
+                "DECAY BY REACTION       =");
+    if (rx_im.KINETICS > 0)
+        T.value("DECAY BY REACTION     =", rx_im.RCT1_DECAY(s).get(at(species)), r.im_reaction_decay,
+                "DECAY BY REACTION       =");
     if (s.SLC_ACTIVE > 0) T.value("DECAY BY REACTION     =", b.CSLCTLOS[sp], r.salt_decay, "DECAY BY REACTION       =");
     if (on(2)) value("WELL BOUNDARIES  =", package_out(PackageTerm::WEL, mt::WEL_IN));
     if (on(30)) value("WELL BOUNDARIES  =", package_out(PackageTerm::FHB, mt::FHB_IN));

@@ -46,6 +46,11 @@ struct SpeciesStepRates {
     double decay_water = 0, decay_air = 0, decay_napl = 0, decay_soil = 0;
     double parent_water = 0, parent_air = 0, parent_napl = 0, parent_soil = 0;
     double salt_production = 0, salt_decay = 0;
+    // Kinetic reactions of the mobile and of the immobile domain.
+    double reaction_production = 0, reaction_decay = 0, im_reaction_production = 0, im_reaction_decay = 0;
+    // Inflow the prescribed concentrations add back for the change by
+    // reaction or salt chemistry at their cells.
+    float prescribed_correction = 0;
     float im_storage_loss = 0, im_storage_gain = 0, im_soil_loss = 0, im_soil_gain = 0;
     float im_decay_water = 0, im_decay_soil = 0, im_parent_water = 0, im_parent_soil = 0;
     float transfer_to = 0, transfer_from = 0;

@@ -11,6 +11,7 @@
 
 #include "support/listing_check.hpp"
 #include "support/program_model_run.hpp"
+#include "support/transport_budget_table.hpp"
 
 namespace pelorin::test {
 namespace rct_decay_chain_test {
@@ -55,6 +56,50 @@ TEST(RctDecayChain, EveryStepEndHoldsTheBatemanSolution) {
         // Yields 1 and a stable last member: the chain keeps its mass.
         EXPECT_NEAR(total, 1.0, 1e-5) << "step " << n;
     }
+}
+
+// The species tables of the last step book the change by reaction: over
+// the run each species' production minus decay by reaction is the mass
+// change of the Bateman solution (five unit cells of porosity 0.25: a mass
+// of 1.25 per unit concentration), storage takes the same change, and each
+// table closes.
+TEST(RctDecayChain, SpeciesBudgetsBookTheChangeByReaction) {
+    ProgramModelRun m(FIXTURE);
+    const RunResult r = m.run("dc.nam");
+    ASSERT_EQ(r.exit_status, 0) << r.console;
+    const std::vector<std::string> lst = m.lines("dc.lst");
+    const std::vector<double> end = bateman(100.0), start = {1.0, 0.0, 0.0, 0.0};
+    for (int k = 1; k <= 4; ++k) {
+        SCOPED_TRACE("species " + std::to_string(k));
+        const TransportBudgetValue production = transport_budget_value(lst, "PRODUCTION BY REACTION=", false, k);
+        const TransportBudgetValue decay = transport_budget_value(lst, "DECAY BY REACTION     =", true, k);
+        const TransportBudgetValue loss = transport_budget_value(lst, "STORAGE LOSS IN WATER =", false, k);
+        const TransportBudgetValue gain = transport_budget_value(lst, "STORAGE GAIN IN WATER =", true, k);
+        ASSERT_TRUE(production.found && decay.found && loss.found && gain.found) << joined(lst);
+        const double change = 1.25 * (end[static_cast<std::size_t>(k - 1)] - start[static_cast<std::size_t>(k - 1)]);
+        EXPECT_NEAR(production.cumulative - decay.cumulative, change, 1e-4 * 1.25);
+        EXPECT_NEAR(gain.cumulative - loss.cumulative, change, 1e-4 * 1.25);
+        EXPECT_NEAR(transport_budget_percent(lst, k).cumulative, 0.0, 1e-6);
+        EXPECT_NEAR(transport_budget_percent(lst, k).rate, 0.0, 1e-6);
+    }
+}
+
+// Species 1 held at 1 in the first cell: the reaction takes 1 - e^-5 of it
+// there in every step of 10 days and the prescribed concentration gives it
+// back, so the boundary's inflow over the ten steps is 10 x 0.25 (1 - e^-5)
+// and the table still closes.
+TEST(RctDecayChain, PrescribedConcentrationGivesBackWhatTheReactionTook) {
+    ProgramModelRun m(FIXTURE, {{"dc.nam", "RCT 32 dc.rct", "RCT 32 dc.rct\nPCN 23 dc.pcn"}});
+    write_text(m.path("dc.pcn"), "         1\n         1         0         0\n         1         1         1       1.0         1         0\n");
+    const RunResult r = m.run("dc.nam");
+    ASSERT_EQ(r.exit_status, 0) << r.console << joined(m.lines("dc.lst"));
+    const std::vector<std::string> lst = m.lines("dc.lst");
+    const TransportBudgetValue held = transport_budget_value(lst, "CONST CONC BOUND.=", false, 1);
+    ASSERT_TRUE(held.found) << joined(lst);
+    EXPECT_NEAR(held.cumulative, 2.5 * (1.0 - std::exp(-5.0)), 1e-4);
+    EXPECT_NEAR(held.rate, 0.025 * (1.0 - std::exp(-5.0)), 1e-6);
+    EXPECT_NEAR(transport_budget_percent(lst, 1).cumulative, 0.0, 1e-4);
+    EXPECT_NEAR(transport_budget_percent(lst, 1).rate, 0.0, 1e-4);
 }
 
 TEST(RctDecayChain, InputEchoAndReservation) {
