@@ -212,6 +212,8 @@ void read_parameters(SharedData& s, int unit, ReactionDomainSet& d) {
                           " IS NEITHER 0 NOR 1");
         table(static_cast<std::size_t>(i)) = flag;
         if (flag == 0) {
+            if (next_uniform >= d.NRXNC)
+                refuse(s, "RCT1: MORE THAN NRXNC = " + std::to_string(d.NRXNC) + " PARAMETERS ARE FLAGGED UNIFORM");
             float value = 0.0f;
             fio::check_read(fio::read(unit, "*", value));
             uniform(static_cast<std::size_t>(++next_uniform)) = value;
@@ -226,8 +228,6 @@ void read_parameters(SharedData& s, int unit, ReactionDomainSet& d) {
             list(s, "(10X,A,I3,A)", std::string("REACTION PARAMETER "), i, std::string(" IS VARIABLE"));
         }
     }
-    if (next_uniform > d.NRXNC)
-        refuse(s, "RCT1: MORE THAN NRXNC = " + std::to_string(d.NRXNC) + " PARAMETERS ARE FLAGGED UNIFORM");
     // Modules 2 and 3 keep per-cell pools in parameters 1 and 2: uniform
     // input becomes two per-cell columns and the other uniform values move
     // down two places.

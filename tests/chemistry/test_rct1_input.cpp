@@ -195,6 +195,10 @@ TEST(Rct1Input, RefusedInputStopsNamingTheEntryAndTheValue) {
          "RCT1: MODULE 3 NEEDS REACTION PARAMETERS 1 AND 2 PER CELL WHEN NRXNV > 0, FLAGS ARE 0 AND 1"},
         {"0\n" + options(1, 1, 0, 1, 0, 0) + "2\n0.5\n", 0, 2,
          "RCT1: FLAG OF REACTION PARAMETER 1 = 2 IS NEITHER 0 NOR 1"},
+        // More parameters flagged uniform than NRXNC reserves: refused before
+        // the extra value is stored.
+        {"0\n" + options(1, 1, 1, 1, 0, 0) + "00\n0.5\n0.5\n", 0, 2,
+         "RCT1: MORE THAN NRXNC = 1 PARAMETERS ARE FLAGGED UNIFORM"},
     };
     for (const Case& c : cases) {
         ReactionRun run(2, c.nspeci, c.idual);
