@@ -317,7 +317,7 @@ void output_decision(SharedData& s, Packages&, RunState&) {
     /* 4 */ if (on(s, 22) && s.IATOSTOP == 1) stop_below_minimum_step(s);
 }
 
-void budget_phase(SharedData& s, Packages& pk, RunState&) {
+void budget_phase(SharedData& s, Packages& pk, RunState& run) {
     auto slot = [&s](int k) { return on(s, k); };
     const bool interception_rates = s.INDINS != 0;
 
@@ -335,7 +335,10 @@ void budget_phase(SharedData& s, Packages& pk, RunState&) {
                      link_aquifer_budget_flows(s, pk);
                      BCF4_BUDGET(s, pk.bcf4);
                  }
-    /*  5     */ if (s.IDECOUP == 1) SWCPL_COPY_REAL(s, pk.swcpl, SurfaceCopy::Restore);
+    /*  5     */ // The surface heads and the canopy storage of the step start, so that
+                 // the surface and interception budgets measure their storage change
+                 // over the whole step and not over its last sub-step.
+                 if (s.IDECOUP == 1) restore_surface_step_start(s, pk, run);
     /*  6 CHF */ if (slot(26)) {
                      if (!pk.rsf4.channel_share)
                          pk.rsf4.channel_share = [&s, &pk](int caller, View<float> flux, int mode, double& in,

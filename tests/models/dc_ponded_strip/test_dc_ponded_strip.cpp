@@ -7,6 +7,7 @@
 // steps of 100 from the ponded start.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -84,6 +85,57 @@ TEST(DcPondedStrip, TransientExchangeVolumeAgreesAndEveryStepBalances) {
         ASSERT_EQ(o.exit_status, 0);
         EXPECT_NEAR(o.cumulative_exchange, coupled.cumulative_exchange, 0.01 * coupled.cumulative_exchange);
         EXPECT_LE(o.worst_discrepancy, 0.1);
+    }
+}
+
+// The transient strip under a canopy (interception storage, INDINS 1) of
+// capacity 0.01 x 2 = 0.02 per unit area, empty at the start, under a
+// precipitation of 1e-4 with no potential evaporation; its throughfall is
+// the recharge of the overland nodes. By hand, over the three columns of
+// 100: 30 of precipitation in 1000, of which 3 x 100 x 0.02 = 6 fill the
+// canopy by t = 200 and 24 fall through. The decoupled sub-steps run the
+// canopy over each sub-step, and every pass starts from its storage at the
+// step start: the canopy and the surface budgets measure the step's storage
+// change from that start, and the exchange volume stays the coupled one.
+TEST(DcPondedStrip, CanopyStorageIsBookedOverTheWholeStep) {
+    struct Terms {
+        double precipitation = 0.0, canopy = 0.0, throughfall = 0.0, exchange = 0.0, worst = 0.0;
+        int exit_status = -1;
+    };
+    auto run_canopy = [](const std::string& name_file) {
+        ProgramModelRun run(FIXTURE);
+        SharedData s;
+        Terms t;
+        t.exit_status = run.run_in_process(s, name_file).exit_status;
+        const std::vector<BudgetTable> tables = budget_tables(run.lines("t.lst"));
+        EXPECT_EQ(tables.size(), 10u);
+        if (tables.empty()) return t;
+        for (const BudgetTable& table : tables)
+            t.worst = std::max(t.worst, std::fabs(rate_percent_discrepancy(table)));
+        const BudgetTable& end = tables.back();
+        const BudgetTableTerm* precipitation = end.term("PRECIPITATION   ");
+        const BudgetTableTerm* canopy = end.term("INTERCEPT. STOR.");
+        const BudgetTableTerm* throughfall = end.term("RECH. TO GROUND ");
+        const BudgetTableTerm* exchange = end.term("  FROM OLF TO GW");
+        EXPECT_TRUE(precipitation && canopy && throughfall && exchange);
+        if (!(precipitation && canopy && throughfall && exchange)) return t;
+        t.precipitation = precipitation->cumulative_in;
+        t.canopy = canopy->cumulative_out - canopy->cumulative_in;
+        t.throughfall = throughfall->cumulative_out;
+        t.exchange = exchange->cumulative_out;
+        return t;
+    };
+    const Terms coupled = run_canopy("p1.nam");
+    ASSERT_EQ(coupled.exit_status, 0);
+    for (const char* name : {"p1.nam", "p2.nam", "p3.nam"}) {
+        SCOPED_TRACE(name);
+        const Terms t = std::string(name) == "p1.nam" ? coupled : run_canopy(name);
+        ASSERT_EQ(t.exit_status, 0);
+        EXPECT_NEAR(t.precipitation, 30.0, 1e-4);
+        EXPECT_NEAR(t.canopy, 6.0, 1e-4);
+        EXPECT_NEAR(t.throughfall, 24.0, 1e-4);
+        EXPECT_NEAR(t.exchange, coupled.exchange, 0.01 * coupled.exchange);
+        EXPECT_LE(t.worst, 0.1);
     }
 }
 
