@@ -24,13 +24,23 @@ constexpr int HILL = scaled(160, 8);   // hillslope columns on each side of the 
 constexpr int NC = 2 * HILL + 1, NR = scaled(200, 10);
 constexpr double DX = 800.0 / HILL, DY = 1000.0 / NR;
 
-inline std::string array_text(const std::vector<double>& v, const char* format) {
+// The catchment in `hill` columns on each side of the middle and `rows`
+// rows (the same 1000 m by 1620 m at any resolution).
+struct Grid {
+    int hill = HILL, rows = NR;
+    int columns() const { return 2 * hill + 1; }
+    double dx() const { return 800.0 / hill; }
+    double dy() const { return 1000.0 / rows; }
+    int cells() const { return columns() * rows; }
+};
+
+inline std::string array_text(const std::vector<double>& v, const char* format, const Grid& g = Grid{}) {
     std::ostringstream out;
     out << "INTERNAL 1.0 (FREE) -1\n";
     char item[32];
-    for (int i = 0; i < NR; ++i) {
-        for (int j = 0; j < NC; ++j) {
-            std::snprintf(item, sizeof item, format, v[static_cast<std::size_t>(i * NC + j)]);
+    for (int i = 0; i < g.rows; ++i) {
+        for (int j = 0; j < g.columns(); ++j) {
+            std::snprintf(item, sizeof item, format, v[static_cast<std::size_t>(i * g.columns() + j)]);
             out << ' ' << item;
         }
         out << "\n";
@@ -40,14 +50,15 @@ inline std::string array_text(const std::vector<double>& v, const char* format) 
 
 // The bed: 0.02 per metre along the middle from the last row (bed 10 at its
 // centre), 0.05 per metre across a hillslope from the middle column's centre.
-inline std::vector<double> bed() {
-    std::vector<double> z(static_cast<std::size_t>(NC * NR));
-    for (int i = 1; i <= NR; ++i)
-        for (int j = 1; j <= NC; ++j) {
-            const double along = (NR - i) * DY;
-            const int off = std::abs(j - (HILL + 1));
-            const double across = off == 0 ? 0.0 : (off - 1) * DX + 0.5 * DX + 10.0;
-            z[static_cast<std::size_t>((i - 1) * NC + j - 1)] = 10.0 + 0.02 * along + 0.05 * across;
+inline std::vector<double> bed(const Grid& g = Grid{}) {
+    const int nc = g.columns();
+    std::vector<double> z(static_cast<std::size_t>(g.cells()));
+    for (int i = 1; i <= g.rows; ++i)
+        for (int j = 1; j <= nc; ++j) {
+            const double along = (g.rows - i) * g.dy();
+            const int off = std::abs(j - (g.hill + 1));
+            const double across = off == 0 ? 0.0 : (off - 1) * g.dx() + 0.5 * g.dx() + 10.0;
+            z[static_cast<std::size_t>((i - 1) * nc + j - 1)] = 10.0 + 0.02 * along + 0.05 * across;
         }
     return z;
 }
@@ -92,6 +103,94 @@ inline void write_files(const std::filesystem::path& d, bool steady) {
     olf << "         0         0         1         0\n" << line;
     if (!steady) olf << "         0         0        -1         0\n";
     std::ofstream(d / "v.olf") << olf.str();
+}
+
+// The catchment with a channel reach under its middle column, over one
+// confined layer, as the decoupled whole-model test has it at 100 m cells:
+// one rectangular segment beneath each middle node (20 m wide, Manning
+// 0.15, bed 0.5 below the land surface, starting 0.1 deep) with a
+// zero-depth-gradient boundary (slope 0.02) on the last; the overland
+// nodes have no outlet of their own and spill into the channel; both
+// domains exchange with the cells through a bed leakance of 1e-6; the
+// cells (transmissivity 0.01, storage coefficient 0.1) start 0.2 below the
+// land surface, the overland nodes 1 cm deep. One transient step of 10
+// under adaptive time stepping. Writes vc.bas, vc.bcf, vc.rch, vc.ato and,
+// for groundwater interaction scheme `scheme` (1 coupled; 2 or 3 decoupled
+// with sub-steps of 2 growing to 10), vc<scheme>.olf and vc<scheme>.chf; the
+// name and solver files are the benchmark's own.
+inline void write_channel_files(const std::filesystem::path& d, const Grid& g, int scheme) {
+    const int nc = g.columns(), middle = g.hill + 1;
+    const std::vector<double> z = bed(g);
+    char line[200];
+    const char* decoupled_controls = "        10        50    1.0E-5    1.0E-4       2.0      10.0\n";
+
+    std::ostringstream bas;
+    bas << "V-CATCHMENT WITH A CHANNEL REACH OVER ONE CONFINED LAYER\nCELLS 0.2 BELOW THE LAND SURFACE\n";
+    std::snprintf(line, sizeof line, "%10d%10d%10d%10d%10d\n\n%10d%10d\n", 1, g.rows, nc, 1, 1, 1, 0);
+    std::vector<double> cells = z;
+    for (double& h : cells) h -= 0.2;
+    bas << line << "CONSTANT         1\n    -999.0       0.0\n"
+        << array_text(cells, "%.4f", g) << "      10.0         1       1.0        TR         0\n";
+    std::ofstream(d / "vc.bas") << bas.str();
+
+    std::ostringstream bcf;
+    bcf << "         0         0\n 0\nCONSTANT 1.0\nINTERNAL 1.0 (FREE) -1\n";
+    for (int j = 1; j <= nc; ++j) bcf << ' ' << (j == middle ? 20.0 : g.dx());
+    bcf << "\nCONSTANT " << g.dy() << "\nCONSTANT 0.1\nCONSTANT 0.01\n";
+    std::ofstream(d / "vc.bcf") << bcf.str();
+
+    std::ofstream(d / "vc.rch") << "         1         0         0         0         0         0\n"
+                                   "         0         0         0         0         0\nCONSTANT 3.0E-6\n";
+    std::ofstream(d / "vc.ato")
+        << "         0         0         0         0         0         0       0.0       0.0         0         0"
+           "         0         0\n"
+        << "         0         0         1         0         0         0         0         0       0.0\n"
+        << "      10.0       0.1      10.0       1.5       2.0         0         1\n"
+        << "         0         0         0         0\n";
+
+    std::vector<double> start = z, roughness(z.size(), 0.015);
+    for (double& h : start) h += 0.01;
+    for (int i = 0; i < g.rows; ++i) roughness[static_cast<std::size_t>(i * nc + g.hill)] = 0.15;
+    std::ostringstream olf;
+    olf << "V-CATCHMENT WITH A CHANNEL: MANNING, ISCHEME " << scheme << "\n";
+    std::snprintf(line, sizeof line,
+                  "         0         1         0         0         0         0      9.81    1.0E-6%10d"
+                  "         0         0         0         0         0\n",
+                  scheme);
+    olf << line << array_text(start, "%.4f", g) << array_text(z, "%.4f", g) << array_text(roughness, "%.3f", g)
+        << array_text(roughness, "%.3f", g) << "CONSTANT 1.0E-6\nCONSTANT 0.001\nCONSTANT 0.0\nCONSTANT 1\n";
+    if (scheme >= 2) olf << "         0         0         0         1\n" << decoupled_controls;
+    else olf << "         0         0         0         0\n";
+    std::ofstream(d / ("vc" + std::to_string(scheme) + ".olf")) << olf.str();
+
+    // The segments from the first row down: bed, bank (the land surface)
+    // and start stage along the middle column, the cells beneath.
+    std::ostringstream beds, banks, stages, connect;
+    for (int i = 1; i <= g.rows; ++i) {
+        const double land = z[static_cast<std::size_t>((i - 1) * nc + middle - 1)];
+        beds << ' ' << land - 0.5;
+        banks << ' ' << land;
+        stages << ' ' << land - 0.4;
+        connect << ' ' << (i - 1) * nc + middle;
+    }
+    std::ostringstream chf;
+    chf << "ONE REACH OF RECTANGULAR SEGMENTS UNDER THE MIDDLE COLUMN, ZERO DEPTH GRADIENT AT THE LAST\n";
+    std::snprintf(line, sizeof line, "%10d%10d%10d%10d%10d%10d%10d%10d%10d%10d%10d%10d\n", g.rows, 1, 0, 0, 1, 1, 0,
+                  0, 0, 0, 0, 0);
+    chf << line;
+    std::snprintf(line, sizeof line, "%10d%10d%10d%10s%10s%10d%10s%10d%10d%10d%10d\n", 0, 0, 0, "9.81", "0.0",
+                  scheme, "1.0", 0, 0, 0, 0);
+    chf << line;
+    std::snprintf(line, sizeof line, "%10d%10d%10d\n%10d%10d%10d%10d%10d\n", 1, 1, g.rows, 0, 0, 0, 0, 0);
+    chf << line << "CONSTANT 1\nCONSTANT 0.0\nCONSTANT 0.0\nCONSTANT 20.0\nINTERNAL 1.0 (FREE) -1\n"
+        << beds.str() << "\nCONSTANT 0.15\nCONSTANT 1.0E-6\nINTERNAL 1.0 (FREE) -1\n" << banks.str()
+        << "\nCONSTANT 0.0\nCONSTANT 0.0\nINTERNAL 1.0 (FREE) -1\n" << stages.str() << "\nCONSTANT " << g.dy()
+        << "\nINTERNAL 1 (FREE) -1\n" << connect.str() << "\n";
+    std::snprintf(line, sizeof line, "%10d%10d%10d%10d\nCONSTANT 1\n%10d%10d%10d%10s\n", 0, 1, 1,
+                  scheme >= 2 ? 1 : 0, 1, g.rows, 1, "0.02");
+    chf << line;
+    if (scheme >= 2) chf << decoupled_controls;
+    std::ofstream(d / ("vc" + std::to_string(scheme) + ".chf")) << chf.str();
 }
 
 }  // namespace pelorin::bench::v_catchment
