@@ -61,7 +61,8 @@ const v_catchment::Grid GRID{scaled(40, 8), scaled(50, 10)};
 const std::filesystem::path& model_folder() {
     static const std::filesystem::path dir = [] {
         const auto d = scratch_folder();
-        std::ofstream(d / "vc.pg4") << fields({"500", "100", "0", "0", "0", "0", "0"}) << "    1.0E-6         1       0.0\n";
+        std::ofstream(d / "vc.pg4") << fields({"500", "100", "0", "0", "0", "0", "0"})
+                                    << "    1.0E-6         1       0.0\n";
         for (int scheme : {1, 2}) {
             v_catchment::write_channel_files(d, GRID, scheme);
             const std::string k = std::to_string(scheme);
@@ -75,6 +76,13 @@ const std::filesystem::path& model_folder() {
 }
 
 int surface_first(const SharedData& s) { return s.SUBSURFACE_NODE_COUNT + 1; }
+
+// The overland depth terms of the conductances from the current heads, as
+// after every surface iteration.
+void overland_relative_conductances(SharedData& s, Packages& pk) {
+    if (s.KRSILOL != 0) OLF1_REL_CONDUCTANCE_GRID(s, pk.olf1);
+    else OLF1_REL_CONDUCTANCE_NODES(s, pk.olf1);
+}
 
 // The surface heads at the end of each scheme's step, for the comparison
 // with CVODE's (empty until that scheme's case has run).
@@ -90,8 +98,7 @@ public:
         SharedData& s = run_.s;
         s.HNEW().copy_from(start_.data());
         run_.pk.swcpl = coupling_;
-        if (s.KRSILOL != 0) OLF1_REL_CONDUCTANCE_GRID(s, run_.pk.olf1);
-        else OLF1_REL_CONDUCTANCE_NODES(s, run_.pk.olf1);
+        overland_relative_conductances(s, run_.pk);
         s.CONVERGED_FLAG = 0;
         attempt(s, run_.pk, run_.run);
         return s.CONVERGED_FLAG == 1;
@@ -148,11 +155,13 @@ public:
             base_.push_back(base);
         };
         for (int i = 1; i <= GRID.rows; ++i) {
-            for (int j = 1; j <= nc; ++j) add(first - 1 + (i - 1) * nc + j, z[static_cast<std::size_t>((i - 1) * nc + j - 1)]);
-            add(first - 1 + olf + i, z[static_cast<std::size_t>((i - 1) * nc + GRID.hill)] - 0.5);
+            const auto row = static_cast<std::size_t>((i - 1) * nc);
+            for (int j = 1; j <= nc; ++j) add(first - 1 + (i - 1) * nc + j, z[row + static_cast<std::size_t>(j - 1)]);
+            add(first - 1 + olf + i, z[row + static_cast<std::size_t>(GRID.hill)] - 0.5);
         }
         std::vector<int> position(static_cast<std::size_t>(s.TOTAL_NODE_COUNT) + 1, -1);
-        for (std::size_t k = 0; k < node_.size(); ++k) position[static_cast<std::size_t>(node_[k])] = static_cast<int>(k);
+        for (std::size_t k = 0; k < node_.size(); ++k)
+            position[static_cast<std::size_t>(node_[k])] = static_cast<int>(k);
         for (std::size_t k = 0; k < node_.size(); ++k) {
             const int g = node_[k];
             for (int p = s.NR_IA[static_cast<std::size_t>(g - 1)]; p < s.NR_IA[static_cast<std::size_t>(g)]; ++p) {
@@ -198,8 +207,7 @@ private:
     void residuals(std::vector<double>& out) {
         SharedData& s = r_.s;
         Packages& pk = r_.pk;
-        if (s.KRSILOL != 0) OLF1_REL_CONDUCTANCE_GRID(s, pk.olf1);
-        else OLF1_REL_CONDUCTANCE_NODES(s, pk.olf1);
+        overland_relative_conductances(s, pk);
         SWCPL_OLF_EXCHANGE_TERMS(s, pk.olf1, pk.ifl1, pk.swcpl.clock.period_time);
         SWCPL_CHF_EXCHANGE_TERMS(s, pk.chf1, pk.ifl1, pk.swcpl.clock.period_time);
         OLF1_FORMULATE(s, pk.olf1, pk.ifl1, pk.rsf4);
@@ -244,7 +252,8 @@ void BM_CvodeSurfaceStep(benchmark::State& state) {
     N_Vector y = N_VNew_Serial(n, ctx);
     auto set_start = [&] {
         for (std::size_t k = 0; k < eq.size(); ++k)
-            NV_Ith_S(y, static_cast<sunindextype>(k)) = r.s.HNEW().get(static_cast<std::size_t>(eq.node(k))) - eq.base(k);
+            NV_Ith_S(y, static_cast<sunindextype>(k)) =
+                r.s.HNEW().get(static_cast<std::size_t>(eq.node(k))) - eq.base(k);
     };
     set_start();
     void* mem = CVodeCreate(CV_BDF, ctx);
