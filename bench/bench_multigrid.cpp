@@ -136,14 +136,15 @@ const bench::EigenSystem& exported(int ncol, int nlay) {
 using bench::start_of;
 using bench::DirectResult;
 
-DirectResult hypre_direct(const bench::EigenSystem& e, const bench::CellModel& m, bool slot_settings = true) {
+// The library called directly, stopped at TOLERANCE.
+DirectResult direct_call(const bench::EigenSystem& e, const bench::CellModel& m, bool slot_settings = true) {
     return bench::hypre_direct(e, m, slot_settings, TOLERANCE);
 }
 
 const std::vector<double>& direct_heads(int ncol, int nlay) {
     static std::map<std::pair<int, int>, std::vector<double>> heads;
     auto& h = heads[{ncol, nlay}];
-    if (h.empty()) h = hypre_direct(exported(ncol, nlay), model(ncol, nlay)).heads;
+    if (h.empty()) h = direct_call(exported(ncol, nlay), model(ncol, nlay)).heads;
     return h;
 }
 
@@ -188,7 +189,7 @@ void BM_HypreBoomerAmgPcg(benchmark::State& state) {
     const bench::EigenSystem& e = exported(ncol, nlay);
     const bench::CellModel& m = model(ncol, nlay);
     DirectResult r;
-    for (auto _ : state) r = hypre_direct(e, m);
+    for (auto _ : state) r = direct_call(e, m);
     state.counters["iterations"] = r.iterations;
     state.counters["relative_residual"] = r.residual;
 }
@@ -198,7 +199,7 @@ void BM_HypreBoomerAmgPcgDefaults(benchmark::State& state) {
     const bench::EigenSystem& e = exported(ncol, nlay);
     const bench::CellModel& m = model(ncol, nlay);
     DirectResult r;
-    for (auto _ : state) r = hypre_direct(e, m, false);
+    for (auto _ : state) r = direct_call(e, m, false);
     state.counters["iterations"] = r.iterations;
     state.counters["relative_residual"] = r.residual;
     state.counters["max_head_difference"] = largest_difference(r.heads, direct_heads(ncol, nlay));
@@ -244,7 +245,7 @@ void BM_SlotOverDirect(benchmark::State& state) {
         const double slot_now = thread_milliseconds() - t;
         slot = std::min(slot, slot_now);
         t = thread_milliseconds();
-        hypre_direct(e, run.m);
+        direct_call(e, run.m);
         direct = std::min(direct, thread_milliseconds() - t);
         state.SetIterationTime(1.0e-3 * slot_now);  // the time column: the slot's CPU time
     }
