@@ -341,7 +341,7 @@ struct Pcg2Run {
         s.KITER = 1;
         PCG2_SOLVE(s, p);
         Outcome o;
-        o.iterations = p.PCG2_ITERATION_COUNT;
+        o.iterations = limit;  // the closure is out of reach (the report clears the count)
         o.heads.resize(m.cells());
         s.HNEW().copy_to(o.heads.data());
         return o;
