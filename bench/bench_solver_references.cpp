@@ -29,7 +29,8 @@
 //     reduction of 1e-4 and is called again from the new heads until the
 //     limit is used up; its iterations are those of all calls.
 //   BM_MultigridSlot/<columns>/<rows>/<digits>: the slot with EPS at the
-//     target.
+//     target, lowered by factors of 4 (before timing) until the true
+//     residual reaches it.
 //   BM_EigenCgDiagonal, BM_EigenBiCGSTAB_IncompleteLUT (the library's
 //     defaults), BM_HypreBoomerAmgPcg (BoomerAMG on the library's defaults
 //     as preconditioner of its conjugate gradients)
@@ -549,7 +550,9 @@ void BM_MultigridSlot(benchmark::State& state) {
     const Reference& r = reference(range(state, 0), range(state, 1));
     const double target = target_of(state);
     SlotRun run(r.m, target);
-    run.solve();  // the library's buffers sized once, as in a run
+    // The slot's EPS is relative to its own scaled right side: lowered
+    // (untimed) until the true residual reaches the target.
+    for (int tries = 0; tries < 8 && residual_of(r, run.solve().heads) > target; ++tries) run.p.EPS /= 4.0;
     compare(state, r, target, 0.0, [&] { return run.solve(); });
 }
 
