@@ -91,37 +91,16 @@ constexpr int ITERATION_CAP = bench::SMOKE ? 400 : 2500;
 // ------------------------------------------------------------ the system
 
 CellModel reference_model(int nc, int nr, int nl) {
-    constexpr float DX = 10.0f, DY = 10.0f, DZ = 5.0f;
-    CellModel m;
-    m.ncol = nc;
-    m.nrow = nr;
-    m.nlay = nl;
-    const int cells = m.cells();
+    constexpr double DX = 10.0, DY = 10.0, DZ = 5.0;
     std::mt19937 bits(42);
     std::normal_distribution<double> normal(0.0, 1.0);
-    std::vector<double> kh(cells);
+    std::vector<double> kh(static_cast<std::size_t>(nc) * nr * nl);
     for (double& k : kh) k = std::exp(std::log(10.0) + 2.0 * normal(bits));
-    auto harmonic = [&](int a, int b) { return 2.0 * kh[a] * kh[b] / (kh[a] + kh[b]); };
-    m.cond_row.assign(cells, 0.0f);
-    m.cond_col.assign(cells, 0.0f);
-    m.cond_vert.assign(cells, 0.0f);
-    m.hdiag.assign(cells, 0.0f);
-    m.rhs.assign(cells, 0.0f);
-    m.ibound.assign(cells, 1);
-    m.start.assign(cells, 95.0);
-    for (int l = 0; l < nl; ++l)
-        for (int r = 0; r < nr; ++r)
-            for (int c = 0; c < nc; ++c) {
-                const int n = (l * nr + r) * nc + c;
-                if (c + 1 < nc) m.cond_row[n] = static_cast<float>(harmonic(n, n + 1) * DY * DZ / DX);
-                if (r + 1 < nr) m.cond_col[n] = static_cast<float>(harmonic(n, n + nc) * DX * DZ / DY);
-                if (l + 1 < nl) m.cond_vert[n] = static_cast<float>(0.1 * harmonic(n, n + nc * nr) * DX * DY / DZ);
-                if (c == 0 || c == nc - 1) {
-                    m.ibound[n] = -1;
-                    m.start[n] = c == 0 ? 100.0 : 90.0;
-                }
-            }
-    return m;
+    // Face area over the distance between the cell centres, per axis.
+    constexpr double SHAPE[3] = {DY * DZ / DX, DX * DZ / DY, 0.1 * DX * DY / DZ};
+    return bench::confined_cell_model(nc, nr, nl, [&](int a, int b, int axis) {
+        return static_cast<float>(2.0 * kh[a] * kh[b] / (kh[a] + kh[b]) * SHAPE[axis]);
+    });
 }
 
 struct Reference {
