@@ -35,6 +35,10 @@
 //     defaults), BM_HypreBoomerAmgPcg (BoomerAMG on the library's defaults
 //     as preconditioner of its conjugate gradients)
 //     /<columns>/<rows>/<digits>: to the target by their own residual tests.
+//   BM_Pcg5AgainstTextbook/<acceleration>/<iterations>/<columns>: one
+//     library call of PCG5's acceleration beside the textbook form of the
+//     same method (bench_textbook_krylov.hpp) on the same factors and
+//     reduced product (no timing figures of interest).
 // Counters: iterations; true_relative_residual (reached = 0 where the
 // iteration cap did not reach the target: the figures are then those of
 // the cap); ratio, the median of the per-repetition ratios of the solver's
@@ -426,7 +430,8 @@ void BM_Pcg5(benchmark::State& state) {
 // of fill level 1 in place) from the starting heads: PCG5's acceleration
 // (the library's solve, one call of `iterations` iterations, no residual or
 // change stop) and the textbook form of the same method with the same
-// factors and product, each from the starting heads; counters: the true
+// factors and product, each from the starting heads, at <columns> x
+// <columns> x 10 cells; counters: the true
 // relative residual of the reduced system ||c - S d|| / ||c|| each reached.
 struct BlackSystem {
     Pcg5Run& run;
@@ -480,7 +485,7 @@ struct BlackSystem {
 };
 
 void BM_Pcg5AgainstTextbook(benchmark::State& state) {
-    const Reference& r = reference(100, 100);
+    const Reference& r = reference(range(state, 2), range(state, 2));
     const int accel = range(state, 0), iterations = range(state, 1);
     Pcg5Run run(r.m, accel, 1);
     BlackSystem b(run);
@@ -614,7 +619,8 @@ void pcg5_cases(benchmark::internal::Benchmark* b) {
 
 void textbook_cases(benchmark::internal::Benchmark* b) {
     for (int accel : {1, 2, 4, 3})
-        for (int iterations : {25, 100, 400}) b->Args({accel, iterations});
+        for (int iterations : {25, 100, 400}) b->Args({accel, iterations, 100});
+    for (int iterations : {16, 64, 256}) b->Args({2, iterations, 250});
 }
 BENCHMARK(BM_Pcg5AgainstTextbook)->Apply(textbook_cases)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Triad)->Iterations(bench::SMOKE ? 1 : 20);
