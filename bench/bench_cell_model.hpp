@@ -47,15 +47,17 @@ inline std::vector<float> log_normal_conductivity(int cells, double sigma_ln_k =
 // between two unit cells.
 inline float harmonic_conductance(float a, float b) { return 2.0f * a * b / (a + b); }
 
-inline CellModel make_cell_model(int nc, int nr, int nl, double sigma_ln_k = 1.0,
-                                 std::uint64_t seed = 12345) {
+// A steady confined model between fixed heads 100 (column 1) and 90 (last
+// column), starting at 95 everywhere, no other terms; face(n, m, axis) gives
+// the conductance between cell n and its neighbour m along the rows (axis
+// 0), the columns (1) or down the layers (2).
+template <class Face>
+CellModel confined_cell_model(int nc, int nr, int nl, Face face) {
     CellModel m;
     m.ncol = nc;
     m.nrow = nr;
     m.nlay = nl;
     const int cells = nc * nr * nl;
-    const std::vector<float> k = log_normal_conductivity(cells, sigma_ln_k, seed);
-    auto harmonic = harmonic_conductance;
     m.cond_row.assign(cells, 0.0f);
     m.cond_col.assign(cells, 0.0f);
     m.cond_vert.assign(cells, 0.0f);
@@ -67,15 +69,25 @@ inline CellModel make_cell_model(int nc, int nr, int nl, double sigma_ln_k = 1.0
         for (int r = 0; r < nr; ++r)
             for (int c = 0; c < nc; ++c) {
                 const int n = (l * nr + r) * nc + c;
-                if (c + 1 < nc) m.cond_row[n] = harmonic(k[n], k[n + 1]);
-                if (r + 1 < nr) m.cond_col[n] = harmonic(k[n], k[n + nc]);
-                if (l + 1 < nl) m.cond_vert[n] = 0.1f * harmonic(k[n], k[n + nc * nr]);
+                if (c + 1 < nc) m.cond_row[n] = face(n, n + 1, 0);
+                if (r + 1 < nr) m.cond_col[n] = face(n, n + nc, 1);
+                if (l + 1 < nl) m.cond_vert[n] = face(n, n + nc * nr, 2);
                 if (c == 0 || c == nc - 1) {
                     m.ibound[n] = -1;
                     m.start[n] = c == 0 ? 100.0 : 90.0;
                 }
-                if (l == 0) m.rhs[n] = -1.0e-3f;
             }
+    return m;
+}
+
+inline CellModel make_cell_model(int nc, int nr, int nl, double sigma_ln_k = 1.0,
+                                 std::uint64_t seed = 12345) {
+    const std::vector<float> k = log_normal_conductivity(nc * nr * nl, sigma_ln_k, seed);
+    CellModel m = confined_cell_model(nc, nr, nl, [&](int a, int b, int axis) {
+        const float h = harmonic_conductance(k[a], k[b]);
+        return axis == 2 ? 0.1f * h : h;
+    });
+    for (int n = 0; n < nc * nr; ++n) m.rhs[n] = -1.0e-3f;  // recharge on the top layer
     return m;
 }
 

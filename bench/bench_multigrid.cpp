@@ -48,6 +48,7 @@
 
 #include "basic/shared_data.hpp"
 #include "bench_cell_model.hpp"
+#include "bench_hypre_reference.hpp"
 #include "bench_size.hpp"
 #include "newton/global_system.hpp"
 #include "solvers/amg_backend.hpp"
@@ -133,85 +134,17 @@ const bench::EigenSystem& exported(int ncol, int nlay) {
 }
 
 using bench::start_of;
+using bench::DirectResult;
 
-struct DirectResult {
-    std::vector<double> heads;
-    int iterations = 0;
-    double residual = 0.0;
-};
-
-// The library called directly on the exported equations. The matrix is
-// symmetric, so the compressed columns of Eigen's matrix are its rows.
-// `slot_settings`: BoomerAMG as the slot configures it; false: the
-// library's own defaults (the standalone reference).
-DirectResult hypre_direct(const bench::EigenSystem& e, const bench::CellModel& m, bool slot_settings = true) {
-    amg_library_start();
-    const int n = static_cast<int>(e.b.size());
-    const int* starts = e.a.outerIndexPtr();
-    std::vector<HYPRE_Int> sizes(n), no_offd(n, 0);
-    std::vector<HYPRE_BigInt> rows(n);
-    for (int i = 0; i < n; ++i) {
-        sizes[i] = starts[i + 1] - starts[i];
-        rows[i] = i;
-    }
-    std::vector<HYPRE_BigInt> columns(e.a.innerIndexPtr(), e.a.innerIndexPtr() + e.a.nonZeros());
-    const Eigen::VectorXd x0 = start_of(e, m);
-
-    HYPRE_IJMatrix A;
-    HYPRE_IJMatrixCreate(MPI_COMM_WORLD, 0, n - 1, 0, n - 1, &A);
-    HYPRE_IJMatrixSetObjectType(A, HYPRE_PARCSR);
-    HYPRE_IJMatrixSetDiagOffdSizes(A, sizes.data(), no_offd.data());
-    HYPRE_IJMatrixInitialize(A);
-    HYPRE_IJMatrixSetValues(A, n, sizes.data(), rows.data(), columns.data(), e.a.valuePtr());
-    HYPRE_IJMatrixAssemble(A);
-    auto vector = [&](const double* v) {
-        HYPRE_IJVector x;
-        HYPRE_IJVectorCreate(MPI_COMM_WORLD, 0, n - 1, &x);
-        HYPRE_IJVectorSetObjectType(x, HYPRE_PARCSR);
-        HYPRE_IJVectorInitialize(x);
-        HYPRE_IJVectorSetValues(x, n, rows.data(), v);
-        HYPRE_IJVectorAssemble(x);
-        return x;
-    };
-    HYPRE_IJVector b = vector(e.b.data()), x = vector(x0.data());
-    HYPRE_ParCSRMatrix pa;
-    HYPRE_ParVector pb, px;
-    HYPRE_IJMatrixGetObject(A, reinterpret_cast<void**>(&pa));
-    HYPRE_IJVectorGetObject(b, reinterpret_cast<void**>(&pb));
-    HYPRE_IJVectorGetObject(x, reinterpret_cast<void**>(&px));
-
-    HYPRE_Solver amg, pcg;
-    HYPRE_BoomerAMGCreate(&amg);
-    if (slot_settings) amg_configure_cycle(amg);
-    HYPRE_ParCSRPCGCreate(MPI_COMM_WORLD, &pcg);
-    HYPRE_PCGSetMaxIter(pcg, 100);
-    HYPRE_PCGSetTol(pcg, TOLERANCE);
-    HYPRE_PCGSetTwoNorm(pcg, 1);
-    HYPRE_PCGSetPrintLevel(pcg, 0);
-    HYPRE_PCGSetLogging(pcg, 1);
-    HYPRE_PCGSetPrecond(pcg, reinterpret_cast<HYPRE_PtrToSolverFcn>(HYPRE_BoomerAMGSolve),
-                        reinterpret_cast<HYPRE_PtrToSolverFcn>(HYPRE_BoomerAMGSetup), amg);
-    HYPRE_ParCSRPCGSetup(pcg, pa, pb, px);
-    HYPRE_ParCSRPCGSolve(pcg, pa, pb, px);
-
-    DirectResult r;
-    HYPRE_PCGGetNumIterations(pcg, &r.iterations);
-    HYPRE_PCGGetFinalRelativeResidualNorm(pcg, &r.residual);
-    Eigen::VectorXd solution(n);
-    HYPRE_IJVectorGetValues(x, n, rows.data(), solution.data());
-    r.heads = bench::heads_of(e, solution, m);
-    HYPRE_ParCSRPCGDestroy(pcg);
-    HYPRE_BoomerAMGDestroy(amg);
-    HYPRE_IJVectorDestroy(x);
-    HYPRE_IJVectorDestroy(b);
-    HYPRE_IJMatrixDestroy(A);
-    return r;
+// The library called directly, stopped at TOLERANCE.
+DirectResult direct_call(const bench::EigenSystem& e, const bench::CellModel& m, bool slot_settings = true) {
+    return bench::hypre_direct(e, m, slot_settings, TOLERANCE);
 }
 
 const std::vector<double>& direct_heads(int ncol, int nlay) {
     static std::map<std::pair<int, int>, std::vector<double>> heads;
     auto& h = heads[{ncol, nlay}];
-    if (h.empty()) h = hypre_direct(exported(ncol, nlay), model(ncol, nlay)).heads;
+    if (h.empty()) h = direct_call(exported(ncol, nlay), model(ncol, nlay)).heads;
     return h;
 }
 
@@ -256,7 +189,7 @@ void BM_HypreBoomerAmgPcg(benchmark::State& state) {
     const bench::EigenSystem& e = exported(ncol, nlay);
     const bench::CellModel& m = model(ncol, nlay);
     DirectResult r;
-    for (auto _ : state) r = hypre_direct(e, m);
+    for (auto _ : state) r = direct_call(e, m);
     state.counters["iterations"] = r.iterations;
     state.counters["relative_residual"] = r.residual;
 }
@@ -266,7 +199,7 @@ void BM_HypreBoomerAmgPcgDefaults(benchmark::State& state) {
     const bench::EigenSystem& e = exported(ncol, nlay);
     const bench::CellModel& m = model(ncol, nlay);
     DirectResult r;
-    for (auto _ : state) r = hypre_direct(e, m, false);
+    for (auto _ : state) r = direct_call(e, m, false);
     state.counters["iterations"] = r.iterations;
     state.counters["relative_residual"] = r.residual;
     state.counters["max_head_difference"] = largest_difference(r.heads, direct_heads(ncol, nlay));
@@ -312,7 +245,7 @@ void BM_SlotOverDirect(benchmark::State& state) {
         const double slot_now = thread_milliseconds() - t;
         slot = std::min(slot, slot_now);
         t = thread_milliseconds();
-        hypre_direct(e, run.m);
+        direct_call(e, run.m);
         direct = std::min(direct, thread_milliseconds() - t);
         state.SetIterationTime(1.0e-3 * slot_now);  // the time column: the slot's CPU time
     }

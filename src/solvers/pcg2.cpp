@@ -265,20 +265,23 @@ void cholesky_precondition(SharedData& s, const Arrays& a, bool factorise, bool 
             }
     // Backward sweep. A cell whose factor diagonal is 1e-15 or less in
     // magnitude takes no part in the preconditioned residual (z = 0).
-    for (n = a.N - 1; n >= 0; --n) {
-        if (a.ib[n] <= 0) continue;
-        const int j = n % a.nc, i = (n / a.nc) % a.nr, k = n / a.R;
-        const float fn = f[n];
-        if (!(std::fabs(fn) > 1.0e-15f)) {
-            a.z[n] = 0.0f;
-            continue;
-        }
-        double acc = a.w[n] / fn;
-        if (j < a.nc - 1) acc -= a.cr[n] * a.z[n + 1] / fn;
-        if (i < a.nr - 1) acc -= a.cc[n] * a.z[n + a.nc] / fn;
-        if (k < a.nl - 1) acc -= a.cv[n] * a.z[n + a.R] / fn;
-        a.z[n] = static_cast<float>(acc);
-    }
+    // The layer, row and column follow the loops (no division per cell).
+    n = a.N - 1;
+    for (int k = a.nl - 1; k >= 0; --k)
+        for (int i = a.nr - 1; i >= 0; --i)
+            for (int j = a.nc - 1; j >= 0; --j, --n) {
+                if (a.ib[n] <= 0) continue;
+                const float fn = f[n];
+                if (!(std::fabs(fn) > 1.0e-15f)) {
+                    a.z[n] = 0.0f;
+                    continue;
+                }
+                double acc = a.w[n] / fn;
+                if (j < a.nc - 1) acc -= a.cr[n] * a.z[n + 1] / fn;
+                if (i < a.nr - 1) acc -= a.cc[n] * a.z[n + a.nc] / fn;
+                if (k < a.nl - 1) acc -= a.cv[n] * a.z[n + a.R] / fn;
+                a.z[n] = static_cast<float>(acc);
+            }
 }
 
 // q := A p into the work vector; returns p.q over the active cells.
