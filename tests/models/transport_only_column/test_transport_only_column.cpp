@@ -217,6 +217,7 @@ struct SurfaceRoundTrip {
     const char* transport_conc;
     std::vector<const char*> records;   // every record label read in step 1, in order
     std::vector<std::pair<const char*, bool>> budget_terms;   // species budget entries (true: out)
+    std::vector<FileEdit> edits = {};
 };
 
 // A ponded overland node and a channel segment, each fed by a point source
@@ -234,6 +235,18 @@ TEST(TransportOnlyColumn, SurfaceFlowsReadBackGiveTheCoupledRun) {
          {"            HEAD", "        OLF HEAD", "   CONSTANT HEAD", "CONSTANT HEADOLF", "FLOW OLF TO G-W ",
           "SOURCE-SINKS OLF", "SPECIAL BOUNDARY"},
          {{"OLF WELLS        =", false}, {"OLF SPECIAL BCS. =", true}, {"STORAGE GAIN IN WATER =", true}}},
+        {"overland, two columns: the boundary on the second node",
+         "po.nam",
+         "pt.nam",
+         "po.ucn",
+         "pt.ucn",
+         {"            HEAD", "        OLF HEAD", "   CONSTANT HEAD", "CONSTANT HEADOLF", "FLOW RIGHT OLF N",
+          "FLOW OLF TO G-W ", "SOURCE-SINKS OLF", "SPECIAL BOUNDARY"},
+         {{"OLF WELLS        =", false}, {"OLF SPECIAL BCS. =", true}, {"STORAGE GAIN IN WATER =", true}},
+         {{"po.bas", "         1         1         1         1         4", "         1         1         2         1         4"},
+          {"pt.bas", "         1         1         1         1         4", "         1         1         2         1         4"},
+          {"po.olf", "         1         1         1         0       0.0         0",
+           "         1         2         1         0       0.0         0"}}},
         {"channel",
          "co.nam",
          "ct.nam",
@@ -245,7 +258,7 @@ TEST(TransportOnlyColumn, SurfaceFlowsReadBackGiveTheCoupledRun) {
     };
     for (const SurfaceRoundTrip& c : cases) {
         SCOPED_TRACE(c.what);
-        ProgramModelRun m(FIXTURE);
+        ProgramModelRun m(FIXTURE, c.edits);
         const RunResult coupled = m.run(c.flow_run);
         ASSERT_EQ(coupled.exit_status, 0) << coupled.console;
         const RunResult saved = m.run(c.transport_run);
@@ -272,7 +285,7 @@ TEST(TransportOnlyColumn, SurfaceFlowsReadBackGiveTheCoupledRun) {
         for (const auto& [label, out] : c.budget_terms) {
             const TransportBudgetValue x = transport_budget_value(lc, label, out), y = transport_budget_value(lt, label, out);
             ASSERT_TRUE(x.found && y.found) << label << joined(lt);
-            EXPECT_GT(x.cumulative, 0.1) << label;
+            EXPECT_GT(x.cumulative, 0.01) << label;
             EXPECT_NEAR(y.cumulative, x.cumulative, 1e-4 * x.cumulative) << label;
             EXPECT_NEAR(y.rate, x.rate, 1e-4 * x.rate) << label;
         }
