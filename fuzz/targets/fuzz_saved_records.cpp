@@ -2,13 +2,15 @@
 // the first stand for a saved file; the first byte picks its form (bit 0:
 // with record markers) and the budget header form (bit 1: six items). Each
 // reader reads the file from its start on a 3 x 2 x 2 grid (the channel
-// reader 5 values), then all four read on in turn.
+// reader 5 values, the overland record one layer, the junction reader two
+// junctions of two links), then all of them read on in turn.
 #include <functional>
 #include <span>
 #include <vector>
 
 #include "harness.hpp"
 #include "transport/tra1_saved_records.hpp"
+#include "transport/tra1_saved_surface.hpp"
 #include "utilities/fortran_io.hpp"
 
 namespace {
@@ -37,8 +39,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto channel = [&] {
         pelorin::CHF1_READ_SAVED_FLOWS(UNIT, 6, 5, 1, 1, "SOURCE-SINKS CHF", std::span<float>(buff).first(5), 2, option);
     };
+    auto overland = [&] {
+        pelorin::UTIL_READ_BUDGET_RECORD_GW(UNIT, 6, 3, 2, 1, 1, 1, "FLOW OLF TO G-W ", buff, 'Y', option);
+    };
+    std::vector<float> junctions(12);
+    auto junction = [&] { pelorin::read_saved_junction_flows(UNIT, 6, option, 2, 3, 2, junctions); };
     for (const auto& reader : {std::function<void()>(layer), std::function<void()>(grid), std::function<void()>(list),
-                               std::function<void()>(channel)})
+                               std::function<void()>(channel), std::function<void()>(overland),
+                               std::function<void()>(junction)})
         pelorin::fuzz::run_reader([&] {
             open_saved(framed);
             reader();
@@ -49,6 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         grid();
         list();
         channel();
+        overland();
+        junction();
     });
     return 0;
 }

@@ -135,8 +135,11 @@ bool saturation_convergence_reached(int KITER, int CONVERGED_FLAG, double MAX_SA
     // while its head still moves.
     if (static_cast<std::size_t>(KITER) > gw_change.size() || std::fabs(gw_change[KITER - 1]) > HCLOSE)
         return false;
-    if (OLF_NODE_COUNT > 0 && std::fabs(olf_change[KITER - 1]) > HCLOSE) return false;
-    if (MXCHN > 0 && std::fabs(chf_change[KITER - 1]) > HCLOSE) return false;
+    // A surface domain whose changes are not recorded for this iteration
+    // is not judged.
+    const auto at = static_cast<std::size_t>(KITER);
+    if (OLF_NODE_COUNT > 0 && at <= olf_change.size() && std::fabs(olf_change[at - 1]) > HCLOSE) return false;
+    if (MXCHN > 0 && at <= chf_change.size() && std::fabs(chf_change[at - 1]) > HCLOSE) return false;
     return MAX_SATURATION_CHANGE > 1.0e-20 && MAX_SATURATION_CHANGE < 1.0e-10;
 }
 

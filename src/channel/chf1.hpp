@@ -188,6 +188,9 @@ struct ChannelPackage {
     std::vector<std::int32_t> NQT;           // MXQT
     ChannelTable<float> QT;                  // (MXQHIPT, MXQT, 2, or 3 in transport runs): time, discharge, concentration
     std::vector<float> QDAR;                 // MXQDAR: K of each Darcy structure
+    // Recharge reaching each channel node (MXCHN), from the budget or from
+    // the saved records; not the covered fraction CHF_RECHARGE.
+    std::vector<float> CHF_RECHARGE_FLOW;
     ChannelTable<float> QLINKS;              // (NLINKS, 3) in transport runs: link values kept for transport
     // MXZDGC: for each special boundary of type 2 the number of its Q-h
     // table (the tables are numbered in the order the boundaries stand in

@@ -434,14 +434,21 @@ void recharge_budget(const Net& r, RechargePackage& rsf4) {
     SharedData& s = r.s;
     const View<float> share = r.p.CHF_RECHARGE(s), rech = rsf4.RECH(s);
     const int nrc = s.NCOL * s.NROW;
+    // The recharge of each node is saved for a transport-only run.
+    const bool saving = s.ICBCFL != 0 && r.p.ICHCB > 0;
+    if (saving) r.clear_buffer();
+    if (s.RUN_MODE == 1) r.p.CHF_RECHARGE_FLOW.assign(at(std::max(r.n, 0)), 0.0f);
     Sums sums;
     for (int k = 1; k <= r.n; ++k) {
         const int g = r.node(k), c = r.cells(at(k));
         if (r.activity(g) <= 0 || c <= 0 || share.size() == 0) continue;
         const double q = static_cast<double>(share(at(k)) * rech(at((c - 1) % nrc + 1)));
         BUDGET_ADD_NODE_FLOW(s, g, q);
+        if (saving) r.buffer(at(k)) = static_cast<float>(q);
+        if (s.RUN_MODE == 1) r.p.CHF_RECHARGE_FLOW[at(k - 1)] = static_cast<float>(q);
         sums.add(q);
     }
+    if (saving) save(r, RECHARGE_LABEL, r.values(), r.n);
     BUDGET_ADD_TERM(s, RECHARGE_LABEL, sums.in, sums.out);
 }
 

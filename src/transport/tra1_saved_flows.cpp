@@ -6,8 +6,8 @@
 #include "driver/packages.hpp"
 #include "transport/tra1_saved_package_flux.hpp"
 #include "transport/tra1_saved_records.hpp"
+#include "transport/tra1_saved_surface.hpp"
 #include "transport/tra1_terms.hpp"
-#include "utilities/not_built.hpp"
 
 namespace pelorin {
 
@@ -104,10 +104,15 @@ bool on(const SharedData& s, int slot) { return s.iunit(slot) >= 1; }
 using namespace saved_flows_detail;
 
 void TRA1_READ_SAVED_FLOWS(SharedData& s, Packages& pk, char echo) {
-    if (s.OLF_NODE_COUNT > 0 || s.MXCHN > 0) stop_not_available(s, "TRANSPORT ON SAVED OVERLAND AND CHANNEL FLOWS");
     const View<float> buff = s.ws.x_real(s.BUFF_AT, static_cast<std::size_t>(s.NCOL) * s.NROW * s.NLAY);
-    if (s.IHEDUN > 0) read_heads(s, buff, echo);
+    const std::span<float> values(buff.data(), buff.size());
+    if (s.IHEDUN > 0) {
+        read_heads(s, buff, echo);
+        read_saved_surface_heads(s, values, echo);
+    }
     if (pk.bcf4.IBCFCB > 0) read_subsurface_terms(s, pk, buff, echo);
+    if (s.OLF_NODE_COUNT > 0 && pk.olf1.ICHCOL > 0) read_saved_overland_terms(s, pk, values, echo);
+    if (s.MXCHN > 0 && pk.chf1.ICHCB > 0) read_saved_channel_terms(s, pk);
     rebuild_saturations(s, pk);
 }
 

@@ -179,9 +179,11 @@ void RSF1_READ_SAVED_FLUX(SharedData& s, RechargePackage& p) {
     }
     announce(s, "RSF1 --- READING RSF FLUX FROM FILE ON UNIT", p.IRCHCB);
     cleared_grid_buffer(s);
+    // With overland nodes the recharge reaches the surface: its columns came
+    // with the overland records of the step.
+    if (s.OLF_NODE_COUNT >= 1) return;
     View<float> columns = p.RECHARGE_MASS_FLUX(s);
     std::fill(columns.begin(), columns.end(), 0.0f);
-    if (s.OLF_NODE_COUNT >= 1) return;
     const View<float> buff = read_grid_record(s, p.IRCHCB, "        RECHARGE", 0);
     const int per_layer = s.NCOL * s.NROW;
     for (int c = 1; c <= per_layer; ++c) {
@@ -194,6 +196,10 @@ void RSF1_READ_SAVED_FLUX(SharedData& s, RechargePackage& p) {
         }
         if (n != 0) columns(at(c)) = buff(at(n));
     }
+    // The ponded-water storage the flow run saves after the recharge: read
+    // to keep the file in step and checked; transport takes the pond from
+    // the heads.
+    if (p.PONDED_STORAGE_FLAG == 1) read_grid_record(s, p.IRCHCB, "  PONDED STORAGE", 0);
 }
 
 void EVT1_READ_SAVED_FLUX(SharedData& s, int unit, int option, const View<std::int32_t>& layers,

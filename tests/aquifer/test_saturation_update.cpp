@@ -327,6 +327,11 @@ TEST(SaturationConvergence, AcceptsOnlySmallNonzeroChangesWithHeadAndSurfaceClos
                   c.accept)
             << c.what;
     }
+    // Surface nodes whose changes are not recorded (or not this far) are not
+    // judged: the groundwater closure decides.
+    const std::vector<float> short_record = {5.0f, 0.5f};
+    EXPECT_TRUE(saturation_convergence_reached(3, 0, 1e-12, still, {}, {}, 3, 4, 0.01f));
+    EXPECT_TRUE(saturation_convergence_reached(3, 0, 1e-12, still, short_record, short_record, 3, 4, 0.01f));
 }
 
 }  // namespace saturation_update_test

@@ -177,6 +177,8 @@ TEST(SavedPackageFlux, RechargeAndEvapotranspirationColumnsByLayerOption) {
     }
 }
 
+// With overland nodes the columns hold the overland recharge record of the
+// step, read before the package readers: they are kept.
 TEST(SavedPackageFlux, RechargeWithOverlandNodesReadsNothingAndUnsetUnitsStop) {
     {
         SavedGrid g;
@@ -188,8 +190,8 @@ TEST(SavedPackageFlux, RechargeWithOverlandNodesReadsNothingAndUnsetUnitsStop) {
         rch.RECHARGE_MASS_FLUX_AT = g.columns_at;
         const StopOutcome out = run_until_stop([&] { RSF1_READ_SAVED_FLUX(g.s, rch); });
         ASSERT_FALSE(out.stopped) << out.console;
-        EXPECT_EQ(g.columns()(1), 0.0f);
-        EXPECT_EQ(g.columns()(2), 0.0f);
+        EXPECT_EQ(g.columns()(1), -7.0f);
+        EXPECT_EQ(g.columns()(2), -7.0f);
         EXPECT_EQ(out.console.find("FLOW TERMS"), std::string::npos) << out.console;
     }
     struct StopCase {

@@ -3,6 +3,7 @@
 // values, on small files written here record by record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -12,6 +13,7 @@
 
 #include "support/test_support.hpp"
 #include "transport/tra1_saved_records.hpp"
+#include "transport/tra1_saved_surface.hpp"
 #include "utilities/fortran_io.hpp"
 
 namespace pelorin::test {
@@ -271,6 +273,97 @@ TEST(SavedChannelRecord, StepAndSegmentChecksNameBothSides) {
         EXPECT_EQ(lines[1], announcement(SRC, false));
         EXPECT_EQ(std::vector<std::string>(lines.begin() + 3, lines.end()), c.lines) << joined_lines(lines);
         if (!c.stops) EXPECT_EQ(target, c.saved.values);
+    }
+}
+
+// The junction flows in both forms the channel budget saves them: two
+// junctions of two links (4 values each) with header option 0, as header,
+// link dimension and one record per junction; with a non-zero option one
+// 1-D record of all values (room for three junctions). Another label stops
+// with the junction lines; the target is cleared before it is filled.
+TEST(SavedSurfaceFlows, JunctionFlowsInBothFormsAndTheLabelStop) {
+    struct JunctionCase {
+        const char* what;
+        int header_option;
+        const char* label;
+        std::vector<float> expected;
+        bool stops;
+    };
+    const std::vector<JunctionCase> cases = {
+        {"header option 0", 0, "FLOW JUNC OF CHF", {0, 1, -1, 0, 0, 2.5f, -2.5f, 0, 0, 0, 0, 0}, false},
+        {"a non-zero option: one 1-D record", 1, "FLOW JUNC OF CHF", {0, 1, -1, 0, 0, 2.5f, -2.5f, 0, 7, 0, 0, 0},
+         false},
+        {"another label", 0, "FLOW SEGS OF CHF", {}, true},
+        {"another label, 1-D record", 1, "FLOW CHF TO G-W ", {}, true},
+    };
+    for (const JunctionCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string path = (dir.path() / "junctions.cbb").string();
+        fio::reset_for_tests();
+        ASSERT_TRUE(fio::open(UNIT, path, fio::Form::Framed, fio::Status::Replace));
+        fio::Record head;
+        if (c.header_option == 0) {
+            head.i4(1).i4(1).r4(2.5f).r4(7.5f).text(c.label, 16).i4(2);
+            ASSERT_TRUE(fio::write_record(UNIT, head));
+            fio::Record links, first, second;
+            links.i4(2);
+            first.r4(std::span<const float>(std::vector<float>{0, 1, -1, 0}));
+            second.r4(std::span<const float>(std::vector<float>{0, 2.5f, -2.5f, 0}));
+            for (const fio::Record* r : {&links, &first, &second}) ASSERT_TRUE(fio::write_record(UNIT, *r));
+        } else {
+            head.i4(1).i4(1).text(c.label, 16).i4(12).i4(1).i4(1);
+            ASSERT_TRUE(fio::write_record(UNIT, head));
+            fio::Record all;
+            all.r4(std::span<const float>(std::vector<float>{0, 1, -1, 0, 0, 2.5f, -2.5f, 0, 7, 0, 0, 0}));
+            ASSERT_TRUE(fio::write_record(UNIT, all));
+        }
+        fio::close(UNIT);
+        ASSERT_TRUE(fio::open(UNIT, path, fio::Form::Framed, fio::Status::Old));
+        std::vector<float> flows(12, -9.0f);
+        const StopOutcome out =
+            run_until_stop([&] { read_saved_junction_flows(UNIT, LIST, c.header_option, 2, 3, 2, flows); });
+        fio::reset_for_tests();
+        EXPECT_EQ(out.stopped, c.stops) << out.console;
+        const std::vector<std::string> lines = console_lines(out.console);
+        if (c.stops) {
+            EXPECT_NE(std::find(lines.begin(), lines.end(), " error in reading the junction flux"), lines.end())
+                << out.console;
+            EXPECT_NE(std::find(lines.begin(), lines.end(), " STOPPING ........................."), lines.end());
+        } else {
+            EXPECT_EQ(flows, c.expected);
+        }
+    }
+}
+
+// The total a record holds at a node goes to the entries at that node: one
+// entry takes it whole, bit for bit; several share it by their input rates;
+// rates that cancel (or none, as for the boundaries) give it all to the
+// first; an entry without a node takes nothing.
+TEST(SavedSurfaceFlows, NodeTotalsSharedAmongTheEntriesOfANode) {
+    struct ShareCase {
+        const char* what;
+        std::vector<int> nodes;
+        std::vector<double> rates;
+        std::vector<float> expected;
+    };
+    const std::vector<float> totals = {0.1f, 3.0f, -1.5f};
+    const std::vector<ShareCase> cases = {
+        {"one entry a node", {1, 3}, {0.7, -4.0}, {0.1f, -1.5f}},
+        {"two entries at node 2 with rates 1 and 2", {2, 2}, {1.0, 2.0}, {1.0f, 2.0f}},
+        {"rates that cancel", {2, 2}, {1.0, -1.0}, {3.0f, 0.0f}},
+        {"no rates", {3, 1, 3}, {0.0, 0.0, 0.0}, {-1.5f, 0.1f, 0.0f}},
+        {"an entry without a node", {0, 2}, {1.0, 1.0}, {0.0f, 3.0f}},
+    };
+    for (const ShareCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<float> got(c.nodes.size(), -9.0f);
+        const int n = static_cast<int>(c.nodes.size());
+        share_node_totals(
+            n, std::span<const float>(totals), [&](int e) { return c.nodes[static_cast<std::size_t>(e - 1)]; },
+            [&](int e) { return c.rates[static_cast<std::size_t>(e - 1)]; },
+            [&](int e, float q) { got[static_cast<std::size_t>(e - 1)] = q; });
+        EXPECT_EQ(got, c.expected);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include <utility>
 
 #include "support/listing_check.hpp"
 #include "support/program_model_run.hpp"
@@ -205,6 +206,103 @@ TEST(TransportOnlyColumn, WellRatesMustMatchTheSavedFlows) {
         const std::vector<std::string> lm = m.lines("m.lst");
         EXPECT_EQ(find_block(lm, {" Q WELL FROM BINARY DIFFER FROM INPUT FILE", " STOPPING"}) >= 0, c.stops)
             << joined(lm);
+    }
+}
+
+struct SurfaceRoundTrip {
+    const char* what;
+    const char* flow_run;       // flow and transport, saving step 1
+    const char* transport_run;  // transport only on those files
+    const char* flow_conc;
+    const char* transport_conc;
+    std::vector<const char*> records;   // every record label read in step 1, in order
+    std::vector<std::pair<const char*, bool>> budget_terms;   // species budget entries (true: out)
+    std::vector<FileEdit> edits = {};
+};
+
+// A ponded overland node and a channel segment, each fed by a point source
+// at C = 1 and drained through a critical-depth boundary over a fixed cell
+// (po.nam, co.nam; 20 steady steps): every record the surface budget saves
+// is read back and checked, and the transport-only run (pt.nam, ct.nam)
+// gives the coupled run's concentrations and species budget.
+TEST(TransportOnlyColumn, SurfaceFlowsReadBackGiveTheCoupledRun) {
+    const std::vector<SurfaceRoundTrip> cases = {
+        {"overland",
+         "po.nam",
+         "pt.nam",
+         "po.ucn",
+         "pt.ucn",
+         {"            HEAD", "        OLF HEAD", "   CONSTANT HEAD", "CONSTANT HEADOLF", "FLOW OLF TO G-W ",
+          "SOURCE-SINKS OLF", "SPECIAL BOUNDARY"},
+         {{"OLF WELLS        =", false}, {"OLF SPECIAL BCS. =", true}, {"STORAGE GAIN IN WATER =", true}}},
+        {"overland, two columns: the boundary on the second node",
+         "po.nam",
+         "pt.nam",
+         "po.ucn",
+         "pt.ucn",
+         {"            HEAD", "        OLF HEAD", "   CONSTANT HEAD", "CONSTANT HEADOLF", "FLOW RIGHT OLF N",
+          "FLOW OLF TO G-W ", "SOURCE-SINKS OLF", "SPECIAL BOUNDARY"},
+         {{"OLF WELLS        =", false}, {"OLF SPECIAL BCS. =", true}, {"STORAGE GAIN IN WATER =", true}},
+         {{"po.bas", "         1         1         1         1         4", "         1         1         2         1         4"},
+          {"pt.bas", "         1         1         1         1         4", "         1         1         2         1         4"},
+          {"po.olf", "         1         1         1         0       0.0         0",
+           "         1         2         1         0       0.0         0"}}},
+        {"channel",
+         "co.nam",
+         "ct.nam",
+         "co.ucn",
+         "ct.ucn",
+         {"            HEAD", "        CHF HEAD", "   CONSTANT HEAD", "CONSTANT HEADCHF", "FLOW SEGS OF CHF",
+          "FLOW CHF TO G-W ", "SOURCE-SINKS CHF", "CHF SP. BOUNDARY"},
+         {{"CHF WELLS        =", false}, {"CHF SPECIAL BCS. =", true}, {"STORAGE GAIN IN WATER =", true}}},
+    };
+    for (const SurfaceRoundTrip& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramModelRun m(FIXTURE, c.edits);
+        const RunResult coupled = m.run(c.flow_run);
+        ASSERT_EQ(coupled.exit_status, 0) << coupled.console;
+        const RunResult saved = m.run(c.transport_run);
+        const std::string lst = std::string(c.transport_run).substr(0, 2) + ".lst";
+        const std::vector<std::string> lt = m.lines(lst);
+        ASSERT_EQ(saved.exit_status, 0) << saved.console << joined(lt);
+        // The concentrations of every domain, saved in step 20.
+        const std::vector<LayerRecord> a = m.layer_records(c.flow_conc), b = m.layer_records(c.transport_conc);
+        ASSERT_EQ(a.size(), 2u);
+        ASSERT_EQ(b.size(), a.size());
+        // The saved heads are 4-byte values, and the volume of a surface
+        // node follows its depth, a small difference of two heads: the
+        // concentrations agree to the rounding of the heads, not bit for bit.
+        EXPECT_GT(a.back().values.at(0), 0.1f) << a.back().label << ": the surface node has taken up solute";
+        for (std::size_t r = 0; r < a.size(); ++r) {
+            EXPECT_EQ(b[r].label, a[r].label);
+            EXPECT_EQ(b[r].kstp, 20);
+            ASSERT_EQ(b[r].values.size(), a[r].values.size());
+            for (std::size_t j = 0; j < a[r].values.size(); ++j)
+                EXPECT_NEAR(b[r].values[j], a[r].values[j], 1e-5 * std::abs(a[r].values[j]) + 1e-12) << a[r].label;
+        }
+
+        const std::vector<std::string> lc = m.lines(std::string(c.flow_run).substr(0, 2) + ".lst");
+        for (const auto& [label, out] : c.budget_terms) {
+            const TransportBudgetValue x = transport_budget_value(lc, label, out), y = transport_budget_value(lt, label, out);
+            ASSERT_TRUE(x.found && y.found) << label << joined(lt);
+            EXPECT_GT(x.cumulative, 0.01) << label;
+            EXPECT_NEAR(y.cumulative, x.cumulative, 1e-4 * x.cumulative) << label;
+            EXPECT_NEAR(y.rate, x.rate, 1e-4 * x.rate) << label;
+        }
+        const TransportBudgetValue percent = transport_budget_percent(lt);
+        EXPECT_LE(std::abs(percent.cumulative), 0.01);
+        EXPECT_LE(std::abs(percent.rate), 0.01);
+
+        // One set of records, read in the order the flow run saved them.
+        std::ptrdiff_t previous = -1;
+        for (const char* label : c.records) {
+            EXPECT_EQ(count_starting(lt, announced(label)), 1) << label;
+            const std::string line = announced(label) + " FOR TIME STEP       1, STRESS PERIOD       1";
+            const auto found = std::find_if(lt.begin(), lt.end(), [&](const std::string& l) { return l.starts_with(line); });
+            ASSERT_NE(found, lt.end()) << label << joined(lt);
+            EXPECT_GT(found - lt.begin(), previous) << label;
+            previous = found - lt.begin();
+        }
     }
 }
 
