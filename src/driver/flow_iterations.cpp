@@ -18,6 +18,7 @@
 #include "lakes/lake_stubs.hpp"
 #include "landuse/ipt1.hpp"
 #include "landuse/landuse_stubs.hpp"
+#include "landuse/wss_flow.hpp"
 #include "newton/global_system.hpp"
 #include "newton/nr_backtracking.hpp"
 #include "newton/nr_chf_derivatives.hpp"
@@ -121,7 +122,7 @@ Solution solve_global_system(SharedData& s, Packages& pk, RunState& run) {
              // iterations, which solve those rows.
              if (slot(30) && s.IDECOUP == 0) FHB1_FORMULATE_SURFACE(s, pk.fhb1);
     /*  5 */ if (s.INDETR >= 1) IPT1_FORMULATE(s, pk.ipt1, pk.bcf4.soil_arrays(s), pk.bcf4.air_phase(s));
-    /*  6 */ if (slot(42) && s.WSS_SWITCH >= 1) WSS_FORMULATE(s);
+    /*  6 */ if (slot(42) && s.WSS_SWITCH >= 1) WSS_FORMULATE(s, pk.lup1.wss);
     /*  7 */ if (s.IBACKTR == 1) {
                  UTIL_NR_BACKTRACK_CHECK(s);
                  if (s.IBT == BT_SHORTENED) {

@@ -24,6 +24,7 @@
 #include "lakes/lake_stubs.hpp"
 #include "landuse/ipt1.hpp"
 #include "landuse/landuse_stubs.hpp"
+#include "landuse/wss_flow.hpp"
 #include "newton/global_system.hpp"
 #include "observations/envhead.hpp"
 #include "observations/znb1.hpp"
@@ -386,7 +387,8 @@ void budget_phase(SharedData& s, Packages& pk, RunState& run) {
     /* 26 IPT */ if (s.INDINS >= 1)
                      IPT1_BUDGET_INTERCEPTION(s, pk.ipt1, rate_array(s, pk, potential_et_array(s)), pk.rsf4);
     /* 27 AET */ if (s.INDETR >= 1) AET1BD(s, pk.ipt1);
-    /* 28 WSS */ if (slot(42) && s.WSS_SWITCH >= 1) WSS_BUDGET(s);
+    /* 28 WSS */ if (slot(42) && s.WSS_SWITCH >= 1)
+                     WSS_BUDGET(s, pk.lup1.wss, {pk.bcf4.IBCFCB, pk.olf1.ICHCOL, pk.chf1.ICHCB, pk.wl5.WL5_CBC_UNIT}, 1);
     /* 29 CFP */ if (slot(45)) CFP1_BUDGET(s, pk.cfp1, pk.COC_UNIT, pk.LENUNIT);
 }
 

@@ -5,8 +5,6 @@
 
 namespace pelorin {
 
-void WSS_FORMULATE(SharedData& s) { stop_not_available(s, "WSS_FORMULATE"); }
-void WSS_BUDGET(SharedData& s) { stop_not_available(s, "WSS_BUDGET"); }
 void WSS_TRANSPORT_TERMS(SharedData& s, int) { stop_not_available(s, "WSS_TRANSPORT_TERMS"); }
 std::array<double, 2> WSS_MASS_BUDGET(SharedData& s, int, int) { stop_not_available(s, "WSS_MASS_BUDGET"); }
 

@@ -1,7 +1,7 @@
 #pragma once
-// Water supply: the flow terms, the budget and the solute terms, not built
-// yet. Each stops the run with the line that it is not available in this
-// build (the input and the duty update are built: landuse/wss.hpp). They
+// Water supply: the solute terms, not built yet. Each stops the run with the
+// line that it is not available in this build (the input, the duty update
+// and the flow are built: landuse/wss.hpp, landuse/wss_flow.hpp). They
 // replace this file when they are built.
 #include <array>
 
@@ -10,8 +10,6 @@
 
 namespace pelorin {
 
-void WSS_FORMULATE(SharedData& s);
-void WSS_BUDGET(SharedData& s);
 // The water-supply extraction and reapplication terms of species `species`
 // in the transport system, through TRA1_FORMULATE_NODE_TERM.
 void WSS_TRANSPORT_TERMS(SharedData& s, int species);

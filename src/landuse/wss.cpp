@@ -99,6 +99,10 @@ void check_options(const SharedData& s, const WaterSupplyPackage& p) {
     // The outdoor added-solute table is given at the indoor duty-fraction times.
     if (p.species > 0 && p.LADDMOUT != 0 && p.ILOSWSSF <= 0)
         refuse(s, record, "LADDMOUT", p.LADDMOUT, "NEEDS ILOSWSSF > 0 FOR ITS TIMES");
+    // The outdoor water goes onto the overland nodes of the served cells:
+    // without overland flow it would be lost without a trace.
+    if (p.NWSS >= 1 && s.OLF_NODE_COUNT < 1)
+        refuse(s, record, "NWSS", p.NWSS, "NEEDS OVERLAND FLOW (OLF) FOR THE LAND APPLICATION");
 }
 
 void create_tables(SharedData& s, WaterSupplyPackage& p) {
@@ -354,6 +358,12 @@ void read_reapplication(const SharedData& s, WaterSupplyPackage& p, int unit) {
     std::string nodes(11, ' ');
     for (int node : p.NDREAPPLY) nodes += i10(node);
     put_line(s, nodes);
+    for (std::size_t j = 0; j < p.NDREAPPLY.size(); ++j) {
+        const int node = p.NDREAPPLY[j];
+        if (node < 1 || node > s.TOTAL_NODE_COUNT)
+            refuse(s, "REAPPLICATION NODES", "NDREAPPLY(" + std::to_string(j + 1) + ")", node,
+                   "MUST BE A NODE FROM 1 TO " + std::to_string(s.TOTAL_NODE_COUNT));
+    }
     read_list_values(unit, std::span<double>(p.TREAPPLY));
     put_line(s, "     TIME VALUES AT WHICH FRACTIONS OF REAPPLICATION ARE VARIED");
     print_values(s, std::span<const double>(p.TREAPPLY));
@@ -449,6 +459,9 @@ void read_extraction_points(SharedData& s, WaterSupplyPackage& p, int unit) {
         for (int e = 1; e <= nen; ++e) {
             std::int32_t node = 0;
             check_input(s.FREE_FORMAT_FLAG != 0 ? fio::read(unit, "*", node) : fio::read(unit, "(I10)", node));
+            if (node < 1)
+                refuse(s, "EXTRACTION POINTS OF WSS " + std::to_string(w), "IWELWSS(" + std::to_string(e) + ")", node,
+                       "MUST BE A NODE NUMBER OF 1 OR MORE");
             p.IWELWSS[next_point++] = node;
             UTIL_READ_REAL_ARRAY_1D(s, column(next_column++), "Q FROM NODE # " + i10(node), p.NWSSTIM, unit,
                                     s.LIST_UNIT);
