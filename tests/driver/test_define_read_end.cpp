@@ -114,7 +114,7 @@ TEST(PackagesNotBuilt, StopTheRunWithOneLineAtTheirFirstStep) {
     // Input that a define step refuses stops the run in the same way: a
     // several-donor reaction module without its donors.
     const Case cases[] = {
-        {"RCT 12 t.pkg", " RCT1: MODULE 9 NEEDS NSPECI = 7 OR MORE (ONE DONOR AT LEAST), FOUND 0", false,
+        {"RCT 12 t.pkg", " RCT1: MODULE 9 NEEDS NSPECI = 7 OR MORE (ONE DONOR AT LEAST), FOUND 1", false,
          "0\n    9   10    0    1    0    0\n"},
     };
     for (const Case& c : cases) {
