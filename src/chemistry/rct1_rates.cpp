@@ -179,6 +179,20 @@ struct Donors {
     }
 };
 
+// The product and the five acceptors of d donors: `product` the donors'
+// acceptor-4 use, `use[k]` their use of acceptor k, each by its own yield.
+void shared_acceptors(ReactionCell& c, const State& Y, int d, double product, const double* use) {
+    const float Vw = c.Vw();
+    Y.d(d + 1) = c.p[10] * product / c.capacity(d + 1, Y(d + 1));
+    Y.d(d + 2) = use[1] / c.capacity(d + 2, Y(d + 2));
+    Y.d(d + 3) = use[2] / c.capacity(d + 3, Y(d + 3));
+    Y.d(d + 5) = use[4] / c.capacity(d + 5, Y(d + 5));
+    // A3 and A5 hold the pools during the integration: no capacity beyond
+    // the water content.
+    Y.d(d + 4) = use[3] / Vw;
+    Y.d(d + 6) = use[5] / Vw;
+}
+
 }  // namespace rct1_rates_detail
 
 void RCT1_RATES_MODULE8(ReactionCell& c, int n, const double* y, double* ydot) {
@@ -208,15 +222,7 @@ void RCT1_RATES_MODULE8(ReactionCell& c, int n, const double* y, double* ydot) {
         product += -rho[4] * D.e(i, 60);
         for (int k = 1; k <= 5; ++k) use[k] += rho[k] * D.e(i, 56 + k);
     }
-    const float Vw = c.Vw();
-    Y.d(d + 1) = c.p[10] * product / c.capacity(d + 1, Y(d + 1));
-    Y.d(d + 2) = use[1] / c.capacity(d + 2, Y(d + 2));
-    Y.d(d + 3) = use[2] / c.capacity(d + 3, Y(d + 3));
-    Y.d(d + 5) = use[4] / c.capacity(d + 5, Y(d + 5));
-    // A3 and A5 hold the pools during the integration: no capacity beyond
-    // the water content.
-    Y.d(d + 4) = use[3] / Vw;
-    Y.d(d + 6) = use[5] / Vw;
+    shared_acceptors(c, Y, d, product, use);
 }
 
 void RCT1_RATES_MODULE9(ReactionCell& c, int n, const double* y, double* ydot) {
@@ -254,13 +260,7 @@ void RCT1_RATES_MODULE9(ReactionCell& c, int n, const double* y, double* ydot) {
         product += -sigma[4] * D.e(i, 60);
         for (int k = 1; k <= 5; ++k) use[k] += (sigma[k] + nu[k]) * D.e(i, 56 + k);
     }
-    const float Vw = c.Vw();
-    Y.d(d + 1) = c.p[10] * product / c.capacity(d + 1, Y(d + 1));
-    Y.d(d + 2) = use[1] / c.capacity(d + 2, Y(d + 2));
-    Y.d(d + 3) = use[2] / c.capacity(d + 3, Y(d + 3));
-    Y.d(d + 5) = use[4] / c.capacity(d + 5, Y(d + 5));
-    Y.d(d + 4) = use[3] / Vw;
-    Y.d(d + 6) = use[5] / Vw;
+    shared_acceptors(c, Y, d, product, use);
 }
 
 }  // namespace pelorin

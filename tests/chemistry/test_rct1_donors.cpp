@@ -324,21 +324,9 @@ TEST(Rct1Donors, Module9NaplDissolution) {
 
 // ------------------------------------------------------------------ rate routines
 
-struct Cell {
-    SharedData s;
-    ReactionCell c;
-    Cell(int n, int parameters) {
-        c.s = &s;
-        const auto n1 = static_cast<std::size_t>(n + 1);
-        for (std::vector<float>* v : {&c.air, &c.napl, &c.napl_air, &c.sorb_coef}) v->assign(n1, 0.0f);
-        c.sorb_exponent.assign(n1, 1.0f);
-        c.conc_factor.assign(n1, 1.0f);
-        c.p.assign(static_cast<std::size_t>(parameters + 1), 0.0);
-        c.phases.volume = 1.0;
-        c.phases.porosity = 0.5;
-        c.phases.saturation = 1.0;
-    }
-    // Element j of the first donor's block.
+// A rate cell with element j of the first donor's block at e(j).
+struct Cell : RateCell {
+    using RateCell::RateCell;
     double& e(int j) { return c.p[static_cast<std::size_t>(13 + j)]; }
 };
 
