@@ -2,7 +2,9 @@
 // donor and five acceptors, Monod kinetics with inhibition; the pools of
 // acceptors 4 and 6 empty, so the step is the integration of the rates)
 // and with module 4 (substrate, acceptor, mobile and attached biomass, with
-// fast attachment and detachment). The
+// fast attachment and detachment) and module 8 with three donors sharing
+// the five acceptors (nine species, the three pools empty, so the step is
+// again the integration of the rates). The
 // rate constants and DELT make lsoda switch to BDF in every cell. Beside
 // it, where SUNDIALS is installed, CVODE (BDF, dense direct linear solver
 // with its difference Jacobian) integrates the same rate routine cell by
@@ -46,7 +48,7 @@ constexpr double kAtol = 1e-12, kRtol = 1e-8;
 
 struct Module {
     const char* name;
-    int kinetics, species;
+    int kinetics, species, immobile;
     double delt;
     std::vector<double> p;
     std::vector<double> start;   // of cell 1; later cells scale the first two components
@@ -63,11 +65,30 @@ std::vector<double> module3_parameters() {
     return p;
 }
 
+// Three donors: fast, middling and slow with acceptor 1, each with its own
+// yields; ratios of the instantaneous blocks 1, caps far above the values.
+std::vector<double> module8_parameters() {
+    std::vector<double> p(13 + 61 * 3, 1.0);
+    p[0] = p[1] = 1.0e30;
+    for (int i = 0; i < 3; ++i) {
+        double* e = p.data() + 13 + 61 * i - 1;   // e[j] is element j of donor i + 1
+        for (int j = 1; j <= 40; ++j) e[j] = 0.0;
+        e[1] = 1000.0 / (1 + 10 * i);   // acceptor 1
+        e[2] = 1.0;                     // acceptor 2
+        e[4] = 0.01;                    // acceptor 4
+        for (int k = 0; k < 5; ++k) e[21 + k] = 0.01;
+        for (int b = 41; b <= 56; ++b) e[b] = 0.001;
+        for (int k = 0; k < 5; ++k) e[57 + k] = 1.0 + 0.5 * k + 0.25 * i;
+    }
+    return p;
+}
+
 const Module kModules[] = {
-    {"module 3", 3, 6, 100.0, module3_parameters(), {10.0, 1.0, 2.0, 0.0, 3.0, 0.0}},
-    {"module 4", 4, 4, 50.0,
+    {"module 3", 3, 6, 0, 100.0, module3_parameters(), {10.0, 1.0, 2.0, 0.0, 3.0, 0.0}},
+    {"module 4", 4, 4, 0, 50.0,
      {100.0, 5.0, 0.0, 0.0, 0.1, 0.1, 1.0, 1.0, 0.05, 0.05, 1.0, 1.0, 0.5, 2.0, 0.01, 0.02, 0.0, 0.0, 500.0, 200.0, 1.0},
      {5.0, 8.0, 0.01, 0.005}},
+    {"module 8", 8, 9, 3, 100.0, module8_parameters(), {10.0, 8.0, 6.0, 0.0, 1.0, 2.0, 0.0, 3.0, 0.0}},
 };
 
 // A reaction package read from its own input on a one-row grid.
@@ -83,10 +104,13 @@ struct Domain {
         {
             std::ofstream out(file);
             char line[64];
-            std::snprintf(line, sizeof line, "0\n%5d%5zu%5d%5d%5d%5d\n", m.kinetics, m.p.size(), 0, 1, 0, 0);
-            out << line << std::string(m.p.size(), '0') << "\n";
+            std::snprintf(line, sizeof line, "0\n%5d%5zu%5d%5d%5d%5d\n", m.kinetics, m.p.size(), 0, 1, 0, m.immobile);
+            out << line;
+            for (std::size_t i = 0; i < m.p.size(); ++i) out << ((i > 0 && i % 70 == 0) ? "\n0" : "0");
+            out << "\n";
             for (double v : m.p) out << v << "\n";
-            for (int k = 0; k < m.species; ++k) out << kAtol << " " << kRtol << "\n";
+            for (int k = 0; k < m.species + m.immobile; ++k) out << kAtol << " " << kRtol << "\n";
+            for (int j = 0; j < m.immobile; ++j) out << "CONSTANT 0.0\n";
         }
         fio::reset_for_tests();
         s.LIST_UNIT = 0;
@@ -144,14 +168,14 @@ void BM_ReactionStep(benchmark::State& state) {
     state.counters["last_cell_bdf"] = bdf;
     outcomes[std::string("lsoda ") + m.name] = {d.conc, bdf};
 }
-BENCHMARK(BM_ReactionStep)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReactionStep)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 #ifdef PELORIN_HAVE_SUNDIALS
 // The cell the rate routines read: water only, no sorption, saturation 1.
 ReactionCell rate_cell(const Module& m, SharedData& s) {
     ReactionCell c;
     c.s = &s;
-    const auto n1 = static_cast<std::size_t>(m.species + 1);
+    const auto n1 = static_cast<std::size_t>(m.species + m.immobile + 1);
     c.air.assign(n1, 0.0f);
     c.napl.assign(n1, 0.0f);
     c.napl_air.assign(n1, 0.0f);
@@ -176,6 +200,7 @@ int cvode_rhs(realtype, N_Vector y, N_Vector ydot, void* user) {
     const CvodeUser& u = *static_cast<CvodeUser*>(user);
     const int n = static_cast<int>(N_VGetLength(y));
     if (u.kinetics == 3) RCT1_RATES_MODULE3(*u.cell, n, N_VGetArrayPointer(y), N_VGetArrayPointer(ydot));
+    else if (u.kinetics == 8) RCT1_RATES_MODULE8(*u.cell, n, N_VGetArrayPointer(y), N_VGetArrayPointer(ydot));
     else RCT1_RATES_MODULE4(*u.cell, n, N_VGetArrayPointer(y), N_VGetArrayPointer(ydot));
     return 0;
 }
@@ -222,12 +247,12 @@ void BM_Cvode(benchmark::State& state) {
     N_VDestroy(y);
     SUNContext_Free(&ctx);
 }
-BENCHMARK(BM_Cvode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Cvode)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 #endif
 
 void print_summary(const bench::SummaryReporter& reporter) {
     std::printf("\nOne reaction step over %d cells, rtol %.0e, atol %.0e:\n", kCells, kRtol, kAtol);
-    for (int k = 0; k < 2; ++k) {
+    for (int k = 0; k < 3; ++k) {
         const Module& m = kModules[k];
         const std::string arg = "/" + std::to_string(k);
         const double lt = reporter.time("BM_ReactionStep" + arg);

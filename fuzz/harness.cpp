@@ -7,6 +7,7 @@
 #include <fstream>
 #include <new>
 
+#include "basic/shared_data.hpp"
 #include "utilities/fortran_io.hpp"
 #include "utilities/stop.hpp"
 
@@ -78,6 +79,18 @@ void run_reader(const std::function<void()>& routine) {
         // Bad input stops the run: the expected outcome for most inputs.
     }
     fio::reset_for_tests();
+}
+
+void small_transport_grid(SharedData& s, int nspeci, int slot, int unit, const std::string& file) {
+    fio::open(6, "listing.txt", fio::Form::Formatted, fio::Status::Replace);
+    fio::open(unit, file, fio::Form::Formatted, fio::Status::Old);
+    s.LIST_UNIT = 6;
+    s.NCOL = 3;
+    s.NROW = 2;
+    s.NLAY = 2;
+    s.SUBSURFACE_NODE_COUNT = s.TOTAL_NODE_COUNT = 12;
+    s.NSPECI = nspeci;
+    s.iunit(slot) = unit;
 }
 
 std::string_view first_line(std::string_view text, std::string_view& rest) {

@@ -10,6 +10,10 @@
 #include <string>
 #include <string_view>
 
+namespace pelorin {
+struct SharedData;
+}
+
 namespace pelorin::fuzz {
 
 // Once per process: makes a fresh temporary folder the working folder (removed
@@ -29,6 +33,12 @@ void write_file(const std::string& name, std::string_view bytes);
 // Runs the routine with a reset file layer before and after; a RunStop is
 // swallowed, anything else propagates (and libFuzzer reports it).
 void run_reader(const std::function<void()>& routine);
+
+// A small transport grid for the readers of transport packages: 3 columns,
+// 2 rows, 2 layers (12 cells), `nspeci` species, the listing on unit 6 and
+// the package file `file` opened on unit `unit`, which IUNIT slot `slot`
+// names. The file layer must be reset (run_reader does it).
+void small_transport_grid(SharedData& s, int nspeci, int slot, int unit, const std::string& file);
 
 // The first line of the text (without its line end) and the rest after it.
 std::string_view first_line(std::string_view text, std::string_view& rest);

@@ -1,9 +1,13 @@
 // Reaction input: the domain index, the option records and their checks,
 // the reservation, then the parameters, tolerances, outer tolerances and
 // immobile arrays of every reacting domain, on a 3-column, 2-row, 2-layer
-// grid with six transported species. The input's first byte picks dual
-// domains and an outer-iteration limit of 1 or 3, so both forms of the
-// domain index and of the tolerance records are reached.
+// grid. The leading blanks of the input add one transported species each to
+// six (up to 22), so the modules of several donors find their donors. The
+// first byte after them picks dual domains and an outer-iteration limit of
+// 1 or 3, so both forms of the domain index and of the tolerance records
+// are reached.
+#include <algorithm>
+
 #include "basic/shared_data.hpp"
 #include "chemistry/rct1.hpp"
 #include "harness.hpp"
@@ -17,19 +21,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text = fuzz::as_text(data, size);
     fuzz::write_file("model.rct", text);
     fuzz::run_reader([&] {
-        fio::open(6, "listing.txt", fio::Form::Formatted, fio::Status::Replace);
-        fio::open(32, "model.rct", fio::Form::Formatted, fio::Status::Old);
+        std::size_t blanks = 0;
+        while (blanks < size && data[blanks] == ' ') ++blanks;
+        const std::uint8_t first = blanks < size ? data[blanks] : 0;
         SharedData s;
-        s.LIST_UNIT = 6;
-        s.NCOL = 3;
-        s.NROW = 2;
-        s.NLAY = 2;
-        s.SUBSURFACE_NODE_COUNT = s.TOTAL_NODE_COUNT = 12;
-        s.NSPECI = 6;
-        s.IDUAL = size > 0 && (data[0] & 2) ? 1 : 0;
-        s.iunit(32) = 32;
+        fuzz::small_transport_grid(s, 6 + static_cast<int>(std::min<std::size_t>(blanks, 16)), 32, 32, "model.rct");
+        s.IDUAL = (first & 2) ? 1 : 0;
         TransportPackage tra1;
-        tra1.MXOUTIT = size > 0 && (data[0] & 1) ? 3 : 1;
+        tra1.MXOUTIT = (first & 1) ? 3 : 1;
         ReactionPackage r;
         RCT1_DEFINE(s, r, tra1);
         // The run's allocation step refuses a workspace it cannot hold.

@@ -17,16 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text = fuzz::as_text(data, size);
     fuzz::write_file("model.slc", text);
     fuzz::run_reader([&] {
-        fio::open(6, "listing.txt", fio::Form::Formatted, fio::Status::Replace);
-        fio::open(33, "model.slc", fio::Form::Formatted, fio::Status::Old);
         SharedData s;
-        s.LIST_UNIT = 6;
-        s.NCOL = 3;
-        s.NROW = 2;
-        s.NLAY = 2;
-        s.SUBSURFACE_NODE_COUNT = s.TOTAL_NODE_COUNT = 12;
-        s.NSPECI = 2;
-        s.iunit(33) = 33;
+        fuzz::small_transport_grid(s, 2, 33, 33, "model.slc");
         TransportPackage tra1;
         tra1.MXOUTIT = size > 0 && (data[0] & 1) ? 3 : 1;
         SaltChemistryPackage p;

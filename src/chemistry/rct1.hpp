@@ -2,9 +2,9 @@
 // Kinetic reactions of the transported species (slot 32): one of nine
 // reaction modules applied cell by cell inside every outer transport
 // iteration. Modules 1 and 2 are instantaneous reactions in closed form;
-// modules 3 to 7 are rate equations integrated over the transport step with
-// lsoda. Modules 8 and 9 (several donors) are not part of this build: a
-// run that asks for them stops in the define step.
+// modules 3 to 9 are rate equations integrated over the transport step with
+// lsoda; modules 8 and 9 (several donors sharing five acceptors) exchange
+// mass with three immobile pools in instantaneous steps around it.
 //
 // Each reacting domain (the mobile one and, in dual-domain runs, the
 // immobile one) has its own options and arrays, reserved in X. Components
@@ -162,15 +162,20 @@ struct ReactionCell {
     float Vn() const;
 };
 
-// The rate routines of modules 3 to 7; y and ydot are 0-based arrays of n.
+// The rate routines of modules 3 to 9; y and ydot are 0-based arrays of n.
 void RCT1_RATES_MODULE3(ReactionCell& c, int n, const double* y, double* ydot);
 void RCT1_RATES_MODULE4(ReactionCell& c, int n, const double* y, double* ydot);
 void RCT1_RATES_MODULE5(ReactionCell& c, int n, const double* y, double* ydot);
 void RCT1_RATES_MODULE6(ReactionCell& c, int n, const double* y, double* ydot);
 void RCT1_RATES_MODULE7(ReactionCell& c, int n, const double* y, double* ydot);
+// Several donors: n = NSPECI equations (module 8), or NSPECI + d with the
+// NAPL amounts of the d donors (module 9).
+void RCT1_RATES_MODULE8(ReactionCell& c, int n, const double* y, double* ydot);
+void RCT1_RATES_MODULE9(ReactionCell& c, int n, const double* y, double* ydot);
 
 // Parameters a module reads: 1, 7, 63, 21, 19, 48 for modules 1 to 6, 20 for
-// module 7; 0 for modules 8 and 9 (their count is checked apart).
-int rct1_module_parameter_count(int kinetics);
+// module 7; 13 + 61 d for module 8 and 13 + 65 d for module 9, with
+// d = NSPECI - 6 donors.
+int rct1_module_parameter_count(int kinetics, int nspeci);
 
 }  // namespace pelorin

@@ -10,7 +10,6 @@
 #include "transport/tra1.hpp"
 #include "utilities/array_readers.hpp"
 #include "utilities/fortran_io.hpp"
-#include "utilities/not_built.hpp"
 #include "utilities/opener.hpp"
 #include "utilities/stop.hpp"
 
@@ -87,8 +86,9 @@ void check_options(const SharedData& s, const ReactionDomainSet& d, const Option
     if (count > slots)
         refuse(s, "RCT1: " + std::to_string(count) + " REACTION PARAMETERS (NRXNC + NRXNV) OVERFILL THE PARAMETER " +
                       "FLAG TABLE OF " + std::to_string(slots));
-    const int needed = rct1_module_parameter_count(d.KINETICS);
-    if (d.KINETICS >= 1 && count < needed)
+    // Modules 8 and 9 take an exact count, checked with their layout.
+    const int needed = rct1_module_parameter_count(d.KINETICS, s.NSPECI);
+    if (d.KINETICS >= 1 && d.KINETICS <= 7 && count < needed)
         refuse(s, "RCT1: MODULE " + std::to_string(d.KINETICS) + " NEEDS " + std::to_string(needed) +
                       " REACTION PARAMETERS, FOUND " + std::to_string(count));
     // The components each module's equations name.
@@ -116,6 +116,25 @@ void check_module8(const SharedData& s, const ReactionDomainSet& d) {
         fio::check_write(fio::write_list(0, std::string("CURRENT VALUE: "), d.parameter_count()));
         forced_exit();
     }
+}
+
+// Modules 8 and 9 read d = NSPECI - 6 donors, 13 + 61 d (module 8) or
+// 13 + 65 d (module 9) parameters and keep their pools Q1 to Q3 (module 9
+// also the NAPL amounts of the donors) as the domain's immobile species:
+// any other layout would make them read parameters or components outside
+// their meaning.
+void check_donor_layout(const SharedData& s, const ReactionDomainSet& d, const OptionLabels& l) {
+    const std::string module = "RCT1: MODULE " + std::to_string(d.KINETICS);
+    if (s.NSPECI < 7)
+        refuse(s, module + " NEEDS NSPECI = 7 OR MORE (ONE DONOR AT LEAST), FOUND " + std::to_string(s.NSPECI));
+    const int immobile = d.KINETICS == 8 ? 3 : s.NSPECI - 3;
+    if (d.NIMSPCS != immobile)
+        refuse(s, module + " NEEDS " + entry_name(l.nimspcs) + " = " + std::to_string(immobile) + ", FOUND " +
+                      std::to_string(d.NIMSPCS));
+    const int needed = rct1_module_parameter_count(d.KINETICS, s.NSPECI);
+    if (d.parameter_count() != needed)
+        refuse(s, module + " NEEDS " + std::to_string(needed) + " REACTION PARAMETERS (" + entry_name(l.nrxnc) +
+                      " + " + entry_name(l.nrxnv) + "), FOUND " + std::to_string(d.parameter_count()));
 }
 
 int checked(const SharedData& s, long long elements) {
@@ -162,12 +181,17 @@ void merge_counts(ReactionDomainSet& d, TransportPackage& t) {
 }
 
 // A parameter that a module divides by may not be 0 (in any cell when it is
-// given per cell): module 1's p(1), module 2's p(3) .. p(7), module 4's p(21).
+// given per cell): module 1's p(1), module 2's p(3) .. p(7), module 4's p(21),
+// the yields p(8) and p(9) of modules 8 and 9 and the molecular weight of
+// each donor of module 9 (element 64 of its block).
 void check_divisors(SharedData& s, const ReactionDomainSet& d, const std::vector<int>& flags) {
     std::vector<int> divisors;
     if (d.KINETICS == 1) divisors = {1};
     if (d.KINETICS == 2) divisors = {3, 4, 5, 6, 7};
     if (d.KINETICS == 4) divisors = {21};
+    if (d.KINETICS >= 8) divisors = {8, 9};
+    if (d.KINETICS == 9)
+        for (int i = 1; i <= s.NSPECI - 6; ++i) divisors.push_back(13 + 65 * (i - 1) + 64);
     const View<float> uniform = d.RCT1_UNIFORM_PARAMS(s), varying = d.RCT1_VARYING_PARAMS(s);
     const std::size_t cells = static_cast<std::size_t>(d.cell_count);
     for (int i : divisors) {
@@ -228,14 +252,17 @@ void read_parameters(SharedData& s, int unit, ReactionDomainSet& d) {
             list(s, "(10X,A,I3,A)", std::string("REACTION PARAMETER "), i, std::string(" IS VARIABLE"));
         }
     }
-    // Modules 2 and 3 keep per-cell pools in parameters 1 and 2: uniform
-    // input becomes two per-cell columns and the other uniform values move
-    // down two places.
-    if (d.NRXNV == 0 && (d.KINETICS == 2 || d.KINETICS == 3)) {
-        for (std::size_t j = 0; j < 2; ++j)
+    // Modules 2 and 3 keep per-cell pools in parameters 1 and 2, modules 8
+    // and 9 per-cell values in parameters 1 to 3: uniform input becomes that
+    // many per-cell columns and the other uniform values move down as many
+    // places.
+    const std::size_t per_cell = (d.KINETICS == 2 || d.KINETICS == 3) ? 2 : (d.KINETICS >= 8 ? 3 : 0);
+    if (d.NRXNV == 0 && per_cell > 0 && static_cast<std::size_t>(d.NRXNC) >= per_cell) {
+        for (std::size_t j = 0; j < per_cell; ++j)
             for (std::size_t c = 1; c <= cells; ++c) varying(j * cells + c) = uniform(j + 1);
-        for (std::size_t i = 1; i <= 2; ++i) table(i) = 1;
-        for (std::size_t i = 3; i <= static_cast<std::size_t>(d.NRXNC); ++i) uniform(i - 2) = uniform(i);
+        for (std::size_t i = 1; i <= per_cell; ++i) table(i) = 1;
+        for (std::size_t i = per_cell + 1; i <= static_cast<std::size_t>(d.NRXNC); ++i)
+            uniform(i - per_cell) = uniform(i);
     }
     std::vector<int> used(flags.begin(), flags.end());
     for (std::size_t i = 0; i < used.size(); ++i) used[i] = table(i + 1);
@@ -290,7 +317,7 @@ void zero(const DoubleView& v) {
 
 using namespace rct1_input_detail;
 
-int rct1_module_parameter_count(int kinetics) {
+int rct1_module_parameter_count(int kinetics, int nspeci) {
     switch (kinetics) {
         case 1: return 1;
         case 2: return 7;
@@ -299,6 +326,8 @@ int rct1_module_parameter_count(int kinetics) {
         case 5: return 19;
         case 6: return 48;
         case 7: return 20;
+        case 8: return 13 + 61 * (nspeci - 6);
+        case 9: return 13 + 65 * (nspeci - 6);
         default: return 0;
     }
 }
@@ -328,14 +357,14 @@ void RCT1_DEFINE(SharedData& s, ReactionPackage& r, TransportPackage& t) {
         read_options(s, r.unit, r.mobile, MOBILE_LABELS);
         check_options(s, r.mobile, MOBILE_LABELS, true);
         if (r.mobile.KINETICS == 8) check_module8(s, r.mobile);
+        if (r.mobile.KINETICS >= 8) check_donor_layout(s, r.mobile, MOBILE_LABELS);
     }
     if (immobile) {
         list(s, "(/5X,A)", std::string("*** SETTINGS FOR IMMOBILE DOMAIN ***"));
         read_options(s, r.unit, r.immobile, IMMOBILE_LABELS);
         check_options(s, r.immobile, IMMOBILE_LABELS, false);
+        if (r.immobile.KINETICS >= 8) check_donor_layout(s, r.immobile, IMMOBILE_LABELS);
     }
-    for (ReactionDomainSet* d : {&r.mobile, &r.immobile})
-        if (d->KINETICS == 8 || d->KINETICS == 9) stop_not_available(s, "RCT1 KINETIC MODULES 8 AND 9 (SEVERAL DONORS)");
     const int first = s.ws.X_NEXT_FREE;
     for (int domain = 0; domain <= 1; ++domain) {
         if (!(domain == 0 ? mobile : immobile)) continue;

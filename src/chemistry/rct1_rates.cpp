@@ -145,3 +145,122 @@ void RCT1_RATES_MODULE6(ReactionCell& c, int n, const double* y, double* ydot) {
 }
 
 }  // namespace pelorin
+
+namespace pelorin {
+
+namespace rct1_rates_detail {
+
+// Several donors 1 .. d share the acceptors A1 .. A5 (components d + 2 ..
+// d + 6); donor i's block of L parameters starts after the 13 common ones.
+struct Donors {
+    ReactionCell& c;
+    const State& Y;
+    int d, L;
+    double V[4];
+    double e(int i, int j) const { return c.p[static_cast<std::size_t>(13 + L * (i - 1) + j)]; }
+    // Phase amount of component x in phase f: water, sorbed, air, NAPL.
+    double amount(int f, int x) const {
+        const auto k = static_cast<std::size_t>(x);
+        switch (f) {
+            case 0: return Y(x);
+            case 1: return static_cast<double>(c.isotherm(x, Y(x))) * Y(x);
+            case 2: return static_cast<double>(c.air[k]) * Y(x);
+            default: return static_cast<double>(c.napl[k]) * Y(x);
+        }
+    }
+    int acceptor(int k) const { return d + 1 + k; }
+    // The rate of donor i with acceptor k in phase f, with the rate, the
+    // half-saturation and the inhibition elements given; `inhibitors` the
+    // earlier acceptors that hold it back in that phase.
+    double term(int i, int k, int f, int rate, int half, const int* inhibitors, const int* constants, int count) const {
+        double r = e(i, rate) * amount(f, i) * M(amount(f, acceptor(k)), e(i, half)) * V[f];
+        for (int b = 0; b < count; ++b) r *= I(e(i, constants[b]), amount(f, acceptor(inhibitors[b])));
+        return r;
+    }
+};
+
+// The product and the five acceptors of d donors: `product` the donors'
+// acceptor-4 use, `use[k]` their use of acceptor k, each by its own yield.
+void shared_acceptors(ReactionCell& c, const State& Y, int d, double product, const double* use) {
+    const float Vw = c.Vw();
+    Y.d(d + 1) = c.p[10] * product / c.capacity(d + 1, Y(d + 1));
+    Y.d(d + 2) = use[1] / c.capacity(d + 2, Y(d + 2));
+    Y.d(d + 3) = use[2] / c.capacity(d + 3, Y(d + 3));
+    Y.d(d + 5) = use[4] / c.capacity(d + 5, Y(d + 5));
+    // A3 and A5 hold the pools during the integration: no capacity beyond
+    // the water content.
+    Y.d(d + 4) = use[3] / Vw;
+    Y.d(d + 6) = use[5] / Vw;
+}
+
+}  // namespace rct1_rates_detail
+
+void RCT1_RATES_MODULE8(ReactionCell& c, int n, const double* y, double* ydot) {
+    clear(n, ydot);
+    if (n < 7) return;
+    const State Y{y, ydot};
+    const Donors D{c, Y, n - 6, 61, {c.Vw(), 1.0, c.Va(), c.Vn()}};
+    const int d = D.d;
+    double product = 0.0, use[6] = {};
+    for (int i = 1; i <= d; ++i) {
+        double rho[6] = {};
+        for (int k = 1; k <= 5; ++k) {
+            float acceptor1 = 0.0f;   // acceptor 1's phase terms are summed in 4 bytes
+            for (int f = 0; f < 4; ++f) {
+                int inhibitors[4], constants[4];
+                for (int b = 1; b < k; ++b) {
+                    inhibitors[b - 1] = b;
+                    constants[b - 1] = 41 + 4 * f + b - 1;
+                }
+                const double r = D.term(i, k, f, 1 + 5 * f + k - 1, 21 + 5 * f + k - 1, inhibitors, constants, k - 1);
+                if (k == 1) acceptor1 -= static_cast<float>(r);
+                else rho[k] -= r;
+            }
+            if (k == 1) rho[1] = acceptor1;
+        }
+        Y.d(i) = (rho[1] + rho[2] + rho[3] + rho[4] + rho[5]) / c.capacity(i, Y(i));
+        product += -rho[4] * D.e(i, 60);
+        for (int k = 1; k <= 5; ++k) use[k] += rho[k] * D.e(i, 56 + k);
+    }
+    shared_acceptors(c, Y, d, product, use);
+}
+
+void RCT1_RATES_MODULE9(ReactionCell& c, int n, const double* y, double* ydot) {
+    clear(n, ydot);
+    const int d = (n - 6) / 2;
+    if (d <= 0) return;
+    const State Y{y, ydot};
+    const Donors D{c, Y, d, 65, {c.Vw(), 1.0, c.Va(), c.Vn()}};
+    const bool napl = c.Vn() > 1.0e-4f;
+    // Acceptors 1, 2 and 4 react in all four phases, their elements in the
+    // first three places of each phase; acceptors 3 and 5 only in water.
+    constexpr int PLACE[6] = {0, 0, 1, -1, 2, -1};
+    double product = 0.0, use[6] = {};
+    for (int i = 1; i <= d; ++i) {
+        double sigma[6] = {}, nu[6] = {};
+        for (int k = 1; k <= 5; ++k) {
+            for (int f = 0; f < 4; ++f) {
+                if (f > 0 && PLACE[k] < 0) continue;
+                int inhibitors[4], constants[4], count = 0;
+                for (int b = 1; b < k; ++b) {
+                    if (f > 0 && PLACE[b] < 0) continue;   // only acceptors of the phase inhibit
+                    inhibitors[count] = b;
+                    constants[count++] = 41 + 4 * f + b - 1;
+                }
+                const int rate = f == 0 ? k : 1 + 5 * f + PLACE[k];
+                const double r = D.term(i, k, f, rate, 21 + 5 * f + k - 1, inhibitors, constants, count);
+                (f == 3 ? nu[k] : sigma[k]) -= r;
+            }
+        }
+        // The dissolved donor loses what reacts in water, sorbed and air;
+        // its NAPL amount what reacts in the NAPL.
+        Y.d(i) = (sigma[1] + sigma[2] + sigma[3] + sigma[4] + sigma[5]) / c.capacity(i, Y(i));
+        if (napl) Y.d(d + 6 + i) = (nu[1] + nu[2] + nu[4]) / c.Vn();
+        else nu[1] = nu[2] = nu[4] = 0.0;
+        product += -sigma[4] * D.e(i, 60);
+        for (int k = 1; k <= 5; ++k) use[k] += (sigma[k] + nu[k]) * D.e(i, 56 + k);
+    }
+    shared_acceptors(c, Y, d, product, use);
+}
+
+}  // namespace pelorin

@@ -1,9 +1,11 @@
 // The reaction step over the cells of one domain, the closed-form modules 1
-// and 2, the pools of module 3 and the integration of one cell's rates.
+// and 2, the pools of modules 3, 8 and 9, the NAPL dissolution of module 9
+// and the integration of one cell's rates.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "chemistry/rct1.hpp"
 #include "driver/packages.hpp"
@@ -117,7 +119,7 @@ struct Step {
 
     Step(SharedData& s_, ReactionDomainSet& d_, const ReactionStepInput& in_)
         : s(s_), d(d_), in(in_), N(d_.RCT1_COMPONENT_COUNT), NS(s_.NSPECI), cells(d_.cell_count) {
-        P = d.KINETICS == 7 ? d.parameter_count() : rct1_module_parameter_count(d.KINETICS);
+        P = d.KINETICS >= 7 ? d.parameter_count() : rct1_module_parameter_count(d.KINETICS, NS);
         const auto n1 = at(N + 1);
         C.assign(n1, 0.0);
         out.assign(n1, 0.0);
@@ -268,18 +270,21 @@ struct Step {
         pools_back(c, p[1], p[2]);
     }
 
-    void integrate() {
+    // Integrates the first n components of the cell over the step.
+    void integrate(int n) {
         ReactionCell& rc = cell;
-        auto rate = [&rc, this](const int& n, double, const double* y, double* ydot) {
+        auto rate = [&rc, this](const int& count, double, const double* y, double* ydot) {
             switch (d.KINETICS) {
-                case 3: RCT1_RATES_MODULE3(rc, n, y, ydot); break;
-                case 4: RCT1_RATES_MODULE4(rc, n, y, ydot); break;
-                case 5: RCT1_RATES_MODULE5(rc, n, y, ydot); break;
-                case 6: RCT1_RATES_MODULE6(rc, n, y, ydot); break;
-                default: RCT1_RATES_MODULE7(rc, n, y, ydot); break;
+                case 3: RCT1_RATES_MODULE3(rc, count, y, ydot); break;
+                case 4: RCT1_RATES_MODULE4(rc, count, y, ydot); break;
+                case 5: RCT1_RATES_MODULE5(rc, count, y, ydot); break;
+                case 6: RCT1_RATES_MODULE6(rc, count, y, ydot); break;
+                case 8: RCT1_RATES_MODULE8(rc, count, y, ydot); break;
+                case 9: RCT1_RATES_MODULE9(rc, count, y, ydot); break;
+                default: RCT1_RATES_MODULE7(rc, count, y, ydot); break;
             }
         };
-        RCT1_INTEGRATE(integrator, N, in.DELT, C.data() + 1, rate);
+        RCT1_INTEGRATE(integrator, n, in.DELT, C.data() + 1, rate);
     }
 
     // Module 3: the pools stand in for components 4 and 6 during the
@@ -290,7 +295,7 @@ struct Step {
         const double a4 = std::max(0.0, C[4]), a6 = std::max(0.0, C[6]);
         C[4] = std::max(0.0, p1);
         C[6] = std::max(0.0, p2);
-        integrate();
+        integrate(N);
         pools_back(c, C[4], C[6]);
         const SorptionCommon& ph = cell.phases;
         const double water = ph.porosity * ph.saturation * ph.volume;
@@ -299,6 +304,202 @@ struct Step {
         C[4] = cell.dissolved(R4 * a4 + U4, R4, 4);
         double R6 = cell.capacity(6, a6);
         C[6] = cell.dissolved(R6 * a6 + U6, R6, 6);
+    }
+
+    // ---------------------------------------------------------- several donors
+    // Components of modules 8 and 9 (m = NSPECI): donors 1 .. m - 6, the
+    // product of acceptor 4 at m - 5, acceptors A1 .. A5 at m - 4 .. m (A3
+    // and A5 the dissolved products of the pools Q1 and Q2), in module 9 the
+    // donors' NAPL amounts at m + 1 .. 2m - 6, and the pools Q1, Q2, Q3 as
+    // the last three components. p(1) .. p(3) hold the pools during the step.
+
+    // The amount of component k at its concentration, with its capacity.
+    double amount(int k, double& R) {
+        R = cell.capacity(k, C[at(k)]);
+        return R * C[at(k)];
+    }
+
+    // Acceptors A1 and A2 react at once with the dissolved A3 and with the
+    // pool Q3: A1 with A3 (ratio p(4), the A3 used goes to the pool Q1), A2
+    // with what is left of A3 (p(5)), A1 with Q3 (p(6)), A2 with what is left
+    // of Q3 (p(7)); A4 gains the A1 and A2 used on Q3 over p(8) and p(9).
+    void equilibrium_first() {
+        std::vector<double>& p = cell.p;
+        const int a = NS - 4, b = NS - 3, c = NS - 2, e = NS - 1;
+        double Ra = 0.0, Rb = 0.0, Rc = 0.0, Re = 0.0;
+        double Ma = amount(a, Ra), Mb = amount(b, Rb), Mc = amount(c, Rc), Me = amount(e, Re);
+        double R1 = cell.capacity(c, p[1]), R3 = cell.capacity(c, p[3]);
+        double M1 = p[1] * R1, M3 = p[3] * R3;
+        double used = 0.0;
+        if (Ma < Mc * p[4]) {
+            used = Ma / p[4];
+            Ma = 0.0;
+            Mc -= used;
+        } else {
+            Ma -= Mc * p[4];
+            used = Mc;
+            Mc = 0.0;
+        }
+        M1 += used;
+        if (Mb < Mc * p[5]) {
+            Mc -= Mb / p[5];
+            Mb = 0.0;
+        } else {
+            Mb -= Mc * p[5];
+            Mc = 0.0;
+        }
+        double used_a = 0.0, used_b = 0.0;
+        if (Ma < M3 * p[6]) {
+            M3 -= Ma / p[6];
+            used_a = Ma;
+            Ma = 0.0;
+        } else {
+            used_a = M3 * p[6];
+            Ma -= used_a;
+            M3 = 0.0;
+        }
+        if (Mb < M3 * p[7]) {
+            M3 -= Mb / p[7];
+            used_b = Mb;
+            Mb = 0.0;
+        } else {
+            used_b = M3 * p[7];
+            Mb -= used_b;
+            M3 = 0.0;
+        }
+        Me += used_a / p[8] + used_b / p[9];
+        C[at(a)] = cell.dissolved(Ma, Ra, a);
+        C[at(b)] = cell.dissolved(Mb, Rb, b);
+        C[at(c)] = cell.dissolved(Mc, Rc, c);
+        C[at(e)] = cell.dissolved(Me, Re, e);
+        p[1] = cell.dissolved(M1, R1, c);
+        p[3] = cell.dissolved(M3, R3, c);
+    }
+
+    // The product of acceptor 4 (g = m - 5) meets the product A3 (h = m - 2)
+    // at once (ratio p(11)); the pool Q3 gains p(12) of the g used, or p(13)
+    // of the h used when h runs out.
+    void equilibrium_second() {
+        std::vector<double>& p = cell.p;
+        const int g = NS - 5, h = NS - 2;
+        double Rg = 0.0, Rh = 0.0;
+        double Mg = amount(g, Rg), Mh = amount(h, Rh);
+        double R3 = cell.capacity(h, p[3]);
+        double P = 0.0;
+        if (Mg < Mh * p[11]) {
+            Mh -= Mg / p[11];
+            P = Mg * p[12];
+            Mg = 0.0;
+        } else {
+            Mg -= Mh * p[11];
+            P = Mh * p[13];
+            Mh = 0.0;
+        }
+        C[at(g)] = cell.dissolved(Mg, Rg, g);
+        C[at(h)] = cell.dissolved(Mh, Rh, h);
+        p[3] = cell.dissolved(p[3] * R3 + P, R3, h);
+    }
+
+    // The pools Q1 and Q2 stand in for A3 and A5 during the integration;
+    // returns the dissolved A3 and A5 it put aside.
+    std::pair<double, double> pools_in() {
+        const double a3 = std::max(0.0, C[at(NS - 2)]), a5 = std::max(0.0, C[at(NS)]);
+        C[at(NS - 2)] = std::max(0.0, cell.p[1]);
+        C[at(NS)] = std::max(0.0, cell.p[2]);
+        return {a3, a5};
+    }
+
+    // What the pools lost in the integration becomes dissolved A3 and A5.
+    // The pools keep what is left: p(1) and p(2) take their integrated
+    // values, so the amount released is also taken from them.
+    void pools_out(std::pair<double, double> put_aside) {
+        const SorptionCommon& ph = cell.phases;
+        const double water = ph.porosity * ph.saturation * ph.volume;
+        const double q1 = C[at(NS - 2)], q2 = C[at(NS)];
+        const double U3 = (cell.p[1] - q1) * water, U5 = (cell.p[2] - q2) * water;
+        double R3 = cell.capacity(NS - 2, put_aside.first);
+        C[at(NS - 2)] = cell.dissolved(R3 * put_aside.first + U3, R3, NS - 2);
+        double R5 = cell.capacity(NS, put_aside.second);
+        C[at(NS)] = cell.dissolved(R5 * put_aside.second + U5, R5, NS);
+        cell.p[1] = q1;
+        cell.p[2] = q2;
+    }
+
+    void pools_from_components() {
+        for (int j = 1; j <= 3; ++j) cell.p[at(j)] = C[at(N - 3 + j)];
+    }
+    void pools_to_components() {
+        for (int j = 1; j <= 3; ++j) C[at(N - 3 + j)] = cell.p[at(j)];
+    }
+
+    // Module 8: dissolved donors only; the per-cell input values of
+    // parameters 1 and 2 cap the products A3 and A5.
+    void module8(double cap1, double cap2) {
+        for (int j = 1; j <= 3; ++j) cell.p[at(j)] = std::max(0.0, C[at(N - 3 + j)]);
+        equilibrium_first();
+        const std::pair<double, double> put_aside = pools_in();
+        integrate(NS);
+        pools_out(put_aside);
+        C[at(NS - 2)] = std::min(C[at(NS - 2)], cap1);
+        C[at(NS)] = std::min(C[at(NS)], cap2);
+        equilibrium_second();
+        pools_to_components();
+    }
+
+    // Module 9: before the integration each donor dissolves from its NAPL
+    // amount toward its equilibrium concentration; the integration covers
+    // the transported species and the NAPL amounts, not the pools.
+    void module9() {
+        pools_from_components();
+        equilibrium_first();
+        const std::pair<double, double> put_aside = pools_in();
+        napl_dissolution();
+        integrate(N - 3);
+        pools_out(put_aside);
+        equilibrium_second();
+        pools_to_components();
+    }
+
+    // Element j of donor i's parameter block of module 9.
+    double element9(int i, int j) const { return cell.p[at(13 + 65 * (i - 1) + j)]; }
+
+    void napl_dissolution() {
+        const int donors = NS - 6;
+        auto n = [this](int i) -> double& { return C[at(NS + i)]; };
+        // Fractions of the donors in the NAPL. With one donor the sum is the
+        // NAPL amount itself, without the molecular weight, so x(1) = 1 / w(1)
+        // and the equilibrium concentration is e62 e65: the solubility input
+        // of single-donor models is given in that form. With two or more the
+        // fractions are mole fractions.
+        double S = 0.0;
+        if (donors >= 2) {
+            for (int i = 1; i <= donors; ++i) {
+                n(i) = std::max(0.0, n(i));
+                S += n(i) / element9(i, 64);
+            }
+        } else {
+            S = n(1);
+        }
+        std::vector<double> x(at(donors + 1), 0.0);
+        if (S > 1.0e-6)
+            for (int i = 1; i <= donors; ++i) x[at(i)] = n(i) / S / element9(i, 64);
+        const SorptionCommon& ph = cell.phases;
+        const double napl = static_cast<float>(std::max(static_cast<double>(1.0e-4f), ph.porosity * ph.napl_saturation));
+        for (int i = 1; i <= donors; ++i) {
+            double Ri = cell.capacity(i, C[at(i)]);
+            const double E = static_cast<float>(element9(i, 62) * x[at(i)] * element9(i, 64) * element9(i, 65));
+            const double r = C[at(i)] < E ? static_cast<double>(static_cast<float>((E - C[at(i)]) * element9(i, 63))) : 0.0;
+            double dissolved = r * in.DELT;
+            // What dissolves leaves the NAPL; an amount it would exhaust
+            // dissolves whole.
+            if (n(i) - dissolved / napl <= static_cast<double>(1.0e-12f)) {
+                dissolved = n(i) * napl;
+                n(i) = static_cast<double>(1.0e-12f);
+            } else {
+                n(i) -= dissolved / napl;
+            }
+            C[at(i)] += dissolved / Ri;
+        }
     }
 
     void run_module(int c) {
@@ -310,7 +511,9 @@ struct Step {
             return;
         }
         if (d.KINETICS == 3) module3(c);
-        else integrate();
+        else if (d.KINETICS == 8) module8(cell.p[1], cell.p[2]);
+        else if (d.KINETICS == 9) module9();
+        else integrate(N);
         for (int k = 1; k <= N; ++k) out[at(k)] = std::max(0.0, C[at(k)]);
     }
 
@@ -349,7 +552,7 @@ struct Step {
 
 void RCT1_REACT(SharedData& s, ReactionPackage& r, const ReactionStepInput& in) {
     ReactionDomainSet& d = r.set(in.domain);
-    if (d.KINETICS < 1 || d.KINETICS > 7) return;
+    if (d.KINETICS < 1 || d.KINETICS > 9) return;
     Step step(s, d, in);
     step.run();
 }

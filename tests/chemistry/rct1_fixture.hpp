@@ -89,6 +89,27 @@ struct ReactionRun {
     }
 };
 
+// The cell a rate routine reads, set directly: n components, porosity 0.5,
+// saturation 1, no air or NAPL, sorption coefficient K for every component
+// (linear when above 0), parameters p(1..parameters) of 0.
+struct RateCell {
+    SharedData s;
+    ReactionCell c;
+    RateCell(int n, int parameters, float K = 0.0f) {
+        c.s = &s;
+        const auto n1 = static_cast<std::size_t>(n + 1);
+        for (std::vector<float>* v : {&c.air, &c.napl, &c.napl_air}) v->assign(n1, 0.0f);
+        c.sorb_coef.assign(n1, K);
+        c.sorb_exponent.assign(n1, 1.0f);
+        c.conc_factor.assign(n1, 1.0f);
+        c.p.assign(static_cast<std::size_t>(parameters + 1), 0.0);
+        c.phases.volume = 1.0;
+        c.phases.porosity = 0.5;
+        c.phases.saturation = 1.0;
+        c.phases.LINR = K > 0.0f ? 1 : 0;
+    }
+};
+
 // Record 2 (or 3): six integers of 5 columns.
 inline std::string options(int kinetics, int nrxnc, int nrxnv, int mxoutitr, int nnotcvr, int nimspcs) {
     char b[64];

@@ -146,18 +146,27 @@ TEST(Rct1Input, Module8ChecksTheSpeciesAndParameterCounts) {
         ReactionRun run(2, c.nspeci);
         run.input("0\n" + options(8, c.parameters, 0, 1, 0, 3));
         const StopOutcome stop = run_until_stop([&] { RCT1_DEFINE(run.s, run.r, run.t); });
-        ASSERT_TRUE(stop.stopped);
-        EXPECT_EQ(stop.status, 1);
         if (c.console.empty()) {
-            // The counts pass; the several-donor modules are not in this build.
-            EXPECT_EQ(stop.console.find("NSPECI MUST"), std::string::npos) << stop.console;
-            EXPECT_NE(stop.note.find("IS NOT AVAILABLE IN THIS BUILD"), std::string::npos) << stop.note;
+            // The counts pass: the mobile set of module 8 has the flag table
+            // of 2000 and three per-cell columns.
+            EXPECT_FALSE(stop.stopped) << stop.note;
+            EXPECT_EQ(run.r.mobile.flag_slots, 2000);
+            EXPECT_EQ(run.r.mobile.varying_columns, 3);
         } else {
+            ASSERT_TRUE(stop.stopped);
+            EXPECT_EQ(stop.status, 1);
             std::string expected;
             for (const std::string& line : c.console) expected += line + "\n";
             EXPECT_EQ(stop.console, expected) << c.nspeci << " " << c.parameters;
         }
     }
+}
+
+// Parameters of 1 but for a 0 at parameter `zero`.
+std::vector<double> donor_parameters(int count, int zero) {
+    std::vector<double> p(static_cast<std::size_t>(count), 1.0);
+    p[static_cast<std::size_t>(zero - 1)] = 0.0;
+    return p;
 }
 
 // Input the reaction step could not use stops at input naming the package,
@@ -195,6 +204,26 @@ TEST(Rct1Input, RefusedInputStopsNamingTheEntryAndTheValue) {
          "RCT1: MODULE 3 NEEDS REACTION PARAMETERS 1 AND 2 PER CELL WHEN NRXNV > 0, FLAGS ARE 0 AND 1"},
         {"0\n" + options(1, 1, 0, 1, 0, 0) + "2\n0.5\n", 0, 2,
          "RCT1: FLAG OF REACTION PARAMETER 1 = 2 IS NEITHER 0 NOR 1"},
+        // Several donors: the species, pools and parameters each module
+        // reads; the flag tables of 2000 (mobile) and 100 (immobile).
+        {"0\n" + options(8, 74, 0, 1, 0, 2), 0, 7, "RCT1: MODULE 8 NEEDS NIMSPCS = 3, FOUND 2"},
+        {"0\n" + options(9, 13, 0, 1, 0, 3), 0, 6, "RCT1: MODULE 9 NEEDS NSPECI = 7 OR MORE (ONE DONOR AT LEAST), FOUND 6"},
+        {"0\n" + options(9, 143, 0, 1, 0, 3), 0, 8, "RCT1: MODULE 9 NEEDS NIMSPCS = 5, FOUND 3"},
+        {"0\n" + options(9, 70, 7, 1, 0, 4), 0, 7, "RCT1: MODULE 9 NEEDS 78 REACTION PARAMETERS (NRXNC + NRXNV), FOUND 77"},
+        {"1\n" + options(9, 78, 0, 1, 0, 3), 1, 7, "RCT1: MODULE 9 NEEDS NIMSPCS_MAT = 4, FOUND 3"},
+        {"1\n" + options(8, 74, 0, 1, 0, 3), 1, 6, "RCT1: MODULE 8 NEEDS NSPECI = 7 OR MORE (ONE DONOR AT LEAST), FOUND 6"},
+        {"1\n" + options(8, 70, 0, 1, 0, 3), 1, 7,
+         "RCT1: MODULE 8 NEEDS 74 REACTION PARAMETERS (NRXNC_MAT + NRXNV_MAT), FOUND 70"},
+        {"1\n" + options(8, 135, 0, 1, 0, 3), 1, 8,
+         "RCT1: 135 REACTION PARAMETERS (NRXNC + NRXNV) OVERFILL THE PARAMETER FLAG TABLE OF 100"},
+        {"0\n" + options(8, 2026, 0, 1, 0, 3), 0, 39,
+         "RCT1: 2026 REACTION PARAMETERS (NRXNC + NRXNV) OVERFILL THE PARAMETER FLAG TABLE OF 2000"},
+        // Their divisors: the yields p(8), p(9) and module 9's molecular
+        // weights (element 64 of each donor's block).
+        {"0\n" + options(8, 74, 0, 1, 0, 3) + uniform(donor_parameters(74, 9)), 0, 7,
+         "RCT1: MODULE 8, REACTION PARAMETER 9 = 0: IT DIVIDES"},
+        {"0\n" + options(9, 143, 0, 1, 0, 5) + uniform(donor_parameters(143, 142)), 0, 8,
+         "RCT1: MODULE 9, REACTION PARAMETER 142 = 0: IT DIVIDES"},
         // More parameters flagged uniform than NRXNC reserves: refused before
         // the extra value is stored.
         {"0\n" + options(1, 1, 1, 1, 0, 0) + "00\n0.5\n0.5\n", 0, 2,

@@ -11,25 +11,7 @@
 namespace pelorin::test {
 namespace test_rct1_rates_test {
 
-struct Cell {
-    SharedData s;
-    ReactionCell c;
-    explicit Cell(int n, int parameters, float K = 0.0f) {
-        c.s = &s;
-        const auto n1 = static_cast<std::size_t>(n + 1);
-        c.air.assign(n1, 0.0f);
-        c.napl.assign(n1, 0.0f);
-        c.napl_air.assign(n1, 0.0f);
-        c.sorb_coef.assign(n1, K);
-        c.sorb_exponent.assign(n1, 1.0f);
-        c.conc_factor.assign(n1, 1.0f);
-        c.p.assign(static_cast<std::size_t>(parameters + 1), 0.0);
-        c.phases.volume = 1.0;
-        c.phases.porosity = 0.5;
-        c.phases.saturation = 1.0;
-        c.phases.LINR = K > 0.0f ? 1 : 0;
-    }
-};
+using Cell = RateCell;
 
 // Module 6: chain steps 0.1 i, second pathways 0.01, all yields 1. Every
 // component k = 2..5 then changes by -(0.1 k + 0.01) + 0.1 (k - 1) = -0.11;

@@ -111,9 +111,10 @@ TEST(PackagesNotBuilt, StopTheRunWithOneLineAtTheirFirstStep) {
         bool after_allocation;  // stopped in the read pass
         std::string input = "package input\n";
     };
-    // The reactions are built except their modules with several donors.
+    // Input that a define step refuses stops the run in the same way: a
+    // several-donor reaction module without its donors.
     const Case cases[] = {
-        {"RCT 12 t.pkg", " RCT1 KINETIC MODULES 8 AND 9 (SEVERAL DONORS) IS NOT AVAILABLE IN THIS BUILD", false,
+        {"RCT 12 t.pkg", " RCT1: MODULE 9 NEEDS NSPECI = 7 OR MORE (ONE DONOR AT LEAST), FOUND 1", false,
          "0\n    9   10    0    1    0    0\n"},
     };
     for (const Case& c : cases) {
