@@ -529,7 +529,12 @@ void salt_chemistry_step(SharedData& s, TransportPackage& p, SaltChemistryPackag
 TransportStep after_species(SharedData& s, Packages& pk, TransportDriver& d) {
     TransportPackage& p = pk.tra1;
     const int M = p.MXOUTIT;
-    if (!tra1_outer_process_active(s, pk)) {
+    // A per-step call whose species were all transported inside the flow
+    // iterations (density species with ILAG 0) has nothing to couple: their
+    // reactions, salt step and flash ran in those calls, and another round
+    // would react them twice.
+    const bool none_to_couple = s.TRANSPORT_SPECIES_RANGE[0] > s.TRANSPORT_SPECIES_RANGE[1];
+    if (!tra1_outer_process_active(s, pk) || none_to_couple) {
         if (d.OUTER_ITERATION < M) {
             d.OUTER_ITERATION += 1;
             return outer_iteration_start(s, pk, d);

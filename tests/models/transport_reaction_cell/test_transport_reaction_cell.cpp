@@ -33,16 +33,12 @@ constexpr double MASS_PER_CONC = 5 * 0.25;
 
 // The drift is on for steps of at least this length (0: always).
 double drift_from = 1e30;
-// Reactions inside the density calls only (the per-step call after them
-// leaves the species alone).
-bool density_calls_only = false;
 // The species' concentrations the last reaction step left (the step ends
 // with it; the run's arrays are gone once it returns).
 std::vector<double> last_reacted;
 
 void decaying(SharedData& s, Packages& pk, int domain, int outer_iteration) {
     ReactionDomainSet& d = pk.rct1.set(domain);
-    if (density_calls_only && s.DENSITY_PASS_FLAG != 1) return;
     const std::size_t cells = static_cast<std::size_t>(s.SUBSURFACE_NODE_COUNT);
     const DoubleView conc = s.CONC(), change = d.RCT1_REACTION_CHANGE(s);
     const DoubleView now = d.RCT1_IMMOBILE_CONC(s), start = d.RCT1_IMMOBILE_CONC_START(s);
@@ -71,7 +67,6 @@ struct ReactionStep {
     ~ReactionStep() {
         tra1_reaction_step() = previous;
         drift_from = 1e30;
-        density_calls_only = false;
     }
     OuterReactionStep previous;
 };
@@ -83,14 +78,13 @@ struct CellRun {
     std::vector<double> conc;   // as the last reaction step left them
 };
 
-CellRun run_cell(const std::vector<FileEdit>& edits, double drift = 1e30, bool density_only = false) {
+CellRun run_cell(const std::vector<FileEdit>& edits, double drift = 1e30) {
     ProgramModelRun m(FIXTURE, edits);
     SharedData s;
     CellRun r;
     last_reacted.clear();
     {
         ReactionStep step(drift);
-        density_calls_only = density_only;
         r.result = m.run_in_process(s, "rc.nam");
     }
     r.lst = m.lines("rc.lst");
@@ -196,12 +190,6 @@ TEST(TransportReactionCell, UnsettledReactionsCutTheStep) {
     }
 }
 
-// The species a density species transported inside the flow iterations of
-// a transient period, its reactions (inside the density calls) never
-// settling. A density call does not
-// cut the step: with IMOVEON 1 each call moves on with its message and the
-// run ends; with IMOVEON 0 the first call hands the failure to the flow
-// iterations, which end the step unconverged and stop the run.
 // The period transient and the species a density species of no density
 // effect (reference density that of fresh water), transported inside the
 // flow iterations; IMOVEON as given.
@@ -216,13 +204,29 @@ std::vector<FileEdit> density(int imoveon) {
     };
 }
 
+// The species a density species transported inside the flow iterations of
+// a transient period. Its reactions run in the density calls; the per-step
+// call after them has no species left and reacts nothing, so with the exact
+// decay each step takes exp(-k dt) once. When the reactions never settle, a
+// density call does not cut the step: with IMOVEON 1 each call moves on with
+// its message and the run ends; with IMOVEON 0 the first call hands the
+// failure to the flow iterations, which end the step unconverged and stop
+// the run.
 TEST(TransportReactionCell, DensityCallsMoveOnOrHandTheFailureUp) {
     const std::string moving_on = " TRANSPORT OUTER ITERATIONS NOT CONVERGED, MOVING ON";
     const std::string failed = " Density iter, or transport not converging";
     const std::string halving = "*** OUTER TRANSPORT ITERATIONS NOT CONVERGING";
     {
+        SCOPED_TRACE("settling");
+        const CellRun r = run_cell(density(0));
+        EXPECT_EQ(r.result.exit_status, 0) << r.result.console << joined(r.lst);
+        ASSERT_EQ(r.conc.size(), 5u);
+        for (double v : r.conc) EXPECT_NEAR(v, std::exp(-1.0), 1e-12);
+        EXPECT_EQ(count_containing(r.lst, halving), 0);
+    }
+    {
         SCOPED_TRACE("IMOVEON 1");
-        const CellRun r = run_cell(density(1), 0.0, true);
+        const CellRun r = run_cell(density(1), 0.0);
         EXPECT_EQ(r.result.exit_status, 0) << r.result.console << joined(r.lst);
         EXPECT_GE(count_containing(r.lst, moving_on), 10) << joined(r.lst);
         EXPECT_EQ(count_containing(r.lst, failed), 0);
@@ -230,7 +234,7 @@ TEST(TransportReactionCell, DensityCallsMoveOnOrHandTheFailureUp) {
     }
     {
         SCOPED_TRACE("IMOVEON 0");
-        const CellRun r = run_cell(density(0), 0.0, true);
+        const CellRun r = run_cell(density(0), 0.0);
         EXPECT_EQ(r.result.exit_status, 2) << r.result.console << joined(r.lst);
         EXPECT_EQ(count_containing(r.lst, moving_on), 0);
         EXPECT_EQ(count_containing(r.lst, failed), 1) << joined(r.lst);
@@ -262,7 +266,7 @@ TEST(TransportReactionCell, FailedDensityStepIsRepeatedFromItsStart) {
         std::vector<FileEdit> edits = density(0);
         edits.push_back({"rc.nam", "OC 12 rc.oc", "ATO 22 rc.ato"});
         edits.push_back({"rc.ato", "       1.0      0.10", std::string("       1.0") + c.tmin});
-        const CellRun r = run_cell(edits, c.drift_from, true);
+        const CellRun r = run_cell(edits, c.drift_from);
         EXPECT_EQ(r.result.exit_status, c.exit_status) << r.result.console << joined(r.lst);
         EXPECT_EQ(count_containing(r.lst, failed), 1) << joined(r.lst);
         EXPECT_TRUE(has_blocks_in_order(r.lst, {{" MAXIMUM HEAD CHANGE FOR EACH ITERATION:"},
