@@ -191,7 +191,9 @@ void write_salt_chemistry_output(SharedData& s, Packages& pk) {
     put(s.LIST_UNIT, "(10X,A,/,10X,A)", species, std::string(species.size(), '-'));
     for (int k = 1; k <= s.NSPECI; ++k) {
         TRA1_OUTPUT(s, pk.tra1, k, s.TRANSPORT_STEP_FLAGS[0]);
-        TRA1_BUDGET(s, pk, k, {s.TRANSPORT_STEP_FLAGS[1], s.TRANSPORT_STEP_FLAGS[2], 0});
+        // The budget of the initial state: no step has run, so its rates
+        // (decay, boundary fluxes) are shown but not booked.
+        TRA1_BUDGET(s, pk, k, {s.TRANSPORT_STEP_FLAGS[1], s.TRANSPORT_STEP_FLAGS[2], 0, false});
     }
     const std::string immobile = "IMMOBILE SPECIES CONCENTRATION AFTER " + computation;
     put(s.LIST_UNIT, "(10X,A,/,10X,A)", immobile, std::string(immobile.size(), '-'));

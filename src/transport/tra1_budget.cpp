@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <tuple>
 
 #include "channel/chf1_transport.hpp"
@@ -439,6 +440,50 @@ void add_surface(SpeciesStepRates& r, const std::array<double, 8>& v) {
     r.parent_soil += v[7];
 }
 
+// Every cumulative mass a species budget grows, kept aside and put back,
+// so that a budget of the current state books nothing.
+class KeptAccumulators {
+public:
+    KeptAccumulators(SharedData& s, Packages& pk) : s_(s), pk_(pk) { visit(false); }
+    void put_back() { visit(true); }
+
+private:
+    SharedData& s_;
+    Packages& pk_;
+    std::vector<double> kept_;
+
+    void visit(bool restore) {
+        std::size_t next = 0;
+        auto each = [&](const DoubleView& v) {
+            for (std::size_t i = 1; i <= v.size(); ++i) {
+                if (restore) v(i) = kept_[next++];
+                else kept_.push_back(v.get(i));
+            }
+        };
+        auto vector = [&](std::vector<double>& v) {
+            for (double& x : v) {
+                if (restore) x = kept_[next++];
+                else kept_.push_back(x);
+            }
+        };
+        const TransportPackage& t = pk_.tra1;
+        auto block = [&](int block_at, int terms) {
+            for (int k = 1; k <= terms; ++k) each(t.species_mass_term(s_, block_at, k));
+        };
+        block(t.SPECIES_MASS_TERMS_AT, SPECIES_MASS_BASE_TERMS);
+        if (s_.IDUAL >= 1) block(t.SPECIES_MASS_DUAL_TERMS_AT, SPECIES_MASS_DUAL_TERMS);
+        block(t.SPECIES_MASS_LAST_TERMS_AT, SPECIES_MASS_LAST_TERMS);
+        TransportBudget& b = pk_.tra1_budget;
+        for (std::vector<double>* v : {&b.CDRNGAN, &b.CIPTLOS, &b.WSS_IN, &b.WSS_OUT, &b.CSLCTGAN, &b.CSLCTLOS})
+            vector(*v);
+        for (const ReactionDomainSet* set : {&pk_.rct1.mobile, &pk_.rct1.immobile})
+            if (set->KINETICS > 0) {
+                each(set->RCT1_PRODUCTION(s_));
+                each(set->RCT1_DECAY(s_));
+            }
+    }
+};
+
 void size_state(SharedData& s, TransportBudget& b) {
     const std::size_t ns = at(std::max(s.NSPECI, 0));
     for (std::vector<double>* v : {&b.CDRNGAN, &b.CIPTLOS, &b.WSS_IN, &b.WSS_OUT, &b.CSLCTGAN, &b.CSLCTLOS})
@@ -493,6 +538,8 @@ void TRA1_BUDGET(SharedData& s, Packages& pk, int species, const BudgetCall& cal
     TransportPackage& t = pk.tra1;
     TransportBudget& b = pk.tra1_budget;
     size_state(s, b);
+    std::optional<KeptAccumulators> kept;
+    if (!call.book) kept.emplace(s, pk);
     const bool save = call.cbc_flag != 0 && t.TRANSPORT_CBC_UNIT > 0;
     if (save)
         for (std::vector<float>& v : b.buffers) v.assign(at(s.TOTAL_NODE_COUNT), 0.0f);
@@ -550,6 +597,7 @@ void TRA1_BUDGET(SharedData& s, Packages& pk, int species, const BudgetCall& cal
         b.rates(PackageTerm::PCN).in += r.prescribed_correction;
         a.grow(a.base(mt::PCN_IN), r.prescribed_correction);
     }
+    if (kept) kept->put_back();
     TRA1_BUDGET_TABLE(s, pk, species, call.print_flag != 0);
 }
 

@@ -97,11 +97,14 @@ struct TransportBudget {
 
 // The flags of one budget call: the budget print flag, the cell-by-cell
 // flag and the old-saturation flag (0: the start-of-step saturation and
-// volumes are those of now).
+// volumes are those of now). A call that does not book shows the rates of
+// the current state against the cumulative masses as they stand and adds
+// nothing to them: no time has passed (the budget of the initial state).
 struct BudgetCall {
     int print_flag = 0;
     int cbc_flag = 0;
     int old_saturation_flag = 1;
+    bool book = true;
 };
 
 // The process whose reaction-only species an immobile-species budget

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "chemistry/kpflash_node.hpp"
+#include "chemistry/rct1.hpp"
 #include "driver/packages.hpp"
 #include "newton/global_system.hpp"
 #include "transport/tra1_mass_terms.hpp"
@@ -180,6 +181,16 @@ bool tra1_outer_process_active(const SharedData& s, const Packages& pk) {
            s.SLC_ACTIVE != 0;
 }
 
+OuterReactionStep& tra1_reaction_step() {
+    static OuterReactionStep step = static_cast<void (*)(SharedData&, Packages&, int, int)>(&RCT1_REACT);
+    return step;
+}
+
+OuterFlashNode& tra1_flash_node() {
+    static OuterFlashNode flash = &KPFLASH_NODE;
+    return flash;
+}
+
 bool tra1_inner_failure_cuts_step(const SharedData& s, const Packages& pk) {
     return pk.rct1.mobile.KINETICS > 0 || pk.rct1.immobile.KINETICS > 0 || pk.tra1.IEQPART == 2 ||
            s.SLC_ACTIVE != 0;
@@ -223,7 +234,7 @@ void TRA1_START_FLASH(SharedData& s, Packages& pk) {
                                         conc.get(idx(sp - 1) * N + idx(n));
                 }
                 const double Sw = flash_saturation(s, n);
-                KPFLASH_NODE(a, n, Sw, water_table(s, pk, n, areal), o.FLASH_MODE, o.flash_structure);
+                tra1_flash_node()(a, n, Sw, water_table(s, pk, n, areal), o.FLASH_MODE, o.flash_structure);
                 if (!book) continue;
                 const float V = thickness * delc(idx(areal)) * delr(idx(areal));
                 const float theta_v = phi(idx(n)) * V;
@@ -294,7 +305,7 @@ void TRA1_OUTER_FLASH(SharedData& s, Packages& pk) {
         for (int i = 1; i <= s.NROW; ++i)
             for (int j = 1; j <= s.NCOL; ++j) {
                 const int n = ((k - 1) * s.NROW + i - 1) * s.NCOL + j;
-                KPFLASH_NODE(a, n, flash_saturation(s, n), water_table(s, pk, n, (i - 1) * s.NCOL + j),
+                tra1_flash_node()(a, n, flash_saturation(s, n), water_table(s, pk, n, (i - 1) * s.NCOL + j),
                              o.FLASH_MODE, o.flash_structure);
             }
 }

@@ -14,6 +14,17 @@
 namespace pelorin {
 
 struct Packages;
+struct FlashNodeArrays;
+
+// The reaction step of one domain (0 mobile, 1 immobile) in outer iteration
+// `outer_iteration`, and the flash of one cell, as the outer iterations call
+// them. By default they are RCT1_REACT and KPFLASH_NODE; replace them to run
+// another chemistry (as slc_chemistry_step() does for the salt chemistry).
+using OuterReactionStep = void (*)(SharedData& s, Packages& pk, int domain, int outer_iteration);
+using OuterFlashNode = void (*)(FlashNodeArrays& a, int cell, double saturation, float water_table, int mode,
+                                FLASH_STRUCTURE& structure);
+OuterReactionStep& tra1_reaction_step();
+OuterFlashNode& tra1_flash_node();
 
 // State of the outer iterations kept between calls of the transport step.
 struct TransportOuterState {

@@ -386,6 +386,15 @@ TransportStep outer_substep(SharedData& s, Packages& pk, TransportDriver& d) {
         BAS5_PRINT_TIME_SUMMARY(s.KSTP, s.KPER, s.DELT, s.PERTIM, s.TOTIM, s.ITMUNI, s.LIST_UNIT);
         copy_species(s, p, k, true);
     }
+    // The reaction-only species book their sub-step too, before their
+    // values become the start of the next one (the step end books only the
+    // last sub-step).
+    const ReactionDomainSet& mobile = pk.rct1.mobile;
+    if (mobile.KINETICS != 0)
+        for (int j = 1; j <= mobile.NIMSPCS; ++j)
+            TRA1_BUDGET_IMMOBILE(s, pk, j,
+                                 {ImmobileProcess::Reactions, d.TRANSPORT_STEP_OUTPUT_FLAGS[2],
+                                  d.TRANSPORT_STEP_OUTPUT_FLAGS[1], s.TRANSPORT_TOP(), s.TRANSPORT_BOTTOM()});
     TRA1_KEEP_OUTER_STATE(s, pk);
     if (s.ISS == 0 && d.OUTER_CUT_COUNT == 1) copy_porosity(p.POROSITY(s), p.POROSITY_OLD(s));
     d.STEP_REPEATED = 1;
@@ -520,7 +529,12 @@ void salt_chemistry_step(SharedData& s, TransportPackage& p, SaltChemistryPackag
 TransportStep after_species(SharedData& s, Packages& pk, TransportDriver& d) {
     TransportPackage& p = pk.tra1;
     const int M = p.MXOUTIT;
-    if (!tra1_outer_process_active(s, pk)) {
+    // A per-step call whose species were all transported inside the flow
+    // iterations (density species with ILAG 0) has nothing to couple: their
+    // reactions, salt step and flash ran in those calls, and another round
+    // would react them twice.
+    const bool none_to_couple = s.TRANSPORT_SPECIES_RANGE[0] > s.TRANSPORT_SPECIES_RANGE[1];
+    if (!tra1_outer_process_active(s, pk) || none_to_couple) {
         if (d.OUTER_ITERATION < M) {
             d.OUTER_ITERATION += 1;
             return outer_iteration_start(s, pk, d);
@@ -528,8 +542,8 @@ TransportStep after_species(SharedData& s, Packages& pk, TransportDriver& d) {
         d.OUTER_CONVERGED = 1;
         return TransportStep::StepEnd;
     }
-    if (pk.rct1.mobile.KINETICS > 0) RCT1_REACT(s, pk, 0, d.OUTER_ITERATION);
-    if (pk.rct1.immobile.KINETICS != 0) RCT1_REACT(s, pk, 1, d.OUTER_ITERATION);
+    if (pk.rct1.mobile.KINETICS > 0) tra1_reaction_step()(s, pk, 0, d.OUTER_ITERATION);
+    if (pk.rct1.immobile.KINETICS != 0) tra1_reaction_step()(s, pk, 1, d.OUTER_ITERATION);
     if (s.SLC_ACTIVE > 0) salt_chemistry_step(s, p, pk.slc, d);
     if (p.IEQPART == 2) TRA1_OUTER_FLASH(s, pk);
     if (M > 2) TRA1_OUTER_TESTS(s, pk);
@@ -635,6 +649,16 @@ void call_start(SharedData& s, Packages& pk, TransportDriver& d) {
         const DoubleView now = p.NAPL_SAT(s), old = p.NAPL_SAT_OLD(s);
         for (std::size_t n = 1; n <= std::min(now.size(), old.size()); ++n) old(n) = now.get(n);
     }
+    // The reaction-only species of both domains and the immobile salt
+    // species start the step from their values now: the storage of their
+    // budgets and the restore of an outer cut measure from here.
+    for (const ReactionDomainSet* r : {&pk.rct1.mobile, &pk.rct1.immobile}) {
+        if (r->KINETICS == 0 || r->NIMSPCS == 0) continue;
+        const DoubleView now = r->RCT1_IMMOBILE_CONC(s), start = r->RCT1_IMMOBILE_CONC_START(s);
+        for (std::size_t n = 1; n <= std::min(now.size(), start.size()); ++n) start(n) = now.get(n);
+    }
+    if (s.SLC_ACTIVE != 0 && pk.slc.NIMSPCSU > 0)
+        std::copy_n(pk.slc.BIOSU.begin(), std::min(pk.slc.BIOSU.size(), pk.slc.BOLDU.size()), pk.slc.BOLDU.begin());
     d.STEP_REPEATED = 0;
     d.OUTER_CUT_COUNT = 0;
 }

@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "basic/shared_data.hpp"
+#include "chemistry/kpflash_node.hpp"
 #include "support/listing_check.hpp"
 #include "support/program_model_run.hpp"
+#include "support/transport_budget_table.hpp"
+#include "transport/tra1_outer.hpp"
 
 namespace pelorin::test {
 namespace napl_flash_test {
@@ -65,6 +69,61 @@ TEST(NaplFlash, StartOfRunFlashGivesTheEquilibriumWaterConcentrations) {
                                            "0 SAT CHANGE,LAYER,ROW,COL, SAT CHANGE,LAYER,ROW,COL, SAT CHANGE,LAYER,ROW,"
                                            "COL, SAT CHANGE,LAYER,ROW,COL, SAT CHANGE,LAYER,ROW,COL,",
                                            " " + std::string(132, '-')}}))
+        << joined(lst);
+}
+
+// A flash standing in for the equilibrium one: after an outer iteration it
+// takes every cell's NAPL saturation to half its initial value and puts the
+// species' mass the NAPL gave up into the water (water saturation 1, no
+// gas); the start-of-run mode does nothing.
+void halve_the_napl(FlashNodeArrays& a, int cell, double, float, int mode, FLASH_STRUCTURE&) {
+    if (mode != 0) return;
+    const double before = a.NAPL_SAT.get(static_cast<std::size_t>(cell));
+    const double after = 0.5 * SN_ENTRY[cell - 1];
+    for (int i = 1; i <= a.species; ++i) {
+        const std::size_t at = static_cast<std::size_t>(cell) + static_cast<std::size_t>((i - 1) * a.cell_count);
+        const double k = a.KNW(static_cast<std::size_t>(i));
+        a.CONC(at) = (1.0 + k * before) * a.CONC.get(at) / (1.0 + k * after);
+    }
+    a.NAPL_SAT(static_cast<std::size_t>(cell)) = after;
+}
+
+// One step of 1 day with the initial concentrations taken as water ones
+// (IINIT 0) and the stand-in flash: the NAPL's loss of each species is the
+// water's gain, sum over the cells of porosity x (Ct - C0) with
+// Ct = (1 + Knw Sn0) C0 / (1 + Knw Sn0 / 2), and the table closes. The
+// second outer iteration's flash moves nothing, so the NAPL test passes
+// there.
+TEST(NaplFlash, FlashMovesItsMassFromTheNaplIntoTheWater) {
+    ProgramModelRun model(FIXTURE, {{"nf.btn", "       100         3         2", "       100         3         0"},
+                                    {"nf.bas", "       2.0         2       1.0", "       1.0         1       1.0"}});
+    RunResult r;
+    {
+        const OuterFlashNode previous = tra1_flash_node();
+        tra1_flash_node() = &halve_the_napl;
+        SharedData s;
+        r = model.run_in_process(s, "nf.nam");
+        tra1_flash_node() = previous;
+    }
+    const std::vector<std::string> lst = model.lines("nf.lst");
+    ASSERT_EQ(r.exit_status, 0) << r.console << joined(lst);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE("species " + std::to_string(i + 1));
+        double moved = 0.0;
+        for (int n = 0; n < 3; ++n) {
+            const double c0 = C_ENTRY[i][n], sn0 = SN_ENTRY[n];
+            moved += 0.3 * ((1.0 + KNW[i] * sn0) * c0 / (1.0 + KNW[i] * 0.5 * sn0) - c0);
+        }
+        const TransportBudgetValue napl = transport_budget_value(lst, "STORAGE LOSS IN NAPL  =", false, i + 1);
+        const TransportBudgetValue water = transport_budget_value(lst, "STORAGE GAIN IN WATER =", true, i + 1);
+        ASSERT_TRUE(napl.found && water.found) << joined(lst);
+        EXPECT_NEAR(napl.cumulative, moved, 1e-4 * moved);
+        EXPECT_NEAR(water.cumulative, moved, 1e-4 * moved);
+        EXPECT_LE(std::abs(transport_budget_percent(lst, i + 1).cumulative), 0.01);
+        EXPECT_LE(std::abs(transport_budget_percent(lst, i + 1).rate), 0.01);
+    }
+    EXPECT_TRUE(has_blocks_in_order(lst, {{"     2 ITERATIONS FOR TIME STEP        1 IN STRESS PERIOD       1",
+                                           "0   MAXIMUM NAPL SATURATION CHANGE FOR EACH ITERATION:"}}))
         << joined(lst);
 }
 

@@ -109,6 +109,32 @@ TEST(SaltChemistryEmptyStep, ImmobileSpeciesAreReadAndBudgeted) {
     EXPECT_EQ(all.size(), 4 * b.size());
 }
 
+// The budget of the initial state after the salt-chemistry input: no step
+// has run, so it shows the decay rate of the initial mass (0.1 x 1.25) but
+// books nothing, and the last step's cumulative decay is that of the ten
+// implicit steps alone (C = 1.1^-n), balanced by the storage loss.
+TEST(SaltChemistryEmptyStep, InitialStateBudgetBooksNothing) {
+    ProgramModelRun model(FIXTURE);
+    const RunResult r = model.run("se.nam");
+    ASSERT_EQ(r.exit_status, 0) << r.console;
+    const std::vector<std::string> lst = model.lines("se.lst");
+    ASSERT_EQ(transport_budget_count(lst), 2) << joined(lst);
+    const std::vector<std::string> initial(lst.begin(), lst.begin() + last_transport_budget(lst, 1));
+    const TransportBudgetValue first = transport_budget_value(initial, "DECAY IN WATER   =", true);
+    ASSERT_TRUE(first.found) << joined(initial);
+    EXPECT_EQ(first.cumulative, 0.0);
+    EXPECT_NEAR(first.rate, 0.125, 1e-6);
+    EXPECT_EQ(transport_budget_value(initial, "TOTAL OUT =", true).cumulative, 0.0);
+
+    const double decayed = 1.25 * (1.0 - std::pow(1.1, -10));
+    const TransportBudgetValue decay = transport_budget_value(lst, "DECAY IN WATER   =", true);
+    const TransportBudgetValue loss = transport_budget_value(lst, "STORAGE LOSS IN WATER =", false);
+    ASSERT_TRUE(decay.found && loss.found) << joined(lst);
+    EXPECT_NEAR(decay.cumulative, decayed, 1e-5 * decayed);
+    EXPECT_NEAR(loss.cumulative, decayed, 1e-5 * decayed);
+    EXPECT_LE(std::abs(transport_budget_percent(lst).cumulative), 1e-3);
+}
+
 // Chemistry steps standing in for a real one, each with a known effect.
 // The closed cells hold one species at 1 without decay.
 std::vector<FileEdit> no_decay() { return {{"se.btn", "         0       0.1\n", "         0       0.0\n"}}; }
@@ -168,6 +194,61 @@ TEST(SaltChemistryStep, RemovedMassIsBookedAsDecayByTheChemistry) {
     EXPECT_NEAR(storage.cumulative, lost, 1e-4 * lost);
     EXPECT_NEAR(decay.rate, 5 * 0.25 * 0.1 * std::pow(0.9, 9), 1e-4);
     EXPECT_LE(std::abs(transport_budget_percent(lst).cumulative), 0.01);
+}
+
+// Adds 0.5 per day of the attempt to the immobile salt species at the first
+// outer iteration of each attempt (later iterations leave it), drifting the
+// species as `drift` does (over the cells); records the immobile change the driver wrote
+// into DCONC3 by the time of the next call.
+std::vector<double> immobile_change_seen;
+void grow_immobile(int outer_iteration, float, float delt, int, int, int, int, int nspeci, int, DoubleView,
+                   DoubleView conc, std::span<double>, std::span<double> biosu, View<float>, DoubleView,
+                   std::span<double> dconc3, std::span<const float>, std::span<const float>, std::span<const float>,
+                   std::span<float>, std::span<const float>, std::span<const float>, float, float, float, bool, bool,
+                   bool, bool) {
+    const std::size_t cells = biosu.size();
+    if (outer_iteration > 1)
+        for (std::size_t n = 0; n < cells; ++n)
+            immobile_change_seen.push_back(dconc3[static_cast<std::size_t>(nspeci) * cells + n]);
+    if (outer_iteration == 1)
+        for (std::size_t n = 0; n < cells; ++n) biosu[n] += 0.5 * delt;
+    if (delt >= settled_below)
+        for (std::size_t n = 1; n <= cells; ++n) conc(n) = conc.get(n) + 0.01 * outer_iteration;
+}
+
+// One immobile salt species starting at 1 that the chemistry raises by 0.5
+// per day. Full steps never settle: each failed attempt is undone (its
+// amounts back to the start of the step) and the step is done in two
+// halves, the second starting from the first's amounts, so every step end
+// holds 1 + 0.5 t as without cuts. DCONC3 holds the change since the start
+// of the (sub-)step: 0.25 for each half.
+TEST(SaltChemistryStep, ImmobileAmountsAreUndoneWithAFailedAttempt) {
+    ProgramModelRun model(FIXTURE, {{"se.slc", "    3    4    0\n0.001\n", "    3    4    1\n0.001 0.001\n"},
+                                    {"se.slc", "1.0 1.0 0.5\n", "1.0 1.0 0.5\nCONSTANT 1.0\n"}});
+    SharedData s;
+    RunResult r;
+    settled_below = 0.6f;
+    immobile_change_seen.clear();
+    {
+        ChemistryStep step(&grow_immobile);
+        r = model.run_in_process(s, "se.nam");
+    }
+    ASSERT_EQ(r.exit_status, 0) << r.console << joined(model.lines("se.lst"));
+    std::vector<LayerRecord> immobile;
+    const std::vector<LayerRecord> all = model.layer_records("se.ucn");
+    ASSERT_FALSE(all.empty());
+    for (const LayerRecord& record : all)
+        if (record.label != all.front().label) immobile.push_back(record);
+    ASSERT_EQ(immobile.size(), 10u);
+    for (std::size_t k = 0; k < immobile.size(); ++k)
+        for (float v : immobile[k].values) EXPECT_NEAR(v, 1.0 + 0.5 * static_cast<double>(k + 1), 1e-6) << k + 1;
+    // Iterations after the first of the settled halves (the failed full
+    // attempts see 0.5).
+    ASSERT_FALSE(immobile_change_seen.empty());
+    const auto halves = std::count(immobile_change_seen.begin(), immobile_change_seen.end(), 0.25);
+    const auto fulls = std::count(immobile_change_seen.begin(), immobile_change_seen.end(), 0.5);
+    EXPECT_EQ(halves + fulls, static_cast<long>(immobile_change_seen.size()));
+    EXPECT_GT(halves, 0);
 }
 
 TEST(SaltChemistryStep, UnsettledStepsAreHalvedAndFinishedInSubSteps) {
