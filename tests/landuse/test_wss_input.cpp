@@ -375,17 +375,52 @@ TEST_F(WssInput, RefusesCountsAndCyclesTheTablesCannotUse) {
         {"a negative point count", with([](WssOptions& o) { o.ILOSWSSF = 0; }), 0,
          "CONSTANT 1\n1.0\n1.0\n3.0\n-1\n",
          " WSS ERROR: EXTRACTION POINTS, NEN(1) =        -1 MUST NOT BE NEGATIVE"},
+        // Node numbers that would index past the node arrays (8 nodes: 4 cells, 4 overland).
+        {"an extraction node below 1", WssOptions{}, 0,
+         "CONSTANT 1\n1.0\n1.0\n3.0\n0.0\n0.2\n1\nINTERNAL 1.0 (FREE) -1\n0.0 100.0\n         0\n",
+         " WSS ERROR: EXTRACTION POINTS OF WSS 1, IWELWSS(1) =         0 MUST BE A NODE NUMBER OF 1 OR MORE"},
+        {"a reapplication node past the last node",
+         with([](WssOptions& o) {
+             o.NREAPPLY = 2;
+             o.NREAPPLYTIM = 1;
+         }),
+         0, tail.substr(0, tail.size() - 2) + "4 9\n",
+         " WSS ERROR: REAPPLICATION NODES, NDREAPPLY(2) =         9 MUST BE A NODE FROM 1 TO 8"},
+        {"a reapplication node 0",
+         with([](WssOptions& o) {
+             o.NREAPPLY = 1;
+             o.NREAPPLYTIM = 1;
+         }),
+         0, tail.substr(0, tail.size() - 2) + "0\n",
+         " WSS ERROR: REAPPLICATION NODES, NDREAPPLY(1) =         0 MUST BE A NODE FROM 1 TO 8"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fresh();
         s.RUN_MODE = c.run_mode;
         const StopOutcome out = run_until_stop([&] { read(c.options, c.tables); });
-        ASSERT_TRUE(out.stopped);
+        ASSERT_TRUE(out.stopped) << out.console;
         EXPECT_EQ(out.status, 1);
         EXPECT_NE(out.console.find(c.line), std::string::npos) << out.console;
         EXPECT_EQ(listing_lines_with("WSS ERROR"), (std::vector<std::string>{c.line}));
     }
+}
+
+// Land use with interception alone: the outdoor water of a system would
+// have no overland node to go to, so water supply is refused.
+TEST_F(WssInput, WaterSupplyWithoutOverlandFlowIsRefused) {
+    fresh(2, 2, false);
+    s.iunit(31) = 31;
+    const std::string head = fixed_fields({"2", "0", "1", "0", "0"}) +
+                             fixed_fields({"0", "0", "0", "0", "0", "0", "0", "0", "0"}) + "\n";
+    const StopOutcome out =
+        run_until_stop([&] { define_and_read(head + WssOptions{}.record() + reference_tables()); });
+    const std::string line =
+        " WSS ERROR: OPTION RECORD, NWSS =         1 NEEDS OVERLAND FLOW (OLF) FOR THE LAND APPLICATION";
+    ASSERT_TRUE(out.stopped) << out.console;
+    EXPECT_EQ(out.status, 1);
+    EXPECT_NE(out.console.find(line), std::string::npos) << out.console;
+    EXPECT_EQ(listing_lines_with("WSS ERROR"), (std::vector<std::string>{line}));
 }
 
 // Read failures give their console texts, wait for a console line and
