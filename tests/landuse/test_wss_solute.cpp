@@ -4,10 +4,13 @@
 // of every domain on their units, and the stops.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "landuse/wss_solute.hpp"
@@ -396,7 +399,7 @@ TEST(WaterSupplySolute, Stops) {
         std::string line;
         bool listed = true;
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"extraction node past the last node", [](SoluteModel& o) {
              o.w.IWELWSS = {10};
              o.terms();
@@ -408,27 +411,21 @@ TEST(WaterSupplySolute, Stops) {
              o.budget();
          },
          " WSS ERROR: SOLUTE TERMS, NODE =         0 IS NOT A NODE OF THE MODEL"},
-        {"BUFF", [](SoluteModel& o) {
-             o.w.allocation_fails = [](std::string_view n) { return n == "BUFF"; };
-             o.budget();
-         },
-         " allocating BUFF failed"},
-        {"BUFF5", [](SoluteModel& o) {
-             o.w.allocation_fails = [](std::string_view n) { return n == "BUFF5"; };
-             o.budget();
-         },
-         " allocating BUFF5 failed"},
-        {"BUFFOL", [](SoluteModel& o) {
-             o.w.allocation_fails = [](std::string_view n) { return n == "BUFFOL"; };
-             o.budget();
-         },
-         " allocating BUFFOL failed - WSS2"},
-        {"BUFF1D", [](SoluteModel& o) {
-             o.w.allocation_fails = [](std::string_view n) { return n == "BUFF1D"; };
-             o.budget();
-         },
-         " allocating BUFF1D failed"},
     };
+    // A buffer that cannot be created, by its name.
+    const std::vector<std::pair<std::string, std::string>> buffers = {
+        {"BUFF", " allocating BUFF failed"},
+        {"BUFF5", " allocating BUFF5 failed"},
+        {"BUFFOL", " allocating BUFFOL failed - WSS2"},
+        {"BUFF1D", " allocating BUFF1D failed"},
+    };
+    for (const auto& [buffer, message] : buffers)
+        cases.push_back({buffer.c_str(),
+                         [name = buffer](SoluteModel& o) {
+                             o.w.allocation_fails = [name](std::string_view n) { return n == name; };
+                             o.budget();
+                         },
+                         message});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SoluteModel o;
