@@ -107,9 +107,11 @@ void BCF4_UPDATE_SATURATION(SharedData& s, Bcf4Package& p, CellElevations elevat
 void BCF4_SATURATION_CONVERGENCE(SharedData& s, Bcf4Package& p) {
     const View<float> change = s.ITER_MAX_HEAD_CHANGE();
     const View<std::int32_t> cell = s.ITER_MAX_CHANGE_CELL();
-    // The surface domains' changes of each iteration, where they are kept.
-    const View<float> olf = s.OLF_ITER_MAX_CHANGE(), chf = s.CHF_ITER_MAX_CHANGE();
-    const View<std::int32_t> olf_node = s.OLF_ITER_MAX_CHANGE_NODE(), chf_node = s.CHF_ITER_MAX_CHANGE_NODE();
+    // The surface domains' change records, where they have them.
+    const View<float> olf = s.OLF_NODE_COUNT > 0 ? s.OLF_ITER_MAX_CHANGE() : View<float>();
+    const View<std::int32_t> olf_node = s.OLF_NODE_COUNT > 0 ? s.OLF_ITER_MAX_CHANGE_NODE() : View<std::int32_t>();
+    const View<float> chf = s.MXCHN > 0 ? s.CHF_ITER_MAX_CHANGE() : View<float>();
+    const View<std::int32_t> chf_node = s.MXCHN > 0 ? s.CHF_ITER_MAX_CHANGE_NODE() : View<std::int32_t>();
     BCF4_SATURATION_CONVERGENCE(std::span<const float>(change.data(), change.size()),
                                 std::span<const std::int32_t>(cell.data(), cell.size()), s.KITER, s.MXITER,
                                 s.LIST_UNIT, s.CONVERGED_FLAG, p.MAX_SATURATION_CHANGE,

@@ -135,11 +135,13 @@ bool saturation_convergence_reached(int KITER, int CONVERGED_FLAG, double MAX_SA
     // while its head still moves.
     if (static_cast<std::size_t>(KITER) > gw_change.size() || std::fabs(gw_change[KITER - 1]) > HCLOSE)
         return false;
-    // A surface domain whose changes are not recorded for this iteration
-    // is not judged.
-    const auto at = static_cast<std::size_t>(KITER);
-    if (OLF_NODE_COUNT > 0 && at <= olf_change.size() && std::fabs(olf_change[at - 1]) > HCLOSE) return false;
-    if (MXCHN > 0 && at <= chf_change.size() && std::fabs(chf_change[at - 1]) > HCLOSE) return false;
+    // A surface domain without a change record of this iteration has not
+    // shown that its heads have settled.
+    const auto settled = [KITER, HCLOSE](std::span<const float> change) {
+        return static_cast<std::size_t>(KITER) <= change.size() && std::fabs(change[KITER - 1]) <= HCLOSE;
+    };
+    if (OLF_NODE_COUNT > 0 && !settled(olf_change)) return false;
+    if (MXCHN > 0 && !settled(chf_change)) return false;
     return MAX_SATURATION_CHANGE > 1.0e-20 && MAX_SATURATION_CHANGE < 1.0e-10;
 }
 

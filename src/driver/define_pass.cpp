@@ -11,7 +11,6 @@
 #include "lakes/lak3/lak3.hpp"
 #include "lakes/lake_stubs.hpp"
 #include "landuse/ipt1.hpp"
-#include "landuse/landuse_stubs.hpp"
 #include "newton/nr_backtracking.hpp"
 #include "observations/znb1.hpp"
 #include "solvers/solver_choice.hpp"

@@ -17,7 +17,6 @@
 #include "lakes/lak3/lak3.hpp"
 #include "lakes/lake_stubs.hpp"
 #include "landuse/ipt1.hpp"
-#include "landuse/landuse_stubs.hpp"
 #include "landuse/wss_flow.hpp"
 #include "newton/global_system.hpp"
 #include "newton/nr_backtracking.hpp"

@@ -35,6 +35,7 @@
 #include "lakes/lak3/lak3.hpp"
 #include "landuse/ipt1.hpp"
 #include "landuse/lup1.hpp"
+#include "landuse/wss_solute.hpp"
 #include "observations/obs1.hpp"
 #include "observations/znb1.hpp"
 #include "solvers/de45.hpp"
@@ -85,6 +86,7 @@ struct Packages {
     InterceptionPackage ipt1;   // interception and complex evapotranspiration, slot 31
     ChannelPackage chf1;        // channel flow, slot 26
     LandUsePackage lup1;        // land-use change, slot 42
+    WaterSupplyMassBuffers wss_mass;  // the water-supply mass budget's buffers, kept for the run
     Sip1Package sip1;   // strongly implicit procedure, slot 9
     De45Package de45;   // banded direct solver, slot 10
     Sor1Package sor1;   // slice-successive overrelaxation, slot 11

@@ -11,7 +11,6 @@
 #include "driver/passes.hpp"
 #include "lakes/lake_stubs.hpp"
 #include "landuse/ipt1.hpp"
-#include "landuse/landuse_stubs.hpp"
 #include "newton/global_system.hpp"
 #include "observations/znb1.hpp"
 #include "streams/sfr1/sfr1.hpp"

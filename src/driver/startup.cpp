@@ -38,7 +38,7 @@ void write_banner() {
     console(framed("Groundwater flow, boundaries, barriers, ET,"));
     console(framed("interception, overland flow, channels, pipes,"));
     console(framed("streams, lakes, subsidence, transport,"));
-    console(framed("land use, observations; not yet: water supply"));
+    console(framed("land use, water supply, observations"));
     console(framed(""));
     console(framed("Built and maintained by the"));
     console(framed("pelorin developers."));

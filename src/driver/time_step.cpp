@@ -23,7 +23,6 @@
 #include "lakes/lak3/lak3.hpp"
 #include "lakes/lake_stubs.hpp"
 #include "landuse/ipt1.hpp"
-#include "landuse/landuse_stubs.hpp"
 #include "landuse/wss_flow.hpp"
 #include "newton/global_system.hpp"
 #include "observations/envhead.hpp"
@@ -424,7 +423,7 @@ void per_step_transport(SharedData& s, Packages& pk, RunState& run) {
 
 bool end_of_step(SharedData& s, Packages& pk, RunState& run) {
     /* 1 */ s.PREVIOUS_DELT = static_cast<float>(s.DELT);
-    /* 2 */ if (on(s, 28)) OBS1_OUTPUT(s, pk.obs1, obs1_concentrations(s, pk.tra1));
+    /* 2 */ if (on(s, 28)) OBS1_OUTPUT(s, pk.obs1, obs1_concentrations(s, pk.tra1, pk.lup1.wss.COUTWSS));
     /* 3 */ if (on(s, 44)) ZNB1_OUTPUT(s, pk.znb1);
     /* 4 */ if (on(s, 22)) {
                 if (s.IATOEND == 1) return true;

@@ -99,6 +99,8 @@ void check_options(const SharedData& s, const WaterSupplyPackage& p) {
     // The outdoor added-solute table is given at the indoor duty-fraction times.
     if (p.species > 0 && p.LADDMOUT != 0 && p.ILOSWSSF <= 0)
         refuse(s, record, "LADDMOUT", p.LADDMOUT, "NEEDS ILOSWSSF > 0 FOR ITS TIMES");
+    // The extraction points enter the mixing at the start-of-step (0) or the current (1) concentrations.
+    if (p.species > 0 && p.IMPWSSC != 0 && p.IMPWSSC != 1) refuse(s, record, "IMPWSSC", p.IMPWSSC, "MUST BE 0 OR 1");
     // The outdoor water goes onto the overland nodes of the served cells:
     // without overland flow it would be lost without a trace.
     if (p.NWSS >= 1 && s.OLF_NODE_COUNT < 1)

@@ -502,8 +502,10 @@ void write_wss_file(SharedData& s, const ObservationPackage& p, const Observatio
 
 using namespace obs1_detail;
 
-ObservationConcentrations obs1_concentrations(SharedData& s, const TransportPackage& tra1) {
+ObservationConcentrations obs1_concentrations(SharedData& s, const TransportPackage& tra1,
+                                              std::span<const double> wss_water) {
     ObservationConcentrations c;
+    c.wss_water = wss_water;
     if (s.RUN_MODE != 0 && s.IDUAL != 0) c.dual_domain = tra1.CONC_IMMOBILE(s);
     c.CNOFLO = tra1.CNOFLO;
     return c;

@@ -53,7 +53,9 @@ struct ObservationConcentrations {
 
 // The concentrations of the transport package for OBS1_OUTPUT (the reaction
 // species stay empty while the reaction package is not in the run).
-ObservationConcentrations obs1_concentrations(SharedData& s, const TransportPackage& tra1);
+// `wss_water`: COUTWSS of the water-supply systems (empty without them).
+ObservationConcentrations obs1_concentrations(SharedData& s, const TransportPackage& tra1,
+                                              std::span<const double> wss_water = {});
 
 // Define pass (after the land-use define step): banner, input file, maxima,
 // the three output files, and the reservation in X. A negative maximum

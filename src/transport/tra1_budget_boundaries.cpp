@@ -13,7 +13,7 @@
 #include "boundaries/boundary_stubs.hpp"
 #include "channel/chf1_transport.hpp"
 #include "driver/packages.hpp"
-#include "landuse/landuse_stubs.hpp"
+#include "landuse/wss_solute.hpp"
 #include "overland/olf1_transport.hpp"
 #include "transport/tra1_assembly.hpp"
 #include "transport/tra1_budget.hpp"
@@ -652,7 +652,9 @@ void TRA1_BUDGET_BOUNDARIES(SharedData& s, Packages& pk, int species, int cbc_fl
                     CHF1_PRINT_SPECIAL_BOUNDARIES(s, pk.chf1, t, b.PCN_MARKER, species, cbc_flag));
     }
     if (on(42) && s.WSS_SWITCH >= 1) {
-        const std::array<double, 2> rates = WSS_MASS_BUDGET(s, species, cbc_flag);
+        const WaterSupplyMassUnits units{pk.tra1.TRANSPORT_CBC_UNIT, pk.olf1.OLF_SOLUTE_CBC_UNIT, pk.chf1.ICHCBT,
+                                         pk.wl5.WL5_MASS_FLUX_UNIT};
+        const std::array<double, 2> rates = WSS_MASS_BUDGET(s, pk.lup1.wss, pk.wss_mass, units, species, cbc_flag);
         b.rates(PackageTerm::WSS) = TermRates{rates[0], rates[1]};
         b.WSS_IN[sp] += s.DELT * rates[0];
         b.WSS_OUT[sp] += s.DELT * rates[1];

@@ -674,7 +674,7 @@ void tra1_species_terms(SharedData& s, Packages& pk, TransportDriver& d) {
     TRA1_FORMULATE_BOUNDARIES(s,
                               TransportBoundaryPackages{pk.tra1, pk.pcn1, pk.hcn1, pk.wel1, pk.fhb1, pk.drn1, pk.rsf4,
                                                         pk.evt1, pk.et2, pk.ipt1, pk.riv1, pk.ghb1, pk.res1,
-                                                        &pk.olf1, &pk.chf1},
+                                                        &pk.olf1, &pk.chf1, &pk.lup1.wss},
                               species);
     tra1_guard_rows(s, s.DENSITY_PASS_FLAG, species);
 }

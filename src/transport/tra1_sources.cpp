@@ -8,7 +8,7 @@
 #include "boundaries/boundary_stubs.hpp"
 #include "boundaries/fwl4.hpp"
 #include "channel/chf1_transport.hpp"
-#include "landuse/landuse_stubs.hpp"
+#include "landuse/wss_solute.hpp"
 #include "overland/olf1_transport.hpp"
 #include "transport/tra1_assembly.hpp"
 #include "transport/tra1_terms.hpp"
@@ -388,7 +388,7 @@ void TRA1_FORMULATE_BOUNDARIES(SharedData& s, const TransportBoundaryPackages& b
         CHF1_TRANSPORT_SOURCES(s, *b.chf1, species);
         CHF1_TRANSPORT_BOUNDARIES(s, *b.chf1, species);
     }
-    if (on(42) && s.WSS_SWITCH >= 1) WSS_TRANSPORT_TERMS(s, species);
+    if (on(42) && s.WSS_SWITCH >= 1 && b.wss != nullptr) WSS_TRANSPORT_TERMS(s, *b.wss, b.tra1, species);
 }
 
 void TRA1_FHB_STEP_AVERAGES(SharedData& s, FlowHeadPackage& p, HeadConcPackage& hcn, int species) {

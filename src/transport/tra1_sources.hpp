@@ -29,6 +29,7 @@ namespace pelorin {
 
 struct OverlandPackage;
 struct ChannelPackage;
+struct WaterSupplyPackage;
 
 namespace tra1_sources {
 // The layer an areal package acts on in column c: option 1 the top layer,
@@ -64,6 +65,8 @@ struct TransportBoundaryPackages {
     // The surface packages (absent in a run without overland or channel nodes).
     OverlandPackage* olf1 = nullptr;
     ChannelPackage* chf1 = nullptr;
+    // The water-supply systems (absent in a run without land use).
+    WaterSupplyPackage* wss = nullptr;
 };
 
 // The one-node term at node n with diagonal position p (normally NR_IA(n)):

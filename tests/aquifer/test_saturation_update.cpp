@@ -327,11 +327,13 @@ TEST(SaturationConvergence, AcceptsOnlySmallNonzeroChangesWithHeadAndSurfaceClos
                   c.accept)
             << c.what;
     }
-    // Surface nodes whose changes are not recorded (or not this far) are not
-    // judged: the groundwater closure decides.
-    const std::vector<float> short_record = {5.0f, 0.5f};
-    EXPECT_TRUE(saturation_convergence_reached(3, 0, 1e-12, still, {}, {}, 3, 4, 0.01f));
-    EXPECT_TRUE(saturation_convergence_reached(3, 0, 1e-12, still, short_record, short_record, 3, 4, 0.01f));
+    // A surface domain whose change record does not reach this iteration
+    // (none kept, or a shorter one) is not taken as settled.
+    const std::vector<float> short_record = {5.0f, 0.0f};
+    for (const std::vector<float>& record : {std::vector<float>{}, short_record}) {
+        EXPECT_FALSE(saturation_convergence_reached(3, 0, 1e-12, still, record, chf, 0, 4, 0.01f));
+        EXPECT_FALSE(saturation_convergence_reached(3, 0, 1e-12, still, olf, record, 3, 0, 0.01f));
+    }
 }
 
 }  // namespace saturation_update_test

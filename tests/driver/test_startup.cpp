@@ -149,7 +149,7 @@ TEST(StartUp, BannerPrecedesTheAllocationLineAndTheRunIsStamped) {
     EXPECT_EQ(framed_lines, 15);
     EXPECT_TRUE(console_has(r, " * interception, overland flow, channels, pipes,  *"));
     EXPECT_TRUE(console_has(r, " *     streams, lakes, subsidence, transport,     *"));
-    EXPECT_TRUE(console_has(r, " * land use, observations; not yet: water supply  *"));
+    EXPECT_TRUE(console_has(r, " *      land use, water supply, observations      *"));
     // The run (no stress period) has ended normally: the start line is replaced.
     EXPECT_EQ(test::read_lines(f.dir / "KESSTMP.DAT"),
               std::vector<std::string>{"    1  Run completed successfully"});

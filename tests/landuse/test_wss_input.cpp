@@ -360,6 +360,10 @@ TEST_F(WssInput, RefusesCountsAndCyclesTheTablesCannotUse) {
              o.ILOSWSSF = 0;
          }),
          1, tail, " WSS ERROR: OPTION RECORD, LADDMOUT =         1 NEEDS ILOSWSSF > 0 FOR ITS TIMES"},
+        {"IMPWSSC 2 in a transport run", with([](WssOptions& o) { o.IMPWSSC = 2; }), 1, tail,
+         " WSS ERROR: OPTION RECORD, IMPWSSC =         2 MUST BE 0 OR 1"},
+        {"IMPWSSC -1 in a transport run", with([](WssOptions& o) { o.IMPWSSC = -1; }), 1, tail,
+         " WSS ERROR: OPTION RECORD, IMPWSSC =        -1 MUST BE 0 OR 1"},
         {"cycle times that fall", with([](WssOptions& o) { o.NCYWSS = 3; }), 0, "CONSTANT 1\n2.0 5.0 4.0\n",
          " WSS ERROR: CYCLE ENTRIES, CYCTIMWSS(3) =    4.00000     MUST BE ABOVE THE ENTRY BEFORE IT"},
         {"a last cycle time of 0", with([](WssOptions& o) { o.NCYWSS = 1; }), 0, "CONSTANT 1\n0.0\n",
