@@ -197,12 +197,7 @@ void LAK3_99_BUDGET(SharedData& s, Lak3Package& p) {
     if (!b.begin(s.stream_lake.THETA)) return;
     b.start_sums();
     b.interface_pass();
-    if (s.ISS < 1) {
-        b.end_of_step_stages();
-        if (p.LAK3_SYSTEM_COUNT >= 1) LAK3_LEVEL_CONNECTED_LAKES(s, p, b.print);
-    } else {
-        b.steady_stage_changes();
-    }
+    b.stages_of_step([&] { b.end_of_step_stages(); });
     // No stage is raised to the lake bottom in this form: a stage the
     // balance left below it is what the records show.
     b.dry_sections();

@@ -98,9 +98,16 @@ struct Balance : LakeWork {
         BUDGET_ADD_TERM(s, LABEL, 0.0, 0.0);
         return false;
     }
-    // Steady periods change no stage; the changes are those of the
-    // formulation.
-    void steady_stage_changes() {
+    // Transient periods: the end-of-step stages by `end_of_step`, then the
+    // connected lakes. Steady periods change no stage; the changes are
+    // those of the formulation.
+    template <class EndOfStep>
+    void stages_of_step(EndOfStep end_of_step) {
+        if (s.ISS < 1) {
+            end_of_step();
+            if (p.LAK3_SYSTEM_COUNT >= 1) LAK3_LEVEL_CONNECTED_LAKES(s, p, print);
+            return;
+        }
         for (int l = 1; l <= n; ++l) {
             at(p.LAK3_STAGE_CHANGE_STEP, l) = stage(l) - at(i.LAK3_STAGE_OLD, l);
             at(p.LAK3_STAGE_CHANGE_TOTAL, l) = stage(l) - at(i.LAK3_STAGE_INITIAL, l);

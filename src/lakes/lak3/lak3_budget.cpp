@@ -229,12 +229,7 @@ void LAK3_BUDGET(SharedData& s, Lak3Package& p) {
     b.inflows_and_dry_routing();
     b.interface_pass();
     b.dry_lakes_after_pass();
-    if (s.ISS < 1) {
-        b.end_of_step_stages();
-        if (p.LAK3_SYSTEM_COUNT >= 1) LAK3_LEVEL_CONNECTED_LAKES(s, p, b.print);
-    } else {
-        b.steady_stage_changes();
-    }
+    b.stages_of_step([&] { b.end_of_step_stages(); });
     b.dry_sections();
     b.stages_not_below_bottom();
     b.finish(GAGE_WRITE_LAKE);

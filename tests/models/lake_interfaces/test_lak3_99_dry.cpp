@@ -69,5 +69,29 @@ TEST(Lake1999Budget, DryLakeRewetsOnlyWithAquiferHeadOrSurfaceInflow) {
     }
 }
 
+// A wet lake that its evaporation takes below its bed within one step
+// (theta 0, stage 100.5, evaporation 1 over A = 10000, the head under the
+// bed below it): S' = 100.5 + (-10000 - C (100.5 - 100)) / A = 99.45, the
+// volume 5000 + (99.45 - 100.5) A < 0. The lake has just gone dry and keeps
+// the stage below its bottom (nothing raises it to the bottom).
+TEST(Lake1999Budget, WetLakeGoesDryAndKeepsItsStageBelowTheBottom) {
+    test::LakeFile f;
+    f.item2 = test::fixed_fields({"0.0", "0", "0.0"});
+    f.item2.pop_back();
+    f.stages = "     100.5";
+    f.leakances = "INTERNAL 1.0 (FREE) -1\n0 0 0\n0 0.1 0\n0 0 0\nCONSTANT 0.0";
+    f.rates = "       0.0       1.0       0.0       0.0";
+    test::LakeModel m(f.text());
+    m.define(1999);
+    m.period(1, 0);
+    m.s.ICBCFL = 0;
+    const float solution = m.lake_step(1, [](int) { return 60.0; });
+    EXPECT_NEAR(solution, 99.45, 1e-4);
+    EXPECT_NEAR(m.lake(m.s.stream_lake.LAKE_STAGE), 99.45, 1e-4);
+    EXPECT_NEAR(m.lake(m.s.stream_lake.LAK3_VOLUME), 5000.0 - 1.05 * 10000.0, 0.1);
+    EXPECT_NEAR(m.lake(m.p.LAK3_GW_OUTFLOW), 500.0, 1e-3);   // C (S0 - lakebed)
+    EXPECT_NE(test::find_block(m.listing(), {" ..........LAKE  1 HAS JUST GONE DRY.........."}), -1);
+}
+
 }  // namespace lak3_99_dry_test
 }  // namespace pelorin
