@@ -15,9 +15,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <random>
 #include <vector>
 
+#include "bench_reach_geometries.hpp"
 #include "bench_size.hpp"
 #include "bench_summary.hpp"
 #include "streams/sfr1/sfr1_formulate.hpp"
@@ -34,39 +34,8 @@ using namespace pelorin;
 constexpr int REACHES = pelorin::bench::SMOKE ? 200 : 10000;
 constexpr float DLEAK = 1.0e-4f;
 
-// Banks from 5 down to 2, a trapezoidal channel 6 wide at the bed.
-const float SECTION[16] = {0, 10, 20, 22, 28, 30, 40, 50, 5, 4, 2, 0, 0, 2, 4, 5};
-
 const std::vector<Sfr1Reach>& reaches() {
-    static const std::vector<Sfr1Reach> set = [] {
-        std::vector<Sfr1Reach> out;
-        std::mt19937 gen(20261216u);
-        std::uniform_real_distribution<double> exponent(-1.0, 3.0), unit(0.0, 1.0);
-        for (int k = 0; k < REACHES; ++k) {
-            Sfr1Reach r;
-            r.icalc = k % 2 == 0 ? 1 : 2;
-            r.length = 100.0f;
-            r.top = 95.0f;
-            r.bottom = 94.0f;
-            r.thickness = 1.0f;
-            r.width = 5.0f + 10.0f * static_cast<float>(unit(gen));
-            r.slope = 1.0e-4f * static_cast<float>(1.0 + 99.0 * unit(gen));
-            r.roughness = 0.03f;
-            r.bank_roughness = 0.05f;
-            r.section = SECTION;
-            r.manning = 1.486f;
-            r.dleak = DLEAK;
-            r.inflow = std::pow(10.0, exponent(gen));
-            // Leakage of a few to some twenty percent of the inflow (the
-            // sections' wetted perimeters are some five times the widths).
-            r.conductivity = static_cast<float>(2.0e-5 * r.inflow * (0.5 + unit(gen)) * (r.icalc == 1 ? 1.0 : 0.2));
-            r.head = (k / 2) % 2 == 0 ? 95.5 + 2.0 * unit(gen) : 90.0 + 3.0 * unit(gen);
-            r.segment = k + 1;
-            r.reach = 1;
-            out.push_back(r);
-        }
-        return out;
-    }();
+    static const std::vector<Sfr1Reach> set = pelorin::bench::reach_geometries<Sfr1Reach>(REACHES, DLEAK, 0.2);
     return set;
 }
 

@@ -25,6 +25,7 @@
 #include <random>
 #include <vector>
 
+#include "bench_reach_geometries.hpp"
 #include "bench_size.hpp"
 #include "bench_summary.hpp"
 #include "basic/shared_data.hpp"
@@ -43,9 +44,6 @@ using namespace pelorin;
 constexpr int REACHES = pelorin::bench::SMOKE ? 200 : 10000;
 constexpr float DLEAK = 1.0e-4f;
 
-// Section: banks from 5 down to 2, a trapezoidal channel 6 wide at the bed.
-const float SECTION[16] = {0, 10, 20, 22, 28, 30, 40, 50, 5, 4, 2, 0, 0, 2, 4, 5};
-
 struct Reaches {
     std::vector<ReachInput> rectangles, sections;
 };
@@ -53,32 +51,8 @@ struct Reaches {
 const Reaches& reaches() {
     static const Reaches r = [] {
         Reaches out;
-        std::mt19937 gen(20261216u);
-        std::uniform_real_distribution<double> exponent(-1.0, 3.0), unit(0.0, 1.0);
-        for (int k = 0; k < REACHES; ++k) {
-            ReachInput in;
-            in.icalc = k % 2 == 0 ? 1 : 2;
-            in.length = 100.0f;
-            in.top = 95.0f;
-            in.bottom = 94.0f;
-            in.thickness = 1.0f;
-            in.width = 5.0f + 10.0f * static_cast<float>(unit(gen));
-            in.slope = 1.0e-4f * static_cast<float>(1.0 + 99.0 * unit(gen));
-            in.roughness = 0.03f;
-            in.bank_roughness = 0.05f;
-            in.section = SECTION;
-            in.manning = 1.486f;
-            in.dleak = DLEAK;
-            in.inflow = std::pow(10.0, exponent(gen));
-            // Leakage of a few to some twenty percent of the inflow, so
-            // that it never takes all of it.
-            in.conductivity = static_cast<float>(2.0e-5 * in.inflow * (0.5 + unit(gen)));
-            // Above the top (gaining) or below the bottom (losing).
-            in.head = (k / 2) % 2 == 0 ? 95.5 + 2.0 * unit(gen) : 90.0 + 3.0 * unit(gen);
-            in.segment = k + 1;
-            in.reach = 1;
+        for (const ReachInput& in : pelorin::bench::reach_geometries<ReachInput>(REACHES, DLEAK, 1.0))
             (in.icalc == 1 ? out.rectangles : out.sections).push_back(in);
-        }
         return out;
     }();
     return r;

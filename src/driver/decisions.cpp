@@ -8,7 +8,6 @@
 #include "basic/bas5_io.hpp"
 #include "driver/packages.hpp"
 #include "lakes/lak3/lak3.hpp"
-#include "lakes/lake_stubs.hpp"
 #include "transport/tra1_budget.hpp"
 #include "transport/tra1_mass.hpp"
 #include "transport/tra1_output.hpp"

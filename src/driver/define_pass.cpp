@@ -9,7 +9,6 @@
 #include "driver/decisions.hpp"
 #include "driver/passes.hpp"
 #include "lakes/lak3/lak3.hpp"
-#include "lakes/lake_stubs.hpp"
 #include "landuse/ipt1.hpp"
 #include "newton/nr_backtracking.hpp"
 #include "observations/znb1.hpp"

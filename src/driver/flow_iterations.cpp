@@ -15,7 +15,6 @@
 #include "driver/density_transport.hpp"
 #include "driver/step_phases.hpp"
 #include "lakes/lak3/lak3.hpp"
-#include "lakes/lake_stubs.hpp"
 #include "landuse/ipt1.hpp"
 #include "landuse/wss_flow.hpp"
 #include "newton/global_system.hpp"
@@ -93,7 +92,7 @@ void formulate(SharedData& s, Packages& pk) {
                  }
     /* 23 LK3 */ if (slot(39)) {
                      if (s.LAK_VERSION_SWITCH == 1) LAK3_FORMULATE(s, pk.lak3);
-                     else LAK3_99_FORMULATE(s);
+                     else LAK3_99_FORMULATE(s, pk.lak3, pk.sfr1);
                  }
     /* 24 FWL */ if (slot(21)) FWL4_FORMULATE(s, pk.fwl4);
     /* 25 RES */ if (slot(36)) RES1_FORMULATE(s, pk.res1);

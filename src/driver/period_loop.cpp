@@ -9,7 +9,6 @@
 #include "driver/decisions.hpp"
 #include "driver/passes.hpp"
 #include "lakes/lak3/lak3.hpp"
-#include "lakes/lake_stubs.hpp"
 #include "landuse/ipt1.hpp"
 #include "streams/sfr1/sfr1.hpp"
 #include "streams/sfr2/sfr2.hpp"

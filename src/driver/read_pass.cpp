@@ -9,7 +9,6 @@
 #include "conduits/cfp1_network.hpp"
 #include "driver/decisions.hpp"
 #include "driver/passes.hpp"
-#include "lakes/lake_stubs.hpp"
 #include "landuse/ipt1.hpp"
 #include "newton/global_system.hpp"
 #include "observations/znb1.hpp"

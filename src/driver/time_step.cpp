@@ -21,7 +21,6 @@
 #include "driver/passes.hpp"
 #include "driver/step_phases.hpp"
 #include "lakes/lak3/lak3.hpp"
-#include "lakes/lake_stubs.hpp"
 #include "landuse/ipt1.hpp"
 #include "landuse/wss_flow.hpp"
 #include "newton/global_system.hpp"
@@ -379,7 +378,7 @@ void budget_phase(SharedData& s, Packages& pk, RunState& run) {
                  }
     /* 23 LK3 */ if (slot(39)) {
                      if (s.LAK_VERSION_SWITCH == 1) LAK3_BUDGET(s, pk.lak3);
-                     else if (s.LAK_VERSION_SWITCH == 0) LAK3_99_BUDGET(s);
+                     else if (s.LAK_VERSION_SWITCH == 0) LAK3_99_BUDGET(s, pk.lak3);
                  }
     /* 24 FHB */ if (slot(30)) FHB1_BUDGET(s, pk.fhb1);
     /* 25 OLF */ if (s.OLF_NODE_COUNT >= 1) OLF1_BUDGET(s, pk.olf1, pk.ifl1, pk.rsf4);

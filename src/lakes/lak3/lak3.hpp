@@ -32,6 +32,7 @@
 namespace pelorin {
 
 struct Bcf4Package;
+struct Sfr1Package;
 
 constexpr int LAK3_TABLE_POINTS = 151;   // points of each stage/area table
 
@@ -109,9 +110,7 @@ struct Lak3Package {
 // layer-type check, package file, items 1 and 2 with their option rules
 // and messages, and the reservation of every lake array with the element
 // counts; NLAKES 0 or below turns the package off (slot 39 0, nothing
-// reserved). These are the define steps proper; LAK3_99_ALLOCATE runs it
-// and then stops the run, because the stage update and the budget of the
-// 1999 form are not in this build.
+// reserved).
 void lak3_define(SharedData& s, Lak3Package& p, int form);
 void LAK3_ALLOCATE(SharedData& s, Lak3Package& p);
 void LAK3_99_ALLOCATE(SharedData& s, Lak3Package& p);
@@ -186,6 +185,21 @@ void LAK3_FORMULATE(SharedData& s, Lak3Package& p);
 // lake-bottom report, the lake budget tables, the cell-by-cell records, the
 // "   LAKE  SEEPAGE" budget entry and the stages into HNEW at lake cells.
 void LAK3_BUDGET(SharedData& s, Lak3Package& p);
+// ---------------------------------------------------------------- stage update and budget (1999 form)
+
+// Every flow iteration, after the older stream routing (whose lake inflows,
+// lake outflows and outflow slopes it reads): in a steady period the
+// stages iterated to a steady balance within their bounds (up to NSSITR
+// passes, closure SSCNCR), then the seepage of every interface into HDIAG
+// and RHS; in a transient period the seepage terms, then each stage moved
+// by its THETA-weighted balance.
+void LAK3_99_FORMULATE(SharedData& s, Lak3Package& p, Sfr1Package& sfr1);
+// After the flow iterations of a step: the seepage with the step's heads,
+// each lake's balance and end-of-step stage (drying and rewetting),
+// connected lakes, and the reports of the 2006 form in this form's layouts
+// with the older gage writer; last the stages into HNEW at lake cells.
+void LAK3_99_BUDGET(SharedData& s, Lak3Package& p);
+
 // Transient steps: connected lakes levelled over their sills (from the
 // stages and wet areas of the step); `print` writes the sets' tables.
 void LAK3_LEVEL_CONNECTED_LAKES(SharedData& s, Lak3Package& p, bool print);

@@ -6,7 +6,6 @@
 #include "boundaries/list_package.hpp"
 #include "lakes/lak3/lak3.hpp"
 #include "lakes/lak3/lak3_input.hpp"
-#include "utilities/not_built.hpp"
 
 namespace pelorin {
 namespace {
@@ -203,12 +202,6 @@ void lak3_define(SharedData& s, Lak3Package& p, int form) {
 }
 
 void LAK3_ALLOCATE(SharedData& s, Lak3Package& p) { lak3_define(s, p, 2006); }
-
-// The 1999 form's stage update is not in this build: after its define step
-// a run that uses those lakes stops.
-void LAK3_99_ALLOCATE(SharedData& s, Lak3Package& p) {
-    lak3_define(s, p, 1999);
-    if (s.iunit(SLOT) >= 1) stop_not_available(s, "LAK3 -- LAKE PACKAGE");
-}
+void LAK3_99_ALLOCATE(SharedData& s, Lak3Package& p) { lak3_define(s, p, 1999); }
 
 }  // namespace pelorin

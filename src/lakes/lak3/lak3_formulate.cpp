@@ -100,13 +100,7 @@ struct Formulation : lak3::LakeWork {
                 double h = hnew.get(static_cast<std::size_t>(target));
                 if (cc != 0.0) {
                     if (ibound(c, j, k) <= 0) {
-                        int m = k;
-                        while (m <= s.NLAY && ibound(c, j, m) <= 0) ++m;
-                        if (m > s.NLAY) {
-                            write_listing(s, "(1X,'ERROR - NO AQUIFER UNDER LAKE CELL ',4I5)", e, c, j, k);
-                            m = s.NLAY;
-                        }
-                        target = s.node(m, j, c);
+                        target = s.node(seepage_layer_below(e, c, j, k), j, c);
                         h = b;
                     }
                     if (b >= st && b >= h) {

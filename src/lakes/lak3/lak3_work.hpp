@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "aquifer/bcf4.hpp"
+#include "boundaries/list_package.hpp"
 #include "lakes/lak3/lak3.hpp"
 
 namespace pelorin::lak3 {
@@ -53,6 +54,17 @@ struct LakeWork {
         return s.IBOUND()(static_cast<std::size_t>(s.node(k, j, c)));
     }
 
+    // Layer of the cell that takes the seepage of vertical interface e
+    // whose own cell (c, j, k) is inactive: the first active one below, or
+    // the bottom layer's, with the listing line naming the interface, when
+    // there is none.
+    int seepage_layer_below(int e, int c, int j, int k) {
+        int m = k;
+        while (m <= s.NLAY && ibound(c, j, m) <= 0) ++m;
+        if (m <= s.NLAY) return m;
+        write_listing(s, "(1X,'ERROR - NO AQUIFER UNDER LAKE CELL ',4I5)", e, c, j, k);
+        return s.NLAY;
+    }
     // A vertical entry that names the bottom lake cell itself: the lake
     // reaches through the bottom layer there.
     bool through_bottom(int e) {

@@ -9,7 +9,6 @@
 namespace pelorin {
 
 namespace sfr1_network_detail {
-constexpr int LAKE_SLOT = 39;
 constexpr float FIVE_THIRDS = 1.6666666f;
 constexpr float STEP_UP = 1.001f;
 constexpr float STEP_DOWN = 0.999f;
@@ -61,16 +60,9 @@ DiversionShare sfr1_diversion(int iprior, float v, float q) {
 }
 
 Sfr1Network::Sfr1Network(SharedData& s_, Sfr1Package& p_, Sfr1Pass pass_)
-    : s(s_), p(p_), i(s_.stream_lake), ws(s_.ws), pass(pass_), a(sfr1_segment_arrays(s_, p_)) {
-    segment_outflow = slice_view(ws, i.SFR2_SEGMENT_OUTFLOW);
+    : StreamLakeViews(s_), s(s_), p(p_), i(s_.stream_lake), ws(s_.ws), pass(pass_), a(sfr1_segment_arrays(s_, p_)) {
     diverted = slice_view(ws, p.SFR1_DIVERTED_FLOW);
-    to_lake = slice_view(ws, i.SFR2_LAKE_SEGMENT_OUTFLOW);
-    from_lake = slice_view(ws, i.SFR2_LAKE_OUTFLOW);
     lake_slope = slice_view(ws, p.SFR1_LAKE_OUTFLOW_SLOPE);
-    lake_volume = slice_view(ws, i.LAK3_VOLUME);
-    lake_stage_old = slice_view(ws, i.LAK3_STAGE_OLD);
-    lake_stage = slice_view(ws, i.LAKE_STAGE);
-    lakes_on = s.iunit(sfr1_network_detail::LAKE_SLOT) >= 1;
 }
 
 void Sfr1Network::clear_lake_links() {

@@ -7,6 +7,7 @@
 #include "streams/gage/gage.hpp"
 #include "streams/sfr1/sfr1.hpp"
 #include "streams/sfr2/depth_flow.hpp"
+#include "streams/stream_lake_views.hpp"
 
 namespace pelorin {
 
@@ -34,7 +35,7 @@ DiversionShare sfr1_diversion(int iprior, float v, float q);
 // ------------------------------------------------------------ network
 enum class Sfr1Pass { Formulate, Budget };
 
-struct Sfr1Network {
+struct Sfr1Network : StreamLakeViews {
     Sfr1Network(SharedData& s, Sfr1Package& p, Sfr1Pass pass);
 
     SharedData& s;
@@ -43,9 +44,7 @@ struct Sfr1Network {
     Workspaces& ws;
     Sfr1Pass pass;
     SegmentArrays a;
-    View<float> segment_outflow, diverted, to_lake, from_lake, lake_slope;
-    View<float> lake_volume, lake_stage_old, lake_stage;
-    bool lakes_on = false;
+    View<float> diverted, lake_slope;
     double inflow = 0.0;   // inflow of the reach last processed
 
     float& reach(int row, int l) { return i.reach_value(ws, row, l); }

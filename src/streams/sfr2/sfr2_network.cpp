@@ -7,7 +7,6 @@
 namespace pelorin {
 
 namespace sfr2_network_detail {
-constexpr int LAKE_SLOT = 39;
 constexpr double SMALL = 1.0e-15;
 constexpr double TINY = 1.0e-30;
 }  // namespace sfr2_network_detail
@@ -28,16 +27,9 @@ float SFR2_DIVERSION_RATE(int iprior, int, float available, float rate) {
 }
 
 Sfr2Network::Sfr2Network(SharedData& s_, Sfr2Package& p_, Sfr2Pass pass_)
-    : s(s_), p(p_), i(s_.stream_lake), ws(s_.ws), pass(pass_), a(sfr2_segment_arrays(s_, p_)) {
-    segment_outflow = slice_view(ws, i.SFR2_SEGMENT_OUTFLOW);
+    : StreamLakeViews(s_), s(s_), p(p_), i(s_.stream_lake), ws(s_.ws), pass(pass_), a(sfr2_segment_arrays(s_, p_)) {
     diversion_flow = slice_view(ws, p.SFR2_DIVERSION_FLOW);
-    lake_segment_outflow = slice_view(ws, i.SFR2_LAKE_SEGMENT_OUTFLOW);
-    lake_outflow = slice_view(ws, i.SFR2_LAKE_OUTFLOW);
     lake_withdrawal = slice_view(ws, i.SFR2_LAKE_WITHDRAWAL);
-    lake_volume = slice_view(ws, i.LAK3_VOLUME);
-    lake_stage_old = slice_view(ws, i.LAK3_STAGE_OLD);
-    lake_stage = slice_view(ws, i.LAKE_STAGE);
-    lakes_on = s.iunit(sfr2_network_detail::LAKE_SLOT) >= 1;
     theta = s.ISS == 1 ? 1.0 : static_cast<double>(i.THETA);
 }
 
@@ -46,14 +38,14 @@ void Sfr2Network::clear_lake_links() {
     for (int seg = 1; seg <= i.NSS; ++seg) {
         const auto n = static_cast<std::size_t>(seg);
         lake_withdrawal(n) = 0.0f;
-        if (pass == Sfr2Pass::Budget) lake_segment_outflow(n) = 0.0f;
+        if (pass == Sfr2Pass::Budget) to_lake(n) = 0.0f;
     }
 }
 
 void Sfr2Network::store_segment_outflow(int segment, float outflow) {
     const auto n = static_cast<std::size_t>(segment);
     segment_outflow(n) = outflow;
-    if (lakes_on) lake_segment_outflow(n) = outflow;
+    if (lakes_on) to_lake(n) = outflow;
 }
 
 // Outflow of the lake feeding `segment` into it. A specified withdrawal is
@@ -91,7 +83,7 @@ double Sfr2Network::lake_inflow(int segment, int first_reach) {
         specified = 0.0f;
     }
     lake_withdrawal(n) = static_cast<float>(w);
-    if (!formulate) return w > SMALL ? w : static_cast<double>(lake_outflow(n));
+    if (!formulate) return w > SMALL ? w : static_cast<double>(from_lake(n));
 
     const int icalc = a.code(1, segment);
     // A specified depth has no outflow relation: it takes the withdrawal only.
@@ -100,10 +92,10 @@ double Sfr2Network::lake_inflow(int segment, int first_reach) {
         const double d = (1.0 - theta) * lake_stage_old(lake) + theta * lake_stage(lake) - a.value(8, segment);
         double out = 0.0;
         if (d > TINY) out = outlet_relation(a, segment, reach(2, first_reach), p.MANNING_CONSTANT).flow(d);
-        lake_outflow(n) = static_cast<float>(out);
+        from_lake(n) = static_cast<float>(out);
         return static_cast<float>(out);
     }
-    return lake_outflow(n);
+    return from_lake(n);
 }
 
 // Diversions from `source`, served in increasing segment number, each from

@@ -8,6 +8,7 @@
 #include "basic/shared_data.hpp"
 #include "streams/sfr2/reach_depth.hpp"
 #include "streams/sfr2/sfr2.hpp"
+#include "streams/stream_lake_views.hpp"
 
 namespace pelorin {
 
@@ -28,7 +29,7 @@ double tributary_segment_inflow(const SharedData& s, SegmentArrays& a, View<floa
 
 enum class Sfr2Pass { Formulate, Budget };
 
-struct Sfr2Network {
+struct Sfr2Network : StreamLakeViews {
     Sfr2Network(SharedData& s, Sfr2Package& p, Sfr2Pass pass);
 
     SharedData& s;
@@ -37,10 +38,7 @@ struct Sfr2Network {
     Workspaces& ws;
     Sfr2Pass pass;
     SegmentArrays a;
-    View<float> segment_outflow, diversion_flow;
-    View<float> lake_segment_outflow, lake_outflow, lake_withdrawal;
-    View<float> lake_volume, lake_stage_old, lake_stage;
-    bool lakes_on = false;
+    View<float> diversion_flow, lake_withdrawal;
     double theta = 1.0;   // weight of the current lake stage
 
     float& reach(int column, int l) { return i.reach_value(ws, column, l); }

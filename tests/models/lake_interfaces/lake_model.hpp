@@ -15,6 +15,7 @@
 
 #include "basic/budget.hpp"
 #include "lakes/lak3/lak3.hpp"
+#include "streams/sfr1/sfr1.hpp"
 #include "support/flow_model_run.hpp"
 #include "support/listing_check.hpp"
 #include "utilities/fortran_io.hpp"
@@ -68,7 +69,7 @@ public:
 
     // One step of the lake alone (period 1, step kstp, length 1): the step
     // start, `iterations` flow iterations with the head of every cell of
-    // layer k at head(k), then the budget phase. Returns lake 1's stage as
+    // layer k at head(k), then the budget phase (of the form defined). Returns lake 1's stage as
     // the flow iterations left it.
     float lake_step(int kstp, const std::function<double(int)>& head, int iterations = 2) {
         s.KPER = 1;
@@ -82,11 +83,13 @@ public:
             s.KITER = kiter;
             for (float& v : s.HDIAG()) v = 0.0f;
             for (float& v : s.RHS()) v = 0.0f;
-            LAK3_FORMULATE(s, p);
+            if (p.form == 2006) LAK3_FORMULATE(s, p);
+            else LAK3_99_FORMULATE(s, p, run.pk.sfr1);
         }
         const float solution = lake(s.stream_lake.LAKE_STAGE);
         BUDGET_BEGIN_PHASE(s);
-        LAK3_BUDGET(s, p);
+        if (p.form == 2006) LAK3_BUDGET(s, p);
+        else LAK3_99_BUDGET(s, p);
         return solution;
     }
 

@@ -131,18 +131,17 @@ TEST(LakeInterfaces, GridOfOneLayer) {
     EXPECT_EQ(std::vector<std::int32_t>(m.s.IBOUND().begin(), m.s.IBOUND().end()), before);
 }
 
-// A whole run that names the lake file: the define step writes its lines
-// and reserves its arrays; the 1999 form then stops, as its stage update is
-// not in this build, while the 2006 form goes on (this grid has no solver,
-// so the run ends later with the driver's own stop).
-TEST(LakeInterfaces, WholeRunPassesTheDefineStepOfTheNewerForm) {
+// A whole run that names the lake file: the define step of either form
+// writes its lines and reserves its arrays, and the run goes on (this grid
+// has no solver, so it ends later with the driver's own stop).
+TEST(LakeInterfaces, WholeRunPassesTheDefineStepOfBothForms) {
     for (const char* unit : {"-41", "41"}) {
         test::TempDir dir("lake-run");
         test::copy_fixture("tests/models/lake_interfaces", dir.path());
         test::write_text(dir / "run.nam", test::read_text(dir / "lake.nam") + "LK3 " + unit + " lake.lk3\n");
         const test::RunResult r = test::run_program(dir.path(), {"3", "run.nam"});
         const bool newer = std::string(unit) == "-41";
-        EXPECT_EQ(r.exit_status, newer ? 2 : 1) << unit;
+        EXPECT_EQ(r.exit_status, 2) << unit;
         const auto lst = test::trimmed_lines(dir / "lake.lst");
         std::vector<std::string> counts = {newer ? "        414 ELEMENTS IN RX ARRAY ARE USED BY LAK"
                                                  : "         97 ELEMENTS IN RX ARRAY ARE USED BY LAK"};
@@ -155,7 +154,7 @@ TEST(LakeInterfaces, WholeRunPassesTheDefineStepOfTheNewerForm) {
                   counts}))
             << test::joined(lst);
         const bool stopped = test::find_block(lst, {" LAK3 -- LAKE PACKAGE IS NOT AVAILABLE IN THIS BUILD"}) != -1;
-        EXPECT_EQ(stopped, !newer) << test::joined(lst);
+        EXPECT_FALSE(stopped) << test::joined(lst);
     }
 }
 

@@ -106,5 +106,69 @@ TEST(LakeSeepageDecay, WholeRunMatchesTheSeriesConductance) {
     }
 }
 
+// The older form moves the stage inside the flow iterations by its weighted
+// balance: with the head held at h0, theta 1 gives S_n = 102 + 3 (10/11)^n
+// and theta 0 the explicit S_n = 102 + 3 (1 - C / A)^n = 102 + 3 0.9^n. The
+// budget's end-of-step stage repeats the update with the same heads, and
+// the volume is the depth over the lakebed times the area.
+TEST(LakeSeepageDecay, OlderFormMovesTheStageByItsWeightedBalance) {
+    for (const char* theta : {"1.0", "0.0"}) {
+        test::LakeModel m(lake_file(theta));
+        m.define(1999);
+        m.s.ISS = 0;
+        m.period(1, 0);
+        const double th = m.s.stream_lake.THETA;
+        m.s.ICBCFL = 0;
+        double start = 105.0;   // the stage the step starts from
+        for (int n = 1; n <= 10; ++n) {
+            const float solution = m.lake_step(n, [](int) { return H0; });
+            const double expected = H0 + 3.0 * std::pow(th == 1.0 ? 10.0 / 11.0 : 0.9, n);
+            EXPECT_NEAR(solution, expected, 1e-4) << theta << " step " << n;
+            EXPECT_NEAR(m.lake(m.s.stream_lake.LAKE_STAGE), expected, 1e-4) << theta << " step " << n;
+            const double weighted = (1.0 - th) * start + th * solution;
+            EXPECT_NEAR(m.lake(m.p.LAK3_GW_OUTFLOW), C * (weighted - H0), 2e-3) << theta << " step " << n;
+            EXPECT_NEAR(m.lake(m.s.stream_lake.LAK3_VOLUME), (expected - 100.0) * A, 2.0) << theta << " step " << n;
+            start = m.lake(m.s.stream_lake.LAKE_STAGE);
+        }
+    }
+}
+
+// The whole run of the older form (a positive LK3 unit), in steps of 0.1:
+// the stages of the lake table (two decimals) follow the series
+// conductance of lakebed and boundary for both time weights, r = (A - (1 -
+// theta) Ce dt) / (A + theta Ce dt), and every step's budget closes. The
+// stage of a flow iteration lags the heads by one iteration, so with theta
+// 1 the iterations close while the stage still moves a little; short steps
+// keep that below the budget's closure.
+TEST(LakeSeepageDecay, OlderFormWholeRunMatchesTheSeriesConductance) {
+    const double g = 1e4, ce = C * g / (C + g), dt = 0.1;
+    for (const char* theta : {"1.0", "0.0"}) {
+        test::ProgramModelRun run("tests/models/lake_seepage_decay",
+                                  {{"lake.lk3", "       1.0         0       0.0\n", test::fixed_fields({theta, "0", "0.0"})},
+                                   {"lake.nam", "LK3 -41", "LK3 41"},
+                                   {"lake.bas", "      10.0        10       1.0", "       1.0        10       1.0"}});
+        ASSERT_EQ(run.run("lake.nam").exit_status, 0);
+        const auto lst = run.lines("lake.lst");
+        const double th = std::stod(theta);
+        std::vector<double> stages;
+        for (std::size_t i = 0; i + 1 < lst.size(); ++i)
+            if (lst[i] == " LAKE   STAGE     PRECIP       EVAP       RUNOFF") stages.push_back(std::stod(lst[i + 1].substr(5, 8)));
+        ASSERT_EQ(stages.size(), 10u);
+        for (int n = 1; n <= 10; ++n)
+            EXPECT_NEAR(stages[static_cast<std::size_t>(n - 1)],
+                        H0 + 3.0 * std::pow((A - (1.0 - th) * ce * dt) / (A + th * ce * dt), n), 0.005 + 1e-4)
+                << theta << " " << n;
+        const auto tables = test::budget_tables(lst);
+        ASSERT_EQ(tables.size(), 10u);
+        for (const auto& t : tables) {
+            EXPECT_LE(std::fabs(test::rate_percent_discrepancy(t)), 0.01) << theta << " step " << t.kstp;
+            const auto* seepage = t.term("   LAKE  SEEPAGE");
+            ASSERT_NE(seepage, nullptr);
+            EXPECT_GT(seepage->rate_in, 0.0);
+            EXPECT_EQ(seepage->rate_out, 0.0);
+        }
+    }
+}
+
 }  // namespace lake_seepage_decay_test
 }  // namespace pelorin

@@ -7,9 +7,12 @@
 // stage is 102.099.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
+#include "models/lake_interfaces/lake_model.hpp"
 #include "support/listing_check.hpp"
 #include "support/program_model_run.hpp"
 
@@ -36,6 +39,86 @@ TEST(LakeSteadyBalance, StageCarriesTheNetInflowThroughTheLakebed) {
     EXPECT_NEAR(seepage->rate_in, 90.0, 4e-3);
     EXPECT_EQ(seepage->rate_out, 0.0);
     EXPECT_NE(test::find_block(lst, {" ALL LAKES CONVERGED AFTER   2  ITERATIONS"}), -1);
+}
+
+// The older form's steady iteration with the head held at h0 = 102: the
+// balance is linear in the stage, so the first pass lands on h0 + 90 / C =
+// 102.09 and the second confirms it. Stages out of their bounds are set
+// to the mid-bound (with a negative closure, so that the mid-bound does
+// not count as converged) and the tenth violation within one call stops
+// the run;
+// a lake whose balance does not depend on its stage (no conductance, no
+// outflow) keeps its stage and is reported unconverged.
+struct SteadyCase {
+    const char* name;
+    const char* closure;     // SSCNCR (negative: iterate through all NSSITR passes)
+    const char* stages;      // initial stage, SS MIN, SS MAX
+    const char* leakances;
+    int status;              // -1: the calls return
+    double stage;
+    std::vector<std::string> lines;
+};
+
+TEST(LakeSteadyBalance, OlderFormIteratesTheStageWithinItsBounds) {
+    const std::string bed = "INTERNAL 1.0 (FREE) -1\n0 0 0\n0 0.1 0\n0 0 0\nCONSTANT 0.0";
+    const std::vector<SteadyCase> cases = {
+        {"converges", "0.00001", "     105.0     100.0     120.0", bed.c_str(), -1, 102.09,
+         {" ALL LAKES CONVERGED TO STEADY-STATE AFTER   2  ITERATIONS", " LAKE STAGES =     102.090"}},
+        {"below its minimum", "-1.0", "     105.0     103.0     120.0", bed.c_str(), 1, 0.0,
+         {"", " ERROR -- COMPUTED STEADY-STATE STAGE EXCEEDS SPECIFIED MAXIMUM OR MINIMUM     102.09"}},
+        {"no conductance", "0.00001", "     105.0     100.0     120.0", "CONSTANT 0.0\nCONSTANT 0.0", -1, 105.0,
+         {" ITERATION   1  LAKE   1  STAGE   105.0000  DID NOT CONVERGE TO STEADY-STATE"}},
+    };
+    for (const SteadyCase& c : cases) {
+        test::LakeFile f;
+        f.item2 = test::fixed_fields({"1.0", "100", c.closure});
+        f.item2.pop_back();
+        f.stages = c.stages;
+        f.leakances = c.leakances;
+        f.rates = "      0.01     0.004      50.0      20.0";
+        test::LakeModel m(f.text());
+        m.define(1999);
+        m.period(1, 1);
+        m.s.ICBCFL = 0;
+        const int status = test::LakeModel::status_of([&] { m.lake_step(1, [](int) { return 102.0; }); });
+        EXPECT_EQ(status, c.status) << c.name;
+        const auto lst = m.listing();
+        EXPECT_NE(test::find_block(lst, c.lines), -1) << c.name << "\n" << test::joined(lst);
+        if (c.status == 1) {
+            EXPECT_NE(test::find_block(lst, {" LAKE  1   STAGE REPEATEDLY EXCEEDS ITS BOUNDS -- STOPPING EXECUTION"}), -1)
+                << c.name;
+            const std::string error = " ERROR -- COMPUTED STEADY-STATE STAGE EXCEEDS SPECIFIED MAXIMUM OR MINIMUM";
+            EXPECT_EQ(std::count_if(lst.begin(), lst.end(), [&](const std::string& l) { return l.rfind(error, 0) == 0; }), 10)
+                << c.name;
+            continue;
+        }
+        const float stage = m.lake(m.s.stream_lake.LAKE_STAGE);
+        EXPECT_TRUE(std::isfinite(stage)) << c.name;
+        EXPECT_NEAR(stage, c.stage, 1e-4) << c.name;
+        EXPECT_FLOAT_EQ(m.lake(m.s.stream_lake.LAK3_STAGE_OLD), stage) << c.name;
+    }
+}
+
+// The whole steady run of the older form (a positive LK3 unit): the stage
+// carries the net inflow through lakebed and boundary in series
+// (102 + 90 / G + 90 / C, two decimals in its table) and the budget closes.
+TEST(LakeSteadyBalance, OlderFormWholeRunCarriesTheNetInflow) {
+    test::ProgramModelRun run("tests/models/lake_steady_balance", {{"lake.nam", "LK3 -41", "LK3 41"}});
+    ASSERT_EQ(run.run("lake.nam").exit_status, 0);
+    const auto lst = run.lines("lake.lst");
+    const int head = test::find_block(lst, {" LAKE   STAGE     PRECIP       EVAP       RUNOFF"});
+    ASSERT_NE(head, -1) << test::joined(lst);
+    const std::string row = lst[static_cast<std::size_t>(head + 1)];
+    EXPECT_NEAR(std::stod(row.substr(5, 8)), 102.0 + 90.0 / 1e4 + 90.0 / 1000.0, 0.005 + 1e-4);
+    EXPECT_DOUBLE_EQ(std::stod(row.substr(13, 12)), 100.0);   // precipitation volume
+    EXPECT_DOUBLE_EQ(std::stod(row.substr(25, 12)), 40.0);    // evaporation volume
+    EXPECT_NE(test::find_block(lst, {" ALL LAKES CONVERGED TO STEADY-STATE AFTER   2  ITERATIONS"}), -1);
+    const auto tables = test::budget_tables(lst);
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_LE(std::fabs(test::rate_percent_discrepancy(tables[0])), 0.01);
+    const auto* seepage = tables[0].term("   LAKE  SEEPAGE");
+    ASSERT_NE(seepage, nullptr);
+    EXPECT_NEAR(seepage->rate_in, 90.0, 4e-2);
 }
 
 }  // namespace lake_steady_balance_test
