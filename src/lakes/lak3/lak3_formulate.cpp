@@ -279,9 +279,8 @@ struct Formulation : lak3::LakeWork {
 
 void LAK3_FORMULATE(SharedData& s, Lak3Package& p) {
     if (p.LAK3_INTERFACE_COUNT < 1) return;
-    Formulation f{{s, p}};
-    f.theta = s.ISS == 1 ? 1.0 : static_cast<double>(s.stream_lake.THETA);
-    f.streams = s.iunit(STREAM_SLOT) >= 1;
+    const double theta = s.ISS == 1 ? 1.0 : static_cast<double>(s.stream_lake.THETA);
+    Formulation f{{s, p}, theta, s.iunit(STREAM_SLOT) >= 1, {}, {}};
     f.seepage.assign(static_cast<std::size_t>(f.n) + 1, 0.0);
     f.seepage_perturbed.assign(static_cast<std::size_t>(f.n) + 1, 0.0);
     f.reset();
