@@ -298,11 +298,9 @@ void reserve_arrays(SharedData& s, Bcf4Package& p) {
     auto none = [&] { return ws.X_NEXT_FREE; };
 
     s.STORAGE_PRIMARY_AT = s.ISS == 0 ? ws.reserve_x(nodes) : none();
-    if (s.ISS != 0) {
-        s.STORAGE_SECONDARY_AT = none();
-    } else {
-        s.STORAGE_SECONDARY_AT = transport_only ? buff : ws.reserve_x(nrc * s.secondary_slab_count());
-    }
+    // Transport-only runs keep the secondary storage too: the transport
+    // storage terms take the drainable porosity of convertible layers from it.
+    s.STORAGE_SECONDARY_AT = s.ISS != 0 ? none() : ws.reserve_x(nrc * s.secondary_slab_count());
     s.ANISOTROPY_AT = transport_only ? buff : ws.reserve_x(nodes);
     s.HYD_COND_ROW_AT = transport_only ? buff : ws.reserve_x(nrc * s.NBOT);
     if (p.IWDFLG == 0) {

@@ -78,6 +78,35 @@ TEST(Bcf4Define, SteadyRunReservesNoStorage) {
     EXPECT_EQ(f.s.STORAGE_PRIMARY().size(), 0u);
 }
 
+// A transport-only run reads no flow solution but still transports with the
+// storage of a transient run: the secondary storage of the convertible layer
+// keeps a slab of its own, the solver-only arrays share the scratch block,
+// and the count printed is what was reserved.
+TEST(Bcf4Define, TransportOnlyRunKeepsTheSecondaryStorage) {
+    Bcf4Fixture f;
+    f.grid(3, 2, 2);
+    f.s.RUN_MODE = 2;
+    const int a = f.s.ws.X_NEXT_FREE;
+    f.cell_by_cell_unit(40);
+    f.input(fields({"0", "40"}) + " 0 3\n");
+    f.define();
+    // Primary storage 12, secondary 6 (one slab), bottom 6, top 6 and the
+    // two 8-byte saturation arrays of 12 cells: 78 elements.
+    EXPECT_EQ(f.s.STORAGE_PRIMARY_AT, a);
+    EXPECT_EQ(f.s.STORAGE_SECONDARY_AT, a + 12);
+    EXPECT_NE(f.s.STORAGE_SECONDARY_AT, f.s.BUFF_AT);
+    EXPECT_EQ(f.s.BOTTOM_AT, a + 18);
+    EXPECT_EQ(f.s.TOP_AT, a + 24);
+    EXPECT_EQ(f.s.SATURATION_AT, a + 30);
+    for (int at : {f.s.ANISOTROPY_AT, f.s.HYD_COND_ROW_AT, f.s.COND_ROW_BASE_AT, f.s.COND_COL_BASE_AT,
+                   f.s.COND_VERT_BASE_AT})
+        EXPECT_EQ(at, f.s.BUFF_AT);
+    EXPECT_EQ(f.s.ws.X_NEXT_FREE, a + 78);
+    EXPECT_EQ(f.p.elements_reserved, 78);
+    EXPECT_TRUE(f.listed("      78 ELEMENTS IN X ARRAY ARE USED BY BCF"));
+    EXPECT_TRUE(f.listed(" BCF CELL-BY-CELL FLOWS WILL BE READ FROM UNIT 40"));
+}
+
 struct SplitCase {
     const char* codes;
     int nlay;

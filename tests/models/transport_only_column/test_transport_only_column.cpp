@@ -187,6 +187,36 @@ TEST(TransportOnlyColumn, ListPackageFlowsReadBackGiveTheCoupledRun) {
         << joined(lm);
 }
 
+// The row of the list packages with its layer made convertible (heads below
+// its top: unconfined, specific yield 0.2 against porosity 0.25). In the
+// transient period the water table moves, so the transport storage terms
+// take the specific yield of every cell; the transport-only run must take
+// the same one as the coupled run.
+TEST(TransportOnlyColumn, ConvertibleLayerStorageGivesTheCoupledRun) {
+    ProgramModelRun m(FIXTURE, {{"l.bcf", "        32\n 0\n", "        32\n 3\n"},
+                                {"l.bcf", "CONSTANT 1.0E-3\nCONSTANT 1.0\n",
+                                 "CONSTANT 1.0E-3\nCONSTANT 0.01\nCONSTANT -90.0\nCONSTANT 0.2\nCONSTANT 25.0\n"}});
+    const RunResult coupled = m.run("l.nam");
+    ASSERT_EQ(coupled.exit_status, 0) << coupled.console;
+    const RunResult saved = m.run("m.nam");
+    ASSERT_EQ(saved.exit_status, 0) << saved.console;
+    const std::vector<LayerRecord> a = concentrations(m, "l.ucn"), b = concentrations(m, "m.ucn");
+    ASSERT_EQ(a.size(), 1u);
+    ASSERT_EQ(b.size(), 1u);
+    ASSERT_EQ(a.front().values.size(), 61u);
+    ASSERT_EQ(b.front().values.size(), 61u);
+    for (std::size_t j = 0; j < 61; ++j)
+        EXPECT_NEAR(b.front().values[j], a.front().values[j], 1e-6 * std::abs(a.front().values[j])) << "cell " << j + 1;
+
+    const std::vector<std::string> ll = m.lines("l.lst"), lm = m.lines("m.lst");
+    EXPECT_EQ(count_starting(lm, announced("         STORAGE")), 3);
+    // The species budget is the coupled run's, to the printed digits (its
+    // discrepancy included, which is the coupled run's own).
+    const std::vector<std::string> table = last_budget_table(lm);
+    ASSERT_GT(table.size(), 5u) << joined(lm);
+    EXPECT_EQ(table, last_budget_table(ll)) << joined(table);
+}
+
 // The well rates of the transport-only input are checked against the saved
 // flows: 0.001 apart at most.
 TEST(TransportOnlyColumn, WellRatesMustMatchTheSavedFlows) {
