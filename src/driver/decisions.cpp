@@ -84,6 +84,20 @@ void check_surface_solver(SharedData& s) {
     }
 }
 
+void check_density_coupling(SharedData& s, const Packages& pk) {
+    if (s.RUN_MODE == 0 || !tra1_density_in_flow_iterations(s) || s.NDENS >= s.NSPECI) return;
+    const char* process = nullptr;
+    if (pk.rct1.mobile.KINETICS != 0 || pk.rct1.immobile.KINETICS != 0) process = "KINETIC REACTION PACKAGE";
+    else if (pk.tra1.IEQPART == 2) process = "NAPL PARTITIONING (IEQPART = 2)";
+    else if (s.SLC_ACTIVE != 0) process = "SALT-CHEMISTRY PACKAGE";
+    if (process == nullptr) return;
+    list_line(s.LIST_UNIT, "TRA1 -- ONLY " + std::to_string(s.NDENS) + " OF THE " + std::to_string(s.NSPECI) +
+                               " SPECIES ARE DENSITY SPECIES TRANSPORTED INSIDE THE FLOW ITERATIONS (ILAG = 0), "
+                               "BUT THE " + process + " COUPLES THEM TO THE OTHERS: MAKE EVERY SPECIES A DENSITY "
+                               "SPECIES (NDENS = NSPECI) OR LAG THE DENSITY TRANSPORT (ILAG = 1). STOPPING");
+    stop_run(EXIT_INPUT_ERROR, "density species inside the flow iterations with species coupled to them");
+}
+
 void write_allocation_failure(int unit, const std::string& what, int count, int code) {
     put(unit, "(1X,'ERROR - Allocating Memory'/'   Attempted to allocate for ',A,' ',I10,' Elements'/"
               "'   Memory Error: ',I5)",

@@ -37,6 +37,15 @@ void decide_decoupling(SharedData& s);
 // the package (the overland package when both are on) and the three solvers.
 void check_surface_solver(SharedData& s);
 
+// End of the read pass: density species transported inside the flow
+// iterations (NDENS at least 1, ILAG 0) beside species that are not (NDENS
+// below NSPECI), with a process that couples the species (kinetic
+// reactions of either domain, NAPL partitioning or salt chemistry), stops
+// the run: every density call would react, flash or equilibrate the other
+// species once more, and the per-step transport would do it again to the
+// density species. The message names the process and the two ways out.
+void check_density_coupling(SharedData& s, const Packages& pk);
+
 // After the define pass: starts the elapsed-time clock, then allocates X
 // (X_NEXT_FREE + 10 elements, all 0) and RX, RZ, IR (each its counter + 10,
 // at least 1, not cleared), with their listing lines; an allocation failure

@@ -19,6 +19,7 @@
 #include "driver/step_phases.hpp"
 #include "newton/nr_damping.hpp"
 #include "overland/olf1_budget.hpp"
+#include "transport/tra1_outer.hpp"
 #include "transport/tra1_solve.hpp"
 #include "utilities/fortran_io.hpp"
 #include "utilities/helpers.hpp"
@@ -152,8 +153,11 @@ bool density_iteration_ends(SharedData& s, bool concentrations_converged) {
 void density_step_start(SharedData& s, Packages& pk, RunState&) {
     // The start of the step is the state the density calls transport from
     // (the transport copies it only in its per-step calls), and the state a
-    // failed step goes back to. The immobile domains advance with it.
+    // failed step goes back to. The immobile domains advance with it, and
+    // so do the NAPL saturation, the reaction-only species and the salt
+    // species, which every density call takes back to the start.
     /* 1 */ for (int k = 1; k <= s.NDENS; ++k) tra1_copy_species(s, pk.tra1, k, true);
+            TRA1_KEEP_OUTER_STATE(s, pk);
     /* 2 */ if (s.ISWAB == 2) {
                 s.BUDGET_PASS_FLAG = 0;
                 constant_head_flows(s, pk);
@@ -210,6 +214,7 @@ void restore_transport_iteration_options(SharedData&, Packages& pk, RunState& ru
 
 void restore_density_step_start(SharedData& s, Packages& pk, RunState&) {
     for (int k = 1; k <= s.NDENS; ++k) tra1_copy_species(s, pk.tra1, k, false);
+    TRA1_RESTORE_OUTER_STATE(s, pk);
 }
 
 }  // namespace pelorin

@@ -74,6 +74,7 @@ void read_pass(SharedData& s, Packages& pk, RunState&) {
                      if (s.IDOMN == 1 || s.IDOMN == 2) RCT1_READ_STATIC(s, pk.rct1, pk.tra1, 1);
                  }
     /* 29 SLC */ if (on(33)) SLC_ALLOCATE(s, pk.slc, pk.tra1);
+    /*       */ check_density_coupling(s, pk);  // density species with species coupled to them
     /* 30 IPT */ if (on(31)) IPT1_READ_STATIC(s, pk.ipt1, pk.bcf4.soil_arrays(s), pk.bcf4.air_phase(s));
     /* 31 LUP */ if (on(42)) LUP1_READ_STATIC(s, pk.lup1);
     /* 32 ZNB */ if (on(44)) ZNB1_READ_STATIC(s, pk.znb1, CHF1_CHANNEL_CELLS(s), WL5_WELL_PLACES(s));

@@ -411,7 +411,9 @@ void step_output(SharedData& s, Packages& pk, RunState&) {
 void per_step_transport(SharedData& s, Packages& pk, RunState& run) {
     if (s.RUN_MODE == 0) return;
     /* 7 */ s.DENSITY_PASS_FLAG = 0;
-            if (s.ILAG != 0 || s.NDENS < 1) {
+            // A transport-only run has no flow iterations for the density
+            // species: it transports them here with the others.
+            if (!tra1_density_in_flow_iterations(s)) {
                 s.TRANSPORT_SPECIES_RANGE = {1, s.NSPECI};
             } else {
                 s.TRANSPORT_SPECIES_RANGE = {s.NDENS + 1, s.NSPECI};

@@ -196,11 +196,11 @@ bool tra1_inner_failure_cuts_step(const SharedData& s, const Packages& pk) {
            s.SLC_ACTIVE != 0;
 }
 
-void TRA1_START_FLASH(SharedData& s, Packages& pk) {
+bool TRA1_START_FLASH(SharedData& s, Packages& pk) {
     TransportPackage& p = pk.tra1;
     TransportOuterState& o = pk.tra1_driver.outer;
-    if (s.KPER != 1 || s.KSTP != 1) return;
-    if (p.IEQPART != 2 || p.IINIT == 0 || o.start_flash_done) return;
+    if (s.KPER != 1 || s.KSTP != 1) return false;
+    if (p.IEQPART != 2 || p.IINIT == 0 || o.start_flash_done) return false;
     // Once per run: a repeat would flash an equilibrated state again, take
     // its water concentrations for NAPL ones and book the moves twice.
     o.start_flash_done = true;
@@ -267,7 +267,7 @@ void TRA1_START_FLASH(SharedData& s, Packages& pk) {
                     pre[idx(sp)] = 0.0;
                 }
             }
-    if (!book) return;
+    if (!book) return true;
     const int lst = s.LIST_UNIT;
     struct Line {
         const char* label;
@@ -288,6 +288,7 @@ void TRA1_START_FLASH(SharedData& s, Packages& pk) {
         list(lst, "(10X,60('-'))");
         for (const Line& l : lines) list(lst, "(5X,A,G14.5)", std::string(l.label), term(l.term).get(idx(sp)));
     }
+    return true;
 }
 
 void TRA1_OUTER_FLASH(SharedData& s, Packages& pk) {

@@ -52,8 +52,8 @@ bool tra1_inner_failure_cuts_step(const SharedData& s, const Packages& pk);
 // first period) with NAPL partitioning and IINIT not 0, every cell is
 // flashed with mode 1; with IINIT 2 the mass moved between the phases is
 // booked into the species' storage accumulators and reported per species.
-// Later calls do nothing.
-void TRA1_START_FLASH(SharedData& s, Packages& pk);
+// Later calls do nothing. True when this call flashed.
+bool TRA1_START_FLASH(SharedData& s, Packages& pk);
 
 // The flash of every cell after an outer iteration (mode 0), with NSPECI
 // species for KINETICS below 8, NSPECI - 6 for 8 and none above 8. The

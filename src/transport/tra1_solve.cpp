@@ -487,10 +487,10 @@ TransportStep species_solved(SharedData& s, Packages& pk, TransportDriver& d) {
 }
 
 // Environmental heads follow the output of the last density species, once a
-// step. With the density species inside the flow iterations (ILAG 0) the
-// driver's output phase writes them, so the transport pass does not.
+// step. With the density species inside the flow iterations the driver's
+// output phase writes them, so the transport pass does not.
 bool envhead_due(const SharedData& s, int species) {
-    return s.NDENS != 0 && s.NOBOY != 0 && s.ILAG != 0 && species == s.NDENS;
+    return s.NDENS != 0 && s.NOBOY != 0 && !tra1_density_in_flow_iterations(s) && species == s.NDENS;
 }
 
 TransportStep species_done(SharedData& s, Packages& pk, TransportDriver& d) {
@@ -571,9 +571,18 @@ void stop_at_outer_cut_limit(SharedData& s, double delt, int count) {
     stop_run(EXIT_NOT_CONVERGED, "outer transport sub-step limit exceeded");
 }
 
+// A per-step call with no species left after the density calls reports the
+// NAPL saturation and the reaction-only species as those calls left them. In
+// a later step of a steady period no density call ran, so nothing reacted
+// and there is nothing to report or book.
+bool reacted_this_step(const SharedData& s) {
+    const bool no_species = s.TRANSPORT_SPECIES_RANGE[0] > s.TRANSPORT_SPECIES_RANGE[1];
+    return !(no_species && tra1_density_in_flow_iterations(s) && s.ISS != 0 && s.KSTP > 1);
+}
+
 TransportStep step_end(SharedData& s, Packages& pk, TransportDriver& d) {
     TransportPackage& p = pk.tra1;
-    if (tra1_outer_process_active(s, pk)) {
+    if (tra1_outer_process_active(s, pk) && reacted_this_step(s)) {
         if (s.DENSITY_PASS_FLAG != 0) return TransportStep::Return;
         const int print = d.TRANSPORT_STEP_OUTPUT_FLAGS[0];
         if (p.IEQPART == 2 && print != 0) {
@@ -621,7 +630,7 @@ void call_start(SharedData& s, Packages& pk, TransportDriver& d) {
     TransportPackage& p = pk.tra1;
     if (s.KPER == 1 && s.KSTP == 1 && s.NSPECI < 2 && !on(s, 34) && !on(s, 35)) p.NOMATRIX = 0;
     d.outer.flash_structure.BUILT = 0;
-    TRA1_START_FLASH(s, pk);
+    const bool flashed = TRA1_START_FLASH(s, pk);
     if (s.MXFWEL5 > 0) d.nets.wells = WL5_TRANSPORT_WELLS(s);
     d.nets.IOBKROL = s.OLF_NODE_COUNT > 0 ? pk.olf1.IOBKROL : 0;
     if (s.MXCHN > 0) d.nets.chf = CHF1_TRANSPORT_NETWORK(s, pk.chf1);
@@ -645,20 +654,25 @@ void call_start(SharedData& s, Packages& pk, TransportDriver& d) {
         for (int k = s.TRANSPORT_SPECIES_RANGE[0]; k <= s.TRANSPORT_SPECIES_RANGE[1]; ++k)
             copy_species(s, p, k, true);
     }
-    if (p.IEQPART == 2) {
-        const DoubleView now = p.NAPL_SAT(s), old = p.NAPL_SAT_OLD(s);
-        for (std::size_t n = 1; n <= std::min(now.size(), old.size()); ++n) old(n) = now.get(n);
+    // The NAPL saturation, the reaction-only species of both domains and the
+    // immobile salt species start the step from their values now: the
+    // storage of their budgets and the restore of an outer cut measure from
+    // here. With the density species inside the flow iterations every
+    // density call redoes the step from its start, so these go back to the
+    // start of the step, which the step start keeps (or, in the call that
+    // ran the start-of-run flash, the flashed state, which becomes the start
+    // of the density species as well); the per-step call after them leaves
+    // them as the last density call made them.
+    if (!tra1_density_in_flow_iterations(s)) {
+        TRA1_KEEP_OUTER_STATE(s, pk);
+    } else if (s.DENSITY_PASS_FLAG != 0) {
+        if (flashed) {
+            for (int k = 1; k <= s.NDENS; ++k) copy_species(s, p, k, true);
+            TRA1_KEEP_OUTER_STATE(s, pk);
+        } else {
+            TRA1_RESTORE_OUTER_STATE(s, pk);
+        }
     }
-    // The reaction-only species of both domains and the immobile salt
-    // species start the step from their values now: the storage of their
-    // budgets and the restore of an outer cut measure from here.
-    for (const ReactionDomainSet* r : {&pk.rct1.mobile, &pk.rct1.immobile}) {
-        if (r->KINETICS == 0 || r->NIMSPCS == 0) continue;
-        const DoubleView now = r->RCT1_IMMOBILE_CONC(s), start = r->RCT1_IMMOBILE_CONC_START(s);
-        for (std::size_t n = 1; n <= std::min(now.size(), start.size()); ++n) start(n) = now.get(n);
-    }
-    if (s.SLC_ACTIVE != 0 && pk.slc.NIMSPCSU > 0)
-        std::copy_n(pk.slc.BIOSU.begin(), std::min(pk.slc.BIOSU.size(), pk.slc.BOLDU.size()), pk.slc.BOLDU.begin());
     d.STEP_REPEATED = 0;
     d.OUTER_CUT_COUNT = 0;
 }
@@ -881,6 +895,10 @@ void TRA1_PRINT_CHANGES(SharedData& s, TransportPackage& p, int species) {
     const ChangeRecords r = tra1_density_change_records(s, p, species);
     if (r.grid.size() == 0) return;
     TRA1_PRINT_CHANGES(s, r, std::min(s.KITER, static_cast<int>(r.grid.size())), species, s.LIST_UNIT);
+}
+
+bool tra1_density_in_flow_iterations(const SharedData& s) {
+    return s.NDENS >= 1 && s.ILAG == 0 && s.RUN_MODE != 2;
 }
 
 void tra1_copy_species(SharedData& s, TransportPackage& p, int species, bool into_old) {

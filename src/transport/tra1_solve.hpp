@@ -136,6 +136,12 @@ ChangeRecords tra1_inner_change_records(SharedData& s, const TransportPackage& p
 // records where those are reserved. No multi-node-well records.
 ChangeRecords tra1_density_change_records(SharedData& s, const TransportPackage& p, int species);
 
+// True when the density species are transported inside the outer flow
+// iterations (NDENS at least 1, ILAG 0, flow solved in the run) rather than
+// once a step with the other species. A transport-only run (RUN_MODE 2) has
+// no flow iterations: it transports every species once a step.
+bool tra1_density_in_flow_iterations(const SharedData& s);
+
 // The species' concentrations, and with dual domains its immobile-domain
 // ones, copied into the start-of-step arrays (into_old) or back from them.
 void tra1_copy_species(SharedData& s, TransportPackage& p, int species, bool into_old);

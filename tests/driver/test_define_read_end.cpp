@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <regex>
 
 #include "../basic/bas5_test_tools.hpp"
 #include "../basic/model_files.hpp"
 #include "driver/decisions.hpp"
+#include "driver/packages.hpp"
 #include "lakes/lak3/lak3.hpp"
 #include "support/listing_check.hpp"
 #include "support/test_support.hpp"
@@ -237,6 +239,56 @@ TEST_F(Rules, ChannelFlowNeedsASolverOfTheGlobalSystem) {
     const std::string overland =
         " OLF1 -- OVERLAND FLOW PACKAGE NEEDS ONE OF THE SOLVERS OF THE GLOBAL SYSTEM: PG4, LMG OR PG5. STOPPING";
     EXPECT_EQ(run.listing(), (std::vector<std::string>{channel, channel, overland}));
+}
+
+// Density species inside the flow iterations beside species that are not
+// cannot share a process that couples the species: each density call would
+// react the others again and the per-step transport the density species.
+// Every species a density species, the density transport lagged, a
+// transport-only run or no coupling process goes on.
+TEST_F(Rules, DensitySpeciesInsideTheFlowIterationsRefuseSpeciesCoupledToThem) {
+    struct Case {
+        int run_mode, nspeci, ndens, ilag;
+        int kinetics, kinetics_immobile, ieqpart, slc;
+        bool stops;
+    };
+    const Case cases[] = {
+        {1, 3, 1, 0, 1, 0, 0, 0, true},
+        {1, 3, 2, 0, 0, 2, 0, 0, true},   // the immobile domain's reactions
+        {1, 3, 1, 0, -1, 0, 0, 0, true},  // a negative module still couples in the tests
+        {1, 2, 1, 0, 0, 0, 2, 0, true},
+        {1, 2, 1, 0, 0, 0, 0, 1, true},
+        {1, 3, 3, 0, 1, 0, 2, 1, false},  // every species a density species
+        {1, 3, 1, 1, 1, 0, 2, 1, false},  // lagged: every species once per step
+        {2, 3, 1, 0, 1, 0, 0, 0, false},  // no flow iterations
+        {1, 3, 1, 0, 0, 0, 1, 0, false},  // air-water partitioning couples nothing
+        {1, 3, 0, 0, 1, 0, 0, 0, false},
+    };
+    auto pk = std::make_unique<Packages>();
+    for (const Case& c : cases) {
+        s = SharedData{};
+        s.RUN_MODE = c.run_mode;
+        s.NSPECI = c.nspeci;
+        s.NDENS = c.ndens;
+        s.ILAG = c.ilag;
+        s.SLC_ACTIVE = c.slc;
+        pk->rct1.mobile.KINETICS = c.kinetics;
+        pk->rct1.immobile.KINETICS = c.kinetics_immobile;
+        pk->tra1.IEQPART = c.ieqpart;
+        EXPECT_EQ(status_of([&] { check_density_coupling(s, *pk); }), c.stops ? 1 : -1)
+            << c.ndens << " of " << c.nspeci;
+    }
+    const std::string head = " TRA1 -- ONLY ";
+    const std::string tail = " COUPLES THEM TO THE OTHERS: MAKE EVERY SPECIES A DENSITY SPECIES (NDENS = NSPECI) OR "
+                             "LAG THE DENSITY TRANSPORT (ILAG = 1). STOPPING";
+    const std::string inside = " SPECIES ARE DENSITY SPECIES TRANSPORTED INSIDE THE FLOW ITERATIONS (ILAG = 0), BUT THE ";
+    EXPECT_EQ(run.listing(), (std::vector<std::string>{
+                                 head + "1 OF THE 3" + inside + "KINETIC REACTION PACKAGE" + tail,
+                                 head + "2 OF THE 3" + inside + "KINETIC REACTION PACKAGE" + tail,
+                                 head + "1 OF THE 3" + inside + "KINETIC REACTION PACKAGE" + tail,
+                                 head + "1 OF THE 2" + inside + "NAPL PARTITIONING (IEQPART = 2)" + tail,
+                                 head + "1 OF THE 2" + inside + "SALT-CHEMISTRY PACKAGE" + tail,
+                             }));
 }
 
 TEST_F(Rules, InogwsIsClearedByTheSolversThatSolveTheSubsurface) {

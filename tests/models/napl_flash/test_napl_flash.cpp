@@ -95,36 +95,72 @@ void halve_the_napl(FlashNodeArrays& a, int cell, double, float, int mode, FLASH
 // second outer iteration's flash moves nothing, so the NAPL test passes
 // there.
 TEST(NaplFlash, FlashMovesItsMassFromTheNaplIntoTheWater) {
-    ProgramModelRun model(FIXTURE, {{"nf.btn", "       100         3         2", "       100         3         0"},
-                                    {"nf.bas", "       2.0         2       1.0", "       1.0         1       1.0"}});
-    RunResult r;
-    {
-        const OuterFlashNode previous = tra1_flash_node();
-        tra1_flash_node() = &halve_the_napl;
-        SharedData s;
-        r = model.run_in_process(s, "nf.nam");
-        tra1_flash_node() = previous;
-    }
-    const std::vector<std::string> lst = model.lines("nf.lst");
-    ASSERT_EQ(r.exit_status, 0) << r.console << joined(lst);
-    for (int i = 0; i < 2; ++i) {
-        SCOPED_TRACE("species " + std::to_string(i + 1));
-        double moved = 0.0;
-        for (int n = 0; n < 3; ++n) {
-            const double c0 = C_ENTRY[i][n], sn0 = SN_ENTRY[n];
-            moved += 0.3 * ((1.0 + KNW[i] * sn0) * c0 / (1.0 + KNW[i] * 0.5 * sn0) - c0);
+    // Both species density species of no density effect (reference density
+    // that of fresh water), transported inside the flow iterations of a
+    // transient period: every flow iteration's density call redoes the step
+    // from its start, NAPL saturation included, so the flash moves the same
+    // mass once.
+    const std::vector<FileEdit> density = {
+        {"nf.bcf", "         1         0\n 0\nCONSTANT 1.0\nCONSTANT 1.0\nCONSTANT 1.0\nCONSTANT 1.0\n",
+         "         0         0\n 0\nCONSTANT 1.0\nCONSTANT 1.0\nCONSTANT 1.0\nCONSTANT 1.0\nCONSTANT 1.0E-5\n"},
+        {"nf.btn", "         2         0         0\n", "         2         2         0\n"},
+        {"nf.btn", "  101325.0      9.81\n",
+         "  101325.0      9.81\n  1000.000         0         0     0.000         0         0         0     0.000\n"},
+        {"nf.btn", "0.05 0.02 0.1\n", "0.05 0.02 0.1\n       1.0    1000.0       0.0\n       1.0    1000.0       0.0\n"},
+    };
+    struct Case {
+        const char* name;
+        bool density;
+    };
+    for (const Case c : {Case{"no density species", false}, Case{"density species", true}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<FileEdit> edits = {{"nf.btn", "       100         3         2", "       100         3         0"},
+                                       {"nf.bas", "       2.0         2       1.0", "       1.0         1       1.0"}};
+        if (c.density) edits.insert(edits.end(), density.begin(), density.end());
+        ProgramModelRun model(FIXTURE, edits);
+        RunResult r;
+        {
+            const OuterFlashNode previous = tra1_flash_node();
+            tra1_flash_node() = &halve_the_napl;
+            SharedData s;
+            r = model.run_in_process(s, "nf.nam");
+            tra1_flash_node() = previous;
         }
-        const TransportBudgetValue napl = transport_budget_value(lst, "STORAGE LOSS IN NAPL  =", false, i + 1);
-        const TransportBudgetValue water = transport_budget_value(lst, "STORAGE GAIN IN WATER =", true, i + 1);
-        ASSERT_TRUE(napl.found && water.found) << joined(lst);
-        EXPECT_NEAR(napl.cumulative, moved, 1e-4 * moved);
-        EXPECT_NEAR(water.cumulative, moved, 1e-4 * moved);
-        EXPECT_LE(std::abs(transport_budget_percent(lst, i + 1).cumulative), 0.01);
-        EXPECT_LE(std::abs(transport_budget_percent(lst, i + 1).rate), 0.01);
+        const std::vector<std::string> lst = model.lines("nf.lst");
+        ASSERT_EQ(r.exit_status, 0) << r.console << joined(lst);
+        if (c.density)
+            EXPECT_GE(find_block(lst, {"0COMPONENT SPECIES NUMBER:  2   MAXIMUM CONC CHANGE FOR EACH ITERATION:"}), 0);
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE("species " + std::to_string(i + 1));
+            double moved = 0.0;
+            for (int n = 0; n < 3; ++n) {
+                const double c0 = C_ENTRY[i][n], sn0 = SN_ENTRY[n];
+                moved += 0.3 * ((1.0 + KNW[i] * sn0) * c0 / (1.0 + KNW[i] * 0.5 * sn0) - c0);
+            }
+            const TransportBudgetValue napl = transport_budget_value(lst, "STORAGE LOSS IN NAPL  =", false, i + 1);
+            const TransportBudgetValue water = transport_budget_value(lst, "STORAGE GAIN IN WATER =", true, i + 1);
+            ASSERT_TRUE(napl.found && water.found) << joined(lst);
+            EXPECT_NEAR(napl.cumulative, moved, 1e-4 * moved);
+            EXPECT_NEAR(water.cumulative, moved, 1e-4 * moved);
+            EXPECT_LE(std::abs(transport_budget_percent(lst, i + 1).cumulative), 0.01);
+            EXPECT_LE(std::abs(transport_budget_percent(lst, i + 1).rate), 0.01);
+        }
+        // The saved water concentrations are those of the halved NAPL.
+        std::vector<LayerRecord> saved;
+        for (const LayerRecord& rec : model.layer_records("nf.ucn"))
+            if (rec.label.find("NAPL") == std::string::npos) saved.push_back(rec);
+        ASSERT_EQ(saved.size(), 2u);
+        for (int i = 0; i < 2; ++i)
+            for (int n = 0; n < 3; ++n) {
+                const double k = KNW[i], sn0 = SN_ENTRY[n];
+                const double expected = (1.0 + k * sn0) * C_ENTRY[i][n] / (1.0 + k * 0.5 * sn0);
+                EXPECT_NEAR(saved[static_cast<std::size_t>(i)].values[static_cast<std::size_t>(n)], expected,
+                            1e-6 * expected);
+            }
+        EXPECT_TRUE(has_blocks_in_order(lst, {{"     2 ITERATIONS FOR TIME STEP        1 IN STRESS PERIOD       1",
+                                               "0   MAXIMUM NAPL SATURATION CHANGE FOR EACH ITERATION:"}}))
+            << joined(lst);
     }
-    EXPECT_TRUE(has_blocks_in_order(lst, {{"     2 ITERATIONS FOR TIME STEP        1 IN STRESS PERIOD       1",
-                                           "0   MAXIMUM NAPL SATURATION CHANGE FOR EACH ITERATION:"}}))
-        << joined(lst);
 }
 
 }  // namespace napl_flash_test

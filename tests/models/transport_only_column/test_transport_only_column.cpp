@@ -217,6 +217,41 @@ TEST(TransportOnlyColumn, ConvertibleLayerStorageGivesTheCoupledRun) {
     EXPECT_EQ(table, last_budget_table(ll)) << joined(table);
 }
 
+// A density species (of no density effect: its reference density is that
+// of fresh water) on saved flows. The flow run lags the density transport
+// (ILAG 1: every species once a step, saved at the end of the period); the
+// transport-only run reads the same input with ILAG 0, which in a run with
+// flow iterations would carry the species inside them. Having none, it
+// transports the species once a step as well and gives the flow run's
+// concentrations and budget.
+TEST(TransportOnlyColumn, DensitySpeciesAreTransportedOnTheSavedFlows) {
+    const std::string density_record = "  1000.000         0         0     0.000         1         0         0     0.000";
+    ProgramModelRun m(FIXTURE, {{"t.bas", "       201         1         4         2",
+                                 "       201         1         4         2         0         1"},
+                                {"c.btn", "         0         0         0         0         0\n",
+                                 "         0         0         0         1         0\n" + density_record + "\n"},
+                                {"c.btn", "       0.0\n", "       0.0\n       1.0    1000.0       0.0\n"}});
+    const RunResult coupled = m.run("c.nam");
+    ASSERT_EQ(coupled.exit_status, 0) << coupled.console;
+    std::string btn = read_text(m.path("c.btn"));
+    const std::size_t at = btn.find(density_record);
+    ASSERT_NE(at, std::string::npos);
+    btn.replace(at + 49, 1, "0");   // ILAG, the fifth field
+    write_text(m.path("c.btn"), btn);
+    const RunResult saved = m.run("t.nam");
+    ASSERT_EQ(saved.exit_status, 0) << saved.console;
+
+    const std::vector<LayerRecord> a = concentrations(m, "c.ucn"), b = concentrations(m, "t.ucn");
+    ASSERT_EQ(a.size(), 1u);
+    ASSERT_EQ(b.size(), 1u) << "the density species was not transported";
+    ASSERT_EQ(b.front().values.size(), 201u);
+    EXPECT_GT(a.front().values[5], 0.1f);
+    for (std::size_t j = 0; j < 201; ++j) EXPECT_EQ(b.front().values[j], a.front().values[j]) << "cell " << j + 1;
+    const std::vector<std::string> table = last_budget_table(m.lines("t.lst"));
+    ASSERT_GT(table.size(), 5u);
+    EXPECT_EQ(table, last_budget_table(m.lines("c.lst")));
+}
+
 // The well rates of the transport-only input are checked against the saved
 // flows: 0.001 apart at most.
 TEST(TransportOnlyColumn, WellRatesMustMatchTheSavedFlows) {

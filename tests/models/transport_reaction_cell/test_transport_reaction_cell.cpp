@@ -223,6 +223,19 @@ TEST(TransportReactionCell, DensityCallsMoveOnOrHandTheFailureUp) {
         ASSERT_EQ(r.conc.size(), 5u);
         for (double v : r.conc) EXPECT_NEAR(v, std::exp(-1.0), 1e-12);
         EXPECT_EQ(count_containing(r.lst, halving), 0);
+        // Every flow iteration's density call reacts the step from its
+        // start, the reaction-only species included: it holds what the
+        // species lost once, not once per flow iteration, and its table
+        // closes on the species' loss.
+        std::vector<LayerRecord> immobile;
+        for (const LayerRecord& rec : r.records)
+            if (rec.label != "CONC  M SPECI 1 ") immobile.push_back(rec);
+        ASSERT_EQ(immobile.size(), 10u) << joined(r.lst);
+        for (float v : immobile.back().values) EXPECT_NEAR(v, 0.25 * (1.0 - std::exp(-1.0)), 1e-6);
+        const double lost = MASS_PER_CONC * (1.0 - std::exp(-1.0));
+        EXPECT_NEAR(transport_budget_value(r.lst, "PRODUCTION BY REACTION=", false, 2).cumulative, lost, 1e-4 * lost);
+        EXPECT_NEAR(transport_budget_value(r.lst, "STORAGE GAIN          =", true, 2).cumulative, lost, 1e-4 * lost);
+        EXPECT_LE(std::abs(transport_budget_percent(r.lst, 2).cumulative), 0.01);
     }
     {
         SCOPED_TRACE("IMOVEON 1");
