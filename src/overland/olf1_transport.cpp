@@ -38,7 +38,7 @@ std::array<double, 8> OLF1_MASS_BUDGET(SharedData& s, const OverlandPackage& p, 
     const DoubleView hnew = s.HNEW(), hold = s.HOLD();
     const DoubleView bed = s.OLF_STATIC_PLANE(1), rill = s.OLF_STATIC_PLANE(5), obstruction = s.OLF_STATIC_PLANE(6);
     const View<float> delr = s.DELR(), delc = s.DELC();
-    const bool storage = !(s.DENSITY_PASS_FLAG == 1 && s.ISS == 1);
+    const bool storage = !tra1_steady_density_call(s);
     for (int i = 1; i <= s.NROW; ++i)
         for (int j = 1; j <= s.NCOL; ++j) {
             const int a = overland_node(s, j, i), n = s.SUBSURFACE_NODE_COUNT + a;

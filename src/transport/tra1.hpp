@@ -260,6 +260,12 @@ void TRA1_ALLOCATE(SharedData& s, TransportPackage& p);
 // Define pass, after the solver packages, when NDENS >= 1.
 void TRA1_DENSITY_ALLOCATE(SharedData& s, TransportPackage& p);
 
+// The density species transported inside the flow iterations of a steady
+// period: the transport then solves for the steady-state concentrations of
+// the steady flow, with no storage term in any domain and nothing carried
+// from the start of the step.
+inline bool tra1_steady_density_call(const SharedData& s) { return s.DENSITY_PASS_FLAG == 1 && s.ISS == 1; }
+
 // Read pass: the second half of the BTN file. Zeroes the mass accumulators,
 // reads the cell arrays, species tables and per-species arrays, converts
 // them (bulk density times Kd, per-cell dual-domain rates, KNG = KNW/KGW)

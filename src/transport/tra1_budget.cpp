@@ -404,7 +404,7 @@ void write_records(SharedData& s, const TransportPackage& t, const ReactionPacka
 
 // The cumulative update of the cell sums.
 void book_cells(SharedData& s, const Accumulators& a, SpeciesStepRates& r) {
-    if (s.DENSITY_PASS_FLAG == 1 && s.ISS == 1) {
+    if (tra1_steady_density_call(s)) {
         // A density call in a steady period books no storage of the cells.
         r.storage_loss_water = r.storage_loss_air = r.storage_loss_napl = r.storage_loss_soil = 0.0;
         r.storage_gain_water = r.storage_gain_air = r.storage_gain_napl = r.storage_gain_soil = 0.0;

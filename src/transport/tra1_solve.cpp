@@ -204,6 +204,13 @@ TransportStep species_start(SharedData& s, TransportPackage& p, TransportDriver&
 TransportStep time_weight(SharedData& s, Packages& pk, TransportDriver& d) {
     TransportPackage& p = pk.tra1;
     d.matrix.TIME_WEIGHT = tra1_time_weight(p.THETRD, p.IACLVL, d.matrix.COURANT_RATE.overall * s.DELT);
+    // A density call of a steady period has no storage and so no step to
+    // weight over: an explicit share would only add the operator applied to
+    // the start-of-step concentrations, and the change of an inflow cell
+    // would come out 1 / w times too large (at w = 0.5 a held cell with
+    // fresh water flowing in would go from 35 to -35). The steady equation
+    // is fully implicit.
+    if (tra1_steady_density_call(s)) d.matrix.TIME_WEIGHT = 1.0f;
     if (s.KSTP == 1 && d.OUTER_ITERATION == 1 && d.STEP_REPEATED == 0)
         d.matrix.matrix_weight(d.species) = d.matrix.TIME_WEIGHT;
     if (on(s, 30)) TRA1_FHB_STEP_AVERAGES(s, pk.fhb1, pk.hcn1, d.species);

@@ -75,7 +75,7 @@ public:
     StoragePass(SharedData& s, TransportPackage& p, const TransportMatrixState& st, int species,
                 const TransportNetworks& nets)
         : s_(s), p_(p), st_(st), species_(species), nets_(nets), g_(s),
-          storage_(!(s.DENSITY_PASS_FLAG == 1 && s.ISS == 1)) {}
+          storage_(!tra1_steady_density_call(s)) {}
 
     void run() {
         cells();
