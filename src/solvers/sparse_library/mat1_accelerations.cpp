@@ -335,7 +335,13 @@ bool mat1g2(const Mat1Arrays& arrays, int pass, int& ierr) {
     mat1lu(arrays, s, shat);
     mat1mv(arrays, w, ierr);
     if (ierr > 0) return true;
-    omega = guarded_div(dot(w, s), dot(w, w));
+    // Both inner products in one pass, each summed in the order of dot.
+    double ws = 0.0, ww = 0.0;
+    for (int k = 1; k <= K; ++k) {
+        ws += w(k) * s(k);
+        ww += w(k) * w(k);
+    }
+    omega = guarded_div(ws, ww);
     if (tracing(2)) {
         trace_line(" new aconj ", omega);
         trace_vector5(" svec -- ", s);

@@ -73,23 +73,44 @@ void empty_row_message(std::string_view heading, std::string_view format, const 
 constexpr std::string_view kSlRowFormat = "(//1X,A/2X,A,I8,6X,A,2I16)";
 constexpr std::string_view kMvRowFormat = "(//1X,A/2X,A,I8,A,2I16)";
 
-bool row_empty(const SolveViews& v, int i) { return v.ia(i + 1) <= v.ia(i); }
 
-// Row e of A times x, the entries in column e left out when skip_diagonal is
-// set; diagonal receives the first entry in column e (0 when there is none).
-double row_times_x(const SolveViews& v, int e, bool skip_diagonal, double& diagonal) {
+// The rows of A and the vector x of the row products, copied out of the
+// views of a solve: the loops over rows keep them in registers instead of
+// reading them again after every value they store.
+struct Rows {
+    Arr1<const int> ia, ja;
+    Arr1<const double> a;
+    Reals1 x;
+};
+Rows rows_of(const SolveViews& v) { return {v.ia, v.ja, v.a, v.x}; }
+
+bool row_empty(const Rows& rows, int i) { return rows.ia(i + 1) <= rows.ia(i); }
+
+// Row e of A times x, the products summed in entry order.
+double row_times_x(const Rows rows, int e) {
     double sum = 0.0;
+    const int end = rows.ia(e + 1);
+    for (int p = rows.ia(e); p < end; ++p) sum += rows.a(p) * rows.x(rows.ja(p));
+    return sum;
+}
+
+// Row e of A times x without its entries in column e, summed in entry
+// order; diagonal receives the first entry in column e (0 when there is
+// none).
+double off_diagonal_times_x(const Rows rows, int e, double& diagonal) {
+    double sum = 0.0, d = 0.0;
     bool found = false;
-    diagonal = 0.0;
-    for (int p = v.ia(e); p < v.ia(e + 1); ++p) {
-        const int j = v.ja(p);
-        if (j == e) {
-            if (!found) diagonal = v.a(p);
+    const int end = rows.ia(e + 1);
+    for (int p = rows.ia(e); p < end; ++p) {
+        const int j = rows.ja(p);
+        if (j != e) {
+            sum += rows.a(p) * rows.x(j);
+        } else if (!found) {
+            d = rows.a(p);
             found = true;
-            if (skip_diagonal) continue;
         }
-        sum += v.a(p) * v.x(j);
     }
+    diagonal = d;
     return sum;
 }
 
@@ -98,17 +119,20 @@ double row_times_x(const SolveViews& v, int e, bool skip_diagonal, double& diago
 // black ones only, so the order does not matter.
 bool solve_red_rows(const SolveViews& v, bool with_rhs, std::string_view heading,
                     std::string_view format, int& ierr) {
-    for (int k = 1; k <= v.red.n; ++k) {
-        const int r = v.red(k);
-        if (row_empty(v, r)) {
+    const Rows rows = rows_of(v);
+    const Arr1<const int> red = v.red;
+    const ConstReals1 dsav = v.dsav, b = v.b;
+    for (int k = 1; k <= red.n; ++k) {
+        const int r = red(k);
+        if (row_empty(rows, r)) {
             empty_row_message(heading, format, v, r);
             ierr = 6;
             return false;
         }
         double diagonal = 0.0;
-        const double off = row_times_x(v, r, true, diagonal);
-        const double rhs = with_rhs ? v.dsav(r) * v.b(r) : 0.0;
-        v.x(r) = (rhs - off) / diagonal;
+        const double off = off_diagonal_times_x(rows, r, diagonal);
+        const double rhs = with_rhs ? dsav(r) * b(r) : 0.0;
+        rows.x(r) = (rhs - off) / diagonal;
     }
     return true;
 }
@@ -120,15 +144,18 @@ void red_unknowns(const SolveViews& v, int& ierr) {
 }
 
 void black_residual(const SolveViews& v, int& ierr) {
+    const Rows rows = rows_of(v);
+    const Arr1<const int> iblatb = v.iblatb;
+    const ConstReals1 dsav = v.dsav, b = v.b;
+    const Reals1 res = v.res;
     for (int k = 1; k <= v.K; ++k) {
-        const int e = v.iblatb(k);
-        if (row_empty(v, e)) {
+        const int e = iblatb(k);
+        if (row_empty(rows, e)) {
             empty_row_message("**error** in mat1s(sl): error in ia array", kSlRowFormat, v, e);
             ierr = 6;
             return;
         }
-        double diagonal = 0.0;
-        v.res(k) = v.dsav(e) * v.b(e) - row_times_x(v, e, false, diagonal);
+        res(k) = dsav(e) * b(e) - row_times_x(rows, e);
     }
 }
 
@@ -168,20 +195,20 @@ void mat1lu(const Mat1Arrays& arrays, Mat1ConstReals r_, Mat1Reals z_) {
     Reals1 v{arrays.x, K};  // the first K places of x serve as the work vector
     if (tracing(1)) trace_line("mat1lu - solve preconditioning");
 
+    // The sweeps run in z itself; the first K places of x, the work vector
+    // of the solve, end as they would after sweeps run there and copied to
+    // z: 0, but z(k) at the black equation iblatb(k).
     for (int k = 1; k <= K; ++k) {
         double sum = r(k);
-        for (int l = istl(k) + 1; l <= istl(k + 1); ++l) sum -= tl(l) * v(idl(l));
-        v(k) = sum;
+        for (int l = istl(k) + 1; l <= istl(k + 1); ++l) sum -= tl(l) * z(idl(l));
+        z(k) = sum;
     }
     for (int k = K; k >= 1; --k) {
-        double sum = v(k);
-        for (int l = istu(k) + 1; l <= istu(k + 1); ++l) sum -= tu(l) * v(idu(l));
-        v(k) = sum * dd(k);
+        double sum = z(k);
+        for (int l = istu(k) + 1; l <= istu(k + 1); ++l) sum -= tu(l) * z(idu(l));
+        z(k) = sum * dd(k);
     }
-    for (int k = 1; k <= K; ++k) {
-        z(k) = v(k);
-        v(k) = 0.0;
-    }
+    for (int k = 1; k <= K; ++k) v(k) = 0.0;
     for (int k = 1; k <= K; ++k) x(iblatb(k)) = z(k);
 }
 
@@ -191,15 +218,16 @@ void mat1mv(const Mat1Arrays& arrays, Mat1Reals w_, int& ierr) {
     if (tracing(1)) trace_line("mat1mv - matrix/vector multiply");
     const char* heading = "**error** in mat1s(mv): error in ia array";
     if (!solve_red_rows(v, false, heading, kMvRowFormat, ierr)) return;
+    const Rows rows = rows_of(v);
+    const Arr1<const int> iblatb = v.iblatb;
     for (int k = 1; k <= v.K; ++k) {
-        const int e = v.iblatb(k);
-        if (row_empty(v, e)) {
+        const int e = iblatb(k);
+        if (row_empty(rows, e)) {
             empty_row_message(heading, kMvRowFormat, v, e);
             ierr = 6;
             return;
         }
-        double diagonal = 0.0;
-        w(k) = row_times_x(v, e, false, diagonal);
+        w(k) = row_times_x(rows, e);
     }
 }
 
