@@ -6,8 +6,9 @@
 // unless the input selects CGS, CGSTAB or a restarted GMRES; the head
 // changes decide convergence. On request (IBONO) only the non-empty rows of
 // the pattern enter the solver. The library works on the package's slices
-// of X and on HNEW and NR_RHS in place: a solve allocates nothing beside
-// them (but the right-hand sides of the rows it holds, below).
+// of X and on HNEW and NR_RHS in place; a solve allocates nothing beside
+// them but, over a part of the rows, a copy of the right-hand sides of the
+// rows it holds (below), which go back into NR_RHS afterwards.
 //
 // The pattern is analysed once, in the read pass, for all rows. A solve
 // over a part of the rows (NR_FIRST_ROW..NR_LAST_ROW: the grid alone in a
