@@ -442,9 +442,10 @@ struct BlackSystem {
     explicit BlackSystem(Pcg5Run& r) : run(r) {
         run.solve(1);  // the factors
         SharedData& s = run.s;
+        // The library's unknowns are HNEW itself.
         arrays = {s.NR_IA.data(), s.NR_JA.data(), s.NR_A.data(),
                   s.ws.x_int(run.p.PCG5_IWORK_AT, static_cast<std::size_t>(run.p.PCG5_LIWORK)).data(),
-                  run.p.rwork.data(), run.p.x.data(), run.p.b.data(), run.p.toler.data()};
+                  run.p.PCG5_RWORK(s), s.HNEW(), s.NR_RHS(), run.p.PCG5_TOL(s)};
         x_start = run.m.start;  // every row of the grid, in node order
         c = residual_at(x_start);
     }
@@ -452,27 +453,31 @@ struct BlackSystem {
     int black_equation(int k) const { return arrays.iwork[MAT1_STATE.ipblat - 1 + k - 1]; }
     // The reduced residual at full unknowns x (red ones recomputed).
     bench::Vector residual_at(const std::vector<double>& x) {
-        std::copy(x.begin(), x.end(), run.p.x.begin());
+        run.s.HNEW().copy_from(x.data());
         const mat1_detail::SolveViews v = mat1_detail::solve_views(arrays);
         int ierr = 0;
         mat1_detail::red_unknowns(v, ierr);
         mat1_detail::black_residual(v, ierr);
-        return bench::Vector(v.res.p, v.res.p + v.K);
+        bench::Vector r(static_cast<std::size_t>(v.K));
+        for (int k = 1; k <= v.K; ++k) r[static_cast<std::size_t>(k - 1)] = v.res(k);
+        return r;
     }
     double relative(const bench::Vector& r) const { return std::sqrt(bench::dot(r, r) / bench::dot(c, c)); }
     double library(int iterations) {
-        std::copy(x_start.begin(), x_start.end(), run.p.x.begin());
-        std::fill(run.p.toler.begin(), run.p.toler.end(), 0.0);
+        SharedData& s = run.s;
+        s.HNEW().copy_from(x_start.data());
+        const DoubleView toler = run.p.PCG5_TOL(s);
+        for (std::size_t i = 1; i <= toler.size(); ++i) toler(i) = 0.0;
         int ierr = 0, nupd = 20;
-        const SharedData& s = run.s;
         mat1s(run.p.equations, arrays.ia, arrays.ja, s.NR_NNZ, arrays.iwork, run.p.PCG5_LIWORK, arrays.a,
-              run.p.rwork.data(), run.p.PCG5_LRWORK, run.p.x.data(), arrays.b, -1, 1e-30, arrays.toler, iterations,
-              ierr, 0.05, nupd);
-        std::vector<double> x(run.p.x.begin(), run.p.x.end());
+              arrays.rwork, run.p.PCG5_LRWORK, arrays.x, arrays.b, -1, 1e-30, arrays.toler, iterations, ierr, 0.05,
+              nupd);
+        std::vector<double> x(x_start.size());
+        s.HNEW().copy_to(x.data());
         return relative(residual_at(x));
     }
     void product(const bench::Vector& v, bench::Vector& w) {
-        for (int k = 1; k <= black(); ++k) arrays.x[black_equation(k) - 1] = v[k - 1];
+        for (int k = 1; k <= black(); ++k) run.s.HNEW()(black_equation(k)) = v[k - 1];
         int ierr = 0;
         mat1mv(arrays, w.data(), ierr);
     }

@@ -56,6 +56,7 @@ public:
     DoubleRef& operator+=(double v) { return *this = static_cast<double>(*this) + v; }
     DoubleRef& operator-=(double v) { return *this = static_cast<double>(*this) - v; }
     DoubleRef& operator*=(double v) { return *this = static_cast<double>(*this) * v; }
+    DoubleRef& operator/=(double v) { return *this = static_cast<double>(*this) / v; }
 
 private:
     void* at_;
@@ -73,6 +74,9 @@ public:
     double get(std::size_t i) const { return (*this)(i); }
     void set(std::size_t i, double v) const { (*this)(i) = v; }
     std::size_t size() const { return count_; }
+    // The storage of the first value, for code that reaches the values
+    // through memcpy itself.
+    std::byte* bytes() const { return first_; }
     // Copies out of and into a plain array of doubles.
     void copy_to(double* out) const { std::memcpy(out, first_, count_ * sizeof(double)); }
     void copy_from(const double* in) const { std::memcpy(first_, in, count_ * sizeof(double)); }

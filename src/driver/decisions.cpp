@@ -158,9 +158,7 @@ int kilobytes(std::int64_t b) {
 void report_global_system_memory(SharedData& s, const Packages& pk) {
     const std::int64_t system = bytes(s.NR_IA) + bytes(s.NR_JA) + bytes(s.NR_A) + bytes(s.NR_LU) +
                                 bytes(s.NR_ACTIVE_MAP) + bytes(s.IA2) + bytes(s.IUA2) + bytes(s.OKROHSIL);
-    const Pcg5Package& p5 = pk.pcg5;
-    const std::int64_t solver = bytes(p5.rwork) + bytes(p5.toler) + bytes(p5.x) + bytes(p5.b) +
-                                bytes(pk.samg.AMG_JA_OWN);
+    const std::int64_t solver = bytes(pk.samg.AMG_JA_OWN);
     const Workspaces& ws = s.ws;
     const std::int64_t workspaces = bytes(ws.X) + bytes(ws.RX) + bytes(ws.IR) + bytes(ws.RZ);
     put(s.LIST_UNIT, "('!!!GLOBAL SYSTEM AND SOLVER ARRAYS Allocated for ',I10,' KB; with the workspaces ',I10,' KB')",

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <new>
 #include <string>
 #include <string_view>
 
@@ -184,22 +183,23 @@ void fill_ordering(SharedData& s, const Pcg5Package& p) {
     for (int i = k + 1; i <= p.equations; ++i) lorder(i) = i;
 }
 
-std::vector<double> aligned_values(std::size_t n) {
-    try {
-        return std::vector<double>(n);
-    } catch (const std::bad_alloc&) {
-        fio::write_list(0, std::string("allocating PCG5 WORKSPACE failed"));
-        stop_run(EXIT_INPUT_ERROR, "allocating PCG5 WORKSPACE failed");
-    }
-}
-
-// Unknowns and right-hand side of the analysed rows from HNEW and NR_RHS.
-void gather_system(SharedData& s, Pcg5Package& p) {
-    const DoubleView h = s.HNEW(), rhs = s.NR_RHS();
-    for (int r = 1; r <= p.equations; ++r) {
-        const int node = node_of_row(s, r);
-        p.x[r - 1] = h.get(node);
-        p.b[r - 1] = rhs.get(node);
+// The unknowns and the right-hand side handed to the library are HNEW and
+// NR_RHS themselves. With IBONO the rows of the view are brought to their
+// front first, row r of the view taking the place of its node IUA2(r) by
+// exchange: the nodes of the view ascend and IUA2(r) >= r, so every
+// exchange finds the node's value still in its own place, and the
+// exchanges made again in the reverse order put every value back.
+void exchange_view_rows(const SharedData& s, int rows, DoubleView v, bool to_front) {
+    auto exchange = [&](int r) {
+        const int node = s.IUA2[r - 1];
+        const double t = v(r);
+        v(r) = v.get(node);
+        v(node) = t;
+    };
+    if (to_front) {
+        for (int r = 1; r <= rows; ++r) exchange(r);
+    } else {
+        for (int r = rows; r >= 1; --r) exchange(r);
     }
 }
 
@@ -208,32 +208,41 @@ void gather_system(SharedData& s, Pcg5Package& p) {
 // and its size stay those of the whole system; the rows solved take the
 // held heads as known values, and the held unknowns come back unchanged
 // from every acceleration (their residual and their preconditioned
-// residual stay exactly 0).
-void hold_rows_outside(SharedData& s, Pcg5Package& p, int first, int last) {
-    if (first <= 1 && last >= s.TOTAL_NODE_COUNT) return;
+// residual stay exactly 0). Returns the right-hand sides the held rows had.
+std::vector<double> hold_rows_outside(SharedData& s, const Pcg5Package& p, int first, int last) {
+    std::vector<double> held;
+    if (first <= 1 && last >= s.TOTAL_NODE_COUNT) return held;
     const int* ia = row_starts(s);
+    const DoubleView h = s.HNEW(), rhs = s.NR_RHS();
     for (int r = 1; r <= p.equations; ++r) {
         const int node = node_of_row(s, r);
         if (node >= first && node <= last) continue;
         const int begin = ia[r - 1], end = ia[r];
         std::fill(s.NR_A.begin() + (begin - 1), s.NR_A.begin() + (end - 1), 0.0);
         s.NR_A[static_cast<std::size_t>(begin) - 1] = 1.0;  // the diagonal leads every row
-        p.b[r - 1] = p.x[r - 1];
+        held.push_back(rhs.get(r));
+        rhs(r) = h.get(r);
     }
+    return held;
 }
 
-// The solution back into HNEW: the rows first..last, or with IBONO every
-// node of the view, the nodes of empty rows getting NOFLOW_HEAD.
-void scatter_heads(SharedData& s, const Pcg5Package& p, int first, int last) {
-    const DoubleView h = s.HNEW();
-    if (s.IBONO == 0) {
-        for (int i = std::max(first, 1); i <= std::min(last, p.equations); ++i) h(i) = p.x[i - 1];
-        return;
+// The right-hand sides of the held rows back in NR_RHS, and with IBONO
+// both arrays back in node order, the nodes of empty rows getting
+// NOFLOW_HEAD: HNEW holds the solution at every node of the view, NR_RHS
+// what it held before the solve.
+void restore_node_order(SharedData& s, const Pcg5Package& p, int first, int last, const std::vector<double>& held) {
+    const DoubleView h = s.HNEW(), rhs = s.NR_RHS();
+    auto next = held.begin();
+    for (int r = 1; r <= p.equations && next != held.end(); ++r) {
+        const int node = node_of_row(s, r);
+        if (node < first || node > last) rhs(r) = *next++;
     }
+    if (s.IBONO == 0) return;
+    exchange_view_rows(s, p.equations, h, false);
+    exchange_view_rows(s, p.equations, rhs, false);
     const double no_flow = static_cast<double>(s.NO_FLOW_HEAD);
     for (int i = 1; i <= s.TOTAL_NODE_COUNT; ++i) {
-        const int r = s.NR_ACTIVE_MAP[i - 1];
-        h(i) = r != 0 ? p.x[r - 1] : no_flow;
+        if (s.NR_ACTIVE_MAP[i - 1] == 0) h(i) = no_flow;
     }
 }
 
@@ -285,11 +294,6 @@ void PCG5_SETUP(SharedData& s, Pcg5Package& p) {
     fill_ordering(s, p);
 
     const auto n = static_cast<std::size_t>(s.TOTAL_NODE_COUNT);
-    p.rwork = aligned_values(static_cast<std::size_t>(p.PCG5_LRWORK));
-    p.toler = aligned_values(n);
-    p.x = aligned_values(n);
-    p.b = aligned_values(n);
-
     // During the analysis the real workspace serves as the fill-level
     // scratch of 2 x PCG5_LRWORK integers.
     int* ilevw = s.ws.x_int(p.PCG5_RWORK_AT, 2 * static_cast<std::size_t>(p.PCG5_LRWORK)).data();
@@ -311,34 +315,40 @@ void PCG5_SOLVE(SharedData& s, Pcg5Package& p) {
     const DoubleView hnew = s.HNEW(), hprev = s.HPREV();
     for (int i = first; i <= last; ++i) hprev(i) = hnew.get(i);
 
-    gather_system(s, p);
-    hold_rows_outside(s, p, first, last);
     const bool view = s.IBONO != 0;
+    if (view) {
+        exchange_view_rows(s, p.equations, hnew, true);
+        exchange_view_rows(s, p.equations, s.NR_RHS(), true);
+    }
+    const std::vector<double> held = hold_rows_outside(s, p, first, last);
     if (view) columns_to_view(s);
+    auto back_to_nodes = [&] {
+        if (view) columns_to_nodes(s);
+        restore_node_order(s, p, first, last, held);
+    };
     const int neq = p.equations;
     int* iwork = iwork_of(s, p);
+    const DoubleView rwork = p.PCG5_RWORK(s), toler = p.PCG5_TOL(s);
     int ierr = 0;
-    mat1f(neq, row_starts(s), s.NR_JA.data(), s.NR_NNZ, iwork, p.PCG5_LIWORK, s.NR_A.data(), p.rwork.data(),
-          p.PCG5_LRWORK, 0, ierr);
+    mat1f(neq, row_starts(s), s.NR_JA.data(), s.NR_NNZ, iwork, p.PCG5_LIWORK, s.NR_A.data(), rwork, p.PCG5_LRWORK, 0,
+          ierr);
     if (!p.requirement_written && s.KPER == 1 && s.KSTP == 1 && s.KITER == 1) {
         free_form_line(list, "real workspace requirement: ", MAT1_STATE.lrwreq);
         p.requirement_written = true;
     }
     if (ierr > 0) {
-        if (view) columns_to_nodes(s);
+        back_to_nodes();
         free_form_line(list, "MAT1F error code =", ierr);
         stop_run(EXIT_INPUT_ERROR, "PCG5: factorisation failed");
     }
 
     const double bound = static_cast<double>(0.01f * s.HCLOSE);
-    std::fill_n(p.toler.begin(), neq, bound);
+    for (int i = 1; i <= neq; ++i) toler(i) = bound;
     int nupd = GMRES_UPDATE_INTERVAL;
-    mat1s(neq, row_starts(s), s.NR_JA.data(), s.NR_NNZ, iwork, p.PCG5_LIWORK, s.NR_A.data(), p.rwork.data(),
-          p.PCG5_LRWORK, p.x.data(), p.b.data(), -1, SOLVE_PRECISION, p.toler.data(), p.PCG5_INNER_MAXIT, ierr,
-          SOLVE_STAGNATION, nupd);
+    mat1s(neq, row_starts(s), s.NR_JA.data(), s.NR_NNZ, iwork, p.PCG5_LIWORK, s.NR_A.data(), rwork, p.PCG5_LRWORK,
+          hnew, s.NR_RHS(), -1, SOLVE_PRECISION, toler, p.PCG5_INNER_MAXIT, ierr, SOLVE_STAGNATION, nupd);
     report_solve(list, ierr);
-    if (view) columns_to_nodes(s);
-    scatter_heads(s, p, first, last);
+    back_to_nodes();
     finish_global_solve(s);
 }
 

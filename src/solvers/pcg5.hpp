@@ -5,7 +5,10 @@
 // with a fill level and solved by the mat1 library's acceleration, ORTHOMIN
 // unless the input selects CGS, CGSTAB or a restarted GMRES; the head
 // changes decide convergence. On request (IBONO) only the non-empty rows of
-// the pattern enter the solver.
+// the pattern enter the solver. The library works on the package's slices
+// of X and on HNEW and NR_RHS in place; a solve allocates nothing beside
+// them but, over a part of the rows, a copy of the right-hand sides of the
+// rows it holds (below), which go back into NR_RHS afterwards.
 //
 // The pattern is analysed once, in the read pass, for all rows. A solve
 // over a part of the rows (NR_FIRST_ROW..NR_LAST_ROW: the grid alone in a
@@ -14,8 +17,6 @@
 // head (diagonal 1, its other entries 0, right-hand side HNEW): the rows
 // solved see the held heads as known values, and those heads come back
 // unchanged.
-#include <vector>
-
 #include "basic/shared_data.hpp"
 
 namespace pelorin {
@@ -35,11 +36,16 @@ struct Pcg5Package {
     // rwork (2 elements per value; the fill-level scratch of the analysis
     // during PCG5_SETUP) and the change bounds toler (8-byte).
     int PCG5_LORDER_AT = 1, PCG5_IWORK_AT = 1, PCG5_RWORK_AT = 1, PCG5_TOL_AT = 1;
-    // The library works on 8-byte-aligned arrays of doubles: the values of
-    // rwork and toler, and the unknowns and right-hand side of a solve, are
-    // held here (sized by PCG5_SETUP) beside their reservation in X.
-    std::vector<double> rwork, toler, x, b;
     bool requirement_written = false;   // "real workspace requirement: " is on the listing
+
+    // The library's real workspace and the change bounds, where the library
+    // works on them: in X, at any 4-byte boundary.
+    DoubleView PCG5_RWORK(SharedData& s) const {
+        return s.ws.x_double(PCG5_RWORK_AT, static_cast<std::size_t>(PCG5_LRWORK));
+    }
+    DoubleView PCG5_TOL(SharedData& s) const {
+        return s.ws.x_double(PCG5_TOL_AT, static_cast<std::size_t>(s.TOTAL_NODE_COUNT));
+    }
 };
 
 // Define: banner, the two input records with their corrections and echo,

@@ -153,11 +153,11 @@ void solve_pcg5(SharedData& s, Packages& pk, TransportDriver& d) {
             for (std::int32_t& col : s.NR_JA) col = s.IUA2[col - 1];
     };
     int* iwork = s.ws.x_int(p5.PCG5_IWORK_AT, static_cast<std::size_t>(p5.PCG5_LIWORK)).data();
-    if (p5.rwork.size() < static_cast<std::size_t>(p5.PCG5_LRWORK))
-        p5.rwork.resize(static_cast<std::size_t>(p5.PCG5_LRWORK));
+    // The flow solves' real workspace and change bounds in X serve here too:
+    // each solve factorises and fills its bounds anew.
+    const DoubleView rwork = p5.PCG5_RWORK(s), toler = p5.PCG5_TOL(s);
     int ierr = 0;
-    mat1f(neq, ia, s.NR_JA.data(), s.NR_NNZ, iwork, p5.PCG5_LIWORK, s.NR_A.data(), p5.rwork.data(),
-          p5.PCG5_LRWORK, 0, ierr);
+    mat1f(neq, ia, s.NR_JA.data(), s.NR_NNZ, iwork, p5.PCG5_LIWORK, s.NR_A.data(), rwork, p5.PCG5_LRWORK, 0, ierr);
     if (ierr > 0) {
         columns_back();
         list_free(lst, std::string("MAT1F error code ="), ierr);
@@ -165,10 +165,10 @@ void solve_pcg5(SharedData& s, Packages& pk, TransportDriver& d) {
     }
     if (s.KPER == 1 && s.KSTP == 1 && d.INNER_ITERATION == 1)
         list_free(lst, std::string("real workspace requirement: "), MAT1_STATE.lrwreq);
-    const std::vector<double> toler(static_cast<std::size_t>(neq), 0.1 * static_cast<double>(pk.tra1.CCLOSE));
+    for (int r = 1; r <= neq; ++r) toler(r) = 0.1 * static_cast<double>(pk.tra1.CCLOSE);
     int nupd = 20;
-    mat1s(neq, ia, s.NR_JA.data(), s.NR_NNZ, iwork, p5.PCG5_LIWORK, s.NR_A.data(), p5.rwork.data(),
-          p5.PCG5_LRWORK, x.data(), b.data(), -1, 1.0e-4, toler.data(), p5.PCG5_INNER_MAXIT, ierr, 0.05, nupd);
+    mat1s(neq, ia, s.NR_JA.data(), s.NR_NNZ, iwork, p5.PCG5_LIWORK, s.NR_A.data(), rwork, p5.PCG5_LRWORK, x.data(),
+          b.data(), -1, 1.0e-4, toler, p5.PCG5_INNER_MAXIT, ierr, 0.05, nupd);
     if (ierr == 0)
         list_free(lst, std::string("Convergence in "), MAT1_STATE.nitr, std::string(" iterations"));
     else if (ierr == 1)

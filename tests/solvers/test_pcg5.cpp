@@ -272,8 +272,8 @@ TEST(Pcg5, ChangeBoundsOfEverySolve) {
     formulate_model(h.s, strip_model());
     h.solve();
     // 0.01 x 1e-8 formed in single precision.
-    EXPECT_EQ(h.p.toler[0], static_cast<double>(0.01f * 1.0e-8f));
-    EXPECT_EQ(h.p.toler[9], static_cast<double>(0.01f * 1.0e-8f));
+    EXPECT_EQ(h.p.PCG5_TOL(h.s).get(1), static_cast<double>(0.01f * 1.0e-8f));
+    EXPECT_EQ(h.p.PCG5_TOL(h.s).get(10), static_cast<double>(0.01f * 1.0e-8f));
 }
 
 // ---------------------------------------------------------------- a system of grid and surface rows

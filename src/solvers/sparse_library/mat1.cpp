@@ -2,7 +2,9 @@
 // that every phase shares.
 #include "solvers/sparse_library/mat1.hpp"
 
+#include <algorithm>
 #include <span>
+#include <vector>
 
 #include "solvers/sparse_library/mat1_internal.hpp"
 
@@ -59,9 +61,15 @@ void trace_ints(std::string_view name, const int* values, int n) {
     if (n > 0) fio::write(message_unit(), "(1X,10I7)", std::span<const int>(values, n));
 }
 
-void trace_reals(std::string_view name, const double* values, int n) {
+void trace_reals(std::string_view name, ConstReals1 values) {
     fio::write(message_unit(), "(1X,A)", name);
-    if (n > 0) fio::write(message_unit(), "(1X,1P,8D12.4)", std::span<const double>(values, n));
+    if (values.n > 0) fio::write(message_unit(), "(1X,1P,8D12.4)", std::span<const double>(copied(values)));
+}
+
+std::vector<double> copied(ConstReals1 values) {
+    std::vector<double> out(static_cast<std::size_t>(std::max(values.n, 0)));
+    for (int i = 1; i <= values.n; ++i) out[static_cast<std::size_t>(i - 1)] = values(i);
+    return out;
 }
 
 }  // namespace mat1_detail

@@ -23,12 +23,47 @@
 // integers are 4-byte, reals 8-byte. The error code comes back in the last
 // argument, ierr (0 success; the codes are listed with MAT1_STATE). Messages
 // go to unit idtail through the file layer, under the control of msglvl.
-// rwork must be 8-byte aligned storage of doubles.
+// The 8-byte arrays other than a (rwork, x, b, toler) may be plain arrays of
+// doubles or lie in a 4-byte workspace at any 4-byte boundary.
+#include <cstddef>
 #include <cstdint>
+
+#include "basic/workspace.hpp"
 
 namespace pelorin {
 
 static_assert(sizeof(int) == 4, "the library works on 4-byte integers");
+static_assert(sizeof(double) == 8, "the library works on 8-byte reals");
+
+// Where one of the caller's 8-byte real arrays starts: a plain array of
+// doubles, or values held two 4-byte elements each in a workspace (a
+// DoubleView), which need not be 8-byte aligned. The library reads and
+// writes such an array through memcpy only, never through a double pointer.
+class Mat1Reals {
+public:
+    Mat1Reals() = default;
+    Mat1Reals(double* first) : first_(reinterpret_cast<std::byte*>(first)) {}
+    Mat1Reals(const DoubleView& v) : first_(v.bytes()) {}
+    explicit Mat1Reals(std::byte* first) : first_(first) {}
+    std::byte* bytes() const { return first_; }
+
+private:
+    std::byte* first_ = nullptr;
+};
+
+// The same for an array the library only reads.
+class Mat1ConstReals {
+public:
+    Mat1ConstReals() = default;
+    Mat1ConstReals(const double* first) : first_(reinterpret_cast<const std::byte*>(first)) {}
+    Mat1ConstReals(const DoubleView& v) : first_(v.bytes()) {}
+    Mat1ConstReals(Mat1Reals r) : first_(r.bytes()) {}
+    explicit Mat1ConstReals(const std::byte* first) : first_(first) {}
+    const std::byte* bytes() const { return first_; }
+
+private:
+    const std::byte* first_ = nullptr;
+};
 
 // Error codes of the phase routines.
 //   2  pattern not structurally symmetric (mat1c; mat1a records it and goes on)
@@ -119,7 +154,7 @@ void mat1a(int neq, const int* ia, const int* ja, int nja, int* iwork, int liwor
 // rescaled matrix, which mat1s needs unchanged. isym: low bit set when the
 // matrix is symmetric positive definite.
 void mat1f(int neq, const int* ia, const int* ja, int nja, int* iwork, int liwork,
-           double* a, double* rwork, int lrwork, int isym, int& ierr);
+           double* a, Mat1Reals rwork, int lrwork, int isym, int& ierr);
 
 // Solves A x = b for one right-hand side with the factors of the last mat1f
 // (a must hold the rescaled values mat1f left). x holds the start values on
@@ -139,8 +174,8 @@ void mat1f(int neq, const int* ia, const int* ja, int nja, int* iwork, int liwor
 // invalid, 20 breakdown of the acceleration or non-finite values, 21 no
 // black equation. nitr in MAT1_STATE holds the iterations done.
 void mat1s(int neq, const int* ia, const int* ja, int nja, const int* iwork, int liwork,
-           const double* a, double* rwork, int lrwork, double* x, const double* b, int istart,
-           double prec, const double* toler, int itmax, int& ierr, double stagtol, int& nupd);
+           const double* a, Mat1Reals rwork, int lrwork, Mat1Reals x, Mat1ConstReals b, int istart,
+           double prec, Mat1ConstReals toler, int itmax, int& ierr, double stagtol, int& nupd);
 
 // The caller's arrays of one solve, as mat1s hands them to its steps.
 struct Mat1Arrays {
@@ -148,10 +183,10 @@ struct Mat1Arrays {
     const int* ja = nullptr;
     const double* a = nullptr;      // rescaled values
     const int* iwork = nullptr;     // the analysis
-    double* rwork = nullptr;        // factors, then the vectors of the solve
-    double* x = nullptr;            // the full-length work vector
-    const double* b = nullptr;
-    const double* toler = nullptr;
+    Mat1Reals rwork;                // factors, then the vectors of the solve
+    Mat1Reals x;                    // the full-length work vector
+    Mat1ConstReals b;
+    Mat1ConstReals toler;
 };
 
 // Steps of the solution phase. Black vectors have nblack entries, indexed by
@@ -162,10 +197,10 @@ void mat1sl(const Mat1Arrays& s, int istart, double prec, int itmax, double stag
             int& ierr);
 // mat1lu: z with (I + L)(P + U) z = r; leaves z at the black equations of x
 // and 0 at the other positions 1..nblack. r and z must not overlap.
-void mat1lu(const Mat1Arrays& s, const double* r, double* z);
+void mat1lu(const Mat1Arrays& s, Mat1ConstReals r, Mat1Reals z);
 // mat1mv: w = S v, v held at the black equations of x; the red equations of
 // x receive -A_RR^-1 A_RB v. Code 6 on a row without entries.
-void mat1mv(const Mat1Arrays& s, double* w, int& ierr);
+void mat1mv(const Mat1Arrays& s, Mat1Reals w, int& ierr);
 // The accelerations: one iteration each, returning the change flag (set when
 // some black equation failed the change test). They update sol, res and rms.
 bool mat1ac(const Mat1Arrays& s, int& ierr);                // ORTHOMIN / conjugate gradients
@@ -177,19 +212,19 @@ bool MAT1_ACCEL4(const Mat1Arrays& s, double prec, double stagtol, int nupd,
 // columns 1..n, ijob 2 or more applies the stored rotations to column n and
 // forms rotation n. grot holds the cosine and sine of rotation k in places
 // 2k-1 and 2k. info: 0, or the last k whose R(k, k) fell below 1e-20.
-void dheqr(double* hqr, int ldh, int n, double* grot, int& info, int ijob);
+void dheqr(Mat1Reals hqr, int ldh, int n, Mat1Reals grot, int& info, int ijob);
 // Dot product and y := a x + y over n entries with strides, as the reference
 // vector routines; the update does nothing when |a| is below 1e-20.
-double MAT1_ACCEL4_DOT(int n, const double* x, int incx, const double* y, int incy);
-void MAT1_ACCEL4_AXPY(int n, double a, const double* x, int incx, double* y, int incy);
+double MAT1_ACCEL4_DOT(int n, Mat1ConstReals x, int incx, Mat1ConstReals y, int incy);
+void MAT1_ACCEL4_AXPY(int n, double a, Mat1ConstReals x, int incx, Mat1Reals y, int incy);
 
 // Steps of the other phases, called only by the phase routines.
 void mat1pt(int neq, const int* ia, const int* ja, int* iwork, const int* lorder,
             int nlorder, int& ierr);
 void mat1sf(const int* ia, const int* ja, int* iwork, int liwork, int level, int nlev,
             int* ilevw, int& ierr);
-void mat1sc(int neq, const int* ia, const int* ja, double* a, double* dsav, int& ierr);
-void mat1nf(const int* ia, const int* ja, int* iwork, const double* a, double* rwork,
+void mat1sc(int neq, const int* ia, const int* ja, double* a, Mat1Reals dsav, int& ierr);
+void mat1nf(const int* ia, const int* ja, int* iwork, const double* a, Mat1Reals rwork,
             int& ierr);
 
 // Returns the record to its state at the start of a run (istage 0).

@@ -24,13 +24,13 @@ using namespace mat1_detail;
 
 namespace {
 
-double dot(Arr1<const double> x, Arr1<const double> y) {
+double dot(ConstReals1 x, ConstReals1 y) {
     double sum = 0.0;
     for (int k = 1; k <= x.n; ++k) sum += x(k) * y(k);
     return sum;
 }
 
-bool all_zero(Arr1<const double> v) {
+bool all_zero(ConstReals1 v) {
     for (int k = 1; k <= v.n; ++k) {
         if (v(k) != 0.0) return false;
     }
@@ -87,7 +87,7 @@ bool mat1ac(const Mat1Arrays& arrays, int& ierr) {
             ierr = 20;
             return true;
         }
-        Arr1<double> q = v.vq(1), sq = v.aq(1);
+        Reals1 q = v.vq(1), sq = v.aq(1);
         if (st.itn == 1) {
             for (int k = 1; k <= K; ++k) {
                 q(k) = z(k);
@@ -117,15 +117,15 @@ bool mat1ac(const Mat1Arrays& arrays, int& ierr) {
     } else {
         c = st.itn;
         if (tracing(1)) trace_line("orthomin iteration", c);
-        Arr1<double> q = v.vq(c), sq = v.aq(c);
-        Arr1<double> aqaq = v.aqaq();
+        Reals1 q = v.vq(c), sq = v.aq(c);
+        Reals1 aqaq = v.aqaq();
         for (int k = 1; k <= K; ++k) {
             q(k) = z(k);
             sq(k) = v.zv(k);
         }
         for (int j = 1; j < c; ++j) {
             const double cj = guarded_div(dot(v.zv, v.aq(j)), aqaq(j));
-            Arr1<double> qj = v.vq(j), sqj = v.aq(j);
+            Reals1 qj = v.vq(j), sqj = v.aq(j);
             for (int k = 1; k <= K; ++k) {
                 q(k) -= cj * qj(k);
                 sq(k) -= cj * sqj(k);
@@ -141,7 +141,7 @@ bool mat1ac(const Mat1Arrays& arrays, int& ierr) {
         }
     }
 
-    Arr1<double> q = v.vq(c), sq = v.aq(c);
+    Reals1 q = v.vq(c), sq = v.aq(c);
     bool changed = false;
     double sum = 0.0;
     if (tracing(2)) trace_update_heading("iblac", "sol(iblac)  res(iblac)");
@@ -168,9 +168,9 @@ bool mat1cg(const Mat1Arrays& arrays, int& ierr) {
     const SolveViews v = solve_views(arrays);
     const int K = v.K;
     const char* heading = "**error** in mat1s(cg): ";
-    Arr1<double> p = v.aq(1), q = v.aq(2), u = v.aq(3);
-    Arr1<double> v1 = v.vq(1), v2 = v.vq(2);
-    Arr1<const double> shadow = v.zv;
+    Reals1 p = v.aq(1), q = v.aq(2), u = v.aq(3);
+    Reals1 v1 = v.vq(1), v2 = v.vq(2);
+    ConstReals1 shadow = v.zv;
     if (tracing(1)) {
         trace_line("mat1cg - CGS acceleration ");
         fio::write(message_unit(), "(1X,A,1PD10.2)", "smallest representable double precision = ", st.dsmall);
@@ -204,10 +204,10 @@ bool mat1cg(const Mat1Arrays& arrays, int& ierr) {
             p(k) = u(k) + beta * (q(k) + beta * p(k));
         }
     }
-    mat1lu(arrays, p.p, v2.p);
+    mat1lu(arrays, p, v2);
     if (tracing(2)) trace_vector8(" v2 after mat1lu ", v2);
     if (ierr > 0) return true;
-    mat1mv(arrays, v1.p, ierr);
+    mat1mv(arrays, v1, ierr);
     if (tracing(2)) trace_vector8(" v1 after matrix multiply ", v1);
     if (ierr > 0) return true;
 
@@ -223,13 +223,13 @@ bool mat1cg(const Mat1Arrays& arrays, int& ierr) {
         q(k) = u(k) - alpha * v1(k);
         v2(k) = u(k) + q(k);
     }
-    mat1lu(arrays, v2.p, v1.p);
+    mat1lu(arrays, v2, v1);
     for (int k = 1; k <= K; ++k) {
         v1(k) *= alpha;
         v.x(v.iblatb(k)) = v1(k);
     }
     if (tracing(2)) trace_vector8(" v2 after second mat1lu ", v2);
-    mat1mv(arrays, v2.p, ierr);
+    mat1mv(arrays, v2, ierr);
     if (tracing(2)) trace_vector8(" v2 after second mat1mu ", v2);
     if (ierr > 0) return true;
     if (tracing(2)) {
@@ -262,8 +262,8 @@ namespace {
 
 // The vector trace of CGSTAB: five values a line, 14 wide, a blank after
 // each.
-void trace_vector5(std::string_view label, Arr1<const double> v) {
-    trace_vector(label, v.p, v.n, "(1X,1P,D14.3,1X,D14.3,1X,D14.3,1X,D14.3,1X,D14.3,1X)");
+void trace_vector5(std::string_view label, ConstReals1 v) {
+    trace_vector(label, v, "(1X,1P,D14.3,1X,D14.3,1X,D14.3,1X,D14.3,1X,D14.3,1X)");
 }
 
 }  // namespace
@@ -273,9 +273,9 @@ bool mat1g2(const Mat1Arrays& arrays, int pass, int& ierr) {
     const SolveViews v = solve_views(arrays);
     const int K = v.K;
     const char* heading = "**error** in mat1s(g2): ";
-    Arr1<double> p = v.vq(1), phat = v.vq(2), vv = v.vq(3);
-    Arr1<double> s = v.aq(1), shat = v.aq(2), w = v.aq(3);
-    Arr1<const double> shadow = v.zv;
+    Reals1 p = v.vq(1), phat = v.vq(2), vv = v.vq(3);
+    Reals1 s = v.aq(1), shat = v.aq(2), w = v.aq(3);
+    ConstReals1 shadow = v.zv;
     double& rho = st.rvk;
     double& alpha = st.ohm;
     double& omega = st.aconj;
@@ -316,8 +316,8 @@ bool mat1g2(const Mat1Arrays& arrays, int pass, int& ierr) {
         trace_line(" rvkhat,ohmhat,aconj ", rho, beta, omega);
         trace_vector5(" qvec -- ", p);
     }
-    mat1lu(arrays, p.p, phat.p);
-    mat1mv(arrays, vv.p, ierr);
+    mat1lu(arrays, p, phat);
+    mat1mv(arrays, vv, ierr);
     if (ierr > 0) return true;
     const double sigma = dot(shadow, vv);
     if (quotient_breaks_down(rho, sigma)) {
@@ -332,10 +332,16 @@ bool mat1g2(const Mat1Arrays& arrays, int pass, int& ierr) {
         trace_vector5(" Aqbar ", vv);
     }
     for (int k = 1; k <= K; ++k) s(k) = v.res(k) - alpha * vv(k);
-    mat1lu(arrays, s.p, shat.p);
-    mat1mv(arrays, w.p, ierr);
+    mat1lu(arrays, s, shat);
+    mat1mv(arrays, w, ierr);
     if (ierr > 0) return true;
-    omega = guarded_div(dot(w, s), dot(w, w));
+    // Both inner products in one pass, each summed in the order of dot.
+    double ws = 0.0, ww = 0.0;
+    for (int k = 1; k <= K; ++k) {
+        ws += w(k) * s(k);
+        ww += w(k) * w(k);
+    }
+    omega = guarded_div(ws, ww);
     if (tracing(2)) {
         trace_line(" new aconj ", omega);
         trace_vector5(" svec -- ", s);
@@ -362,27 +368,37 @@ bool mat1g2(const Mat1Arrays& arrays, int pass, int& ierr) {
 
 // ---------------------------------------------------------- restarted GMRES
 
-double MAT1_ACCEL4_DOT(int n, const double* x, int incx, const double* y, int incy) {
+namespace {
+
+// The places of a strided vector of n values: the view, and the place of
+// value i (0-based, in the order the reference vector routines take them).
+int stride_length(int n, int inc) { return (n - 1) * (inc < 0 ? -inc : inc) + 1; }
+int first_place(int n, int inc) { return inc < 0 ? (1 - n) * inc + 1 : 1; }
+
+}  // namespace
+
+double MAT1_ACCEL4_DOT(int n, Mat1ConstReals x_, int incx, Mat1ConstReals y_, int incy) {
     double sum = 0.0;
     if (n <= 0) return sum;
-    int ix = incx < 0 ? (1 - n) * incx : 0;
-    int iy = incy < 0 ? (1 - n) * incy : 0;
-    for (int i = 0; i < n; ++i, ix += incx, iy += incy) sum += x[ix] * y[iy];
+    const ConstReals1 x{x_, stride_length(n, incx)}, y{y_, stride_length(n, incy)};
+    int ix = first_place(n, incx), iy = first_place(n, incy);
+    for (int i = 0; i < n; ++i, ix += incx, iy += incy) sum += x(ix) * y(iy);
     return sum;
 }
 
-void MAT1_ACCEL4_AXPY(int n, double a, const double* x, int incx, double* y, int incy) {
+void MAT1_ACCEL4_AXPY(int n, double a, Mat1ConstReals x_, int incx, Mat1Reals y_, int incy) {
     if (n <= 0 || std::fabs(a) < 1.0e-20) return;
-    int ix = incx < 0 ? (1 - n) * incx : 0;
-    int iy = incy < 0 ? (1 - n) * incy : 0;
-    for (int i = 0; i < n; ++i, ix += incx, iy += incy) y[iy] += a * x[ix];
+    const ConstReals1 x{x_, stride_length(n, incx)};
+    const Reals1 y{y_, stride_length(n, incy)};
+    int ix = first_place(n, incx), iy = first_place(n, incy);
+    for (int i = 0; i < n; ++i, ix += incx, iy += incy) y(iy) += a * x(ix);
 }
 
 namespace {
 
 // Rotation j of grot applied to the pair (u, w) of places j and j+1.
-void rotate(const double* grot, int j, double& u, double& w) {
-    const double c = grot[2 * j - 2], s = grot[2 * j - 1];
+void rotate(ConstReals1 grot, int j, DoubleRef u, DoubleRef w) {
+    const double c = grot(2 * j - 1), s = grot(2 * j);
     const double t1 = u, t2 = w;
     u = c * t1 - s * t2;
     w = s * t1 + c * t2;
@@ -390,8 +406,9 @@ void rotate(const double* grot, int j, double& u, double& w) {
 
 }  // namespace
 
-void dheqr(double* hqr, int ldh, int n, double* grot, int& info, int ijob) {
-    auto R = [&](int i, int j) -> double& { return hqr[(j - 1) * ldh + (i - 1)]; };
+void dheqr(Mat1Reals hqr_, int ldh, int n, Mat1Reals grot_, int& info, int ijob) {
+    const Reals1 hqr{hqr_, ldh * n}, grot{grot_, 2 * n};
+    auto R = [&](int i, int j) { return hqr((j - 1) * ldh + i); };
     // Rotations 1..k-1 applied to column k.
     auto rotate_column = [&](int k) {
         for (int j = 1; j < k; ++j) rotate(grot, j, R(j, k), R(j + 1, k));
@@ -412,8 +429,8 @@ void dheqr(double* hqr, int ldh, int n, double* grot, int& info, int ijob) {
             c = 1.0 / std::sqrt(1.0 + tau * tau);
             s = -c * tau;
         }
-        grot[2 * k - 2] = c;
-        grot[2 * k - 1] = s;
+        grot(2 * k - 1) = c;
+        grot(2 * k) = s;
         R(k, k) = c * a - s * b;
         if (std::fabs(R(k, k)) < 1.0e-20) info = k;
     };
@@ -454,37 +471,38 @@ bool MAT1_ACCEL4(const Mat1Arrays& arrays, double prec, double stagtol, int nupd
     Mat1State& st = MAT1_STATE;
     const SolveViews v = solve_views(arrays);
     const int K = v.K, t = v.t, n = st.itn, ld = t + 1;
-    double* hes = v.hes();
-    double* hqr = v.hqr();
-    auto H = [&](double* m, int i, int j) -> double& { return m[(j - 1) * ld + (i - 1)]; };
+    const Reals1 hes = v.hes(), hqr = v.hqr();
+    auto H = [&](Reals1 m, int i, int j) { return m((j - 1) * ld + i); };
     auto basis = [&](int j) { return v.vq(j); };
-    Arr1<double> g = v.aqaq();  // the least-squares right side, then y
-    Arr1<double> zw = v.zw(), xtry = v.xtry();
+    Reals1 g = v.aqaq();  // the least-squares right side, then y
+    Reals1 zw = v.zw(), xtry = v.xtry();
     double& beta = st.rvk;      // residual norm at the start of the cycle
     st.ohm = 0.0;
 
     if (n == 1) {
         beta = st.rms;
         if (beta == 0.0) return false;  // a zero residual: converged with no change
-        Arr1<double> v1 = basis(1);
+        Reals1 v1 = basis(1);
         for (int k = 1; k <= K; ++k) v1(k) = v.res(k) / beta;
-        std::fill(hes, hes + ld * ld, 0.0);
-        std::fill(hqr, hqr + ld * ld, 0.0);
+        for (int i = 1; i <= ld * ld; ++i) {
+            hes(i) = 0.0;
+            hqr(i) = 0.0;
+        }
     }
-    mat1lu(arrays, basis(n).p, zw.p);
+    mat1lu(arrays, basis(n), zw);
     int product_code = 0;  // written by mat1mv, not passed on
-    mat1mv(arrays, v.zv.p, product_code);
+    mat1mv(arrays, v.zv, product_code);
 
     // Classical Gram-Schmidt: every h(j, n) from the product itself.
-    Arr1<double> next = basis(n + 1);
+    Reals1 next = basis(n + 1);
     double product_norm2 = 0.0;
     for (int j = 1; j <= n; ++j) {
-        H(hes, j, n) = MAT1_ACCEL4_DOT(K, basis(j).p, 1, v.zv.p, 1);
+        H(hes, j, n) = MAT1_ACCEL4_DOT(K, basis(j), 1, v.zv, 1);
         product_norm2 += H(hes, j, n) * H(hes, j, n);
     }
     for (int k = 1; k <= K; ++k) next(k) = v.zv(k);
-    for (int j = 1; j <= n; ++j) MAT1_ACCEL4_AXPY(K, -H(hes, j, n), basis(j).p, 1, next.p, 1);
-    const double hnext = std::sqrt(MAT1_ACCEL4_DOT(K, next.p, 1, next.p, 1));
+    for (int j = 1; j <= n; ++j) MAT1_ACCEL4_AXPY(K, -H(hes, j, n), basis(j), 1, next, 1);
+    const double hnext = std::sqrt(MAT1_ACCEL4_DOT(K, next, 1, next, 1));
     H(hes, n + 1, n) = hnext;
     product_norm2 += hnext * hnext;
     const bool invariant = n >= K || hnext <= kInvariantSpace * std::sqrt(product_norm2);
@@ -494,7 +512,7 @@ bool MAT1_ACCEL4(const Mat1Arrays& arrays, double prec, double stagtol, int nupd
 
     for (int i = 1; i <= n + 1; ++i) H(hqr, i, n) = H(hes, i, n);
     int info = 0;
-    dheqr(hqr, ld, n, v.grot().p, info, n == 1 ? 1 : 2);
+    dheqr(hqr, ld, n, v.grot(), info, n == 1 ? 1 : 2);
     if (info > 0) {
         fio::write_line(6, "error in dheqr ");
         stop_run(EXIT_NOT_CONVERGED);
@@ -504,10 +522,10 @@ bool MAT1_ACCEL4(const Mat1Arrays& arrays, double prec, double stagtol, int nupd
     // then R y = g(1..n) by back substitution in place.
     g(1) = beta;
     for (int i = 2; i <= n + 1; ++i) g(i) = 0.0;
-    for (int j = 1; j <= n; ++j) rotate(v.grot().p, j, g(j), g(j + 1));
+    for (int j = 1; j <= n; ++j) rotate(v.grot(), j, g(j), g(j + 1));
     for (int j = n; j >= 1; --j) {
         g(j) /= H(hqr, j, j);
-        MAT1_ACCEL4_AXPY(j - 1, -g(j), &H(hqr, 1, j), 1, g.p, 1);
+        MAT1_ACCEL4_AXPY(j - 1, -g(j), slice(Mat1Reals(hqr), (j - 1) * ld + 1, ld), 1, g, 1);
     }
     const double rms_old = st.rms;
     st.rms = std::fabs(g(n + 1));
@@ -518,8 +536,8 @@ bool MAT1_ACCEL4(const Mat1Arrays& arrays, double prec, double stagtol, int nupd
     if (!(cycle_end || n % nupd == 0 || residual_met)) return true;
 
     for (int k = 1; k <= K; ++k) v.zv(k) = 0.0;
-    for (int j = 1; j <= n; ++j) MAT1_ACCEL4_AXPY(K, g(j), basis(j).p, 1, v.zv.p, 1);
-    mat1lu(arrays, v.zv.p, zw.p);
+    for (int j = 1; j <= n; ++j) MAT1_ACCEL4_AXPY(K, g(j), basis(j), 1, v.zv, 1);
+    mat1lu(arrays, v.zv, zw);
 
     bool changed = std::fabs(st.rms - rms_old) / (rms_old + st.dsmall) < stagtol;
     for (int k = 1; k <= K; ++k) {

@@ -102,30 +102,29 @@ int solution_need(bool symmetric) {
     return base + 4 * st.nblack + (2 * st.nblack + 1) * (m + 1);
 }
 
-// The first non-finite value of v(1..n), 0 when all are finite.
-int first_non_finite(const double* v, int n) {
-    for (int k = 0; k < n; ++k) {
-        if (!std::isfinite(v[k])) return k + 1;
+// The first non-finite value of v, 0 when all are finite.
+int first_non_finite(ConstReals1 v) {
+    for (int k = 1; k <= v.n; ++k) {
+        if (!std::isfinite(v(k))) return k;
     }
     return 0;
 }
 
 // A factorisation holding a non-finite value must not be reported as a
 // success: code 6 with the array and the entry.
-bool factors_finite(const double* a, const double* rwork) {
+bool factors_finite(const double* a, Mat1Reals rwork) {
     const Mat1State& st = MAT1_STATE;
     struct Part {
         const char* name;
-        const double* v;
-        int n;
+        ConstReals1 v;
     };
-    const Part parts[] = {{"a", a, st.nlink},
-                          {"dsav", rwork + st.ipdsav - 1, st.neq},
-                          {"tl", rwork + st.iptl - 1, st.nfill},
-                          {"tu", rwork + st.iptu - 1, st.nfilu},
-                          {"dd", rwork + st.ipdd - 1, st.nblack}};
+    const Part parts[] = {{"a", {a, st.nlink}},
+                          {"dsav", slice(rwork, st.ipdsav, st.neq)},
+                          {"tl", slice(rwork, st.iptl, st.nfill)},
+                          {"tu", slice(rwork, st.iptu, st.nfilu)},
+                          {"dd", slice(rwork, st.ipdd, st.nblack)}};
     for (const Part& p : parts) {
-        int k = first_non_finite(p.v, p.n);
+        int k = first_non_finite(p.v);
         if (k == 0) continue;
         error_message("(//1X,A/2X,A,A,A,I8)", "**error** in mat1f: non-finite value in the factorization",
                       "first found in ", p.name, " at entry", k);
@@ -136,12 +135,12 @@ bool factors_finite(const double* a, const double* rwork) {
 
 }  // namespace
 
-void mat1sc(int neq, const int* ia_, const int* ja_, double* a_, double* dsav_, int& ierr) {
+void mat1sc(int neq, const int* ia_, const int* ja_, double* a_, Mat1Reals dsav_, int& ierr) {
     const Mat1State& st = MAT1_STATE;
     Arr1<const int> ia{ia_, neq + 1};
     Arr1<const int> ja{ja_, st.nlink};
     Arr1<double> a{a_, st.nlink};
-    Arr1<double> dsav{dsav_, neq};
+    Reals1 dsav{dsav_, neq};
     if (tracing(1)) trace_line("mat1sc - rescale matrix");
     for (int i = 1; i <= neq; ++i) {
         if (ia(i + 1) <= ia(i)) {
@@ -174,14 +173,14 @@ void mat1sc(int neq, const int* ia_, const int* ja_, double* a_, double* dsav_, 
         dsav(i) = s;
         for (int k = ia(i); k < ia(i + 1); ++k) a(k) *= s;
     }
-    if (tracing(2)) mat1_detail::trace_reals("dsav", dsav_, neq);
+    if (tracing(2)) mat1_detail::trace_reals("dsav", dsav);
     if (st.isymf == 1) {
         // Columns too, so that a symmetric matrix becomes D A D.
         for (int i = 1; i <= neq; ++i) {
             for (int k = ia(i); k < ia(i + 1); ++k) a(k) *= dsav(ja(k));
         }
     }
-    if (tracing(2)) mat1_detail::trace_reals("a", a_, st.nlink);
+    if (tracing(2)) mat1_detail::trace_reals("a", {a_, st.nlink});
 }
 
 namespace {
@@ -202,7 +201,7 @@ void empty_row_message(const char* row_label, const char* pointer_label, Arr1<co
 
 }  // namespace
 
-void mat1nf(const int* ia_, const int* ja_, int* iwork, const double* a_, double* rwork, int& ierr) {
+void mat1nf(const int* ia_, const int* ja_, int* iwork, const double* a_, Mat1Reals rwork, int& ierr) {
     const Mat1State& st = MAT1_STATE;
     const int neq = st.neq;
     const int nblack = st.nblack;
@@ -217,10 +216,10 @@ void mat1nf(const int* ia_, const int* ja_, int* iwork, const double* a_, double
     Arr1<int> idl = slice(iwork, st.ipdl, st.nfill);
     Arr1<int> idu = slice(iwork, st.ipdu, st.nfilu);
     Arr1<int> imark = slice(iwork, st.ipdu + st.nfilu, nblack);
-    Arr1<double> tl = slice(rwork, st.iptl, st.nfill);
-    Arr1<double> tu = slice(rwork, st.iptu, st.nfilu);
-    Arr1<double> dd = slice(rwork, st.ipdd, nblack);
-    Arr1<double> wrow = slice(rwork, st.ipdd + nblack, nblack);
+    Reals1 tl = slice(rwork, st.iptl, st.nfill);
+    Reals1 tu = slice(rwork, st.iptu, st.nfilu);
+    Reals1 dd = slice(rwork, st.ipdd, nblack);
+    Reals1 wrow = slice(rwork, st.ipdd + nblack, nblack);
 
     if (tracing(1)) trace_line("mat1nf - numerical factorization");
     if (tracing(2)) {
@@ -327,14 +326,14 @@ void mat1nf(const int* ia_, const int* ja_, int* iwork, const double* a_, double
         wrow(u) = 0.0;
     }
     if (tracing(2)) {
-        mat1_detail::trace_reals("tl", tl.p, st.nfill);
-        mat1_detail::trace_reals("tu", tu.p, st.nfilu);
-        mat1_detail::trace_reals("dd", dd.p, nblack);
+        mat1_detail::trace_reals("tl", tl);
+        mat1_detail::trace_reals("tu", tu);
+        mat1_detail::trace_reals("dd", dd);
     }
 }
 
 void mat1f(int neq, const int* ia, const int* ja, int nja, int* iwork, int liwork, double* a,
-           double* rwork, int lrwork, int isym, int& ierr) {
+           Mat1Reals rwork, int lrwork, int isym, int& ierr) {
     Mat1State& st = MAT1_STATE;
     if (!mat1_detail::stage_allows("mat1f", 2, 4,
                                    "either mat1a has not yet been called, or an error was detected", ierr)) {
@@ -352,7 +351,7 @@ void mat1f(int neq, const int* ia, const int* ja, int nja, int* iwork, int liwor
         ierr = 0;
     }
 
-    mat1sc(neq, ia, ja, a, rwork + st.ipdsav - 1, ierr);
+    mat1sc(neq, ia, ja, a, slice(rwork, st.ipdsav, st.neq), ierr);
     if (ierr > 0) return;
     mat1nf(ia, ja, iwork, a, rwork, ierr);
     if (ierr > 0) return;

@@ -3,8 +3,11 @@
 // caller's arrays and workspaces, and the library's message layout.
 #include <algorithm>
 #include <cassert>
+#include <cstddef>
+#include <cstring>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "solvers/sparse_library/mat1.hpp"
 #include "utilities/fortran_io.hpp"
@@ -31,6 +34,44 @@ struct Arr1 {
 template <class T>
 Arr1<T> slice(T* w, int start, int n) {
     return {w + (start - 1), n};
+}
+
+// 1-based views of n 8-byte reals of the caller's (Mat1Reals): v(1) is the
+// value at p. Every read and write copies the 8 bytes through memcpy, which
+// the compiler turns into one plain load or store.
+struct Reals1 {
+    std::byte* p = nullptr;
+    int n = 0;
+    Reals1() = default;
+    Reals1(Mat1Reals first, int count) : p(first.bytes()), n(count) {}
+    DoubleRef operator()(int i) const {
+        assert(i >= 1 && i <= n);
+        return DoubleRef(p + static_cast<std::ptrdiff_t>(i - 1) * 8);
+    }
+    operator Mat1Reals() const { return Mat1Reals(p); }
+    operator Mat1ConstReals() const { return Mat1ConstReals(p); }
+};
+struct ConstReals1 {
+    const std::byte* p = nullptr;
+    int n = 0;
+    ConstReals1() = default;
+    ConstReals1(Mat1ConstReals first, int count) : p(first.bytes()), n(count) {}
+    ConstReals1(Reals1 v) : p(v.p), n(v.n) {}
+    double operator()(int i) const {
+        assert(i >= 1 && i <= n);
+        double v;
+        std::memcpy(&v, p + static_cast<std::ptrdiff_t>(i - 1) * 8, sizeof v);
+        return v;
+    }
+    operator Mat1ConstReals() const { return Mat1ConstReals(p); }
+};
+
+// The view of n reals of a 1-based real workspace w from position start.
+inline Reals1 slice(Mat1Reals w, int start, int n) {
+    return {Mat1Reals(w.bytes() + static_cast<std::ptrdiff_t>(start - 1) * 8), n};
+}
+inline ConstReals1 slice(Mat1ConstReals w, int start, int n) {
+    return {Mat1ConstReals(w.bytes() + static_cast<std::ptrdiff_t>(start - 1) * 8), n};
 }
 
 // Message levels of MAT1_STATE.msglvl.
@@ -77,7 +118,9 @@ void trace_line(const A&... items) {
 // columns after one blank.
 void trace_ints(std::string_view name, const int* values, int n);
 // A line with one blank and the name, then the values eight to a line.
-void trace_reals(std::string_view name, const double* values, int n);
+void trace_reals(std::string_view name, ConstReals1 values);
+// The values of a view as a plain array (for the trace output).
+std::vector<double> copied(ConstReals1 values);
 
 // The workspace messages: heading, then "required at least:" need, seven
 // blanks, a label and the length available.
@@ -98,21 +141,22 @@ inline double guarded_div(double n, double d) {
 struct SolveViews {
     int neq = 0, K = 0, t = 0;
     Arr1<const int> ia, ja, iblatb, red;
-    Arr1<const double> a, b, toler, dsav;
-    Arr1<double> x, sol, res, zv;
-    double* rwork = nullptr;
+    Arr1<const double> a;
+    ConstReals1 b, toler, dsav;
+    Reals1 x, sol, res, zv;
+    Mat1Reals rwork;
 
     // Column j (1..t+1) of the directions (the basis of GMRES) and of
     // their products.
-    Arr1<double> vq(int j) const { return slice(rwork, MAT1_STATE.ipvq + (j - 1) * K, K); }
-    Arr1<double> aq(int j) const { return slice(rwork, MAT1_STATE.ipaq + (j - 1) * K, K); }
-    Arr1<double> aqaq() const { return slice(rwork, MAT1_STATE.ipaqaq, t + 1); }
+    Reals1 vq(int j) const { return slice(rwork, MAT1_STATE.ipvq + (j - 1) * K, K); }
+    Reals1 aq(int j) const { return slice(rwork, MAT1_STATE.ipaq + (j - 1) * K, K); }
+    Reals1 aqaq() const { return slice(rwork, MAT1_STATE.ipaqaq, t + 1); }
     // The arrays of the restarted GMRES.
-    Arr1<double> zw() const { return slice(rwork, MAT1_STATE.ipzw, K); }
-    Arr1<double> xtry() const { return slice(rwork, MAT1_STATE.ipxtry, K); }
-    Arr1<double> grot() const { return slice(rwork, MAT1_STATE.ipgrot, 2 * t + 2); }
-    double* hes() const { return rwork + (MAT1_STATE.iphes - 1); }
-    double* hqr() const { return rwork + (MAT1_STATE.iphqr - 1); }
+    Reals1 zw() const { return slice(rwork, MAT1_STATE.ipzw, K); }
+    Reals1 xtry() const { return slice(rwork, MAT1_STATE.ipxtry, K); }
+    Reals1 grot() const { return slice(rwork, MAT1_STATE.ipgrot, 2 * t + 2); }
+    Reals1 hes() const { return slice(rwork, MAT1_STATE.iphes, (t + 1) * (t + 1)); }
+    Reals1 hqr() const { return slice(rwork, MAT1_STATE.iphqr, (t + 1) * (t + 1)); }
     // Scale factor of black k.
     double s(int k) const { return dsav(iblatb(k)); }
 };
@@ -125,18 +169,16 @@ void red_unknowns(const SolveViews& v, int& ierr);
 // Code 6 with its message on a row without entries.
 void black_residual(const SolveViews& v, int& ierr);
 // y := x at the black equations into sol, or sol back into x.
-void gather_black(const SolveViews& v, Arr1<double> y);
-void scatter_black(const SolveViews& v, Arr1<const double> y);
+void gather_black(const SolveViews& v, Reals1 y);
+void scatter_black(const SolveViews& v, ConstReals1 y);
 
 // The message of a breakdown of an acceleration: heading and text on one
 // line, then the two values, after two empty lines; msglvl -1 or more.
 void breakdown_message(std::string_view heading, std::string_view text, double v1, double v2);
 
 // A vector trace: one blank and the label, then the values under format.
-void trace_vector(std::string_view label, const double* values, int n, std::string_view format);
+void trace_vector(std::string_view label, ConstReals1 values, std::string_view format);
 // The vector trace of ORTHOMIN and CGS: eight values a line, 9 wide.
-inline void trace_vector8(std::string_view label, Arr1<const double> v) {
-    trace_vector(label, v.p, v.n, "(1X,1P,8D9.1)");
-}
+inline void trace_vector8(std::string_view label, ConstReals1 v) { trace_vector(label, v, "(1X,1P,8D9.1)"); }
 
 }  // namespace pelorin::mat1_detail

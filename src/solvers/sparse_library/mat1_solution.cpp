@@ -53,7 +53,7 @@ SolveViews solve_views(const Mat1Arrays& arrays) {
     v.a = {arrays.a, st.nlink};
     v.b = {arrays.b, st.neq};
     v.toler = {arrays.toler, st.neq};
-    v.dsav = slice<const double>(arrays.rwork, st.ipdsav, st.neq);
+    v.dsav = slice(arrays.rwork, st.ipdsav, st.neq);
     v.x = {arrays.x, st.neq};
     v.sol = slice(arrays.rwork, st.ipsol, st.nblack);
     v.res = slice(arrays.rwork, st.ipres, st.nblack);
@@ -73,23 +73,44 @@ void empty_row_message(std::string_view heading, std::string_view format, const 
 constexpr std::string_view kSlRowFormat = "(//1X,A/2X,A,I8,6X,A,2I16)";
 constexpr std::string_view kMvRowFormat = "(//1X,A/2X,A,I8,A,2I16)";
 
-bool row_empty(const SolveViews& v, int i) { return v.ia(i + 1) <= v.ia(i); }
 
-// Row e of A times x, the entries in column e left out when skip_diagonal is
-// set; diagonal receives the first entry in column e (0 when there is none).
-double row_times_x(const SolveViews& v, int e, bool skip_diagonal, double& diagonal) {
+// The rows of A and the vector x of the row products, copied out of the
+// views of a solve: the loops over rows keep them in registers instead of
+// reading them again after every value they store.
+struct Rows {
+    Arr1<const int> ia, ja;
+    Arr1<const double> a;
+    Reals1 x;
+};
+Rows rows_of(const SolveViews& v) { return {v.ia, v.ja, v.a, v.x}; }
+
+bool row_empty(const Rows& rows, int i) { return rows.ia(i + 1) <= rows.ia(i); }
+
+// Row e of A times x, the products summed in entry order.
+double row_times_x(const Rows rows, int e) {
     double sum = 0.0;
+    const int end = rows.ia(e + 1);
+    for (int p = rows.ia(e); p < end; ++p) sum += rows.a(p) * rows.x(rows.ja(p));
+    return sum;
+}
+
+// Row e of A times x without its entries in column e, summed in entry
+// order; diagonal receives the first entry in column e (0 when there is
+// none).
+double off_diagonal_times_x(const Rows rows, int e, double& diagonal) {
+    double sum = 0.0, d = 0.0;
     bool found = false;
-    diagonal = 0.0;
-    for (int p = v.ia(e); p < v.ia(e + 1); ++p) {
-        const int j = v.ja(p);
-        if (j == e) {
-            if (!found) diagonal = v.a(p);
+    const int end = rows.ia(e + 1);
+    for (int p = rows.ia(e); p < end; ++p) {
+        const int j = rows.ja(p);
+        if (j != e) {
+            sum += rows.a(p) * rows.x(j);
+        } else if (!found) {
+            d = rows.a(p);
             found = true;
-            if (skip_diagonal) continue;
         }
-        sum += v.a(p) * v.x(j);
     }
+    diagonal = d;
     return sum;
 }
 
@@ -98,17 +119,20 @@ double row_times_x(const SolveViews& v, int e, bool skip_diagonal, double& diago
 // black ones only, so the order does not matter.
 bool solve_red_rows(const SolveViews& v, bool with_rhs, std::string_view heading,
                     std::string_view format, int& ierr) {
-    for (int k = 1; k <= v.red.n; ++k) {
-        const int r = v.red(k);
-        if (row_empty(v, r)) {
+    const Rows rows = rows_of(v);
+    const Arr1<const int> red = v.red;
+    const ConstReals1 dsav = v.dsav, b = v.b;
+    for (int k = 1; k <= red.n; ++k) {
+        const int r = red(k);
+        if (row_empty(rows, r)) {
             empty_row_message(heading, format, v, r);
             ierr = 6;
             return false;
         }
         double diagonal = 0.0;
-        const double off = row_times_x(v, r, true, diagonal);
-        const double rhs = with_rhs ? v.dsav(r) * v.b(r) : 0.0;
-        v.x(r) = (rhs - off) / diagonal;
+        const double off = off_diagonal_times_x(rows, r, diagonal);
+        const double rhs = with_rhs ? dsav(r) * b(r) : 0.0;
+        rows.x(r) = (rhs - off) / diagonal;
     }
     return true;
 }
@@ -120,23 +144,26 @@ void red_unknowns(const SolveViews& v, int& ierr) {
 }
 
 void black_residual(const SolveViews& v, int& ierr) {
+    const Rows rows = rows_of(v);
+    const Arr1<const int> iblatb = v.iblatb;
+    const ConstReals1 dsav = v.dsav, b = v.b;
+    const Reals1 res = v.res;
     for (int k = 1; k <= v.K; ++k) {
-        const int e = v.iblatb(k);
-        if (row_empty(v, e)) {
+        const int e = iblatb(k);
+        if (row_empty(rows, e)) {
             empty_row_message("**error** in mat1s(sl): error in ia array", kSlRowFormat, v, e);
             ierr = 6;
             return;
         }
-        double diagonal = 0.0;
-        v.res(k) = v.dsav(e) * v.b(e) - row_times_x(v, e, false, diagonal);
+        res(k) = dsav(e) * b(e) - row_times_x(rows, e);
     }
 }
 
-void gather_black(const SolveViews& v, Arr1<double> y) {
+void gather_black(const SolveViews& v, Reals1 y) {
     for (int k = 1; k <= v.K; ++k) y(k) = v.x(v.iblatb(k));
 }
 
-void scatter_black(const SolveViews& v, Arr1<const double> y) {
+void scatter_black(const SolveViews& v, ConstReals1 y) {
     for (int k = 1; k <= v.K; ++k) v.x(v.iblatb(k)) = y(k);
 }
 
@@ -144,14 +171,14 @@ void breakdown_message(std::string_view heading, std::string_view text, double v
     error_message("(//1X,A,A,1P,2D9.1)", heading, text, v1, v2);
 }
 
-void trace_vector(std::string_view label, const double* values, int n, std::string_view format) {
+void trace_vector(std::string_view label, ConstReals1 values, std::string_view format) {
     fio::write(message_unit(), "(1X,A)", label);
-    if (n > 0) fio::write(message_unit(), format, std::span<const double>(values, n));
+    if (values.n > 0) fio::write(message_unit(), format, std::span<const double>(copied(values)));
 }
 
 }  // namespace mat1_detail
 
-void mat1lu(const Mat1Arrays& arrays, const double* r_, double* z_) {
+void mat1lu(const Mat1Arrays& arrays, Mat1ConstReals r_, Mat1Reals z_) {
     const Mat1State& st = MAT1_STATE;
     const int K = st.nblack;
     Arr1<const int> istl = slice(arrays.iwork, st.ipstl, K + 1);
@@ -159,47 +186,48 @@ void mat1lu(const Mat1Arrays& arrays, const double* r_, double* z_) {
     Arr1<const int> idl = slice(arrays.iwork, st.ipdl, st.nfill);
     Arr1<const int> idu = slice(arrays.iwork, st.ipdu, st.nfilu);
     Arr1<const int> iblatb = slice(arrays.iwork, st.ipblat, K);
-    Arr1<const double> tl = slice<const double>(arrays.rwork, st.iptl, st.nfill);
-    Arr1<const double> tu = slice<const double>(arrays.rwork, st.iptu, st.nfilu);
-    Arr1<const double> dd = slice<const double>(arrays.rwork, st.ipdd, K);
-    Arr1<const double> r{r_, K};
-    Arr1<double> z{z_, K};
-    Arr1<double> x{arrays.x, st.neq};
-    Arr1<double> v{arrays.x, K};  // the first K places of x serve as the work vector
+    ConstReals1 tl = slice(arrays.rwork, st.iptl, st.nfill);
+    ConstReals1 tu = slice(arrays.rwork, st.iptu, st.nfilu);
+    ConstReals1 dd = slice(arrays.rwork, st.ipdd, K);
+    ConstReals1 r{r_, K};
+    Reals1 z{z_, K};
+    Reals1 x{arrays.x, st.neq};
+    Reals1 v{arrays.x, K};  // the first K places of x serve as the work vector
     if (tracing(1)) trace_line("mat1lu - solve preconditioning");
 
+    // The sweeps run in z itself; the first K places of x, the work vector
+    // of the solve, end as they would after sweeps run there and copied to
+    // z: 0, but z(k) at the black equation iblatb(k).
     for (int k = 1; k <= K; ++k) {
         double sum = r(k);
-        for (int l = istl(k) + 1; l <= istl(k + 1); ++l) sum -= tl(l) * v(idl(l));
-        v(k) = sum;
+        for (int l = istl(k) + 1; l <= istl(k + 1); ++l) sum -= tl(l) * z(idl(l));
+        z(k) = sum;
     }
     for (int k = K; k >= 1; --k) {
-        double sum = v(k);
-        for (int l = istu(k) + 1; l <= istu(k + 1); ++l) sum -= tu(l) * v(idu(l));
-        v(k) = sum * dd(k);
+        double sum = z(k);
+        for (int l = istu(k) + 1; l <= istu(k + 1); ++l) sum -= tu(l) * z(idu(l));
+        z(k) = sum * dd(k);
     }
-    for (int k = 1; k <= K; ++k) {
-        z(k) = v(k);
-        v(k) = 0.0;
-    }
+    for (int k = 1; k <= K; ++k) v(k) = 0.0;
     for (int k = 1; k <= K; ++k) x(iblatb(k)) = z(k);
 }
 
-void mat1mv(const Mat1Arrays& arrays, double* w_, int& ierr) {
+void mat1mv(const Mat1Arrays& arrays, Mat1Reals w_, int& ierr) {
     const SolveViews v = solve_views(arrays);
-    Arr1<double> w{w_, v.K};
+    Reals1 w{w_, v.K};
     if (tracing(1)) trace_line("mat1mv - matrix/vector multiply");
     const char* heading = "**error** in mat1s(mv): error in ia array";
     if (!solve_red_rows(v, false, heading, kMvRowFormat, ierr)) return;
+    const Rows rows = rows_of(v);
+    const Arr1<const int> iblatb = v.iblatb;
     for (int k = 1; k <= v.K; ++k) {
-        const int e = v.iblatb(k);
-        if (row_empty(v, e)) {
+        const int e = iblatb(k);
+        if (row_empty(rows, e)) {
             empty_row_message(heading, kMvRowFormat, v, e);
             ierr = 6;
             return;
         }
-        double diagonal = 0.0;
-        w(k) = row_times_x(v, e, false, diagonal);
+        w(k) = row_times_x(rows, e);
     }
 }
 
@@ -265,14 +293,14 @@ int orthogonal_vectors(int lrwork, int m) {
 
 // Steps of a new solve before the iteration: toler, the workspace, northt
 // and the starts of every array. Returns the code.
-int lay_out_solve(int neq, int liwork, int lrwork, const double* toler) {
+int lay_out_solve(int neq, int liwork, int lrwork, ConstReals1 toler) {
     Mat1State& st = MAT1_STATE;
     int code = 0;
     for (int i = 1; i <= neq; ++i) {
         // A bound that is not a number would let every change pass.
-        if (toler[i - 1] >= 0.0) continue;
+        if (toler(i) >= 0.0) continue;
         error_message("(//1X,A/2X,A,I8,A,1PD12.4,8X,A)", "**error** in mat1s: illegal value for toler", "toler(",
-                      i, ")=", toler[i - 1], "(must be positive)");
+                      i, ")=", toler(i), "(must be positive)");
         code = 8;
         break;
     }
@@ -324,8 +352,8 @@ int lay_out_solve(int neq, int liwork, int lrwork, const double* toler) {
 }  // namespace
 
 void mat1s(int neq, const int* ia, const int* ja, int nja, const int* iwork, int liwork, const double* a,
-           double* rwork, int lrwork, double* x, const double* b, int istart, double prec, const double* toler,
-           int itmax, int& ierr, double stagtol, int& nupd) {
+           Mat1Reals rwork, int lrwork, Mat1Reals x, Mat1ConstReals b, int istart, double prec,
+           Mat1ConstReals toler, int itmax, int& ierr, double stagtol, int& nupd) {
     Mat1State& st = MAT1_STATE;
     if (!stage_allows("mat1s", 3, 4, "either mat1a / mat1f has not yet been called, or an error was detected",
                       ierr)) {
@@ -347,7 +375,7 @@ void mat1s(int neq, const int* ia, const int* ja, int nja, const int* iwork, int
     if (nupd == 0) nupd = 9999;
     if (ierr > 0) return;
     // A warm start keeps the layout and northt of the solve it continues.
-    if (new_solve) ierr = lay_out_solve(neq, liwork, lrwork, toler);
+    if (new_solve) ierr = lay_out_solve(neq, liwork, lrwork, {toler, neq});
     if (ierr > 0) return;
     if (tracing(1)) {
         mat1c(neq, ia, ja, nja, ierr);
@@ -379,7 +407,7 @@ void start_solve(const SolveViews& v, int& ierr) {
         sum += r * r;
     }
     st.rms0 = std::sqrt(sum);
-    if (tracing(2)) trace_vector("residual at black points", v.res.p, v.K, "(1X,1P,8D10.2)");
+    if (tracing(2)) trace_vector("residual at black points", v.res, "(1X,1P,8D10.2)");
     st.nitr = 0;
     st.itn = 0;
     switch (st.iaccel) {
@@ -433,8 +461,8 @@ bool acceleration_step(const Mat1Arrays& arrays, const SolveViews& v, int pass, 
         return MAT1_ACCEL4(arrays, prec, stagtol, nupd, ierr);
     default:
         st.itn = 1 + (st.nitr - 1) % cycle;
-        mat1lu(arrays, v.res.p, v.zv.p);
-        mat1mv(arrays, v.zv.p, ierr);
+        mat1lu(arrays, v.res, v.zv);
+        mat1mv(arrays, v.zv, ierr);
         if (ierr > 0) {
             return_at_once = true;
             return true;

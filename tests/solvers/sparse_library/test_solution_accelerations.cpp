@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -250,6 +251,48 @@ TEST_F(Mat1Solution, EveryAccelerationSolvesTheTestMatricesToTheDenseSolution) {
 }
 
 // ------------------------------------------------------- checks of the call
+
+// The caller's 8-byte arrays may lie in a 4-byte workspace at a 4-byte
+// boundary that is not an 8-byte one, as PCG5's lie in X: the factorisation
+// and a few iterations of every acceleration leave there the bits they
+// leave on plain arrays of doubles.
+TEST_F(Mat1Solution, ArraysInAFourByteWorkspaceGiveTheBitsOfPlainArrays) {
+    const Matrix m = convection_diffusion(12, 12, 5.0, 2.5);
+    const int n = m.neq;
+    const std::vector<double> b = smooth_rhs(n);
+    for (int iaccel : {1, 2, 3, 4}) {
+        SCOPED_TRACE(name_of(iaccel, 0));
+        Prepared p = prepare(m, {0, 1, 0, iaccel, 5, 1, 0});
+        Call plain;
+        plain.b = b;
+        plain.itmax = 6;
+        solve(p, plain);
+        const int plain_nitr = MAT1_STATE.nitr;
+        const double plain_rms = MAT1_STATE.rms;
+
+        const int lrwork = static_cast<int>(p.f.rwork.size());
+        Workspaces ws;
+        ws.reserve_x(1);  // every array below then starts 4 bytes past an 8-byte boundary
+        const int rwork_at = ws.reserve_x_double(lrwork), x_at = ws.reserve_x_double(n);
+        const int b_at = ws.reserve_x_double(n), toler_at = ws.reserve_x_double(n);
+        ws.X.assign(static_cast<std::size_t>(ws.X_NEXT_FREE), 0.0f);
+        const DoubleView rwork = ws.x_double(rwork_at, lrwork), x = ws.x_double(x_at, n);
+        const DoubleView rhs = ws.x_double(b_at, n), toler = ws.x_double(toler_at, n);
+        ASSERT_EQ(reinterpret_cast<std::uintptr_t>(x.bytes()) % 8, 4u);
+        rhs.copy_from(b.data());
+        std::vector<double> a = m.a;
+        int ierr = -99, nupd = 20;
+        mat1f(n, m.ia.data(), m.ja.data(), m.nja(), p.an.iwork.data(), p.an.liwork(), a.data(), rwork, lrwork, 0,
+              ierr);
+        ASSERT_EQ(ierr, 0);
+        mat1s(n, m.ia.data(), m.ja.data(), m.nja(), p.an.iwork.data(), p.an.liwork(), a.data(), rwork, lrwork, x,
+              rhs, 1, plain.prec, toler, plain.itmax, ierr, plain.stagtol, nupd);
+        EXPECT_EQ(ierr, plain.ierr);
+        EXPECT_EQ(MAT1_STATE.nitr, plain_nitr);
+        EXPECT_EQ(MAT1_STATE.rms, plain_rms);
+        for (int i = 1; i <= n; ++i) EXPECT_EQ(x.get(i), plain.x[i - 1]) << "x(" << i << ")";
+    }
+}
 
 TEST_F(Mat1Solution, InvalidArgumentsAreReportedWithTheirTexts) {
     Matrix m = tridiagonal(6, 4.0, -1.0, -1.0);
