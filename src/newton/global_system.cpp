@@ -451,23 +451,48 @@ void UTIL_NR_ILU_FACTOR(View<const double> values, View<double> factor, View<con
     }
 }
 
-void UTIL_NR_ILU_SOLVE(View<const double> factor, DoubleView vector, View<const std::int32_t> ia,
+void UTIL_NR_ILU_SOLVE(View<const double> factor, DoubleView in, DoubleView out, View<const std::int32_t> ia,
                        View<const std::int32_t> ja, View<const std::int32_t> mask, int first, int last) {
+    // The value of the row just solved is taken from a register where the
+    // next row needs it (the row before in the forward sweep, the row after
+    // in the backward one), not read back from the vector it was stored in.
+    double previous = first > 1 ? out.get(first - 1) : 0.0;
     for (int i = first; i <= last; ++i) {
         if (mask(i) == 0) {
-            vector(i) = 0.0;
+            out(i) = 0.0;
+            previous = 0.0;
             continue;
         }
-        const int d = ia(i), u = upper_start(ja, ia, i);
-        double v = vector(i);
-        for (int q = d + 1; q < u; ++q) v -= factor(q) * vector.get(ja(q));
-        vector(i) = v * factor(d);
+        // The lower part ends at the first column above the row.
+        const int end = ia(i + 1);
+        double v = in.get(i);
+        for (int q = ia(i) + 1; q < end; ++q) {
+            const int j = ja(q);
+            if (j > i) break;
+            if (j == i - 1)
+                v -= factor(q) * previous;
+            else
+                v -= factor(q) * out.get(j);
+        }
+        previous = v * factor(ia(i));
+        out(i) = previous;
     }
+    double next = static_cast<std::size_t>(last) < out.size() ? out.get(last + 1) : 0.0;
     for (int i = last; i >= first; --i) {
-        if (mask(i) == 0) continue;
-        double v = vector(i);
-        for (int q = upper_start(ja, ia, i); q < ia(i + 1); ++q) v -= factor(q) * vector.get(ja(q));
-        vector(i) = v;
+        if (mask(i) == 0) {
+            next = 0.0;
+            continue;
+        }
+        double v = out.get(i);
+        for (int q = upper_start(ja, ia, i); q < ia(i + 1); ++q) {
+            const int j = ja(q);
+            if (j == i + 1)
+                v -= factor(q) * next;
+            else
+                v -= factor(q) * out.get(j);
+        }
+        out(i) = v;
+        next = v;
     }
 }
 

@@ -148,10 +148,10 @@ void UTIL_COPY_2D_DOUBLE(DoubleView source, DoubleView destination, int ld, int 
 void UTIL_NR_ILU_FACTOR(View<const double> values, View<double> factor, View<const std::int32_t> ja,
                         View<const std::int32_t> ia, int nnz, View<const std::int32_t> mask,
                         int first, int last);
-// Forward and backward substitution with that factor, in place: `vector`
-// holds the right-hand side on entry and the solution on return over rows
-// first..last; rows with a zero mask get 0.
-void UTIL_NR_ILU_SOLVE(View<const double> factor, DoubleView vector, View<const std::int32_t> ia,
+// Forward and backward substitution with that factor: `out` := the
+// solution for the right-hand side `in` over rows first..last (`in` may be
+// `out`); rows with a zero mask get 0.
+void UTIL_NR_ILU_SOLVE(View<const double> factor, DoubleView in, DoubleView out, View<const std::int32_t> ia,
                        View<const std::int32_t> ja, View<const std::int32_t> mask, int first, int last);
 // Euclidean norm of v(first..last) over the entries whose mask is not 0; 0
 // when last < first.

@@ -222,7 +222,7 @@ TEST(IncompleteFactor, SolveWithAFactorWithoutFillIsExact) {
     DoubleView y = ws.x_double(1, 3);
     const std::vector<double> b = {1.0, -2.0, 0.5};
     for (int i = 1; i <= 3; ++i) y(i) = b[i - 1];
-    UTIL_NR_ILU_SOLVE(one_based(std::as_const(t.lu)), y, one_based(std::as_const(t.ia)),
+    UTIL_NR_ILU_SOLVE(one_based(std::as_const(t.lu)), y, y, one_based(std::as_const(t.ia)),
                       one_based(std::as_const(t.ja)), one_based(std::as_const(t.mask)), 1, 3);
     const std::vector<int> ia(t.ia.begin(), t.ia.end()), ja(t.ja.begin(), t.ja.end());
     const std::vector<double> x = solve_csr_system(3, ia, ja, t.a, b);
@@ -230,7 +230,7 @@ TEST(IncompleteFactor, SolveWithAFactorWithoutFillIsExact) {
 
     t.mask = {1, 0, 1};
     for (int i = 1; i <= 3; ++i) y(i) = b[i - 1];
-    UTIL_NR_ILU_SOLVE(one_based(std::as_const(t.lu)), y, one_based(std::as_const(t.ia)),
+    UTIL_NR_ILU_SOLVE(one_based(std::as_const(t.lu)), y, y, one_based(std::as_const(t.ia)),
                       one_based(std::as_const(t.ja)), one_based(std::as_const(t.mask)), 1, 3);
     EXPECT_EQ(y.get(2), 0.0);
 }
