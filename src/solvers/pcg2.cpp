@@ -286,27 +286,39 @@ void store4(float* p, Float4 v, int lanes) {
         std::memcpy(p, &v, sizeof(float) * static_cast<std::size_t>(lanes));
 }
 
-// out[j] := c[j] * v[j] / d[j] in 4 bytes (v[j] / d[j] without c) where
-// keep(d[j]) holds, else 0 (the term is left out), for j < count.
-template <class Keep>
-void quotients(const float* c, const float* v, const float* d, int count, float* out, Keep keep) {
+// out[j] := c[j] * v[j] / d[j] in 4 bytes where d[j] is not 0, else 0 (the
+// term is left out), for j < count.
+void quotients(const float* c, const float* v, const float* d, int count, float* out) {
     const Float4 one = {1.0f, 1.0f, 1.0f, 1.0f};
     for (int j = 0; j < count; j += 4) {
         const int lanes = std::min(4, count - j);
         const Float4 dj = load4(d + j, lanes);
-        const Mask4 taken = keep(dj);
-        const Float4 top = c ? load4(c + j, lanes) * load4(v + j, lanes) : load4(v + j, lanes);
-        const Float4 q = top / (taken ? dj : one);
+        const Mask4 taken = dj != Float4{};
+        const Float4 q = load4(c + j, lanes) * load4(v + j, lanes) / (taken ? dj : one);
         store4(out + j, taken ? q : Float4{}, lanes);
     }
 }
 
-const auto not_zero = [](Float4 d) { return d != Float4{}; };
-// |d| > 1e-15: the factor diagonals that take part in the backward sweep.
-const auto above_tiny = [](Float4 d) {
+// The terms of the backward sweep that need no cell of its own row: own[j]
+// := w[j] / f[j], south[j] := cs[j] * zs[j] / f[j] and down[j] := cd[j] *
+// zd[j] / f[j] (0 without cs, cd) in 4 bytes where |f[j]| > 1e-15, else 0,
+// for j < count.
+void backward_terms(const float* w, const float* f, const float* cs, const float* zs, const float* cd,
+                    const float* zd, int count, float* own, float* south, float* down) {
+    const Float4 one = {1.0f, 1.0f, 1.0f, 1.0f};
     const Float4 tiny = {1.0e-15f, 1.0e-15f, 1.0e-15f, 1.0e-15f};
-    return (d > tiny) | (d < -tiny);
-};
+    for (int j = 0; j < count; j += 4) {
+        const int lanes = std::min(4, count - j);
+        const Float4 fj = load4(f + j, lanes);
+        const Mask4 taken = (fj > tiny) | (fj < -tiny);
+        const Float4 d = taken ? fj : one;
+        store4(own + j, taken ? load4(w + j, lanes) / d : Float4{}, lanes);
+        store4(south + j, cs ? (taken ? load4(cs + j, lanes) * load4(zs + j, lanes) / d : Float4{}) : Float4{},
+               lanes);
+        store4(down + j, cd ? (taken ? load4(cd + j, lanes) * load4(zd + j, lanes) / d : Float4{}) : Float4{},
+               lanes);
+    }
+}
 
 // Asks for the cache lines of `count` values from p; the sweeps ask for the
 // rows of the next front while they work on one, since the rows of a front
@@ -340,10 +352,11 @@ int front_step(const Arrays& a) { return a.R - a.nc; }
 // Forward sweep of z := M^-1 r: w := L^-1 r. An active cell takes r less,
 // for each neighbour before it whose factor diagonal is not 0, the
 // conductance times that neighbour's w over its factor diagonal (west,
-// north, up). `scratch` holds two values per cell of a front.
+// north, up). A cell that is not active has factor diagonal 0, so no cell
+// reads its w: the sweep forms it like any other (the product with the
+// direction sets it to 0). `scratch` holds two values per cell of a front.
 void forward_sweep(const Arrays& a, float* scratch) {
     const int nc = a.nc, step = front_step(a);
-    const std::int32_t* ib = a.ib;
     const float* r = a.r;
     const float* cr = a.cr;
     const float* f = a.f;
@@ -356,7 +369,6 @@ void forward_sweep(const Arrays& a, float* scratch) {
             float* up = north + nc;
             if (i + 1 < a.nr) {
                 // This row's place in the next front: the row after.
-                prefetch(ib + n + nc, nc);
                 prefetch(r + n + nc, nc);
                 prefetch(cr + n + nc, nc);
                 prefetch(f + n + nc, nc);
@@ -364,24 +376,30 @@ void forward_sweep(const Arrays& a, float* scratch) {
                 prefetch(a.cv + n, nc);
             }
             if (i > 0)
-                quotients(a.cc + n - nc, w + n - nc, f + n - nc, nc, north, not_zero);
+                quotients(a.cc + n - nc, w + n - nc, f + n - nc, nc, north);
             else
                 std::fill(north, north + nc, 0.0f);
             if (k > 0)
-                quotients(a.cv + n - a.R, w + n - a.R, f + n - a.R, nc, up, not_zero);
+                quotients(a.cv + n - a.R, w + n - a.R, f + n - a.R, nc, up);
             else
                 std::fill(up, up + nc, 0.0f);
         }
+        // Two rows at a time; t points at the cell's two terms.
+        auto cell = [&](int n, int j, const float* t) {
+            double acc = r[n];
+            if (j > 0 && f[n - 1] != 0.0f) acc -= cr[n - 1] * w[n - 1] / f[n - 1];
+            acc -= t[0];
+            acc -= t[nc];
+            w[n] = static_cast<float>(acc);
+        };
         for (int j = 0; j < nc; ++j) {
             const float* terms = scratch + j;
-            for (int m = 0, n = fr.first_cell + j; m < fr.rows; ++m, n += step, terms += 2 * nc) {
-                if (ib[n] <= 0) continue;
-                double acc = r[n];
-                if (j > 0 && f[n - 1] != 0.0f) acc -= cr[n - 1] * w[n - 1] / f[n - 1];
-                acc -= terms[0];
-                acc -= terms[nc];
-                w[n] = static_cast<float>(acc);
+            int m = 0, n = fr.first_cell + j;
+            for (; m + 1 < fr.rows; m += 2, n += 2 * step, terms += 4 * nc) {
+                cell(n, j, terms);
+                cell(n + step, j, terms + 2 * nc);
             }
+            if (m < fr.rows) cell(n, j, terms);
         }
     }
 }
@@ -412,30 +430,32 @@ void backward_sweep(const Arrays& a, float* scratch) {
                 prefetch(a.cc + n - nc, nc);
                 prefetch(a.cv + n - nc, nc);
             }
-            quotients(nullptr, a.w + n, f + n, nc, own, above_tiny);
-            if (i < a.nr - 1)
-                quotients(a.cc + n, z + n + nc, f + n, nc, south, above_tiny);
-            else
-                std::fill(south, south + nc, 0.0f);
-            if (k < a.nl - 1)
-                quotients(a.cv + n, z + n + a.R, f + n, nc, down, above_tiny);
-            else
-                std::fill(down, down + nc, 0.0f);
+            const bool south_row = i < a.nr - 1, down_layer = k < a.nl - 1;
+            backward_terms(a.w + n, f + n, south_row ? a.cc + n : nullptr, south_row ? z + n + nc : nullptr,
+                           down_layer ? a.cv + n : nullptr, down_layer ? z + n + a.R : nullptr, nc, own, south,
+                           down);
         }
+        // Two rows at a time; t points at the cell's three terms.
+        auto cell = [&](int n, int j, const float* t) {
+            const float fn = f[n];
+            if (!(std::fabs(fn) > 1.0e-15f)) {
+                z[n] = 0.0f;
+                return;
+            }
+            double acc = t[0];
+            if (j < nc - 1) acc -= cr[n] * z[n + 1] / fn;
+            acc -= t[nc];
+            acc -= t[2 * nc];
+            z[n] = static_cast<float>(acc);
+        };
         for (int j = nc - 1; j >= 0; --j) {
             const float* terms = scratch + j;
-            for (int m = 0, n = fr.first_cell + j; m < fr.rows; ++m, n += step, terms += 3 * nc) {
-                const float fn = f[n];
-                if (!(std::fabs(fn) > 1.0e-15f)) {
-                    z[n] = 0.0f;
-                    continue;
-                }
-                double acc = terms[0];
-                if (j < nc - 1) acc -= cr[n] * z[n + 1] / fn;
-                acc -= terms[nc];
-                acc -= terms[2 * nc];
-                z[n] = static_cast<float>(acc);
+            int m = 0, n = fr.first_cell + j;
+            for (; m + 1 < fr.rows; m += 2, n += 2 * step, terms += 6 * nc) {
+                cell(n, j, terms);
+                cell(n + step, j, terms + 3 * nc);
             }
+            if (m < fr.rows) cell(n, j, terms);
         }
     }
 }
@@ -470,28 +490,78 @@ struct RowSides {
     bool up, north, south, down;
 };
 
-// (A p) at cell n (and n + 1 for two lanes), the terms in the order of the
-// equation: for each neighbour, its conductance times the difference of
-// its p and the cell's (times its p alone under scaling), and the diagonal.
+// The flux c (p_b - p_a) through the east or the south face of a cell is
+// formed once, at that cell; the cell after the face takes it negated,
+// which is exactly its own term c (p_a - p_b). Under scaling the terms are
+// c p_b, which the two cells do not share. `south` holds the south fluxes
+// of the row before (read as north terms) and takes those of this row;
+// `east` the east flux of the cell before.
+struct SharedFaces {
+    double* south;
+    double east = 0.0;
+};
+
 template <class V>
-V product_at(const Arrays& a, int n, const RowSides& row, bool west, bool east, bool scaling) {
+V load_flux(const double* p);
+template <>
+double load_flux<double>(const double* p) {
+    return *p;
+}
+template <>
+Double2 load_flux<Double2>(const double* p) {
+    Double2 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+void store_flux(double* p, double v) { *p = v; }
+void store_flux(double* p, Double2 v) { std::memcpy(p, &v, sizeof v); }
+// The east fluxes of the cells before those of `fe`, and the last of `fe`.
+double before(double east, double) { return east; }
+Double2 before(double east, Double2 fe) { return Double2{east, fe[0]}; }
+double last(double fe) { return fe; }
+double last(Double2 fe) { return fe[1]; }
+
+// (A p) at cell n of column j (and n + 1 for two lanes), the terms in the
+// order of the equation: for each neighbour, its conductance times the
+// difference of its p and the cell's (times its p alone under scaling),
+// and the diagonal.
+template <class V>
+V product_at(const Arrays& a, int n, int j, const RowSides& row, bool west, bool east, bool scaling,
+             SharedFaces& faces) {
     const V p = widen<V>(a.pd + n);
     const V e = scaling ? V{} : p;
+    const V fe = east ? widen<V>(a.cr + n) * (widen<V>(a.pd + n + 1) - e) : V{};
+    const V fs = row.south ? widen<V>(a.cc + n) * (widen<V>(a.pd + n + a.nc) - e) : V{};
     V q{};
     if (row.up) q += widen<V>(a.cv + n - a.R) * (widen<V>(a.pd + n - a.R) - e);
-    if (row.north) q += widen<V>(a.cc + n - a.nc) * (widen<V>(a.pd + n - a.nc) - e);
-    if (west) q += widen<V>(a.cr + n - 1) * (widen<V>(a.pd + n - 1) - e);
+    if (row.north)
+        q += scaling ? widen<V>(a.cc + n - a.nc) * widen<V>(a.pd + n - a.nc) : -load_flux<V>(faces.south + j);
+    if (west) q += scaling ? widen<V>(a.cr + n - 1) * widen<V>(a.pd + n - 1) : -before(faces.east, fe);
     q += scaling ? -p : widen<V>(a.hd + n) * p;
-    if (east) q += widen<V>(a.cr + n) * (widen<V>(a.pd + n + 1) - e);
-    if (row.south) q += widen<V>(a.cc + n) * (widen<V>(a.pd + n + a.nc) - e);
+    q += fe;
+    q += fs;
     if (row.down) q += widen<V>(a.cv + n) * (widen<V>(a.pd + n + a.R) - e);
+    store_flux(faces.south + j, fs);
+    faces.east = last(fe);
     return q;
 }
 
-// q := A p into the work vector (0 at every cell that is not active);
-// returns p.q over the active cells, summed in cell order. The cells inside
-// a row are taken two at a time.
-double product_with_direction(const Arrays& a, bool scaling) {
+// pd := z + beta pd (pd := z at the first inner iteration) over layer k.
+void new_direction(const Arrays& a, int k, bool first, double beta) {
+    const int begin = k * a.R, end = begin + a.R;
+    if (first)
+        std::copy(a.z + begin, a.z + end, a.pd + begin);
+    else
+        for (int n = begin; n < end; ++n) a.pd[n] = static_cast<float>(a.z[n] + beta * a.pd[n]);
+}
+
+// The new direction pd and q := A pd into the work vector (0 at every cell
+// that is not active); returns pd.q over the active cells, summed in cell
+// order. The direction of a layer is formed just before the product of the
+// layer above, the first that needs it. The cells inside a row are taken
+// two at a time; `south` holds a flux per column.
+double product_with_direction(const Arrays& arrays, bool scaling, bool first, double beta, double* south) {
+    const Arrays a = arrays;  // a copy of its own, which no store into the arrays can change
     double u = 0.0;
     auto keep = [&](int n, double q) {
         if (a.ib[n] <= 0) {
@@ -501,23 +571,27 @@ double product_with_direction(const Arrays& a, bool scaling) {
         a.w[n] = static_cast<float>(q);
         u += static_cast<double>(a.pd[n]) * a.w[n];
     };
-    for (int k = 0; k < a.nl; ++k)
+    new_direction(a, 0, first, beta);
+    for (int k = 0; k < a.nl; ++k) {
+        if (k + 1 < a.nl) new_direction(a, k + 1, first, beta);
         for (int i = 0; i < a.nr; ++i) {
             const RowSides row{k > 0, i > 0, i < a.nr - 1, k < a.nl - 1};
-            const int first = (k * a.nr + i) * a.nc;
+            const int start = (k * a.nr + i) * a.nc;
+            SharedFaces faces{south};
             for (int j = 0; j < a.nc;) {
-                const int n = first + j;
+                const int n = start + j;
                 if (j > 0 && j + 2 < a.nc) {
-                    const Double2 q = product_at<Double2>(a, n, row, true, true, scaling);
+                    const Double2 q = product_at<Double2>(a, n, j, row, true, true, scaling, faces);
                     keep(n, q[0]);
                     keep(n + 1, q[1]);
                     j += 2;
                 } else {
-                    keep(n, product_at<double>(a, n, row, j > 0, j < a.nc - 1, scaling));
+                    keep(n, product_at<double>(a, n, j, row, j > 0, j < a.nc - 1, scaling, faces));
                     ++j;
                 }
             }
         }
+    }
     return u;
 }
 
@@ -539,6 +613,28 @@ struct Largest {
         }
     }
 };
+
+// z.r summed in cell order; z and r are 0 at every cell that is not
+// active, so their products add nothing.
+double z_dot_r(const Arrays a) {
+    double sum = 0.0;
+    for (int n = 0; n < a.N; ++n) sum += static_cast<double>(a.z[n]) * a.r[n];
+    return sum;
+}
+
+// h := h + alpha pd and r := r - alpha q over the active cells, offering
+// each change to W and each new residual to X in cell order. (The arrays
+// by value: a copy of their places that no store into them can change.)
+void update_heads_and_residual(const Arrays a, double alpha, Largest& W, Largest& X) {
+    for (int n = 0; n < a.N; ++n) {
+        if (a.ib[n] <= 0) continue;
+        const double delta = alpha * a.pd[n];
+        W.offer(static_cast<float>(delta), n);
+        a.h.set(n, a.h[n] + delta);
+        a.r[n] = static_cast<float>(a.r[n] - alpha * a.w[n]);
+        X.offer(a.r[n], n);
+    }
+}
 
 void keep_cell(const Arrays& a, const Largest& l, std::array<int, 3>& cell) {
     if (l.cell < 0) return;
@@ -717,6 +813,7 @@ void PCG2_SOLVE(SharedData& s, Pcg2Package& p) {
     if (s.KITER == 1) p.PCG2_ITERATION_COUNT = 0;
     bool inner_closed = false;
     std::vector<float> scratch(scaling ? 0 : sweep_scratch_size(a));
+    std::vector<double> south(static_cast<std::size_t>(a.nc));
     double s_prev = 0.0;
     auto change = s.ws.x_real(p.PCG2_MAX_HEAD_CHANGE_AT, M);
     auto change_cell = s.ws.x_int(p.PCG2_MAX_HEAD_CHANGE_CELL_AT, 3 * M);
@@ -726,8 +823,7 @@ void PCG2_SOLVE(SharedData& s, Pcg2Package& p) {
     for (int t = 1;; ++t) {
         const int c = ++p.PCG2_ITERATION_COUNT;
         if (scaling) {
-            std::copy(a.r, a.r + a.N, a.w);
-            PCG2_MATVEC(s, a.r, a.w, a.z, c1, 1);
+            PCG2_MATVEC(s, a.r, a.r, a.z, c1, 1);
             PCG2_MATVEC(s, a.r, a.z, a.w, c2, 1);
             PCG2_MATVEC(s, a.r, a.w, a.z, c3, 1);
         } else {
@@ -736,31 +832,15 @@ void PCG2_SOLVE(SharedData& s, Pcg2Package& p) {
             backward_sweep(a, scratch.data());
         }
 
-        // z and r are 0 at every cell that is not active: their products
-        // add nothing.
-        double sz = 0.0;
-        for (int n = 0; n < a.N; ++n) sz += static_cast<double>(a.z[n]) * a.r[n];
-        if (t == 1) {
-            std::copy(a.z, a.z + a.N, a.pd);
-        } else {
-            const double beta = sz / s_prev;
-            for (int n = 0; n < a.N; ++n) a.pd[n] = static_cast<float>(a.z[n] + beta * a.pd[n]);
-        }
-        const double u = product_with_direction(a, scaling);
+        const double sz = z_dot_r(a);
+        const double u = product_with_direction(a, scaling, t == 1, t == 1 ? 0.0 : sz / s_prev, south.data());
 
         // A zero residual (the heads solve the equations already) or a zero
         // curvature leaves nothing to do: no change, and the loop ends.
         const bool stalled = sz == 0.0 || u == 0.0;
         const double alpha = stalled ? 0.0 : sz / u;
         Largest W, X;
-        for (int n = 0; n < a.N; ++n) {
-            if (a.ib[n] <= 0) continue;
-            const double delta = alpha * a.pd[n];
-            W.offer(static_cast<float>(delta), n);
-            a.h.set(n, a.h[n] + delta);
-            a.r[n] = static_cast<float>(a.r[n] - alpha * a.w[n]);
-            X.offer(a.r[n], n);
-        }
+        update_heads_and_residual(a, alpha, W, X);
         keep_cell(a, W, p.change_cell);
         keep_cell(a, X, p.residual_cell);
         float w_value = W.value, x_value = X.value;
