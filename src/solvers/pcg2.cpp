@@ -349,6 +349,20 @@ int front_count(const Arrays& a) { return a.nl + a.nr - 1; }
 // Cells from one row of a front to the next (one layer down, one row back).
 int front_step(const Arrays& a) { return a.R - a.nc; }
 
+// cell(n, t) at column j of every row of the front, two rows at a time (the
+// recurrences of the rows side by side); t points at the cell's terms in
+// scratch, `stride` values from one row's to the next.
+template <class Cell>
+void along_front(const Front& fr, int j, int step, const float* scratch, int stride, Cell cell) {
+    const float* terms = scratch + j;
+    int m = 0, n = fr.first_cell + j;
+    for (; m + 1 < fr.rows; m += 2, n += 2 * step, terms += 2 * stride) {
+        cell(n, terms);
+        cell(n + step, terms + stride);
+    }
+    if (m < fr.rows) cell(n, terms);
+}
+
 // Forward sweep of z := M^-1 r: w := L^-1 r. An active cell takes r less,
 // for each neighbour before it whose factor diagonal is not 0, the
 // conductance times that neighbour's w over its factor diagonal (west,
@@ -384,23 +398,14 @@ void forward_sweep(const Arrays& a, float* scratch) {
             else
                 std::fill(up, up + nc, 0.0f);
         }
-        // Two rows at a time; t points at the cell's two terms.
-        auto cell = [&](int n, int j, const float* t) {
-            double acc = r[n];
-            if (j > 0 && f[n - 1] != 0.0f) acc -= cr[n - 1] * w[n - 1] / f[n - 1];
-            acc -= t[0];
-            acc -= t[nc];
-            w[n] = static_cast<float>(acc);
-        };
-        for (int j = 0; j < nc; ++j) {
-            const float* terms = scratch + j;
-            int m = 0, n = fr.first_cell + j;
-            for (; m + 1 < fr.rows; m += 2, n += 2 * step, terms += 4 * nc) {
-                cell(n, j, terms);
-                cell(n + step, j, terms + 2 * nc);
-            }
-            if (m < fr.rows) cell(n, j, terms);
-        }
+        for (int j = 0; j < nc; ++j)
+            along_front(fr, j, step, scratch, 2 * nc, [&](int n, const float* t) {
+                double acc = r[n];
+                if (j > 0 && f[n - 1] != 0.0f) acc -= cr[n - 1] * w[n - 1] / f[n - 1];
+                acc -= t[0];
+                acc -= t[nc];
+                w[n] = static_cast<float>(acc);
+            });
     }
 }
 
@@ -435,28 +440,19 @@ void backward_sweep(const Arrays& a, float* scratch) {
                            down_layer ? a.cv + n : nullptr, down_layer ? z + n + a.R : nullptr, nc, own, south,
                            down);
         }
-        // Two rows at a time; t points at the cell's three terms.
-        auto cell = [&](int n, int j, const float* t) {
-            const float fn = f[n];
-            if (!(std::fabs(fn) > 1.0e-15f)) {
-                z[n] = 0.0f;
-                return;
-            }
-            double acc = t[0];
-            if (j < nc - 1) acc -= cr[n] * z[n + 1] / fn;
-            acc -= t[nc];
-            acc -= t[2 * nc];
-            z[n] = static_cast<float>(acc);
-        };
-        for (int j = nc - 1; j >= 0; --j) {
-            const float* terms = scratch + j;
-            int m = 0, n = fr.first_cell + j;
-            for (; m + 1 < fr.rows; m += 2, n += 2 * step, terms += 6 * nc) {
-                cell(n, j, terms);
-                cell(n + step, j, terms + 3 * nc);
-            }
-            if (m < fr.rows) cell(n, j, terms);
-        }
+        for (int j = nc - 1; j >= 0; --j)
+            along_front(fr, j, step, scratch, 3 * nc, [&](int n, const float* t) {
+                const float fn = f[n];
+                if (!(std::fabs(fn) > 1.0e-15f)) {
+                    z[n] = 0.0f;
+                    return;
+                }
+                double acc = t[0];
+                if (j < nc - 1) acc -= cr[n] * z[n + 1] / fn;
+                acc -= t[nc];
+                acc -= t[2 * nc];
+                z[n] = static_cast<float>(acc);
+            });
     }
 }
 
@@ -501,20 +497,17 @@ struct SharedFaces {
     double east = 0.0;
 };
 
+// One flux (V = double) or two at p.
 template <class V>
-V load_flux(const double* p);
-template <>
-double load_flux<double>(const double* p) {
-    return *p;
-}
-template <>
-Double2 load_flux<Double2>(const double* p) {
-    Double2 v;
+V load_flux(const double* p) {
+    V v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
-void store_flux(double* p, double v) { *p = v; }
-void store_flux(double* p, Double2 v) { std::memcpy(p, &v, sizeof v); }
+template <class V>
+void store_flux(double* p, V v) {
+    std::memcpy(p, &v, sizeof v);
+}
 // The east fluxes of the cells before those of `fe`, and the last of `fe`.
 double before(double east, double) { return east; }
 Double2 before(double east, Double2 fe) { return Double2{east, fe[0]}; }
