@@ -102,6 +102,7 @@ void PCG4_ORTHOMIN(View<const double> A, DoubleView X, DoubleView B, View<const 
                    View<const std::int32_t> JA, View<const std::int32_t> IA, int list_unit,
                    int print_index, int c, View<const std::int32_t> ACT, int F, int L) {
     const ActiveRows rows(ACT, F, L);
+    const NrIluSweeps preconditioner(LU, IA, JA, ACT, F, L);
     const DoubleView P = work.P, Q = work.Q, W = work.W, R = work.R;
     const Column x{X, static_cast<std::size_t>(c - 1) * static_cast<std::size_t>(N)};
     const Column p_col{P, 0};
@@ -131,7 +132,7 @@ void PCG4_ORTHOMIN(View<const double> A, DoubleView X, DoubleView B, View<const 
         reached = it;
         // P := M^-1 R; Q := A P (and W, for the orthogonalisations against
         // the stored products); R.P for conjugate gradients.
-        UTIL_NR_ILU_SOLVE(LU, R, P, IA, JA, ACT, F, L);
+        preconditioner.solve(R, P);
         double s1 = 0.0;
         if (NORTH == 0)
             rows.each([&](int i) {
