@@ -456,9 +456,21 @@ void UTIL_NR_ILU_SOLVE(View<const double> factor, DoubleView in, DoubleView out,
     NrIluSweeps(factor, ia, ja, mask, first, last).solve(in, out);
 }
 
+std::vector<std::pair<int, int>> nr_active_runs(View<const std::int32_t> mask, int first, int last) {
+    std::vector<std::pair<int, int>> runs;
+    for (int i = first; i <= last; ++i) {
+        if (mask(i) == 0) continue;
+        if (!runs.empty() && runs.back().second == i - 1)
+            runs.back().second = i;
+        else
+            runs.push_back({i, i});
+    }
+    return runs;
+}
+
 NrIluSweeps::NrIluSweeps(View<const double> factor, View<const std::int32_t> ia, View<const std::int32_t> ja,
                          View<const std::int32_t> mask, int first, int last)
-    : first_(first), last_(last) {
+    : first_(first), last_(last), runs_(nr_active_runs(mask, first, last)) {
     const std::size_t entries = last >= first ? static_cast<std::size_t>(ia(last + 1) - ia(first)) : 0;
     lower_.reserve(entries);
     lower_column_.reserve(entries);
@@ -466,27 +478,23 @@ NrIluSweeps::NrIluSweeps(View<const double> factor, View<const std::int32_t> ia,
     upper_column_.reserve(entries);
     lower_at_.push_back(0);
     upper_at_.push_back(0);
-    for (int i = first; i <= last; ++i) {
-        if (mask(i) == 0) continue;
-        if (!runs_.empty() && runs_.back().second == i - 1)
-            runs_.back().second = i;
-        else
-            runs_.push_back({i, i});
-        // The lower part ends at the first column above the row.
-        const int d = ia(i), u = upper_start(ja, ia, i), end = ia(i + 1);
-        lower_.push_back(factor(d));
-        lower_column_.push_back(i);
-        for (int q = d + 1; q < u; ++q) {
-            lower_.push_back(factor(q));
-            lower_column_.push_back(ja(q));
+    for (const auto& [run_first, run_last] : runs_)
+        for (int i = run_first; i <= run_last; ++i) {
+            // The lower part ends at the first column above the row.
+            const int d = ia(i), u = upper_start(ja, ia, i), end = ia(i + 1);
+            lower_.push_back(factor(d));
+            lower_column_.push_back(i);
+            for (int q = d + 1; q < u; ++q) {
+                lower_.push_back(factor(q));
+                lower_column_.push_back(ja(q));
+            }
+            for (int q = u; q < end; ++q) {
+                upper_.push_back(factor(q));
+                upper_column_.push_back(ja(q));
+            }
+            lower_at_.push_back(static_cast<std::int32_t>(lower_.size()));
+            upper_at_.push_back(static_cast<std::int32_t>(upper_.size()));
         }
-        for (int q = u; q < end; ++q) {
-            upper_.push_back(factor(q));
-            upper_column_.push_back(ja(q));
-        }
-        lower_at_.push_back(static_cast<std::int32_t>(lower_.size()));
-        upper_at_.push_back(static_cast<std::int32_t>(upper_.size()));
-    }
 }
 
 void NrIluSweeps::solve(DoubleView in, DoubleView out) const {

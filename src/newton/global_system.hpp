@@ -155,6 +155,10 @@ void UTIL_NR_ILU_FACTOR(View<const double> values, View<double> factor, View<con
 void UTIL_NR_ILU_SOLVE(View<const double> factor, DoubleView in, DoubleView out, View<const std::int32_t> ia,
                        View<const std::int32_t> ja, View<const std::int32_t> mask, int first, int last);
 
+// The rows first..last whose mask is not 0, as runs of consecutive rows
+// (first and last row of each), ascending.
+std::vector<std::pair<int, int>> nr_active_runs(View<const std::int32_t> mask, int first, int last);
+
 // That factor of rows first..last in the order its two sweeps read it, for
 // a solver that applies it many times: the lower part of every row whose
 // mask is not 0 (the pivot's reciprocal, then the multipliers and their

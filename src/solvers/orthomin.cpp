@@ -27,15 +27,7 @@ void write_empty(int unit) { fio::check_write(fio::write_line(unit, "")); }
 // no activity test inside a run.
 class ActiveRows {
 public:
-    ActiveRows(View<const std::int32_t> act, int first, int last) {
-        for (int i = first; i <= last; ++i) {
-            if (act(i) == 0) continue;
-            if (!runs_.empty() && runs_.back().second == i - 1)
-                runs_.back().second = i;
-            else
-                runs_.push_back({i, i});
-        }
-    }
+    ActiveRows(View<const std::int32_t> act, int first, int last) : runs_(nr_active_runs(act, first, last)) {}
     template <class Fn>
     void each(Fn fn) const {
         for (const auto& [first, last] : runs_)
