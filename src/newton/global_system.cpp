@@ -451,23 +451,97 @@ void UTIL_NR_ILU_FACTOR(View<const double> values, View<double> factor, View<con
     }
 }
 
-void UTIL_NR_ILU_SOLVE(View<const double> factor, DoubleView vector, View<const std::int32_t> ia,
+void UTIL_NR_ILU_SOLVE(View<const double> factor, DoubleView in, DoubleView out, View<const std::int32_t> ia,
                        View<const std::int32_t> ja, View<const std::int32_t> mask, int first, int last) {
+    NrIluSweeps(factor, ia, ja, mask, first, last).solve(in, out);
+}
+
+std::vector<std::pair<int, int>> nr_active_runs(View<const std::int32_t> mask, int first, int last) {
+    std::vector<std::pair<int, int>> runs;
     for (int i = first; i <= last; ++i) {
-        if (mask(i) == 0) {
-            vector(i) = 0.0;
-            continue;
-        }
-        const int d = ia(i), u = upper_start(ja, ia, i);
-        double v = vector(i);
-        for (int q = d + 1; q < u; ++q) v -= factor(q) * vector.get(ja(q));
-        vector(i) = v * factor(d);
-    }
-    for (int i = last; i >= first; --i) {
         if (mask(i) == 0) continue;
-        double v = vector(i);
-        for (int q = upper_start(ja, ia, i); q < ia(i + 1); ++q) v -= factor(q) * vector.get(ja(q));
-        vector(i) = v;
+        if (!runs.empty() && runs.back().second == i - 1)
+            runs.back().second = i;
+        else
+            runs.push_back({i, i});
+    }
+    return runs;
+}
+
+NrIluSweeps::NrIluSweeps(View<const double> factor, View<const std::int32_t> ia, View<const std::int32_t> ja,
+                         View<const std::int32_t> mask, int first, int last)
+    : first_(first), last_(last), runs_(nr_active_runs(mask, first, last)) {
+    const std::size_t entries = last >= first ? static_cast<std::size_t>(ia(last + 1) - ia(first)) : 0;
+    lower_.reserve(entries);
+    lower_column_.reserve(entries);
+    upper_.reserve(entries);
+    upper_column_.reserve(entries);
+    lower_at_.push_back(0);
+    upper_at_.push_back(0);
+    for (const auto& [run_first, run_last] : runs_)
+        for (int i = run_first; i <= run_last; ++i) {
+            // The lower part ends at the first column above the row.
+            const int d = ia(i), u = upper_start(ja, ia, i), end = ia(i + 1);
+            lower_.push_back(factor(d));
+            lower_column_.push_back(i);
+            for (int q = d + 1; q < u; ++q) {
+                lower_.push_back(factor(q));
+                lower_column_.push_back(ja(q));
+            }
+            for (int q = u; q < end; ++q) {
+                upper_.push_back(factor(q));
+                upper_column_.push_back(ja(q));
+            }
+            lower_at_.push_back(static_cast<std::int32_t>(lower_.size()));
+            upper_at_.push_back(static_cast<std::int32_t>(upper_.size()));
+        }
+}
+
+void NrIluSweeps::solve(DoubleView in, DoubleView out) const {
+    // The value of the row just solved is taken from a register where the
+    // next row needs it (the row before in the forward sweep, the row after
+    // in the backward one), not read back from the vector it was stored in.
+    // A row of zero mask is 0 and takes no part.
+    double previous = first_ > 1 ? out.get(first_ - 1) : 0.0;
+    int at = 0;  // rows of the runs so far
+    int i = first_;
+    for (const auto& [run_first, run_last] : runs_) {
+        for (; i < run_first; ++i) out(i) = 0.0;
+        if (run_first > first_) previous = 0.0;
+        for (; i <= run_last; ++i, ++at) {
+            const int begin = lower_at_[at], end = lower_at_[at + 1];
+            double v = in.get(i);
+            for (int q = begin + 1; q < end; ++q) {
+                const int j = lower_column_[q];
+                if (j == i - 1)
+                    v -= lower_[q] * previous;
+                else
+                    v -= lower_[q] * out.get(j);
+            }
+            previous = v * lower_[begin];
+            out(i) = previous;
+        }
+    }
+    for (; i <= last_; ++i) out(i) = 0.0;
+
+    double next = static_cast<std::size_t>(last_) < out.size() ? out.get(last_ + 1) : 0.0;
+    for (auto run = runs_.rbegin(); run != runs_.rend(); ++run) {
+        const auto [run_first, run_last] = *run;
+        if (run_last < last_) next = 0.0;
+        for (int r = run_last; r >= run_first; --r) {
+            --at;
+            const int begin = upper_at_[at], end = upper_at_[at + 1];
+            double v = out.get(r);
+            for (int q = begin; q < end; ++q) {
+                const int j = upper_column_[q];
+                if (j == r + 1)
+                    v -= upper_[q] * next;
+                else
+                    v -= upper_[q] * out.get(j);
+            }
+            out(r) = v;
+            next = v;
+        }
     }
 }
 

@@ -13,6 +13,7 @@
 // any overland, channel and multi-node-well links. The loaders and the
 // incomplete factor rely on this order.
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "basic/shared_data.hpp"
@@ -148,11 +149,36 @@ void UTIL_COPY_2D_DOUBLE(DoubleView source, DoubleView destination, int ld, int 
 void UTIL_NR_ILU_FACTOR(View<const double> values, View<double> factor, View<const std::int32_t> ja,
                         View<const std::int32_t> ia, int nnz, View<const std::int32_t> mask,
                         int first, int last);
-// Forward and backward substitution with that factor, in place: `vector`
-// holds the right-hand side on entry and the solution on return over rows
-// first..last; rows with a zero mask get 0.
-void UTIL_NR_ILU_SOLVE(View<const double> factor, DoubleView vector, View<const std::int32_t> ia,
+// Forward and backward substitution with that factor: `out` := the
+// solution for the right-hand side `in` over rows first..last (`in` may be
+// `out`); rows with a zero mask get 0.
+void UTIL_NR_ILU_SOLVE(View<const double> factor, DoubleView in, DoubleView out, View<const std::int32_t> ia,
                        View<const std::int32_t> ja, View<const std::int32_t> mask, int first, int last);
+
+// The rows first..last whose mask is not 0, as runs of consecutive rows
+// (first and last row of each), ascending.
+std::vector<std::pair<int, int>> nr_active_runs(View<const std::int32_t> mask, int first, int last);
+
+// That factor of rows first..last in the order its two sweeps read it, for
+// a solver that applies it many times: the lower part of every row whose
+// mask is not 0 (the pivot's reciprocal, then the multipliers and their
+// columns), rows ascending, in one array, the upper parts in another, so
+// that each sweep streams only the part it uses. solve() is
+// UTIL_NR_ILU_SOLVE with the factor as it was when this was made.
+class NrIluSweeps {
+public:
+    NrIluSweeps(View<const double> factor, View<const std::int32_t> ia, View<const std::int32_t> ja,
+                View<const std::int32_t> mask, int first, int last);
+    void solve(DoubleView in, DoubleView out) const;
+
+private:
+    int first_, last_;
+    std::vector<std::pair<int, int>> runs_;  // the rows of nonzero mask, as runs of consecutive rows
+    // Per row of a run, in order: the start of its part (one more at the end).
+    std::vector<std::int32_t> lower_at_, upper_at_;
+    std::vector<double> lower_, upper_;
+    std::vector<std::int32_t> lower_column_, upper_column_;  // the pivot's place holds its own row
+};
 // Euclidean norm of v(first..last) over the entries whose mask is not 0; 0
 // when last < first.
 double UTIL_NR_MASKED_NORM(DoubleView v, View<const std::int32_t> mask, int first, int last);

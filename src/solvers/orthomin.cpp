@@ -1,8 +1,11 @@
 #include "solvers/orthomin.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "newton/global_system.hpp"
 #include "utilities/fortran_io.hpp"
@@ -19,18 +22,25 @@ void write_checked(int unit, std::string_view format, const A&... items) {
 }
 void write_empty(int unit) { fio::check_write(fio::write_line(unit, "")); }
 
-// The block of rows F..L with its activity; every inner product and norm
-// runs over its active rows, in ascending order.
-struct Block {
-    View<const std::int32_t> act;
-    int first, last;
-    bool active(int i) const { return act(i) != 0; }
+// The active rows of the block F..L as runs of consecutive rows: every
+// inner product, norm and update runs over them in ascending order, with
+// no activity test inside a run.
+class ActiveRows {
+public:
+    ActiveRows(View<const std::int32_t> act, int first, int last) : runs_(nr_active_runs(act, first, last)) {}
+    template <class Fn>
+    void each(Fn fn) const {
+        for (const auto& [first, last] : runs_)
+            for (int i = first; i <= last; ++i) fn(i);
+    }
+
+private:
+    std::vector<std::pair<int, int>> runs_;
 };
 
-double dot(const Block& b, DoubleView u, DoubleView v) {
+double dot(const ActiveRows& rows, DoubleView u, DoubleView v) {
     double sum = 0.0;
-    for (int i = b.first; i <= b.last; ++i)
-        if (b.active(i)) sum += u.get(i) * v.get(i);
+    rows.each([&](int i) { sum += u.get(i) * v.get(i); });
     return sum;
 }
 
@@ -40,12 +50,6 @@ struct Column {
     std::size_t base;
     DoubleRef operator()(int i) const { return values(base + static_cast<std::size_t>(i)); }
 };
-
-// u := u + beta * column on the active rows.
-void add_scaled(const Block& b, DoubleView u, double beta, const Column& v) {
-    for (int i = b.first; i <= b.last; ++i)
-        if (b.active(i)) u(i) = u.get(i) + beta * static_cast<double>(v(i));
-}
 
 // Row i of A times v (a column of an N-row array).
 double row_product(View<const double> A, View<const std::int32_t> JA, View<const std::int32_t> IA,
@@ -89,50 +93,76 @@ void PCG4_ORTHOMIN(View<const double> A, DoubleView X, DoubleView B, View<const 
                    const OrthominWork& work, int NORTH, int N, int MAXIT, float RELC, float ABSC,
                    View<const std::int32_t> JA, View<const std::int32_t> IA, int list_unit,
                    int print_index, int c, View<const std::int32_t> ACT, int F, int L) {
-    const Block block{ACT, F, L};
+    const ActiveRows rows(ACT, F, L);
+    const NrIluSweeps preconditioner(LU, IA, JA, ACT, F, L);
     const DoubleView P = work.P, Q = work.Q, W = work.W, R = work.R;
     const Column x{X, static_cast<std::size_t>(c - 1) * static_cast<std::size_t>(N)};
-    const Column p_col{P, 0}, w_col{W, 0};
+    const Column p_col{P, 0};
     auto slot = [&](DoubleView v, int j) { return Column{v, static_cast<std::size_t>(j - 1) * N}; };
     const double relc = RELC, absc = ABSC;
     const double tiny = static_cast<double>(1.0e-20f);
 
-    // The scratch vectors outside the block count as 0 in the products and
-    // in the triangular solves, so the rows outside are held where they are.
+    // The preconditioned residual outside the block counts as 0 in the
+    // products, so the rows outside are held where they are; the triangular
+    // solve leaves it 0 at the rows of the block that are not active.
     for (int i = 1; i <= N; ++i)
         if (i < F || i > L) {
             P(i) = 0.0;
             W(i) = 0.0;
         }
-    for (int i = F; i <= L; ++i) R(i) = block.active(i) ? B.get(i) - row_product(A, JA, IA, i, x) : 0.0;
-    const double rho0 = std::sqrt(dot(block, R, R));
+    for (int i = F; i <= L; ++i) R(i) = 0.0;
+    rows.each([&](int i) { R(i) = B.get(i) - row_product(A, JA, IA, i, x); });
+    const double rho0 = std::sqrt(dot(rows, R, R));
     int m = 0;  // stored directions; the history never survives a call
     double s0 = 0.0;
+    std::vector<double> betas(static_cast<std::size_t>(NORTH > 0 ? NORTH : 0));
     if (print_index <= 0) write_heading(list_unit);
 
     int reached = 0;
     bool converged = false, broke_down = false;
     for (int it = 1; it <= MAXIT; ++it) {
         reached = it;
-        for (int i = F; i <= L; ++i) W(i) = R.get(i);
-        UTIL_NR_ILU_SOLVE(LU, W, IA, JA, ACT, F, L);
-        for (int i = F; i <= L; ++i) P(i) = W.get(i);
-        for (int i = F; i <= L; ++i)
-            if (block.active(i)) W(i) = row_product(A, JA, IA, i, p_col);
-        for (int i = F; i <= L; ++i) Q(i) = W.get(i);
+        // P := M^-1 R; Q := A P (and W, for the orthogonalisations against
+        // the stored products); R.P for conjugate gradients.
+        preconditioner.solve(R, P);
+        double s1 = 0.0;
+        if (NORTH == 0)
+            rows.each([&](int i) {
+                Q(i) = row_product(A, JA, IA, i, p_col);
+                s1 += R.get(i) * P.get(i);
+            });
+        else
+            rows.each([&](int i) {
+                const double w = row_product(A, JA, IA, i, p_col);
+                W(i) = w;
+                Q(i) = w;
+            });
 
+        // The new direction and its product go straight into the slot that
+        // keeps them (ps, qs).
         double u = 0.0, omega = 0.0;
+        const int next = m + 1 > NORTH ? 1 : m + 1;
+        const Column ps = slot(work.PS, next), qs = slot(work.QS, next);
         if (NORTH == 0) {
-            const double s1 = dot(block, R, P);
+            double beta = 0.0;
             if (m == 0) {
                 s0 = s1;
             } else {
-                const double beta = s1 / s0;
+                beta = s1 / s0;
                 s0 = s1;
-                add_scaled(block, P, beta, slot(work.PS, 1));
-                add_scaled(block, Q, beta, slot(work.QS, 1));
             }
-            const double t = dot(block, P, Q);
+            const Column ps1 = slot(work.PS, 1), qs1 = slot(work.QS, 1);
+            double t = 0.0;
+            rows.each([&](int i) {
+                double p = P.get(i), q = Q.get(i);
+                if (m != 0) {
+                    p = p + beta * static_cast<double>(ps1(i));
+                    q = q + beta * static_cast<double>(qs1(i));
+                }
+                t += p * q;
+                ps(i) = p;
+                qs(i) = q;
+            });
             if (std::fabs(s0) < tiny) {
                 broke_down = true;
                 break;
@@ -140,49 +170,53 @@ void PCG4_ORTHOMIN(View<const double> A, DoubleView X, DoubleView B, View<const 
             omega = s0 / t;
         } else {
             // Classical Gram-Schmidt: every beta from W = A M^-1 R as it stood.
-            for (int j = 1; j <= m; ++j) {
-                const Column qs = slot(work.QS, j);
-                double qw = 0.0;
-                for (int i = F; i <= L; ++i)
-                    if (block.active(i)) qw += static_cast<double>(qs(i)) * w_col(i);
-                const double beta = -qw / work.QQ.get(j);
-                add_scaled(block, P, beta, slot(work.PS, j));
-                add_scaled(block, Q, beta, qs);
-            }
-            u = dot(block, Q, Q);
-            const double t = dot(block, R, Q);
+            std::fill(betas.begin(), betas.end(), 0.0);
+            rows.each([&](int i) {
+                const double w = W.get(i);
+                for (int j = 1; j <= m; ++j) betas[j - 1] += static_cast<double>(slot(work.QS, j)(i)) * w;
+            });
+            for (int j = 1; j <= m; ++j) betas[j - 1] = -betas[j - 1] / work.QQ.get(j);
+            double t = 0.0;
+            rows.each([&](int i) {
+                double p = P.get(i), q = Q.get(i);
+                for (int j = 1; j <= m; ++j) {
+                    p = p + betas[j - 1] * static_cast<double>(slot(work.PS, j)(i));
+                    q = q + betas[j - 1] * static_cast<double>(slot(work.QS, j)(i));
+                }
+                u += q * q;
+                t += R.get(i) * q;
+                ps(i) = p;
+                qs(i) = q;
+            });
             if (std::fabs(u) < tiny) {
                 broke_down = true;
                 break;
             }
             omega = t / u;
         }
-
-        m = m + 1 > NORTH ? 1 : m + 1;
-        const Column ps = slot(work.PS, m), qs = slot(work.QS, m);
-        for (int i = F; i <= L; ++i)
-            if (block.active(i)) {
-                ps(i) = P.get(i);
-                qs(i) = Q.get(i);
-            }
+        m = next;
         if (NORTH >= 1) work.QQ(m) = u;
 
-        double adcmax = 0.0;
-        for (int i = F; i <= L; ++i) {
-            if (!block.active(i)) continue;
-            const double delta = omega * P.get(i);
-            x(i) = static_cast<double>(x(i)) + delta;
-            R(i) = R.get(i) - omega * Q.get(i);
-            adcmax = std::fmax(adcmax, std::fabs(delta));
-        }
-        double xx = 0.0;
-        for (int i = F; i <= L; ++i)
-            if (block.active(i)) xx += static_cast<double>(x(i)) * static_cast<double>(x(i));
+        // x := x + omega ps, R := R - omega qs, with the largest change and
+        // the norms of the closure test.
+        double adcmax = 0.0, xx = 0.0, pp = 0.0, rr = 0.0;
+        rows.each([&](int i) {
+            const double p = ps(i);
+            const double delta = omega * p;
+            const double xi = static_cast<double>(x(i)) + delta;
+            x(i) = xi;
+            const double ri = R.get(i) - omega * static_cast<double>(qs(i));
+            R(i) = ri;
+            if (std::fabs(delta) > adcmax) adcmax = std::fabs(delta);
+            xx += xi * xi;
+            pp += p * p;
+            rr += ri * ri;
+        });
         kept.OMEGA = omega;
         kept.ADCMAX = adcmax;
-        kept.DXNORM = std::fabs(omega) * std::sqrt(dot(block, P, P));
+        kept.DXNORM = std::fabs(omega) * std::sqrt(pp);
         kept.XRATIO = kept.DXNORM / std::sqrt(xx);
-        kept.RATIO = std::sqrt(dot(block, R, R)) / rho0;
+        kept.RATIO = std::sqrt(rr) / rho0;
         converged = kept.XRATIO <= relc && kept.RATIO <= absc && kept.ADCMAX <= absc;
         if (print_index <= 0)
             write_checked(list_unit, "(9X,I9,2X,1PG12.5,2X,G12.5,2X,G12.5,G12.5)", it, kept.XRATIO,

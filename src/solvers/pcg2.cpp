@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "solvers/cell_solver_common.hpp"
 #include "solvers/cell_solver_input.hpp"
 #include "utilities/fortran_io.hpp"
@@ -208,12 +212,15 @@ float polynomial_bound(const Arrays& a) {
     stop_run(EXIT_INPUT_ERROR, "PCG2 factor sign");
 }
 
-// z := M^-1 r with the incomplete Cholesky factor; with |factorise| the
-// factor diagonal is formed in the same forward sweep. Products and
-// quotients in 4 bytes, sums in 8.
-void cholesky_precondition(SharedData& s, const Arrays& a, bool factorise, bool modified, float omega,
-                           float& sign_reference) {
+// The factor diagonal of every active cell, in cell order: the diagonal
+// of its equation less, for each neighbour before it (west, north, up)
+// with a factor diagonal not 0, the square of their conductance over that
+// neighbour's factor diagonal and, for the modified factor, omega times the
+// modification terms. A diagonal of the other sign than the first stops
+// the run. Products and quotients in 4 bytes, sums in 8.
+void factorise(SharedData& s, const Arrays& a, bool modified, float omega) {
     float* f = a.f;
+    float sign_reference = 0.0f;
     int n = 0;
     for (int k = 0; k < a.nl; ++k)
         for (int i = 0; i < a.nr; ++i)
@@ -222,13 +229,6 @@ void cholesky_precondition(SharedData& s, const Arrays& a, bool factorise, bool 
                 const bool west = j > 0 && f[n - 1] != 0.0f;
                 const bool north = i > 0 && f[n - a.nc] != 0.0f;
                 const bool up = k > 0 && f[n - a.R] != 0.0f;
-                double acc = a.r[n];
-                if (west) acc -= a.cr[n - 1] * a.w[n - 1] / f[n - 1];
-                if (north) acc -= a.cc[n - a.nc] * a.w[n - a.nc] / f[n - a.nc];
-                if (up) acc -= a.cv[n - a.R] * a.w[n - a.R] / f[n - a.R];
-                a.w[n] = static_cast<float>(acc);
-                if (!factorise) continue;
-
                 double diag = a.hd[n];
                 if (k > 0) diag -= a.cv[n - a.R];
                 if (i > 0) diag -= a.cc[n - a.nc];
@@ -263,50 +263,328 @@ void cholesky_precondition(SharedData& s, const Arrays& a, bool factorise, bool 
                 else if (f[n] * sign_reference < 0.0f)
                     stop_on_factor_sign(s);
             }
-    // Backward sweep. A cell whose factor diagonal is 1e-15 or less in
-    // magnitude takes no part in the preconditioned residual (z = 0).
-    // The layer, row and column follow the loops (no division per cell).
-    n = a.N - 1;
-    for (int k = a.nl - 1; k >= 0; --k)
-        for (int i = a.nr - 1; i >= 0; --i)
-            for (int j = a.nc - 1; j >= 0; --j, --n) {
-                if (a.ib[n] <= 0) continue;
-                const float fn = f[n];
-                if (!(std::fabs(fn) > 1.0e-15f)) {
-                    a.z[n] = 0.0f;
-                    continue;
-                }
-                double acc = a.w[n] / fn;
-                if (j < a.nc - 1) acc -= a.cr[n] * a.z[n + 1] / fn;
-                if (i < a.nr - 1) acc -= a.cc[n] * a.z[n + a.nc] / fn;
-                if (k < a.nl - 1) acc -= a.cv[n] * a.z[n + a.R] / fn;
-                a.z[n] = static_cast<float>(acc);
-            }
 }
 
-// q := A p into the work vector; returns p.q over the active cells.
-double product_with_direction(const Arrays& a, bool scaling) {
-    double u = 0.0;
-    int n = 0;
-    for (int k = 0; k < a.nl; ++k)
-        for (int i = 0; i < a.nr; ++i)
-            for (int j = 0; j < a.nc; ++j, ++n) {
-                if (a.ib[n] <= 0) {
-                    a.w[n] = 0.0f;
-                    continue;
-                }
-                const double e = scaling ? 0.0 : a.pd[n];
-                double q = 0.0;
-                if (k > 0) q += a.cv[n - a.R] * (a.pd[n - a.R] - e);
-                if (i > 0) q += a.cc[n - a.nc] * (a.pd[n - a.nc] - e);
-                if (j > 0) q += a.cr[n - 1] * (a.pd[n - 1] - e);
-                q += scaling ? -static_cast<double>(a.pd[n]) : static_cast<double>(a.hd[n]) * a.pd[n];
-                if (j < a.nc - 1) q += a.cr[n] * (a.pd[n + 1] - e);
-                if (i < a.nr - 1) q += a.cc[n] * (a.pd[n + a.nc] - e);
-                if (k < a.nl - 1) q += a.cv[n] * (a.pd[n + a.R] - e);
-                a.w[n] = static_cast<float>(q);
-                u += static_cast<double>(a.pd[n]) * a.w[n];
+// Four 4-byte lanes for the loops of the sweeps that carry no recurrence;
+// each lane rounds as the scalar operation does.
+using Float4 = float __attribute__((vector_size(16)));
+using Mask4 = std::int32_t __attribute__((vector_size(16)));
+
+// `lanes` (1 to 4) values from p; the lanes past them 0.
+Float4 load4(const float* p, int lanes) {
+    Float4 v{};
+    if (lanes == 4)
+        std::memcpy(&v, p, sizeof v);
+    else
+        std::memcpy(&v, p, sizeof(float) * static_cast<std::size_t>(lanes));
+    return v;
+}
+void store4(float* p, Float4 v, int lanes) {
+    if (lanes == 4)
+        std::memcpy(p, &v, sizeof v);
+    else
+        std::memcpy(p, &v, sizeof(float) * static_cast<std::size_t>(lanes));
+}
+
+// out[j] := c[j] * v[j] / d[j] in 4 bytes where d[j] is not 0, else 0 (the
+// term is left out), for j < count.
+void quotients(const float* c, const float* v, const float* d, int count, float* out) {
+    const Float4 one = {1.0f, 1.0f, 1.0f, 1.0f};
+    for (int j = 0; j < count; j += 4) {
+        const int lanes = std::min(4, count - j);
+        const Float4 dj = load4(d + j, lanes);
+        const Mask4 taken = dj != Float4{};
+        const Float4 q = load4(c + j, lanes) * load4(v + j, lanes) / (taken ? dj : one);
+        store4(out + j, taken ? q : Float4{}, lanes);
+    }
+}
+
+// The terms of the backward sweep that need no cell of its own row: own[j]
+// := w[j] / f[j], south[j] := cs[j] * zs[j] / f[j] and down[j] := cd[j] *
+// zd[j] / f[j] (0 without cs, cd) in 4 bytes where |f[j]| > 1e-15, else 0,
+// for j < count.
+void backward_terms(const float* w, const float* f, const float* cs, const float* zs, const float* cd,
+                    const float* zd, int count, float* own, float* south, float* down) {
+    const Float4 one = {1.0f, 1.0f, 1.0f, 1.0f};
+    const Float4 tiny = {1.0e-15f, 1.0e-15f, 1.0e-15f, 1.0e-15f};
+    for (int j = 0; j < count; j += 4) {
+        const int lanes = std::min(4, count - j);
+        const Float4 fj = load4(f + j, lanes);
+        const Mask4 taken = (fj > tiny) | (fj < -tiny);
+        const Float4 d = taken ? fj : one;
+        store4(own + j, taken ? load4(w + j, lanes) / d : Float4{}, lanes);
+        store4(south + j, cs ? (taken ? load4(cs + j, lanes) * load4(zs + j, lanes) / d : Float4{}) : Float4{},
+               lanes);
+        store4(down + j, cd ? (taken ? load4(cd + j, lanes) * load4(zd + j, lanes) / d : Float4{}) : Float4{},
+               lanes);
+    }
+}
+
+// Asks for the cache lines of `count` values from p; the sweeps ask for the
+// rows of the next front while they work on one, since the rows of a front
+// lie in different layers, too far apart for the processor to foresee.
+template <class T>
+void prefetch(const T* p, int count) {
+    for (int j = 0; j < count; j += static_cast<int>(64 / sizeof(T))) __builtin_prefetch(p + j);
+}
+
+// The sweeps run over fronts: front d holds row d - k of every layer k that
+// has it. A cell needs only its west neighbour in its own row and cells of
+// the fronts before (forward) or after (backward) its own: the north and up
+// (south and down) neighbours. So the terms from those are formed for a
+// whole front four cells at a time, and the recurrences along the rows of a
+// front, independent of each other, run side by side. Each cell sums the
+// same terms in the same order as a sweep in cell order.
+struct Front {
+    int first_layer, rows;
+    int first_cell;  // column 0 of the row of the first layer
+};
+
+Front front_of(const Arrays& a, int d) {
+    const int k0 = std::max(0, d - (a.nr - 1)), k1 = std::min(a.nl - 1, d);
+    return {k0, k1 - k0 + 1, k0 * a.R + (d - k0) * a.nc};
+}
+
+int front_count(const Arrays& a) { return a.nl + a.nr - 1; }
+// Cells from one row of a front to the next (one layer down, one row back).
+int front_step(const Arrays& a) { return a.R - a.nc; }
+
+// cell(n, t) at column j of every row of the front, two rows at a time (the
+// recurrences of the rows side by side); t points at the cell's terms in
+// scratch, `stride` values from one row's to the next.
+template <class Cell>
+void along_front(const Front& fr, int j, int step, const float* scratch, int stride, Cell cell) {
+    const float* terms = scratch + j;
+    int m = 0, n = fr.first_cell + j;
+    for (; m + 1 < fr.rows; m += 2, n += 2 * step, terms += 2 * stride) {
+        cell(n, terms);
+        cell(n + step, terms + stride);
+    }
+    if (m < fr.rows) cell(n, terms);
+}
+
+// Forward sweep of z := M^-1 r: w := L^-1 r. An active cell takes r less,
+// for each neighbour before it whose factor diagonal is not 0, the
+// conductance times that neighbour's w over its factor diagonal (west,
+// north, up). A cell that is not active has factor diagonal 0, so no cell
+// reads its w: the sweep forms it like any other (the product with the
+// direction sets it to 0). `scratch` holds two values per cell of a front.
+void forward_sweep(const Arrays& a, float* scratch) {
+    const int nc = a.nc, step = front_step(a);
+    const float* r = a.r;
+    const float* cr = a.cr;
+    const float* f = a.f;
+    float* w = a.w;
+    for (int d = 0; d < front_count(a); ++d) {
+        const Front fr = front_of(a, d);
+        for (int m = 0; m < fr.rows; ++m) {
+            const int k = fr.first_layer + m, i = d - k, n = fr.first_cell + m * step;
+            float* north = scratch + 2 * m * nc;
+            float* up = north + nc;
+            if (i + 1 < a.nr) {
+                // This row's place in the next front: the row after.
+                prefetch(r + n + nc, nc);
+                prefetch(cr + n + nc, nc);
+                prefetch(f + n + nc, nc);
+                prefetch(a.cc + n, nc);
+                prefetch(a.cv + n, nc);
             }
+            if (i > 0)
+                quotients(a.cc + n - nc, w + n - nc, f + n - nc, nc, north);
+            else
+                std::fill(north, north + nc, 0.0f);
+            if (k > 0)
+                quotients(a.cv + n - a.R, w + n - a.R, f + n - a.R, nc, up);
+            else
+                std::fill(up, up + nc, 0.0f);
+        }
+        for (int j = 0; j < nc; ++j)
+            along_front(fr, j, step, scratch, 2 * nc, [&](int n, const float* t) {
+                double acc = r[n];
+                if (j > 0 && f[n - 1] != 0.0f) acc -= cr[n - 1] * w[n - 1] / f[n - 1];
+                acc -= t[0];
+                acc -= t[nc];
+                w[n] = static_cast<float>(acc);
+            });
+    }
+}
+
+// Backward sweep: z := U^-1 w. A cell whose factor diagonal is 1e-15 or
+// less in magnitude (every cell that is not active among them) takes no
+// part (z = 0); any other takes w over its factor diagonal less, for each
+// neighbour after it, the conductance times that neighbour's z over the
+// cell's factor diagonal (east, south, down). `scratch` holds three values
+// per cell of a front.
+void backward_sweep(const Arrays& a, float* scratch) {
+    const int nc = a.nc, step = front_step(a);
+    const float* cr = a.cr;
+    const float* f = a.f;
+    float* z = a.z;
+    for (int d = front_count(a) - 1; d >= 0; --d) {
+        const Front fr = front_of(a, d);
+        for (int m = 0; m < fr.rows; ++m) {
+            const int k = fr.first_layer + m, i = d - k, n = fr.first_cell + m * step;
+            float* own = scratch + 3 * m * nc;
+            float* south = own + nc;
+            float* down = south + nc;
+            if (i > 0) {
+                // This row's place in the next front: the row before.
+                prefetch(a.w + n - nc, nc);
+                prefetch(f + n - nc, nc);
+                prefetch(cr + n - nc, nc);
+                prefetch(a.cc + n - nc, nc);
+                prefetch(a.cv + n - nc, nc);
+            }
+            const bool south_row = i < a.nr - 1, down_layer = k < a.nl - 1;
+            backward_terms(a.w + n, f + n, south_row ? a.cc + n : nullptr, south_row ? z + n + nc : nullptr,
+                           down_layer ? a.cv + n : nullptr, down_layer ? z + n + a.R : nullptr, nc, own, south,
+                           down);
+        }
+        for (int j = nc - 1; j >= 0; --j)
+            along_front(fr, j, step, scratch, 3 * nc, [&](int n, const float* t) {
+                const float fn = f[n];
+                if (!(std::fabs(fn) > 1.0e-15f)) {
+                    z[n] = 0.0f;
+                    return;
+                }
+                double acc = t[0];
+                if (j < nc - 1) acc -= cr[n] * z[n + 1] / fn;
+                acc -= t[nc];
+                acc -= t[2 * nc];
+                z[n] = static_cast<float>(acc);
+            });
+    }
+}
+
+// Values per cell of a front that the sweeps keep.
+std::size_t sweep_scratch_size(const Arrays& a) {
+    return 3 * static_cast<std::size_t>(std::min(a.nl, a.nr)) * static_cast<std::size_t>(a.nc);
+}
+
+// Two 8-byte lanes for the product with the direction.
+using Double2 = double __attribute__((vector_size(16)));
+
+// One 4-byte value, or two from p, widened to 8 bytes.
+template <class V>
+V widen(const float* p);
+template <>
+double widen<double>(const float* p) {
+    return *p;
+}
+template <>
+Double2 widen<Double2>(const float* p) {
+#if defined(__SSE2__)
+    return reinterpret_cast<Double2>(
+        _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)))));
+#else
+    return Double2{p[0], p[1]};
+#endif
+}
+
+// Which neighbours the cells of a row have above, before, after and below.
+struct RowSides {
+    bool up, north, south, down;
+};
+
+// The flux c (p_b - p_a) through the east or the south face of a cell is
+// formed once, at that cell; the cell after the face takes it negated,
+// which is exactly its own term c (p_a - p_b). Under scaling the terms are
+// c p_b, which the two cells do not share. `south` holds the south fluxes
+// of the row before (read as north terms) and takes those of this row;
+// `east` the east flux of the cell before.
+struct SharedFaces {
+    double* south;
+    double east = 0.0;
+};
+
+// One flux (V = double) or two at p.
+template <class V>
+V load_flux(const double* p) {
+    V v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+template <class V>
+void store_flux(double* p, V v) {
+    std::memcpy(p, &v, sizeof v);
+}
+// The east fluxes of the cells before those of `fe`, and the last of `fe`.
+double before(double east, double) { return east; }
+Double2 before(double east, Double2 fe) { return Double2{east, fe[0]}; }
+double last(double fe) { return fe; }
+double last(Double2 fe) { return fe[1]; }
+
+// (A p) at cell n of column j (and n + 1 for two lanes), the terms in the
+// order of the equation: for each neighbour, its conductance times the
+// difference of its p and the cell's (times its p alone under scaling),
+// and the diagonal.
+template <class V>
+V product_at(const Arrays& a, int n, int j, const RowSides& row, bool west, bool east, bool scaling,
+             SharedFaces& faces) {
+    const V p = widen<V>(a.pd + n);
+    const V e = scaling ? V{} : p;
+    const V fe = east ? widen<V>(a.cr + n) * (widen<V>(a.pd + n + 1) - e) : V{};
+    const V fs = row.south ? widen<V>(a.cc + n) * (widen<V>(a.pd + n + a.nc) - e) : V{};
+    V q{};
+    if (row.up) q += widen<V>(a.cv + n - a.R) * (widen<V>(a.pd + n - a.R) - e);
+    if (row.north)
+        q += scaling ? widen<V>(a.cc + n - a.nc) * widen<V>(a.pd + n - a.nc) : -load_flux<V>(faces.south + j);
+    if (west) q += scaling ? widen<V>(a.cr + n - 1) * widen<V>(a.pd + n - 1) : -before(faces.east, fe);
+    q += scaling ? -p : widen<V>(a.hd + n) * p;
+    q += fe;
+    q += fs;
+    if (row.down) q += widen<V>(a.cv + n) * (widen<V>(a.pd + n + a.R) - e);
+    store_flux(faces.south + j, fs);
+    faces.east = last(fe);
+    return q;
+}
+
+// pd := z + beta pd (pd := z at the first inner iteration) over layer k.
+void new_direction(const Arrays& a, int k, bool first, double beta) {
+    const int begin = k * a.R, end = begin + a.R;
+    if (first)
+        std::copy(a.z + begin, a.z + end, a.pd + begin);
+    else
+        for (int n = begin; n < end; ++n) a.pd[n] = static_cast<float>(a.z[n] + beta * a.pd[n]);
+}
+
+// The new direction pd and q := A pd into the work vector (0 at every cell
+// that is not active); returns pd.q over the active cells, summed in cell
+// order. The direction of a layer is formed just before the product of the
+// layer above, the first that needs it. The cells inside a row are taken
+// two at a time; `south` holds a flux per column.
+double product_with_direction(const Arrays& arrays, bool scaling, bool first, double beta, double* south) {
+    const Arrays a = arrays;  // a copy of its own, which no store into the arrays can change
+    double u = 0.0;
+    auto keep = [&](int n, double q) {
+        if (a.ib[n] <= 0) {
+            a.w[n] = 0.0f;
+            return;
+        }
+        a.w[n] = static_cast<float>(q);
+        u += static_cast<double>(a.pd[n]) * a.w[n];
+    };
+    new_direction(a, 0, first, beta);
+    for (int k = 0; k < a.nl; ++k) {
+        if (k + 1 < a.nl) new_direction(a, k + 1, first, beta);
+        for (int i = 0; i < a.nr; ++i) {
+            const RowSides row{k > 0, i > 0, i < a.nr - 1, k < a.nl - 1};
+            const int start = (k * a.nr + i) * a.nc;
+            SharedFaces faces{south};
+            for (int j = 0; j < a.nc;) {
+                const int n = start + j;
+                if (j > 0 && j + 2 < a.nc) {
+                    const Double2 q = product_at<Double2>(a, n, j, row, true, true, scaling, faces);
+                    keep(n, q[0]);
+                    keep(n + 1, q[1]);
+                    j += 2;
+                } else {
+                    keep(n, product_at<double>(a, n, j, row, j > 0, j < a.nc - 1, scaling, faces));
+                    ++j;
+                }
+            }
+        }
+    }
     return u;
 }
 
@@ -316,15 +594,40 @@ struct Largest {
     float value = 0.0f;
     int cell = -1;  // 0-based, -1 when nothing beat 0
     bool finite = true;
+    float bound = 0.0f;  // |value|, infinity once a value is not finite: an offer at or below it changes nothing
     void offer(float v, int n) {
+        if (std::fabs(v) <= bound) return;
         if (!std::isfinite(v)) {
-            if (finite) value = v, cell = n, finite = false;
-        } else if (finite && std::fabs(v) > std::fabs(value)) {
+            if (finite) value = v, cell = n, finite = false, bound = INFINITY;
+        } else if (finite) {
             value = v;
             cell = n;
+            bound = std::fabs(v);
         }
     }
 };
+
+// z.r summed in cell order; z and r are 0 at every cell that is not
+// active, so their products add nothing.
+double z_dot_r(const Arrays a) {
+    double sum = 0.0;
+    for (int n = 0; n < a.N; ++n) sum += static_cast<double>(a.z[n]) * a.r[n];
+    return sum;
+}
+
+// h := h + alpha pd and r := r - alpha q over the active cells, offering
+// each change to W and each new residual to X in cell order. (The arrays
+// by value: a copy of their places that no store into them can change.)
+void update_heads_and_residual(const Arrays a, double alpha, Largest& W, Largest& X) {
+    for (int n = 0; n < a.N; ++n) {
+        if (a.ib[n] <= 0) continue;
+        const double delta = alpha * a.pd[n];
+        W.offer(static_cast<float>(delta), n);
+        a.h.set(n, a.h[n] + delta);
+        a.r[n] = static_cast<float>(a.r[n] - alpha * a.w[n]);
+        X.offer(a.r[n], n);
+    }
+}
 
 void keep_cell(const Arrays& a, const Largest& l, std::array<int, 3>& cell) {
     if (l.cell < 0) return;
@@ -502,7 +805,8 @@ void PCG2_SOLVE(SharedData& s, Pcg2Package& p) {
     s.CONVERGED_FLAG = 0;
     if (s.KITER == 1) p.PCG2_ITERATION_COUNT = 0;
     bool inner_closed = false;
-    float sign_reference = 0.0f;
+    std::vector<float> scratch(scaling ? 0 : sweep_scratch_size(a));
+    std::vector<double> south(static_cast<std::size_t>(a.nc));
     double s_prev = 0.0;
     auto change = s.ws.x_real(p.PCG2_MAX_HEAD_CHANGE_AT, M);
     auto change_cell = s.ws.x_int(p.PCG2_MAX_HEAD_CHANGE_CELL_AT, 3 * M);
@@ -512,38 +816,24 @@ void PCG2_SOLVE(SharedData& s, Pcg2Package& p) {
     for (int t = 1;; ++t) {
         const int c = ++p.PCG2_ITERATION_COUNT;
         if (scaling) {
-            std::copy(a.r, a.r + a.N, a.w);
-            PCG2_MATVEC(s, a.r, a.w, a.z, c1, 1);
+            PCG2_MATVEC(s, a.r, a.r, a.z, c1, 1);
             PCG2_MATVEC(s, a.r, a.z, a.w, c2, 1);
             PCG2_MATVEC(s, a.r, a.w, a.z, c3, 1);
         } else {
-            cholesky_precondition(s, a, t == 1, type == 1, p.PCG2_RELAXATION, sign_reference);
+            if (t == 1) factorise(s, a, type == 1, p.PCG2_RELAXATION);
+            forward_sweep(a, scratch.data());
+            backward_sweep(a, scratch.data());
         }
 
-        double sz = 0.0;
-        for (int n = 0; n < a.N; ++n)
-            if (a.ib[n] > 0) sz += static_cast<double>(a.z[n]) * a.r[n];
-        if (t == 1) {
-            std::copy(a.z, a.z + a.N, a.pd);
-        } else {
-            const double beta = sz / s_prev;
-            for (int n = 0; n < a.N; ++n) a.pd[n] = static_cast<float>(a.z[n] + beta * a.pd[n]);
-        }
-        const double u = product_with_direction(a, scaling);
+        const double sz = z_dot_r(a);
+        const double u = product_with_direction(a, scaling, t == 1, t == 1 ? 0.0 : sz / s_prev, south.data());
 
         // A zero residual (the heads solve the equations already) or a zero
         // curvature leaves nothing to do: no change, and the loop ends.
         const bool stalled = sz == 0.0 || u == 0.0;
         const double alpha = stalled ? 0.0 : sz / u;
         Largest W, X;
-        for (int n = 0; n < a.N; ++n) {
-            if (a.ib[n] <= 0) continue;
-            const double delta = alpha * a.pd[n];
-            W.offer(static_cast<float>(delta), n);
-            a.h.set(n, a.h[n] + delta);
-            a.r[n] = static_cast<float>(a.r[n] - alpha * a.w[n]);
-            X.offer(a.r[n], n);
-        }
+        update_heads_and_residual(a, alpha, W, X);
         keep_cell(a, W, p.change_cell);
         keep_cell(a, X, p.residual_cell);
         float w_value = W.value, x_value = X.value;

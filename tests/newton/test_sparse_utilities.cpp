@@ -218,19 +218,31 @@ TEST(IncompleteFactor, SolveWithAFactorWithoutFillIsExact) {
     Tridiagonal t;
     t.factor();
     Workspaces ws;
-    ws.X.assign(6, 0.0f);
-    DoubleView y = ws.x_double(1, 3);
+    ws.X.assign(12, 0.0f);
+    DoubleView y = ws.x_double(1, 3), in = ws.x_double(7, 3);
     const std::vector<double> b = {1.0, -2.0, 0.5};
     for (int i = 1; i <= 3; ++i) y(i) = b[i - 1];
-    UTIL_NR_ILU_SOLVE(one_based(std::as_const(t.lu)), y, one_based(std::as_const(t.ia)),
+    UTIL_NR_ILU_SOLVE(one_based(std::as_const(t.lu)), y, y, one_based(std::as_const(t.ia)),
                       one_based(std::as_const(t.ja)), one_based(std::as_const(t.mask)), 1, 3);
     const std::vector<int> ia(t.ia.begin(), t.ia.end()), ja(t.ja.begin(), t.ja.end());
     const std::vector<double> x = solve_csr_system(3, ia, ja, t.a, b);
     for (int i = 1; i <= 3; ++i) EXPECT_NEAR(y.get(i), x[i - 1], 1e-14) << i;
 
+    // From a right-hand side of its own: the same solution, the input kept.
+    for (int i = 1; i <= 3; ++i) {
+        in(i) = b[i - 1];
+        y(i) = -7.0;
+    }
+    UTIL_NR_ILU_SOLVE(one_based(std::as_const(t.lu)), in, y, one_based(std::as_const(t.ia)),
+                      one_based(std::as_const(t.ja)), one_based(std::as_const(t.mask)), 1, 3);
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_NEAR(y.get(i), x[i - 1], 1e-14) << i;
+        EXPECT_EQ(in.get(i), b[i - 1]) << i;
+    }
+
     t.mask = {1, 0, 1};
     for (int i = 1; i <= 3; ++i) y(i) = b[i - 1];
-    UTIL_NR_ILU_SOLVE(one_based(std::as_const(t.lu)), y, one_based(std::as_const(t.ia)),
+    UTIL_NR_ILU_SOLVE(one_based(std::as_const(t.lu)), y, y, one_based(std::as_const(t.ia)),
                       one_based(std::as_const(t.ja)), one_based(std::as_const(t.mask)), 1, 3);
     EXPECT_EQ(y.get(2), 0.0);
 }

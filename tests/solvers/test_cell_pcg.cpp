@@ -227,6 +227,9 @@ TEST(Pcg2Solve, PreconditionersReachTheDenseReference) {
         {"block polynomial B=2", heterogeneous_block_model(), 1.0, 1, 2, 2},
         {"block polynomial computed B", heterogeneous_block_model(), 1.0, 1, 2, 0},
         {"block MIC outer", heterogeneous_block_model(), 1.0, 10, 1, 0},
+        // More layers than rows: the sweeps' fronts (a row of each layer) are short.
+        {"deep block MIC", heterogeneous_block_model(5, 2, 6), 1.0, 1, 1, 0},
+        {"deep block IC", heterogeneous_block_model(5, 2, 6), 1.0, 1, 0, 0},
         {"block polynomial outer", heterogeneous_block_model(), 1.0, 10, 2, 0},
         {"unconfined MIC", unconfined_strip_model(), 0.0, 40, 1, 0},
         {"unconfined IC", unconfined_strip_model(), 0.0, 40, 0, 0},

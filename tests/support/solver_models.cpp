@@ -73,8 +73,8 @@ CellModel strip_model() {
     return m;
 }
 
-CellModel heterogeneous_block_model() {
-    CellModel m = uniform_model("heterogeneous block", 7, 6, 3, 0.0f, 15.0);
+CellModel heterogeneous_block_model(int ncol, int nrow, int nlay) {
+    CellModel m = uniform_model("heterogeneous block", ncol, nrow, nlay, 0.0f, 15.0);
     Normal z(20240517);
     std::vector<float> k(m.cells());
     for (float& v : k) v = static_cast<float>(std::exp(0.8 * z.next()));
@@ -92,13 +92,13 @@ CellModel heterogeneous_block_model() {
         m.ibound[m.index(1, row, m.ncol)] = -1;
         m.start_head[m.index(1, row, m.ncol)] = 12.0;
     }
-    m.ibound[m.index(2, 3, 4)] = 0;
+    m.ibound[m.index(2, nrow / 2, ncol / 2 + 1)] = 0;
     clear_dead_links(m);
     m.storage.assign(m.cells(), 0.05f);
     m.source.assign(m.cells(), 0.0f);
     for (int row = 1; row <= m.nrow; ++row)
         for (int col = 1; col <= m.ncol; ++col) m.source[m.index(1, row, col)] = 0.01f;
-    m.source[m.index(3, 4, 5)] = -0.5f;
+    m.source[m.index(3, nrow / 2 + 1, std::min(ncol / 2 + 2, ncol))] = -0.5f;
     return m;
 }
 

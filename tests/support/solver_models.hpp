@@ -47,8 +47,9 @@ CellModel uniform_model(const std::string& name, int ncol, int nrow, int nlay, f
 CellModel strip_model();
 // 7 x 6 x 3 heterogeneous block (log-normal conductances of a fixed seed)
 // with fixed heads at both ends, one inactive cell, recharge, a well and a
-// storage term (one transient step).
-CellModel heterogeneous_block_model();
+// storage term (one transient step); other sizes (at least 2 x 2 x 3) keep
+// the inactive cell and the well near the middle of layers 2 and 3.
+CellModel heterogeneous_block_model(int ncol = 7, int nrow = 6, int nlay = 3);
 // 12 x 3 x 1 unconfined strip between fixed heads with recharge: the
 // conductances follow the saturated thickness.
 CellModel unconfined_strip_model();
