@@ -73,7 +73,6 @@ void empty_row_message(std::string_view heading, std::string_view format, const 
 constexpr std::string_view kSlRowFormat = "(//1X,A/2X,A,I8,6X,A,2I16)";
 constexpr std::string_view kMvRowFormat = "(//1X,A/2X,A,I8,A,2I16)";
 
-
 // The rows of A and the vector x of the row products, copied out of the
 // views of a solve: the loops over rows keep them in registers instead of
 // reading them again after every value they store.
