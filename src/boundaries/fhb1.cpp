@@ -298,11 +298,8 @@ void check_location(const SharedData& s, const char* entry_name, int entry, Doma
                     const EntryLocation& e) {
     switch (d) {
     case Domain::Subsurface:
-        check_list_index(s, ID, entry_name, entry, "LAYER", e.layer, "NLAY", s.NLAY);
-        [[fallthrough]];
     case Domain::Overland:
-        check_list_index(s, ID, entry_name, entry, "ROW", e.row, "NROW", s.NROW);
-        check_list_index(s, ID, entry_name, entry, "COLUMN", e.column, "NCOL", s.NCOL);
+        check_list_grid_location(s, ID, entry_name, entry, d == Domain::Subsurface, e.layer, e.row, e.column);
         break;
     case Domain::Channel:
         check_list_index(s, ID, entry_name, entry, "CHANNEL NODE", e.place, "MXCHN", s.MXCHN);

@@ -67,18 +67,20 @@ TEST(FhbChannelReach, AtASteadyEndTheOutletReturnsTheInflow) {
 
 TEST(FhbChannelReach, HeadSeriesHoldsTheStageAndTheBudgetBooksItsFlow) {
     // Heads 10.5, 10.7, 10.6 at times 0, 10, 20: at the step ends 5, 10, 15
-    // and 20 the stage of segment 1 is 10.6, 10.7, 10.65 and 10.6. The
-    // segment's boundary code is 2: the head entry makes it -2, which holds
-    // it as -1 does.
+    // and 20 the stage of segment 1 is 10.6, 10.7, 10.65 and 10.6, and in a
+    // second period (one step to 25, the line of the last interval
+    // extended) 10.55. The segment's boundary code is 2: the head entry
+    // makes it -2, which holds it as -1 does, also after period 2 reads the
+    // boundary array again.
     ProgramModelRun run("tests/models/fhb_channel_reach");
     SharedData s;
     ASSERT_EQ(run.run_in_process(s, "h.nam").exit_status, 0);
     const std::vector<LayerRecord> h = stages(run, "h.hds");
-    ASSERT_EQ(h.size(), 4u);
-    const float held[] = {10.6f, 10.7f, 10.65f, 10.6f};
+    ASSERT_EQ(h.size(), 5u);
+    const float held[] = {10.6f, 10.7f, 10.65f, 10.6f, 10.55f};
     for (std::size_t k = 0; k < h.size(); ++k) EXPECT_FLOAT_EQ(h[k].values.at(0), held[k]) << k + 1;
     const std::vector<BudgetTable> tables = budget_tables(run.lines("h.lst"));
-    ASSERT_EQ(tables.size(), 4u);
+    ASSERT_EQ(tables.size(), 5u);
     std::vector<float> previous = {10.3f, 10.3f, 10.3f};
     for (std::size_t k = 0; k < tables.size(); ++k) {
         SCOPED_TRACE(k + 1);
