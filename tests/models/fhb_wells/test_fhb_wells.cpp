@@ -5,7 +5,8 @@
 // in period 2. By hand: the lateral conductance is C = 100, the
 // node-to-cell conductance G = 2 pi K b / ln(r_e / r) with r_e = 0.14
 // sqrt(200) and r = 0.1, the bore conductance Cb = 1e6 pi r^4 / 10, so each
-// node reaches the fixed heads through g = 1 / (1/C + 1/G).
+// node reaches the fixed heads through g = 1 / (1/C + 1/G). The t.* model
+// is one layer of the same kind with a one-layer well, in a transport run.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +16,7 @@
 #include "support/flow_model_run.hpp"
 #include "support/listing_check.hpp"
 #include "support/test_support.hpp"
+#include "support/transport_budget_table.hpp"
 
 namespace pelorin::test {
 namespace fhb_wells_test {
@@ -132,6 +134,30 @@ TEST(FhbWells, FixedCellsUnderAWellBookTheirExchangeWithItsNodes) {
         EXPECT_NEAR(t.term("        WL5 FLOW")->rate_out, 90.0, 1.0e-4);
     }
     expect_balanced(r);
+}
+
+TEST(FhbWells, InflowAtAHeldNodeCarriesTheConcentrationOfItsHeadEntry) {
+    // A one-layer well held at 110 in a transport run; its head entry gives
+    // the inflow C = 1. The held node supplies g 10 in every one of the ten
+    // steps of 1, and the transport budget takes that water in at C = 1
+    // through the prescribed heads.
+    TempDir dir("fhb_wells");
+    copy_fixture("tests/models/fhb_wells", dir.path());
+    const RunResult r = run_program(dir.path(), {"3", "t.nam"});
+    const std::vector<std::string> lst = trimmed_lines(dir / "t.lst");
+    ASSERT_EQ(r.exit_status, 0) << r.console << joined(lst);
+    const double supplied = g * 10.0;
+    const std::vector<BudgetTable> tables = budget_tables(lst);
+    ASSERT_FALSE(tables.empty());
+    EXPECT_NEAR(tables.back().term("        WL5 FLOW")->rate_in, supplied, 1.0e-4 * supplied);
+    const TransportBudgetValue in = transport_budget_value(lst, "CONST HEAD BOUND.=", false);
+    ASSERT_TRUE(in.found) << joined(lst);
+    EXPECT_NEAR(in.rate, supplied * 1.0, 1.0e-3 * supplied);
+    EXPECT_NEAR(in.cumulative, supplied * 1.0 * 10.0, 1.0e-3 * supplied * 10.0);
+    const TransportBudgetValue percent = transport_budget_percent(lst);
+    ASSERT_TRUE(percent.found);
+    EXPECT_LE(std::abs(percent.cumulative), 0.01);
+    EXPECT_LE(std::abs(percent.rate), 0.01);
 }
 
 }  // namespace fhb_wells_test
