@@ -55,12 +55,13 @@ declare -A seeds=(
   [salt_chemistry]=""
   [saved_records]=""
   [reaction_input]="tests/models/*/*.rct"
+  [flow_head]="tests/models/*/*.fhb"
 )
 order=(word_parser list_read format array_readers name_file basic_model flow_package list_packages
        overland_input transport_input transport_lists interception_input conduit_input multinode_wells
        lake_input gfd_package rule_files stream_input reach_streams interbed_input lake2_input
        subsidence_input older_stream_input leakage_input fractured_wells gage_input observation_input
-       landuse_input salt_chemistry wss_input saved_records reaction_input)
+       landuse_input salt_chemistry wss_input saved_records reaction_input flow_head)
 [ $# -gt 0 ] && order=("$@")
 
 collect_seeds() {

@@ -42,6 +42,9 @@ struct Bcf4Package {
     // (none where the cell holds no node); empty without pipes. The
     // constant-head term books each with the cell's face flows.
     std::function<std::span<const double>(int cell)> pipe_exchange_flows;
+    // The same for the nodes of the multi-node wells placed in a fixed-head
+    // cell; empty without multi-node wells.
+    std::function<std::span<const double>(int cell)> well_exchange_flows;
 
     // Option record.
     int IBCFCB = 0;                 // > 0 cell-by-cell unit (read in transport-only runs); < 0 print CH flows

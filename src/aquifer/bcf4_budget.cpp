@@ -186,9 +186,11 @@ void BCF4_BUDGET_CONSTANT_HEAD(SharedData& s, Bcf4Package& p, int& record_mode, 
                     BUDGET_ADD_NODAL_FLOW(s, na, x);
                     rate += x;
                 }
-                // The exchange with every pipe node placed in the cell.
-                if (p.pipe_exchange_flows) {
-                    for (const double x : p.pipe_exchange_flows(na)) {
+                // The exchange with every pipe node and multi-node-well node
+                // placed in the cell.
+                for (const auto* exchange : {&p.pipe_exchange_flows, &p.well_exchange_flows}) {
+                    if (!*exchange) continue;
+                    for (const double x : (*exchange)(na)) {
                         const float x4 = static_cast<float>(x);
                         if (x4 < 0.0f) outflow -= x;
                         if (x4 > 0.0f) inflow += x;

@@ -97,11 +97,9 @@ void check_entry(const SharedData& s, SpecifiedHeadDomain d, int entry, const En
     const char* name = DOMAIN_TEXTS[static_cast<int>(d)].entry_name;
     switch (d) {
         case SpecifiedHeadDomain::Subsurface:
-            check_list_index(s, ID, name, entry, "LAYER", e.layer, "NLAY", s.NLAY);
-            [[fallthrough]];
         case SpecifiedHeadDomain::Overland:
-            check_list_index(s, ID, name, entry, "ROW", e.row, "NROW", s.NROW);
-            check_list_index(s, ID, name, entry, "COLUMN", e.column, "NCOL", s.NCOL);
+            check_list_grid_location(s, ID, name, entry, d == SpecifiedHeadDomain::Subsurface, e.layer, e.row,
+                                     e.column);
             break;
         case SpecifiedHeadDomain::Channel:
             if (s.MXCHN >= 1 || e.column < 1) check_list_index(s, ID, name, entry, "SEGMENT", e.column, "MXCHN", s.MXCHN);

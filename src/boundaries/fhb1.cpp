@@ -9,10 +9,10 @@
 
 #include "basic/budget.hpp"
 #include "boundaries/list_package.hpp"
+#include "boundaries/wl5.hpp"
 #include "utilities/budget_records.hpp"
 #include "utilities/fortran_io.hpp"
 #include "utilities/helpers.hpp"
-#include "utilities/not_built.hpp"
 #include "utilities/stop.hpp"
 #include "utilities/word_parser.hpp"
 
@@ -23,14 +23,15 @@ constexpr int SLOT = 30;
 constexpr const char* ID = "FHB1";
 constexpr const char* FLOW_LABEL = "    FHB GW FLOWS";
 constexpr const char* OLF_LABEL = "    FHB OL FLOWS";
+constexpr const char* CHF_LABEL = "    FHB CH FLOWS";
+constexpr const char* FWL_LABEL = "    FHB FW FLOWS";
 constexpr const char* TERM_LABEL = "       FHB FLOWS";
 constexpr int AUX_LINE_LENGTH = 132;
 constexpr float NO_CONCENTRATION = -1.0e10f;
 constexpr double LAST_TIME_PASSED = static_cast<double>(1.0e20f);
 
-// The domains of the entries this build reads, in the order their entries
-// stand in the lists.
-enum class Domain { Subsurface, Overland };
+// The domains of the entries, in the order their entries stand in the lists.
+enum class Domain { Subsurface, Overland, Channel, Well };
 
 std::size_t at(std::int64_t i) { return static_cast<std::size_t>(i); }
 
@@ -83,10 +84,33 @@ void check_counts(const SharedData& s, const FlowHeadPackage& p) {
                 stop_with_listing(s, "overland entries without overland flow",
                                   "(1X,/1X,A,': ',A,'(',I8,') NAMES OVERLAND NODES, BUT OVERLAND FLOW IS OFF')",
                                   std::string(ID), std::string(name), n);
-    if (p.FHB_CHF_FLOW_COUNT >= 1 || p.FHB_CHF_HEAD_COUNT >= 1)
-        stop_not_available(s, "FHB1 -- FLOWS AND HEADS AT CHANNEL NODES");
-    if (p.FHB_FWL5_FLOW_COUNT >= 1 || p.FHB_FWL5_HEAD_COUNT >= 1)
-        stop_not_available(s, "FHB1 -- FLOWS AND HEADS AT MULTI-NODE-WELL NODES");
+    // A domain the run does not have.
+    auto refuse_domain = [&](std::pair<const char*, int> count, const char* nodes, const char* missing) {
+        if (count.second >= 1)
+            stop_with_listing(s, "entries of a domain the run does not have",
+                              "(1X,/1X,A,': ',A,'(',I8,') NAMES ',A,' NODES, BUT ',A,' IS OFF')", std::string(ID),
+                              std::string(count.first), count.second, std::string(nodes), std::string(missing));
+    };
+    if (s.MXCHN < 1)
+        for (const auto& c : {counts[6], counts[7]}) refuse_domain(c, "CHANNEL", "THE CHANNEL PACKAGE");
+    if (s.iunit(37) < 1)
+        for (const auto& c : {counts[8], counts[9]}) refuse_domain(c, "MULTI-NODE-WELL", "THE MULTI-NODE-WELL PACKAGE");
+    // The cell solvers solve the grid cells alone: the flows and heads at
+    // the other domains' nodes would do nothing.
+    const std::pair<int, const char*> cell_solvers[] = {{9, "SIP"}, {10, "DE4"}, {11, "SOR"}, {15, "PCG2"}};
+    const std::pair<std::pair<const char*, int>, const char*> off_grid[] = {
+        {counts[4], "OVERLAND"}, {counts[5], "OVERLAND"},        {counts[6], "CHANNEL"},
+        {counts[7], "CHANNEL"},  {counts[8], "MULTI-NODE-WELL"}, {counts[9], "MULTI-NODE-WELL"}};
+    for (const auto& [slot, solver] : cell_solvers) {
+        if (s.iunit(slot) < 1) continue;
+        for (const auto& [count, nodes] : off_grid)
+            if (count.second >= 1)
+                stop_with_listing(s, "entries off the grid with a cell solver",
+                                  "(1X,/1X,A,': ',A,'(',I8,') NAMES ',A,' NODES, BUT THE SOLVER ',A,"
+                                  "' OF THIS RUN SOLVES THE GRID CELLS ONLY')",
+                                  std::string(ID), std::string(count.first), count.second, std::string(nodes),
+                                  std::string(solver));
+    }
 }
 
 void write_time_and_count_lines(const SharedData& s, const FlowHeadPackage& p) {
@@ -236,38 +260,87 @@ void read_times(SharedData& s, FlowHeadPackage& p) {
     if (failed) stop_run(EXIT_INPUT_ERROR, "FHB1 times");
 }
 
-// One entry's location and IAUX as read.
+// One entry's location and IAUX as read: layer, row and column of a cell,
+// row and column of an overland node, the channel node or the well number
+// in `place`, with the layer of a multi-node-well head entry.
 struct EntryLocation {
-    int layer = 0, row = 0, column = 0, iaux = 0;
+    int layer = 0, row = 0, column = 0, place = 0, iaux = 0;
 };
 
 // Reads the location, IAUX and the T values of one entry in one read.
-EntryLocation read_entry(const FlowHeadPackage& p, Domain d, std::span<float> values) {
+EntryLocation read_entry(const FlowHeadPackage& p, Domain d, bool heads, std::span<float> values) {
     EntryLocation e;
-    if (d == Domain::Subsurface)
-        fio::check_read(fio::read_list(p.FHB_READ_UNIT, e.layer, e.row, e.column, e.iaux, values));
-    else
-        fio::check_read(fio::read_list(p.FHB_READ_UNIT, e.row, e.column, e.iaux, values));
+    const int unit = p.FHB_READ_UNIT;
+    switch (d) {
+    case Domain::Subsurface:
+        fio::check_read(fio::read_list(unit, e.layer, e.row, e.column, e.iaux, values));
+        break;
+    case Domain::Overland: fio::check_read(fio::read_list(unit, e.row, e.column, e.iaux, values)); break;
+    case Domain::Channel: fio::check_read(fio::read_list(unit, e.place, e.iaux, values)); break;
+    case Domain::Well:
+        if (heads) fio::check_read(fio::read_list(unit, e.place, e.layer, e.iaux, values));
+        else fio::check_read(fio::read_list(unit, e.place, e.iaux, values));
+        break;
+    }
     return e;
 }
 
+// A well-number or well-layer error: the line on the listing, a wait for
+// the Enter key (which returns at end of input), then a stop.
+[[noreturn]] void stop_on_well_entry(const SharedData& s, const char* text, int value, const char* tail) {
+    fio::check_write(fio::write_list(s.LIST_UNIT, text, value, tail));
+    fio::console_wait();
+    stop_run(EXIT_INPUT_ERROR, std::string(text) + std::to_string(value) + tail);
+}
+
 // Stops the run when the location lies outside its domain.
-void check_location(const SharedData& s, const char* entry_name, int entry, Domain d, const EntryLocation& e) {
-    if (d == Domain::Subsurface) check_list_index(s, ID, entry_name, entry, "LAYER", e.layer, "NLAY", s.NLAY);
-    check_list_index(s, ID, entry_name, entry, "ROW", e.row, "NROW", s.NROW);
-    check_list_index(s, ID, entry_name, entry, "COLUMN", e.column, "NCOL", s.NCOL);
+void check_location(const SharedData& s, const char* entry_name, int entry, Domain d, bool heads,
+                    const EntryLocation& e) {
+    switch (d) {
+    case Domain::Subsurface:
+    case Domain::Overland:
+        check_list_grid_location(s, ID, entry_name, entry, d == Domain::Subsurface, e.layer, e.row, e.column);
+        break;
+    case Domain::Channel:
+        check_list_index(s, ID, entry_name, entry, "CHANNEL NODE", e.place, "MXCHN", s.MXCHN);
+        break;
+    case Domain::Well: {
+        if (e.place > s.MXFWEL5) stop_on_well_entry(s, "ERROR: WELL NUMBER ", e.place, "> MXFWEL5");
+        check_list_index(s, ID, entry_name, entry, "WELL NUMBER", e.place, "MXFWEL5", s.MXFWEL5);
+        if (!heads) break;
+        int first = 0, last = 0;
+        WL5_WELL_LAYER_RANGE(s, e.place, first, last);
+        if (e.layer < first || e.layer > last)
+            stop_on_well_entry(s, "ERROR: WRONG LAYER NUMBER FOR WELL NUMBER ", e.place, "");
+        break;
+    }
+    }
 }
 
-int global_node(const SharedData& s, Domain d, const EntryLocation& e) {
-    if (d == Domain::Subsurface) return s.node(e.layer, e.row, e.column);
-    return s.SUBSURFACE_NODE_COUNT + (e.row - 1) * s.NCOL + e.column;
+// The global node of an entry: a multi-node-well flow entry takes the node
+// of the well's last layer, a head entry the node of its layer.
+int global_node(const SharedData& s, Domain d, bool heads, const EntryLocation& e) {
+    switch (d) {
+    case Domain::Subsurface: return s.node(e.layer, e.row, e.column);
+    case Domain::Overland: return s.SUBSURFACE_NODE_COUNT + (e.row - 1) * s.NCOL + e.column;
+    case Domain::Channel: return s.SUBSURFACE_NODE_COUNT + s.OLF_NODE_COUNT + e.place;
+    case Domain::Well: break;
+    }
+    int first = 0, last = 0;
+    WL5_WELL_LAYER_RANGE(s, e.place, first, last);
+    const int bottom = s.SUBSURFACE_NODE_COUNT + s.OLF_NODE_COUNT + s.MXCHN + s.LENDFWL5[at(e.place - 1)];
+    return heads ? bottom - (last - e.layer) : bottom;
 }
 
-void echo_entry(const SharedData& s, Domain d, const EntryLocation& e, std::span<const float> values) {
+void echo_entry(const SharedData& s, Domain d, bool heads, const EntryLocation& e, std::span<const float> values) {
     if (d == Domain::Subsurface)
         write_listing(s, "(1X,I8,3I5,5G14.6,/,(20X,5G14.6))", e.layer, e.row, e.column, e.iaux, values);
-    else
+    else if (d == Domain::Overland)
         write_listing(s, "(1X,I8,2I5,5G14.6,/,(15X,5G14.6))", e.row, e.column, e.iaux, values);
+    else if (d == Domain::Well && heads)
+        write_listing(s, "(1X,I8,2I5,5G14.6,/,(15X,5G14.6))", e.place, e.layer, e.iaux, values);
+    else
+        write_listing(s, "(1X,I8,I5,5G14.6,/,(10X,5G14.6))", e.place, e.iaux, values);
 }
 
 // The concentration series of one entry, one read per species, into
@@ -288,14 +361,28 @@ void echo_concentrations(const SharedData& s, const FlowHeadPackage& p, const st
     }
 }
 
-// Where entry i of a list falls: its domain and its number within it.
-Domain domain_of(int i, int subsurface_count) { return i <= subsurface_count ? Domain::Subsurface : Domain::Overland; }
+// The entry counts of the four domains of the flow or the head list.
+std::array<int, 4> domain_counts(const FlowHeadPackage& p, bool heads) {
+    if (heads) return {p.FHB_GW_HEAD_COUNT, p.FHB_OLF_HEAD_COUNT, p.FHB_CHF_HEAD_COUNT, p.FHB_FWL5_HEAD_COUNT};
+    return {p.FHB_GW_FLOW_COUNT, p.FHB_OLF_FLOW_COUNT, p.FHB_CHF_FLOW_COUNT, p.FHB_FWL5_FLOW_COUNT};
+}
+
+// The domain of entry i of a list with the given domain counts.
+Domain domain_of(int i, const std::array<int, 4>& counts) {
+    const Domain domains[] = {Domain::Subsurface, Domain::Overland, Domain::Channel, Domain::Well};
+    int last = 0;
+    for (std::size_t d = 0; d < 3; ++d) {
+        last += counts[d];
+        if (i <= last) return domains[d];
+    }
+    return Domain::Well;
+}
 
 // The block of one auxiliary variable of flow or head entries.
 void read_aux_block(SharedData& s, FlowHeadPackage& p, bool heads, int j) {
     const int t = p.FHB_TIME_COUNT;
     const int n = heads ? p.head_count_from_record() : p.flow_count_from_record();
-    const int subsurface = heads ? p.FHB_GW_HEAD_COUNT : p.FHB_GW_FLOW_COUNT;
+    const std::array<int, 4> counts = domain_counts(p, heads);
     const std::string& name = (heads ? p.FHB_HEAD_AUX_NAMES : p.FHB_FLOW_AUX_NAMES)[at(j - 1)];
     read_control_record(p);
     write_listing(s, heads ? "(/,1X,A16,'FOR SPECIFIED-HEAD CELLS WILL BE READ ON UNIT',I4,'.',/,"
@@ -315,7 +402,7 @@ void read_aux_block(SharedData& s, FlowHeadPackage& p, bool heads, int j) {
         for (float& v : values) v *= p.FHB_MULTIPLIER;
         const int node = heads ? p.head_node(s, i) : p.flow_node(s, i);
         if (echoes(p)) {
-            if (!heads && domain_of(i, subsurface) == Domain::Subsurface)
+            if (!heads && domain_of(i, counts) == Domain::Subsurface)
                 write_listing(s, "(1X,I5,5G14.6,/,(10X,5G14.6))", node, std::span<const float>(values));
             else
                 write_listing(s, "(1X,I8,I5,5G14.6,/,(10X,5G14.6))", node, 0, std::span<const float>(values));
@@ -347,19 +434,20 @@ void read_flow_entries(SharedData& s, FlowHeadPackage& p) {
                       "(1X,'LAYER  ROW  COL IAUX              FLOW RATES')", 78);
     const View<std::int32_t> entries = p.FHB_FLOW_ENTRIES(s);
     const View<float> table = p.FHB_FLOW_TABLE(s);
+    const std::array<int, 4> counts = domain_counts(p, false);
     std::vector<float> rates(at(t));
     for (int i = 1; i <= n; ++i) {
-        const Domain d = domain_of(i, p.FHB_GW_FLOW_COUNT);
-        const EntryLocation e = read_entry(p, d, rates);
-        check_location(s, "FLOW ENTRY", i, d, e);
+        const Domain d = domain_of(i, counts);
+        const EntryLocation e = read_entry(p, d, false, rates);
+        check_location(s, "FLOW ENTRY", i, d, false, e);
         const bool concentrations = s.RUN_MODE != 0 && e.iaux != 0;
         if (concentrations) read_concentrations(s, p, p.FBCONC, i);
-        entries(2 * at(i) - 1) = global_node(s, d, e);
+        entries(2 * at(i) - 1) = global_node(s, d, false, e);
         entries(2 * at(i)) = 0;
         for (float& v : rates) v *= p.FHB_MULTIPLIER;
         for (int k = 1; k <= t; ++k) table(at(p.FLOW_TABLE_ROWS) * at(i - 1) + at(k)) = rates[at(k - 1)];
         if (echoes(p)) {
-            echo_entry(s, d, e, rates);
+            echo_entry(s, d, false, e, rates);
             if (concentrations) echo_concentrations(s, p, p.FBCONC, i);
         }
     }
@@ -367,11 +455,19 @@ void read_flow_entries(SharedData& s, FlowHeadPackage& p) {
 }
 
 void report_ignored_head(const SharedData& s, Domain d, const EntryLocation& e) {
-    if (d == Domain::Subsurface)
+    switch (d) {
+    case Domain::Subsurface:
         write_listing(s, "(1X,'SPECIFIED-HEAD VALUE IGNORED AT LAYER',I5,', ROW',I5,', AND COLUMN',I5,'.')", e.layer,
                       e.row, e.column);
-    else
+        break;
+    case Domain::Overland:
         write_listing(s, "(1X,'SPECIFIED-HEAD VALUE IGNORED AT ROW',I5,', AND COLUMN',I5,'.')", e.row, e.column);
+        break;
+    case Domain::Channel:
+        write_listing(s, "(1X,'SPECIFIED-HEAD VALUE IGNORED AT CHANNEL NODE',I5,'.')", e.place);
+        break;
+    case Domain::Well: write_listing(s, "(1X,'SPECIFIED-HEAD VALUE IGNORED AT FWL5 NODE',I5,'.')", e.place); break;
+    }
 }
 
 void read_head_entries(SharedData& s, FlowHeadPackage& p) {
@@ -384,23 +480,24 @@ void read_head_entries(SharedData& s, FlowHeadPackage& p) {
     const View<std::int32_t> entries = p.FHB_HEAD_ENTRIES(s);
     const View<float> table = p.FHB_HEAD_TABLE(s);
     const View<std::int32_t> ibound = s.IBOUND();
+    const std::array<int, 4> counts = domain_counts(p, true);
     std::vector<float> heads(at(t));
     for (int i = 1; i <= n; ++i) {
-        const Domain d = domain_of(i, p.FHB_GW_HEAD_COUNT);
-        const EntryLocation e = read_entry(p, d, heads);
-        check_location(s, "HEAD ENTRY", i, d, e);
+        const Domain d = domain_of(i, counts);
+        const EntryLocation e = read_entry(p, d, true, heads);
+        check_location(s, "HEAD ENTRY", i, d, true, e);
         const bool concentrations = s.RUN_MODE != 0 && e.iaux > 0;
         if (concentrations) read_concentrations(s, p, p.HBCONC, i);
         else if (s.RUN_MODE != 0 && e.iaux < 0)
             p.HBCONC[at(i - 1) * at(s.NSPECI) * at(t)] = NO_CONCENTRATION;
-        const int node = global_node(s, d, e);
+        const int node = global_node(s, d, true, e);
         entries(2 * at(i) - 1) = node;
         entries(2 * at(i)) = 0;
         for (float& v : heads) v *= p.FHB_MULTIPLIER;
         std::int32_t& b = ibound(at(node));
         if (b != 0) {
             b = -std::abs(b);
-            if (echoes(p)) echo_entry(s, d, e, heads);
+            if (echoes(p)) echo_entry(s, d, true, e, heads);
         } else {
             report_ignored_head(s, d, e);
         }
@@ -689,6 +786,19 @@ void FHB1_BUDGET(SharedData& s, FlowHeadPackage& p) {
             UBUDSV(s, s.KSTP, s.KPER, OLF_LABEL, unit,
                    std::span<const float>(p.surface_flows.data(), at(s.OLF_NODE_COUNT)), s.NCOL, s.NROW, 1,
                    s.LIST_UNIT, s.PERTIM, s.TOTIM);
+        if (p.FHB_CHF_FLOW_COUNT > 0)
+            UTIL_SAVE_1D_BUDGET(s, s.KSTP, s.KPER, CHF_LABEL, unit,
+                                std::span<const float>(p.surface_flows.data() + s.OLF_NODE_COUNT, at(s.MXCHN)),
+                                s.MXCHN, s.LIST_UNIT, s.PERTIM, s.TOTIM);
+        if (p.FHB_FWL5_FLOW_COUNT > 0) {
+            // One value per well: the flow booked at the node of its last layer.
+            std::vector<float> wells(at(s.MXFWEL5));
+            const int base = s.OLF_NODE_COUNT + s.MXCHN;
+            for (int w = 1; w <= s.MXFWEL5; ++w)
+                wells[at(w - 1)] = p.surface_flows[at(base + s.LENDFWL5[at(w - 1)] - 1)];
+            UTIL_SAVE_1D_BUDGET(s, s.KSTP, s.KPER, FWL_LABEL, unit, wells, s.MXFWEL5, s.LIST_UNIT, s.PERTIM,
+                                s.TOTIM);
+        }
     }
     BUDGET_ADD_TERM(s, TERM_LABEL, rate_in, rate_out);
 }

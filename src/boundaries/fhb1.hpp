@@ -5,16 +5,13 @@
 // the step, each head entry holds its node (a fixed-head node) at the head
 // of the step's end, and the auxiliary values are taken at a weighted point
 // of the step. Flows enter RHS at subsurface cells and the right-hand side
-// of the global system at overland nodes; the budget adds one term, "
-// FHB FLOWS".
+// of the global system at overland, channel and multi-node-well nodes; the
+// budget adds one term, "       FHB FLOWS".
 //
 // All input is read once: the options in the define pass, the times and the
 // entries with their series in the read pass. The package has no stress-
-// period input.
-//
-// Entries at channel nodes and at multi-node-well nodes need packages this
-// build does not have: a first record that gives such entries stops the run
-// at the define pass with the line that they are not available.
+// period input. Multi-node-well entries take their nodes from the well
+// table, which the multi-node-well package reads in the define pass.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -81,8 +78,8 @@ struct FlowHeadPackage {
     // Stands in for the allocator in tests of the failure path.
     std::function<bool(std::string_view array_name)> allocation_fails;
 
-    // Flows of the budget at the nodes after the subsurface cells (BUFF
-    // holds the subsurface cells only).
+    // Flows of the budget at the nodes after the subsurface cells, in the
+    // global order (BUFF holds the subsurface cells only).
     std::vector<float> surface_flows;
 
     // Dashes of the rule printed last (the auxiliary headings repeat it).
@@ -134,11 +131,14 @@ struct FlowHeadPackage {
 // names and weights, the arrays reserved in X (and, in transport runs, the
 // concentration arrays). A first record without entries cancels the
 // package (slot 30 := 0). Negative counts, entries of a domain that is off,
-// and channel or multi-node-well entries stop the run.
+// and entries off the grid with a solver of the grid cells alone stop the
+// run.
 void FHB1_ALLOCATE(SharedData& s, FlowHeadPackage& p);
 // Read pass: the times, the flow entries with their series and auxiliary
 // series, the head entries likewise; head entries at active nodes make
-// them fixed-head nodes, at inactive nodes they are reported and kept.
+// them fixed-head nodes, at inactive nodes they are reported and kept. A
+// well number above MXFWEL5 or a head layer outside the well's layers
+// writes its error line, waits for the Enter key and stops the run.
 void FHB1_READ_STATIC(SharedData& s, FlowHeadPackage& p);
 // Start of every stress period: every head entry's node with IBOUND not 0
 // becomes (stays) a fixed-head node, after the period inputs that rewrite

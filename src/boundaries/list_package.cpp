@@ -275,6 +275,13 @@ void check_list_index(const SharedData& s, const char* id, const char* entry_nam
          std::string(id), std::string(entry_name), entry, std::string(name), value, std::string(limit_name), limit);
 }
 
+void check_list_grid_location(const SharedData& s, const char* id, const char* entry_name, int entry, bool cell,
+                              int layer, int row, int column) {
+    if (cell) check_list_index(s, id, entry_name, entry, "LAYER", layer, "NLAY", s.NLAY);
+    check_list_index(s, id, entry_name, entry, "ROW", row, "NROW", s.NROW);
+    check_list_index(s, id, entry_name, entry, "COLUMN", column, "NCOL", s.NCOL);
+}
+
 // Elements of a list of `maximum` rows, or a stop when they do not fit in X.
 int list_elements(const SharedData& s, const char* id, const char* maximum_name, int maximum, int row_length) {
     const std::int64_t elements = static_cast<std::int64_t>(maximum) * row_length;

@@ -191,6 +191,10 @@ void check_list_maximum(const SharedData& s, const char* id, const char* maximum
 // package, the entry, the index and its limit.
 void check_list_index(const SharedData& s, const char* id, const char* entry_name, int entry, const char* name,
                       int value, const char* limit_name, int limit);
+// The same for the layer, row and column of a cell (`cell`), or the row and
+// column of an overland node.
+void check_list_grid_location(const SharedData& s, const char* id, const char* entry_name, int entry, bool cell,
+                              int layer, int row, int column);
 // Reserves maximum x row_length elements of X and returns the start; stops
 // the run, naming the package and the maximum, when they do not fit.
 int reserve_list_elements(SharedData& s, const char* id, const char* maximum_name, int maximum, int row_length);

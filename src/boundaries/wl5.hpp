@@ -21,6 +21,7 @@
 // (transport runs), 10.. the injected concentrations.
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -42,6 +43,8 @@ struct MultiNodeWellPackage {
     // (2, NLAY, MXFWEL5): 1 the bore conductance to the node below, 2 the
     // node-to-cell conductance (the skin factor while a record is read).
     std::vector<float> FW5CV;
+    // The flows of the last WL5_CELL_EXCHANGE_FLOWS call.
+    std::vector<double> cell_exchange_flows;
     // Stands in for the allocator in tests of the failure path (empty in a run).
     std::function<bool(std::string_view)> allocation_fails;
 
@@ -65,6 +68,11 @@ void WL5_BUDGET(SharedData& s, MultiNodeWellPackage& p);
 // Bore and node-to-cell flows: nodal balance, zone pairs, transport, the
 // per-layer tables and (when `save`) the two flow records.
 void WL5_PRINT_LAYER_FLUXES(SharedData& s, MultiNodeWellPackage& p, bool save);
+
+// The flows from grid cell `cell` into each node of a well that is on
+// placed in it (the node-to-cell flows of the budget, sign reversed): the
+// constant-head term of a fixed-head cell books them.
+std::span<const double> WL5_CELL_EXCHANGE_FLOWS(SharedData& s, MultiNodeWellPackage& p, int cell);
 
 // ---------------------------------------------------------------- accessors (shared data only)
 

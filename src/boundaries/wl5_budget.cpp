@@ -32,6 +32,9 @@ bool is_on(SharedData& s, int w, const Well& x) {
     return s.IBOUND()(static_cast<std::size_t>(wl5::node(s, w, x.first, x))) != 0;
 }
 
+// A node held at a prescribed head (negative IBOUND).
+bool held(SharedData& s, int n) { return s.IBOUND()(static_cast<std::size_t>(n)) < 0; }
+
 // Element (k, w) of a (NLAY, MXFWEL5) table.
 std::size_t table_at(const SharedData& s, int k, int w) {
     return static_cast<std::size_t>((w - 1) * s.NLAY + (k - 1));
@@ -61,6 +64,23 @@ double kr(double h, float top, float bottom) {
     return v;
 }
 
+// The flow from end i to end j of a connection of conductance c: upstream
+// weighting as in the formulation, without the steady floor.
+double link_flow(const wl5::Link& l, float c) {
+    const double u = l.hj >= l.hi ? 1.0 : 0.0;
+    return ((1.0 - u) * kr(l.hi, l.ti, l.bi) + u * kr(l.hj, l.tj, l.bj)) * static_cast<double>(c) * (l.hi - l.hj);
+}
+
+// The flow that held node k of well w gives to the bore nodes beside it and
+// to its cell: what the prescribed head supplies (positive) or takes.
+double held_node_flow(SharedData& s, MultiNodeWellPackage& p, int w, int k, const Well& x) {
+    double q = 0.0;
+    if (k > x.first) q -= link_flow(wl5::bore_link(s, w, k - 1, x), p.cv(1, k - 1, w, s.NLAY));
+    if (k < x.last) q += link_flow(wl5::bore_link(s, w, k, x), p.cv(1, k, w, s.NLAY));
+    if (wl5::cell_active(s, k, x)) q += link_flow(wl5::cell_link(s, w, k, x), p.cv(2, k, w, s.NLAY));
+    return q;
+}
+
 // Water released by the bores in the step: per node into the buffer, the
 // nodal balance and the zones; the volumes in and out for the term.
 void storage_term(SharedData& s, MultiNodeWellPackage& p, std::vector<float>& buffer) {
@@ -73,6 +93,9 @@ void storage_term(SharedData& s, MultiNodeWellPackage& p, std::vector<float>& bu
             const double area = wl5::PI * static_cast<double>(x.radius * x.radius);
             for (int k = x.first; k <= x.last; ++k) {
                 const int n = wl5::node(s, w, k, x);
+                // A held node's equation is its head: its flow is booked whole
+                // with the rates.
+                if (held(s, n)) continue;
                 float top = 0.0f, bottom = 0.0f;
                 wl5::bore_interval(s, x, k, top, bottom);
                 const double hn = h.get(static_cast<std::size_t>(n)), ho = hold.get(static_cast<std::size_t>(n));
@@ -113,27 +136,42 @@ double applied_rate(SharedData& s, const Well& x, int n, double& shown) {
     return q;
 }
 
+// The wells' rates as applied and the flows of held nodes: a held node takes
+// no rate, and what its head supplies enters the term at its layer.
 void rate_term(SharedData& s, MultiNodeWellPackage& p, std::vector<float>& buffer) {
     std::fill(buffer.begin(), buffer.end(), 0.0f);
     if (s.RUN_MODE == 1)
         for (int w = 1; w <= s.MXFWEL5; ++w) wl5::value(s, w, wl5::VALUE_APPLIED_RATE) = 0.0f;
+    const View<float> prescribed_head_flows = s.RUN_MODE == 1 ? s.HCN_FLOW() : View<float>();
     double in = 0.0, out = 0.0;
+    auto book = [&](int n, int layer, int w, double q) {
+        buffer[table_at(s, layer, w)] += static_cast<float>(q);
+        BUDGET_ADD_NODE_FLOW(s, n, q);
+        if (q > 0.0) in += q;
+        else out -= q;
+    };
     for (int w = 1; w <= s.MXFWEL5; ++w) {
         const Well x = wl5::well(s, w);
         if (!is_on(s, w, x)) continue;
         const int layer = s.SOIL_FUNCTION_CODE > 10 ? x.first : x.last;
         const int n = wl5::node(s, w, layer, x);
-        double shown = 0.0;
-        const double q = applied_rate(s, x, n, shown);
-        if (p.WL5_CBC_UNIT < 0 && s.ICBCFL != 0)
-            write_listing(s, "(/'0','        WL5 FLOW',' PERTIM',G15.7,' WELL',I5,' RATE',G15.7,' HEAD AT BOTTOM',"
-                             "G15.7)",
-                          s.PERTIM, w, static_cast<float>(q), shown);
-        buffer[table_at(s, layer, w)] += static_cast<float>(q);
-        BUDGET_ADD_NODE_FLOW(s, n, q);
-        if (s.RUN_MODE == 1) wl5::value(s, w, wl5::VALUE_APPLIED_RATE) += static_cast<float>(q);
-        if (q > 0.0) in += q;
-        else out -= q;
+        if (!held(s, n)) {
+            double shown = 0.0;
+            const double q = applied_rate(s, x, n, shown);
+            if (p.WL5_CBC_UNIT < 0 && s.ICBCFL != 0)
+                write_listing(s, "(/'0','        WL5 FLOW',' PERTIM',G15.7,' WELL',I5,' RATE',G15.7,' HEAD AT BOTTOM',"
+                                 "G15.7)",
+                              s.PERTIM, w, static_cast<float>(q), shown);
+            book(n, layer, w, q);
+            if (s.RUN_MODE == 1) wl5::value(s, w, wl5::VALUE_APPLIED_RATE) += static_cast<float>(q);
+        }
+        for (int k = x.first; k <= x.last; ++k) {
+            const int g = wl5::node(s, w, k, x);
+            if (!held(s, g)) continue;
+            const double q = held_node_flow(s, p, w, k, x);
+            book(g, k, w, q);
+            if (prescribed_head_flows.size() != 0) prescribed_head_flows(static_cast<std::size_t>(g)) = static_cast<float>(q);
+        }
     }
     if (saves(s, p)) save_table(s, p, FLOW_LABEL, buffer);
     BUDGET_ADD_TERM(s, FLOW_LABEL, in, out);
@@ -156,17 +194,12 @@ void WL5_PRINT_LAYER_FLUXES(SharedData& s, MultiNodeWellPackage& p, bool save) {
     const View<std::int32_t> ib = s.IBOUND();
     const int source = s.ZONE_BUDGET_FLAG > 0 ? well_zone_source(s) : 0;
     const bool tables = p.WL5_CBC_UNIT == -1 && s.ICBCFL != 0;
-    // Upstream weighting as in the formulation, without the steady floor.
-    auto flow = [&](const wl5::Link& l, float c) {
-        const double u = l.hj >= l.hi ? 1.0 : 0.0;
-        return ((1.0 - u) * kr(l.hi, l.ti, l.bi) + u * kr(l.hj, l.tj, l.bj)) * static_cast<double>(c) * (l.hi - l.hj);
-    };
     for (int w = 1; w <= s.MXFWEL5; ++w) {
         const Well x = wl5::well(s, w);
         if (!is_on(s, w, x)) continue;
         for (int k = x.first; k < x.last; ++k) {
             const wl5::Link l = wl5::bore_link(s, w, k, x);
-            const double q = flow(l, p.cv(1, k, w, s.NLAY));
+            const double q = link_flow(l, p.cv(1, k, w, s.NLAY));
             bore[table_at(s, k, w)] = static_cast<float>(q);
             BUDGET_ADD_NODAL_EXCHANGE(s, l.i, l.j, q);
             if ((source == 1 || source == 2) && ib(static_cast<std::size_t>(l.i)) != 0 &&
@@ -181,7 +214,7 @@ void WL5_PRINT_LAYER_FLUXES(SharedData& s, MultiNodeWellPackage& p, bool save) {
         for (int k = x.first; k <= x.last; ++k) {
             if (!wl5::cell_active(s, k, x)) continue;
             const wl5::Link l = wl5::cell_link(s, w, k, x);
-            const double q = flow(l, p.cv(2, k, w, s.NLAY));
+            const double q = link_flow(l, p.cv(2, k, w, s.NLAY));
             to_cell[table_at(s, k, w)] = static_cast<float>(q);
             BUDGET_ADD_NODAL_EXCHANGE(s, l.i, l.j, q);
             if (source == 1 && ib(static_cast<std::size_t>(l.i)) != 0)
@@ -195,6 +228,18 @@ void WL5_PRINT_LAYER_FLUXES(SharedData& s, MultiNodeWellPackage& p, bool save) {
     if (!save) return;
     save_table(s, p, BORE_LABEL, bore);
     save_table(s, p, CELL_LABEL, to_cell);
+}
+
+std::span<const double> WL5_CELL_EXCHANGE_FLOWS(SharedData& s, MultiNodeWellPackage& p, int cell) {
+    p.cell_exchange_flows.clear();
+    for (int w = 1; w <= s.MXFWEL5; ++w) {
+        const Well x = wl5::well(s, w);
+        if (!is_on(s, w, x)) continue;
+        for (int k = x.first; k <= x.last; ++k)
+            if (wl5::cell(s, k, x.row, x.column) == cell && wl5::cell_active(s, k, x))
+                p.cell_exchange_flows.push_back(-link_flow(wl5::cell_link(s, w, k, x), p.cv(2, k, w, s.NLAY)));
+    }
+    return p.cell_exchange_flows;
 }
 
 void WL5_SAVE_HEADS(SharedData& s, int& printed) {

@@ -129,6 +129,19 @@ void rate(SharedData& s, System& m, int w, const Well& x) {
     m.b(bn) += slope * h - q0;
 }
 
+// Nodes with a negative IBOUND (held by a prescribed head) keep their head:
+// diagonal NR_BIG, right-hand side the head times NR_BIG, the conductances
+// of the row as assembled, as the loader holds a fixed-head cell.
+void hold_fixed_nodes(SharedData& s, System& m, int w, const Well& x) {
+    const View<std::int32_t> ib = s.IBOUND();
+    for (int k = x.first; k <= x.last; ++k) {
+        const int n = wl5::node(s, w, k, x);
+        if (ib(static_cast<std::size_t>(n)) >= 0) continue;
+        m.diagonal(n) = NR_BIG;
+        m.b(static_cast<std::size_t>(n)) = s.HNEW().get(static_cast<std::size_t>(n)) * NR_BIG;
+    }
+}
+
 void formulate_well(SharedData& s, MultiNodeWellPackage& p, System& m, int w, const Well& x) {
     const int floor = s.ISS != 0 ? 1 : 0;
     // Upstream weighting of the two relative permeabilities: the second
@@ -148,6 +161,7 @@ void formulate_well(SharedData& s, MultiNodeWellPackage& p, System& m, int w, co
     }
     if (s.ISS == 0 && s.SOIL_FUNCTION_CODE <= 10) bore_storage(s, m, w, x);
     rate(s, m, w, x);
+    hold_fixed_nodes(s, m, w, x);
 }
 
 // Newton terms of one connection from node i (head hi, derivative di of its

@@ -492,7 +492,7 @@ void boundary_rows(const Rows& r) {
     for (int k = 1; k <= r.n; ++k) {
         const int g = r.node(k);
         const int activity = r.activity(g);
-        if (activity == -1) {
+        if (activity < 0) {
             r.rhs(at(g)) = r.head(g) * HOLD_DIAGONAL;
             r.diagonal(g) = HOLD_DIAGONAL;
         } else if (activity == 0) {

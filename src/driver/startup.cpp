@@ -33,12 +33,11 @@ void write_banner() {
     console(framed(""));
     console("*           KESTRAN-PELORIN Version 4.0           *");
     console(framed(""));
-    // What this build simulates, and the processes that still stop with
-    // "IS NOT AVAILABLE IN THIS BUILD" (kept in step with the README).
-    console(framed("Groundwater flow, boundaries, barriers, ET,"));
+    // What the program simulates (kept in step with the README).
+    console(framed("Groundwater flow, wells and boundaries, ET,"));
     console(framed("interception, overland flow, channels, pipes,"));
-    console(framed("streams, lakes, subsidence, transport,"));
-    console(framed("land use, water supply, observations"));
+    console(framed("streams, lakes, subsidence, land use,"));
+    console(framed("water supply, solute transport, observations"));
     console(framed(""));
     console(framed("Built and maintained by the"));
     console(framed("pelorin developers."));

@@ -304,6 +304,8 @@ void link_aquifer_budget_flows(SharedData& s, Packages& pk) {
         };
     if (on(s, 45) && pk.cfp1.has_pipes() && !pk.bcf4.pipe_exchange_flows)
         pk.bcf4.pipe_exchange_flows = [&s, &pk](int cell) { return CFP1_CELL_PIPE_FLOWS(s, pk.cfp1, cell); };
+    if (on(s, 37) && !pk.bcf4.well_exchange_flows)
+        pk.bcf4.well_exchange_flows = [&s, &pk](int cell) { return WL5_CELL_EXCHANGE_FLOWS(s, pk.wl5, cell); };
 }
 
 void output_decision(SharedData& s, Packages&, RunState&) {

@@ -28,7 +28,9 @@ struct HeadConcPackage {
     int HCN_CBC_UNIT = 0;          // > 0 file, < 0 printing only
     int HCN_LEAD_DIM = 0;          // TOTAL_NODE_COUNT
     // Prescribed-head nodes found at the last rebuild, per domain and in all.
-    int HCN_COUNT_GW = 0, HCN_COUNT_OLF = 0, HCN_COUNT_CHF = 0, HCN_COUNT = 0;
+    // The multi-node-well nodes are held only by flow-and-head entries, which
+    // give their inflow concentrations; no record of this file names them.
+    int HCN_COUNT_GW = 0, HCN_COUNT_OLF = 0, HCN_COUNT_CHF = 0, HCN_COUNT_WL5 = 0, HCN_COUNT = 0;
     // Record counts of the last period that gave them (subsurface, overland, channel).
     std::array<int, 3> kept_count{};
 
@@ -60,8 +62,8 @@ void HCN1_ALLOCATE(SharedData& s, HeadConcPackage& p, int hcn_conc_at, int hcn_c
 // outside its range.
 void HCN1_READ_PERIOD(SharedData& s, HeadConcPackage& p);
 // HCN_NODE_LIST := the prescribed-head nodes (negative IBOUND) of the grid,
-// then of the overland domain, then of the channel network, in node order;
-// the four counts with them.
+// then of the overland domain, the channel network and the multi-node
+// wells, in node order; the five counts with them.
 void HCN1_LIST_SPECIFIED_NODES(SharedData& s, HeadConcPackage& p);
 
 }  // namespace pelorin

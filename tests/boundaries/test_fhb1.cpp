@@ -1,8 +1,9 @@
 // The flow-and-head boundary package at routine level, on a grid of 3
 // columns, 2 rows and 2 layers (12 cells), with 6 overland nodes after the
-// cells where a case asks for them: the define and static input with their
-// echoes and checks, the time interpolation of each step, and the
-// formulation and budget of the flows.
+// cells, then channel nodes and the nodes of multi-node wells where a case
+// asks for them: the define and static input with their echoes and checks,
+// the time interpolation of each step, and the formulation and budget of
+// the flows.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -52,7 +53,10 @@ protected:
         s_.SUBSURFACE_NODE_COUNT = 12;
         s_.iunit(25) = overland > 0 ? 1 : 0;
         s_.OLF_NODE_COUNT = overland;
-        s_.TOTAL_NODE_COUNT = 12 + overland;
+        s_.iunit(26) = channels > 0 ? 1 : 0;
+        s_.MXCHN = channels;
+        define_wells();
+        s_.TOTAL_NODE_COUNT = 12 + overland + channels + s_.WL5_NODE_TOTAL;
         s_.HNEW_AT = s_.ws.reserve_x_double(s_.TOTAL_NODE_COUNT);
         s_.HOLD_AT = s_.ws.reserve_x_double(s_.TOTAL_NODE_COUNT);
         s_.IBOUND_AT = s_.ws.reserve_x(s_.TOTAL_NODE_COUNT);
@@ -69,6 +73,26 @@ protected:
         if (before_read) before_read();
         FHB1_READ_STATIC(s_, p);
     }
+    // The well table of `wells` (first and last layer of each, at row 1,
+    // column 1), as the multi-node-well package leaves it after its define
+    // pass.
+    void define_wells() {
+        if (wells.empty()) return;
+        s_.iunit(37) = 1;
+        s_.MXFWEL5 = static_cast<int>(wells.size());
+        s_.WL5_VALUES_PER_WELL = 8;
+        s_.FWEL5.assign(8 * wells.size(), 0.0f);
+        s_.LENDFWL5.clear();
+        int nodes = 0;
+        for (std::size_t w = 0; w < wells.size(); ++w) {
+            s_.FWEL5[8 * w] = static_cast<float>(wells[w][0]);
+            s_.FWEL5[8 * w + 1] = static_cast<float>(wells[w][1]);
+            s_.FWEL5[8 * w + 2] = s_.FWEL5[8 * w + 3] = 1.0f;
+            nodes += wells[w][1] - wells[w][0] + 1;
+            s_.LENDFWL5.push_back(nodes);
+        }
+        s_.WL5_NODE_TOTAL = s_.WL5_NODE_COUNT = nodes;
+    }
     // One step from t1 to t2.
     void step(double t1, double t2) {
         s_.TOTIM = t2;
@@ -80,6 +104,8 @@ protected:
         restart_listing();
         s_ = SharedData{};
         p = FlowHeadPackage{};
+        channels = 0;
+        wells.clear();
     }
     int& ibound(int node) { return s_.IBOUND()(static_cast<std::size_t>(node)); }
     double hnew(int node) { return s_.HNEW().get(static_cast<std::size_t>(node)); }
@@ -99,6 +125,8 @@ protected:
 
     FlowHeadPackage p;
     int reserved_before = 0;
+    int channels = 0;                          // channel nodes after the overland nodes
+    std::vector<std::array<int, 2>> wells;     // first and last layer of each multi-node well
 };
 
 std::string dashes(int n) { return std::string(static_cast<std::size_t>(n), '-'); }
@@ -240,12 +268,6 @@ TEST_F(FlowHeadTest, DefineStopsOnBadCountsAndWeights) {
          {"", " FHB1: FHB_GW_HEAD_COUNT(      -1) IS LESS THAN 0"}},
         {"negative auxiliary count", with([](FirstRecord& r) { r.flow_aux = -1; }), "",
          {"", " FHB1: FHB_FLOW_AUX_COUNT(      -1) IS LESS THAN 0"}},
-        {"overland entries without overland flow", with([](FirstRecord& r) { r.olf_heads = 2; }), "",
-         {"", " FHB1: FHB_OLF_HEAD_COUNT(       2) NAMES OVERLAND NODES, BUT OVERLAND FLOW IS OFF"}},
-        {"channel entries", with([](FirstRecord& r) { r.chf_flows = 1; }), "",
-         {" FHB1 -- FLOWS AND HEADS AT CHANNEL NODES IS NOT AVAILABLE IN THIS BUILD"}},
-        {"multi-node-well entries", with([](FirstRecord& r) { r.fwl_heads = 1; }), "",
-         {" FHB1 -- FLOWS AND HEADS AT MULTI-NODE-WELL NODES IS NOT AVAILABLE IN THIS BUILD"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -263,6 +285,142 @@ TEST_F(FlowHeadTest, DefineStopsOnBadCountsAndWeights) {
     define(0, r.text() + "a 0.0\nb 1.0\n23 1.0 0\n0 1 2\n23 1.0 0\n1 1 1 0 1 1 1\n23 1.0 0\n0 0 0\n23 1.0 0\n0 0 0\n");
     EXPECT_FLOAT_EQ(p.FHB_FLOW_AUX_WEIGHTS[0], 0.0f);
     EXPECT_FLOAT_EQ(p.FHB_FLOW_AUX_WEIGHTS[1], 1.0f);
+}
+
+TEST_F(FlowHeadTest, EntriesOfAMissingDomainOrWithACellSolverStopAtDefine) {
+    // Entries at nodes the run does not have, and entries off the grid when
+    // the solver of the run solves the grid cells alone, stop before
+    // anything is reserved, naming the package, the count and what is
+    // missing.
+    struct Case {
+        const char* name;
+        int overland, channel_nodes;
+        bool with_wells;
+        int solver_slot;
+        std::function<void(FirstRecord&)> edit;
+        std::string message;
+    };
+    const std::string solver = " OF THIS RUN SOLVES THE GRID CELLS ONLY";
+    const Case cases[] = {
+        {"overland entries without overland flow", 0, 0, false, 0, [](FirstRecord& r) { r.olf_heads = 2; },
+         " FHB1: FHB_OLF_HEAD_COUNT(       2) NAMES OVERLAND NODES, BUT OVERLAND FLOW IS OFF"},
+        {"channel flows without channels", 6, 0, false, 0, [](FirstRecord& r) { r.chf_flows = 1; },
+         " FHB1: FHB_CHF_FLOW_COUNT(       1) NAMES CHANNEL NODES, BUT THE CHANNEL PACKAGE IS OFF"},
+        {"channel heads without channels", 0, 0, true, 0, [](FirstRecord& r) { r.chf_heads = 3; },
+         " FHB1: FHB_CHF_HEAD_COUNT(       3) NAMES CHANNEL NODES, BUT THE CHANNEL PACKAGE IS OFF"},
+        {"well flows without multi-node wells", 0, 4, false, 0, [](FirstRecord& r) { r.fwl_flows = 1; },
+         " FHB1: FHB_FWL5_FLOW_COUNT(       1) NAMES MULTI-NODE-WELL NODES, BUT THE MULTI-NODE-WELL PACKAGE IS OFF"},
+        {"well heads without multi-node wells", 0, 0, false, 0, [](FirstRecord& r) { r.fwl_heads = 1; },
+         " FHB1: FHB_FWL5_HEAD_COUNT(       1) NAMES MULTI-NODE-WELL NODES, BUT THE MULTI-NODE-WELL PACKAGE IS OFF"},
+        {"overland heads with SIP", 6, 0, false, 9, [](FirstRecord& r) { r.olf_heads = 1; },
+         " FHB1: FHB_OLF_HEAD_COUNT(       1) NAMES OVERLAND NODES, BUT THE SOLVER SIP" + solver},
+        {"channel flows with PCG2", 0, 4, false, 15, [](FirstRecord& r) { r.chf_flows = 2; },
+         " FHB1: FHB_CHF_FLOW_COUNT(       2) NAMES CHANNEL NODES, BUT THE SOLVER PCG2" + solver},
+        {"well heads with DE4", 0, 0, true, 10, [](FirstRecord& r) { r.fwl_heads = 1; },
+         " FHB1: FHB_FWL5_HEAD_COUNT(       1) NAMES MULTI-NODE-WELL NODES, BUT THE SOLVER DE4" + solver},
+        {"well flows with SOR", 0, 0, true, 11, [](FirstRecord& r) { r.fwl_flows = 1; },
+         " FHB1: FHB_FWL5_FLOW_COUNT(       1) NAMES MULTI-NODE-WELL NODES, BUT THE SOLVER SOR" + solver},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        channels = c.channel_nodes;
+        if (c.with_wells) wells = {{1, 2}};
+        if (c.solver_slot > 0) s_.iunit(c.solver_slot) = 5;
+        FirstRecord r;
+        r.gw_flows = 1;
+        c.edit(r);
+        expect_stop([&] { define(c.overland, r.text()); });
+        const auto lines = trimmed_listing();
+        EXPECT_GE(find_block(lines, {"", c.message}), 0) << joined(lines);
+        EXPECT_EQ(s_.ws.X_NEXT_FREE, reserved_before);
+    }
+    // Subsurface entries with a cell solver are the grid's own.
+    reset();
+    s_.iunit(9) = 5;
+    FirstRecord r;
+    r.times = 1;
+    r.gw_flows = 1;
+    define(0, r.text() + "23 1.0 0\n0.0\n23 1.0 0\n1 1 1 0 1.0\n");
+    EXPECT_EQ(p.FHB_FLOW_COUNT, 1);
+}
+
+TEST_F(FlowHeadTest, ChannelAndWellEntriesTakeTheirNodesBeyondTheGrid) {
+    // 12 cells, overland nodes 13..18, channel nodes 19..22, well 1 (layers
+    // 1 and 2) at nodes 23 and 24, well 2 (layer 2 alone) at node 25. A
+    // flow entry at a well enters the node of its last layer; a head entry
+    // holds the node of its layer. Channel node 4 (global 22) and the node
+    // of well 2 are inactive: their head entries are reported and kept.
+    channels = 4;
+    wells = {{1, 2}, {2, 2}};
+    FirstRecord r;
+    r.times = 1;
+    r.chf_flows = 1;
+    r.fwl_flows = 2;
+    r.chf_heads = 2;
+    r.fwl_heads = 2;
+    define(6,
+           r.text() + "23 1.0 1\n0.0\n23 1.0 1\n3 0 5.0\n2 0 6.0\n1 0\n-2.0\n23 1.0 1\n2 0 7.0\n4 0 8.0\n"
+                      "1 1 0 9.0\n2 2 0 1.5\n",
+           [&] {
+               ibound(22) = 0;
+               ibound(25) = 0;
+           });
+    EXPECT_EQ(p.FHB_FLOW_COUNT, 3);
+    EXPECT_EQ(p.FHB_HEAD_COUNT, 4);
+    const std::vector<int> flow_nodes = {p.flow_node(s_, 1), p.flow_node(s_, 2), p.flow_node(s_, 3)};
+    EXPECT_EQ(flow_nodes, std::vector<int>({21, 25, 24}));
+    const std::vector<int> head_nodes = {p.head_node(s_, 1), p.head_node(s_, 2), p.head_node(s_, 3),
+                                         p.head_node(s_, 4)};
+    EXPECT_EQ(head_nodes, std::vector<int>({20, 22, 23, 25}));
+    std::vector<int> codes;
+    for (int n = 19; n <= 25; ++n) codes.push_back(ibound(n));
+    EXPECT_EQ(codes, std::vector<int>({1, -1, 1, 0, -1, 1, 0}));
+    const auto lines = trimmed_listing();
+    EXPECT_TRUE(has_blocks_in_order(lines, {{"        3    0   5.00000", "        2    0   6.00000",
+                                             "        1    0  -2.00000"},
+                                            {"        2    0   7.00000",
+                                             " SPECIFIED-HEAD VALUE IGNORED AT CHANNEL NODE    4.",
+                                             "        1    1    0   9.00000",
+                                             " SPECIFIED-HEAD VALUE IGNORED AT FWL5 NODE    2."}}))
+        << joined(lines);
+    // Every step holds the heads at all four nodes, the ignored ones too.
+    step(0.0, 1.0);
+    const std::vector<double> held = {hnew(20), hnew(22), hnew(23), hnew(25)};
+    EXPECT_EQ(held, std::vector<double>({7.0, 8.0, 9.0, 1.5}));
+}
+
+TEST_F(FlowHeadTest, WellNumbersAndLayersOutsideTheWellTableStopTheRead) {
+    // Two wells (layers 1 to 2 and 2 to 2), four channel nodes.
+    struct Case {
+        const char* name;
+        bool heads;
+        const char* entry;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"flow entry at well 3", false, "3 0 1.0", " ERROR: WELL NUMBER            3> MXFWEL5"},
+        {"head entry at well 5", true, "5 1 0 1.0", " ERROR: WELL NUMBER            5> MXFWEL5"},
+        {"head layer above the well", true, "2 1 0 1.0", " ERROR: WRONG LAYER NUMBER FOR WELL NUMBER            2"},
+        {"head layer below the grid", true, "1 3 0 1.0", " ERROR: WRONG LAYER NUMBER FOR WELL NUMBER            1"},
+        {"well 0", false, "0 0 1.0", " FHB1 FLOW ENTRY       1: WELL NUMBER(       0) IS OUTSIDE 1 TO MXFWEL5(       2)"},
+        {"channel node 5", false, "5 0 1.0",
+         " FHB1 FLOW ENTRY       1: CHANNEL NODE(       5) IS OUTSIDE 1 TO MXCHN(       4)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset();
+        channels = 4;
+        wells = {{1, 2}, {2, 2}};
+        const bool channel = std::string(c.name).rfind("channel", 0) == 0;
+        FirstRecord r;
+        r.times = 1;
+        (channel ? r.chf_flows : (c.heads ? r.fwl_heads : r.fwl_flows)) = 1;
+        console_input("");
+        expect_stop([&] { define(0, r.text() + "23 1.0 0\n0.0\n23 1.0 0\n" + c.entry + "\n"); });
+        const auto lines = trimmed_listing();
+        EXPECT_GE(find_block(lines, {c.message}), 0) << joined(lines);
+    }
 }
 
 TEST_F(FlowHeadTest, EntriesOutsideTheGridStopTheRead) {
@@ -622,6 +780,45 @@ TEST_F(FlowHeadBudgetTest, FullArraysAndPrintedFlows) {
     int printed = 0;
     for (const auto& line : lines) printed += line.rfind(head, 0) == 0 ? 1 : 0;
     EXPECT_EQ(printed, 3);
+}
+
+TEST_F(FlowHeadBudgetTest, ChannelAndWellFlowsGoToTheirOneDimensionalRecords) {
+    // Channel node 2 (global 20) takes 4; well 1 (layers 1 and 2, nodes 23
+    // and 24) takes -2 at its last node, well 2 (layer 2, node 25) 6. The
+    // well record holds one value per well, each well's own flow.
+    channels = 4;
+    wells = {{1, 2}, {2, 2}};
+    FirstRecord r;
+    r.times = 1;
+    r.chf_flows = 1;
+    r.fwl_flows = 2;
+    r.cbc = CBB_UNIT;
+    ASSERT_TRUE(fio::open(CBB_UNIT, "model.cbb", fio::Form::Stream, fio::Status::Replace));
+    define(6, r.text() + "23 1.0 0\n0\n23 1.0 0\n2 0 4\n2 0 6\n1 0 -2\n");
+    step(0.0, 2.0);
+    s_.KSTP = s_.KPER = 1;
+    s_.PERTIM = s_.TOTIM = 2.0;
+    BUDGET_BEGIN_PHASE(s_);
+    FHB1_FORMULATE_SURFACE(s_, p);
+    for (int n = 13; n <= 25; ++n)
+        EXPECT_EQ(s_.NR_RHS().get(static_cast<std::size_t>(n)), n == 20 ? -4.0 : n == 25 ? -6.0 : n == 24 ? 2.0 : 0.0)
+            << n;
+    s_.ICBCFL = 1;
+    FHB1_BUDGET(s_, p);
+    s_.ICBCFL = 2;
+    FHB1_BUDGET(s_, p);
+    fio::close(CBB_UNIT);
+    const auto records = read_cell_by_cell("model.cbb", false, true);
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].label, "    FHB CH FLOWS");
+    EXPECT_EQ(records[0].values, std::vector<float>({0, 4, 0, 0}));
+    EXPECT_EQ(records[1].label, "    FHB FW FLOWS");
+    EXPECT_EQ(records[1].values, std::vector<float>({-2, 6}));
+    EXPECT_EQ(records[2].label, "    FHB GW FLOWS");
+    const std::vector<std::pair<int, float>> list = {{20, 4.0f}, {25, 6.0f}, {24, -2.0f}};
+    EXPECT_EQ(records[2].list, list);
+    EXPECT_FLOAT_EQ(s_.BUDGET_TABLE[0].rate_in, 10.0f);
+    EXPECT_FLOAT_EQ(s_.BUDGET_TABLE[0].rate_out, 2.0f);
 }
 
 }  // namespace

@@ -137,7 +137,7 @@ TEST(StartUp, BannerPrecedesTheAllocationLineAndTheRunIsStamped) {
     EXPECT_TRUE(console_has(r, " *           KESTRAN-PELORIN Version 4.0           *"));
     EXPECT_LT(r.console.find("KESTRAN-PELORIN"), r.console.find(" Allocating array space, please wait....."));
     // Every line of the frame but the title (51) is 50 wide; the description
-    // names what is not built.
+    // says what the program simulates.
     const std::vector<std::string> lines = test::trimmed_lines_of(r.console);
     const int top = test::find_block(lines, {" " + std::string(50, '*')});
     ASSERT_GE(top, 0) << r.console;
@@ -147,9 +147,10 @@ TEST(StartUp, BannerPrecedesTheAllocationLineAndTheRunIsStamped) {
         ++framed_lines;
     }
     EXPECT_EQ(framed_lines, 15);
+    EXPECT_TRUE(console_has(r, " *  Groundwater flow, wells and boundaries, ET,   *"));
     EXPECT_TRUE(console_has(r, " * interception, overland flow, channels, pipes,  *"));
-    EXPECT_TRUE(console_has(r, " *     streams, lakes, subsidence, transport,     *"));
-    EXPECT_TRUE(console_has(r, " *      land use, water supply, observations      *"));
+    EXPECT_TRUE(console_has(r, " *     streams, lakes, subsidence, land use,      *"));
+    EXPECT_TRUE(console_has(r, " *  water supply, solute transport, observations  *"));
     // The run (no stress period) has ended normally: the start line is replaced.
     EXPECT_EQ(test::read_lines(f.dir / "KESSTMP.DAT"),
               std::vector<std::string>{"    1  Run completed successfully"});

@@ -9,7 +9,7 @@
 #include "trace.hpp"
 #include "utilities/budget_records.hpp"
 #include "utilities/fortran_io.hpp"
-#include "utilities/not_built.hpp"
+#include "utilities/stop.hpp"
 
 namespace pelorin {
 
@@ -17,6 +17,14 @@ namespace {
 
 std::string step_of(const SharedData& s) {
     return " KPER=" + std::to_string(s.KPER) + " KSTP=" + std::to_string(s.KSTP);
+}
+
+// An entry point the stand-in does not model: a line on the listing, then a
+// stop with the input-error status.
+[[noreturn]] void stop_outside_standin(const SharedData& s, const std::string& what) {
+    const std::string line = " " + what + " IS NOT PART OF THE FIXED-TERM FLOW STAND-IN";
+    fio::check_write(fio::write_line(s.LIST_UNIT, line));
+    stop_run(EXIT_INPUT_ERROR, line);
 }
 
 }  // namespace
@@ -37,10 +45,10 @@ void BCF4_FORMULATE(SharedData& s, Bcf4Package&) {
 }
 
 void BCF4_UPDATE_SATURATION(SharedData& s, Bcf4Package&, CellElevations) {
-    stop_not_available(s, "BCF4_UPDATE_SATURATION");
+    stop_outside_standin(s, "BCF4_UPDATE_SATURATION");
 }
 void BCF4_SATURATION_CONVERGENCE(SharedData& s, Bcf4Package&) {
-    stop_not_available(s, "BCF4_SATURATION_CONVERGENCE");
+    stop_outside_standin(s, "BCF4_SATURATION_CONVERGENCE");
 }
 // The stand-in has no soil functions: the interception package's
 // conversion of suctions, which reads them, is not reached in frame runs.
@@ -53,8 +61,8 @@ double soil_function_saturation(double, float, float, int, int, int, int, int, i
 
 // The conductance rebuild that the time-varying material properties call:
 // the stand-in has no layer properties to rebuild from.
-void BCF4_CONDUCTANCES(SharedData& s, Bcf4Package&) { stop_not_available(s, "BCF4_CONDUCTANCES"); }
-float BCF4_VERTICAL_LEAKANCE(SharedData& s, int, int) { stop_not_available(s, "BCF4_VERTICAL_LEAKANCE"); }
+void BCF4_CONDUCTANCES(SharedData& s, Bcf4Package&) { stop_outside_standin(s, "BCF4_CONDUCTANCES"); }
+float BCF4_VERTICAL_LEAKANCE(SharedData& s, int, int) { stop_outside_standin(s, "BCF4_VERTICAL_LEAKANCE"); }
 View<float> Bcf4Package::STORAGE_PRIMARY_BASE(SharedData&) const { return {}; }
 void BCF4_CELL_CENTER_TERMS(DoubleView, int, int, int, View<float>, View<float>, View<float>, View<float>,
                             View<float>, std::span<const int>, const AirPhaseConstants&) {}
@@ -66,11 +74,11 @@ void BCF4_LAYER_SATURATION(int, int, DoubleView, DoubleView, View<std::int32_t>,
 
 // The flow package's part of the Newton terms: the stand-in has no
 // head-dependent conductances.
-void NR_GW_CELL_DERIVATIVES(SharedData& s, Bcf4Package&) { stop_not_available(s, "NR_GW_CELL_DERIVATIVES"); }
+void NR_GW_CELL_DERIVATIVES(SharedData& s, Bcf4Package&) { stop_outside_standin(s, "NR_GW_CELL_DERIVATIVES"); }
 
 // The flow-only passes of the density species: frame runs have none.
-void BCF4_BUDGET_CONSTANT_HEAD(SharedData& s, Bcf4Package&) { stop_not_available(s, "BCF4_BUDGET_CONSTANT_HEAD"); }
-void BCF4_BUDGET_FACE_FLOWS(SharedData& s, Bcf4Package&) { stop_not_available(s, "BCF4_BUDGET_FACE_FLOWS"); }
+void BCF4_BUDGET_CONSTANT_HEAD(SharedData& s, Bcf4Package&) { stop_outside_standin(s, "BCF4_BUDGET_CONSTANT_HEAD"); }
+void BCF4_BUDGET_FACE_FLOWS(SharedData& s, Bcf4Package&) { stop_outside_standin(s, "BCF4_BUDGET_FACE_FLOWS"); }
 
 // The two terms of the step's record; a missing record gives rates of 0.
 void BCF4_BUDGET(SharedData& s, Bcf4Package& p) {

@@ -1,0 +1,9 @@
+CHANNEL MIXING: ONE RECTANGULAR SEGMENT 5 WIDE AND 20 LONG OVER ONE FIXED CELL; FLOW ENTRY Q = 1
+AT C = 1, CRITICAL-DEPTH OUTLET; STEADY FLOW, 170 TRANSPORT STEPS OF 0.3
+         1         1         1         1         4         1
+
+         1         0
+CONSTANT        -1
+    -999.0       0.0
+CONSTANT  10.15976
+      51.0       170       1.0

@@ -1,0 +1,49 @@
+// The channel segment of constant volume of the mixing model (5 wide, 20
+// long, rill height 1e-6) fed by a flow-and-head flow entry of Q = 1 whose
+// inflow carries C = 1, drained at the same rate through a critical-depth
+// boundary, in steady flow, from C = 0. The depth above the outlet level is
+// d = (Q / (5 sqrt(g)))^(2/3) = 0.1597584, so V = 100 (1e-6 + d); implicit
+// steps of 0.3 give C_k = 1 - (1 + Q dt / V)^-k, and over the 51 time units
+// of the run the entry brings Q C t = 51 in.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "support/listing_check.hpp"
+#include "support/program_model_run.hpp"
+#include "support/transport_budget_table.hpp"
+
+namespace pelorin::test {
+namespace fhb_channel_transport_test {
+
+TEST(FhbChannelTransport, InflowConcentrationOfAChannelEntryEntersTheSegmentAndTheMassBudget) {
+    const double Q = 1.0, dt = 0.3, V = 100.0 * (1.0e-6 + 0.1597584);
+    ProgramModelRun m("tests/models/fhb_channel_transport");
+    const RunResult r = m.run("t.nam");
+    const std::vector<std::string> lst = m.lines("t.lst");
+    ASSERT_EQ(r.exit_status, 0) << r.console << joined(lst);
+    std::vector<LayerRecord> mixed;
+    for (const LayerRecord& rec : m.layer_records("t.ucn"))
+        if (rec.label.rfind("CHF CONC", 0) == 0) mixed.push_back(rec);
+    ASSERT_EQ(mixed.size(), 170u);
+    for (std::size_t k = 0; k < mixed.size(); ++k) {
+        ASSERT_EQ(mixed[k].values.size(), 1u);
+        const double implicit = 1.0 - std::pow(1.0 + Q * dt / V, -static_cast<double>(k + 1));
+        EXPECT_NEAR(mixed[k].values[0], implicit, 2e-5) << "step " << k + 1;
+    }
+    const TransportBudgetValue in = transport_budget_value(lst, "WELL BOUNDARIES  =", false);
+    ASSERT_TRUE(in.found) << joined(lst);
+    EXPECT_NEAR(in.cumulative, Q * 1.0 * 51.0, 1e-3);
+    EXPECT_NEAR(in.rate, Q * 1.0, 1e-5);
+    const TransportBudgetValue percent = transport_budget_percent(lst);
+    ASSERT_TRUE(percent.found);
+    EXPECT_LE(std::abs(percent.cumulative), 0.01);
+    EXPECT_LE(std::abs(percent.rate), 0.01);
+    const TransportBudgetValue stored = transport_budget_value(lst, "STORAGE GAIN IN WATER =", true);
+    EXPECT_NEAR(stored.cumulative, V * mixed.back().values[0], 1e-3 * V);
+}
+
+}  // namespace fhb_channel_transport_test
+}  // namespace pelorin::test

@@ -1,0 +1,10 @@
+A ONE-LAYER MULTI-NODE WELL HELD AT 110 BESIDE A FIXED CELL, WITH TRANSPORT
+ONE LAYER, COLUMN 1 FIXED AT 100; STEADY FLOW, 10 TRANSPORT STEPS OF 1
+         1         1         2         1         4         1
+
+         1         0
+INTERNAL 1 (FREE) -1
+-1 1
+    -999.0       0.0
+CONSTANT 100.0
+      10.0        10       1.0
