@@ -102,7 +102,13 @@ void write_zero(const ZoneSeries& z, const ZoneSeriesUser& u) {
     }
 }
 
-void read_series(SharedData& s, ZoneSeries& z, const ZoneSeriesUser& u, double t) {
+// The series for a step (or sub-step) from t0 to t. The record in hand is
+// the first that had not ended when the step began: its rates are written
+// when it has come into force by t, else the zero state. A step that runs
+// over a record's end thus keeps the record it began in, and the next
+// record is taken up by the following step. The next-change time is that
+// of the first record not ended at t.
+void read_series(SharedData& s, ZoneSeries& z, const ZoneSeriesUser& u, double t0, double t) {
     const double m = s.TMIN;
     if (!z.opened) {
         open_series(s, z);
@@ -114,20 +120,24 @@ void read_series(SharedData& s, ZoneSeries& z, const ZoneSeriesUser& u, double t
         stop_run(EXIT_INPUT_ERROR, "zonal series zone counts differ");
     }
     auto mark = [&z](int r) -> const ZoneSeries::Mark& { return z.marks[static_cast<std::size_t>(r)]; };
-    auto ended = [&](int r) { return t - mark(r).TEND > -m; };
-    auto in_force = [&](int r) { return t - mark(r).TSTART > m && t - mark(r).TEND <= m; };
+    // The first record not ended at x, reading on as far as needed; a
+    // record whose end lies within TMIN of x has ended when `at_start`
+    // (the step began on its end), not yet otherwise.
+    auto first_open = [&](double x, bool at_start, int from) {
+        auto ended = [&](int r) { return at_start ? x - mark(r).TEND >= -m : x - mark(r).TEND > -m; };
+        int k = from;
+        while (k < static_cast<int>(z.marks.size()) && ended(k)) ++k;
+        while (k == static_cast<int>(z.marks.size())) {
+            load(s, z, k);
+            if (!ended(k)) break;
+            ++k;
+        }
+        return k;
+    };
 
-    // The first record that has not ended at t, reading on as far as needed.
-    int k = 0;
-    while (k < static_cast<int>(z.marks.size()) && ended(k)) ++k;
-    while (k == static_cast<int>(z.marks.size())) {
-        load(s, z, k);
-        if (!ended(k)) break;
-        ++k;
-    }
-
+    const int k = first_open(t0, true, 0);
     int& written = z.written.try_emplace(u.slot, ZoneSeries::NOTHING_WRITTEN).first->second;
-    const int cover = in_force(k) ? k : (k > 0 && in_force(k - 1)) ? k - 1 : ZoneSeries::ZERO_WRITTEN;
+    const int cover = t - mark(k).TSTART > m ? k : ZoneSeries::ZERO_WRITTEN;
     if (cover == ZoneSeries::ZERO_WRITTEN) {
         if (written != cover) {
             notice(s, texts(z).zero);
@@ -139,17 +149,19 @@ void read_series(SharedData& s, ZoneSeries& z, const ZoneSeriesUser& u, double t
         write_rates(s, z, u);
     }
     written = cover;
-    *u.next_time = t - mark(k).TSTART > -m ? mark(k).TEND : mark(k).TSTART;
+    const int next = first_open(t, false, k);
+    *u.next_time = t - mark(next).TSTART > -m ? mark(next).TEND : mark(next).TSTART;
 }
 
 }  // namespace
 
-void RSF4_READ_ZONE_SERIES(SharedData& s, ZoneSeries& series, const ZoneSeriesUser& user, double time, double) {
-    read_series(s, series, user, time);
+void RSF4_READ_ZONE_SERIES(SharedData& s, ZoneSeries& series, const ZoneSeriesUser& user, double time,
+                           double length) {
+    read_series(s, series, user, time - length, time);
 }
 
 void ETZ_READ_ZONE_SERIES(SharedData& s, ZoneSeries& series, const ZoneSeriesUser& user) {
-    read_series(s, series, user, s.TOTIM);
+    read_series(s, series, user, s.TOTIM - s.DELT, s.TOTIM);
 }
 
 }  // namespace pelorin

@@ -4,15 +4,20 @@
 // from which the recharge rate or the maximum ET rate of every column is
 // built at the start of every time-step attempt. A record is in force at a
 // time t when TSTART < t <= TEND (times within TMIN of each other count as
-// equal): a step ending at t takes the rates of the record in force at t,
-// and no rates outside every record (zero ET, the base recharge). Each call
-// also gives the time of the next change (the end of the record under way,
-// or the start of the next one), on which adaptive time stepping ends steps.
+// equal). A step from t0 to t takes the record in hand at its start, the
+// first record that had not ended at t0, as soon as that record has come
+// into force by t; before that (and before the first record) no rates: zero
+// ET, the base recharge. A step that runs over the end of a record keeps
+// that record's rates, and the next record is taken up by the following
+// step. Each call also gives the time of the next change (the end of the
+// record under way at t, or the start of the next one), on which adaptive
+// time stepping ends steps, so that there a step never runs over a record
+// boundary.
 //
-// The series always applies the record that covers the time of the call,
-// also when the time goes back (a repeated attempt, a sub-step): the file
-// position of the start of every record read is kept, and a record met
-// again is read again from there. Records may span several lines.
+// The series applies the record of the step also when the time goes back
+// (a repeated attempt, a sub-step): the file position of the start of every
+// record read is kept, and a record met again is read again from there.
+// Records may span several lines.
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -70,11 +75,12 @@ inline ZoneSeries et_zone_series() {
     return z;
 }
 
-// The recharge series at `time` (TOTIM, or the sub-step's end time in
-// decoupled runs); `length` is the step or sub-step length.
+// The recharge series for the step ending at `time` (TOTIM, or the
+// sub-step's end time in decoupled runs) whose length is `length` (DELT or
+// the sub-step's length).
 void RSF4_READ_ZONE_SERIES(SharedData& s, ZoneSeries& series, const ZoneSeriesUser& user, double time,
                            double length);
-// The evapotranspiration series of one user at TOTIM.
+// The evapotranspiration series of one user for the step of DELT ending at TOTIM.
 void ETZ_READ_ZONE_SERIES(SharedData& s, ZoneSeries& series, const ZoneSeriesUser& user);
 
 }  // namespace pelorin

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include "basic/budget.hpp"
 #include "channel/chf1_conductance.hpp"
 #include "channel/chf1_flow_laws.hpp"
+#include "channel/chf1_formulate.hpp"
 #include "channel/chf1_geometry.hpp"
 #include "channel/chf1_input.hpp"
 #include "overland/olf1_depth_functions.hpp"
@@ -838,33 +840,39 @@ void CHF1_RECHARGE_TO_CHANNELS(SharedData& s, ChannelPackage& p, const RechargeP
         const double q = static_cast<double>(share(at(k)) * rech(at(position)));
         // The node or cell that booked the recharge of this column: the
         // rows give the share back where they took it.
-        int booked = 0, entry = 0;
-        if (r.overland) {
-            const int o = r.ng + position;
-            if (caller != ChannelRechargeCaller::Overland || r.activity(o) <= 0) continue;
-            booked = o;
-            entry = position;
-        } else {
-            if (caller != ChannelRechargeCaller::Recharge) continue;
-            int cell = position;
-            if (rsf4.RECHARGE_OPTION == 2) {
-                cell = (rsf4.IRCH(s)(at(position)) - 1) * nrc + position;
-            } else if (rsf4.RECHARGE_OPTION == 3) {
-                cell = 0;
-                for (int layer = 1; layer <= s.NLAY && cell == 0; ++layer)
-                    if (r.activity((layer - 1) * nrc + position) != 0) cell = (layer - 1) * nrc + position;
-            } else if (rsf4.RECHARGE_OPTION != 1) {
-                continue;
-            }
-            if (cell <= 0 || r.activity(cell) <= 0) continue;
-            booked = entry = cell;
-        }
+        const int booked = chf1_recharge_source(s, rsf4, position);
+        if (booked <= 0) continue;
+        const bool overland_node = booked > s.SUBSURFACE_NODE_COUNT;
+        if (caller != (overland_node ? ChannelRechargeCaller::Overland : ChannelRechargeCaller::Recharge)) continue;
+        const int entry = overland_node ? position : booked;
         if (cbc_mode != 0 && at(entry) <= buff.size()) buff(at(entry)) -= static_cast<float>(q);
         BUDGET_ADD_NODE_FLOW(s, booked, -q);
         if (s.RUN_MODE == 1 && at(position) <= recharge_mass_flux.size())
             recharge_mass_flux(at(position)) -= static_cast<float>(q);
         if (q > 0.0) rate_in -= q;
         else rate_out += q;
+    }
+}
+
+void chf1_weir_flows_of_overland_node(SharedData& s, ChannelPackage& p, int o,
+                                      const std::function<void(double q, bool fixed_segment)>& flow) {
+    if (s.iunit(26) < 1 || s.MXCHN <= 0 || s.CHF_ARRAYS_RESERVED == 0 || s.OLF_NODE_COUNT < 1) return;
+    const Net r(s, p);
+    for (int k = 1; k <= r.n; ++k) {
+        const int g = r.node(k), c = r.cells(at(k));
+        if (c <= 0 || r.overland_above(c) != o || !r.connected(g, o)) continue;
+        flow(-chf1_budget::weir_flow(r, r.row(k), g, o, true), r.activity(g) < 0);
+    }
+    if (p.ICHLNKS != 2) return;
+    for (int l = 1; l <= s.NLINKS; ++l) {
+        int index = 0;
+        if (!chf1_budget::active_channel_structure_link(r, l, index)) continue;
+        for (int e = 0; e < 2; ++e) {
+            const int g = s.ilinks(l, 1 + e);
+            const chf1_budget::SideFlows f = chf1_budget::side_flows(r, structure_side_row(p, 2 * index - 1 + e), g);
+            if (f.overland != o || !r.connected(g, o)) continue;
+            flow(-f.to_overland, r.activity(g) < 0);
+        }
     }
 }
 

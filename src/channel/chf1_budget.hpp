@@ -33,6 +33,8 @@
 // links and link-side exchanges included, are its constant-head term; the
 // bank weir books its conductance times the difference of the two heads, as
 // the rows solve it.
+#include <functional>
+
 #include "basic/shared_data.hpp"
 #include "boundaries/rsf4.hpp"
 #include "channel/chf1.hpp"
@@ -87,6 +89,15 @@ enum class ChannelRechargeCaller { Recharge, Overland };
 void CHF1_RECHARGE_TO_CHANNELS(SharedData& s, ChannelPackage& p, const RechargePackage& rsf4,
                                ChannelRechargeCaller caller, View<float> recharge_mass_flux, int cbc_mode,
                                double& rate_in, double& rate_out);
+
+// Calls `flow` with every bank-weir flow between overland node o (global
+// number) and the channel segments and link sides beneath it, as the
+// channel budget books it but positive out of the overland node, and with
+// whether the segment is itself a fixed head; a connection of two fixed
+// heads only with ICHFLG. The overland package's constant-head term adds
+// them for fixed overland nodes.
+void chf1_weir_flows_of_overland_node(SharedData& s, ChannelPackage& p, int o,
+                                      const std::function<void(double q, bool fixed_segment)>& flow);
 
 // The exchange flow of the channel segments above subsurface cell `cell`
 // into it (positive into the cell), as the channel budget books it; 0 for a

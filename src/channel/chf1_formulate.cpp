@@ -507,8 +507,9 @@ void boundary_rows(const Rows& r) {
 
 // 11. Recharge onto the channels: the fraction of each cell that its
 // segment covers at bank-full stage (from the first iteration of each
-// stress period) takes that share of the recharge; with ICHRCH 2 the share
-// is taken back from where the recharge package put it.
+// stress period) takes that share of the recharge; with ICHRCH 2 an active
+// segment's share is taken back from where the recharge was put (a fixed or
+// inactive segment's row is held, so its share stays where it fell).
 void recharge_terms(const Rows& r, RechargePackage& rsf4) {
     SharedData& s = r.s;
     ChannelPackage& p = r.p;
@@ -548,25 +549,37 @@ void recharge_terms(const Rows& r, RechargePackage& rsf4) {
         const int position = (c - 1) % nrc + 1;
         const double q = static_cast<double>(share(at(k)) * rech(at(position)));
         r.rhs(at(r.node(k))) -= q;
-        if (s.ICHRCH != 2) continue;
-        if (r.overland) {
-            const int o = r.ng + position;
-            if (r.activity(o) > 0) r.rhs(at(o)) += q;
-            continue;
-        }
-        int cell = position;
-        if (rsf4.RECHARGE_OPTION == 2) {
-            cell = (rsf4.IRCH(s)(at(position)) - 1) * nrc + position;
-        } else if (rsf4.RECHARGE_OPTION == 3) {
-            cell = 0;
-            for (int layer = 1; layer <= s.NLAY && cell == 0; ++layer)
-                if (r.activity((layer - 1) * nrc + position) != 0) cell = (layer - 1) * nrc + position;
-        }
-        if (cell > 0 && r.activity(cell) > 0) r.rhs(at(cell)) += q;
+        if (s.ICHRCH != 2 || r.activity(r.node(k)) <= 0) continue;
+        const int source = chf1_recharge_source(s, rsf4, position);
+        if (source > 0) r.rhs(at(source)) += q;
     }
 }
 
 }  // namespace
+
+int chf1_recharge_source(SharedData& s, const RechargePackage& rsf4, int position) {
+    const View<std::int32_t> ibound = s.IBOUND();
+    const int nrc = s.NCOL * s.NROW;
+    auto active = [&](int g) { return g > 0 && ibound(at(g)) > 0 ? g : 0; };
+    if (s.OLF_NODE_COUNT > 0) {
+        const int o = s.SUBSURFACE_NODE_COUNT + position;
+        if (ibound(at(o)) != 0) return active(o);
+    }
+    switch (rsf4.RECHARGE_OPTION) {
+        case 1: return active(position);
+        case 2: {
+            const int layer = rsf4.IRCH(s)(at(position));
+            return layer >= 1 && layer <= s.NLAY ? active((layer - 1) * nrc + position) : 0;
+        }
+        case 3:
+            for (int layer = 1; layer <= s.NLAY; ++layer) {
+                const int cell = (layer - 1) * nrc + position;
+                if (ibound(at(cell)) != 0) return active(cell);
+            }
+            return 0;
+        default: return 0;
+    }
+}
 
 void CHF1_BUILD_TERMS(SharedData& s, ChannelPackage& p, InfiltrationPackage& ifl) {
     const Rows r(s, p);

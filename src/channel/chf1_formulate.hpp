@@ -29,4 +29,12 @@ namespace pelorin {
 void CHF1_FORMULATE(SharedData& s, ChannelPackage& p, InfiltrationPackage& ifl, RechargePackage& rsf4);
 void CHF1_BUILD_TERMS(SharedData& s, ChannelPackage& p, InfiltrationPackage& ifl);
 
+// The node that took the recharge of column `position` (1..NCOL NROW)
+// before the channels take their share of it: the overland node above where
+// overland flow is on and that node is not inactive, else the cell the
+// recharge option gives (the top layer, layer IRCH, or the highest cell
+// that is not inactive). 0 when that node is not active: the column's
+// recharge went nowhere.
+int chf1_recharge_source(SharedData& s, const RechargePackage& rsf4, int position);
+
 }  // namespace pelorin

@@ -39,6 +39,7 @@ void constant_head_flows(SharedData& s, Packages& pk) {
     BCF4_BUDGET_CONSTANT_HEAD(s, pk.bcf4);
     if (slot_on(s, 25)) {
         int mode = OLF_NO_RECORD;
+        link_overland_budget_flows(s, pk);
         OLF1_CONSTANT_HEAD_BUDGET(s, pk.olf1, pk.ifl1, mode, 0);
     }
     if (slot_on(s, 26)) {

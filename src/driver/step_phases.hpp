@@ -77,6 +77,9 @@ void with_lake_cells_marked(SharedData& s, Packages& pk, int option, const std::
 // Hands the flow package, once, the surface and pipe exchanges that its
 // constant-head flows take in.
 void link_aquifer_budget_flows(SharedData& s, Packages& pk);
+// Hands the overland package, once, the bank-weir flows of the channels
+// that its constant-head flows take in.
+void link_overland_budget_flows(SharedData& s, Packages& pk);
 
 // ATO_ITERATION_COUNT and ATO_ITERATION_LIMIT for the next-step decision:
 // KITER of MXITER, or in decoupled runs the kept pass of the pass limit when

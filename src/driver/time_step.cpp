@@ -308,6 +308,13 @@ void link_aquifer_budget_flows(SharedData& s, Packages& pk) {
         pk.bcf4.well_exchange_flows = [&s, &pk](int cell) { return WL5_CELL_EXCHANGE_FLOWS(s, pk.wl5, cell); };
 }
 
+void link_overland_budget_flows(SharedData& s, Packages& pk) {
+    if (on(s, 26) && !pk.olf1.channel_weir_flows)
+        pk.olf1.channel_weir_flows = [&s, &pk](int node, const std::function<void(double, bool)>& flow) {
+            chf1_weir_flows_of_overland_node(s, pk.chf1, node, flow);
+        };
+}
+
 void output_decision(SharedData& s, Packages&, RunState&) {
     /* 1 */ if (!on(s, 22)) OC_READ_STEP(s);
     /* 2 */ if (on(s, 22)) {
@@ -383,7 +390,10 @@ void budget_phase(SharedData& s, Packages& pk, RunState& run) {
                      else if (s.LAK_VERSION_SWITCH == 0) LAK3_99_BUDGET(s, pk.lak3);
                  }
     /* 24 FHB */ if (slot(30)) FHB1_BUDGET(s, pk.fhb1);
-    /* 25 OLF */ if (s.OLF_NODE_COUNT >= 1) OLF1_BUDGET(s, pk.olf1, pk.ifl1, pk.rsf4);
+    /* 25 OLF */ if (s.OLF_NODE_COUNT >= 1) {
+                     link_overland_budget_flows(s, pk);
+                     OLF1_BUDGET(s, pk.olf1, pk.ifl1, pk.rsf4);
+                 }
     /* 26 IPT */ if (s.INDINS >= 1)
                      IPT1_BUDGET_INTERCEPTION(s, pk.ipt1, rate_array(s, pk, potential_et_array(s)), pk.rsf4);
     /* 27 AET */ if (s.INDETR >= 1) AET1BD(s, pk.ipt1);

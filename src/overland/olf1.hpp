@@ -96,6 +96,13 @@ struct OverlandPackage {
     std::vector<std::int32_t> IBNDOL_OLD;
     // Stands in for the allocator in tests of the failure path (empty in a run).
     std::function<bool(std::string_view array_name)> allocation_fails;
+    // Set by the driver while the channel package is on: hands `flow` each
+    // bank-weir flow between overland node `node` (global number) and the
+    // channels beneath it, positive out of the node, with whether the
+    // segment is a fixed head. The constant-head term of a fixed node takes
+    // them in.
+    std::function<void(int node, const std::function<void(double q, bool fixed_segment)>& flow)>
+        channel_weir_flows;
 
     // ---------------------------------------------------------------- views
     View<std::int32_t> OLF_SOURCE_ILOC(SharedData& s) const { return s.ws.x_int(OLF_SOURCE_ILOC_AT, max_sources()); }

@@ -434,6 +434,8 @@ void OLF1_CONSTANT_HEAD_BUDGET(SharedData& s, OverlandPackage& p, InfiltrationPa
                 const int u = olf1_uppermost_cell(s, k);
                 if (exchanges(r, k, u)) book(leakance_flow(r, k, u), r.ibound(at(u)) < 0);
             }
+            // The fixed node also supplies the channels over their banks.
+            if (p.channel_weir_flows) p.channel_weir_flows(g, book);
             if (save_mode != OLF_NO_RECORD) r.buff(at(k)) += static_cast<float>(total);
             // Infiltration stays out of the nodal balance, as at the other nodes.
             BUDGET_ADD_NODAL_FLOW(s, g, total - infiltrated);

@@ -46,7 +46,8 @@ void OLF1_FLOW_BUDGET(SharedData& s, OverlandPackage& p, InfiltrationPackage& in
                       int output_flag);
 
 // The flow each fixed node (IBOUNDOL below 0) delivers to its four
-// neighbours and to the aquifer: BUFF, the nodal balance, the zone flows,
+// neighbours, to the aquifer and over the banks to the channels beneath it
+// (channel_weir_flows, when set): BUFF, the nodal balance, the zone flows,
 // in transport runs the transport constant-head flows (save mode 0 is
 // raised to 1 for the call). With output_flag 1 also the listing, the
 // record and the entry "CONSTANT HEADOLF".

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "boundaries/et2.hpp"
@@ -91,11 +92,19 @@ protected:
     }
     void TearDown() override { fio::reset_for_tests(); }
 
-    // One call at time t; the rate of column 1 afterwards.
-    float call(double t) {
+    // One call for the step of `length` ending at t; the rate of column 1
+    // afterwards.
+    float call(double t, double length) {
         s_.TOTIM = t;
-        RSF4_READ_ZONE_SERIES(s_, series_, user_, t, 1.0);
+        RSF4_READ_ZONE_SERIES(s_, series_, user_, t, length);
         return user_.target(1);
+    }
+    // How often the listing holds `line`.
+    int listed(const std::string& line) {
+        fio::flush(6);
+        int n = 0;
+        for (const auto& l : test::read_lines(dir_ / "z.lst")) n += l == line ? 1 : 0;
+        return n;
     }
 
     test::TempDir dir_;
@@ -107,43 +116,62 @@ protected:
 
 const float FIRST = 0.001f * 10.0f * 10.0f * 1.0f;
 const float SECOND = 0.002f * 10.0f * 10.0f * 2.0f;
+const std::string NEXT_RECORD = "          *** READING NEXT ZONAL-RECHARGE VALUES***";
+const std::string PREVIOUS_RECORD = "          *** READING PREVIOUS ZONAL-RECHARGE VALUES***";
 
+// Records (0, 10) and (10, 20). A step takes the record in hand at its
+// start, also when it runs over that record's end; the next step takes up
+// the next record. Each record is read once.
 TEST_F(ZoneSeriesCalls, ForwardThroughTheRecords) {
     struct Step {
-        double t;
+        double t, length;
         float rate;
         double next;
     };
-    const Step steps[] = {{5.0, FIRST, 10.0}, {10.0, FIRST, 20.0}, {15.0, SECOND, 20.0}};
-    for (const Step& st : steps) {
-        EXPECT_EQ(call(st.t), st.rate) << st.t;
-        EXPECT_EQ(next_, st.next) << st.t;
+    const struct {
+        const char* what;
+        std::vector<Step> steps;
+    } runs[] = {
+        {"steps ending on the record end", {{5.0, 5.0, FIRST, 10.0}, {10.0, 5.0, FIRST, 20.0}, {15.0, 5.0, SECOND, 20.0}}},
+        {"a step over the record end", {{8.0, 8.0, FIRST, 10.0}, {16.0, 8.0, FIRST, 20.0}, {19.0, 3.0, SECOND, 20.0}}},
+        {"a first step over the record end", {{12.0, 12.0, FIRST, 20.0}, {14.0, 2.0, SECOND, 20.0}}},
+    };
+    for (const auto& run : runs) {
+        TearDown();
+        SetUp();
+        series_ = recharge_zone_series();
+        for (const Step& st : run.steps) {
+            EXPECT_EQ(call(st.t, st.length), st.rate) << run.what << ", step to " << st.t;
+            EXPECT_EQ(next_, st.next) << run.what << ", step to " << st.t;
+        }
+        EXPECT_EQ(listed(NEXT_RECORD), 2) << run.what;
+        EXPECT_EQ(listed(PREVIOUS_RECORD), 0) << run.what;
     }
 }
 
 TEST_F(ZoneSeriesCalls, RepeatedFirstStepFindsItsRecordAgain) {
-    // The first attempt ends at 12, in the second record; it is cut to a
-    // fifth and repeated twice: the first record covers 2.4 and 0.48.
-    EXPECT_EQ(call(12.0), SECOND);
-    EXPECT_EQ(call(2.4), FIRST);
+    // The first attempt ends at 12, over the end of the first record; it is
+    // cut to a fifth and then to a twenty-fifth and repeated: the first
+    // record covers them all. The run then goes on over the record end.
+    EXPECT_EQ(call(12.0, 12.0), FIRST);
+    EXPECT_EQ(call(2.4, 2.4), FIRST);
     EXPECT_EQ(next_, 10.0);
-    EXPECT_EQ(call(0.48), FIRST);
-    EXPECT_EQ(call(10.0), FIRST);
-    EXPECT_EQ(call(12.0), SECOND);
+    EXPECT_EQ(call(0.48, 0.48), FIRST);
+    EXPECT_EQ(call(10.0, 9.52), FIRST);
     EXPECT_EQ(next_, 20.0);
-    fio::flush(6);
-    const auto lst = test::read_lines(dir_ / "z.lst");
-    int back = 0;
-    for (const auto& l : lst) back += l == "          *** READING PREVIOUS ZONAL-RECHARGE VALUES***" ? 1 : 0;
-    EXPECT_EQ(back, 1);
+    EXPECT_EQ(call(12.0, 2.0), SECOND);
+    EXPECT_EQ(next_, 20.0);
+    EXPECT_EQ(listed(NEXT_RECORD), 2);
+    EXPECT_EQ(listed(" ** RECHARGE UPDATED FROM ZONAL VALUES **"), 2);
 }
 
 TEST_F(ZoneSeriesCalls, DecoupledTimeGoingBackOverARecordEnd) {
     s_.IDECOUP = 1;
-    EXPECT_EQ(call(15.0), SECOND);
-    EXPECT_EQ(call(5.0), FIRST);
-    EXPECT_EQ(call(15.0), SECOND);
+    EXPECT_EQ(call(15.0, 1.0), SECOND);
+    EXPECT_EQ(call(5.0, 1.0), FIRST);
+    EXPECT_EQ(call(15.0, 1.0), SECOND);
     EXPECT_EQ(user_.zone_rates(1), 0.002f);
+    EXPECT_EQ(listed(PREVIOUS_RECORD), 1);
 }
 
 }  // namespace

@@ -458,8 +458,9 @@ TEST_F(ChannelBudget, ListedLinesWithANegativeUnit) {
 
 // A segment whose cell lies beneath it hands the recharge of its covered
 // share back to exactly the term that booked it: the recharge budget's
-// call takes it from the receiving cell (no overland flow), the overland
-// budget's call from an active overland node; neither takes it twice.
+// call takes it from the receiving cell (no overland flow, or an inactive
+// overland node above it), the overland budget's call from an active
+// overland node; neither takes it twice.
 TEST_F(ChannelBudget, RechargeShareLeavesTheTermThatBookedIt) {
     struct Case {
         const char* name;
@@ -474,6 +475,7 @@ TEST_F(ChannelBudget, RechargeShareLeavesTheTermThatBookedIt) {
         {"recharge budget under an active overland node", true, 1, ChannelRechargeCaller::Recharge, 0.0},
         {"overland budget under an active overland node", true, 1, ChannelRechargeCaller::Overland, 0.05},
         {"overland budget under an inactive overland node", true, 0, ChannelRechargeCaller::Overland, 0.0},
+        {"recharge budget under an inactive overland node", true, 0, ChannelRechargeCaller::Recharge, 0.05},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -494,7 +496,7 @@ TEST_F(ChannelBudget, RechargeShareLeavesTheTermThatBookedIt) {
         EXPECT_NEAR(1.0 - in, c.taken, 1e-9);
         EXPECT_EQ(out, 0.0);
         EXPECT_NEAR(s().BUFF()(1), -c.taken, 1e-9);
-        const int booked = c.overland ? 2 : 1;
+        const int booked = c.overland && c.overland_activity != 0 ? 2 : 1;
         EXPECT_NEAR(alistmb(s(), booked, 1), -c.taken, 1e-9);
         // The channel entry books the share at the active segment.
         const auto e = budget();

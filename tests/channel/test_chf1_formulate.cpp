@@ -177,7 +177,8 @@ TEST(ChannelRows, TermWithoutItsEntryInThePatternStopsTheRun) {
 TEST(ChannelRows, RechargeOnTheCoveredShareMovesFromTheCellToTheChannel) {
     // Cells of 10 x 10; segment 1 (node 3) 5 wide and 10 long covers half
     // of cell 1 at bank-full stage and takes half of its recharge 0.2; with
-    // ICHRCH 2 the cell of the top layer (option 1) gives it back.
+    // ICHRCH 2 the cell of the top layer (option 1) gives it back, while the
+    // segment is active.
     Rows r({1, 2}, {{1, 1}, {2, 2}});
     r.set_segment(1, CHF_SEG_LENGTH, 10.0);
     for (int c = 1; c <= 2; ++c) r.s.DELR()(static_cast<std::size_t>(c)) = r.s.DELC()(static_cast<std::size_t>(c)) = 10.0f;
@@ -202,6 +203,13 @@ TEST(ChannelRows, RechargeOnTheCoveredShareMovesFromTheCellToTheChannel) {
     EXPECT_EQ(r.p.CHF_RECHARGE(r.s)(1), 0.5f);
     EXPECT_NEAR(r.rhs(3) - without, -0.1, 1e-8);
     EXPECT_NEAR(r.rhs(1), 0.1, 1e-8);
+    // An inactive or fixed segment's row is held: the share stays in the cell.
+    for (const int activity : {0, -1}) {
+        r.s.IBOUND()(3) = activity;
+        r.s.NR_RHS().set(1, 0.0);   // the cell rows are the flow package's to clear
+        r.formulate();
+        EXPECT_EQ(r.rhs(1), 0.0) << activity;
+    }
 }
 
 }  // namespace test_chf1_formulate_test

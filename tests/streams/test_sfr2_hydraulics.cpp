@@ -327,6 +327,49 @@ TEST(Sfr2ReachDepth, PowerLaws) {
     EXPECT_NEAR(leaky.leakage, 0.001 * 2.0 * std::sqrt(flow(d)) * 100.0 * (d + 1.0), 1e-3);
 }
 
+// Precipitation and evapotranspiration on a reach of ICALC 2 to 4 (per
+// unit width, times the width at the depth): the depth carries the midpoint
+// flow, the inflow plus half the gain P w - E w less half the leakage, the
+// midpoint flow the reach reports. Here the gain is as large as half the
+// inflow or more. Power laws Q = (d / 0.5)^(1 / 0.3), w = 2 Q^b.
+TEST(Sfr2ReachDepth, PrecipitationRaisesTheDepthByHalfItsGain) {
+    struct Case {
+        const char* what;
+        float bwdth, precipitation, et, conductivity;
+    };
+    const Case cases[] = {
+        {"constant width, gain equal to the inflow", 0.0f, 5.0f, 0.0f, 0.0f},
+        {"constant width, net loss of half the inflow", 0.0f, 0.0f, 2.5f, 0.0f},
+        {"width growing with the flow, leaking", 0.5f, 1.0f, 0.0f, 0.001f},
+        {"width growing with the flow, rain and evaporation", 0.5f, 1.5f, 0.5f, 0.0f},
+    };
+    auto flow = [](double d) { return std::pow(d / 0.5, 1.0 / 0.3); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReachInput in = reach_data(3, 10.0, 90.0, c.conductivity);
+        in.cdpth = 0.5f;
+        in.fdpth = 0.3f;
+        in.awdth = 2.0f;
+        in.bwdth = c.bwdth;
+        in.precipitation = c.precipitation;
+        in.et = c.et;
+        auto width = [&](double d) { return 2.0 * std::pow(flow(d), static_cast<double>(c.bwdth)); };
+        auto midpoint = [&](double d) {
+            const double w = width(d);
+            const double gain = (static_cast<double>(c.precipitation) - static_cast<double>(c.et)) * w;
+            const double leakage = static_cast<double>(c.conductivity) * w * 100.0 * (d + 1.0);
+            return 10.0 + (gain - leakage) / 2.0;
+        };
+        const double d = bisect([&](double x) { return flow(x) - midpoint(x); }, 0.01, 5.0);
+        ReachSolverState st;
+        const ReachSolution r = solve_reach_depth(in, st);
+        EXPECT_TRUE(r.converged);
+        EXPECT_NEAR(r.depth, d, 3e-4);
+        EXPECT_NEAR(r.width, width(d), 5e-4 * width(d));
+        EXPECT_NEAR(r.midpoint_flow, flow(r.depth), 2e-3 * flow(r.depth));
+    }
+}
+
 // Without streambed conductivity the iterated depth of a section or a
 // rating table carries the inflow: 1.3 in the trapezoid, 1.5 in the table.
 TEST(Sfr2ReachDepth, SectionAndTableCarryTheInflow) {

@@ -4,14 +4,18 @@
 // each time step the step start, the attempt's set-up, the per-step updates
 // and the flow iterations. The budget phase and the step output are left
 // out: these runs look at heads; the budget fixtures run the whole program
-// (support/program_model_run.hpp) with every_step_budget below.
+// (support/program_model_run.hpp) with every_step_budget below, and
+// budget_with_nodal_balance adds the budget phase of a period's last step
+// with the nodal flux balance on.
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "basic/budget.hpp"
 #include "driver/passes.hpp"
 #include "driver/step_phases.hpp"
 #include "support/flow_model_run.hpp"
@@ -106,6 +110,41 @@ inline BudgetTable newton_budget_table(const std::string& fixture, const std::st
     const std::vector<BudgetTable> tables = budget_tables(run.lines(listing));
     EXPECT_FALSE(tables.empty());
     return tables.empty() ? BudgetTable{} : tables.back();
+}
+
+// Period 1 of a surface fixture in process, then the budget phase of its
+// last step with the nodal flux balance on and the flow package's face
+// flows added to it: every entry by label, and the balance of every node
+// (net flow, plane 1, against the sum of the magnitudes, plane 2).
+struct NodalBudget {
+    bool converged = false;
+    std::map<std::string, BudgetEntry> terms;
+    std::vector<double> net, gross;   // per global node, 1-based (element 0 unused)
+};
+inline NodalBudget budget_with_nodal_balance(const std::string& fixture, const std::string& name_file) {
+    FlowModelRun run(fixture);
+    run.start({"3", name_file});
+    SharedData& s = run.s;
+    NodalBudget b;
+    b.converged = run_surface_period(run, 1);
+    if (!b.converged) return b;
+    s.NODAL_BALANCE_FLAG = 1;
+    s.ALISTMB.assign(2 * static_cast<std::size_t>(s.TOTAL_NODE_COUNT), 0.0f);
+    budget_phase(s, run.pk, run.state);
+    // The flow package's face flows, which the budget phase computes only
+    // for records, zones or transport.
+    BCF4_BUDGET_FACE_FLOWS(s, run.pk.bcf4, BCF4_NO_RECORD, 0);
+    for (int t = 1; t < s.BUDGET_TERM_COUNT; ++t) {
+        const BudgetEntry& e = s.BUDGET_TABLE[static_cast<std::size_t>(t - 1)];
+        b.terms[e.label] = e;
+    }
+    b.net.assign(static_cast<std::size_t>(s.TOTAL_NODE_COUNT) + 1, 0.0);
+    b.gross.assign(b.net.size(), 0.0);
+    for (int n = 1; n <= s.TOTAL_NODE_COUNT; ++n) {
+        b.net[static_cast<std::size_t>(n)] = alistmb(s, n, 1);
+        b.gross[static_cast<std::size_t>(n)] = alistmb(s, n, 2);
+    }
+    return b;
 }
 
 // Output-control words that print the budget table at every step of

@@ -278,7 +278,8 @@ struct Balance : LakeWork {
     }
 
     // The lake cells show the lake stage where it stands above their
-    // bottom, else the no-flow head.
+    // bottom, else the no-flow head: the lowest lake cell of a column too,
+    // so that a lake gone dry leaves no stage of an earlier step there.
     void stages_into_heads() {
         DoubleView hnew = s.HNEW();
         for (int e = 1; e <= p.LAK3_INTERFACE_COUNT; ++e) {
@@ -286,15 +287,12 @@ struct Balance : LakeWork {
             const int k = layer(e), j = row(e), c = column(e);
             const double sl = stage(lake(e));
             const int ib = ibound(c, j, k);
-            int above = 0;
-            if (ib > 0 && k > 1) {
-                if (sl > bottom(c, j, k - 1)) hnew.set(static_cast<std::size_t>(s.node(k - 1, j, c)), sl);
-                above = k - 2;
-            } else if (ib == 0) {
-                if (sl > bottom(c, j, k)) hnew.set(static_cast<std::size_t>(s.node(k, j, c)), sl);
-                above = k - 1;
-            }
-            for (int m = 1; m <= above; ++m) {
+            int lowest = 0;
+            if (ib > 0 && k > 1) lowest = k - 1;
+            else if (ib == 0) lowest = k;
+            // In a grid of one layer an active entry has no lake cell above.
+            if (lowest == 0) continue;
+            for (int m = 1; m <= lowest; ++m) {
                 hnew.set(static_cast<std::size_t>(s.node(m, j, c)),
                          sl > bottom(c, j, m) ? sl : static_cast<double>(s.NO_FLOW_HEAD));
             }

@@ -17,6 +17,11 @@ namespace lak3_budget_detail {
 using namespace lak3;
 
 struct Balance2006 : Balance {
+    // Per lake (1-based): the volume at the start of the step (the end of
+    // the previous one), and the precipitation and evaporation volumes the
+    // interface pass summed over the lake's cells.
+    std::vector<float> start_volume{}, pass_precip{}, pass_evap{};
+
     void inflows_and_dry_routing() {
         if (p.LAK3_MAX_INFLOW_SEGMENTS > 0) {
             View<float> flow = slice_view(ws, i.SFR2_LAKE_SEGMENT_OUTFLOW);
@@ -28,6 +33,7 @@ struct Balance2006 : Balance {
             }
         }
         runoff.assign(static_cast<std::size_t>(n) + 1, 0.0f);
+        start_volume.assign(static_cast<std::size_t>(n) + 1, 0.0f);
         for (int l = 1; l <= n; ++l) {
             const float r = at(p.LAK3_RUNOFF, l);
             runoff[static_cast<std::size_t>(l)] = r >= 0.0f ? r : -r * at(p.LAK3_PRECIP, l) * at(p.LAK3_AREA, l);
@@ -37,6 +43,7 @@ struct Balance2006 : Balance {
             for (RealSlice* a : {&p.LAK3_SUM_COND, &p.LAK3_SUM_COND_HEAD, &p.LAK3_SUM_EVAP, &p.LAK3_SUM_PRECIP,
                                  &p.LAK3_SUM_SEEPAGE, &p.LAK3_WET_AREA, &p.LAK3_GW_INFLOW, &p.LAK3_GW_OUTFLOW})
                 at(*a, l) = 0.0f;
+            start_volume[static_cast<std::size_t>(l)] = at(i.LAK3_VOLUME, l);
             at(i.LAK3_VOLUME, l) = 0.0f;
             // The wet/dry test here has no margin: a lake less than 1e-7
             // above its bottom counts as wet.
@@ -116,6 +123,12 @@ struct Balance2006 : Balance {
 
 
     void dry_lakes_after_pass() {
+        pass_precip.assign(static_cast<std::size_t>(n) + 1, 0.0f);
+        pass_evap.assign(static_cast<std::size_t>(n) + 1, 0.0f);
+        for (int l = 1; l <= n; ++l) {
+            pass_precip[static_cast<std::size_t>(l)] = at(p.LAK3_SUM_PRECIP, l);
+            pass_evap[static_cast<std::size_t>(l)] = at(p.LAK3_SUM_EVAP, l);
+        }
         for (int l = 1; l <= n; ++l) at(p.LAK3_EVAP_ACTUAL, l) *= lowest_area(l);
         for (int l = 1; l <= n; ++l) {
             const float a1 = lowest_area(l);
@@ -172,16 +185,60 @@ struct Balance2006 : Balance {
         at(i.LAK3_VOLUME, l) = 0.0f;
     }
 
+    void record_stage_change(int l) {
+        at(p.LAK3_STAGE_CHANGE_STEP, l) = stage(l) - at(i.LAK3_STAGE_OLD, l);
+        at(p.LAK3_STAGE_CHANGE_TOTAL, l) = stage(l) - at(i.LAK3_STAGE_INITIAL, l);
+    }
+
+    // A lake that held water at the start of the step and ends it with
+    // none: what left it is booked, so that its table balances. The water
+    // it had is its start volume and what it gained in the step (the
+    // precipitation on its cells, runoff, stream inflow, seepage from the
+    // aquifer, an augmentation); the stream outflow and the seepage to the
+    // aquifer take theirs as the flow solution gave them, then the
+    // withdrawal and last the evaporation take what remains, each not more
+    // than its full rate. The stage goes to the bottom.
+    void empty_lake(int l) {
+        const double dt = s.DELT;
+        const auto at_l = static_cast<std::size_t>(l);
+        double water = static_cast<double>(start_volume[at_l]) + pass_precip[at_l] + runoff[at_l] * dt +
+                       (static_cast<double>(at(p.LAK3_STREAM_INFLOW, l)) - at(p.LAK3_STREAM_OUTFLOW, l)) * dt +
+                       (static_cast<double>(at(p.LAK3_GW_INFLOW, l)) - at(p.LAK3_GW_OUTFLOW, l)) * dt;
+        const double w = at(p.LAK3_WITHDRAW, l);
+        if (w <= 0.0) {
+            at(p.LAK3_WITHDRAW_ACTUAL, l) = static_cast<float>(w);
+            water -= w * dt;
+        } else {
+            const double taken = std::min(w * dt, std::max(water, 0.0));
+            at(p.LAK3_WITHDRAW_ACTUAL, l) = static_cast<float>(taken / dt);
+            water -= taken;
+        }
+        const double evaporated = std::clamp(water, 0.0, static_cast<double>(pass_evap[at_l]));
+        at(p.LAK3_SUM_PRECIP, l) = pass_precip[at_l];
+        at(p.LAK3_SUM_EVAP, l) = static_cast<float>(evaporated);
+        at(p.LAK3_EVAP_ACTUAL, l) = static_cast<float>(evaporated / dt);
+        stage(l) = at(p.LAK3_BOTTOM, l);
+        at(i.LAK3_VOLUME, l) = 0.0f;
+        write_listing(s, "(1X,'..........LAKE',I3,' HAS JUST GONE DRY..........')", l);
+        record_stage_change(l);
+    }
+
     void end_of_step_stages() {
         const double th = s.stream_lake.THETA, dt = s.DELT;
         for (int l = 1; l <= n; ++l) {
             const float sl = stage(l), d = sl - at(p.LAK3_BOTTOM, l);
+            const double s0 = at(i.LAK3_STAGE_OLD, l);
+            const bool wet_at_start = !(at(i.LAK3_STAGE_OLD, l) - at(p.LAK3_BOTTOM, l) < lak3::DRY_DEPTH);
             if (d < lak3::DRY_DEPTH) {
+                if (wet_at_start) {
+                    empty_lake(l);
+                    continue;
+                }
                 write_listing(s, "(1X,'..........LAKE',I3,' IS DRY..........')", l);
                 examine_dry_lake(l);
+                record_stage_change(l);
                 continue;
             }
-            const double s0 = at(i.LAK3_STAGE_OLD, l);
             if (d > lak3::DRY_DEPTH) {
                 const double a = at(p.LAK3_WET_AREA, l), sc = at(p.LAK3_SUM_COND, l), sch = at(p.LAK3_SUM_COND_HEAD, l);
                 const double w = static_cast<double>(at(p.LAK3_WITHDRAW_ACTUAL, l)) * dt;
@@ -204,13 +261,16 @@ struct Balance2006 : Balance {
             } else {
                 at(i.LAK3_VOLUME, l) = 0.0f;
             }
-            if (at(i.LAK3_VOLUME, l) <= 0.0f)
+            if (at(i.LAK3_VOLUME, l) <= 0.0f) {
+                if (wet_at_start) {
+                    empty_lake(l);
+                    continue;
+                }
                 write_listing(s, "(1X,'..........LAKE',I3,' HAS JUST GONE DRY..........')", l);
-            at(p.LAK3_STAGE_CHANGE_STEP, l) = stage(l) - at(i.LAK3_STAGE_OLD, l);
-            at(p.LAK3_STAGE_CHANGE_TOTAL, l) = stage(l) - at(i.LAK3_STAGE_INITIAL, l);
+            }
+            record_stage_change(l);
         }
     }
-
 
     void stages_not_below_bottom() {
         for (int l = 1; l <= n; ++l) {

@@ -282,6 +282,13 @@ void ReachSolver::warn_not_converged(float measure) const {
 }
 
 void ReachSolver::iterate() {
+    // ICALC 2 to 4: the midpoint and the available flow without the gain of
+    // precipitation less evapotranspiration, which the width at each depth
+    // gives. The depth is the one whose flow is the midpoint flow plus half
+    // that gain less half the leakage, and the leakage takes at most the
+    // available flow plus that gain.
+    const double qm_base = qm_;
+    const double qa_base = qin_ + ro_ < TINY ? 0.0 : qin_ + ro_;
     const double delta = zt_ - h_;
     double upper = 0.0;
     if (d_ <= TINY) upper = delta <= TINY ? 0.99 * (h_ - zt_) : 1.0;
@@ -293,17 +300,27 @@ void ReachSolver::iterate() {
         dq = depth_icalc1(qm_ - std::min(leakage_icalc1(upper), qa_) / 2.0);
         dl = depth_icalc1(low_flow - s0 / 2.0);
     } else {
-        const Relation r = at_depth(upper);
-        double g = 0.0;
-        if (r.width > TINY) g = (pr_ - et_) * r.width;
-        else if (pr_ - et_ >= TINY) g = pr_ - et_;
-        const double c = k_ * r.perimeter * l_ / t_;
-        double leak = 0.0;
-        if (h_ > zb_) leak = c * delta;
-        else leak = unsaturated() ? unsaturated_leakage(upper, r.perimeter) : c * (upper + zt_ - zb_);
-        const double flow = leak >= g + qa_ ? (g + qa_) / 2.0 : qm_;
+        // The flow at a depth bound: the midpoint flow with half the gain
+        // there, or half of what there is when the leakage there takes all.
+        auto bound_flow = [&](double bound) {
+            const Relation r = at_depth(bound);
+            const double g = gain(r.width);
+            const double c = k_ * r.perimeter * l_ / t_;
+            double leak = 0.0;
+            if (h_ > zb_) leak = c * delta;
+            else leak = unsaturated() ? unsaturated_leakage(bound, r.perimeter) : c * (bound + zt_ - zb_);
+            return leak >= g + qa_base ? (g + qa_base) / 2.0 : qm_base + g / 2.0;
+        };
         dl = depth_for(low_flow);
-        dq = depth_for(flow);
+        dq = depth_for(bound_flow(upper));
+        // A gain that grows with the width: the depth of the flow at a bound
+        // is taken as the bound again until it no longer rises, so that the
+        // bound lies above the depth sought.
+        for (int k = 0; k < 100 && pr_ - et_ >= TINY && dq - upper >= dleak_; ++k) {
+            const double raised = depth_for(bound_flow(dq));
+            if (raised - dq < dleak_) break;
+            dq = raised;
+        }
     }
     double f_lower = dl <= TINY ? 0.0 : -dl;
     double lower = 0.0;
@@ -353,11 +370,11 @@ void ReachSolver::iterate() {
             q1 = leakage_wetted(d1, e1.perimeter);
             const double q2 = leakage_wetted(d2, e2.perimeter);
             ga = at1.width > TINY ? p1 - et1 : std::max(pr_ - et_, 0.0);
-            if (q1 > ga + qa_) {
+            if (q1 > ga + qa_base) {
                 next = Next::Cut;
             } else {
-                r1 = qm_ - (p1 - et1 + q1) / 2.0 - at1.flow;
-                r2 = qm_ - (p2 - et2 + q2) / 2.0 - at2.flow;
+                r1 = qm_base + (p1 - et1 - q1) / 2.0 - at1.flow;
+                r2 = qm_base + (p2 - et2 - q2) / 2.0 - at2.flow;
                 if (d_ <= small_depth) {
                     bracketing = false;
                     q1 = 0.0;
@@ -392,23 +409,23 @@ void ReachSolver::iterate() {
                 }
                 dq = depth_icalc1(qm_ - q_ / 2.0);
             } else {
-                // Width, perimeter, gain and leakage at the depth; the gain
-                // joins the midpoint flow by halves at every evaluation.
+                // Width, perimeter, gain and leakage at the depth, and the
+                // midpoint flow with half that gain.
                 auto evaluate = [&]() {
                     const Relation r = at_depth(d_);
                     wd = r.width;
                     pd = r.perimeter;
                     const double g = gain(wd);
                     q_ = leakage_wetted(d_, pd);
-                    qm_ += g / 2.0;
+                    qm_ = qm_base + g / 2.0;
                     return g;
                 };
                 double g = evaluate();
-                if (q_ > g + qa_) {
+                if (q_ > g + qa_base) {
                     d_ = (lower + upper) / 2.0;
                     bisection = true;
                     g = evaluate();
-                    if (q_ >= qa_ + g) q_ = qa_ + g;
+                    if (q_ >= qa_base + g) q_ = qa_base + g;
                 }
                 const double flow = qm_ - q_ / 2.0;
                 dq = flow < TINY ? 0.0 : depth_for(flow);
@@ -431,8 +448,8 @@ void ReachSolver::iterate() {
             wd = r.width;
             pd = r.perimeter;
             q_ = leakage_wetted(d_, pd);
-            qm_ += ga / 2.0;
-            q_ = std::min(qa_ + ga, q_);
+            qm_ = qm_base + ga / 2.0;
+            q_ = std::min(qa_base + ga, q_);
             const double flow = qm_ - q_ / 2.0;
             dq = flow < TINY ? 0.0 : depth_for(flow);
             if (d_ <= small_depth) {

@@ -270,7 +270,9 @@ void SFR2BD(SharedData& s, Sfr2Package& p, GagePackage& gage) {
             storage_change = u.storage_change / s.DELT;
         } else {
             buff(cell) += static_cast<float>(f);
-            if (f < TINY) rate_out -= f;
+            // A leakage between 0 and 1e-30 counts as none: it never makes
+            // the outgoing sum negative.
+            if (f < 0.0) rate_out -= f;
             if (f > TINY) rate_in += f;
             if (unsaturated && h < zb) {
                 // Steady: what the stream loses reaches the water table within

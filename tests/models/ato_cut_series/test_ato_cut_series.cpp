@@ -43,10 +43,11 @@ TEST(AtoCutSeriesModel, RepeatedFirstStepKeepsItsSeriesRecordAndResetsTheHeldHea
         const char* series;
         double first_end;       // end of the first record
         std::string first_row;  // the first record as the listing echoes it
-        int first_row_echoes;   // read forward once, and read back once after a cut
-        // What follows the cut before the first budget: nothing read when
-        // the failed attempt stayed in the first record; the first record
-        // read back when it had gone on to the second.
+        int first_row_echoes;   // read forward once
+        // What the failed attempt and the repeat write before the first
+        // budget: the failed attempt takes the first record, in hand at
+        // its start, and reads on to the second when it ends beyond the
+        // first; the repeat keeps the first record and reads nothing.
         std::vector<std::vector<std::string>> after_cut;
     };
     const std::string row_12 = " 0.00000      12.0000       1.00      0.100E-02";
@@ -54,11 +55,10 @@ TEST(AtoCutSeriesModel, RepeatedFirstStepKeepsItsSeriesRecordAndResetsTheHeldHea
     const Case cases[] = {
         {"failed attempt ends inside the first record", "0.0 12.0 1.0 0.001\n12.0 20.0 2.0 0.002\n", 12.0, row_12, 1,
          {{READ_NEXT, COLUMNS, row_12, UPDATED}, {FAILED}, {NEW_DELT}, {READ_NEXT, COLUMNS, " 12.0000      20.0000       2.00      0.200E-02"}}},
-        {"failed attempt ends in the second record", "0.0 5.0 1.0 0.001\n5.0 20.0 2.0 0.002\n", 5.0, row_5, 2,
-         {{READ_NEXT, COLUMNS, row_5, READ_NEXT, COLUMNS, " 5.00000      20.0000       2.00      0.200E-02", UPDATED},
+        {"failed attempt ends in the second record", "0.0 5.0 1.0 0.001\n5.0 20.0 2.0 0.002\n", 5.0, row_5, 1,
+         {{READ_NEXT, COLUMNS, row_5, UPDATED, READ_NEXT, COLUMNS, " 5.00000      20.0000       2.00      0.200E-02"},
           {FAILED},
           {NEW_DELT},
-          {READ_PREVIOUS, COLUMNS, row_5, UPDATED},
           {"  VOLUMETRIC BUDGET FOR ENTIRE MODEL AT END OF TIME STEP       1 IN STRESS PERIOD       1"}}},
     };
     for (const Case& c : cases) {
@@ -79,7 +79,9 @@ TEST(AtoCutSeriesModel, RepeatedFirstStepKeepsItsSeriesRecordAndResetsTheHeldHea
         EXPECT_TRUE(has_blocks_in_order(lst, c.after_cut)) << joined(lst);
 
         // Every step, the accepted first one included, gets the record in
-        // force at its end and the ramp's head at its end.
+        // hand at its start, which, as the steps end on the record times,
+        // is the record in force at its end, and the ramp's head at its end.
+        EXPECT_EQ(count_lines(lst, READ_PREVIOUS), 0);
         const std::vector<BudgetTable> tables = budget_tables(lst);
         const std::vector<LayerRecord> heads = m.layer_records("c.hds");
         ASSERT_FALSE(heads.empty());

@@ -202,5 +202,22 @@ TEST(Sfr2ReachBalance, RowsOnTheSegmentFlowFileAndTheListingFlag) {
     }
 }
 
+// A streambed conductivity of 1e-35 gives a conductance of 1e-32 and a
+// leakage of 2e-32, below the 1e-30 under which a flow counts as none: the
+// budget books it neither way, and no outgoing sum turns negative.
+TEST(Sfr2ReachBalance, LeakageBelowTheZeroThresholdBooksNothing) {
+    ProgramModelRun m(FIXTURE, {{"s.sfr", "100.0 100.0 0.01 1.0 1.0", "100.0 100.0 0.01 1.0 1.0E-35"}});
+    const RunResult r = m.run("s.nam");
+    ASSERT_EQ(r.exit_status, 0) << r.console;
+    const auto tables = budget_tables(m.lines("s.lst"));
+    ASSERT_EQ(tables.size(), 1u);
+    const BudgetTableTerm* stream = tables[0].term("  STREAM LEAKAGE");
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(stream->rate_in, 0.0);
+    EXPECT_EQ(stream->rate_out, 0.0);
+    EXPECT_EQ(stream->cumulative_in, 0.0);
+    EXPECT_EQ(stream->cumulative_out, 0.0);
+}
+
 }  // namespace test_sfr2_reach_balance_test
 }  // namespace pelorin::test

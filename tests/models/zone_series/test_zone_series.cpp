@@ -1,6 +1,7 @@
 // Zonal recharge and evapotranspiration series on the transient row model R
 // (column 1 fixed, ten active cells of 10 by 10). Records (0, 10, 1.0, r) and
 // (10, 20, 2.0, r') with r = 0.001 and r' = 0.002; steps ending at 5, 10, 15.
+// A step takes the record in hand at its start.
 //   Recharge: base 0.0005 on every column (0.05 a cell), zone 0 at columns 1
 //   and 2, zone 1 elsewhere: nine cells of zone 1 and column 2 of zone 0.
 //     steps 1, 2: 9 (0.05 + 0.1) + 0.05 = 1.4; step 3: 9 (0.05 + 0.4) + 0.05 = 4.1.
@@ -57,23 +58,42 @@ void expect_rates(const std::vector<double>& got, const std::vector<double>& wan
 const std::string RECHARGE = "        RECHARGE";
 const std::string ET = "              ET";
 
-TEST(ZoneSeriesModel, RechargeTakesTheRecordInForceAtEachStepEnd) {
-    TempDir dir;
-    copy_fixture("tests/models/zone_series", dir.path());
-    const SeriesRun r = run_model(dir, "rch.nam");
-    ASSERT_EQ(r.result.exit_status, 0) << r.result.console;
-    expect_rates(rates(r, RECHARGE, true), {1.4, 1.4, 4.1}, "recharge");
-    // Each record is read once and written once, when it comes into force.
-    EXPECT_EQ(count_lines(r.listing, " ** RECHARGE UPDATED FROM ZONAL VALUES **"), 2) << joined(r.listing);
-    EXPECT_EQ(count_lines(r.listing, "          *** READING NEXT ZONAL-RECHARGE VALUES***"), 2);
-    EXPECT_TRUE(has_blocks_in_order(
-        r.listing, {{"          *** READING NEXT ZONAL-RECHARGE VALUES***",
-                     "    TSTART           TEND       FACTR      ZNRCH FOR ALL ZONES",
-                     " 0.00000      10.0000       1.00      0.100E-02", " ** RECHARGE UPDATED FROM ZONAL VALUES **"},
-                    {"          *** READING NEXT ZONAL-RECHARGE VALUES***",
-                     "    TSTART           TEND       FACTR      ZNRCH FOR ALL ZONES",
-                     " 10.0000      20.0000       2.00      0.200E-02", " ** RECHARGE UPDATED FROM ZONAL VALUES **"}}))
-        << joined(r.listing);
+// Each step takes the record in hand at its start: a step that ends on the
+// record end keeps the first record, and so does a step that runs over it
+// (records to 3, steps to 5); the next step takes up the second record.
+TEST(ZoneSeriesModel, RechargeTakesTheRecordInHandAtEachStepStart) {
+    struct Case {
+        const char* what;
+        const char* series;
+        std::vector<double> recharge;
+        const char* first_values;
+        const char* second_values;
+    };
+    const Case cases[] = {
+        {"steps ending on the record end", "0.0 10.0 1.0 0.001\n10.0 20.0\n  2.0 0.002\n", {1.4, 1.4, 4.1},
+         " 0.00000      10.0000       1.00      0.100E-02", " 10.0000      20.0000       2.00      0.200E-02"},
+        {"a step over the record end", "0.0 3.0 1.0 0.001\n3.0 20.0 2.0 0.002\n", {1.4, 4.1, 4.1},
+         " 0.00000      3.00000       1.00      0.100E-02", " 3.00000      20.0000       2.00      0.200E-02"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        copy_fixture("tests/models/zone_series", dir.path());
+        write_text(dir / "z.rts", c.series);
+        const SeriesRun r = run_model(dir, "rch.nam");
+        ASSERT_EQ(r.result.exit_status, 0) << r.result.console;
+        expect_rates(rates(r, RECHARGE, true), c.recharge, "recharge");
+        // Each record is read once and written once, when it comes into force.
+        EXPECT_EQ(count_lines(r.listing, " ** RECHARGE UPDATED FROM ZONAL VALUES **"), 2) << joined(r.listing);
+        EXPECT_EQ(count_lines(r.listing, "          *** READING NEXT ZONAL-RECHARGE VALUES***"), 2);
+        EXPECT_TRUE(has_blocks_in_order(
+            r.listing, {{"          *** READING NEXT ZONAL-RECHARGE VALUES***",
+                         "    TSTART           TEND       FACTR      ZNRCH FOR ALL ZONES", c.first_values,
+                         " ** RECHARGE UPDATED FROM ZONAL VALUES **"},
+                        {"          *** READING NEXT ZONAL-RECHARGE VALUES***",
+                         "    TSTART           TEND       FACTR      ZNRCH FOR ALL ZONES", c.second_values}}))
+            << joined(r.listing);
+    }
 }
 
 TEST(ZoneSeriesModel, RecordStartingAfterTheFirstStepZeroesTheZonesFirst) {

@@ -1,0 +1,11 @@
+LAKE EVAPORATING DRY
+ONE LAKE CELL OVER THE MIDDLE OF THE LOWER LAYER, UPPER LAYER INACTIVE
+         2         3         3         1         4
+
+         1         0
+CONSTANT 0
+CONSTANT 1
+    -999.0       0.0
+CONSTANT 95.0
+CONSTANT 95.0
+       5.0         5       1.0

@@ -1,0 +1,141 @@
+// A lake of one cell of 100 x 100 (A = 10000) with its bed at 100, over an
+// aquifer cell that a general-head boundary at 95 holds below the bed,
+// starting at stage 100.25 (a volume of 2500),
+// with precipitation 0.01 and evaporation 0.11 per day (P = 100, E = 1100 a
+// day over the lake), theta 1, five steps of one day.
+//
+// Without seepage the depth falls by 0.1 a day: 0.15, 0.05, then the lake
+// empties in step 3, where 500 is in the lake at the start and 100 falls
+// on it, so that 600 evaporates. With a lakebed leakance of 0.1 under the
+// lake (C = 1000; the head stays below the bed, so the seepage is C times
+// the depth) the depth goes as d' = (A d + (P - E)) / (A + C): 1500/11000
+// and 4000/121000, and the lake empties in step 3: its 4000/121 x 100 and
+// the rain evaporate (the stage solution reaches the bottom, where the
+// seepage is 0). After that the lake is dry: the rain evaporates, nothing
+// is stored.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/listing_check.hpp"
+#include "support/program_model_run.hpp"
+
+namespace pelorin::test {
+namespace lake_evaporates_dry_test {
+
+// The lake's row of each table of a step.
+struct LakeStep {
+    double stage = 0, precip = 0, evap = 0, runoff = 0;
+    double gw_in = 0, gw_out = 0, sw_in = 0, sw_out = 0;
+    double use = 0, influx = 0, volume = 0, area = 0, change = 0, total_change = 0;
+};
+
+std::vector<double> numbers(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<double> v;
+    double x = 0;
+    while (in >> x) v.push_back(x);
+    return v;
+}
+
+// The first line after `from` that equals `head`, and the values of the line below it.
+std::vector<double> row_below(const std::vector<std::string>& lst, std::size_t& from, const std::string& head) {
+    for (; from + 1 < lst.size(); ++from)
+        if (lst[from] == head) return numbers(lst[++from]);
+    return {};
+}
+
+std::vector<LakeStep> lake_steps(const std::vector<std::string>& lst) {
+    std::vector<LakeStep> steps;
+    for (std::size_t i = 0; i < lst.size(); ++i) {
+        if (lst[i] != "                 HYDROLOGIC BUDGET SUMMARIES FOR SIMULATED LAKES") continue;
+        const auto a = row_below(lst, i, " LAKE     STAGE     PRECIP       EVAP       RUNOFF");
+        const auto b = row_below(lst, i, " LAKE    INFLOW     OUTFLOW      INFLOW     OUTFLOW");
+        const auto c = row_below(lst, i, " LAKE     USE         INFLUX        VOLUME    SURFACE AREA   TIME STEP  CUMULATIVE");
+        if (a.size() != 5 || b.size() != 5 || c.size() != 7) return {};
+        steps.push_back({a[1], a[2], a[3], a[4], b[1], b[2], b[3], b[4], c[1], c[2], c[3], c[4], c[5], c[6]});
+    }
+    return steps;
+}
+
+int count(const std::vector<std::string>& lst, const std::string& line) {
+    return static_cast<int>(std::count(lst.begin(), lst.end(), line));
+}
+
+const char* const GONE_DRY = " ..........LAKE  1 HAS JUST GONE DRY..........";
+const char* const IS_DRY = " ..........LAKE  1 IS DRY..........";
+const FileEdit SEEPAGE = {"lake.lk3", "CONSTANT 0.0\nCONSTANT 0.0",
+                          "INTERNAL 1.0 (FREE) -1\n0.0 0.0 0.0\n0.0 0.1 0.0\n0.0 0.0 0.0\nCONSTANT 0.0"};
+
+// Every step's lake table balances (the change of volume is what came in
+// less what went out), the step in which the lake empties included; that
+// step reports the drying and its stage change; the lake cell of the head
+// file shows the stage while the lake holds water and the no-flow head
+// once it is dry.
+TEST(LakeEvaporatesDry, EveryStepOfTheLakeTableBalances) {
+    struct Case {
+        const char* what;
+        std::vector<FileEdit> edits;
+        std::vector<double> stages;      // at the end of steps 1 to 5
+        std::vector<double> evaporation;
+        std::vector<double> seepage;     // out of the lake
+    };
+    const double d1 = 1500.0 / 11000.0, d2 = 4000.0 / 121000.0;
+    const Case cases[] = {
+        {"evaporation alone", {}, {100.15, 100.05, 100.0, 100.0, 100.0}, {1100, 1100, 600, 100, 100}, {0, 0, 0, 0, 0}},
+        {"evaporation and seepage",
+         {SEEPAGE},
+         {100.0 + d1, 100.0 + d2, 100.0, 100.0, 100.0},
+         {1100, 1100, 1e4 * d2 + 100, 100, 100},
+         {1000 * d1, 1000 * d2, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramModelRun m("tests/models/lake_evaporates_dry", c.edits);
+        const RunResult r = m.run("lake.nam");
+        ASSERT_EQ(r.exit_status, 0) << r.console;
+        const auto lst = m.lines("lake.lst");
+        const std::vector<LakeStep> steps = lake_steps(lst);
+        ASSERT_EQ(steps.size(), 5u) << joined(lst);
+        double volume = 2500.0, stage = 100.25;
+        for (std::size_t k = 0; k < steps.size(); ++k) {
+            const LakeStep& t = steps[k];
+            const double gain = t.precip - t.evap + t.runoff + t.gw_in - t.gw_out + t.sw_in - t.sw_out - t.use + t.influx;
+            const double scale = std::max({t.precip, t.evap, t.gw_out, volume});
+            EXPECT_NEAR(t.volume - volume, gain, 2e-4 * scale) << "step " << k + 1;
+            EXPECT_NEAR(t.stage, c.stages[k], 1e-4) << "step " << k + 1;
+            EXPECT_NEAR(t.change, t.stage - stage, 2e-4) << "step " << k + 1;
+            EXPECT_NEAR(t.total_change, t.stage - 100.25, 2e-4) << "step " << k + 1;
+            EXPECT_NEAR(t.volume, (t.stage - 100.0) * 1e4, 1.0) << "step " << k + 1;
+            EXPECT_NEAR(t.precip, 100.0, 1e-3) << "step " << k + 1;
+            EXPECT_NEAR(t.evap, c.evaporation[k], 0.05) << "step " << k + 1;
+            EXPECT_NEAR(t.gw_out, c.seepage[k], 0.05) << "step " << k + 1;
+            volume = t.volume;
+            stage = t.stage;
+        }
+        // The drying is reported in the step the lake empties (the third
+        // lake table follows it), the dry lake in the two after.
+        EXPECT_EQ(count(lst, GONE_DRY), 1) << joined(lst);
+        EXPECT_EQ(count(lst, IS_DRY), 2);
+        EXPECT_TRUE(has_blocks_in_order(lst, {{" LAKE     STAGE     PRECIP       EVAP       RUNOFF"},
+                                              {" LAKE     STAGE     PRECIP       EVAP       RUNOFF"},
+                                              {GONE_DRY},
+                                              {" LAKE     STAGE     PRECIP       EVAP       RUNOFF"},
+                                              {IS_DRY},
+                                              {" LAKE     STAGE     PRECIP       EVAP       RUNOFF"},
+                                              {IS_DRY}}));
+        // The lake cell (layer 1, row 2, column 2) in the head file.
+        std::vector<float> lake_cell;
+        for (const LayerRecord& h : m.layer_records("lake.hds"))
+            if (h.layer == 1) lake_cell.push_back(h.values[4]);
+        ASSERT_EQ(lake_cell.size(), 5u);
+        for (std::size_t k = 0; k < 2; ++k) EXPECT_NEAR(lake_cell[k], c.stages[k], 1e-4) << "step " << k + 1;
+        for (std::size_t k = 2; k < 5; ++k) EXPECT_EQ(lake_cell[k], -999.0f) << "step " << k + 1;
+    }
+}
+
+}  // namespace lake_evaporates_dry_test
+}  // namespace pelorin::test
