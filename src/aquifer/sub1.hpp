@@ -74,6 +74,7 @@ struct Sub1Package {
     // volumes), storage change rate and boundary flow rate of the last step.
     std::vector<std::array<float, 4>> SUB_DELAY_BUDGET;
     std::vector<float> SUB_STRING_DIAGONAL, SUB_STRING_OFFDIAGONAL, SUB_STRING_RHS;
+    std::vector<float> SUB_STRING_TRIAL;         // heads of a string whose solution is settled again
     bool SUB_HEAD_CHANGE_READY = false;
 
     // Output control.
