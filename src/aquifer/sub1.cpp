@@ -125,6 +125,7 @@ void allocate_arrays(SharedData& s, Sub1Package& p) {
                     &p.SUB_ND_COMPACTION})
         a->assign(nd, 0.0f);
     p.SUB_ND_LAYER_SYSTEMS.assign(static_cast<std::size_t>(p.SUB_ND_SYSTEM_COUNT), 0);
+    p.SUB_ND_ITERATION_RANGE.assign(nd, 0);
     const std::size_t d = static_cast<std::size_t>(p.SUB_DELAY_SYSTEM_COUNT) * nrc;
     p.DZ.assign(d, 0.0f);
     p.SUB_DELAY_COMPACTION.assign(d, 0.0f);

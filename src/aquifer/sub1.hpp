@@ -59,6 +59,9 @@ struct Sub1Package {
     std::vector<float> SUB_ND_VIRGIN_STORAGE;    // times the cell area after input
     std::vector<float> SUB_ND_COMPACTION;
     std::vector<int> SUB_ND_LAYER_SYSTEMS;       // scratch of the critical-head output
+    // The storage range of the latest iteration of the step and its changes
+    // (see interbed_iteration_range).
+    std::vector<char> SUB_ND_ITERATION_RANGE;
 
     // Delay systems.
     std::vector<int> SUB_DELAY_LAYER;

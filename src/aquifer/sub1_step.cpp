@@ -53,8 +53,10 @@ void formulate_no_delay(SharedData& s, Sub1Package& p, float r) {
     DoubleView hold = s.HOLD();
     for_each_active_no_delay_cell(s, p, [&](int k, int c, std::size_t n) {
         const std::size_t i = p.at(k, c);
-        interbed_formulate_cell(hdiag(n), rhs(n), hnew(n), hold(n), p.SUB_ND_PRECONSOLIDATION_HEAD[i],
-                                p.SUB_ND_ELASTIC_STORAGE[i], p.SUB_ND_VIRGIN_STORAGE[i], r);
+        const float hc = p.SUB_ND_PRECONSOLIDATION_HEAD[i];
+        const bool virgin = interbed_iteration_range(hnew(n), hc, s.KITER, p.SUB_ND_ITERATION_RANGE[i]);
+        interbed_formulate_cell(hdiag(n), rhs(n), hold(n), hc, p.SUB_ND_ELASTIC_STORAGE[i], p.SUB_ND_VIRGIN_STORAGE[i],
+                                r, virgin);
     });
 }
 
