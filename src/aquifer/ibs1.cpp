@@ -257,6 +257,7 @@ void IBS1_READ_STATIC(SharedData& s, IbsPackage& p) {
             sv(i) = sv(i) * delr(i) * delc(i);
         }
     }
+    p.IBS_ITERATION_RANGE.assign(static_cast<std::size_t>(p.slab_count()) * static_cast<std::size_t>(nrc), 0);
     p.IBS_SUBSIDENCE_PRINT_CODE = p.IBS_COMPACTION_PRINT_CODE = p.IBS_CRITICAL_HEAD_PRINT_CODE = 0;
     p.IBS_SUBSIDENCE_UNIT = p.IBS_COMPACTION_UNIT = p.IBS_CRITICAL_HEAD_UNIT = 0;
     if (p.IBS_OUTPUT_CONTROL_FLAG < 1) return;
@@ -272,13 +273,15 @@ void IBS1_FORMULATE(SharedData& s, IbsPackage& p) {
     View<float> rhs = s.RHS();
     DoubleView hnew = s.HNEW();
     DoubleView hold = s.HOLD();
+    const int nrc = s.cells_per_layer();
     for_each_active_cell(s, p, [&](int slab, const Cell& c) {
         const auto i = static_cast<std::size_t>(c.in_layer);
         const auto n = static_cast<std::size_t>(c.node);
         float d = hdiag(n), b = rhs(n);
-        interbed_formulate_cell(d, b, hnew(n), hold(n), p.slab(s, p.IBS_PRECONSOLIDATION_HEAD_AT, slab)(i),
-                                p.slab(s, p.IBS_ELASTIC_STORAGE_AT, slab)(i),
-                                p.slab(s, p.IBS_VIRGIN_STORAGE_AT, slab)(i), r);
+        const float hc = p.slab(s, p.IBS_PRECONSOLIDATION_HEAD_AT, slab)(i);
+        const bool virgin = interbed_iteration_range(hnew(n), hc, s.KITER, p.range_of(slab, c.in_layer, nrc));
+        interbed_formulate_cell(d, b, hold(n), hc, p.slab(s, p.IBS_ELASTIC_STORAGE_AT, slab)(i),
+                                p.slab(s, p.IBS_VIRGIN_STORAGE_AT, slab)(i), r, virgin);
         hdiag(n) = d;
         rhs(n) = b;
     });

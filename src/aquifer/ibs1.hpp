@@ -44,7 +44,15 @@ struct IbsPackage {
     int IBS_VIRGIN_STORAGE_AT = 1;
     int IBS_COMPACTION_AT = 1;
 
+    // Per cell of every slab: the storage range of the latest iteration of
+    // the step and its changes (see interbed_iteration_range).
+    std::vector<char> IBS_ITERATION_RANGE;
+
     int slab_count() const { return static_cast<int>(interbed_layers.size()); }
+    char& range_of(int slab, int in_layer, int nrc) {
+        return IBS_ITERATION_RANGE[static_cast<std::size_t>(slab - 1) * static_cast<std::size_t>(nrc) +
+                                   static_cast<std::size_t>(in_layer - 1)];
+    }
     // One whole array (L x NRC values) at its offset.
     View<float> array(SharedData& s, int at) const;
     // Slab `slab` (1-based) of an array: NRC values, column fastest.

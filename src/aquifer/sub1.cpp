@@ -125,6 +125,7 @@ void allocate_arrays(SharedData& s, Sub1Package& p) {
                     &p.SUB_ND_COMPACTION})
         a->assign(nd, 0.0f);
     p.SUB_ND_LAYER_SYSTEMS.assign(static_cast<std::size_t>(p.SUB_ND_SYSTEM_COUNT), 0);
+    p.SUB_ND_ITERATION_RANGE.assign(nd, 0);
     const std::size_t d = static_cast<std::size_t>(p.SUB_DELAY_SYSTEM_COUNT) * nrc;
     p.DZ.assign(d, 0.0f);
     p.SUB_DELAY_COMPACTION.assign(d, 0.0f);
@@ -134,7 +135,7 @@ void allocate_arrays(SharedData& s, Sub1Package& p) {
     for (auto* a : {&p.SUB_DELAY_HEAD, &p.SUB_DELAY_HEAD_OLD, &p.SUB_DELAY_PRECONSOLIDATION_HEAD})
         a->assign(nodes, 0.0f);
     p.SUB_DELAY_BUDGET.assign(static_cast<std::size_t>(p.SUB_DELAY_SYSTEM_COUNT), std::array<float, 4>{});
-    for (auto* a : {&p.SUB_STRING_DIAGONAL, &p.SUB_STRING_OFFDIAGONAL, &p.SUB_STRING_RHS})
+    for (auto* a : {&p.SUB_STRING_DIAGONAL, &p.SUB_STRING_OFFDIAGONAL, &p.SUB_STRING_RHS, &p.SUB_STRING_TRIAL})
         a->assign(static_cast<std::size_t>(p.NN), 0.0f);
     p.SUB_OC_RECORDS.clear();
 }

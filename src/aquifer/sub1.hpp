@@ -59,6 +59,9 @@ struct Sub1Package {
     std::vector<float> SUB_ND_VIRGIN_STORAGE;    // times the cell area after input
     std::vector<float> SUB_ND_COMPACTION;
     std::vector<int> SUB_ND_LAYER_SYSTEMS;       // scratch of the critical-head output
+    // The storage range of the latest iteration of the step and its changes
+    // (see interbed_iteration_range).
+    std::vector<char> SUB_ND_ITERATION_RANGE;
 
     // Delay systems.
     std::vector<int> SUB_DELAY_LAYER;
@@ -74,6 +77,7 @@ struct Sub1Package {
     // volumes), storage change rate and boundary flow rate of the last step.
     std::vector<std::array<float, 4>> SUB_DELAY_BUDGET;
     std::vector<float> SUB_STRING_DIAGONAL, SUB_STRING_OFFDIAGONAL, SUB_STRING_RHS;
+    std::vector<float> SUB_STRING_TRIAL;         // heads of a string whose solution is settled again
     bool SUB_HEAD_CHANGE_READY = false;
 
     // Output control.

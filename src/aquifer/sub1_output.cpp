@@ -192,6 +192,13 @@ void write_delay_budget(const SharedData& s, const Sub1Package& p) {
     write_budget_row(s, total, " TOTALS:", 0);
 }
 
+// The step that ends its period. Under adaptive time stepping NSTP holds
+// the step bound, never reached by a period that ends on its length:
+// adaptive time stepping marks the step that ends the period instead.
+bool last_step_of_period(const SharedData& s, const Sub1Package& p) {
+    return p.adaptive ? s.IATOEND == 1 : s.KSTP == s.NSTP;
+}
+
 }  // namespace sub1_output_detail
 
 using namespace sub1_output_detail;
@@ -207,7 +214,7 @@ void SUB1_OUTPUT(SharedData& s, Sub1Package& p) {
     if ((o.on(ND_CRITICAL) || o.on(ND_CRITICAL + 1)) && p.SUB_ND_SYSTEM_COUNT > 0) write_no_delay_critical_heads(o);
     if ((o.on(DELAY_CRITICAL) || o.on(DELAY_CRITICAL + 1)) && p.SUB_DELAY_SYSTEM_COUNT > 0)
         write_delay_critical_heads(o);
-    if (p.SUB_DELAY_SYSTEM_COUNT > 0 && s.ISS == 0 && (s.KSTP == s.NSTP || o.on(DELAY_BUDGET)))
+    if (p.SUB_DELAY_SYSTEM_COUNT > 0 && s.ISS == 0 && (last_step_of_period(s, p) || o.on(DELAY_BUDGET)))
         write_delay_budget(s, p);
 }
 

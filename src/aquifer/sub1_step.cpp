@@ -53,9 +53,48 @@ void formulate_no_delay(SharedData& s, Sub1Package& p, float r) {
     DoubleView hold = s.HOLD();
     for_each_active_no_delay_cell(s, p, [&](int k, int c, std::size_t n) {
         const std::size_t i = p.at(k, c);
-        interbed_formulate_cell(hdiag(n), rhs(n), hnew(n), hold(n), p.SUB_ND_PRECONSOLIDATION_HEAD[i],
-                                p.SUB_ND_ELASTIC_STORAGE[i], p.SUB_ND_VIRGIN_STORAGE[i], r);
+        const float hc = p.SUB_ND_PRECONSOLIDATION_HEAD[i];
+        const bool virgin = interbed_iteration_range(hnew(n), hc, s.KITER, p.SUB_ND_ITERATION_RANGE[i]);
+        interbed_formulate_cell(hdiag(n), rhs(n), hold(n), hc, p.SUB_ND_ELASTIC_STORAGE[i], p.SUB_ND_VIRGIN_STORAGE[i],
+                                r, virgin);
     });
+}
+
+// True when some node of `head` lies in the other storage range (virgin
+// below its preconsolidation head, elastic at or above it) once `change` is
+// added.
+bool range_changes(const float* head, const float* change, const float* hc, int nn) {
+    for (int i = 0; i < nn; ++i)
+        if ((head[i] < hc[i]) != (head[i] + change[i] < hc[i])) return true;
+    return false;
+}
+
+// Solves the string against the boundary head hb, leaving the head changes
+// from `head` in SUB_STRING_RHS. The storage of a node depends on the range
+// its head lies in, so a solution that carries a node into the other range
+// is solved again with the storage of its own heads until no node changes
+// range (at most SETTLE_LIMIT solutions). Each solution thus settles its
+// own storage choice: a bed that starts a step at its preconsolidation
+// head consolidates with its virgin storage from the first solution on,
+// however many flow iterations the step takes. When no node changes range
+// the result is that of the single solution.
+void solve_string_settled(Sub1Package& p, float hb, float r, float g, float sse, float ssv, float dz,
+                          const float* head, const float* head_old, const float* hc, int nn) {
+    constexpr int SETTLE_LIMIT = 10;
+    float* change = p.SUB_STRING_RHS.data();
+    SUB1_ASSEMBLE_STRING(p, hb, r, g, sse, ssv, dz, head, head_old, hc, nn);
+    SUB1_SOLVE_STRING(p, nn);
+    if (!range_changes(head, change, hc, nn)) return;
+    float* trial = p.SUB_STRING_TRIAL.data();
+    for (int i = 0; i < nn; ++i) trial[i] = head[i] + change[i];
+    for (int pass = 2; pass <= SETTLE_LIMIT; ++pass) {
+        SUB1_ASSEMBLE_STRING(p, hb, r, g, sse, ssv, dz, trial, head_old, hc, nn);
+        SUB1_SOLVE_STRING(p, nn);
+        const bool again = range_changes(trial, change, hc, nn);
+        for (int i = 0; i < nn; ++i) trial[i] += change[i];
+        if (!again) break;
+    }
+    for (int i = 0; i < nn; ++i) change[i] = trial[i] - head[i];
 }
 
 void formulate_delay(SharedData& s, Sub1Package& p, const Sip1Package& sip, float r) {
@@ -81,8 +120,7 @@ void formulate_delay(SharedData& s, Sub1Package& p, const Sip1Package& sip, floa
         const bool solve = !sip_on || s.KITER <= p.SUB_MIN_STRING_ITERATIONS || !(std::fabs(d) < s.HCLOSE);
         if (solve) {
             const float hb = static_cast<float>(hnew(n) + static_cast<double>(p.SUB_HEAD_ACCELERATION * d));
-            SUB1_ASSEMBLE_STRING(p, hb, r, z.k / dz, z.sse, z.ssv, dz, h, ho, hc, nn);
-            SUB1_SOLVE_STRING(p, nn);
+            solve_string_settled(p, hb, r, z.k / dz, z.sse, z.ssv, dz, h, ho, hc, nn);
             for (int i = 0; i < nn; ++i) h[i] += p.SUB_DELAY_RELAXATION * p.SUB_STRING_RHS[static_cast<std::size_t>(i)];
         }
         const float q = string_release(h, ho, hc, nn, z.sse, z.ssv, dz, p.RNB[p.at(k, c)]);

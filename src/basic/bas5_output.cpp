@@ -120,7 +120,7 @@ bool wants(SharedData& s, int row, int print_column, int save_column) {
 // section has one row, so the NCOL x NROW overland nodes are printed and
 // saved as NCOL x 1 values of layer 1, like any overland layer.
 void output_overland_heads(SharedData& s, int& printed) {
-    const int row = s.IXSEC_FLAG != 0 ? 1 : s.NLAY + 1;
+    const int row = s.IXSEC_FLAG != 0 ? 1 : s.overland_output_row();
     if (!wants(s, row, HEAD_PRINT, HEAD_SAVE)) return;
     const std::size_t n = cells_per_layer(s);
     auto hnew = s.HNEW();
@@ -140,13 +140,9 @@ void output_overland_heads(SharedData& s, int& printed) {
     }
 }
 
-// The IOFLG row of the channel nodes: after the overland row when overland
-// flow is on; row 1 for the heads of a cross-section model.
-int channel_row(const SharedData& s) { return s.OLF_NODE_COUNT > 0 ? s.NLAY + 2 : s.NLAY + 1; }
-
 // Channel heads, one value per channel node, printed and saved as MXCHN x 1.
 void output_channel_heads(SharedData& s, int& printed) {
-    const int row = s.IXSEC_FLAG != 0 ? 1 : channel_row(s);
+    const int row = s.IXSEC_FLAG != 0 ? 1 : s.channel_output_row();
     if (!wants(s, row, HEAD_PRINT, HEAD_SAVE)) return;
     auto hnew = s.HNEW();
     const auto first = static_cast<std::size_t>(s.SUBSURFACE_NODE_COUNT + s.OLF_NODE_COUNT);
@@ -198,7 +194,7 @@ void output_saturation(SharedData& s, int& printed) {
 // drawdown flags of row NLAY + 1: printed as "OLF DEPTH OF FLO" (NCOL x
 // NROW, layer 1) and saved in binary records on the drawdown save unit.
 void output_overland_depth(SharedData& s, int& printed) {
-    const int row = s.NLAY + 1;
+    const int row = s.overland_output_row();
     if (!wants(s, row, DRAWDOWN_PRINT, DRAWDOWN_SAVE)) return;
     const std::size_t n = cells_per_layer(s);
     const DoubleView hnew = s.HNEW();
@@ -223,7 +219,7 @@ void output_overland_depth(SharedData& s, int& printed) {
 // the channel package's 4-byte output buffer: printed as "CHF DEPTH OF FLO"
 // (MXCHN x 1, layer 1) and saved in binary records on the drawdown save unit.
 void output_channel_depth(SharedData& s, int& printed) {
-    const int row = channel_row(s);
+    const int row = s.channel_output_row();
     if (!wants(s, row, DRAWDOWN_PRINT, DRAWDOWN_SAVE)) return;
     const DoubleView hnew = s.HNEW();
     const DoubleView bed = s.SEGPROP_COLUMN(CHF_SEG_BED);

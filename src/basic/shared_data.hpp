@@ -200,6 +200,12 @@ struct SharedData {
     std::int32_t& ioflg(int row, int column) {
         return IOFLG()((column - 1) * (NLAY + 3) + row);
     }
+    // The IOFLG rows after the layers: every surface or well domain that is
+    // on takes the next row, in the order overland nodes, channel nodes,
+    // multi-node wells (as output control reads them).
+    int overland_output_row() const { return NLAY + 1; }
+    int channel_output_row() const { return NLAY + 1 + (OLF_NODE_COUNT > 0 ? 1 : 0); }
+    int well_output_row() const { return channel_output_row() + (MXCHN > 0 ? 1 : 0); }
     DoubleView SATURATION() { return ws.x_double(SATURATION_AT, SUBSURFACE_NODE_COUNT); }
     DoubleView SATURATION_OLD() { return ws.x_double(SATURATION_OLD_AT, SUBSURFACE_NODE_COUNT); }
 

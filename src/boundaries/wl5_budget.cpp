@@ -244,8 +244,7 @@ std::span<const double> WL5_CELL_EXCHANGE_FLOWS(SharedData& s, MultiNodeWellPack
 
 void WL5_SAVE_HEADS(SharedData& s, int& printed) {
     constexpr int HEAD_PRINT = 1, HEAD_SAVE = 3;
-    const int row = s.IXSEC_FLAG != 0 ? 1
-                                      : s.NLAY + 1 + (s.OLF_NODE_COUNT > 0 ? 1 : 0) + (s.MXCHN > 0 ? 1 : 0);
+    const int row = s.IXSEC_FLAG != 0 ? 1 : s.well_output_row();
     const bool print = s.ioflg(row, HEAD_PRINT) != 0;
     const bool save = s.IHEDUN > 0 && s.WL5_HEAD_SAVE_UNIT >= 0 && s.ioflg(row, HEAD_SAVE) != 0;
     if (!print && !save) return;

@@ -66,6 +66,14 @@ void budget_phase(SharedData& s, Packages& pk, RunState& run);
 // BAS5_OUTPUT and the outputs after it; ends the run (exit status 2) after
 // the output of a step that did not converge.
 void step_output(SharedData& s, Packages& pk, RunState& run);
+// The output of the density species that the flow iterations transport
+// (NDENS >= 1, ILAG 0): concentrations and mass budget of each, as the
+// step's transport flags ask, then the environmental heads. After a flow
+// solution (`solved`) each species' immobile domain is first brought up to
+// date and its iteration changes are printed; a later step of a steady
+// period transports nothing and writes the concentrations of the period's
+// solved step.
+void density_species_output(SharedData& s, Packages& pk, bool solved);
 void per_step_transport(SharedData& s, Packages& pk, RunState& run);
 // True when the steps of the period end here (adaptive time stepping ends
 // the period, or KSTP has passed the period's step count).

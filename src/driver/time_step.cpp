@@ -224,6 +224,10 @@ void step_without_flow_solution(SharedData& s, Packages& pk, RunState& run) {
             // output gets those of the period's solved step.
             if (s.RUN_MODE != 2) BAS5_OUTPUT_WITHOUT_SOLUTION(s);
     /* 2 */ if (s.NDENS >= 1 && s.ILAG == 0) TRA1_OUTPUT_FLAGS(s);
+            // The density species of the period's solved step are its
+            // concentrations for every later step: they are written as
+            // that step wrote them.
+            if (tra1_density_in_flow_iterations(s)) density_species_output(s, pk, false);
     /* 3 */ if (s.RUN_MODE == 2) read_saved_flows(s, pk, run);
             per_step_transport(s, pk, run);
 }
@@ -406,18 +410,22 @@ void step_output(SharedData& s, Packages& pk, RunState&) {
     /* 1 */ BAS5_OUTPUT(s);
     /* 2 */ if (on(s, 19)) IBS1_OUTPUT(s, pk.ibs1);
             if (on(s, 43)) SUB1_OUTPUT(s, pk.sub1);
-    /* 3 */ if (s.NDENS >= 1 && s.ILAG == 0) {
-                for (int k = 1; k <= s.NDENS; ++k) {
-                    if (s.IDUAL != 0) TRA1_IMMOBILE_UPDATE(s, pk.tra1, k);
-                    TRA1_PRINT_CHANGES(s, pk.tra1, k);
-                    TRA1_OUTPUT(s, pk.tra1, k, s.TRANSPORT_STEP_FLAGS[0]);
-                    s.DENSITY_PASS_FLAG = 1;
-                    TRA1_BUDGET(s, pk, k, {s.TRANSPORT_STEP_FLAGS[1], s.TRANSPORT_STEP_FLAGS[2], 1});
-                    if (s.CONVERGED_FLAG == 0) BAS5_PRINT_TIME_SUMMARY(s);
-                }
-                if (s.NOBOY != 0) ENVHEAD_OUTPUT(s, pk.tra1, s.TRANSPORT_STEP_FLAGS[0]);
-            }
+    /* 3 */ if (s.NDENS >= 1 && s.ILAG == 0) density_species_output(s, pk, true);
     /* 4 */ if (s.CONVERGED_FLAG == 0) stop_run(EXIT_NOT_CONVERGED, "time step not converged");
+}
+
+void density_species_output(SharedData& s, Packages& pk, bool solved) {
+    for (int k = 1; k <= s.NDENS; ++k) {
+        if (solved) {
+            if (s.IDUAL != 0) TRA1_IMMOBILE_UPDATE(s, pk.tra1, k);
+            TRA1_PRINT_CHANGES(s, pk.tra1, k);
+        }
+        TRA1_OUTPUT(s, pk.tra1, k, s.TRANSPORT_STEP_FLAGS[0]);
+        s.DENSITY_PASS_FLAG = 1;
+        TRA1_BUDGET(s, pk, k, {s.TRANSPORT_STEP_FLAGS[1], s.TRANSPORT_STEP_FLAGS[2], 1});
+        if (s.CONVERGED_FLAG == 0) BAS5_PRINT_TIME_SUMMARY(s);
+    }
+    if (s.NOBOY != 0) ENVHEAD_OUTPUT(s, pk.tra1, s.TRANSPORT_STEP_FLAGS[0]);
 }
 
 void per_step_transport(SharedData& s, Packages& pk, RunState& run) {

@@ -22,8 +22,6 @@ void list(const SharedData& s, std::string_view format, const A&... items) {
     fio::check_write(fio::write(s.LIST_UNIT, format, items...));
 }
 
-int flag(SharedData& s, int row, int column) { return s.IOFLG()((column - 1) * (s.NLAY + 3) + row); }
-
 // f(s) of the density species, 4-byte.
 std::vector<float> density_factors(SharedData& s) {
     const View<float> ref = s.DENSITY_SPECIES_REF();
@@ -107,7 +105,7 @@ void subsurface_output(SharedData& s, float cnoflo) {
                                       static_cast<std::size_t>(per_layer));
     };
     for (int k = 1; k <= s.NLAY; ++k) {
-        if (flag(s, k, 5) == 0) continue;
+        if (s.ioflg(k, 5) == 0) continue;
         for (int m = 1; m <= per_layer; ++m) {
             const int n = (k - 1) * per_layer + m;
             if (ibound(n) == 0) buff(n) = cnoflo;
@@ -117,7 +115,7 @@ void subsurface_output(SharedData& s, float cnoflo) {
     if (s.CONC_SAVE_UNIT <= 0) return;
     bool noticed = false;
     for (int k = 1; k <= s.NLAY; ++k) {
-        if (flag(s, k, 6) <= 0) continue;
+        if (s.ioflg(k, 6) <= 0) continue;
         if (!noticed) {
             list(s, "('0','ENVIRON HEADS WILL BE SAVED ON UNIT',I3,' AT END OF TIME STEP',1X,I10,', STRESS PERIOD',I6)",
                  s.CONC_SAVE_UNIT, s.KSTP, s.KPER);
@@ -139,8 +137,8 @@ float surface_head(SharedData& s, const std::vector<float>& f, int n, double bed
 
 // Print and save of one surface domain.
 void surface_output(SharedData& s, std::span<const float> values, int ncol, int row, const char* what) {
-    if (flag(s, row, 5) != 0) print_values(s, values, ncol, static_cast<int>(values.size()) / ncol, 1);
-    if (s.CONC_SAVE_UNIT > 0 && flag(s, row, 6) != 0) {
+    if (s.ioflg(row, 5) != 0) print_values(s, values, ncol, static_cast<int>(values.size()) / ncol, 1);
+    if (s.CONC_SAVE_UNIT > 0 && s.ioflg(row, 6) != 0) {
         list(s, std::string("(1X/1X,'") + what +
                     " ENVIRON. HEADS WILL BE SAVED ON UNIT',I4,' AT END OF TIME STEP',I10,', STRESS PERIOD',I6)",
              s.CONC_SAVE_UNIT, s.KSTP, s.KPER);
@@ -150,8 +148,8 @@ void surface_output(SharedData& s, std::span<const float> values, int ncol, int 
 }
 
 void overland_heads(SharedData& s, const std::vector<float>& f, int conc_output_flag, float cnoflo) {
-    const int row = s.NLAY + 1;
-    if (s.OLF_NODE_COUNT <= 0 || (flag(s, row, 5) == 0 && flag(s, row, 6) == 0)) return;
+    const int row = s.overland_output_row();
+    if (s.OLF_NODE_COUNT <= 0 || (s.ioflg(row, 5) == 0 && s.ioflg(row, 6) == 0)) return;
     const int per_layer = s.cells_per_layer();
     const View<float> buff = s.BUFF();
     if (s.NDENS >= 1) {
@@ -165,8 +163,8 @@ void overland_heads(SharedData& s, const std::vector<float>& f, int conc_output_
 }
 
 void channel_heads(SharedData& s, const std::vector<float>& f, int conc_output_flag, float cnoflo) {
-    const int row = s.OLF_NODE_COUNT > 0 ? s.NLAY + 3 : s.NLAY + 2;
-    if (s.MXCHN < 1 || (flag(s, row, 5) == 0 && flag(s, row, 6) == 0)) return;
+    const int row = s.channel_output_row();
+    if (s.MXCHN < 1 || (s.ioflg(row, 5) == 0 && s.ioflg(row, 6) == 0)) return;
     const View<float> chf_buff = s.CHF_OUT_BUFFER();
     if (s.NDENS >= 1) {
         const DoubleView bed = s.SEGPROP_COLUMN(5);

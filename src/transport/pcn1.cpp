@@ -4,6 +4,7 @@
 #include <string>
 
 #include "transport/tra1_io.hpp"
+#include "transport/tra1_solve.hpp"
 #include "utilities/fortran_io.hpp"
 #include "utilities/opener.hpp"
 
@@ -99,7 +100,13 @@ void reuse_line(const SharedData& s, const char* domain) {
 }  // namespace
 
 bool pcn_full_rows(const SharedData& s, int mxoutit) {
-    return (s.NSPECI > 1 && mxoutit > 1) || s.iunit(34) >= 1 || s.iunit(35) >= 1;
+    // The budget of a species reads its rows back from the matrix unless
+    // they are kept here: that holds only while the budget follows the
+    // species' own solution. With several outer iterations, and for density
+    // species (budgeted after the flow iterations, when the matrix holds
+    // another species), the full rows of every species are kept.
+    const bool other_species_between = s.NSPECI > 1 && (mxoutit > 1 || tra1_density_in_flow_iterations(s));
+    return other_species_between || s.iunit(34) >= 1 || s.iunit(35) >= 1;
 }
 
 void PCN1_ALLOCATE(SharedData& s, PrescribedConcPackage& p, int mxoutit) {

@@ -19,8 +19,6 @@ void list(const SharedData& s, std::string_view format, const A&... items) {
     fio::check_write(fio::write(s.LIST_UNIT, format, items...));
 }
 
-int flag(SharedData& s, int row, int column) { return s.IOFLG()((column - 1) * (s.NLAY + 3) + row); }
-
 void print_values(const SharedData& s, std::span<const float> values, std::string_view label, int ncol, int nrow,
                   int layer) {
     const int c = s.CONC_PRINT_FORMAT;
@@ -48,14 +46,14 @@ void layer_passes(SharedData& s, DoubleView values, int ld, int column, std::str
         for (int m = 1; m <= per_layer; ++m) buff[m - 1] = static_cast<float>(values.get(base + m));
     };
     for (int k = 1; k <= s.NLAY; ++k) {
-        if (flag(s, k, 5) == 0) continue;
+        if (s.ioflg(k, 5) == 0) continue;
         fill(k);
         print_values(s, buff, label, s.NCOL, s.NROW, k);
     }
     if (s.CONC_SAVE_UNIT < 1) return;
     bool noticed = false;
     for (int k = 1; k <= s.NLAY; ++k) {
-        if (flag(s, k, 6) <= 0) continue;
+        if (s.ioflg(k, 6) <= 0) continue;
         if (!noticed) {
             list(s, save_record, s.CONC_SAVE_UNIT, s.KSTP, s.KPER);
             noticed = true;
@@ -114,8 +112,8 @@ void TRA1_SAVE_FWL5_CONC(SharedData& s, int species) {
     std::vector<float> buff1d(static_cast<std::size_t>(std::max(nodes, 0)), 0.0f);
     std::vector<float> table(static_cast<std::size_t>(s.NLAY) * wells, 0.0f);
     const std::string label = tra1_domain_label("WL5 CONC", species);
-    const int row = s.NLAY + 1 + (s.OLF_NODE_COUNT > 0 ? 1 : 0) + (s.MXCHN > 0 ? 1 : 0);
-    const int print = flag(s, row, 5), save = flag(s, row, 6);
+    const int row = s.well_output_row();
+    const int print = s.ioflg(row, 5), save = s.ioflg(row, 6);
     if (print == 0 && save == 0) return;
     const int offset = s.SUBSURFACE_NODE_COUNT + s.OLF_NODE_COUNT + s.MXCHN;
     int m = 0;
@@ -152,8 +150,8 @@ void TRA1_OUTPUT(SharedData& s, TransportPackage& p, int species, int print_swit
         const int per_layer = s.NCOL * s.NROW;
         if (s.OLF_NODE_COUNT > 0) {
             const std::string label = tra1_domain_label("OLF CONC", species);
-            const int row = s.NLAY + 1;
-            const int print = flag(s, row, 5), save = flag(s, row, 6);
+            const int row = s.overland_output_row();
+            const int print = s.ioflg(row, 5), save = s.ioflg(row, 6);
             if (print != 0 || save != 0) {
                 std::vector<float> buff(static_cast<std::size_t>(per_layer));
                 for (int m = 1; m <= per_layer; ++m)
@@ -168,8 +166,8 @@ void TRA1_OUTPUT(SharedData& s, TransportPackage& p, int species, int print_swit
         }
         if (s.MXCHN > 0) {
             const std::string label = tra1_domain_label("CHF CONC", species);
-            const int row = s.NLAY + 1 + (s.OLF_NODE_COUNT > 0 ? 1 : 0);
-            const int print = flag(s, row, 5), save = flag(s, row, 6);
+            const int row = s.channel_output_row();
+            const int print = s.ioflg(row, 5), save = s.ioflg(row, 6);
             if (print != 0 || save != 0) {
                 std::vector<float> chf_work(static_cast<std::size_t>(s.MXCHN));
                 for (int k = 1; k <= s.MXCHN; ++k)

@@ -323,11 +323,13 @@ void read_species_initial_state(SharedData& s, TransportPackage& p, int k) {
     store_buff(s, cell_column_double(s, p.CONC_OLD_AT, N, k));
     View<float> rate = cell_column(s, p.DUAL_RATE_AT, NODES, k);
     read_cells(s, p, rate, "DUAL DOM RATE TRANS TERM");
+    // DELR and DELC hold one width per cell of a layer: the cell's own
+    // entry of each gives its plan area.
     View<float> delr = s.DELR(), delc = s.DELC();
+    const int per_layer = s.NCOL * s.NROW;
     for (int n = 1; n <= NODES; ++n) {
-        int layer = 0, i = 0, j = 0;
-        layer_row_column(s, n, layer, i, j);
-        rate(n) = rate(n) * delr(j) * delc(i) * cell_thickness(s, n);
+        const int cell = (n - 1) % per_layer + 1;
+        rate(n) = rate(n) * delr(cell) * delc(cell) * cell_thickness(s, n);
     }
     read_cells(s, p, s.BUFF(), "INITIAL CONC. IMMOBILE D");
     store_buff(s, cell_column_double(s, p.CONC_IMMOBILE_OLD_AT, NODES, k));

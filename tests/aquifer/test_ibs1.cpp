@@ -9,6 +9,7 @@
 
 #include "aquifer/bcf4_fixture.hpp"
 #include "aquifer/ibs1.hpp"
+#include "aquifer/interbed_kernels.hpp"
 #include "basic/budget.hpp"
 #include "support/flow_model_run.hpp"
 #include "support/listing_check.hpp"
@@ -251,6 +252,48 @@ TEST(Ibs1Terms, ReleasedVolumeCompactionAndPreconsolidationHead) {
             }
         }
     }
+}
+
+// The range of a cell's interbeds over the iterations of one step, for
+// preconsolidation head 100 (one unit in its last place u = 2^-17, the band
+// 100 x 2^-19 = 25 u): each case a run of iterates from iteration 1 and the
+// ranges taken (1 virgin).
+TEST(InterbedKernels, RangeOfEachIterationOfAStep) {
+    const float hc = 100.0f;
+    const double u = 0x1p-17;
+    struct Case {
+        const char* what;
+        std::vector<double> heads;
+        std::vector<int> virgin;
+    };
+    const Case cases[] = {
+        {"at, below and above hc", {100.0, 99.0, 101.0}, {0, 1, 0}},
+        // hc is kept in 4 bytes: a head that rounds to it is at it.
+        {"within half a unit below", {100.0 - 0.4 * u, 100.0 - 0.4 * u}, {0, 0}},
+        {"one unit below", {100.0 - u, 100.0 - u}, {1, 1}},
+        // A rebound across hc changes range once and follows the head.
+        {"rebound", {100.0 - u, 100.0 + 2 * u, 100.0 + 2 * u}, {1, 0, 0}},
+        // Rounding that carries the head back and forth across hc: after
+        // the range has changed and changed back, it stays.
+        {"flipping at hc", {100.0, 100.0 - 2 * u, 100.0 + 2 * u, 100.0 - 2 * u, 100.0 + 2 * u}, {0, 1, 0, 0, 0}},
+        {"flipping from virgin", {100.0 - 2 * u, 100.0 + 2 * u, 100.0 - 2 * u, 100.0 + 2 * u}, {1, 0, 1, 1}},
+        // Beyond the band the head decides again.
+        {"leaves the band", {100.0, 100.0 - 2 * u, 100.0 + 2 * u, 100.0 - 30 * u, 100.0 + 30 * u}, {0, 1, 0, 1, 0}},
+        // Every step starts from the range of its first iterate.
+        {"next step", {100.0, 100.0 - 2 * u, 100.0 + 2 * u, 100.0 - 2 * u}, {0, 1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        char state = 7;   // whatever the previous step left
+        for (std::size_t k = 0; k < c.heads.size(); ++k) {
+            const bool virgin = interbed_iteration_range(c.heads[k], hc, static_cast<int>(k) + 1, state);
+            EXPECT_EQ(virgin ? 1 : 0, c.virgin[k]) << "iteration " << k + 1;
+        }
+    }
+    // The released volume takes the range the same way: a head within half
+    // a unit below hc releases elastically only.
+    EXPECT_NEAR(interbed_released_volume(100.0 - 0.4 * u, 100.0, hc, 1.0f, 20.0f), 0.4 * u, 1e-12);
+    EXPECT_NEAR(interbed_released_volume(100.0 - u, 100.0, hc, 1.0f, 20.0f), 20.0 * u, 1e-12);
 }
 
 // A steady period adds no term and leaves compaction and preconsolidation

@@ -22,6 +22,7 @@ Sub1Package string_package(int nn) {
     p.SUB_STRING_DIAGONAL.assign(static_cast<std::size_t>(nn), 0.0f);
     p.SUB_STRING_OFFDIAGONAL.assign(static_cast<std::size_t>(nn), 0.0f);
     p.SUB_STRING_RHS.assign(static_cast<std::size_t>(nn), 0.0f);
+    p.SUB_STRING_TRIAL.assign(static_cast<std::size_t>(nn), 0.0f);
     return p;
 }
 

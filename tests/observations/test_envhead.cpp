@@ -211,7 +211,7 @@ TEST_F(EnvironmentalHeads, SurfaceNodes) {
         s.NOBOY = 1;
         s.CONC_SAVE_UNIT = SAVE_UNIT;
         s.ioflg(2, 6) = 1;   // overland row
-        s.ioflg(4, 6) = 1;   // channel row behind the overland domain
+        s.ioflg(3, 6) = 1;   // channel row behind the overland domain
         for (int g = 2; g <= 3; ++g) {
             s.HNEW().set(g, c.head);
             s.CONC().set(g, 35.0);
@@ -231,6 +231,22 @@ TEST_F(EnvironmentalHeads, SurfaceNodes) {
         }
         EXPECT_FLOAT_EQ(s.CHF_OUT_BUFFER()(1), c.expected);
     }
+}
+
+// Without overland nodes the channel nodes take the row after the layers.
+TEST_F(EnvironmentalHeads, ChannelRowWithoutOverlandNodes) {
+    grid(1, 0, 1);
+    s.NOBOY = 1;
+    s.CONC_SAVE_UNIT = SAVE_UNIT;
+    s.ioflg(2, 6) = 1;
+    s.HNEW().set(2, 10.5);
+    s.CONC().set(2, 35.0);
+    s.SEGPROP_COLUMN(5).set(1, 10.0);
+    run(1);
+    const auto records = saved();
+    ASSERT_EQ(records.size(), 1u);
+    ASSERT_EQ(records[0].values.size(), 1u);
+    EXPECT_FLOAT_EQ(records[0].values[0], static_cast<float>(10.5 - 0.025 * 0.5));
 }
 
 // With the output flag 0 the frame is written and the points are filled,

@@ -278,8 +278,10 @@ TEST(ImmobileUpdate, AClosedImmobileChainKeepsItsMass) {
     // Species 1 decays on the soil (ls 0.5) into species 2 (ICHAIN 1); no
     // exchange with the mobile domain, no decay in water. Over several
     // steps the immobile mass of both species, water and sorbed, stays the
-    // same. With IDUAL 1 no sorbed mass exists, so nothing decays on soil.
-    for (const int idual : {1, 2}) {
+    // same. With IDUAL 1 no sorbed mass exists, so nothing decays on soil:
+    // the parent's sorption factor (there the mobile domain's) must not
+    // feed the daughter either. IDUAL 3 keeps factors of its own.
+    for (const int idual : {1, 2, 3}) {
         SCOPED_TRACE("IDUAL " + std::to_string(idual));
         ImmobileCell cell(idual, 1, 2);
         AssemblyModel& m = cell.m;
@@ -307,7 +309,7 @@ TEST(ImmobileUpdate, AClosedImmobileChainKeepsItsMass) {
             for (int k = 1; k <= 2; ++k) m.p.CONC_IMMOBILE_OLD(m.s)(k) = m.p.CONC_IMMOBILE(m.s)(k);
         }
         EXPECT_NEAR(mass(), start, 1e-12 * start);
-        if (idual == 2) {
+        if (idual >= 2) {
             EXPECT_LT(m.p.CONC_IMMOBILE(m.s)(1), 3.0);   // the parent did decay
         } else {
             EXPECT_NEAR(m.p.CONC_IMMOBILE(m.s)(1), 3.0, 1e-12);

@@ -133,10 +133,11 @@ TEST(Tra1ReadStatic, DualDomainRatesAreTimesTheCellVolume) {
     f.define();
     f.allocate();
     f.s.DELR()(1) = f.s.DELR()(2) = 2.0f;
-    f.s.DELC()(1) = 3.0f;
+    f.s.DELC()(1) = f.s.DELC()(2) = 3.0f;   // one width per cell of the layer
     f.read();
     SharedData& s = f.s;
     TransportPackage& p = f.p;
+    EXPECT_FLOAT_EQ(p.DUAL_RATE(s)(1), 2.4f);
     EXPECT_FLOAT_EQ(p.DUAL_RATE(s)(2), 2.4f);
     EXPECT_FLOAT_EQ(p.POROSITY(s)(1), 0.2f);
     EXPECT_FLOAT_EQ(p.POROSITY_OLD(s)(1), 0.2f);

@@ -8,7 +8,8 @@
 //
 // The period is steady: the first step solves the flow with the salt
 // transported inside the iterations and saves both records; the second step
-// has no flow solution and saves no density-species record.
+// has no flow solution and saves the same records again, as output control
+// asks.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -40,24 +41,27 @@ TEST(EnvheadColumn, SavedEnvironmentalHeadsMatchTheHandValues) {
         ASSERT_EQ(r.exit_status, 0) << r.console;
         std::vector<LayerRecord> conc, env;
         for (const LayerRecord& rec : m.layer_records("e.ucn")) {
-            EXPECT_EQ(rec.kstp, 1) << rec.label;
             if (rec.label == "CONC  M SPECI 1 ") conc.push_back(rec);
             if (rec.label == "ENVIRONMENTAL HD") env.push_back(rec);
         }
-        ASSERT_EQ(conc.size(), 3u);
-        ASSERT_EQ(env.size(), 3u);
-        for (std::size_t k = 0; k < 3; ++k) {
-            EXPECT_EQ(env[k].layer, static_cast<int>(k) + 1);
-            ASSERT_EQ(conc[k].values.size(), 1u);
-            ASSERT_EQ(env[k].values.size(), 1u);
-            EXPECT_NEAR(conc[k].values[0], 35.0f, 1e-4f);
-            EXPECT_NEAR(env[k].values[0], c.heads[k], 1e-4f);
+        ASSERT_EQ(conc.size(), 6u);
+        ASSERT_EQ(env.size(), 6u);
+        for (std::size_t i = 0; i < 6; ++i) {
+            const std::size_t k = i % 3;
+            EXPECT_EQ(conc[i].kstp, static_cast<int>(i / 3) + 1);
+            EXPECT_EQ(env[i].kstp, static_cast<int>(i / 3) + 1);
+            EXPECT_EQ(env[i].layer, static_cast<int>(k) + 1);
+            ASSERT_EQ(conc[i].values.size(), 1u);
+            ASSERT_EQ(env[i].values.size(), 1u);
+            EXPECT_NEAR(conc[i].values[0], 35.0f, 1e-4f);
+            EXPECT_NEAR(env[i].values[0], c.heads[k], 1e-4f);
         }
         const auto lst = m.lines("e.lst");
-        EXPECT_GE(find_block(lst, {"0ENVIRON HEADS WILL BE SAVED ON UNIT 31 AT END OF TIME STEP          1, STRESS "
-                                   "PERIOD     1"}),
-                  0)
-            << joined(lst);
+        for (const char* step : {"         1", "         2"})
+            EXPECT_GE(find_block(lst, {std::string("0ENVIRON HEADS WILL BE SAVED ON UNIT 31 AT END OF TIME STEP ") + step +
+                                       ", STRESS PERIOD     1"}),
+                      0)
+                << joined(lst);
     }
 }
 

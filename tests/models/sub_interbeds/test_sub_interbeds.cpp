@@ -7,7 +7,9 @@
 //    one elastic delay bed (thickness 2, K = Sse = 1e-3, 10 nodes): the bed
 //    consolidates as Terzaghi's one-dimensional solution says.
 //  - m7save / m7read / m7two: the delay-bed state carried over a restart
-//    file against a single run of two periods.
+//    file against a single run of two periods; m7ato: m7 under adaptive
+//    time stepping.
+//  - m8: two virgin delay beds against Terzaghi's solution.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -227,6 +229,72 @@ TEST(SubInterbeds, DelayBedFollowsTerzaghi) {
     const double boundary = std::stod(line.substr(22, 15));
     EXPECT_NEAR(storage, records.back().values.at(1), 1e-7);
     EXPECT_NEAR(storage + boundary, 0.0, 1e-8);
+}
+
+// The delay bed of m7 under adaptive time stepping (m7ato), every step an
+// output step: without flag 13 the budget table of the delay systems comes
+// once, at the step that ends the period, whose number adaptive time
+// stepping decides (NSTP is its step bound then).
+TEST(SubInterbeds, AdaptiveSteppingPrintsTheDelayBudgetAtThePeriodEnd) {
+    ProgramModelRun m(FIXTURE);
+    const RunResult r = m.run("m7ato.nam");
+    ASSERT_EQ(r.exit_status, 0) << r.console;
+    const auto records = m.layer_records("m7ato.cmp");
+    ASSERT_GT(records.size(), 3u);
+    const LayerRecord& last = records.back();
+    EXPECT_NEAR(last.totim, 2.0, 1e-6);
+    const auto listing = m.lines("m7ato.lst");
+    std::vector<std::string> steps;
+    for (std::size_t i = 0; i + 1 < listing.size(); ++i)
+        if (listing[i] == std::string(31, ' ') + "VOLUMETRIC BUDGET FOR SYSTEMS OF DELAY INTERBEDS")
+            steps.push_back(listing[i + 1]);
+    char expected[96];
+    std::snprintf(expected, sizeof expected, "%42sAT END OF TIME STEP%3d IN STRESS PERIOD  1", "", last.kstp);
+    ASSERT_EQ(steps.size(), 1u);
+    EXPECT_EQ(steps[0], expected);
+}
+
+// Two virgin delay beds of 4 m (K 1e-4, Sse 2e-5, Ssv 2e-4, 50 nodes over
+// half a bed) in a cell whose head drops from their preconsolidation head 0
+// to -10 at the start of the run (m8): every node consolidates in its virgin
+// range, so cv = K / Ssv = 0.5, Tv = cv t / 2^2 = t / 8 and the ultimate
+// compaction is 2 x Ssv x 4 x 10 = 0.016. Every string solution settles its
+// own storage, so the compaction does not depend on how many iterations the
+// flow solver takes: PG2 at 1e-7 takes several in the early steps, SIP at
+// 1e-5 closes most steps at its first.
+TEST(SubInterbeds, VirginDelayBedsFollowTerzaghiWhateverTheSolver) {
+    struct Solver {
+        const char* what;
+        std::vector<FileEdit> edits;
+    };
+    const Solver solvers[] = {{"PG2 at 1e-7", {}}, {"SIP at 1e-5", {{"m8.nam", "PG2 19 m8.pcg", "SIP 19 m8.sip"}}}};
+    const double ultimate = 0.016;
+    std::vector<std::vector<LayerRecord>> runs;
+    for (const Solver& solver : solvers) {
+        SCOPED_TRACE(solver.what);
+        ProgramModelRun m(FIXTURE, solver.edits);
+        const RunResult r = m.run("m8.nam");
+        ASSERT_EQ(r.exit_status, 0) << r.console;
+        runs.push_back(m.layer_records("m8.sub1"));
+        const std::vector<LayerRecord>& records = runs.back();
+        ASSERT_EQ(records.size(), 100u);
+        int checked = 0;
+        for (const LayerRecord& rec : records) {
+            const double tv = rec.totim / 8.0;
+            if (tv < 0.01 || tv > 3.0) continue;
+            SCOPED_TRACE(tv);
+            const double expected = ultimate * terzaghi_degree(tv);
+            EXPECT_NEAR(rec.values.at(1), expected, 0.02 * expected);
+            ++checked;
+        }
+        EXPECT_GT(checked, 60);
+    }
+    ASSERT_EQ(runs.size(), 2u);
+    for (std::size_t i = 0; i < runs[0].size(); ++i) {
+        SCOPED_TRACE(runs[0][i].totim);
+        const double pg2 = runs[0][i].values.at(1), sip = runs[1][i].values.at(1);
+        EXPECT_NEAR(sip, pg2, 0.02 * pg2);
+    }
 }
 
 // The restart file written at the end of one period and read by a second

@@ -380,5 +380,31 @@ TEST(TransportClosedCell, DualDomainsApproachTheirCommonConcentration) {
     }
 }
 
+// The closed cells of dd in two rows of widths 1 and 10 and two columns
+// (dr), one step of one day. The exchange rate is per unit volume, so every
+// cell exchanges alike whatever its width: with mobile storage 0.1 V,
+// immobile storage 0.05 V and exchange 0.1 V, one implicit step from
+// (1, 0) gives 0.1 (Cm - 1) = 0.1 (Cim - Cm) and 0.05 Cim = 0.1 (Cm - Cim),
+// so Cim = 2/3 Cm, Cm = 0.75 and Cim = 0.5 in all four cells.
+TEST(TransportClosedCell, DualDomainExchangeIsPerUnitVolumeInRowsOfAnyWidth) {
+    ProgramModelRun m(FIXTURE);
+    const RunResult r = m.run("dr.nam");
+    ASSERT_EQ(r.exit_status, 0) << r.console << joined(m.lines("dr.lst"));
+    std::vector<LayerRecord> mobile, immobile;
+    for (const LayerRecord& rec : m.layer_records("dr.ucn")) {
+        if (rec.label == "CONC  M SPECI 1 ") mobile.push_back(rec);
+        else if (rec.label == "CONC IM SPECI 1 ") immobile.push_back(rec);
+    }
+    ASSERT_EQ(mobile.size(), 1u);
+    ASSERT_EQ(immobile.size(), 1u);
+    ASSERT_EQ(mobile[0].values.size(), 4u);
+    ASSERT_EQ(immobile[0].values.size(), 4u);
+    for (std::size_t c = 0; c < 4; ++c) {
+        SCOPED_TRACE("row " + std::to_string(c / 2 + 1) + ", column " + std::to_string(c % 2 + 1));
+        EXPECT_NEAR(mobile[0].values[c], 0.75, 1e-6);
+        EXPECT_NEAR(immobile[0].values[c], 0.5, 1e-6);
+    }
+}
+
 }  // namespace transport_closed_cell_test
 }  // namespace pelorin::test

@@ -1,0 +1,11 @@
+INTERBED STRIP: ONE LAYER, ONE ROW, 21 CELLS OF 100 BY 100, TRANSMISSIVITY 1, STORAGE 0.01
+COLUMN 1 HELD AT 103.37, THE OTHERS START AT 104.37; 10 STEPS OF 1 DAY
+         1         1        21         1         4
+
+         1         0
+INTERNAL 1 (FREE) -1
+-1 20*1
+    -999.0       0.0
+INTERNAL 1.0 (FREE) -1
+103.37 20*104.37
+      10.0        10       1.0        TR         0
