@@ -5,9 +5,12 @@
 // (layer 2, column 7), wells of -2000 and -500. Both solve to the head
 // closure 1e-7: their heads agree within twice the closure (plus the
 // 4-byte rounding of the saved heads), and in both the fixed heads supply
-// exactly what the wells take.
+// exactly what the wells take. The slice-successive over-relaxation solver
+// (closure 1e-9) and the direct solver (one exact elimination, the model
+// being linear) solve the same model to the sparse-matrix solver's heads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -68,6 +71,38 @@ TEST(MultigridField, MultigridAndSparseMatrixSolversAgreeWithinTheClosure) {
         EXPECT_NEAR(run->wells_out, 2500.0, 1e-3);
         EXPECT_NEAR(run->fixed_in - run->fixed_out, 2500.0, 0.05);
         EXPECT_LE(std::fabs(run->percent), 0.01);
+    }
+}
+
+TEST(MultigridField, OverRelaxationAndDirectSolversAgreeWithTheSparseMatrixSolver) {
+    const FieldRun pcg5 = run_field("pcg5");
+    ASSERT_EQ(pcg5.heads.size(), 70u);
+    struct Case {
+        const char* variant;
+        const char* banner;
+        const char* iterations;  // part of the line that reports the solution
+    };
+    const Case CASES[] = {
+        {"sor", "  2000 ITERATIONS ALLOWED FOR SOR CLOSURE", "ITERATIONS FOR TIME STEP       1 IN STRESS PERIOD       1"},
+        {"de4", "                     SOLUTION BY D4 DIRECT SOLVER WITH NO ITERATION",
+         " MAXIMUM HEAD CHANGE IN TIME STEP       1 OF STRESS PERIOD       1 ="},
+    };
+    for (const Case& c : CASES) {
+        SCOPED_TRACE(c.variant);
+        const FieldRun run = run_field(c.variant);
+        EXPECT_GE(find_block(run.listing, {c.banner}), 0) << joined(run.listing);
+        EXPECT_TRUE(std::any_of(run.listing.begin(), run.listing.end(), [&](const std::string& line) {
+            return line.find(c.iterations) != std::string::npos;
+        })) << joined(run.listing);
+        ASSERT_EQ(run.heads.size(), 70u);
+        for (std::size_t n = 0; n < 70; ++n) {
+            const double rounding = 0.5 * std::ldexp(1.0, std::ilogb(pcg5.heads[n]) - 23);
+            EXPECT_NEAR(run.heads[n], pcg5.heads[n], 2.0 * HCLOSE + 2.0 * rounding) << "cell " << n + 1;
+        }
+        EXPECT_NEAR(run.wells_out, 2500.0, 1e-3);
+        EXPECT_NEAR(run.fixed_in, pcg5.fixed_in, 0.05);
+        EXPECT_NEAR(run.fixed_out, pcg5.fixed_out, 0.05);
+        EXPECT_LE(std::fabs(run.percent), 0.01);
     }
 }
 
