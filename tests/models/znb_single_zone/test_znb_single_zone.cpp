@@ -1,6 +1,10 @@
 // One zone over every node, added to each whole-model fixture that prints a
 // budget table: the zone table of every step with a budget table repeats
-// the volumetric rates term by term, and its totals and discrepancy.
+// the volumetric rates term by term, and its totals and discrepancy. The
+// overland and channel nodes take the zone of their groundwater cells; the
+// exchanges between two domains then stay inside the one zone, so their
+// terms show 0 and the zone totals are the volumetric totals less them, as
+// for a term whose budget routine feeds no zone (the newer stream package).
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -22,6 +26,11 @@ struct Fixture {
     const char* name_file;
     int nlay;
     int exit_status;
+    bool overland = false;   // the overland nodes take the groundwater zones
+    bool channel = false;    // the channel nodes take the groundwater zones
+    // A budget term whose routine feeds no zone accumulator (the newer
+    // stream package's leakage): 0 on the zone tables.
+    const char* unzoned = nullptr;
 };
 
 const Fixture FIXTURES[] = {
@@ -72,7 +81,45 @@ const Fixture FIXTURES[] = {
     {"zone_series", "ato.nam", 1, 0},
     {"zone_series", "evt.nam", 1, 0},
     {"zone_series", "rch.nam", 1, 0},
+    // surface water: overland, channel, lake, stream and pipe models
+    {"olf_barrier", "b.nam", 1, 0, true},
+    {"olf_kinematic_plane", "k.nam", 1, 0, true},
+    {"olf_pond_drain", "d.nam", 1, 0, true},
+    {"olf_rising_limb", "r.nam", 1, 0, true},
+    {"olf_v_catchment", "v.nam", 1, 0, true},
+    {"chf_junction", "j.nam", 1, 0, false, true},
+    {"chf_seepage", "p.nam", 1, 0, false, true},
+    {"chf_transient_pool", "t.nam", 1, 0, false, true},
+    {"chf_uniform_flow", "u.nam", 1, 0, false, true},
+    {"chf_v_catchment", "v.nam", 1, 0, true, true},
+    {"chf_water_balance", "w.nam", 1, 0, false, true},
+    {"lak2_steady", "lak.nam", 1, 0},
+    {"lak2_transient", "lak.nam", 1, 0},
+    {"lake_bathymetry", "lake.nam", 3, 0},
+    {"lake_connected_sill", "lake.nam", 2, 0},
+    {"lake_evaporates_dry", "lake.nam", 2, 0},
+    {"lake_seepage_decay", "lake.nam", 2, 0},
+    {"lake_steady_balance", "lake.nam", 2, 0},
+    {"sfr1_lake_link", "lake.nam", 2, 0},
+    {"sfr1_leakage_strip", "s.nam", 1, 0},
+    {"sfr1_network", "s.nam", 1, 0},
+    {"sfr2_lake_inflow", "lake.nam", 2, 0, false, false, "  STREAM LEAKAGE"},
+    {"sfr2_network", "s.nam", 1, 0, false, false, "  STREAM LEAKAGE"},
+    {"sfr2_reach_balance", "s.nam", 1, 0, false, false, "  STREAM LEAKAGE"},
+    {"str_depletion", "str.nam", 1, 0},
+    {"cfp_layer_face", "f.nam", 1, 0},
+    {"cfp_turblam", "t.nam", 5, 0},
 };
+
+// The exchanges between two domains: flows between nodes, which the zone
+// tables show only on their zone-to-zone lines.
+bool exchange_term(const std::string& label) {
+    static const char* const EXCHANGES[] = {"  FROM OLF TO GW", "  FROM GW TO OLF", "  FROM CHF TO GW",
+                                            "  FROM GW TO CHF", " FROM CHF TO OLF", " FROM OLF TO CHF"};
+    for (const char* e : EXCHANGES)
+        if (label == e) return true;
+    return false;
+}
 
 // A printed rate against the zone table's: the zone table has five
 // significant digits, the budget table four decimals (or five digits).
@@ -100,7 +147,8 @@ TEST_P(SingleZone, ReproducesTheVolumetricRates) {
     // Zone 1 everywhere, constant-head flows between fixed cells counted as
     // the volumetric budget counts them, the tables on unit 98.
     write_text(m.path(f.name_file), read_text(m.path(f.name_file)) + "ZNB 97 all.znb\nDATA 98 all.zbo\n");
-    std::string zones = fixed_fields({"0", "0", "0", "0", "0", "0", "98", "1"});
+    std::string zones =
+        fixed_fields({"0", "0", "0", f.overland ? "2" : "0", f.channel ? "2" : "0", "0", "98", "1"});
     for (int k = 1; k <= f.nlay; ++k) zones += "CONSTANT 1\n";
     write_text(m.path("all.znb"), zones);
 
@@ -117,19 +165,32 @@ TEST_P(SingleZone, ReproducesTheVolumetricRates) {
             if (t.kstp == b.kstp && t.kper == b.kper) zone = &t;
         ASSERT_NE(zone, nullptr);
         ASSERT_EQ(zone->in_terms.size(), b.terms.size());
+        double exchanged_in = 0.0, exchanged_out = 0.0;
         for (std::size_t i = 0; i < b.terms.size(); ++i) {
             const BudgetTableTerm& term = b.terms[i];
             EXPECT_EQ(zone->in_terms[i].first, term.label);
             EXPECT_EQ(zone->out_terms[i].first, term.label);
+            if (exchange_term(term.label) || (f.unzoned != nullptr && term.label == f.unzoned)) {
+                EXPECT_EQ(zone->in_terms[i].second, 0.0) << term.label;
+                EXPECT_EQ(zone->out_terms[i].second, 0.0) << term.label;
+                exchanged_in += term.rate_in;
+                exchanged_out += term.rate_out;
+                continue;
+            }
             expect_printed_equal(zone->in_terms[i].second, term.rate_in, term.label + " in");
             expect_printed_equal(zone->out_terms[i].second, term.rate_out, term.label + " out");
         }
         // Zone 0 and zone 1 itself: nothing crosses.
         for (const auto& [k, v] : zone->in_zones) EXPECT_EQ(v, 0.0) << k;
         for (const auto& [k, v] : zone->out_zones) EXPECT_EQ(v, 0.0) << k;
-        expect_printed_equal(zone->total_in, b.rate_total_in, "total in");
-        expect_printed_equal(zone->total_out, b.rate_total_out, "total out");
-        if ((b.rate_total_in + b.rate_total_out) / 2.0 > 1e-4) EXPECT_NEAR(zone->percent, b.rate_percent, 0.01);
+        const double total_in = b.rate_total_in - exchanged_in, total_out = b.rate_total_out - exchanged_out;
+        expect_printed_equal(zone->total_in, total_in, "total in");
+        expect_printed_equal(zone->total_out, total_out, "total out");
+        if (exchanged_in == 0.0 && exchanged_out == 0.0 && (b.rate_total_in + b.rate_total_out) / 2.0 > 1e-4)
+            EXPECT_NEAR(zone->percent, b.rate_percent, 0.01);
+        else if ((total_in + total_out) / 2.0 > 1e-4)
+            EXPECT_NEAR(zone->percent, 100.0 * (total_in - total_out) / ((total_in + total_out) / 2.0),
+                        0.01 + 200.0 * 1e-4 / ((total_in + total_out) / 2.0));
     }
 }
 
