@@ -380,6 +380,14 @@ TransportStep outer_cut(SharedData& s, Packages& pk, TransportDriver& d) {
     return outer_loop_top(s, pk, d);
 }
 
+// The dual-domain update at the end of the outer iterations. When the
+// immobile domain reacts, its concentrations already hold the last solve's
+// update and the reactions after it: updating them again from the mobile
+// ones would throw the reactions away while the budget books them.
+void immobile_update_after_outer_loop(SharedData& s, Packages& pk, int species) {
+    if (s.IDUAL != 0 && pk.rct1.immobile.KINETICS == 0) TRA1_IMMOBILE_UPDATE(s, pk.tra1, species);
+}
+
 // A converged outer loop after a cut: the sub-step is booked and becomes
 // the start of the next one, until the sub-steps cover the step.
 TransportStep outer_substep(SharedData& s, Packages& pk, TransportDriver& d) {
@@ -388,7 +396,7 @@ TransportStep outer_substep(SharedData& s, Packages& pk, TransportDriver& d) {
     d.OUTER_SUBSTEP_ELAPSED += static_cast<float>(s.DELT);
     if (d.OUTER_TARGET_DELT - d.OUTER_SUBSTEP_ELAPSED <= 1.0e-10f) return TransportStep::StepEnd;
     for (int k = s.TRANSPORT_SPECIES_RANGE[0]; k <= s.TRANSPORT_SPECIES_RANGE[1]; ++k) {
-        if (s.IDUAL != 0) TRA1_IMMOBILE_UPDATE(s, p, k);
+        immobile_update_after_outer_loop(s, pk, k);
         TRA1_BUDGET(s, pk, k, tra1_budget_call(d));
         BAS5_PRINT_TIME_SUMMARY(s.KSTP, s.KPER, s.DELT, s.PERTIM, s.TOTIM, s.ITMUNI, s.LIST_UNIT);
         copy_species(s, p, k, true);
@@ -599,7 +607,7 @@ TransportStep step_end(SharedData& s, Packages& pk, TransportDriver& d) {
             TRA1_SAVE_NAPL(s, p.NAPL_SAT(s));
         }
         for (int k = s.TRANSPORT_SPECIES_RANGE[0]; k <= s.TRANSPORT_SPECIES_RANGE[1]; ++k) {
-            if (s.IDUAL != 0) TRA1_IMMOBILE_UPDATE(s, p, k);
+            immobile_update_after_outer_loop(s, pk, k);
             TRA1_OUTPUT(s, p, k, print);
             if (envhead_due(s, k)) ENVHEAD_OUTPUT(s, p, print);
             TRA1_BUDGET(s, pk, k, tra1_budget_call(d));

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "support/bateman_chain.hpp"
 #include "support/listing_check.hpp"
 #include "support/program_model_run.hpp"
 #include "support/transport_budget_table.hpp"
@@ -17,22 +19,6 @@ namespace pelorin::test {
 namespace rct_decay_chain_test {
 
 const char* FIXTURE = "tests/models/rct_decay_chain";
-
-// Bateman solution of the chain with distinct rates l1, l2, l3 and a stable
-// last member.
-std::vector<double> bateman(double t) {
-    const double l1 = 0.5, l2 = 0.05, l3 = 0.005;
-    const double e1 = std::exp(-l1 * t), e2 = std::exp(-l2 * t), e3 = std::exp(-l3 * t);
-    const double c1 = e1;
-    const double c2 = l1 / (l2 - l1) * (e1 - e2);
-    const double c3 = l1 * l2 * (e1 / ((l2 - l1) * (l3 - l1)) + e2 / ((l1 - l2) * (l3 - l2)) +
-                                 e3 / ((l1 - l3) * (l2 - l3)));
-    // The last member holds what the others lost; written out from the
-    // exponentials (1 - e3 terms) rather than as 1 - c1 - c2 - c3.
-    const double c4 = 1.0 - l2 * l3 / ((l2 - l1) * (l3 - l1)) * e1 - l1 * l3 / ((l1 - l2) * (l3 - l2)) * e2 -
-                      l1 * l2 / ((l1 - l3) * (l2 - l3)) * e3;
-    return {c1, c2, c3, c4};
-}
 
 TEST(RctDecayChain, EveryStepEndHoldsTheBatemanSolution) {
     ProgramModelRun m(FIXTURE);
@@ -100,6 +86,57 @@ TEST(RctDecayChain, PrescribedConcentrationGivesBackWhatTheReactionTook) {
     EXPECT_NEAR(held.rate, 0.025 * (1.0 - std::exp(-5.0)), 1e-6);
     EXPECT_NEAR(transport_budget_percent(lst, 1).cumulative, 0.0, 1e-4);
     EXPECT_NEAR(transport_budget_percent(lst, 1).rate, 0.0, 1e-4);
+}
+
+// Five outer iterations allowed, tolerance 1e-6: every step reacts once in
+// the first iteration; the second transports the same start again, reacts
+// to the same result (to rounding) and stops on the convergence test. The
+// report of each step gives two iterations, the first with the step's
+// reaction change of each species (the Bateman solution's change), the
+// second with none above the tolerance; the concentrations stay those of
+// the single pass.
+TEST(RctDecayChain, OuterIterationsStopOnTheirConvergenceTest) {
+    ProgramModelRun m(FIXTURE, {{"dc.rct", "    5   19    0    1    0    0", "    5   19    0    5    0    0"},
+                                {"dc.rct", "1.0E-12 1.0E-9\n1.0E-12 1.0E-9\n1.0E-12 1.0E-9\n1.0E-12 1.0E-9",
+                                 "1.0E-12 1.0E-9\n1.0E-12 1.0E-9\n1.0E-12 1.0E-9\n1.0E-12 1.0E-9\n"
+                                 "1.0E-6 1.0E-6 1.0E-6 1.0E-6"}});
+    const RunResult r = m.run("dc.nam");
+    ASSERT_EQ(r.exit_status, 0) << r.console << joined(m.lines("dc.lst"));
+    const std::vector<std::string> lst = m.lines("dc.lst");
+    EXPECT_EQ(joined(lst).find("NOT CONVERGING"), std::string::npos);
+    EXPECT_EQ(joined(lst).find("FOR EACH REACTION ITERATION IN IMMOBILE DOMAIN"), std::string::npos);
+    for (int n = 1; n <= 10; ++n) {
+        SCOPED_TRACE("step " + std::to_string(n));
+        char head[96];
+        std::snprintf(head, sizeof head, "     2 ITERATIONS FOR TIME STEP %8d IN STRESS PERIOD       1", n);
+        std::size_t at = 0;
+        while (at < lst.size() && lst[at] != head) ++at;
+        ASSERT_LT(at, lst.size()) << head << joined(lst);
+        const std::vector<double> before = bateman(10.0 * (n - 1)), after = bateman(10.0 * n);
+        for (int k = 1; k <= 4; ++k) {
+            char title[96];
+            std::snprintf(title, sizeof title, "0   MAXIMUM CONC CHANGE OF SPECIES%5dFOR EACH REACTION ITERATION:", k);
+            std::size_t t = at;
+            while (t < lst.size() && lst[t] != title) ++t;
+            ASSERT_LT(t + 3, lst.size()) << title;
+            const std::string& entries = lst[t + 3];
+            ASSERT_GE(entries.size(), 53u) << entries;
+            const double change = after[static_cast<std::size_t>(k - 1)] - before[static_cast<std::size_t>(k - 1)];
+            EXPECT_NEAR(std::stod(entries.substr(1, 12)), change, 1e-3 * std::abs(change) + 1e-9) << entries;
+            // Below the tolerance: the stop of the second iteration.
+            EXPECT_LT(std::abs(std::stod(entries.substr(27, 12))), 1e-6) << entries;
+            EXPECT_EQ(entries.size(), 53u) << "two iterations only: " << entries;
+        }
+    }
+    const std::vector<LayerRecord> records = m.layer_records("dc.ucn");
+    ASSERT_EQ(records.size(), 40u);
+    for (int n = 1; n <= 10; ++n)
+        for (int k = 1; k <= 4; ++k) {
+            const double e = bateman(10.0 * n)[static_cast<std::size_t>(k - 1)];
+            EXPECT_NEAR(records[static_cast<std::size_t>(4 * (n - 1) + k - 1)].values[0], e,
+                        e < 1e-6 ? 1e-12 : 1e-5 * e);
+        }
+    for (int k = 1; k <= 4; ++k) EXPECT_NEAR(transport_budget_percent(lst, k).cumulative, 0.0, 1e-6) << k;
 }
 
 TEST(RctDecayChain, InputEchoAndReservation) {

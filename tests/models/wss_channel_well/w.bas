@@ -1,0 +1,10 @@
+W2: ONE WATER-SUPPLY SYSTEM DRAWING FROM A CHANNEL NODE OR A MULTI-NODE WELL NODE,
+ONE ROW OF THREE CELLS OF 10 BY 10, FIXED ENDS AT 5, OVERLAND NODES OVER THE END CELLS
+         1         1         3         1         4
+
+         1         0
+INTERNAL 1 (FREE) -1
+-1 1 -1
+    -999.0       0.0
+CONSTANT       5.0
+       1.0         1       1.0                   0
