@@ -397,14 +397,55 @@ void storage_budget(const Net& r, int save_flag) {
 
 // ---------------------------------------------------------------- sources, boundaries, recharge
 
-void special_boundary_budget(const Net& r) {
+// The point sources of the period; with `entries` false only their flows
+// for transport (no listing, record, node flow or budget entry).
+void source_budget(const Net& r, bool entries) {
+    SharedData& s = r.s;
+    ChannelPackage& p = r.p;
+    const View<float> values = p.PNT_VALUES(s);
+    const std::size_t m = at(std::max(s.MXPNTLD, 0));
+    if (s.RUN_MODE == 1 && p.NPNTCOL >= 2)
+        for (int i = 1; i <= p.NPNTLD; ++i) values(m + at(i)) = 0.0f;
+    Sums sums;
+    if (p.NPNTLD <= 0) {
+        if (entries) BUDGET_ADD_TERM(s, SOURCES_LABEL, 0.0, 0.0);
+        return;
+    }
+    const bool saving = entries && s.ICBCFL != 0 && p.ICHCB > 0;
+    if (saving) r.clear_buffer();
+    const View<std::int32_t> segments = p.IPNT_SEG(s);
+    for (int i = 1; i <= p.NPNTLD; ++i) {
+        const int k = segments(at(i)), g = r.node(k);
+        const float rate = values(at(i));
+        double q = 0.0;
+        // The rows take sources at active segments only.
+        if (r.activity(g) > 0) {
+            if (rate >= 0.0f) q = rate;
+            else UTIL_DEPTH_CONVEYANCE_FACTOR(static_cast<float>(r.prop(k, CHF_SEG_BED)), r.head(g), q, SINK_BAND, rate);
+        }
+        if (entries && p.ICHCB < 0)
+            list_line(r,
+                      "(1X,/1X,A16,' PERIOD',I5,' STEP',I5,' SINK #',I5,' SEGMENT ',I5,' RATE',G15.7,'TOTIM',G15.7)",
+                      SOURCES_LABEL, s.KPER, s.KSTP, i, k, static_cast<float>(q), static_cast<float>(s.TOTIM));
+        if (saving) r.buffer(at(k)) += static_cast<float>(q);
+        if (entries) BUDGET_ADD_NODE_FLOW(s, g, q);
+        if (s.RUN_MODE == 1 && p.NPNTCOL >= 2) values(m + at(i)) += static_cast<float>(q);
+        sums.add(q);
+    }
+    if (saving) save(r, SOURCES_LABEL, r.values(), r.n);
+    if (entries) BUDGET_ADD_TERM(s, SOURCES_LABEL, sums.in, sums.out);
+}
+
+// The special boundaries of the period; with `entries` false only their
+// flows for transport.
+void special_boundary_budget(const Net& r, bool entries) {
     SharedData& s = r.s;
     ChannelPackage& p = r.p;
     if (s.MXZDGC <= 0) return;
     const DoubleView transport = p.BC_TRANSPORT(s);
     if (s.RUN_MODE == 1)
         for (int i = 1; i <= p.NZDGC && at(i) <= transport.size(); ++i) transport.set(at(i), 0.0);
-    const bool saving = s.ICBCFL != 0 && p.ICHCB > 0;
+    const bool saving = entries && s.ICBCFL != 0 && p.ICHCB > 0;
     if (saving) r.clear_buffer();
     const View<std::int32_t> segments = p.BC_SEG(s), types = p.BC_TYPE(s);
     const View<float> slopes = p.BC_SLOPE(s);
@@ -418,18 +459,18 @@ void special_boundary_budget(const Net& r) {
         const double C = CHF1_BOUNDARY_CONDUCTANCE(hk, static_cast<double>(slopes(at(i))), r.row(k), p.GRAVCH,
                                                    types(at(i)), p.IRFTYPC, r.tables, table, zd);
         const double q = -C * (hk - zd);
-        if (p.ICHCB < 0)
+        if (entries && p.ICHCB < 0)
             list_line(r,
                       "(1X,/1X,A16,' PERIOD',I10,' STEP',I10,' ZDGC  #',I10,' SEGMENT ',I10,' RATE',G15.7,"
                       "' TOTIM',G15.7)",
                       SPECIAL_LABEL, s.KPER, s.KSTP, i, k, static_cast<float>(q), static_cast<float>(s.TOTIM));
         if (saving) r.buffer(at(k)) += static_cast<float>(q);
-        BUDGET_ADD_NODE_FLOW(s, g, q);
+        if (entries) BUDGET_ADD_NODE_FLOW(s, g, q);
         if (s.RUN_MODE == 1 && at(i) <= transport.size()) transport.set(at(i), transport.get(at(i)) + q);
         sums.add(q);
     }
     if (saving) save(r, SPECIAL_LABEL, r.values(), r.n);
-    BUDGET_ADD_TERM(s, SPECIAL_LABEL, sums.in, sums.out);
+    if (entries) BUDGET_ADD_TERM(s, SPECIAL_LABEL, sums.in, sums.out);
 }
 
 void recharge_budget(const Net& r, RechargePackage& rsf4) {
@@ -777,41 +818,12 @@ void CHF1_CELL_BY_CELL_FLOWS(SharedData& s, ChannelPackage& p, InfiltrationPacka
     link_flows(r, LinkRecords{p.LINK_RECORD, p.BUFF1D2}, record_flag, budget_pass);
 }
 
-void CHF1_BUDGET_SOURCES(SharedData& s, ChannelPackage& p) {
-    using namespace chf1_budget;
-    const Net r(s, p);
-    const View<float> values = p.PNT_VALUES(s);
-    const std::size_t m = at(std::max(s.MXPNTLD, 0));
-    if (s.RUN_MODE == 1 && p.NPNTCOL >= 2)
-        for (int i = 1; i <= p.NPNTLD; ++i) values(m + at(i)) = 0.0f;
-    Sums sums;
-    if (p.NPNTLD <= 0) {
-        BUDGET_ADD_TERM(s, SOURCES_LABEL, 0.0, 0.0);
-        return;
-    }
-    const bool saving = s.ICBCFL != 0 && p.ICHCB > 0;
-    if (saving) r.clear_buffer();
-    const View<std::int32_t> segments = p.IPNT_SEG(s);
-    for (int i = 1; i <= p.NPNTLD; ++i) {
-        const int k = segments(at(i)), g = r.node(k);
-        const float rate = values(at(i));
-        double q = 0.0;
-        // The rows take sources at active segments only.
-        if (r.activity(g) > 0) {
-            if (rate >= 0.0f) q = rate;
-            else UTIL_DEPTH_CONVEYANCE_FACTOR(static_cast<float>(r.prop(k, CHF_SEG_BED)), r.head(g), q, SINK_BAND, rate);
-        }
-        if (p.ICHCB < 0)
-            list_line(r,
-                      "(1X,/1X,A16,' PERIOD',I5,' STEP',I5,' SINK #',I5,' SEGMENT ',I5,' RATE',G15.7,'TOTIM',G15.7)",
-                      SOURCES_LABEL, s.KPER, s.KSTP, i, k, static_cast<float>(q), static_cast<float>(s.TOTIM));
-        if (saving) r.buffer(at(k)) += static_cast<float>(q);
-        BUDGET_ADD_NODE_FLOW(s, g, q);
-        if (s.RUN_MODE == 1 && p.NPNTCOL >= 2) values(m + at(i)) += static_cast<float>(q);
-        sums.add(q);
-    }
-    if (saving) save(r, SOURCES_LABEL, r.values(), r.n);
-    BUDGET_ADD_TERM(s, SOURCES_LABEL, sums.in, sums.out);
+void CHF1_BUDGET_SOURCES(SharedData& s, ChannelPackage& p) { chf1_budget::source_budget(chf1_budget::Net(s, p), true); }
+
+void CHF1_TRANSPORT_BOUNDARY_FLOWS(SharedData& s, ChannelPackage& p) {
+    const chf1_budget::Net r(s, p);
+    chf1_budget::source_budget(r, false);
+    chf1_budget::special_boundary_budget(r, false);
 }
 
 void CHF1_BUDGET(SharedData& s, ChannelPackage& p, InfiltrationPackage& ifl, RechargePackage& rsf4) {
@@ -822,7 +834,7 @@ void CHF1_BUDGET(SharedData& s, ChannelPackage& p, InfiltrationPackage& ifl, Rec
     CHF1_BUDGET_CONSTANT_HEAD(s, p, ifl, save_flag, CHF_BUDGET_PASS);
     CHF1_CELL_BY_CELL_FLOWS(s, p, ifl, save_flag, CHF_BUDGET_PASS);
     CHF1_BUDGET_SOURCES(s, p);
-    special_boundary_budget(r);
+    special_boundary_budget(r, true);
     if (s.iunit(RECHARGE_SLOT) >= 1 && s.ICHRCH > 0) recharge_budget(r, rsf4);
 }
 

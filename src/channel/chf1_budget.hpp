@@ -69,6 +69,11 @@ void CHF1_CELL_BY_CELL_FLOWS(SharedData& s, ChannelPackage& p, InfiltrationPacka
 
 // The point sources of the period at active segments: "SOURCE-SINKS CHF".
 void CHF1_BUDGET_SOURCES(SharedData& s, ChannelPackage& p);
+// The flows for transport of the point sources and the special boundaries
+// at the current heads (flow-and-transport runs), with no listing, record
+// or budget entry: the flow-only pass of the density species, whose
+// transport inside the flow iterations must not wait for the budget pass.
+void CHF1_TRANSPORT_BOUNDARY_FLOWS(SharedData& s, ChannelPackage& p);
 
 // Flow from channel node na to channel node nb at HNEW with the laws of the
 // rows: the structure of na's segment when structure_switch is 1 (and the

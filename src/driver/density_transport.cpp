@@ -92,8 +92,19 @@ void density_transport_flows(SharedData& s, Packages& pk, bool inflow_flags) {
             // through the lower faces of the cells.
             if (slot_on(s, 21)) FWL4_SPREAD_TO_GRID(s, pk.fwl4);
             BCF4_BUDGET_FACE_FLOWS(s, pk.bcf4);
-    /* 2 */ if (slot_on(s, 25)) OLF1_FLOW_BUDGET(s, pk.olf1, pk.ifl1, OLF_NO_RECORD, 0);
-            if (slot_on(s, 26)) CHF1_CELL_BY_CELL_FLOWS(s, pk.chf1, pk.ifl1, 0, CHF_TRANSPORT_FLOW_PASS);
+    /* 2 */ // The point sources and special boundaries of the surface nodes
+            // hand the transport their flows in the budget pass only; here
+            // they are taken at the heads of the iteration as well, or the
+            // density species would see none in the first step and those of
+            // the step before afterwards.
+            if (slot_on(s, 25)) {
+                OLF1_FLOW_BUDGET(s, pk.olf1, pk.ifl1, OLF_NO_RECORD, 0);
+                OLF1_TRANSPORT_BOUNDARY_FLOWS(s, pk.olf1);
+            }
+            if (slot_on(s, 26)) {
+                CHF1_CELL_BY_CELL_FLOWS(s, pk.chf1, pk.ifl1, 0, CHF_TRANSPORT_FLOW_PASS);
+                CHF1_TRANSPORT_BOUNDARY_FLOWS(s, pk.chf1);
+            }
     /* 3 */ s.BUDGET_PASS_FLAG = 0;
             constant_head_flows(s, pk);
     /* 4 */ if (inflow_flags) set_inflow_flags(s, pk);

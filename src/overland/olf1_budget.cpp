@@ -272,7 +272,9 @@ void storage_budget(const Grid& r, int mode) {
                             static_cast<float>(stored / s.DELT), released, stored);
 }
 
-void source_budget(const Grid& r, int mode) {
+// The point sources of the period; with `entries` false only their flows
+// for transport (no listing, record, node flow or budget entry).
+void source_budget(const Grid& r, int mode, bool entries) {
     SharedData& s = r.s;
     OverlandPackage& p = r.p;
     Sums sums;
@@ -281,9 +283,9 @@ void source_budget(const Grid& r, int mode) {
     if (s.RUN_MODE == 1)
         for (int k = 1; k <= p.OLF_SOURCE_COUNT; ++k) rates(at(m + k)) = 0.0f;
     if (m > 0) {
-        if (mode != OLF_NO_RECORD) r.clear_buffer();
+        if (entries && mode != OLF_NO_RECORD) r.clear_buffer();
         const View<std::int32_t> iloc = p.OLF_SOURCE_ILOC(s), jloc = p.OLF_SOURCE_JLOC(s);
-        const bool listed = p.ICHCOL < 0 && s.ICBCFL != 0;
+        const bool listed = entries && p.ICHCOL < 0 && s.ICBCFL != 0;
         for (int k = 1; k <= p.OLF_SOURCE_COUNT; ++k) {
             const int column = iloc(at(k)), row = jloc(at(k));
             const int node = r.node(column, row), g = r.ng + node;
@@ -297,14 +299,14 @@ void source_budget(const Grid& r, int mode) {
             if (listed)
                 list_line(r, "(1X,/1X,A16,'   PERIOD',I8,'   STEP',I8,' SINK #',I8,'   ROW ',I5,'   COL',I5,'   RATE',G15.7)",
                           SOURCES_LABEL, s.KPER, s.KSTP, k, row, column, static_cast<float>(q));
-            if (mode != OLF_NO_RECORD) r.buff(at(node)) += static_cast<float>(q);
-            BUDGET_ADD_NODE_FLOW(s, g, q);
+            if (entries && mode != OLF_NO_RECORD) r.buff(at(node)) += static_cast<float>(q);
+            if (entries) BUDGET_ADD_NODE_FLOW(s, g, q);
             if (s.RUN_MODE == 1) rates(at(m + k)) += static_cast<float>(q);
             sums.add(q);
         }
-        if (mode != OLF_NO_RECORD) save_record(r, SOURCES_LABEL, OLF_FULL_RECORDS);
+        if (entries && mode != OLF_NO_RECORD) save_record(r, SOURCES_LABEL, OLF_FULL_RECORDS);
     }
-    BUDGET_ADD_TERM(s, SOURCES_LABEL, sums.in, sums.out);
+    if (entries) BUDGET_ADD_TERM(s, SOURCES_LABEL, sums.in, sums.out);
 }
 
 void recharge_budget(const Grid& r, RechargePackage& recharge, int mode) {
@@ -463,14 +465,18 @@ double olf1_link_flow_into_cell(SharedData& s, OverlandPackage& p, InfiltrationP
     return leakance_flow(r, k, cell);
 }
 
-void OLF1_SPECIAL_BOUNDARY_BUDGET(SharedData& s, OverlandPackage& p, int save_mode) {
+namespace {
+
+// The special boundaries of the period; with `entries` false only their
+// flows for transport.
+void special_boundary_budget(SharedData& s, OverlandPackage& p, int save_mode, bool entries) {
     if (p.OLF_MAX_SPECIAL_BOUNDARIES <= 0) return;
     const Grid r(s, p);
     const int count = p.OLF_SBC_COUNT;
     const View<float> flows =
         s.RUN_MODE == 1 ? s.ws.x_real(p.OLF_SBC_FLOW_AT, at(count)) : View<float>();
     std::fill(flows.begin(), flows.end(), 0.0f);
-    if (save_mode != OLF_NO_RECORD) r.clear_buffer();
+    if (entries && save_mode != OLF_NO_RECORD) r.clear_buffer();
     const View<std::int32_t> cols = p.OLF_SBC_COL(s), rows = p.OLF_SBC_ROW(s), types = p.OLF_SBC_TYPE(s),
                              directions = p.OLF_SBC_DIRECTION(s);
     const View<float> slopes = p.OLF_SBC_SLOPE(s);
@@ -491,18 +497,29 @@ void OLF1_SPECIAL_BOUNDARY_BUDGET(SharedData& s, OverlandPackage& p, int save_mo
             const double K = OLF1_SBC_CONDUCTANCE(s, p, hk, slopes(at(b)), k, width, direction, types(at(b)), level);
             q = -K * (hk - level);
         }
-        if (p.ICHCOL < 0)
+        if (entries && p.ICHCOL < 0)
             list_line(r,
                       "(1X,/1X,A16,' PERIOD',I10,' STEP',I10,' ZDGo  #',I10,' COLUMN ',I5,' ROW',I5,' RATE',G15.7,"
                       "' TOTIM',G15.7)",
                       SPECIAL_LABEL, s.KPER, s.KSTP, b, column, row, static_cast<float>(q), static_cast<float>(s.TOTIM));
-        if (save_mode != OLF_NO_RECORD) r.buff(at(k)) += static_cast<float>(q);
-        BUDGET_ADD_NODE_FLOW(s, g, q);
+        if (entries && save_mode != OLF_NO_RECORD) r.buff(at(k)) += static_cast<float>(q);
+        if (entries) BUDGET_ADD_NODE_FLOW(s, g, q);
         if (flows.size() > 0) flows(at(b)) += static_cast<float>(q);
         sums.add(q);
     }
-    if (save_mode != OLF_NO_RECORD) save_record(r, SPECIAL_LABEL, OLF_FULL_RECORDS);
-    BUDGET_ADD_TERM(s, SPECIAL_LABEL, sums.in, sums.out);
+    if (entries && save_mode != OLF_NO_RECORD) save_record(r, SPECIAL_LABEL, OLF_FULL_RECORDS);
+    if (entries) BUDGET_ADD_TERM(s, SPECIAL_LABEL, sums.in, sums.out);
+}
+
+}  // namespace
+
+void OLF1_SPECIAL_BOUNDARY_BUDGET(SharedData& s, OverlandPackage& p, int save_mode) {
+    special_boundary_budget(s, p, save_mode, true);
+}
+
+void OLF1_TRANSPORT_BOUNDARY_FLOWS(SharedData& s, OverlandPackage& p) {
+    source_budget(Grid(s, p), OLF_NO_RECORD, false);
+    special_boundary_budget(s, p, OLF_NO_RECORD, false);
 }
 
 void OLF1_BUDGET(SharedData& s, OverlandPackage& p, InfiltrationPackage& infiltration, RechargePackage& recharge) {
@@ -511,7 +528,7 @@ void OLF1_BUDGET(SharedData& s, OverlandPackage& p, InfiltrationPackage& infiltr
     /* 1 */ storage_budget(r, mode);
     /* 2 */ OLF1_CONSTANT_HEAD_BUDGET(s, p, infiltration, mode, 1);
     /* 3 */ OLF1_FLOW_BUDGET(s, p, infiltration, mode, 1);
-    /* 4 */ source_budget(r, mode);
+    /* 4 */ source_budget(r, mode, true);
     /* 5 */ OLF1_SPECIAL_BOUNDARY_BUDGET(s, p, mode);
     /* 6 */ if (s.iunit(RECHARGE_SLOT) >= 1) recharge_budget(r, recharge, mode);
     /* 7 */ if (p.IOLEVP != 0) evaporation_budget(r);

@@ -15,37 +15,13 @@
 
 #include "support/listing_check.hpp"
 #include "support/program_model_run.hpp"
+#include "support/saved_flow_round_trip.hpp"
 #include "support/transport_budget_table.hpp"
 
 namespace pelorin::test {
 namespace transport_only_column_test {
 
 const char* FIXTURE = "tests/models/transport_only_column";
-
-std::vector<LayerRecord> concentrations(const ProgramModelRun& m, const std::string& file) {
-    std::vector<LayerRecord> conc;
-    for (const LayerRecord& rec : m.layer_records(file))
-        if (rec.label == "CONC  M SPECI 1 ") conc.push_back(rec);
-    return conc;
-}
-
-// The last species budget table: from its title to its discrepancy lines.
-std::vector<std::string> last_budget_table(const std::vector<std::string>& lst) {
-    const int title = last_transport_budget(lst, 1);
-    if (title < 0) return {};
-    std::vector<std::string> table;
-    for (std::size_t k = static_cast<std::size_t>(title); k < lst.size(); ++k) {
-        table.push_back(lst[k]);
-        if (lst[k].find("(IN-OUT)*100/((IN+OUT)/2)") != std::string::npos) break;
-    }
-    return table;
-}
-
-std::string announced(const std::string& label) { return std::string(20, ' ') + "\"" + label + "\" FLOW TERMS"; }
-
-int count_starting(const std::vector<std::string>& lst, const std::string& text) {
-    return static_cast<int>(std::count_if(lst.begin(), lst.end(), [&](const std::string& l) { return l.starts_with(text); }));
-}
 
 TEST(TransportOnlyColumn, SavedFlowsGiveTheConcentrationsAndBudgetOfTheCoupledRun) {
     ProgramModelRun m(FIXTURE, {{"t.bas", "       201         1         4         2",

@@ -1,0 +1,114 @@
+// One density species transported inside the flow iterations, in a model
+// of each domain whose flows the flow-only passes give the transport: the
+// face flows, the flows at the fixed-head nodes and the boundary flows of
+// every iteration. Each model is transient, so the density species is
+// transported over every step from its start-of-step concentrations.
+//  - ov.*: two overland nodes of 10 by 10 over fixed cells, a point source
+//    of 1 at C = 1 and a critical-depth outlet at node 1, node 2 fixed
+//    lower (10.05); 20 steps of 0.2 day.
+//  - ch.*: one reach of three rectangular segments over fixed cells, an
+//    inflow of 2 at C = 1 at segment 1, segment 3 fixed; 20 steps of 20 s.
+//  - fw.*: two pseudo-soil layers, one row of 21 cells of 1 m between fixed
+//    heads 20 and 0 with inflow at C = 1, a fractured well over both layers
+//    of column 11 injecting 0.05 at C = 0.5; 4 steps of 1 day.
+// With the density of the species that of fresh water (1000) the flow does
+// not depend on it, so the run must give the concentrations and the
+// species budget of the same model whose species is transported once per
+// step on the budget flows. With a density of 1010 at C = 1 the species
+// and the volumetric budgets close.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/listing_check.hpp"
+#include "support/program_model_run.hpp"
+#include "support/transport_budget_table.hpp"
+
+namespace pelorin::test {
+namespace density_domains_test {
+
+const char* FIXTURE = "tests/models/density_domains";
+const std::string DENSITY_RECORD = "  1000.000         0         0     0.000         0         0         0     0.000\n";
+const std::string DENSITY_LINE = "       1.0    1010.0       0.0\n";
+
+// The species of `btn` as a fresh-water density species, or as an
+// ordinary species (NDENS 0) transported after each step.
+std::vector<FileEdit> fresh_density(const std::string& btn) { return {{btn, "1010.0", "1000.0"}}; }
+std::vector<FileEdit> no_density(const std::string& btn) {
+    return {{btn, "         0         0         1         0\n" + DENSITY_RECORD, "         0         0         0         0\n"},
+            {btn, DENSITY_LINE, ""}};
+}
+
+struct DomainCase {
+    const char* what;
+    const char* name_file;
+    const char* btn;
+    std::vector<std::pair<const char*, bool>> terms;   // species budget entries (true: out)
+};
+
+std::string stem(const char* name_file) { return std::string(name_file).substr(0, 2); }
+
+long lines_with(const std::vector<std::string>& lst, const std::string& text) {
+    return std::count_if(lst.begin(), lst.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+}
+
+TEST(DensityDomains, DensitySpeciesOnTheFlowOnlyPassesGiveThePerStepTransport) {
+    const std::vector<DomainCase> cases = {
+        {"overland", "ov.nam", "d1.btn",
+         {{"OLF WELLS        =", false}, {"OLF SPECIAL BCS. =", true}, {"CONST HEAD BOUND.=", true},
+          {"STORAGE GAIN IN WATER =", true}}},
+        {"channel", "ch.nam", "d1.btn",
+         {{"CHF WELLS        =", false}, {"CONST HEAD BOUND.=", true}, {"STORAGE GAIN IN WATER =", true}}},
+        {"fractured wells", "fw.nam", "d2.btn",
+         {{"FWELL BOUNDARIES =", false}, {"CONST HEAD BOUND.=", false}, {"STORAGE GAIN IN WATER =", true}}},
+    };
+    for (const DomainCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string lst = stem(c.name_file) + ".lst", ucn = stem(c.name_file) + ".ucn";
+        ProgramModelRun per_step(FIXTURE, no_density(c.btn)), fresh(FIXTURE, fresh_density(c.btn)), dense(FIXTURE);
+        for (ProgramModelRun* m : {&per_step, &fresh, &dense}) {
+            const RunResult r = m->run(c.name_file);
+            ASSERT_EQ(r.exit_status, 0) << r.console << joined(m->lines(lst));
+        }
+        const std::vector<std::string> la = per_step.lines(lst), lb = fresh.lines(lst), ld = dense.lines(lst);
+        ASSERT_EQ(lines_with(la, "REFERENCE CONCENTRATIONS AND DENSITIES:"), 0);
+        ASSERT_EQ(lines_with(lb, "REFERENCE CONCENTRATIONS AND DENSITIES:"), 1);
+
+        // The concentrations of every domain in the last step.
+        const std::vector<LayerRecord> a = per_step.layer_records(ucn), b = fresh.layer_records(ucn);
+        ASSERT_FALSE(a.empty());
+        ASSERT_EQ(b.size(), a.size());
+        for (std::size_t k = 0; k < a.size(); ++k) {
+            EXPECT_EQ(b[k].label, a[k].label);
+            ASSERT_EQ(b[k].values.size(), a[k].values.size());
+            for (std::size_t j = 0; j < a[k].values.size(); ++j)
+                EXPECT_NEAR(b[k].values[j], a[k].values[j], 1e-4) << a[k].label << " node " << j + 1;
+        }
+        EXPECT_GT(a.back().values.at(0), 0.01f) << "the solute has reached the first node of the last record";
+
+        // The same species budget terms, each budget closing.
+        for (const auto& [label, out] : c.terms) {
+            const TransportBudgetValue x = transport_budget_value(la, label, out), y = transport_budget_value(lb, label, out);
+            ASSERT_TRUE(x.found && y.found) << label << joined(lb);
+            EXPECT_GT(x.cumulative, 1e-3) << label;
+            EXPECT_NEAR(y.cumulative, x.cumulative, 1e-3 * x.cumulative) << label;
+            EXPECT_NEAR(y.rate, x.rate, 1e-3 * x.rate) << label;
+        }
+        for (const std::vector<std::string>* l : {&la, &lb, &ld}) {
+            const TransportBudgetValue percent = transport_budget_percent(*l);
+            ASSERT_TRUE(percent.found);
+            EXPECT_LE(std::abs(percent.cumulative), 0.01) << joined(*l);
+            EXPECT_LE(std::abs(percent.rate), 0.01);
+        }
+        const std::vector<BudgetTable> volumes = budget_tables(ld);
+        ASSERT_FALSE(volumes.empty());
+        for (const BudgetTable& v : volumes) EXPECT_LE(std::abs(rate_percent_discrepancy(v)), 0.01) << v.kstp;
+    }
+}
+
+}  // namespace density_domains_test
+}  // namespace pelorin::test
