@@ -3,6 +3,7 @@
 #include "aquifer/bcf4.hpp"
 
 #include <span>
+#include <vector>
 
 #include "aquifer/soil_functions.hpp"
 #include "utilities/fortran_io.hpp"
@@ -89,6 +90,14 @@ AirPhaseConstants Bcf4Package::air_phase(SharedData& s) const {
 
 void BCF4_UPDATE_SATURATION(SharedData& s, Bcf4Package& p, CellElevations elevations) {
     View<float> top = s.TOP(), bottom = s.BOTTOM();
+    // The flow package's own elevations: each layer at its slabs.
+    std::vector<int> top_slabs, bottom_slabs;
+    if (elevations == CellElevations::Flow) {
+        for (int k = 1; k <= s.NLAY; ++k) {
+            top_slabs.push_back(BCF4_TOP_SLAB(s, k));
+            bottom_slabs.push_back(BCF4_BOTTOM_SLAB(s, k));
+        }
+    }
     if (elevations == CellElevations::Transport) {
         if (s.TRANSPORT_ARRAYS_RESERVED == 0) {
             fio::check_write(fio::write(s.LIST_UNIT, "(1X,/1X,'THE SATURATION UPDATE NEEDS THE CELL ELEVATIONS OF ',"
@@ -101,7 +110,7 @@ void BCF4_UPDATE_SATURATION(SharedData& s, Bcf4Package& p, CellElevations elevat
     BCF4_UPDATE_SATURATION(s.SATURATION(), s.HNEW(), top, bottom, p.soil_arrays(s), p.air_phase(s),
                            s.STORAGE_PRIMARY(), s.STORAGE_SECONDARY(), p.STORAGE_PRIMARY_BASE(s), s.NROW, s.NCOL,
                            s.NLAY, std::span<const int>(s.LAYCON.data(), static_cast<std::size_t>(s.NLAY)), s.IBOUND(),
-                           s.ISS, p.MAX_SATURATION_CHANGE);
+                           s.ISS, p.MAX_SATURATION_CHANGE, top_slabs, bottom_slabs);
 }
 
 void BCF4_SATURATION_CONVERGENCE(SharedData& s, Bcf4Package& p) {

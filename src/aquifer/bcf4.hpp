@@ -140,6 +140,13 @@ inline int bcf4_slab_cell(const SharedData& s, int slab, int row, int column) {
 // Define pass (after the basic model): options, layer codes and their
 // checks, derived switches, reservation of every array in X.
 void BCF4_DEFINE(SharedData& s, Bcf4Package& p);
+// Define pass, complex evapotranspiration on: keeps SATURATION (and
+// SATURATION_OLD) also in a flow-only run without variably saturated layers,
+// where BCF4_DEFINE reserved none, so that it is current after every flow
+// iteration as in a transport run. A layer whose saturation the flow package
+// updates (types 1, 3, 4) but that keeps no top or no bottom elevation stops
+// the run, naming the layer.
+void BCF4_KEEP_SATURATION(SharedData& s);
 // Read pass (after the basic model's static input): the static arrays, the
 // initial saturations, the time-varying properties' base copies, the
 // conductances and the air-phase base storage.

@@ -427,4 +427,21 @@ void BCF4_DEFINE(SharedData& s, Bcf4Package& p) {
     reserve_arrays(s, p);
 }
 
+void BCF4_KEEP_SATURATION(SharedData& s) {
+    if (s.SATURATION_FLAG == 1) return;
+    for (int k = 1; k <= s.NLAY; ++k) {
+        const int type = s.LAYCON[static_cast<std::size_t>(k - 1)];
+        if (!bcf4_type_in(type, {1, 3, 4})) continue;
+        if (BCF4_TOP_SLAB(s, k) >= 1 && BCF4_BOTTOM_SLAB(s, k) >= 1) continue;
+        fail(s, "complex ET on a layer without elevations",
+             "(1X,/1X,'COMPLEX ET NEEDS THE CELL SATURATIONS OF LAYER',I4,' (TYPE',I2,"
+             "'), WHICH KEEPS NO TOP ELEVATION IN A FLOW-ONLY RUN -- STOPPING')",
+             k, type);
+    }
+    const int nodes = s.NCOL * s.NROW * s.NLAY;
+    s.SATURATION_FLAG = 1;
+    s.SATURATION_AT = s.ws.reserve_x_double(nodes);
+    s.SATURATION_OLD_AT = s.ws.reserve_x_double(nodes);
+}
+
 }  // namespace pelorin

@@ -110,13 +110,17 @@ void BCF4_UPDATE_SATURATION(DoubleView SATURATION, DoubleView HNEW, View<float> 
                             View<float> STORAGE_PRIMARY, View<float> STORAGE_SECONDARY,
                             View<float> STORAGE_PRIMARY_BASE, int NROW, int NCOL, int NLAY,
                             std::span<const int> LAYCON, View<std::int32_t> IBOUND, int ISS,
-                            double& MAX_SATURATION_CHANGE) {
+                            double& MAX_SATURATION_CHANGE, std::span<const int> top_slabs,
+                            std::span<const int> bottom_slabs) {
     MAX_SATURATION_CHANGE = 0.0;
     int soil_slab = 0;
     for (int k = 1; k <= NLAY; ++k) {
         if (!is_soil_layer_type(LAYCON[k - 1])) continue;
         ++soil_slab;
-        BCF4_LAYER_SATURATION(k, soil_slab, SATURATION, HNEW, IBOUND, NCOL, NROW, NLAY, LAYCON, top, k, bottom, k,
+        const int kt = top_slabs.empty() ? k : top_slabs[k - 1];
+        const int kb = bottom_slabs.empty() ? k : bottom_slabs[k - 1];
+        if (kt < 1 || kb < 1) continue;
+        BCF4_LAYER_SATURATION(k, soil_slab, SATURATION, HNEW, IBOUND, NCOL, NROW, NLAY, LAYCON, top, kt, bottom, kb,
                               soil, air, MAX_SATURATION_CHANGE);
     }
     if (soil.SOIL_FUNCTION_CODE > 10 && ISS == 0) {

@@ -106,15 +106,17 @@ void BCF4_CELL_CENTER_TERMS(DoubleView HNEW, int NLAY, int NCOL, int NROW, View<
 // BCF4_LAYER_SATURATION for every layer with LAYCON 1, 3 or 4 (soil slabs
 // counted in layer order, elevations at slab k), then, in transient
 // (ISS 0) air-phase runs, BCF4_CELL_CENTER_TERMS with the same elevations.
-// top and bottom hold one slab per layer: TOP and BOTTOM in flow-only runs
-// (variably saturated, so every layer has its slab), the transport
-// elevations in flow-and-transport runs.
+// top and bottom hold one slab per layer: TOP and BOTTOM in variably
+// saturated flow-only runs, the transport elevations in flow-and-transport
+// runs. `top_slabs` and `bottom_slabs`, when given, hold the slab of each
+// layer instead (0: the layer has none, and its saturations are kept).
 void BCF4_UPDATE_SATURATION(DoubleView SATURATION, DoubleView HNEW, View<float> top, View<float> bottom,
                             const SoilFunctionArrays& soil, const AirPhaseConstants& air,
                             View<float> STORAGE_PRIMARY, View<float> STORAGE_SECONDARY,
                             View<float> STORAGE_PRIMARY_BASE, int NROW, int NCOL, int NLAY,
                             std::span<const int> LAYCON, View<std::int32_t> IBOUND, int ISS,
-                            double& MAX_SATURATION_CHANGE);
+                            double& MAX_SATURATION_CHANGE, std::span<const int> top_slabs = {},
+                            std::span<const int> bottom_slabs = {});
 
 // Whether the saturations end the flow pass (see BCF4_SATURATION_CONVERGENCE).
 bool saturation_convergence_reached(int KITER, int CONVERGED_FLAG, double MAX_SATURATION_CHANGE,

@@ -51,6 +51,8 @@ void define_pass(SharedData& s, Packages& pk, RunState& run) {
     /* 17 RIV */ if (on(4)) RIV1_ALLOCATE(s, pk.riv1);
     /* 18 GHB */ if (on(7)) GHB1_ALLOCATE(s, pk.ghb1);
     /* 19 IPT */ if (on(31)) IPT1_ALLOCATE(s, pk.ipt1);
+                 // Complex ET reads the cell saturations of every flow iteration.
+                 if (on(31) && on(1) && pk.ipt1.INDETR >= 1) BCF4_KEEP_SATURATION(s);
     /* 20     */ if (s.IDECOUP == 1) SWCPL_ALLOCATE(s, pk.swcpl);
     /*       */ SOLVER_CHECK_SINGLE(s);  // one solver package per run
     /* 21 SIP */ if (on(9)) SIP1_ALLOCATE(s, pk.sip1);

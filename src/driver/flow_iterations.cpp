@@ -153,12 +153,9 @@ Solution solve_global_system(SharedData& s, Packages& pk, RunState& run) {
 }  // namespace
 
 void report_iteration(SharedData& s) {
-    View<float> change = s.ITER_MAX_HEAD_CHANGE();
-    View<std::int32_t> cell = s.ITER_MAX_CHANGE_CELL();
-    IterationChanges changes;
-    changes.cell = std::span<const float>(change.data(), change.size());
-    changes.cell_location = std::span<const std::int32_t>(cell.data(), cell.size());
-    UTIL_PRINT_STEP_SUMMARY(s.KPER, s.PERLEN, s.MXITER, s.KSTP, s.DELT, s.PERTIM, s.TOTIM, s.KITER, changes,
+    // Every domain's history: the report shows the one whose change is largest.
+    UTIL_PRINT_STEP_SUMMARY(s.KPER, s.PERLEN, s.MXITER, s.KSTP, s.DELT, s.PERTIM, s.TOTIM, s.KITER,
+                            iteration_changes(head_change_records(s)),
                             s.iunit(37), s.OLF_NODE_COUNT, s.MXCHN, STEP_SUMMARY_FLOW);
 }
 

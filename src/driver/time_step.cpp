@@ -444,7 +444,7 @@ void per_step_transport(SharedData& s, Packages& pk, RunState& run) {
 
 bool end_of_step(SharedData& s, Packages& pk, RunState& run) {
     /* 1 */ s.PREVIOUS_DELT = static_cast<float>(s.DELT);
-    /* 2 */ if (on(s, 28)) OBS1_OUTPUT(s, pk.obs1, obs1_concentrations(s, pk.tra1, pk.lup1.wss.COUTWSS));
+    /* 2 */ if (on(s, 28)) OBS1_OUTPUT(s, pk.obs1, obs1_concentrations(s, pk.tra1, pk.rct1, pk.lup1.wss.COUTWSS));
     /* 3 */ if (on(s, 44)) ZNB1_OUTPUT(s, pk.znb1);
     /* 4 */ if (on(s, 22)) {
                 if (s.IATOEND == 1) return true;

@@ -729,8 +729,8 @@ void IPT1_READ_STATIC(SharedData& s, InterceptionPackage& p, const SoilFunctionA
         times_area(s, p.IPT_STORAGE(s));
     }
     convert_thresholds(s, p, soil, air);
-    // Complex ET reads the cell saturations, which the flow package keeps
-    // only for variably saturated layers or transport.
+    // Complex ET reads the cell saturations; a flow package other than the
+    // block-centred one keeps none without transport.
     if (p.INDETR >= 1 && s.SATURATION_FLAG != 1)
         refuse(s, "IPT: complex ET without cell saturations",
                "(1X,'IPT1 ERROR: COMPLEX ET (INDETR =',I3,') NEEDS THE CELL SATURATIONS OF VARIABLY',"

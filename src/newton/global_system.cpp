@@ -291,6 +291,12 @@ ChangeRecords head_change_records(SharedData& s) {
             s.WL5_ITER_MAX_CHANGE(),      s.WL5_ITER_MAX_CHANGE_NODE()};
 }
 
+IterationChanges iteration_changes(const ChangeRecords& r) {
+    auto all = [](const auto& v) { return std::span(v.data(), v.size()); };
+    return {all(r.grid), all(r.grid_cell), all(r.olf), all(r.olf_node),
+            all(r.chf),  all(r.chf_node),  all(r.wl5), all(r.wl5_node)};
+}
+
 namespace {
 
 // The largest change of one domain. A node replaces the record when its

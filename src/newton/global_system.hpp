@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "basic/reports.hpp"
 #include "basic/shared_data.hpp"
 
 namespace pelorin {
@@ -122,6 +123,9 @@ struct ChangeRecords {
 };
 // The head records of the shared data.
 ChangeRecords head_change_records(SharedData& s);
+// The records as the iteration report takes them, every domain with its
+// locations.
+IterationChanges iteration_changes(const ChangeRecords& records);
 
 // Largest change per domain between column `col` of `values` (N rows, N =
 // TOTAL_NODE_COUNT) and `previous`, over the nodes with IBOUND not 0: the

@@ -503,10 +503,23 @@ void write_wss_file(SharedData& s, const ObservationPackage& p, const Observatio
 using namespace obs1_detail;
 
 ObservationConcentrations obs1_concentrations(SharedData& s, const TransportPackage& tra1,
+                                              const ReactionPackage& rct1,
                                               std::span<const double> wss_water) {
     ObservationConcentrations c;
     c.wss_water = wss_water;
     if (s.RUN_MODE != 0 && s.IDUAL != 0) c.dual_domain = tra1.CONC_IMMOBILE(s);
+    if (s.RUN_MODE != 0) {
+        const ReactionDomainSet& active = rct1.mobile;
+        if (active.reserved && active.NIMSPCS > 0) {
+            c.NIMSPCS = active.NIMSPCS;
+            c.reaction_immobile = active.RCT1_IMMOBILE_CONC(s);
+        }
+        const ReactionDomainSet& inactive = rct1.immobile;
+        if (s.IDUAL != 0 && inactive.reserved && inactive.NIMSPCS > 0) {
+            c.NIMSPCS_MAT = inactive.NIMSPCS;
+            c.reaction_immobile_mat = inactive.RCT1_IMMOBILE_CONC(s);
+        }
+    }
     c.CNOFLO = tra1.CNOFLO;
     return c;
 }

@@ -23,6 +23,7 @@
 #include <span>
 
 #include "basic/shared_data.hpp"
+#include "chemistry/rct1.hpp"
 #include "transport/tra1.hpp"
 
 namespace pelorin {
@@ -51,10 +52,12 @@ struct ObservationConcentrations {
     std::span<const double> wss_water;
 };
 
-// The concentrations of the transport package for OBS1_OUTPUT (the reaction
-// species stay empty while the reaction package is not in the run).
+// The concentrations of the transport and reaction packages for OBS1_OUTPUT:
+// the immobile species of each reacting domain (none while the reaction
+// package is not in the run or the domain does not react).
 // `wss_water`: COUTWSS of the water-supply systems (empty without them).
 ObservationConcentrations obs1_concentrations(SharedData& s, const TransportPackage& tra1,
+                                              const ReactionPackage& rct1,
                                               std::span<const double> wss_water = {});
 
 // Define pass (after the land-use define step): banner, input file, maxima,

@@ -462,7 +462,7 @@ TermRates TRA1_BUDGET_GHB(SharedData& s, TransportBudget& b, GhbPackage& p, int 
                        "   ROW");
 }
 
-// Fractured wells; their package brings the mass-flux unit (none until then).
+// Fractured wells, on the mass-flux unit their package reads.
 TermRates TRA1_BUDGET_FWL4(SharedData& s, TransportBudget& b, int species, int unit, int cbc_flag) {
     TermRates r;
     const int wells = FWL4_WELL_COUNT(s);
@@ -625,7 +625,7 @@ void TRA1_BUDGET_BOUNDARIES(SharedData& s, Packages& pk, int species, int cbc_fl
     }
     if (on(4)) book(PackageTerm::RIV, mt::RIV_IN, TRA1_BUDGET_RIV(s, b, pk.riv1, species, cbc_flag));
     if (on(7)) book(PackageTerm::GHB, mt::GHB_IN, TRA1_BUDGET_GHB(s, b, pk.ghb1, species, cbc_flag));
-    if (on(21)) book(PackageTerm::FWL, mt::FWL_IN, TRA1_BUDGET_FWL4(s, b, species, 0, cbc_flag));
+    if (on(21)) book(PackageTerm::FWL, mt::FWL_IN, TRA1_BUDGET_FWL4(s, b, species, pk.fwl4.FWL4_MASS_FLUX_UNIT, cbc_flag));
     if (on(37))
         book(PackageTerm::WL5, mt::WL5_IN, TRA1_BUDGET_WL5(s, b, species, pk.wl5.WL5_MASS_FLUX_UNIT, cbc_flag));
     if (pk.hcn1.HCN_COUNT > 0) book(PackageTerm::CHD, mt::CHD_IN, TRA1_BUDGET_CHD(s, b, pk.hcn1, species, cbc_flag));

@@ -260,17 +260,8 @@ void measure_change(SharedData& s, TransportPackage& p, TransportDriver& d, Doub
     UTIL_NR_MAX_HEAD_CHANGE(s, s.CONC(), previous, records, p.CCLOSE, flag, d.species);
     d.INNER_CONVERGED = flag;
     const int i = d.INNER_ITERATION;
-    IterationChanges changes;
-    changes.cell = {records.grid.data(), records.grid.size()};
-    changes.cell_location = {records.grid_cell.data(), records.grid_cell.size()};
-    changes.olf = {records.olf.data(), records.olf.size()};
-    changes.olf_location = {records.olf_node.data(), records.olf_node.size()};
-    changes.chf = {records.chf.data(), records.chf.size()};
-    changes.chf_location = {records.chf_node.data(), records.chf_node.size()};
-    changes.wl5 = {records.wl5.data(), records.wl5.size()};
-    changes.wl5_location = {records.wl5_node.data(), records.wl5_node.size()};
     UTIL_PRINT_STEP_SUMMARY(s.KPER, s.PERLEN, d.matrix.INNER_ITERATION_LIMIT, s.KSTP, s.DELT, s.PERTIM, s.TOTIM, i,
-                            changes, s.iunit(37), s.OLF_NODE_COUNT, s.MXCHN, STEP_SUMMARY_TRANSPORT,
+                            iteration_changes(records), s.iunit(37), s.OLF_NODE_COUNT, s.MXCHN, STEP_SUMMARY_TRANSPORT,
                             {d.OUTER_ITERATION, p.MXOUTIT, d.species, s.NSPECI});
     const auto entry = static_cast<std::size_t>(i);
     float largest = records.grid.size() >= entry ? records.grid(entry) : 0.0f;

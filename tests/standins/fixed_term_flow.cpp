@@ -47,6 +47,7 @@ void BCF4_FORMULATE(SharedData& s, Bcf4Package&) {
 void BCF4_UPDATE_SATURATION(SharedData& s, Bcf4Package&, CellElevations) {
     stop_outside_standin(s, "BCF4_UPDATE_SATURATION");
 }
+void BCF4_KEEP_SATURATION(SharedData& s) { stop_outside_standin(s, "BCF4_KEEP_SATURATION"); }
 void BCF4_SATURATION_CONVERGENCE(SharedData& s, Bcf4Package&) {
     stop_outside_standin(s, "BCF4_SATURATION_CONVERGENCE");
 }

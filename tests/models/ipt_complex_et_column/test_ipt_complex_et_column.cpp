@@ -133,5 +133,52 @@ TEST(IptComplexEtColumnModel, OneZoneOverEveryNodeAndTheNodalBalance) {
     }
 }
 
+// The saturated column of s.nam on ordinary convertible layers (type 3,
+// not variably saturated) with the held column at 9.2, so the upper cell is
+// partly saturated and the ET below its potential. As a flow-only run the
+// flow package keeps the cell saturations for complex ET as it does in a
+// transport run (t.nam: the same model with one solute species): the same
+// ET in the budget and in every record. A type-1 top layer keeps no top
+// elevation without transport, so its saturation cannot be formed: the run
+// stops and names the layer.
+TEST(IptComplexEtColumnModel, FlowOnlyRunGivesTheEtOfItsTransportRun) {
+    const std::vector<FileEdit> convertible = {{"s.bcf", "4343", "0303"},
+                                               {"s.bas", "CONSTANT 20.0", "CONSTANT 9.2"},
+                                               {"s.bas", "CONSTANT 20.0", "CONSTANT 9.2"}};
+    ProgramModelRun m(FIXTURE, convertible);
+    const RunResult flow = m.run("s.nam");
+    ASSERT_EQ(flow.exit_status, 0) << flow.console << joined(m.lines("s.lst"));
+    const RunResult transport = m.run("t.nam");
+    ASSERT_EQ(transport.exit_status, 0) << transport.console << joined(m.lines("t.lst"));
+    const auto fs = budget_tables(m.lines("s.lst")), ts = budget_tables(m.lines("t.lst"));
+    ASSERT_EQ(fs.size(), 1u);
+    ASSERT_EQ(ts.size(), 1u);
+    const BudgetTableTerm* et = fs[0].term(" ET AND EVP FLUX");
+    ASSERT_NE(et, nullptr);
+    EXPECT_EQ(et->rate_out, ts[0].term(" ET AND EVP FLUX")->rate_out);
+    // The partly saturated cell takes less than the potential.
+    EXPECT_LT(et->rate_out, 0.9 * R);
+    EXPECT_GT(et->rate_out, 0.5 * R);
+    const auto a = read_cell_by_cell(m.path("s.es1"), false, true), b = read_cell_by_cell(m.path("t.es1"), false, true);
+    ASSERT_EQ(a.size(), 3u);
+    ASSERT_EQ(b.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(a[i].label, b[i].label);
+        EXPECT_EQ(a[i].values, b[i].values) << a[i].label;
+    }
+
+    std::vector<FileEdit> type1 = convertible;
+    type1[0].to = "0103";
+    type1.push_back({"s.bcf", "CONSTANT 1.0\nCONSTANT 10.0\n", "CONSTANT 1.0\n"});
+    ProgramModelRun refused(FIXTURE, type1);
+    const RunResult r = refused.run("s.nam");
+    EXPECT_NE(r.exit_status, 0);
+    const auto lst = refused.lines("s.lst");
+    EXPECT_GE(find_block(lst, {" COMPLEX ET NEEDS THE CELL SATURATIONS OF LAYER   1 (TYPE 1), WHICH KEEPS NO TOP"
+                               " ELEVATION IN A FLOW-ONLY RUN -- STOPPING"}),
+              0)
+        << joined(lst);
+}
+
 }  // namespace ipt_complex_et_column_test
 }  // namespace pelorin::test

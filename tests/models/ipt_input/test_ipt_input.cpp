@@ -757,15 +757,25 @@ TEST(IptInput, OptionsWithoutAMeaningAreRefused) {
         {"INDETR 3 by soil functions with a forced layer", with_forced_layer(3, "vg.bcf"), {},
          " IPT1 ERROR: INDETR = 3 NEEDS THE SOIL PARAMETERS OF EVERY CELL; LAYER   2 HAS NONE.  STOPPING"},
         // Complex ET acts only in the global system, and reads the cell
-        // saturations, which a flow-only run keeps only with variably
-        // saturated layers.
+        // saturations, which a flow-only run forms from the flow package's
+        // own elevations: a type-1 top layer keeps no top.
         {"complex ET with a cell-system solver",
          [](const fs::path& d) { edit_file(d, "ipt.nam", "PG4 19 r.pg4", "SIP 19 r.pg4"); }, {},
          " IPT1 ERROR: COMPLEX ET (INDETR =  2) ACTS ONLY IN THE GLOBAL SYSTEM OF PG4, LMG OR PG5; NONE OF THEM IS "
          "ON.  STOPPING"},
-        {"complex ET without cell saturations", with_confined_top(2), {},
-         " IPT1 ERROR: COMPLEX ET (INDETR =  2) NEEDS THE CELL SATURATIONS OF VARIABLY SATURATED LAYERS OR OF A "
-         "TRANSPORT RUN.  STOPPING"},
+        {"complex ET over a top layer without a top elevation",
+         [confined](const fs::path& d) {
+             std::string unconfined = confined;
+             const std::string first = "CONSTANT 1.0E-5\nCONSTANT 1.0\nCONSTANT 0.1\n";
+             unconfined.replace(unconfined.find(" 0 3"), 4, " 1 3");
+             unconfined.replace(unconfined.find(first), first.size(),
+                                "CONSTANT 0.1\nCONSTANT 1.0\nCONSTANT 8.0\nCONSTANT 0.1\n");
+             write_text(d / "r.bcf", unconfined);
+             edit_file(d, "r.ipt", OPTIONS, options_with(2, 2));
+         },
+         {},
+         " COMPLEX ET NEEDS THE CELL SATURATIONS OF LAYER   1 (TYPE 1), WHICH KEEPS NO TOP ELEVATION IN A FLOW-ONLY "
+         "RUN -- STOPPING"},
     };
     std::vector<Case> all(std::begin(cases), std::end(cases));
     all.insert(all.end(), std::begin(layers), std::end(layers));

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,40 @@ TEST(RctMultiDonor, SpeciesBudgetsBalanceByTheYields) {
     EXPECT_NEAR(acceptor.cumulative, 0.5 * donor.cumulative, 1e-4 * acceptor.cumulative);
     EXPECT_NEAR(product.cumulative, 2.0 * 0.5 * donor.cumulative, 1e-4 * product.cumulative);
     for (int k : {1, 2, 6}) EXPECT_NEAR(transport_budget_percent(lst, k).cumulative, 0.0, 1e-4) << k;
+}
+
+// The observation file (text, unit -70) of a point in cell 2 carries, after
+// the head and the seven species, the three pools of the reaction: the
+// heading counts them and every step's line holds the pool values that the
+// concentration file saves (pool 3 starts at 3 and takes no part).
+TEST(RctMultiDonor, ObservationPointCarriesTheImmobilePools) {
+    ProgramModelRun m(FIXTURE, {{"md.nam", "RCT 32 md.rct\n", "RCT 32 md.rct\nOBS 16 md.obs\n"},
+                                {"md.rct", "1.0E-14 1.0E-9\nCONSTANT 0.0\nCONSTANT 0.0\nCONSTANT 0.0",
+                                 "1.0E-14 1.0E-9\nCONSTANT 0.0\nCONSTANT 0.0\nCONSTANT 3.0"}});
+    const RunResult r = m.run("md.nam");
+    ASSERT_EQ(r.exit_status, 0) << r.console << joined(m.lines("md.lst"));
+    const std::vector<std::string> obw = m.lines("md.OBW");
+    ASSERT_EQ(obw.size(), 21u) << joined(obw);
+    const std::string heading = " LIST OF: WELL NO., TIME, HEAD AND CONCS FOR THE           7 SPECIES OF SIMULATION"
+                                " , AND            3 ACTIVE-DOMAIN IMMOBILE SPECIES";
+    const std::vector<LayerRecord> records = m.layer_records("md.ucn");
+    ASSERT_EQ(records.size(), 20u);
+    for (int step = 1; step <= 10; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        EXPECT_EQ(obw[static_cast<std::size_t>(2 * step - 1)], heading);
+        std::istringstream line(obw[static_cast<std::size_t>(2 * step)]);
+        std::vector<double> v;
+        for (double x; line >> x;) v.push_back(x);
+        ASSERT_EQ(v.size(), 13u);   // number, time, head, 7 species, 3 pools
+        EXPECT_EQ(v[0], 5.0);
+        EXPECT_DOUBLE_EQ(v[1], step);
+        EXPECT_DOUBLE_EQ(v[12], 3.0);
+        if (step % 5 != 0) continue;
+        const std::size_t block = static_cast<std::size_t>(10 * (step / 5 - 1));
+        for (std::size_t k = 0; k < 10; ++k)
+            EXPECT_NEAR(v[3 + k], records[block + k].values[1], 1e-6 * std::fabs(records[block + k].values[1]))
+                << "component " << k + 1;
+    }
 }
 
 }  // namespace rct_multi_donor_test

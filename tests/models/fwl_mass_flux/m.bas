@@ -1,0 +1,11 @@
+FRACTURED-WELL MASS FLUXES: ONE ACTIVE CELL OF 1 BY 1 BY 1, A PSEUDO-SOIL LAYER 0 TO 1, TRANSIENT
+A FRACTURED WELL INJECTS 0.0025 PER DAY AT C = 2, A WELL TAKES IT OUT: 2 STEPS OF 1 D
+         1         1         1         1         4         1
+
+         1         0
+INTERNAL 1 (FREE) -1
+1
+    -999.0       0.0
+INTERNAL 1.0 (FREE) -1
+10.0
+       2.0         2       1.0
