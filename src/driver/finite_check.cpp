@@ -148,7 +148,8 @@ void stop_if_not_finite(SharedData& s, const ConduitData& conduits) {
     if (!v) return;
     const std::string message = non_finite_message(s, *v);
     put(s.LIST_UNIT, "(/A)", message);
-    if (s.LIST_UNIT != 0) put(0, "(/A)", message);
+    // Without a listing file the listing's line is already on the console.
+    if (fio::is_connected(s.LIST_UNIT)) put(0, "(/A)", message);
     stop_run(EXIT_NOT_CONVERGED, "a value that is not a finite number");
 }
 
