@@ -123,8 +123,13 @@ void print_wetting_lines(const SharedData& s, Bcf4Package& p) {
 
 void check_axisymmetric_grid(const SharedData& s) {
     if (s.AXISYMMETRIC_FLAG <= 0) return;
-    if (s.iunit(25) > 0) {
+    // The refusal names the surface package that is on: channel flow, or
+    // overland flow without channels.
+    if (s.iunit(26) > 0) {
         fail(s, "axisymmetric grid with channel flow", "(5X,'AXI-SYMMETRIC NOT ALLOWED WITH CHANNEL FLOW')");
+    }
+    if (s.iunit(25) > 0) {
+        fail(s, "axisymmetric grid with overland flow", "(5X,'AXI-SYMMETRIC NOT ALLOWED WITH OVERLAND FLOW')");
     }
     list(s, "(1X,'AXI-SYMMETRIC SIMULATION IS OPTED')");
     if (s.NROW != 1) {

@@ -523,8 +523,7 @@ void ATO4_STOP_BELOW_TMIN(SharedData& s) {
     }
     const int lst = s.LIST_UNIT;
     put(lst, "('0',10X,'NEW DELT=',G12.4,5X,'TMIN=',G12.4)", s.DELTNEW, s.TMIN);
-    put(lst, "('0',10X,'****DELT IS LESS THAN TMIN --',' STOPPED IN TIME STEP ',I8,' OF STRESS PERIOD',I8,'****')",
-        s.KSTP, s.KPER);
+    put(lst, BELOW_TMIN_NOTE, s.KSTP, s.KPER);
     s.IATOSTOP = 1;
 }
 

@@ -26,6 +26,7 @@
 // unit. The restart checks every record's size (and a layer's number)
 // against the model and stops at the end of the file.
 #include <span>
+#include <string_view>
 
 #include "basic/shared_data.hpp"
 
@@ -86,6 +87,10 @@ void ATO4_RETRY_STEP(SharedData& s, const RetryRestores& restores = {});
 // flags and IOFLG from the period's flag record, the "NEW DELT=" and
 // "****DELT IS LESS THAN TMIN --" lines, IATOSTOP stays 1.
 void ATO4_STOP_BELOW_TMIN(SharedData& s);
+// The stop line of ATO4_STOP_BELOW_TMIN, with KSTP and KPER; the driver
+// echoes it on the console.
+inline constexpr std::string_view BELOW_TMIN_NOTE =
+    "('0',10X,'****DELT IS LESS THAN TMIN --',' STOPPED IN TIME STEP ',I8,' OF STRESS PERIOD',I8,'****')";
 
 // Transport arrays the restart fills, 8-byte, node fastest (empty views
 // when the run has no transport).

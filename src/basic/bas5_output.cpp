@@ -295,8 +295,7 @@ void BAS5_OUTPUT(SharedData& s) {
     const int lst = s.LIST_UNIT;
     int printed = 0;
     if (s.CONVERGED_FLAG == 0)
-        put(lst, "(/1X,10X,'****FAILED TO CONVERGE IN TIME STEP ',I8,' OF STRESS PERIOD',I8,'****')", s.KSTP,
-            s.KPER);
+        put(lst, FAILED_TO_CONVERGE_NOTE, s.KSTP, s.KPER);
 
     if (s.IHDDFL != 0) {
         BAS5_OUTPUT_HEAD(s, printed);

@@ -11,9 +11,16 @@
 // BUFF as 4-byte reals. Print codes below 0 select the strip printer (with
 // the code's absolute value), others the wrapped printer; a blank save
 // format selects binary layer records, another formatted ones.
+#include <string_view>
+
 #include "basic/shared_data.hpp"
 
 namespace pelorin {
+
+// The note of a step that did not converge, with KSTP and KPER; the listing
+// gets it from BAS5_OUTPUT, the console from the driver's stop.
+inline constexpr std::string_view FAILED_TO_CONVERGE_NOTE =
+    "(/1X,10X,'****FAILED TO CONVERGE IN TIME STEP ',I8,' OF STRESS PERIOD',I8,'****')";
 
 // The step's output, once per time step after the budget phase:
 //  - the non-convergence note when CONVERGED_FLAG is 0;

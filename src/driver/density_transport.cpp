@@ -192,7 +192,7 @@ bool density_transport_iteration(SharedData& s, Packages& pk, RunState& run) {
             run.density_saved_MXOUTIT = p.MXOUTIT;
             run.density_options_saved = true;
             s.TRANSPORT_SPECIES_RANGE = {1, s.NDENS};
-            TRA1_SOLVE(s, pk);
+            transport_solve(s, pk);
             s.SOLVER_ROW_FIRST = 1;
             s.SOLVER_ROW_LAST = n;
     // The concentrations have converged only when every density species

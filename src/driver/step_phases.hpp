@@ -75,6 +75,9 @@ void step_output(SharedData& s, Packages& pk, RunState& run);
 // solved step.
 void density_species_output(SharedData& s, Packages& pk, bool solved);
 void per_step_transport(SharedData& s, Packages& pk, RunState& run);
+// TRA1_SOLVE; a transport that stops the run unconverged also says so on
+// the console, with the step and the period.
+void transport_solve(SharedData& s, Packages& pk);
 // True when the steps of the period end here (adaptive time stepping ends
 // the period, or KSTP has passed the period's step count).
 bool end_of_step(SharedData& s, Packages& pk, RunState& run);

@@ -7,6 +7,7 @@
 #include "aquifer/bcf4.hpp"
 #include "basic/ato4.hpp"
 #include "basic/bas5.hpp"
+#include "basic/bas5_io.hpp"
 #include "basic/bas5_output.hpp"
 #include "basic/budget.hpp"
 #include "basic/oc.hpp"
@@ -17,6 +18,7 @@
 #include "conduits/cfp1_budget.hpp"
 #include "driver/decoupled_pass.hpp"
 #include "driver/density_transport.hpp"
+#include "driver/finite_check.hpp"
 #include "driver/transport_only.hpp"
 #include "driver/passes.hpp"
 #include "driver/step_phases.hpp"
@@ -41,6 +43,8 @@
 #include "utilities/stop.hpp"
 
 namespace pelorin {
+
+using bas5_io::put;
 
 namespace {
 
@@ -273,8 +277,12 @@ void attempt(SharedData& s, Packages& pk, RunState& run) {
         below_minimum_step = true;
         break;
     }
+    // Heads, stages, conduit values and concentrations of the solution, and
+    // then the budget entries, are finite numbers before anything is written.
+    stop_if_not_finite(s, pk.cfp1);
     if (!below_minimum_step) output_decision(s, pk, run);
     budget_phase(s, pk, run);
+    stop_if_not_finite(s, pk.cfp1);
     step_output(s, pk, run);
 }
 
@@ -286,6 +294,7 @@ void print_head_change_table(SharedData& s) {
 
 void stop_below_minimum_step(SharedData& s) {
     ATO4_STOP_BELOW_TMIN(s);
+    put(0, BELOW_TMIN_NOTE, s.KSTP, s.KPER);
     if (s.NDENS >= 1 && s.ILAG == 0) {
         s.ATO_OUTPUT_STEP = {1, 1};
         TRA1_OUTPUT_FLAGS(s);
@@ -411,7 +420,10 @@ void step_output(SharedData& s, Packages& pk, RunState&) {
     /* 2 */ if (on(s, 19)) IBS1_OUTPUT(s, pk.ibs1);
             if (on(s, 43)) SUB1_OUTPUT(s, pk.sub1);
     /* 3 */ if (s.NDENS >= 1 && s.ILAG == 0) density_species_output(s, pk, true);
-    /* 4 */ if (s.CONVERGED_FLAG == 0) stop_run(EXIT_NOT_CONVERGED, "time step not converged");
+    /* 4 */ if (s.CONVERGED_FLAG == 0) {
+                put(0, FAILED_TO_CONVERGE_NOTE, s.KSTP, s.KPER);
+                stop_run(EXIT_NOT_CONVERGED, "time step not converged");
+            }
 }
 
 void density_species_output(SharedData& s, Packages& pk, bool solved) {
@@ -439,7 +451,21 @@ void per_step_transport(SharedData& s, Packages& pk, RunState& run) {
                 s.TRANSPORT_SPECIES_RANGE = {s.NDENS + 1, s.NSPECI};
                 restore_transport_iteration_options(s, pk, run);
             }
-    /* 8 */ TRA1_SOLVE(s, pk);
+    /* 8 */ transport_solve(s, pk);
+            stop_if_not_finite(s, pk.cfp1);
+}
+
+void transport_solve(SharedData& s, Packages& pk) {
+    try {
+        TRA1_SOLVE(s, pk);
+    } catch (const RunStop& stop) {
+        // The transport's own message is on the listing; the console learns
+        // which step it could not bring to convergence.
+        if (stop.status() == EXIT_NOT_CONVERGED)
+            put(0, "(/1X,10X,'****TRANSPORT FAILED TO CONVERGE IN TIME STEP ',I8,' OF STRESS PERIOD',I8,'****')",
+                s.KSTP, s.KPER);
+        throw;
+    }
 }
 
 bool end_of_step(SharedData& s, Packages& pk, RunState& run) {

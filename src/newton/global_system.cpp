@@ -163,7 +163,10 @@ void UTIL_NR_BUILD_STRUCTURE(SharedData& s) {
         s.NR_A = allocated<double>(nnz, "NR_A");
     else
         std::fill_n(s.NR_A.begin(), nnz, 0.0);
-    s.NR_LU = allocated<double>(nnz, "NR_LU");
+    // Only the PG4 solver (slot 13) factors into NR_LU, for flow and for
+    // transport; the other solvers of the global system keep their own.
+    if (s.iunit(13) >= 1) s.NR_LU = allocated<double>(nnz, "NR_LU");
+    else s.NR_LU = {};
     s.NR_JA = allocated<std::int32_t>(nnz, "NR_JA");
     View<std::int32_t> ja = one_based(s.NR_JA);
     for (int k = 1; k <= n; ++k)

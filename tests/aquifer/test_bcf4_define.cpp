@@ -266,8 +266,14 @@ TEST(Bcf4Define, InputErrorsStopTheRun) {
     const std::vector<ErrorCase> cases = {
         {"transport-only without a cell-by-cell unit", steady + " 0\n", 2, 1, 1,
          [](SharedData& s) { s.RUN_MODE = 2; }, " BCF C-B-C FLOWS FILE (IBCFCB) MUST BE SUPPLIED.  STOPPING!"},
+        // The refusal of a surface package names the package that is on.
+        {"axisymmetric with overland flow", fields({"1", "0", "0", "0", "0", "0", "0", "1"}) + " 0\n", 2, 1, 1,
+         [](SharedData& s) { s.iunit(25) = 30; }, "     AXI-SYMMETRIC NOT ALLOWED WITH OVERLAND FLOW"},
         {"axisymmetric with channel flow", fields({"1", "0", "0", "0", "0", "0", "0", "1"}) + " 0\n", 2, 1, 1,
-         [](SharedData& s) { s.iunit(25) = 30; }, "     AXI-SYMMETRIC NOT ALLOWED WITH CHANNEL FLOW"},
+         [](SharedData& s) { s.iunit(26) = 30; }, "     AXI-SYMMETRIC NOT ALLOWED WITH CHANNEL FLOW"},
+        {"axisymmetric with overland and channel flow", fields({"1", "0", "0", "0", "0", "0", "0", "1"}) + " 0\n", 2,
+         1, 1, [](SharedData& s) { s.iunit(25) = 30; s.iunit(26) = 33; },
+         "     AXI-SYMMETRIC NOT ALLOWED WITH CHANNEL FLOW"},
         {"axisymmetric with two rows", fields({"1", "0", "0", "0", "0", "0", "0", "1"}) + " 0 0\n", 2, 2, 1,
          no_tweak, " NROW MUST BE 1 FOR AXI-SYMMETRIC SIMULATION"},
         {"1000 layers", steady, 1, 1, 1000, no_tweak, " YOU HAVE SPECIFIED MORE THAN 1000 MODEL LAYERS"},

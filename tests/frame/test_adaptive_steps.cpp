@@ -227,6 +227,10 @@ TEST(AdaptiveSteps, CutBelowTheMinimumWritesTheStepsOutputAndStops) {
     m.write("t.sip", script);
     auto r = m.run();
     EXPECT_EQ(r.exit_status, 2) << r.console;
+    EXPECT_NE(r.console.find("\n0          ****DELT IS LESS THAN TMIN -- STOPPED IN TIME STEP        1 OF STRESS PERIOD"
+                             "       1****\n"),
+              std::string::npos)
+        << r.console;
     const auto lst = m.listing();
     EXPECT_TRUE(has_blocks_in_order(
         lst, {{"0          ---- NEW DELT OF  0.2000     WILL BE USED IN TIME STEP        1 OF STRESS PERIOD       1----"},

@@ -35,6 +35,7 @@ TEST(StepConvergence, NonConvergedStepWritesItsOutputAndEndsTheRun) {
     m.write("t.sip", "3\n1.0 1 1 2 0\n0.5 1 1 2 0\n0.25 1 1 2 0\n");
     auto r = m.run();
     EXPECT_EQ(r.exit_status, 2) << r.console;
+    EXPECT_NE(r.console.find("\n\n" + FAILED + "\n"), std::string::npos) << r.console;
     const auto lst = m.listing();
     EXPECT_TRUE(test::has_blocks_in_order(lst, {{"", FAILED}, {HEAD_TITLE_STEP1}, {"  VOLUMETRIC BUDGET FOR ENTIRE MODEL AT END OF TIME STEP       1 IN STRESS PERIOD       1"}}))
         << joined(lst);

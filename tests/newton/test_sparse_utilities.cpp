@@ -254,6 +254,7 @@ TEST(IncompleteFactor, SolveWithAFactorWithoutFillIsExact) {
 TEST(IncompleteFactor, ProductOfTheFactorsMatchesTheMatrixOnItsPattern) {
     CellModel m = uniform_model("grid", 4, 3, 2, 0.0f, 0.0);
     GlobalSystemFixture f(m);
+    f.s.iunit(13) = 1;  // PG4, the solver that factors into NR_LU
     f.build();
     const int n = m.cells();
     for (int c = 1; c <= n; ++c) {

@@ -115,7 +115,13 @@ TEST(DcTwoReservoirs, FailuresEndTheRunAfterTheBudgetOfTheStep) {
         SCOPED_TRACE(c.name);
         ProgramModelRun run(FIXTURE, {c.edit});
         SharedData s;
-        EXPECT_EQ(run.run_in_process(s, "d.nam").exit_status, 2);
+        const RunResult r = run.run_in_process(s, "d.nam");
+        EXPECT_EQ(r.exit_status, 2);
+        // The console says why the run ends, with the step and the period.
+        for (const char* stop : {"0          ****DELT IS LESS THAN TMIN -- STOPPED IN TIME STEP        1 OF STRESS PERIOD"
+                                 "       1****",
+                                 "           ****FAILED TO CONVERGE IN TIME STEP        1 OF STRESS PERIOD       1****"})
+            EXPECT_NE(r.console.find(stop), std::string::npos) << stop << "\n" << r.console;
         const std::vector<std::string> lines = run.lines("d.lst");
         for (const std::string& l : c.lines) EXPECT_TRUE(has_line_starting(lines, l)) << l;
         EXPECT_TRUE(has_line_starting(lines, "0          ****DELT IS LESS THAN TMIN"));

@@ -14,6 +14,7 @@
 
 #include "support/flow_model_run.hpp"
 #include "support/listing_check.hpp"
+#include "support/program_model_run.hpp"
 #include "support/test_support.hpp"
 
 namespace pelorin {
@@ -182,6 +183,57 @@ TEST(Pcg5Strip, MemoryOfTheGlobalSystemIsReportedOnceAfterTheFirstSolve) {
     EXPECT_GT(memory_at, first_solve_at) << joined(lst);
     EXPECT_GE(system_kb * 1024, (3 * 11 - 2) * 12 + 12 * 4);
     EXPECT_GE((total_kb - system_kb) * 1024, 4 * x_elements - 1023);
+}
+
+}  // namespace pcg5_strip_test
+}  // namespace pelorin
+
+namespace pelorin {
+namespace pcg5_strip_test {
+
+// The strip widened to 400 columns (1198 stored entries), solved once by
+// PCG5 and once by PCG4: only PCG4 factors into NR_LU, so only its run holds
+// the 8-byte factor of every entry, and the global-system share of the
+// memory line differs by that factor's size (9584 bytes, 9 or 10 KB).
+TEST(Pcg5Strip, OnlyTheSolverThatFactorsIntoItHoldsTheGlobalFactor) {
+    const std::vector<test::FileEdit> wide = {
+        {"s.bas", "         1         1        11         1         4", "         1         1       400         1         4"},
+        {"s.bas", "-1 1 1 1 1 1 1 1 1 1 -1", "-1 398*1 -1"},
+        {"s.bas", "100.0 95.0 95.0 95.0 95.0 95.0 95.0 95.0 95.0 95.0 90.0", "100.0 398*95.0 90.0"}};
+    const std::regex memory_line(R"(!!!GLOBAL SYSTEM AND SOLVER ARRAYS Allocated for +([0-9]+) KB;.*)");
+    struct Solver {
+        const char* name;
+        bool factor;
+        long system_kb = -1;
+    };
+    Solver solvers[] = {{"PG5", false}, {"PG4", true}};
+    for (Solver& solver : solvers) {
+        SCOPED_TRACE(solver.name);
+        std::vector<test::FileEdit> edits = wide;
+        if (solver.factor) edits.push_back({"s.nam", "PG5 19 s.pg5", "PG4 19 s.pg5"});
+        test::ProgramModelRun m("tests/models/pcg5_strip", edits);
+        if (solver.factor) {
+            std::FILE* f = std::fopen(m.path("s.pg5").c_str(), "w");
+            ASSERT_NE(f, nullptr);
+            std::fputs("       500       100         0         0         0         0         0\n"
+                       "    1.0E-9         1       0.0\n",
+                       f);
+            std::fclose(f);
+        }
+        SharedData s;
+        const test::RunResult r = m.run_in_process(s, "s.nam");
+        ASSERT_EQ(r.exit_status, 0) << r.console;
+        EXPECT_EQ(s.NR_NNZ, 400 + 2 * 399);
+        EXPECT_EQ(s.NR_LU.size(), solver.factor ? static_cast<std::size_t>(s.NR_NNZ) : 0u);
+        for (const std::string& line : m.lines("s.lst")) {
+            std::smatch match;
+            if (std::regex_match(line, match, memory_line)) solver.system_kb = std::stol(match[1]);
+        }
+        ASSERT_GE(solver.system_kb, 1) << joined(m.lines("s.lst"));
+    }
+    const long difference = solvers[1].system_kb - solvers[0].system_kb;
+    EXPECT_GE(difference, 9);
+    EXPECT_LE(difference, 10);
 }
 
 }  // namespace pcg5_strip_test

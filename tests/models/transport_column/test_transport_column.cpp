@@ -345,6 +345,10 @@ TEST(TransportColumn, UnconvergedStepIsHalvedUpToTheCutLimit) {
                                 {"c.oc", "PERIOD 1 STEP 100", "PERIOD 1 STEP 1"}});
     const RunResult r = m.run("c.nam");
     EXPECT_EQ(r.exit_status, 2) << r.console;
+    EXPECT_NE(r.console.find("\n\n           ****TRANSPORT FAILED TO CONVERGE IN TIME STEP        1 OF STRESS PERIOD"
+                             "       1****\n"),
+              std::string::npos)
+        << r.console;
     const std::vector<std::string> lst = m.lines("c.lst");
     const std::string cut = "     *** TRANSPORT SOLUTION NOT CONVERGING, REDUCING TIME STEP SIZE TO";
     EXPECT_TRUE(has_blocks_in_order(lst, {{cut + "  0.5000     ***"},

@@ -1,0 +1,40 @@
+#pragma once
+// The one check that a run never goes on, or ends as a success, with a value
+// that is not a finite number. The driver calls it after the solution of a
+// step's attempt, after the budget phase and after the per-step transport;
+// a value that is NaN or infinite stops the run as a failed step.
+#include <optional>
+#include <string>
+
+#include "basic/shared_data.hpp"
+#include "conduits/cfp1_data.hpp"
+
+namespace pelorin {
+
+// The first value found that is not a finite number: what it is, where it
+// is and the value itself.
+struct NonFiniteValue {
+    // For example "GROUNDWATER HEAD", "CONDUIT FLOW" or, for a budget entry,
+    // "BUDGET ENTRY WELLS RATE OUT".
+    std::string domain;
+    std::string node;    // for example "LAYER 1, ROW 2, COLUMN 3" or "TUBE 4"; empty for a budget entry
+    double value = 0.0;
+};
+
+// Scans, in this order: the heads of the grid cells, the overland and
+// channel stages and the multi-node-well heads (HNEW); with pipes, the
+// conduit node heads, the tube flows and the tube Reynolds numbers; in
+// runs with transport, the concentrations of every species at every node;
+// the entries of the volumetric budget table and the rates and volumes of
+// the pipe budget. Arrays that the run does not hold are passed over.
+std::optional<NonFiniteValue> find_non_finite(SharedData& s, const ConduitData& conduits);
+
+// The stop line of a value that is not finite: the domain, the value, the
+// node (when there is one), the time step and the stress period.
+std::string non_finite_message(const SharedData& s, const NonFiniteValue& v);
+
+// Stops the run with exit status 2 when find_non_finite finds a value; the
+// line, after a blank line, goes to the listing and to the console.
+void stop_if_not_finite(SharedData& s, const ConduitData& conduits);
+
+}  // namespace pelorin
