@@ -177,12 +177,16 @@ void read_elevations(SharedData& s, ConduitData& c, const InputFile& in) {
     double v = 0.0;
     in.record("THE FIRST RECORD OF THE NODE ELEVATIONS", form, v);
     if (form == 1 && c.MXNODE >= 1) {
-        c.GEOHIGHT(1) = v;
+        // Elevations given node by node are taken into the datum of the cell
+        // tops and bottoms, from which the flow package has taken the datum
+        // adjustment; those placed in the middle of their cells are in it.
+        const auto datum = static_cast<double>(s.DATUM_ADJUSTMENT);
+        c.GEOHIGHT(1) = v - datum;
         for (int i = 2; i <= c.MXNODE; ++i) {
             int node = 0;
             double elevation = 0.0;
             in.record(numbered("THE NODE ELEVATIONS, LINE", i), node, elevation);
-            c.GEOHIGHT(i) = elevation;
+            c.GEOHIGHT(i) = elevation - datum;
             if (node != i)
                 list_text(s, "ERROR READING NODE ELEVATIONS, LIST NODES AND ELEVATIONS IN SEQUENTIAL ORDER FROM 1 TO "
                              "MXNODE");

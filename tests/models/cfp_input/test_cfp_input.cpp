@@ -148,5 +148,41 @@ TEST(CfpInput, ConduitDataWithoutPhysicalMeaningIsRefusedWhenReadTable) {
     }
 }
 
+TEST(CfpInput, NodeElevationsAgainstTheCellsWithADatumAdjustmentTable) {
+    // A datum adjustment of 100 with every elevation given 100 higher (top
+    // 120, bottom 100, nodes 108, 109 and z3) passes or fails the check of
+    // the node elevations against their cells as the model given in the
+    // shifted datum (top 20, bottom 0, nodes 8, 9 and z3 - 100).
+    struct Case {
+        const char* name;
+        bool datum;
+        const char* node3;   // elevation record of node 3
+        bool passes;
+    };
+    const Case cases[] = {
+        {"datum 100, node 3 in its cell", true, "3 110.0", true},
+        {"shifted by hand, node 3 in its cell", false, "3 10.0", true},
+        {"datum 100, node 3 above its cell", true, "3 125.0", false},
+        {"shifted by hand, node 3 above its cell", false, "3 25.0", false},
+        {"datum 100, node 3 below its cell", true, "3 95.0", false},
+        {"shifted by hand, node 3 below its cell", false, "3 -5.0", false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::vector<FileEdit> edits = {{"c.cfp", "3 10.0", k.node3}};
+        if (k.datum) {
+            edits.push_back({"c.bas", "    -999.0       0.0", "    -999.0     100.0"});
+            edits.push_back({"c.bas", "CONSTANT       10.0", "CONSTANT      110.0"});
+            edits.push_back({"c.bcf", "CONSTANT 0.0\nCONSTANT 20.0", "CONSTANT 100.0\nCONSTANT 120.0"});
+            edits.push_back({"c.cfp", "1 8.0\n2 9.0", "1 108.0\n2 109.0"});
+        }
+        ProgramModelRun m(FIXTURE, edits);
+        const RunResult r = m.run("c.nam");
+        EXPECT_EQ(r.exit_status, k.passes ? 0 : 1) << r.console;
+        const std::vector<std::string> lst = m.lines("c.lst");
+        EXPECT_EQ(find_block(lst, {"BEGINNING CFPM1 LENGTH_CAL SUBROUTINE"}) >= 0, k.passes) << joined(lst);
+    }
+}
+
 }  // namespace cfp_input_test
 }  // namespace pelorin::test
