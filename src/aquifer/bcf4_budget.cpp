@@ -170,8 +170,11 @@ void BCF4_BUDGET_CONSTANT_HEAD(SharedData& s, Bcf4Package& p, int& record_mode, 
                                                        bcf4_terms::density_cell(s, face.nb), face.cond);
                     }
                     const float x4 = static_cast<float>(x);
-                    if (x4 < 0.0f) outflow -= x;
-                    if (x4 > 0.0f) inflow += x;
+                    // With pipes the flow between two constant-head cells
+                    // counts in the cell's total only, never in the rates.
+                    const bool rated = b > 0 || !p.pipe_exchange_flows;
+                    if (x4 < 0.0f && rated) outflow -= x;
+                    if (x4 > 0.0f && rated) inflow += x;
                     if (x4 != 0.0f && (b > 0 || s.ZONE_CH_TO_CH_FLAG > 0)) BUDGET_ADD_ZONE_FLOW(s, na, x);
                     BUDGET_ADD_NODAL_FLOW(s, na, x);
                     rate += x;

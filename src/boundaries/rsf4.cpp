@@ -165,7 +165,7 @@ void read_recharge(SharedData& s, RechargePackage& p) {
     UTIL_READ_REAL_ARRAY_2D(s, span_of(target), "                RECHARGE", s.NROW, s.NCOL, 0, p.unit, s.LIST_UNIT);
     areal_to_volumetric(s, target);
     if (!zones) {
-        p.RECH_FRESHLY_WRITTEN = true;
+        p.RECH_WRITTEN.assign(target.size(), 1);
         return;
     }
     const View<std::int32_t> index = p.RECHARGE_ZONE_INDEX(s);

@@ -13,6 +13,7 @@
 // (a forward difference for recharge and seepage). Flows are positive into
 // the aquifer. The budget terms are "        RECHARGE" (recharge and the
 // seepage outflows) and "  PONDED STORAGE".
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -49,11 +50,17 @@ struct RechargePackage : ListPackage {
     int RECHARGE_MASS_FLUX_AT = 1, RECHARGE_ZONE_INDEX_AT = 1, ZNRCH_AT = 1, RECHARGE_BASE_AT = 1, IRCH_AT = 1;
     int elements_reserved = 0;
 
-    // True once new rates have been written into RECH since the conduit
-    // recharge routing last took its share of them: the period input, the
-    // zonal series and the interception step and budget set it with every
-    // array they write there.
-    bool RECH_FRESHLY_WRITTEN = false;
+    // Per column of RECH (NCOL x NROW, column fastest): 1 where new rates
+    // have been written since the conduit recharge routing last took its
+    // share of them; empty when nothing has been written since. The period
+    // input and the zonal series mark every column, the interception step
+    // and budget the columns under the canopy that they write.
+    std::vector<std::uint8_t> RECH_WRITTEN;
+    // Marks column `column` (1-based) of the `columns` of RECH as written.
+    void mark_written(std::size_t column, std::size_t columns) {
+        if (RECH_WRITTEN.size() != columns) RECH_WRITTEN.assign(columns, 0);
+        RECH_WRITTEN[column - 1] = 1;
+    }
 
     // Layer indicator of the compact recharge record of options 2 and 3:
     // the layer of each column's receiving cell (IRCH for option 2), 1 where

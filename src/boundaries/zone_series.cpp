@@ -75,7 +75,7 @@ void notice(const SharedData& s, const char* text) { fio::check_write(fio::write
 
 // The zonal rates of the record in hand into the user's target.
 void write_rates(SharedData& s, const ZoneSeries& z, const ZoneSeriesUser& u) {
-    if (u.written) *u.written = true;
+    if (u.written) u.written->assign(u.target.size(), 1);
     std::copy(z.rates.begin(), z.rates.end(), u.zone_rates.begin());
     const View<float> delr = s.DELR(), delc = s.DELC();
     for (std::size_t c = 1; c <= u.target.size(); ++c) {
@@ -93,7 +93,7 @@ void write_rates(SharedData& s, const ZoneSeries& z, const ZoneSeriesUser& u) {
 // so that columns outside the zones have their base also before the first
 // record comes into force.
 void write_zero(const ZoneSeries& z, const ZoneSeriesUser& u) {
-    if (u.written) *u.written = true;
+    if (u.written) u.written->assign(u.target.size(), 1);
     for (std::size_t c = 1; c <= u.target.size(); ++c) {
         if (z.recharge)
             u.target(c) = u.base(c);

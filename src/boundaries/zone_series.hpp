@@ -37,7 +37,7 @@ struct ZoneSeriesUser {
     View<float> crop;                  // evapotranspiration: the crop coefficients
     int crop_flag = 0;                 // 1: the crop coefficients multiply the rates
     double* next_time = nullptr;       // the user's next-change time
-    bool* written = nullptr;           // set whenever the series writes the target
+    std::vector<std::uint8_t>* written = nullptr;   // per target column: 1 where the series wrote it
 };
 
 // One series file and the records read from it.

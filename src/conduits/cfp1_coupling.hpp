@@ -5,6 +5,9 @@
 // outer iteration with the exchange it adds to the node cells' equations.
 // Every routine does nothing of its pipe work in a run of conduit layers
 // alone (CFP_MODE 2).
+#include <cstdint>
+#include <vector>
+
 #include "basic/shared_data.hpp"
 #include "conduits/cfp1_data.hpp"
 
@@ -26,14 +29,16 @@ void CFP1RCH1RP(SharedData& s, ConduitData& c, int CRCH_UNIT);
 // fixed-head cell takes nothing. The routing is exact and may run any
 // number of times: while the array still holds what the last routing left,
 // every node's last share is first given back (nodes in reverse order) and
-// then taken anew, so the cell and the node never both carry a share. An
-// array freshly written since the last routing (`freshly_written`, set by
-// the recharge writers, cleared here) is routed at once, at any step;
-// otherwise routing happens at time step 1 only, and not at all when both
-// the fractions and the recharge array (RCH_REUSE_FLAG below 0) are kept
-// from the last period.
+// then taken anew, so the cell and the node never both carry a share. When
+// the recharge writers have marked columns as written since the last
+// routing (`written`, one mark per column, cleared here), the array is
+// routed at once, at any step: a marked column holds new rates and is taken
+// as it stands, an unmarked one gets the last share back first. Otherwise
+// routing happens at time step 1 only, and not at all when both the
+// fractions and the recharge array (RCH_REUSE_FLAG below 0) are kept from
+// the last period.
 void CFP1_ROUTE_RECHARGE(SharedData& s, ConduitData& c, View<float> RCH_FLUX, int RCH_REUSE_FLAG,
-                         bool& freshly_written);
+                         std::vector<std::uint8_t>& written);
 
 // ---------------------------------------------------------------- exchange set-up
 
@@ -41,7 +46,7 @@ void CFP1_ROUTE_RECHARGE(SharedData& s, ConduitData& c, View<float> RCH_FLUX, in
 // time-series step counters, routes the conduit recharge (CRCH_UNIT above
 // 0) and fixes EXCH_WORK and EXCH_COND of every node for the step.
 void CFP1_ADVANCE_EXCHANGE(SharedData& s, ConduitData& c, int CRCH_UNIT, View<float> RCH_FLUX, int RCH_REUSE_FLAG,
-                           bool& freshly_written);
+                           std::vector<std::uint8_t>& written);
 
 // EXCH_WORK (HCON in the run's first step, else HCON_ITER) and EXCH_COND
 // of every node: EXCH_COEF switched off when a tube at the node is dry, or,

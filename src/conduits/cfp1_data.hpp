@@ -217,7 +217,7 @@ struct ConduitData {
     ConduitArray<std::int32_t> CL_TURB_ROW;
     ConduitArray<std::int32_t> CL_TURB_COL;
     ConduitArray<std::int32_t> CL_TURB_CODE;
-    bool laminar_saved = false;   // the laminar conductances are taken (once per run)
+    bool laminar_saved = false;   // the laminar conductances have been taken
     bool map_open = false;        // "turblam.txt" is open on its unit
 };
 

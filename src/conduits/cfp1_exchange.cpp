@@ -110,11 +110,11 @@ void CFP1_EXCHANGE_COEFFICIENTS(SharedData& s, ConduitData& c) {
 }
 
 void CFP1_ADVANCE_EXCHANGE(SharedData& s, ConduitData& c, int CRCH_UNIT, View<float> RCH_FLUX, int RCH_REUSE_FLAG,
-                           bool& freshly_written) {
+                           std::vector<std::uint8_t>& written) {
     if (!c.has_pipes()) return;
     ++c.TS_NODE_STEP;
     ++c.TS_TUBE_STEP;
-    if (CRCH_UNIT > 0) CFP1_ROUTE_RECHARGE(s, c, RCH_FLUX, RCH_REUSE_FLAG, freshly_written);
+    if (CRCH_UNIT > 0) CFP1_ROUTE_RECHARGE(s, c, RCH_FLUX, RCH_REUSE_FLAG, written);
     CFP1_EXCHANGE_COEFFICIENTS(s, c);
 }
 

@@ -74,6 +74,13 @@ struct InputFile {
 
 std::string numbered(const char* what, int number) { return std::string(what) + " " + std::to_string(number); }
 
+// A real value as it goes into a rejection line.
+std::string real_text(double v) {
+    const std::string t = fio::format("(1PG14.6)", v);
+    const std::size_t first = t.find_first_not_of(' ');
+    return first == std::string::npos ? t : t.substr(first, t.find_last_not_of(' ') - first + 1);
+}
+
 // ---------------------------------------------------------------- pipe block
 
 // The node, tube and layer counts, with their checks.
@@ -140,6 +147,13 @@ void read_node_table(const SharedData& s, ConduitData& c, const InputFile& in) {
         for (int j = 1; j <= NBR_COLUMNS; ++j) c.NBR(i, j) = row[j - 1];
         write_listing(s, "(4X,I6,1X,3I6,1X,6I6,1X,6I6)", std::span<const std::int32_t>(row));
         check_node_cell(s, c, i);
+        // A tube must join two nodes.
+        for (int k = 0; k < TUBE_SLOTS; ++k) {
+            const int t = c.NBR(i, NBR_TUBE + k);
+            if (c.NBR(i, NBR_NEIGHBOUR + k) == i && t != 0)
+                reject(s, numbered("NODE TABLE, LINE", i),
+                       "TUBE " + std::to_string(t) + " JOINS NODE " + std::to_string(i) + " TO ITSELF");
+        }
     }
     list_text(s, "NBR ARRAY READ");
     for (int i = 1; i <= c.MXNODE; ++i) c.CELL_NODE(c.NBR(i, 2), c.NBR(i, 3), c.NBR(i, 4)) = i;
@@ -163,12 +177,16 @@ void read_elevations(SharedData& s, ConduitData& c, const InputFile& in) {
     double v = 0.0;
     in.record("THE FIRST RECORD OF THE NODE ELEVATIONS", form, v);
     if (form == 1 && c.MXNODE >= 1) {
-        c.GEOHIGHT(1) = v;
+        // Elevations given node by node are taken into the datum of the cell
+        // tops and bottoms, from which the flow package has taken the datum
+        // adjustment; those placed in the middle of their cells are in it.
+        const auto datum = static_cast<double>(s.DATUM_ADJUSTMENT);
+        c.GEOHIGHT(1) = v - datum;
         for (int i = 2; i <= c.MXNODE; ++i) {
             int node = 0;
             double elevation = 0.0;
             in.record(numbered("THE NODE ELEVATIONS, LINE", i), node, elevation);
-            c.GEOHIGHT(i) = elevation;
+            c.GEOHIGHT(i) = elevation - datum;
             if (node != i)
                 list_text(s, "ERROR READING NODE ELEVATIONS, LIST NODES AND ELEVATIONS IN SEQUENTIAL ORDER FROM 1 TO "
                              "MXNODE");
@@ -210,6 +228,13 @@ void read_tubes(const SharedData& s, ConduitData& c, const InputFile& in) {
         // The number is cut toward zero; its comparison stays in reals so
         // that no value read can overflow an integer.
         if (std::trunc(row[0]) != static_cast<double>(t)) console_text("      ERROR IN CONDUIT INPUT FILE: TUBE DATA");
+        // A tube needs a width and a length.
+        const char* names[2] = {"DIAMETER", "TORTUOSITY"};
+        for (int j = 1; j <= 2; ++j) {
+            if (!(row[j] > 0.0))
+                reject(s, numbered("TUBE DATA, LINE", t),
+                       numbered("TUBE", t) + ": " + names[j - 1] + " " + real_text(row[j]) + " IS NOT ABOVE 0");
+        }
     }
     for (int t = 1; t <= c.MXTUBE; ++t) {
         c.TORTUOSITY(t) = c.TUBE_DATA(t, 3);

@@ -18,7 +18,7 @@ namespace {
 
 constexpr std::string_view TURBULENCE_MAP_FILE = "turblam.txt";
 
-// ---------------------------------------------------------------- read check
+// ---------------------------------------------------------------- formed again
 
 // The flow package forms the horizontal conductances of these layers again
 // at every iteration: wetting and drying of convertible layers, the relative
@@ -73,16 +73,17 @@ void switch_face(const LayerConstants& p, FaceState f, float dl, float w, float 
     }
 }
 
-void save_laminar_conductances(SharedData& s, ConduitData& c) {
+// COND_ROW and COND_COL of the cells from `first` to `last` (0-based, in
+// the grid's order) as the laminar and current conductances.
+void save_laminar_conductances(SharedData& s, ConduitData& c, std::size_t first, std::size_t last) {
     const View<float> row = s.COND_ROW();
     const View<float> col = s.COND_COL();
     const std::span<double> row_lam = c.CL_COND_ROW_LAM.values(), row_cur = c.CL_COND_ROW_CUR.values();
     const std::span<double> col_lam = c.CL_COND_COL_LAM.values(), col_cur = c.CL_COND_COL_CUR.values();
-    for (std::size_t n = 0; n < row_lam.size(); ++n) {
+    for (std::size_t n = first; n < last; ++n) {
         row_lam[n] = row_cur[n] = static_cast<double>(row.data()[n]);
         col_lam[n] = col_cur[n] = static_cast<double>(col.data()[n]);
     }
-    c.laminar_saved = true;
 }
 
 void switch_layer(SharedData& s, ConduitData& c, int i) {
@@ -158,12 +159,10 @@ void write_map_block(const SharedData& s, const ConduitData& c, int layer) {
 std::string conduit_layer_problem(const SharedData& s, int layer) {
     const std::string type = "TYPE " + std::to_string(s.LAYCON[layer - 1]) + " AND AVERAGING CODE " +
                              std::to_string(s.LAYAVG[layer - 1]);
-    if (conductances_formed_each_iteration(s, layer))
-        return "MODEL LAYER " + std::to_string(layer) + " OF " + type +
-               ", WHOSE HORIZONTAL CONDUCTANCES THE FLOW PACKAGE FORMS AGAIN AT EVERY ITERATION";
     if (BCF4_TOP_SLAB(s, layer) < 1 || BCF4_BOTTOM_SLAB(s, layer) < 1)
         return "MODEL LAYER " + std::to_string(layer) + " OF " + type +
-               ", WHICH KEEPS NO CELL TOP AND BOTTOM FOR THE THICKNESS OF ITS FACES";
+               ", WHICH KEEPS NO CELL TOP AND BOTTOM FOR THE THICKNESS OF ITS FACES (TYPES 0, 1 AND 2 KEEP NONE "
+               "UNLESS FORCED; TYPES 3 AND 4 DO)";
     return "";
 }
 
@@ -171,7 +170,23 @@ void reserve_turbulence_map_unit(SharedData& s) { UTIL_GUARD_UNIT(s, TURBULENCE_
 
 void CFP1_FORMULATE_LAYERS(SharedData& s, ConduitData& c) {
     if (!c.has_layers()) return;
-    if (!c.laminar_saved) save_laminar_conductances(s, c);
+    const std::size_t cells = c.CL_COND_ROW_LAM.values().size();
+    const auto layer_cells = static_cast<std::size_t>(s.NCOL) * static_cast<std::size_t>(s.NROW);
+    // Every cell on the run's first outer iteration, again when the first
+    // step is repeated.
+    if (!c.laminar_saved || (s.KPER == 1 && s.KSTP == 1 && s.KITER == 1)) {
+        save_laminar_conductances(s, c, 0, cells);
+        c.laminar_saved = true;
+    }
+    // A conduit layer whose conductances the flow package has just formed
+    // again (every iteration, from its current heads and properties) takes
+    // them as the laminar base of this iteration, before any face switches.
+    for (int i = 1; i <= c.NPFL; ++i) {
+        const int layer = c.CL_LAYER(i);
+        if (!conductances_formed_each_iteration(s, layer)) continue;
+        const std::size_t first = static_cast<std::size_t>(layer - 1) * layer_cells;
+        save_laminar_conductances(s, c, first, first + layer_cells);
+    }
     for (int i = 1; i <= c.NPFL; ++i) switch_layer(s, c, i);
 }
 

@@ -19,10 +19,7 @@ constexpr int TURBULENCE_MAP_UNIT = 999;
 
 // Read check of one conduit layer: why model layer `layer` (1..NLAY) cannot
 // be a conduit layer, or "" when it can. The switch needs a cell thickness,
-// so the layer must keep a top and a bottom, and it keeps its laminar
-// conductances for the whole run, so the flow package must not form the
-// layer's horizontal conductances again at every iteration (wetting and
-// drying, relative permeability, density scaling).
+// so the layer must keep a top and a bottom.
 std::string conduit_layer_problem(const SharedData& s, int layer);
 
 // Enters the map's unit in the unit table at the end of the read, so that a
@@ -30,8 +27,12 @@ std::string conduit_layer_problem(const SharedData& s, int layer);
 // message) before the first stress period.
 void reserve_turbulence_map_unit(SharedData& s);
 
-// Every outer iteration, before the solve. On its first call in the run it
-// saves COND_ROW and COND_COL of every cell as the laminar conductances C0.
+// Every outer iteration, before the solve. On its first call in the run,
+// and again on the first outer iteration of a repeated first step, it saves
+// COND_ROW and COND_COL of every cell as the laminar conductances C0. A
+// conduit layer whose horizontal conductances the flow package forms again
+// at every iteration (wetting and drying, relative permeability, density
+// scaling, the properties of the step) takes them as its C0 in every call.
 // Then, for each conduit layer in CL_LAYER order (a layer listed twice is
 // handled twice), with the heads at the start of the step (HOLD):
 //   - a face whose head difference dh reaches dh_up (Reynolds number at the

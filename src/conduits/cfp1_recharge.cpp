@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "boundaries/list_package.hpp"
 #include "conduits/cfp1_coupling.hpp"
@@ -44,15 +45,19 @@ std::size_t cell_of(const SharedData& s, const ConduitData& c, int j) {
 }
 
 // Gives back to every cell what the last routing took from it, the nodes
-// in reverse order. A cell that still holds what a node's take left gets
-// back the value it had before; one rewritten since keeps the new value
-// when the writers marked the array (`rewritten`), and otherwise gets the
-// node's take (QDIR, 0 where it took nothing) added back.
-void undo_routing(const SharedData& s, const ConduitData& c, View<float> flux, bool rewritten) {
+// in reverse order. A column the writers marked as written holds new rates
+// and keeps them. Any other cell that still holds what a node's take left
+// gets back the value it had before; one changed since keeps its value when
+// the writers marked the array (`rewritten`), and otherwise gets the node's
+// take (QDIR, 0 where it took nothing) added back.
+void undo_routing(const SharedData& s, const ConduitData& c, View<float> flux,
+                  const std::vector<std::uint8_t>& written) {
     if (c.routed_left.size() != static_cast<std::size_t>(c.MXNODE)) return;   // nothing routed yet
+    const bool rewritten = !written.empty();
     for (int j = c.MXNODE; j >= 1; --j) {
         const std::size_t k = column_of(s, c, j);
         const auto at = static_cast<std::size_t>(j - 1);
+        if (rewritten && written[k - 1] != 0) continue;
         if (flux(k) == c.routed_left[at])
             flux(k) = c.routed_before[at];
         else if (!rewritten)
@@ -125,19 +130,20 @@ void CFP1RCH1RP(SharedData& s, ConduitData& c, int CRCH_UNIT) {
 }
 
 void CFP1_ROUTE_RECHARGE(SharedData& s, ConduitData& c, View<float> RCH_FLUX, int RCH_REUSE_FLAG,
-                         bool& freshly_written) {
+                         std::vector<std::uint8_t>& written) {
     if (c.MXNODE < 1 || RCH_FLUX.size() == 0) return;
-    if (freshly_written) {
-        // The writers replaced the array (a column they did not write still
-        // holds what the last routing left there, and gets it back first).
-        freshly_written = false;
-        undo_routing(s, c, RCH_FLUX, true);
+    if (!written.empty()) {
+        // The writers put new rates into the marked columns; a column they
+        // did not write still holds what the last routing left there, and
+        // gets it back first.
+        undo_routing(s, c, RCH_FLUX, written);
+        written.clear();
         route(s, c, RCH_FLUX);
         return;
     }
     if (s.KSTP != 1) return;
     if (c.CRCH_REUSE == -1 && RCH_REUSE_FLAG < 0) return;   // the last routing is still in place
-    undo_routing(s, c, RCH_FLUX, false);
+    undo_routing(s, c, RCH_FLUX, written);
     route(s, c, RCH_FLUX);
 }
 

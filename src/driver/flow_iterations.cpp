@@ -215,7 +215,7 @@ void per_step_updates(SharedData& s, Packages& pk, RunState&) {
                      // The recharge package's array, whose conduit share the routing takes.
                      const View<float> recharge = slot(8) ? pk.rsf4.RECH(s) : View<float>{};
                      CFP1_ADVANCE_EXCHANGE(s, pk.cfp1, pk.CRCH_UNIT, recharge, pk.rsf4.RECHARGE_READ_FLAG,
-                                           pk.rsf4.RECH_FRESHLY_WRITTEN);
+                                           pk.rsf4.RECH_WRITTEN);
                  }
     /* 10 TMP */ if (slot(46)) {
                      TMP1_SAVE_STORAGE(s, pk.tmp1);

@@ -121,7 +121,7 @@ ZoneSeriesUser recharge_series_user(SharedData& s, Packages& pk) {
     u.zone_count = p.RECHARGE_ZONE_COUNT;
     const bool feeds_canopy = on(s, 31) && s.INDINS == 1;
     u.target = feeds_canopy ? pk.ipt1.IPT_PRECIPITATION(s) : p.RECH(s);
-    if (!feeds_canopy) u.written = &p.RECH_FRESHLY_WRITTEN;
+    if (!feeds_canopy) u.written = &p.RECH_WRITTEN;
     u.zone_index = p.RECHARGE_ZONE_INDEX(s);
     u.zone_rates = p.ZNRCH(s);
     u.base = p.RECHARGE_BASE(s);

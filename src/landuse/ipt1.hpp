@@ -194,7 +194,7 @@ OverlandSurface ipt1_overland_surface(SharedData& s);
 // capacity C = canopy parameter x LAI, available W = old storage +
 // precipitation x step, canopy evaporation e = min(C, W, step x potential);
 // IPT_STORAGE := max(0, min(C, W) - e), the throughfall max(0, W - C) / step
-// into the recharge package's RECH (marked freshly written),
+// into the recharge package's RECH (each column written marked as such),
 // IPT_PET_BELOW_CANOPY := potential - e / step. Complex ET without storage:
 // IPT_PET_BELOW_CANOPY := the potential. Columns with IBNDIPT 0 keep their
 // values. pet_in_use: IPT_PET, or the rates of the ET package (slot 5) or of

@@ -86,6 +86,7 @@ void IPT1_BUDGET_INTERCEPTION(SharedData& s, InterceptionPackage& p, View<float>
         const double V = std::max(0.0, available - capacity);
         storage(c) = static_cast<float>(std::max(0.0, held - e));
         throughfall(c) = static_cast<float>(V / delt);
+        recharge.mark_written(c, n);
         const double below_volume = static_cast<double>(below(c)) * delt;
         if (save_planes) {
             plane(2, c) = static_cast<float>(P / delt);
@@ -102,7 +103,6 @@ void IPT1_BUDGET_INTERCEPTION(SharedData& s, InterceptionPackage& p, View<float>
         if (!zone_rates.empty())
             zone_rates[c - 1] = {-static_cast<double>(change) / delt, P / delt, -e / delt, -V / delt};
     }
-    recharge.RECH_FRESHLY_WRITTEN = true;
 
     if (save_height)
         save_record(s, HEIGHT_LABEL, p.IPT_HEIGHT_UNIT, std::span<const float>(height.data(), n), 1);

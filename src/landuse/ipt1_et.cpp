@@ -131,8 +131,8 @@ void IPT1_INTERCEPTION_STEP(SharedData& s, InterceptionPackage& p, View<float> p
             storage(c) = static_cast<float>(std::max(0.0, held - evaporation));
             throughfall(c) = static_cast<float>(std::max(0.0, available - capacity) / step_length);
             below(c) = static_cast<float>(static_cast<double>(pet_in_use(c)) - evaporation / step_length);
+            recharge.mark_written(c, n);
         }
-        recharge.RECH_FRESHLY_WRITTEN = true;
     } else if (p.INDETR > 0) {
         for (std::size_t c = 1; c <= n; ++c)
             if (p.IBNDIPT[c - 1] != 0) below(c) = pet_in_use(c);

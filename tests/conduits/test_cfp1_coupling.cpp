@@ -128,7 +128,7 @@ TEST_F(PipeCoupling, ExchangeLevelNodeBoundsAndTheLineOfEveryNode) {
     // A later step takes the heads of the latest coupling as conduit level.
     s_.KPER = 1;
     s_.KSTP = 2;
-    bool fresh = false;
+    std::vector<std::uint8_t> fresh;
     CFP1_ADVANCE_EXCHANGE(s_, c, 0, {}, 0, fresh);
     EXPECT_EQ(c.EXCH_WORK(2), 6.0);
     EXPECT_EQ(c.EXCH_COND(2), 1.0);
@@ -280,7 +280,7 @@ TEST_F(PipeCoupling, ConduitLayersAloneLeaveEverythingUntouched) {
     c.TS_NODE_STEP = 4;
     c.EXCH_COND(1) = 0.5;
     std::vector<float> recharge{3.0f, 4.0f};
-    bool fresh = true;
+    std::vector<std::uint8_t> fresh{1, 1};
     CFP1_ADVANCE_EXCHANGE(s_, c, 33, View<float>(recharge.data(), 2), 0, fresh);
     CFP1_SOLVE_AND_COUPLE(s_, c, 1);
     CFP1_SOLVE_AND_COUPLE(s_, c, 2);
@@ -289,7 +289,7 @@ TEST_F(PipeCoupling, ConduitLayersAloneLeaveEverythingUntouched) {
     EXPECT_EQ(c.HCON(1), 1.0);
     EXPECT_EQ(c.QDIR(1), 0.0);
     EXPECT_EQ(recharge, (std::vector<float>{3.0f, 4.0f}));
-    EXPECT_TRUE(fresh);
+    EXPECT_EQ(fresh, (std::vector<std::uint8_t>{1, 1}));
     EXPECT_EQ(s_.HDIAG()(1), 0.0f);
     EXPECT_EQ(s_.RHS()(1), 0.0f);
     EXPECT_TRUE(trimmed_listing().empty());
@@ -339,6 +339,10 @@ TEST_F(PipeCoupling, RoutingMovesEachShareOnceWhateverTheCallsTable) {
          {48.0, 12.0}, {72.0f, 48.0f}},
         {"a column the writers leave alone keeps one share taken", {first, {3, {{1, 120.0f}}}},
          {48.0, 10.0}, {72.0f, 40.0f}},
+        {"a new array equal to what the last routing left is routed as written",
+         {first, {1, {{1, 60.0f}, {2, 40.0f}}, 0, -1, {}}}, {24.0, 8.0}, {36.0f, 32.0f}},
+        {"new rates of 0 where a fraction of 1 took everything",
+         {{1, R, 0, 0, {1.0, 1.0}}, {1, {{1, 0.0f}, {2, 0.0f}}, 0, -1, {}}}, {0.0, 0.0}, {0.0f, 0.0f}},
     };
     for (const RoutingCase& k : cases) {
         SCOPED_TRACE(k.name);
@@ -346,16 +350,19 @@ TEST_F(PipeCoupling, RoutingMovesEachShareOnceWhateverTheCallsTable) {
         if (k.one_cell) c.NBR(2, 2) = 1;
         set_cell(2, k.ibound2, 0.0);
         std::vector<float> rech(2, 0.0f), written(2, 0.0f);
-        bool fresh = false;
+        std::vector<std::uint8_t> fresh;
         for (const RoutingCall& call : k.calls) {
             s_.KSTP = call.kstp;
-            for (const auto& [column, value] : call.write) rech[column - 1] = written[column - 1] = value;
-            if (!call.write.empty()) fresh = true;
+            for (const auto& [column, value] : call.write) {
+                rech[column - 1] = written[column - 1] = value;
+                fresh.resize(2);
+                fresh[static_cast<std::size_t>(column - 1)] = 1;
+            }
             if (!call.fractions.empty() || call.crch_reuse == -1) c.CRCH_REUSE = call.crch_reuse;
             for (std::size_t i = 0; i < call.fractions.size(); ++i)
                 c.RCH_FRACTION(static_cast<int>(i) + 1) = call.fractions[i];
             CFP1_ROUTE_RECHARGE(s_, c, View<float>(rech.data(), 2), call.rch_flag, fresh);
-            EXPECT_FALSE(fresh);
+            EXPECT_TRUE(fresh.empty());
             // Nothing is lost or counted twice.
             EXPECT_NEAR(rech[0] + rech[1] + c.QDIR(1) + c.QDIR(2), written[0] + written[1], 1e-4);
         }

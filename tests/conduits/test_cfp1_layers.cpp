@@ -199,7 +199,10 @@ TEST_F(ConduitLayerTest, StateOfAFaceOverSteps) {
 // The laminar conductances are taken on the first call of the run only:
 // a repeated first step (all counters 1 again) finds a switched face and
 // conductances changed since by other packages, and keeps C0.
-TEST_F(ConduitLayerTest, LaminarConductancesAreTakenOncePerRun) {
+// The first outer iteration of the first step saves again when the step is
+// repeated, taking the conductances as they are then, switched faces
+// included; later iterations and steps keep that save.
+TEST_F(ConduitLayerTest, LaminarConductancesAreTakenAgainOnARepeatedFirstStep) {
     grid(3, 1, 1);
     conduit_layers({{1}});
     head(1, 1, 1, 4.0 * DH_UP);
@@ -207,14 +210,21 @@ TEST_F(ConduitLayerTest, LaminarConductancesAreTakenOncePerRun) {
     CFP1_FORMULATE_LAYERS(s_, c);
     ASSERT_EQ(cond_row(1, 1, 1), 0.05f);
     cond_row(2, 1, 1) = 0.3f;   // another package changes a laminar face
-    CFP1_FORMULATE_LAYERS(s_, c);   // the repeated first step
-    EXPECT_EQ(cond_row(1, 1, 1), 0.05f);
-    EXPECT_EQ(cond_row(2, 1, 1), 0.3f);   // not switched: not written
+    s_.KITER = 2;
+    CFP1_FORMULATE_LAYERS(s_, c);   // a later iteration keeps the save
     for (int col = 1; col <= 3; ++col) EXPECT_EQ(c.CL_COND_ROW_LAM(col, 1, 1), C0) << "column " << col;
+    s_.KITER = 1;
+    CFP1_FORMULATE_LAYERS(s_, c);   // the repeated first step
+    EXPECT_EQ(c.CL_COND_ROW_LAM(1, 1, 1), static_cast<double>(0.05f));
+    EXPECT_EQ(c.CL_COND_ROW_LAM(2, 1, 1), static_cast<double>(0.3f));
+    EXPECT_EQ(c.CL_COND_ROW_LAM(3, 1, 1), C0);
+    // From C0 = 0.05 the threshold doubles: 0.05 sqrt(2 / 4).
+    EXPECT_FLOAT_EQ(cond_row(1, 1, 1), static_cast<float>(0.05 * std::sqrt(0.5)));
+    EXPECT_EQ(cond_row(2, 1, 1), 0.3f);   // not switched: not written
     s_.KSTP = 2;
     head(1, 1, 1, 0.1 * DH_UP);
     CFP1_FORMULATE_LAYERS(s_, c);
-    EXPECT_EQ(cond_row(1, 1, 1), 0.1f);
+    EXPECT_EQ(c.CL_COND_ROW_LAM(1, 1, 1), static_cast<double>(0.05f));
     EXPECT_EQ(c.CL_TURB_ROW(1, 1, 1), 0);
 }
 
@@ -385,13 +395,12 @@ TEST_F(ConduitLayerTest, MapLongRowsAndWideNumbers) {
 
 class ConduitLayerRead : public ConduitReadTest {};
 
-// The conduit layer must keep a top and a bottom (its thickness), and the
-// flow package must not form its horizontal conductances again at every
-// iteration: of the flow package's layers only forced layers (averaging
-// code 40, type 0) without the density effect qualify.
+// The conduit layer must keep a top and a bottom (its thickness): types 3
+// and 4 and forced layers (averaging code 40, type 0), whether or not the
+// flow package forms their conductances again at every iteration.
 TEST_F(ConduitLayerRead, LayerTypesOfConduitLayers) {
-    const std::string formed = ", WHOSE HORIZONTAL CONDUCTANCES THE FLOW PACKAGE FORMS AGAIN AT EVERY ITERATION";
-    const std::string no_thickness = ", WHICH KEEPS NO CELL TOP AND BOTTOM FOR THE THICKNESS OF ITS FACES";
+    const std::string no_thickness = ", WHICH KEEPS NO CELL TOP AND BOTTOM FOR THE THICKNESS OF ITS FACES (TYPES 0, 1 "
+                                     "AND 2 KEEP NONE UNLESS FORCED; TYPES 3 AND 4 DO)";
     struct Case {
         int type, averaging;
         bool density;
@@ -399,12 +408,12 @@ TEST_F(ConduitLayerRead, LayerTypesOfConduitLayers) {
     };
     const Case cases[] = {
         {0, 40, false, ""},
-        {0, 40, true, "TYPE 0 AND AVERAGING CODE 40" + formed},
-        {3, 40, false, "TYPE 3 AND AVERAGING CODE 40" + formed},
-        {4, 40, false, "TYPE 4 AND AVERAGING CODE 40" + formed},
-        {1, 0, false, "TYPE 1 AND AVERAGING CODE 0" + formed},
-        {3, 20, false, "TYPE 3 AND AVERAGING CODE 20" + formed},
-        {4, 0, false, "TYPE 4 AND AVERAGING CODE 0" + formed},
+        {0, 40, true, ""},
+        {3, 40, false, ""},
+        {4, 40, false, ""},
+        {1, 0, false, "TYPE 1 AND AVERAGING CODE 0" + no_thickness},
+        {3, 20, false, ""},
+        {4, 0, false, ""},
         {0, 0, false, "TYPE 0 AND AVERAGING CODE 0" + no_thickness},
         {2, 10, false, "TYPE 2 AND AVERAGING CODE 10" + no_thickness},
         {2, 40, false, "TYPE 2 AND AVERAGING CODE 40" + no_thickness},

@@ -64,9 +64,10 @@ struct CanopyModel {
         IPT1_INTERCEPTION_STEP(s, p, p.IPT_PET(s), m.rch, s.DELT);
         BUDGET_BEGIN_PHASE(s);
         s.ZONE_FLOWS.clear();
-        m.rch.RECH_FRESHLY_WRITTEN = false;
+        m.rch.RECH_WRITTEN.clear();
         IPT1_BUDGET_INTERCEPTION(s, p, p.IPT_PET(s), m.rch);
-        EXPECT_TRUE(m.rch.RECH_FRESHLY_WRITTEN);   // the throughfall was written again
+        // The throughfall was written again, in the canopy column only.
+        EXPECT_EQ(m.rch.RECH_WRITTEN, (std::vector<std::uint8_t>{1, 0}));
     }
 };
 

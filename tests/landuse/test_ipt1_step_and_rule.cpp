@@ -62,7 +62,7 @@ TEST(Ipt1InterceptionStep, CanopyBucketByHand) {
             EXPECT_TRUE(close(m.rch.RECH(m.s)(1), k.throughfall)) << "attempt " << attempt;
             EXPECT_TRUE(close(p.IPT_PET_BELOW_CANOPY(m.s)(1), k.below)) << "attempt " << attempt;
         }
-        EXPECT_TRUE(m.rch.RECH_FRESHLY_WRITTEN);
+        EXPECT_EQ(m.rch.RECH_WRITTEN, std::vector<std::uint8_t>{1});
     }
 }
 
@@ -82,6 +82,7 @@ TEST(Ipt1InterceptionStep, ColumnsOutsideKeepTheirValues) {
     IPT1_INTERCEPTION_STEP(m.s, p, p.IPT_PET(m.s), m.rch, 1.0);
     EXPECT_TRUE(close(m.rch.RECH(m.s)(1), 0.003));
     EXPECT_EQ(m.rch.RECH(m.s)(2), 7.0f);
+    EXPECT_EQ(m.rch.RECH_WRITTEN, (std::vector<std::uint8_t>{1, 0}));   // the column written
     EXPECT_EQ(p.IPT_STORAGE(m.s)(2), 8.0f);
     EXPECT_EQ(p.IPT_PET_BELOW_CANOPY(m.s)(2), 0.0f);
 
@@ -93,7 +94,7 @@ TEST(Ipt1InterceptionStep, ColumnsOutsideKeepTheirValues) {
     IPT1_INTERCEPTION_STEP(et.s, et.p, et.p.IPT_PET(et.s), et.rch, 1.0);
     EXPECT_EQ(et.p.IPT_PET_BELOW_CANOPY(et.s)(1), 0.25f);
     EXPECT_EQ(et.p.IPT_PET_BELOW_CANOPY(et.s)(2), 4.0f);
-    EXPECT_FALSE(et.rch.RECH_FRESHLY_WRITTEN);
+    EXPECT_TRUE(et.rch.RECH_WRITTEN.empty());
 }
 
 // ---------------------------------------------------------------- column rule

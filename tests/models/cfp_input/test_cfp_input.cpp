@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/line_words.hpp"
 #include "support/listing_check.hpp"
 #include "support/program_model_run.hpp"
 
@@ -103,6 +104,84 @@ TEST(CfpInput, BadTemperatureStopsTheRun) {
     EXPECT_GE(find_block(console, {"Bad temperature input!"}), 0) << r.console;
     const std::vector<std::string> lst = m.lines("c.lst");
     EXPECT_EQ(find_block(lst, {"NBR ARRAY READ"}), -1);
+}
+
+TEST(CfpInput, ConduitDataWithoutPhysicalMeaningIsRefusedWhenReadTable) {
+    // Each edit of c.cfp ends the read with exit status 1 and a listing line
+    // naming the node or tube and the value; the pipes are never solved.
+    const std::string node2 = "2 2 1 1  1 3 0 0 0 0  1 2 0 0 0 0";
+    const std::string node3 = "3 3 1 1  2 0 0 0 0 0  2 0 0 0 0 0";
+    const std::string tube1 = "1 0.5 1.0 0.01 2000.0 4000.0";
+    const std::string tube2 = "2 0.4 1.5 -0.02 2100.0 4100.0";
+    struct Case {
+        const char* name;
+        std::vector<FileEdit> edits;
+        std::string line;   // the listing line that names the fault
+    };
+    const Case cases[] = {
+        {"diameter 0", {{"c.cfp", tube1, "1 0.0 1.0 0.01 2000.0 4000.0"}},
+         " CFP INPUT ERROR: TUBE DATA, LINE 1: TUBE 1: DIAMETER 0.00000 IS NOT ABOVE 0"},
+        {"negative diameter", {{"c.cfp", tube2, "2 -0.4 1.5 -0.02 2100.0 4100.0"}},
+         " CFP INPUT ERROR: TUBE DATA, LINE 2: TUBE 2: DIAMETER -0.400000 IS NOT ABOVE 0"},
+        {"tortuosity 0", {{"c.cfp", tube2, "2 0.4 0.0 -0.02 2100.0 4100.0"}},
+         " CFP INPUT ERROR: TUBE DATA, LINE 2: TUBE 2: TORTUOSITY 0.00000 IS NOT ABOVE 0"},
+        {"negative tortuosity", {{"c.cfp", tube1, "1 0.5 -1.0 0.01 2000.0 4000.0"}},
+         " CFP INPUT ERROR: TUBE DATA, LINE 1: TUBE 1: TORTUOSITY -1.00000 IS NOT ABOVE 0"},
+        {"a tube from a node to itself",
+         {{"c.cfp", node3, "3 3 1 1  2 3 3 0 0 0  2 3 3 0 0 0"},
+          {"c.cfp", "3 2 1\n", "3 3 1\n"},
+          {"c.cfp", tube2, tube2 + "\n3 0.4 1.0 0.0 2000.0 4000.0"}},
+         " CFP INPUT ERROR: NODE TABLE, LINE 3: TUBE 3 JOINS NODE 3 TO ITSELF"},
+        {"a negative neighbour", {{"c.cfp", node2, "2 2 1 1  1 3 -1 0 0 0  1 2 0 0 0 0"}},
+         "   NODE LINE 2 COLUMN 7: NEGATIVE NEIGHBOUR NR. -1"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ProgramModelRun m(FIXTURE, k.edits);
+        const RunResult r = m.run("c.nam");
+        EXPECT_EQ(r.exit_status, 1) << r.console;
+        const std::vector<std::string> lst = m.lines("c.lst");
+        bool named = false;
+        for (const std::string& line : lst) named = named || words_of(line) == words_of(k.line);
+        EXPECT_TRUE(named) << joined(lst);
+        EXPECT_EQ(find_block(lst, {"BEGINNING CFPM1 LENGTH_CAL SUBROUTINE"}), -1);
+    }
+}
+
+TEST(CfpInput, NodeElevationsAgainstTheCellsWithADatumAdjustmentTable) {
+    // A datum adjustment of 100 with every elevation given 100 higher (top
+    // 120, bottom 100, nodes 108, 109 and z3) passes or fails the check of
+    // the node elevations against their cells as the model given in the
+    // shifted datum (top 20, bottom 0, nodes 8, 9 and z3 - 100).
+    struct Case {
+        const char* name;
+        bool datum;
+        const char* node3;   // elevation record of node 3
+        bool passes;
+    };
+    const Case cases[] = {
+        {"datum 100, node 3 in its cell", true, "3 110.0", true},
+        {"shifted by hand, node 3 in its cell", false, "3 10.0", true},
+        {"datum 100, node 3 above its cell", true, "3 125.0", false},
+        {"shifted by hand, node 3 above its cell", false, "3 25.0", false},
+        {"datum 100, node 3 below its cell", true, "3 95.0", false},
+        {"shifted by hand, node 3 below its cell", false, "3 -5.0", false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::vector<FileEdit> edits = {{"c.cfp", "3 10.0", k.node3}};
+        if (k.datum) {
+            edits.push_back({"c.bas", "    -999.0       0.0", "    -999.0     100.0"});
+            edits.push_back({"c.bas", "CONSTANT       10.0", "CONSTANT      110.0"});
+            edits.push_back({"c.bcf", "CONSTANT 0.0\nCONSTANT 20.0", "CONSTANT 100.0\nCONSTANT 120.0"});
+            edits.push_back({"c.cfp", "1 8.0\n2 9.0", "1 108.0\n2 109.0"});
+        }
+        ProgramModelRun m(FIXTURE, edits);
+        const RunResult r = m.run("c.nam");
+        EXPECT_EQ(r.exit_status, k.passes ? 0 : 1) << r.console;
+        const std::vector<std::string> lst = m.lines("c.lst");
+        EXPECT_EQ(find_block(lst, {"BEGINNING CFPM1 LENGTH_CAL SUBROUTINE"}) >= 0, k.passes) << joined(lst);
+    }
 }
 
 }  // namespace cfp_input_test

@@ -69,6 +69,39 @@ TEST(CfpLayerFace, TurbulentFaceCarriesTheSquareRootFlowInEveryIteration) {
     EXPECT_EQ(m.lines("turblam.txt"), map);
 }
 
+// The same faces on a convertible layer (type 3, averaging code 40), whose
+// conductances the flow package forms again at every iteration: every cell
+// stays saturated (heads at or above the top 10), so the layer has the
+// transmissivity of the forced layer and the faces carry the same flows,
+// the turbulent ones included.
+TEST(CfpLayerFace, ConvertibleSaturatedLayerGivesTheFlowsOfTheConfinedOne) {
+    std::vector<std::vector<CbbRecord>> runs;
+    for (const char* code : {"40", "43"}) {
+        SCOPED_TRACE(code);
+        ProgramModelRun m(FIXTURE, {{"f.bcf", "\n40\n", "\n" + std::string(code) + "\n"}});
+        const RunResult r = m.run("f.nam");
+        ASSERT_EQ(r.exit_status, 0) << r.console;
+        runs.push_back(read_cell_by_cell(m.path("f.cbb"), false, true));
+    }
+    std::size_t compared = 0;
+    ASSERT_EQ(runs[0].size(), runs[1].size());
+    for (std::size_t i = 0; i < runs[0].size(); ++i) {
+        const CbbRecord &a = runs[0][i], &b = runs[1][i];
+        ASSERT_EQ(a.label, b.label);
+        if (a.label != "FLOW RIGHT FACE " && a.label != "FLOW FRONT FACE ") continue;
+        SCOPED_TRACE(a.label + " period " + std::to_string(a.kper));
+        ASSERT_EQ(a.values.size(), b.values.size());
+        for (std::size_t j = 0; j < a.values.size(); ++j)
+            EXPECT_NEAR(b.values[j], a.values[j], 1e-6 * std::fabs(a.values[j]) + 1e-9) << "cell " << j + 1;
+        ++compared;
+    }
+    EXPECT_GE(compared, 2u);
+    // The turbulent face of row 1 carries the square-root flow in both.
+    const double dh = static_cast<double>(20.0f) - static_cast<double>(15.9847892f);
+    for (const CbbRecord& rec : runs[1])
+        if (rec.label == "FLOW RIGHT FACE ") EXPECT_NEAR(rec.values[0], 0.1 * std::sqrt(1.0038027 * dh), 1e-7);
+}
+
 // Each stops in the read pass, before the simulation begins and before any
 // map is written.
 TEST(CfpLayerFace, BadConduitLayerInputStopsTheRun) {
@@ -79,10 +112,10 @@ TEST(CfpLayerFace, BadConduitLayerInputStopsTheRun) {
     };
     const std::string error = " CFP INPUT ERROR: THE CONDUIT LAYER NUMBERS: ";
     const Case cases[] = {
-        {"a layer whose conductances are formed at every iteration",
-         {"f.bcf", "\n40\n", "\n43\n"},
-         {error + "CONDUIT LAYER 1 IS MODEL LAYER 1 OF TYPE 3 AND AVERAGING CODE 40, WHOSE HORIZONTAL "
-                  "CONDUCTANCES THE FLOW PACKAGE FORMS AGAIN AT EVERY ITERATION"}},
+        {"a layer that keeps no top",
+         {"f.bcf", "\n40\n", "\n01\n"},
+         {error + "CONDUIT LAYER 1 IS MODEL LAYER 1 OF TYPE 1 AND AVERAGING CODE 0, WHICH KEEPS NO CELL TOP AND "
+                  "BOTTOM FOR THE THICKNESS OF ITS FACES (TYPES 0, 1 AND 2 KEEP NONE UNLESS FORCED; TYPES 3 AND 4 DO)"}},
         {"a layer outside the grid",
          {"f.cfp", "numbers\n1\n", "numbers\n2\n"},
          {error + "LAYER 2 IS OUTSIDE 1 TO NLAY (1)"}},

@@ -130,6 +130,46 @@ TEST(CfpNodeInChCell, RecordOfTheConstantHeadTermHoldsThePipeExchangeTable) {
     }
 }
 
+TEST(CfpNodeInChCell, FlowBetweenTwoConstantHeadCellsEntersTheirTotalsButNotTheRates) {
+    // A third column held at 7 beside the fixed column 2: the face between
+    // them passes C (8 - 7) = 1e-3 from column 2 into column 3. With ICHFLG
+    // 1 that flow enters both cells' totals of the record; the rates of
+    // the term are those of ICHFLG 0 whatever the flag.
+    constexpr double between = 1.0e-3;
+    struct Case {
+        const char* name;
+        const char* ichflg;
+    };
+    const Case cases[] = {{"ICHFLG 0", "0"}, {"ICHFLG 1", "1"}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ProgramModelRun m(FIXTURE, {{"n.bas", "         1         1         2         1         1",
+                                     "         1         1         3         1         1         0         0"
+                                     "         0         " + std::string(k.ichflg)},
+                                    {"n.bas", "1 -1\n", "1 -1 -1\n"},
+                                    {"n.bas", "8.0 8.0\n", "8.0 8.0 7.0\n"}});
+        const RunResult r = m.run("n.nam");
+        ASSERT_EQ(r.exit_status, 0) << r.console;
+        const auto tables = budget_tables(m.lines("n.lst"));
+        ASSERT_EQ(tables.size(), 1u);
+        const BudgetTableTerm* fixed = tables[0].term("   CONSTANT HEAD");
+        ASSERT_NE(fixed, nullptr);
+        expect_relative(fixed->rate_out, Q, "constant head out");
+        EXPECT_LT(fixed->rate_in, 1e-9);
+        EXPECT_LE(std::fabs(rate_percent_discrepancy(tables[0])), 0.01);
+
+        const auto records = read_cell_by_cell(m.path("n.cbb"), false, true);
+        const CbbRecord* cells = nullptr;
+        for (const CbbRecord& rec : records)
+            if (rec.label == "   CONSTANT HEAD") cells = &rec;
+        ASSERT_NE(cells, nullptr);
+        ASSERT_EQ(cells->values.size(), 3u);
+        const double shared = k.ichflg[0] == '1' ? between : 0.0;
+        expect_relative(cells->values[1], -Q + shared, "cell 2", 1e-5);
+        EXPECT_NEAR(cells->values[2], -shared, 1e-9) << "cell 3";
+    }
+}
+
 TEST(CfpNodeInChCell, OneZoneOverTheGridRepeatsThePipeAndConstantHeadTerms) {
     ProgramModelRun m(FIXTURE);
     write_text(m.path("n.nam"), read_text(m.path("n.nam")) + "ZNB 97 all.znb\nDATA 98 all.zbo\n");

@@ -18,6 +18,7 @@
 // every attempt and again by the interception budget.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -125,6 +126,62 @@ TEST(CfpRechargeRouting, NewAndReusedArraysAndFractionsOverThePeriods) {
     });
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(periods, 3);
+}
+
+TEST(CfpRechargeRouting, NewArrayEqualToWhatTheLastRoutingLeftIsRoutedAsReadTable) {
+    // The p.nam row with fractions read in period 1 and kept, and a new
+    // recharge array read in periods 1 and 2 whose value in the node cells
+    // happens to equal what the routing of period 1 left there; period 3
+    // reuses the array of period 2. Per cell (100 by 100) the rate read
+    // gives 1e4 times the rate.
+    struct Case {
+        const char* name;
+        double fraction;
+        double rate[2];   // recharge read in periods 1 and 2
+    };
+    const Case cases[] = {
+        {"fraction 1, then no recharge", 1.0, {1.0e-6, 0.0}},
+        {"fraction 0.5, then the recharge halved", 0.5, {1.0e-6, 5.0e-7}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        FlowModelRun m(FIXTURE, [&](const std::filesystem::path& dir) {
+            auto rate = [](double v) {
+                char text[32];
+                std::snprintf(text, sizeof text, "%.1E", v);
+                return std::string(text);
+            };
+            write_text(dir / "p.rch", "         1         0         0         0         0         0\n"
+                                      "         0         0         0         0         0\nCONSTANT " +
+                                          rate(k.rate[0]) + "\n         0         0         0         0         0\n"
+                                          "CONSTANT " + rate(k.rate[1]) + "\n"
+                                          "        -1         0         0         0         0\n");
+            const std::string f = std::to_string(k.fraction);
+            write_text(dir / "p.cfr", "PERIOD 1: NEW FRACTIONS\n0\n1 " + f + "\n2 " + f +
+                                          "\nPERIOD 2: KEPT\n-1\nPERIOD 3: KEPT\n-1\n");
+            // The heads of these cells (near 17) close only to the width of
+            // their 4-byte equations; the routing does not depend on them.
+            replace_in_file(dir / "p.sip", "1.0E-7", "1.0E-5");
+        });
+        m.start({"3", "p.nam"});
+        int periods = 0;
+        testing::internal::CaptureStdout();
+        run_steps(m, [&](FlowModelRun& r) {
+            ++periods;
+            SCOPED_TRACE("period " + std::to_string(r.s.KPER));
+            const double cell = 1.0e4 * k.rate[r.s.KPER == 1 ? 0 : 1];
+            const ConduitData& c = r.pk.cfp1;
+            const View<float> rech = r.pk.rsf4.RECH(r.s);
+            // Aquifer and pipes together get the recharge read on the three
+            // active cells, once.
+            EXPECT_NEAR(r.term(RECHARGE).rate_in + c.QDIR(1) + c.QDIR(2), 3.0 * cell, 1e-9);
+            for (int j : {1, 2}) EXPECT_NEAR(c.QDIR(j), k.fraction * cell, 1e-9) << "node " << j;
+            for (std::size_t j : {2u, 4u}) EXPECT_NEAR(rech(j), (1.0 - k.fraction) * cell, 1e-9) << "column " << j;
+            for (std::size_t j : {1u, 3u, 5u}) EXPECT_NEAR(rech(j), cell, 1e-9) << "column " << j;
+        });
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(periods, 3);
+    }
 }
 
 TEST(CfpRechargeRouting, ThroughfallWrittenAtEveryAttemptIsRoutedOnce) {
