@@ -40,6 +40,7 @@ void check_listing(bool ok) {
 
 void check_input(fio::Io result) {
     if (result == fio::Io::Ok) return;
+    fio::report_read_failure(result);
     if (result == fio::Io::End) stop_with(" Error: End of the file", "input file end reached");
     stop_with(" Error: In reading the input file", "input file reading error");
 }
@@ -49,6 +50,7 @@ void check_input(fio::Io result) {
 [[noreturn]] void stop_on_conversion(const std::string& buffer) {
     fio::write_line(0, " Error: in reading the data from the following line");
     fio::write_line(0, " " + buffer);
+    fio::report_read_failure(fio::Io::Error);
     stop_with("", "input file reading error");
 }
 
