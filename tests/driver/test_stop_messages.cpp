@@ -9,8 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "basic/budget.hpp"
+#include "basic/shared_data.hpp"
 #include "support/listing_check.hpp"
 #include "support/test_support.hpp"
+#include "utilities/fortran_io.hpp"
+#include "utilities/printers.hpp"
 
 namespace pelorin {
 namespace {
@@ -103,6 +107,42 @@ TEST(StopMessages, MalformedInputOfTheSmallestModelSaysWhyOnTheConsole) {
         EXPECT_EQ(test::find_block(console, c.message, test::find_block(console, c.message) + 1), -1) << r.console;
         EXPECT_GE(test::find_block(test::trimmed_lines(dir / "t.lst"), c.message), 0)
             << test::joined(test::trimmed_lines(dir / "t.lst"));
+    }
+}
+
+// A stop that comes after a printout, with no read in between, says its own
+// message on the console and not the printout's last lines.
+TEST(StopMessages, APrintoutIsNotPartOfTheMessageOfTheStopThatFollows) {
+    const std::vector<float> heads{10.0f, 5.0f, 0.0f, 1.5f, 2.5f, 3.5f};
+    const std::vector<std::int32_t> ibound{1, -1, 0, 1, 1, 1};
+    auto s = std::make_unique<SharedData>();
+    s->LIST_UNIT = 6;
+    s->KSTP = s->KPER = 1;
+    s->BUDGET_TERM_COUNT = 2;
+    s->BUDGET_TABLE = {BudgetEntry{4.0f, 1.0f, 2.0f, 0.5f, "           WELLS"}};
+    struct Case {
+        const char* what;
+        std::function<void()> print;
+    };
+    const Case cases[] = {
+        {"heads in strips", [&] { UTIL_PRINT_LAYER_STRIPS(heads, "            HEAD", 1, 1, 3, 2, 1, 12, 6); }},
+        {"heads wrapped", [&] { UTIL_PRINT_LAYER_WRAP(heads, "            HEAD", 1, 1, 3, 2, 1, 12, 6); }},
+        {"an integer layer", [&] { print_int_layer(ibound, 3, 2, 6, 6); }},
+        {"a list of values", [&] { print_real_list(heads, 0, 6); }},
+        {"the budget table", [&] { BAS5_PRINT_BUDGET(*s); }},
+        {"the time summary", [&] { BAS5_PRINT_TIME_SUMMARY(*s); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        fio::reset_for_tests();
+        ASSERT_TRUE(fio::open(6, (dir.path() / "t.lst").string(), fio::Form::Formatted, fio::Status::Replace));
+        fio::write_line(6, " A HEADING BEFORE THE PRINTOUT");
+        c.print();
+        fio::write_line(6, "");
+        fio::write_line(6, " WELL 2 IS OUTSIDE THE GRID");
+        EXPECT_EQ(fio::stop_message(), (std::vector<std::string>{" WELL 2 IS OUTSIDE THE GRID"}));
+        fio::reset_for_tests();
     }
 }
 
