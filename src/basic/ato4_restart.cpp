@@ -43,6 +43,7 @@ std::string wl5_concentration_label(int m) {
 
 [[noreturn]] void stop_on_read_error() {
     fio::check_write(fio::write_line(0, " Error: in reading input file"));
+    fio::report_read_failure(fio::Io::Error);
     fio::console_wait();
     stop_run(EXIT_INPUT_ERROR, "restart file read error");
 }
@@ -52,6 +53,7 @@ void check(fio::Io r) {
     if (r == fio::Io::End) {
         // The file ended before a record set at or after the restart time.
         fio::check_write(fio::write_line(0, " Error: End of the file"));
+        fio::report_read_failure(r);
         stop_run(EXIT_INPUT_ERROR, "restart file ended");
     }
     stop_on_read_error();

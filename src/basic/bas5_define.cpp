@@ -132,6 +132,7 @@ void read_name_file(SharedData& s) {
         if (!list_read) {
             open_entry(s, name, unit, form, record_length);
             s.NAME_FILE_LIST_UNIT = unit;
+            fio::add_listing_unit(std::abs(unit));
             list_read = true;
             put(unit, "(/1X,'LISTING FILE: ',A,/25X,'UNIT',I4)", name, unit);
             continue;

@@ -22,6 +22,7 @@ inline void check_read_waiting(fio::Io result) {
     if (result == fio::Io::Ok) return;
     fio::write_line(0, result == fio::Io::End ? " Error: End of the file"
                                               : " Error: In reading the input file");
+    fio::report_read_failure(result);
     fio::console_wait();
     stop_run(EXIT_INPUT_ERROR);
 }

@@ -321,6 +321,7 @@ void BAS5_OUTPUT(SharedData& s) {
     BAS5_PRINT_TIME_SUMMARY(s);
     BAS5_WRITE_TIME_MARKER(s);
     put(lst, "('1')");
+    fio::end_of_message();  // a printout, not the message of a stop that follows
 }
 
 void BAS5_OUTPUT_WITHOUT_SOLUTION(SharedData& s) {

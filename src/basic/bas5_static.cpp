@@ -247,8 +247,7 @@ void count_nonzero_entries(SharedData& s, int scratch) {
 // that stopped the run during the pre-pass is not lost with the scratch file.
 void copy_scratch_to_listing(int scratch, int listing) {
     fio::rewind(scratch);
-    std::string line;
-    while (fio::read_line(scratch, line) == fio::Io::Ok) fio::write_line(listing, line);
+    fio::copy_records(scratch, listing);
 }
 
 }  // namespace

@@ -203,6 +203,7 @@ void BAS5_PRINT_BUDGET(const SharedData& s) {
         value_text(rate_difference, rate_difference_size, FIXED_FORM_HIGH_DIFFERENCE));
     put(lst, "(/1X,'PERCENT DISCREPANCY =',F15.2,5X,'PERCENT DISCREPANCY =',F15.2///)",
         percent_discrepancy(cin, cout), percent_discrepancy(rin, rout));
+    fio::end_of_message();  // a printout, not the message of a stop that follows
 }
 
 // ---------------------------------------------------------------- time summary
@@ -216,6 +217,7 @@ void BAS5_PRINT_TIME_SUMMARY(int kstp, int kper, double delt, double pertim, dou
         put(list_unit, "(21X,'     TIME STEP LENGTH =',G15.6/21X,'   STRESS PERIOD TIME =',G15.6/"
                        "21X,'TOTAL SIMULATION TIME =',G15.6)",
             delt, pertim, totim);
+        fio::end_of_message();
         return;
     }
     const float factor = SECONDS_PER_UNIT[itmuni - 1];
@@ -231,6 +233,7 @@ void BAS5_PRINT_TIME_SUMMARY(int kstp, int kper, double delt, double pertim, dou
     row("  TIME STEP LENGTH", delt);
     row("STRESS PERIOD TIME", pertim);
     row("        TOTAL TIME", totim);
+    fio::end_of_message();  // a printout, not the message of a stop that follows
 }
 
 void BAS5_PRINT_TIME_SUMMARY(const SharedData& s) {

@@ -596,7 +596,8 @@ struct SharedData {
     // Set by the salt-chemistry input (slot 33). SLC_ACTIVE 1: salt chemistry
     // is on, and hphi3 (NCOL x NROW x NLAY, node order) multiplies the
     // transpiration of every cell in the complex evapotranspiration of the
-    // interception package. Empty and 0 while that input is not built.
+    // interception package. Empty and 0 when the name file has no salt-
+    // chemistry entry.
     int SLC_ACTIVE = 0;
     std::vector<float> hphi3;
 

@@ -58,6 +58,7 @@ void read_fixed_record(int unit, std::string_view format, A&&... items) {
     console(std::string("ERROR: IN READING THE DATA FROM THE FOLLOWING LINE"));
     console(without_trailing_blanks(record));
     console(std::string("INPUT FILE READING ERROR"));
+    fio::report_read_failure(fio::Io::Error);
     stop_run(EXIT_INPUT_ERROR, "channel option record");
 }
 

@@ -21,6 +21,7 @@ void check_record(fio::Io result) {
         console(std::string("ERROR: IN READING THE INPUT FILE"));
         console(std::string("INPUT FILE READING ERROR"));
     }
+    fio::report_read_failure(result);
     stop_run(EXIT_INPUT_ERROR, "channel input read failed");
 }
 

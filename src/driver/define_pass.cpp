@@ -3,7 +3,7 @@
 #include "aquifer/tlk1.hpp"
 #include "basic/ato4.hpp"
 #include "basic/bas5.hpp"
-#include "boundaries/boundary_stubs.hpp"
+#include "boundaries/rate_array.hpp"
 #include "channel/chf1.hpp"
 #include "chemistry/rct1.hpp"
 #include "driver/decisions.hpp"

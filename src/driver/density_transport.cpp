@@ -7,7 +7,7 @@
 #include <string>
 
 #include "aquifer/bcf4.hpp"
-#include "boundaries/boundary_stubs.hpp"
+#include "boundaries/rate_array.hpp"
 #include "boundaries/drn1.hpp"
 #include "boundaries/et2.hpp"
 #include "boundaries/evt1.hpp"

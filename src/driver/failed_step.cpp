@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "basic/ato4.hpp"
-#include "boundaries/boundary_stubs.hpp"
+#include "boundaries/rate_array.hpp"
 #include "driver/decoupled_pass.hpp"
 #include "driver/density_transport.hpp"
 #include "driver/step_phases.hpp"

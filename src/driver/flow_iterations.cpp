@@ -7,7 +7,7 @@
 #include "aquifer/bcf4.hpp"
 #include "basic/bas5.hpp"
 #include "basic/reports.hpp"
-#include "boundaries/boundary_stubs.hpp"
+#include "boundaries/rate_array.hpp"
 #include "channel/chf1_formulate.hpp"
 #include "conduits/cfp1_coupling.hpp"
 #include "conduits/cfp1_layers.hpp"

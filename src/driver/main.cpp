@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
         run_simulation(*shared, args);
     } catch (const RunStop& stop) {
         status = stop.status();
+        fio::echo_stop_message();  // the reason on the console too, when it went to the listing alone
     }
     amg_library_finish();  // the multigrid library's run-time, when a solve started it
     fio::close_all();

@@ -1,8 +1,6 @@
 #pragma once
-// The package structs of one run: one member for every package that is
-// built. The driver hands each package its own struct beside the shared
-// data. A package that is not built yet has no member here; its stub entry
-// points take the shared data alone (see the *_stubs.hpp of its subsystem).
+// The package structs of one run: one member for every package. The driver
+// hands each package its own struct beside the shared data.
 #include "aquifer/bcf4.hpp"
 #include "aquifer/gfd1.hpp"
 #include "aquifer/hfb1.hpp"
@@ -23,7 +21,7 @@
 #include "boundaries/wel1.hpp"
 #include "boundaries/wl5.hpp"
 #include "boundaries/zone_series.hpp"
-#include "boundaries/boundary_stubs.hpp"
+#include "boundaries/rate_array.hpp"
 #include "chemistry/rct1.hpp"
 #include "chemistry/slc.hpp"
 #include "channel/chf1.hpp"

@@ -2,7 +2,7 @@
 // its fixed order, then the time steps, then the end-of-period actions.
 #include "basic/ato4.hpp"
 #include "basic/bas5.hpp"
-#include "boundaries/boundary_stubs.hpp"
+#include "boundaries/rate_array.hpp"
 #include "channel/chf1.hpp"
 #include "conduits/cfp1_layers.hpp"
 #include "conduits/cfp1_coupling.hpp"

@@ -1,7 +1,7 @@
 // The read order: every package that is on reads its time-invariant input.
 #include "aquifer/tlk1.hpp"
 #include "basic/bas5.hpp"
-#include "boundaries/boundary_stubs.hpp"
+#include "boundaries/rate_array.hpp"
 #include "boundaries/wl5.hpp"
 #include "channel/chf1.hpp"
 #include "chemistry/rct1.hpp"

@@ -11,7 +11,7 @@
 #include "basic/bas5_output.hpp"
 #include "basic/budget.hpp"
 #include "basic/oc.hpp"
-#include "boundaries/boundary_stubs.hpp"
+#include "boundaries/rate_array.hpp"
 #include "boundaries/zone_series.hpp"
 #include "channel/chf1_budget.hpp"
 #include "conduits/cfp1_coupling.hpp"

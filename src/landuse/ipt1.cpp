@@ -27,10 +27,12 @@ const char* const BANNER = "('0IPT1 -- INTERCEPTION AND COMPLEX ET PACKAGE VER 1
 // ---------------------------------------------------------------- failures
 
 // The package's own failures: a console line (none when empty), then the
-// stop text, both on the console.
-[[noreturn]] void stop_with(std::string_view console_line, std::string_view text) {
+// stop text, both on the console; after a failed read (`read` not Ok), then
+// the place of that read and what it read.
+[[noreturn]] void stop_with(std::string_view console_line, std::string_view text, fio::Io read = fio::Io::Ok) {
     if (!console_line.empty()) fio::write_line(0, console_line);
     fio::write_line(0, text);
+    if (read != fio::Io::Ok) fio::report_read_failure(read);
     stop_run(EXIT_INPUT_ERROR, std::string(text));
 }
 
@@ -40,8 +42,8 @@ void check_listing(bool ok) {
 
 void check_input(fio::Io result) {
     if (result == fio::Io::Ok) return;
-    if (result == fio::Io::End) stop_with(" Error: End of the file", "input file end reached");
-    stop_with(" Error: In reading the input file", "input file reading error");
+    if (result == fio::Io::End) stop_with(" Error: End of the file", "input file end reached", result);
+    stop_with(" Error: In reading the input file", "input file reading error", result);
 }
 
 // A fixed-form record that does not convert: the routine's text buffer
@@ -49,7 +51,7 @@ void check_input(fio::Io result) {
 [[noreturn]] void stop_on_conversion(const std::string& buffer) {
     fio::write_line(0, " Error: in reading the data from the following line");
     fio::write_line(0, " " + buffer);
-    stop_with("", "input file reading error");
+    stop_with("", "input file reading error", fio::Io::Error);
 }
 
 template <class... A>

@@ -68,6 +68,7 @@ void check_input(fio::Io result) {
         console(std::string("Error: In reading the input file"));
         console(std::string("input file reading error"));
     }
+    fio::report_read_failure(result);
     stop_run(EXIT_INPUT_ERROR, "overland input read failed");
 }
 
@@ -118,6 +119,7 @@ void read_fixed_options(int unit, OverlandPackage& p, int& ischeme, int& ivparol
     console(std::string("Error: in reading the data from the following line"));
     console(without_trailing_blanks(record));
     console(std::string("input file reading error"));
+    fio::report_read_failure(fio::Io::Error);
     stop_run(EXIT_INPUT_ERROR, "overland option record");
 }
 

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "boundaries/boundary_stubs.hpp"
+#include "boundaries/rate_array.hpp"
 #include "channel/chf1_transport.hpp"
 #include "driver/packages.hpp"
 #include "landuse/wss_solute.hpp"

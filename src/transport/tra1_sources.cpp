@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "boundaries/boundary_stubs.hpp"
+#include "boundaries/rate_array.hpp"
 #include "boundaries/fwl4.hpp"
 #include "channel/chf1_transport.hpp"
 #include "landuse/wss_solute.hpp"

@@ -61,6 +61,7 @@ void check_in(const ReaderKind& kind, fio::Io result) {
     if (result == fio::Io::Ok) return;
     if (!kind.upper_case_messages) fio::check_read(result);
     fio::write_line(0, result == fio::Io::End ? " ERROR: END OF THE FILE" : " ERROR: IN READING THE INPUT FILE");
+    fio::report_read_failure(result);
     stop_run(EXIT_INPUT_ERROR, "read failed");
 }
 

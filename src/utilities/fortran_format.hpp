@@ -165,4 +165,10 @@ bool read_real_token(std::string_view token, bool is_float, double& out_double, 
 bool read_int_token(std::string_view token, std::int32_t& out);
 bool read_logical_token(std::string_view token, bool& out);
 
+// The unit table's note of a formatted read that failed, for the report of
+// the place (fortran_units.cpp): on a unit, with the format it read by; of
+// an internal text.
+void note_failed_read(int unit, std::string_view format);
+void note_failed_text(std::string_view text, std::string_view format);
+
 }  // namespace pelorin::fio::fmt

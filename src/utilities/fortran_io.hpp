@@ -298,9 +298,54 @@ Io read_direct(int unit, int record, std::span<std::byte> dest);
 // ---------------------------------------------------------------- common stops
 
 // On End writes " Error: End of the file" to the console, on Error
-// " Error: In reading the input file", then stops the run. Ok returns.
+// " Error: In reading the input file", then the place of the failed read
+// (report_read_failure), then stops the run. Ok returns.
 void check_read(Io result);
 // On false writes " Error: in writing the output file" to the console and stops.
 void check_write(bool ok);
+
+// ---------------------------------------------------------------- stop messages
+//
+// A stop tells the user why on the console as well as in the listing. The
+// routine that stops writes its message where its design says (often the
+// listing alone) and throws; main() then calls echo_stop_message(), which
+// puts on the console the lines that routine wrote to the listing and not to
+// the console. The file layer keeps, for that, the lines written to the
+// listing and to the console since the last read of an input record (the
+// read whose data the message is about) or the last end_of_message(): at
+// most the last kMessageLines of them.
+inline constexpr std::size_t kMessageLines = 40;
+
+// Enters a unit whose text records are the listing (unit 6 always is one;
+// a formatted scratch file counts as one).
+// The last one entered that is connected is where report_read_failure()
+// writes.
+void add_listing_unit(int unit);
+// Marks a point where nothing written so far belongs to a stop message:
+// the end of a printout that no stop follows on.
+void end_of_message();
+// Copies the remaining text records of one unit onto another (a scratch
+// echo onto the listing) as the lines they already are, not as new ones.
+void copy_records(int from, int to);
+// The lines of the stop's message to echo: those written to the listing
+// after the last console line and not on the console already, leading and
+// trailing empty lines dropped.
+std::vector<std::string> stop_message();
+// Writes stop_message() on the console.
+void echo_stop_message();
+
+// The place of a unit's last record: "File <name>, line <n>" for text (the
+// name as it was given to open(), the lines counted from 1), "File <name>,
+// record <n>" for framed records; "" when the unit is not connected.
+std::string record_place(int unit);
+// The lines that say where the last failed read failed and what it read. A
+// read error (Error): the place of the record and the record as read, or
+// the text of an internal read that is not a record of a file. An end of
+// file (End): the file, the last line read in it and what was being read.
+std::vector<std::string> read_failure_lines(Io result);
+// Writes the console lines written since the failed read (the caller's own
+// message) and read_failure_lines() on the listing, then the latter on the
+// console: the caller then stops the run.
+void report_read_failure(Io result);
 
 }  // namespace pelorin::fio

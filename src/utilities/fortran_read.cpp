@@ -377,12 +377,16 @@ Io read_with(Src& src, std::string_view format, std::span<InItem> items) {
 
 Io read_items(int unit, std::string_view format, std::span<InItem> items) {
     UnitSource src{unit};
-    return read_with(src, format, items);
+    const Io r = read_with(src, format, items);
+    if (r != Io::Ok) fmt::note_failed_read(unit, format);
+    return r;
 }
 
 Io read_items_from(std::string_view text, std::string_view format, std::span<InItem> items) {
     TextSource src{text};
-    return read_with(src, format, items);
+    const Io r = read_with(src, format, items);
+    if (r != Io::Ok) fmt::note_failed_text(text, format);
+    return r;
 }
 
 }  // namespace pelorin::fio

@@ -4,13 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <unordered_map>
 
+#include "utilities/fortran_format.hpp"
 #include "utilities/fortran_io.hpp"
 #include "utilities/stop.hpp"
 
@@ -18,6 +21,7 @@ namespace pelorin::fio {
 namespace {
 
 constexpr std::size_t kBufferSize = 1 << 16;
+constexpr std::size_t kRecentRecords = 4;
 
 struct Unit {
     std::FILE* f = nullptr;
@@ -34,11 +38,32 @@ struct Unit {
     std::unique_ptr<char[]> buffer;
     char* line = nullptr;      // getline buffer
     std::size_t line_cap = 0;
+    int records = 0;           // records read from the start: the number of the last one (-1: not known)
+    // The last text records read, as read, with their line numbers (-1: not
+    // known), the newest last: a record is often converted after the next
+    // one is read.
+    std::deque<std::pair<int, std::string>> recent;
+    std::unordered_map<std::int64_t, int> told;  // positions handed out by tell(), with their record counts
 
     ~Unit() {
         if (f) std::fclose(f);
         std::free(line);
     }
+};
+
+// One line written since the last read of an input record.
+struct Written {
+    bool console;  // on the console, else on a listing unit
+    std::string text;
+};
+
+// The last read that failed: on a unit, or of an internal text.
+struct FailedRead {
+    bool any = false;
+    bool internal = false;
+    int unit = 0;
+    std::string text;  // the internal text
+    std::string what;  // what was being read
 };
 
 struct Table {
@@ -48,6 +73,11 @@ struct Table {
     int next_internal = -1000001;
     char* console_line = nullptr;
     std::size_t console_cap = 0;
+    std::vector<int> listing_units{6};
+    std::deque<Written> written;  // the candidate lines of a stop message
+    bool echoing = false;          // the stop message is being echoed: not a new line of it
+    int last_read_unit = 0;        // the unit of the last record read (0: none)
+    FailedRead failed;
 };
 
 Table& table() {
@@ -98,7 +128,38 @@ bool to_write(Unit& u) {
     return true;
 }
 
+void remember(bool console, std::string_view text) {
+    Table& t = table();
+    if (t.echoing) return;
+    t.written.push_back({console, std::string(text)});
+    if (t.written.size() > kMessageLines) t.written.pop_front();
+}
+
+bool is_listing(int unit) {
+    const auto& l = table().listing_units;
+    return std::find(l.begin(), l.end(), unit) != l.end();
+}
+
+// A record is read from a unit: what was written before it is not the
+// message of a stop that follows.
+void start_read(int unit) {
+    Table& t = table();
+    t.written.clear();
+    t.last_read_unit = unit;
+}
+
+void read_done(int unit, Unit& u, Io result, const char* what) {
+    Table& t = table();
+    if (result == Io::Ok) {
+        if (u.records >= 0) ++u.records;
+        t.failed.any = false;
+        return;
+    }
+    t.failed = FailedRead{true, false, unit, {}, what};
+}
+
 bool console_write(std::string_view text, bool end_line) {
+    if (end_line) remember(true, text);
     std::fflush(stdout);
     bool ok = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
     if (end_line) ok = std::fputc('\n', stdout) != EOF && ok;
@@ -253,6 +314,7 @@ void rewind(int unit) {
     u->writing = u->reading = false;
     u->after_endfile = false;
     u->at_end = false;
+    u->records = 0;
 }
 
 bool backspace(int unit) {
@@ -270,6 +332,7 @@ bool backspace(int unit) {
         return fseeko(u->f, pos, SEEK_SET) == 0;
     }
     if (pos == 0) return fseeko(u->f, 0, SEEK_SET) == 0;
+    if (u->records > 0) --u->records;
     off_t to;
     if (u->form == Form::Formatted) {
         to = previous_line_start(fileno(u->f), pos);
@@ -300,7 +363,14 @@ void close_all() {
     std::fflush(stdout);
 }
 
-void reset_for_tests() { close_all(); }
+void reset_for_tests() {
+    close_all();
+    Table& t = table();
+    t.listing_units = {6};
+    t.written.clear();
+    t.last_read_unit = 0;
+    t.failed = FailedRead{};
+}
 
 int new_internal_unit() { return table().next_internal--; }
 
@@ -308,7 +378,9 @@ std::int64_t tell(int unit) {
     Unit* u = find(unit);
     if (!u) return -1;
     if (u->writing) std::fflush(u->f);
-    return static_cast<std::int64_t>(ftello(u->f));
+    const auto position = static_cast<std::int64_t>(ftello(u->f));
+    if (position >= 0 && u->records >= 0) u->told[position] = u->records;
+    return position;
 }
 
 bool seek(int unit, std::int64_t position) {
@@ -318,6 +390,8 @@ bool seek(int unit, std::int64_t position) {
     u->writing = u->reading = false;
     u->after_endfile = false;
     u->at_end = false;
+    const auto it = u->told.find(position);
+    u->records = position == 0 ? 0 : it != u->told.end() ? it->second : -1;
     return fseeko(u->f, static_cast<off_t>(position), SEEK_SET) == 0;
 }
 
@@ -354,20 +428,23 @@ Io read_line(int unit, std::string& line) {
     }
     if (u->form != Form::Formatted) return Io::Error;
     to_read(*u);
+    if (!u->scratch) start_read(unit);
     ssize_t n = ::getline(&u->line, &u->line_cap, u->f);
     if (n < 0) {
         line.clear();
-        if (std::ferror(u->f)) {
-            std::clearerr(u->f);
-            return Io::Error;
-        }
+        const bool error = std::ferror(u->f);
         std::clearerr(u->f);
-        u->after_endfile = true;
-        return Io::End;
+        if (!error) u->after_endfile = true;
+        const Io result = error ? Io::Error : Io::End;
+        read_done(unit, *u, result, "a line");
+        return result;
     }
     if (n > 0 && u->line[n - 1] == '\n') --n;
     if (n > 0 && u->line[n - 1] == '\r') --n;
     line.assign(u->line, static_cast<std::size_t>(n));
+    read_done(unit, *u, Io::Ok, "");
+    u->recent.emplace_back(u->records, line);
+    if (u->recent.size() > kRecentRecords) u->recent.pop_front();
     return Io::Ok;
 }
 
@@ -378,6 +455,8 @@ bool write_line(int unit, std::string_view text) {
         return false;
     }
     if (u->form != Form::Formatted || !to_write(*u)) return false;
+    // A scratch text file stands in for the listing while its lines may still be dropped.
+    if (u->scratch || is_listing(unit)) remember(false, text);
     bool ok = write_bytes(*u, text.data(), text.size());
     ok = std::fputc('\n', u->f) != EOF && ok;
     return ok && !std::ferror(u->f);
@@ -467,9 +546,31 @@ Io read_trailer(Unit& u, std::uint32_t n) {
 }
 }  // namespace
 
+namespace {
+Io read_record_into(Unit* u, std::span<std::byte> dest);
+Io read_whole_record(Unit* u, std::vector<std::byte>& dest);
+}  // namespace
+
 Io read_record(int unit, std::span<std::byte> dest) {
     Unit* u = find(unit);
     if (!u || (u->form != Form::Framed && u->form != Form::Stream)) return Io::Error;
+    start_read(unit);
+    const Io result = read_record_into(u, dest);
+    read_done(unit, *u, result, "a binary record");
+    return result;
+}
+
+Io read_record(int unit, std::vector<std::byte>& dest) {
+    Unit* u = find(unit);
+    if (!u || u->form != Form::Framed) return Io::Error;
+    start_read(unit);
+    const Io result = read_whole_record(u, dest);
+    read_done(unit, *u, result, "a binary record");
+    return result;
+}
+
+namespace {
+Io read_record_into(Unit* u, std::span<std::byte> dest) {
     to_read(*u);
     std::size_t got;
     if (u->form == Form::Stream) {
@@ -495,9 +596,7 @@ Io read_record(int unit, std::span<std::byte> dest) {
     return read_trailer(*u, n);
 }
 
-Io read_record(int unit, std::vector<std::byte>& dest) {
-    Unit* u = find(unit);
-    if (!u || u->form != Form::Framed) return Io::Error;
+Io read_whole_record(Unit* u, std::vector<std::byte>& dest) {
     to_read(*u);
     std::uint32_t n = 0;
     Io r = read_marker(*u, n);
@@ -510,6 +609,7 @@ Io read_record(int unit, std::vector<std::byte>& dest) {
     }
     return read_trailer(*u, n);
 }
+}  // namespace
 
 bool write_direct(int unit, int record, std::span<const std::byte> bytes) {
     Unit* u = find(unit);
@@ -552,6 +652,7 @@ Io read_direct(int unit, int record, std::span<std::byte> dest) {
 void check_read(Io result) {
     if (result == Io::Ok) return;
     write_line(0, result == Io::End ? " Error: End of the file" : " Error: In reading the input file");
+    report_read_failure(result);
     stop_run(EXIT_INPUT_ERROR);
 }
 
@@ -559,6 +660,170 @@ void check_write(bool ok) {
     if (ok) return;
     write_line(0, " Error: in writing the output file");
     stop_run(EXIT_INPUT_ERROR);
+}
+
+// ---------------------------------------------------------------- stop messages
+
+namespace {
+
+std::string trimmed(std::string_view text) {
+    const std::size_t end = text.find_last_not_of(' ');
+    return std::string(end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1));
+}
+
+// The text with its blanks at both ends dropped and every run of blanks
+// inside made one: the same message written by two layouts compares equal.
+std::string words_of(std::string_view text) {
+    std::string out;
+    bool blank = false;
+    for (char c : text) {
+        if (c == ' ') {
+            blank = !out.empty();
+            continue;
+        }
+        if (blank) out += ' ';
+        blank = false;
+        out += c;
+    }
+    return out;
+}
+
+// The listing unit a report is written to: the last entered that is
+// connected; 0 when none is.
+int listing_unit() {
+    const auto& l = table().listing_units;
+    for (auto it = l.rbegin(); it != l.rend(); ++it)
+        if (find(*it)) return *it;
+    return 0;
+}
+
+std::string file_name(const Unit& u) { return u.scratch ? std::string("(scratch file)") : u.path; }
+
+std::string what_a_format_reads(std::string_view format) {
+    const std::string f = words_of(format);
+    if (f == "*" || f == "(FREE)" || f == "FREE") return "values in free format";
+    return "a record of format " + f;
+}
+
+}  // namespace
+
+void fmt::note_failed_read(int unit, std::string_view format) {
+    Table& t = table();
+    t.failed = FailedRead{true, false, unit, {}, what_a_format_reads(format)};
+}
+
+void fmt::note_failed_text(std::string_view text, std::string_view format) {
+    Table& t = table();
+    t.failed = FailedRead{true, true, 0, std::string(text), what_a_format_reads(format)};
+}
+
+void add_listing_unit(int unit) {
+    if (!is_listing(unit)) table().listing_units.push_back(unit);
+}
+
+void end_of_message() { table().written.clear(); }
+
+void copy_records(int from, int to) {
+    Table& t = table();
+    std::string line;
+    while (read_line(from, line) == Io::Ok) {
+        t.echoing = true;
+        write_line(to, line);
+        t.echoing = false;
+    }
+}
+
+std::vector<std::string> stop_message() {
+    const std::deque<Written>& w = table().written;
+    std::size_t from = 0;
+    std::vector<std::string> on_console;
+    for (std::size_t i = 0; i < w.size(); ++i) {
+        if (!w[i].console) continue;
+        from = i + 1;
+        on_console.push_back(words_of(w[i].text));
+    }
+    std::vector<std::string> lines;
+    for (std::size_t i = from; i < w.size(); ++i) {
+        const std::string words = words_of(w[i].text);
+        if (!words.empty() && std::find(on_console.begin(), on_console.end(), words) != on_console.end()) continue;
+        if (words.empty() && lines.empty()) continue;
+        lines.push_back(trimmed(w[i].text));
+    }
+    while (!lines.empty() && words_of(lines.back()).empty()) lines.pop_back();
+    return lines;
+}
+
+void echo_stop_message() {
+    const std::vector<std::string> lines = stop_message();
+    Table& t = table();
+    t.echoing = true;
+    for (const std::string& line : lines) console_write(line, true);
+    t.echoing = false;
+}
+
+std::string record_place(int unit) {
+    Unit* u = find(unit);
+    if (!u) return {};
+    std::string place = "File " + file_name(*u);
+    if (u->records < 0 || u->form == Form::Stream || u->form == Form::Direct) return place;
+    return place + (u->form == Form::Formatted ? ", line " : ", record ") + std::to_string(u->records);
+}
+
+std::vector<std::string> read_failure_lines(Io result) {
+    const FailedRead& f = table().failed;
+    if (!f.any || result == Io::Ok) return {};
+    const int unit = f.internal ? table().last_read_unit : f.unit;
+    Unit* u = find(unit);
+    if (f.internal) {
+        // A text cut from the last record read is reported as that record.
+        const std::string text = words_of(f.text);
+        if (u && !text.empty()) {
+            for (auto it = u->recent.rbegin(); it != u->recent.rend(); ++it) {
+                if (words_of(it->second).find(text) == std::string::npos) continue;
+                const std::string line = it->first < 0 ? std::string() : ", line " + std::to_string(it->first);
+                return {" File " + file_name(*u) + line + ":", " " + trimmed(it->second)};
+            }
+        }
+        return {" In reading " + f.what + " from the text:", " " + trimmed(f.text)};
+    }
+    if (!u) return {};
+    const bool text = u->form == Form::Formatted;
+    const std::string name = file_name(*u);
+    if (result == Io::End) {
+        const std::string after = u->records == 0 ? " ended before its first " + std::string(text ? "line" : "record")
+                                  : u->records < 0 || !(text || u->form == Form::Framed)
+                                      ? std::string(" ended")
+                                      : " ended after " + std::string(text ? "line " : "record ") +
+                                            std::to_string(u->records);
+        return {" File " + name + after + ", while reading " + f.what};
+    }
+    if (!text) {
+        const std::string which = u->records >= 0 && u->form == Form::Framed
+                                      ? ", record " + std::to_string(u->records + 1) : std::string();
+        return {" File " + name + which + ", while reading " + f.what};
+    }
+    if (u->records <= 0) return {" " + record_place(unit) + ", while reading " + f.what};
+    const std::string record = u->recent.empty() ? std::string() : trimmed(u->recent.back().second);
+    return {" " + record_place(unit) + ":", " " + record};
+}
+
+void report_read_failure(Io result) {
+    Table& t = table();
+    // The caller's own message: the console lines it wrote last.
+    std::vector<std::string> message;
+    for (auto it = t.written.rbegin(); it != t.written.rend() && it->console; ++it) message.insert(message.begin(), it->text);
+    // The record as read is left out when that message shows it already.
+    std::vector<std::string> lines;
+    for (const std::string& line : read_failure_lines(result)) {
+        const std::string words = words_of(line);
+        if (std::none_of(message.begin(), message.end(), [&](const std::string& m) { return words_of(m) == words; }))
+            lines.push_back(line);
+    }
+    if (const int listing = listing_unit()) {
+        for (const std::string& line : message) write_line(listing, line);
+        for (const std::string& line : lines) write_line(listing, line);
+    }
+    for (const std::string& line : lines) write_line(0, line);
 }
 
 }  // namespace pelorin::fio

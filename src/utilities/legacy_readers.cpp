@@ -7,11 +7,11 @@
 #include <type_traits>
 #include <vector>
 
-#include "transport/transport_array_printer.hpp"
 #include "utilities/fortran_io.hpp"
 #include "utilities/helpers.hpp"
 #include "utilities/opener.hpp"
 #include "utilities/stop.hpp"
+#include "utilities/transport_array_printer.hpp"
 #include "utilities/word_parser.hpp"
 
 namespace pelorin {

@@ -157,6 +157,7 @@ void UTIL_PRINT_LAYER_STRIPS(std::span<const float> values, std::string_view lab
             fio::check_write(fio::write(list_unit, fmt, i, part));
         }
     }
+    fio::end_of_message();  // a printout, not the message of a stop that follows
 }
 
 void UTIL_PRINT_LAYER_WRAP(std::span<const float> values, std::string_view label, int kstp, int kper,
@@ -172,17 +173,20 @@ void UTIL_PRINT_LAYER_WRAP(std::span<const float> values, std::string_view label
                                                     static_cast<std::size_t>(ncol));
         fio::check_write(fio::write(list_unit, fmt, i, row));
     }
+    fio::end_of_message();  // a printout, not the message of a stop that follows
 }
 
 void UTIL_PRINT_DOUBLE_ARRAY_2D(DoubleView values, std::string_view, int, int, int ncol, int nrow, int,
                                 int print_code, int list_unit) {
     print_double_rows(copy_out(values), ncol, nrow, print_code, list_unit);
+    fio::end_of_message();  // a printout, not the message of a stop that follows
 }
 
 void UTIL_PRINT_DOUBLE_LAYER_WRAP(DoubleView values, std::string_view label, int kstp, int kper,
                                   int ncol, int nrow, int layer, int print_code, int list_unit) {
     write_title(label, kstp, kper, layer, list_unit, true);
     print_double_rows(copy_out(values), ncol, nrow, print_code, list_unit);
+    fio::end_of_message();  // a printout, not the message of a stop that follows
 }
 
 void print_int_layer(std::span<const std::int32_t> values, int ncol, int nrow, int print_code,
@@ -207,6 +211,7 @@ void print_int_layer(std::span<const std::int32_t> values, int ncol, int nrow, i
                                                            static_cast<std::size_t>(ncol));
         fio::check_write(fio::write(list_unit, fmt, i, row));
     }
+    fio::end_of_message();  // a printout, not the message of a stop that follows
 }
 
 namespace {
@@ -217,16 +222,19 @@ std::string list_format(int print_code, const char* field) {
 
 void print_real_list(std::span<const float> values, int print_code, int list_unit) {
     fio::check_write(fio::write(list_unit, "(1P," + list_format(print_code, "G12.5").substr(1), values));
+    fio::end_of_message();  // a printout, not the message of a stop that follows
 }
 
 void print_double_list(DoubleView values, int print_code, int list_unit) {
     const std::vector<double> v = copy_out(values);
     fio::check_write(fio::write(list_unit, "(1P," + list_format(print_code, "G12.5").substr(1),
                                 std::span<const double>(v)));
+    fio::end_of_message();  // a printout, not the message of a stop that follows
 }
 
 void print_int_list(std::span<const std::int32_t> values, int print_code, int list_unit) {
     fio::check_write(fio::write(list_unit, list_format(print_code, "I12"), values));
+    fio::end_of_message();  // a printout, not the message of a stop that follows
 }
 
 }  // namespace pelorin

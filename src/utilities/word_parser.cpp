@@ -51,6 +51,9 @@ bool convert_word(std::string_view word, int code, int& int_result, float& real_
         second = " KEYBOARD INPUT : ERROR CONVERTING \"";
     second += std::string(word) + "\" TO " + type + " IN LINE:";
     fio::check_write(fio::write(out, "(A/A/1X,A)", std::string(" "), second, line));
+    // Where that line is: the file as it was named and the line number.
+    const std::string place = input_unit > 0 ? fio::record_place(input_unit) : std::string();
+    if (!place.empty()) fio::check_write(fio::write_line(out, " " + place));
     stop_run(EXIT_INPUT_ERROR, "word conversion");
 }
 

@@ -90,19 +90,19 @@ TEST_F(AtoTest, MissingRestartFileIsAnOpenErrorAndNothingIsCreated) {
 TEST_F(AtoTest, HeaderErrors) {
     struct Case {
         const char* file;
-        const char* console;    // expected on the console, or ""
-        const char* last_line;  // expected last listing line, or ""
+        std::vector<std::string> console;  // expected on the console, or none
+        const char* last_line;             // expected last listing line, or ""
     };
     const Case cases[] = {
-        {"", " Error: End of the file", ""},
-        {"HEAD PRINT FORMAT 2\nHEAD KEEP UNIT 3\n", "", " HEAD KEEP UNIT 3"},
+        {"", {" Error: End of the file", " File t.ato ended before its first line, while reading a line"}, ""},
+        {"HEAD PRINT FORMAT 2\nHEAD KEEP UNIT 3\n", {}, " HEAD KEEP UNIT 3"},
     };
     for (const Case& c : cases) {
         restart_listing();
         ato_file(c.file);
         const std::string console = expect_stop([&] { ATO4_READ_STATIC(s_); });
-        if (*c.console) {
-            EXPECT_EQ(trimmed_lines_of(console), std::vector<std::string>{c.console}) << c.file;
+        if (!c.console.empty()) {
+            EXPECT_EQ(trimmed_lines_of(console), c.console) << c.file;
         }
         if (*c.last_line) {
             const auto lst = listing_lines();
@@ -373,7 +373,8 @@ TEST_F(AtoTest, KeywordBlockOfStepOneDoesNotMatchTheFirstPeriod) {
     ATO4_READ_STATIC(s_);
     mark_listing();
     const std::string console = expect_stop([&] { period(1, 10.0f); });
-    EXPECT_EQ(trimmed_lines_of(console), std::vector<std::string>{" Error: In reading the input file"});
+    EXPECT_EQ(trimmed_lines_of(console),
+              (std::vector<std::string>{" Error: In reading the input file", " File t.ato, line 2:", " PRINT HEAD"}));
     EXPECT_EQ(listing_since_mark()[2], " NO OUTPUT CONTROL FOR STRESS PERIOD       1   TIME STEP       0");
 }
 
@@ -381,7 +382,9 @@ TEST_F(AtoTest, LastBlockRunningToTheEndOfTheFileLeavesNoRecordB) {
     ato_file(lines({"PERIOD 1 STEP 0", "PRINT HEAD"}));
     ATO4_READ_STATIC(s_);
     const std::string console = expect_stop([&] { period(1, 10.0f); });
-    EXPECT_EQ(trimmed_lines_of(console), std::vector<std::string>{" Error: End of the file"});
+    EXPECT_EQ(trimmed_lines_of(console),
+              (std::vector<std::string>{" Error: End of the file",
+                                        " File t.ato ended after line 2, while reading a record of format (5F10.0,2I10)"}));
 }
 
 // ---------------------------------------------------------------- step lengths and output

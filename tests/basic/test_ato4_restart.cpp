@@ -192,7 +192,7 @@ TEST_F(RestartTest, ClockAndPrintTimesOfTheFirstContinuedStep) {
 TEST_F(RestartTest, RecordsThatDoNotFitTheModelStopTheRun) {
     struct Case {
         ArrayFile file;
-        const char* console;                 // "" when the message is on the listing
+        std::vector<std::string> console;    // none when the message is on the listing
         std::vector<std::string> listing;    // the last listing lines
     };
     const Case cases[] = {
@@ -202,14 +202,14 @@ TEST_F(RestartTest, RecordsThatDoNotFitTheModelStopTheRun) {
              head_set(f, 1, 1, 10.0f);
              return f;
          }(),
-         " Error: End of the file", {}},
+         {" Error: End of the file", " File a.hdc ended after record 4, while reading a binary record"}, {}},
         // A grid of three columns.
         {[] {
              ArrayFile f(true);
              f.pair(1, 1, 20.0f, "            HEAD", 3, 1, 1, {1.0f, 2.0f, 3.0f});
              return f;
          }(),
-         "",
+         {},
          {"", " RESTART FILE ON UNIT  40: RECORD \"            HEAD\" OF TIME STEP     1 OF STRESS PERIOD     1",
           " HOLDS       3 x       1 VALUES WHERE         2 ARE EXPECTED.  STOPPING!"}},
         // Only layer 2 saved.
@@ -218,7 +218,7 @@ TEST_F(RestartTest, RecordsThatDoNotFitTheModelStopTheRun) {
              f.pair(4, 2, 20.0f, "            HEAD", 2, 1, 2, {1.0f, 2.0f});
              return f;
          }(),
-         "",
+         {},
          {"", " RESTART FILE ON UNIT  40: RECORD \"            HEAD\" OF TIME STEP     4 OF STRESS PERIOD     2",
           " IS OF LAYER     2 WHERE LAYER     1 IS EXPECTED.  STOPPING!"}},
         // A data record shorter than its header says.
@@ -229,7 +229,7 @@ TEST_F(RestartTest, RecordsThatDoNotFitTheModelStopTheRun) {
              f.raw(header.framed()).raw(Bytes().r4(1.0f).framed());
              return f;
          }(),
-         " Error: in reading input file", {}},
+         {" Error: in reading input file"}, {}},
     };
     for (const Case& c : cases) {
         restart_listing();
@@ -237,8 +237,8 @@ TEST_F(RestartTest, RecordsThatDoNotFitTheModelStopTheRun) {
         s_.TOTIM = 0.0;
         console_input("\n");
         const std::string console = expect_stop([&] { ATO4_READ_RESTART(s_); });
-        if (*c.console) {
-            EXPECT_EQ(trimmed_lines_of(console), std::vector<std::string>{c.console});
+        if (!c.console.empty()) {
+            EXPECT_EQ(trimmed_lines_of(console), c.console);
         } else {
             const auto lst = listing_lines();
             ASSERT_GE(lst.size(), c.listing.size());

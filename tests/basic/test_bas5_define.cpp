@@ -390,8 +390,14 @@ TEST(BasicArrays, ElementCountsOfTheLayout) {
         EXPECT_EQ(r.exit_status, transport ? 1 : 0) << r.console;
         const auto lst = m.listing();
         if (transport) {
+            EXPECT_GE(find_block(lst, {" ERROR READING RECORD 1 OF THE BTN FILE", " Error: End of the file",
+                                       " File t.btn ended before its first line, while reading a record of format "
+                                       "(10I10)"}),
+                      0)
+                << joined(lst);
             ASSERT_FALSE(lst.empty());
-            EXPECT_EQ(lst.back(), " ERROR READING RECORD 1 OF THE BTN FILE") << joined(lst);
+            EXPECT_EQ(lst.back(), " File t.btn ended before its first line, while reading a record of format (10I10)")
+                << joined(lst);
         }
         EXPECT_GE(find_block(lst, c.expected), 0) << joined(lst);
     }

@@ -420,7 +420,7 @@ TEST_F(OcTest, EndOfFileInAStepRecordStopsTheRun) {
     oc_file("0 0 0 0\n         0         1         0         0\n");  // the layer record is missing
     OC_READ_STATIC(s_);
     const std::string console = expect_stop([&] { step(1, 1, 1); });
-    EXPECT_EQ(console, " Error: End of the file\n");
+    EXPECT_EQ(console, " Error: End of the file\n File oc.txt ended after line 2, while reading a record of format (7I10)\n");
 }
 
 // ---------------------------------------------------------------- default

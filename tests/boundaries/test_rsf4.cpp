@@ -143,8 +143,8 @@ TEST_F(RechargeTest, DefineErrorsStopTheRun) {
         {"option 0", fields({"0", "0", "0", "0", "0", "0"}), " ILLEGAL OPTION CODE. SIMULATION ABORTING", ""},
         {"option 4", fields({"4", "0", "0", "0", "0", "0"}), " ILLEGAL OPTION CODE. SIMULATION ABORTING", ""},
         {"negative MXSEEP", fields({"1", "0", "0", "-1", "0", "0"}), " RSF4: MXSEEP(      -1) IS LESS THAN 0", ""},
-        {"end of the file", "", "", " Error: End of the file\n"},
-        {"a bad record", fields({"one", "0", "0", "0", "0", "0"}), "", " Error: In reading the input file\n"},
+        {"end of the file", "", "", " Error: End of the file\n File model.rch ended before its first line, while reading a record of format (6I10)\n"},
+        {"a bad record", fields({"one", "0", "0", "0", "0", "0"}), "", " Error: In reading the input file\n File model.rch, line 1:\n        one         0         0         0         0         0\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -292,13 +292,13 @@ TEST_F(RechargeTest, PeriodInputErrorsStopTheRun) {
          ""},
         {"INSEEP above MXSEEP", fields({"1", "0", "0", "1", "0", "0"}), fields({"0", "0", "0", "2", "0"}) + "CONSTANT 0.01\n",
          " INSEEP(       2) IS GREATER THAN MXSEEP(       1)", ""},
-        {"end of the file in the flags", fields({"1", "0", "0", "0", "0", "0"}), "", "", " Error: End of the file\n"},
+        {"end of the file in the flags", fields({"1", "0", "0", "0", "0", "0"}), "", "", " Error: End of the file\n File model.rch ended after line 1, while reading a record of format (5I10)\n"},
         {"end of the file in the seepage list", fields({"1", "0", "0", "2", "0", "0"}),
          fields({"0", "0", "0", "2", "0"}) + "CONSTANT 0.01\n" + fields({"1", "1", "1", "5.0"}), "",
-         " Error: End of the file\n"},
+         " Error: End of the file\n File model.rch ended after line 4, while reading a line\n"},
         {"a bad seepage record", fields({"1", "0", "0", "1", "0", "0"}),
          fields({"0", "0", "0", "1", "0"}) + "CONSTANT 0.01\n" + fields({"1", "one", "1", "5.0"}), "",
-         " Error: In reading the input file\n"},
+         " Error: In reading the input file\n File model.rch, line 4:\n          1       one         1       5.0\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

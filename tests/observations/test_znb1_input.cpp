@@ -331,7 +331,7 @@ TEST_F(ZoneBudgetInput, CompositeListingAndABadCompositeLine) {
     const StopOutcome r =
         run_until_stop([&] { define_and_read(option_record(0, 0, 0) + layer_array("1 2 3 4 5 6 7") + "   1  x2\n"); });
     EXPECT_TRUE(r.stopped);
-    EXPECT_EQ(r.console, " Error: In reading the input file\n");
+    EXPECT_EQ(r.console, " Error: In reading the input file\n File z.znb, line 4:\n    1  x2\n");
 }
 
 TEST_F(ZoneBudgetInput, FailedWriteOfTheReadBannerStops) {

@@ -139,7 +139,8 @@ std::vector<SegmentStop> segment_stops() {
          {"", " SFR2 -- SEGMENT      3: OUTFLOW LAKE (     3) IS ABOVE NLAKES (     2)",
           " READING ENTRY      1 OF ITEM 6A"}},
         {"UnreadableRecord", "3 0 0 0 1.0 0.0 0.0 X\n" + SET_B_C, 1, SEGMENT_PERIOD_MODE, false,
-         {"", " SFR2 -- CANNOT READ THE RECORDS OF SEGMENT      3", " READING ENTRY      1 OF ITEM 6A"}},
+         {"", " SFR2 -- CANNOT READ THE RECORDS OF SEGMENT      3", " READING ENTRY      1 OF ITEM 6A",
+          " Error: In reading the input file", " File model.sfr, line 2:", " 3 0 0 0 1.0 0.0 0.0 X"}},
     };
 }
 

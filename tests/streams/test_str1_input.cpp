@@ -329,10 +329,10 @@ TEST_F(Str1Test, DefineStepRefusals) {
 
 TEST_F(Str1Test, ReadErrorsStopWithTheConsoleMessage) {
     define(first_record() + "         4         1         0\n" + reach(1, 1, 1, 1, 1, "10.0") + "    1    x\n");
-    EXPECT_EQ(expect_stop([&] { period(); }), " Error: In reading the input file\n");
+    EXPECT_EQ(expect_stop([&] { period(); }), " Error: In reading the input file\n File model.str, line 4:\n     1    x\n");
     fresh();
     define(first_record() + "         4         1         0\n" + reach(1, 1, 1, 1, 1, "10.0"));
-    EXPECT_EQ(expect_stop([&] { period(); }), " Error: End of the file\n");
+    EXPECT_EQ(expect_stop([&] { period(); }), " Error: End of the file\n File model.str ended after line 3, while reading a record of format (5I5,F15.0,4F10.0)\n");
 }
 
 // The terms of one iteration: fixed leakage below the bed bottom (RHS only),

@@ -319,14 +319,17 @@ TEST(Tra1Allocate, UnreadableRecordsStopWithTheConsoleLineAndTheRecordNamed) {
         std::string text;
         const char* console;
         const char* listing;
+        std::vector<std::string> place;  // the place of the failed read, after " File <name>"
     };
     const std::vector<Case> cases = {
         {"truncated after record 1", Record1{}.text(), " Error: End of the file",
-         " ERROR READING RECORD 3 OF THE BTN FILE"},
+         " ERROR READING RECORD 3 OF THE BTN FILE",
+         {" ended after line 1, while reading a record of format (2G10.4,2I10,G10.4,4I10)"}},
         {"a letter in record 1", fields({"0", "x"}) + record3(), " Error: In reading the input file",
-         " ERROR READING RECORD 1 OF THE BTN FILE"},
+         " ERROR READING RECORD 1 OF THE BTN FILE", {", line 1:", "          0         x"}},
         {"density record missing", Record1{.NDENS = 1}.text(), " Error: End of the file",
-         " ERROR READING THE DENSITY RECORD OF THE BTN FILE"},
+         " ERROR READING THE DENSITY RECORD OF THE BTN FILE",
+         {" ended after line 1, while reading a record of format (F10.3,2I10,F10.3,3I10,F10.3)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -335,7 +338,12 @@ TEST(Tra1Allocate, UnreadableRecordsStopWithTheConsoleLineAndTheRecordNamed) {
         f.input(c.text);
         const std::string console = expect_stop([&] { f.define(); });
         EXPECT_NE(console.find(c.console), std::string::npos) << console;
-        EXPECT_EQ(f.listing().back(), c.listing);
+        // The package's line, then the console's message and the place of the read.
+        std::vector<std::string> last{c.listing, c.console, " File " + f.path("model.btn").string() + c.place[0]};
+        last.insert(last.end(), c.place.begin() + 1, c.place.end());
+        const std::vector<std::string> lst = f.listing();
+        ASSERT_GE(lst.size(), last.size());
+        EXPECT_EQ(std::vector<std::string>(lst.end() - static_cast<std::ptrdiff_t>(last.size()), lst.end()), last);
     }
 }
 

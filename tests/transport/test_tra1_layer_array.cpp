@@ -58,7 +58,12 @@ TEST(Tra1ReadLayerArray, ConstantsPerLayerAndTheirStops) {
             call();
         }
         EXPECT_EQ(values, c.values);
-        EXPECT_EQ(f.listing(), c.listing) << joined(f.listing());
+        std::vector<std::string> listing = c.listing;
+        // An end of the file is also said in the listing, with the file and what was read.
+        if (c.stops && c.console == std::string(" Error: End of the file"))
+            listing.insert(listing.end(), {c.console, " File " + f.path("model.btn").string() +
+                                                          " ended after line 1, while reading a line"});
+        EXPECT_EQ(f.listing(), listing) << joined(f.listing());
     }
 }
 

@@ -113,15 +113,16 @@ TEST_F(ArrayReaderTest, ControlRecordErrors) {
     EXPECT_EQ(expect_stop([&] { real_2d("INTERNAL x2 (FREE) 1\n", 2, 3, 2); }), "");
     EXPECT_EQ(listing(), (std::vector<std::string>{
                              " ", " FILE UNIT  10 : ERROR CONVERTING \"x2\" TO A REAL NUMBER IN LINE:",
-                             " " + pad("INTERNAL x2 (FREE) 1", 80)}));
+                             " " + pad("INTERNAL x2 (FREE) 1", 80), " File package.txt, line 1"}));
 
     struct Case {
         const char* input;
         const char* console;
     } cases[] = {
-        {"", " Error: End of the file\n"},
-        {"INTERNAL 1.0 (FREE) -1\n1 2 3\n", " Error: End of the file\n"},
-        {"INTERNAL 1.0 (FREE) -1\n1 x 3\n4 5 6\n", " Error: In reading the input file\n"},
+        {"", " Error: End of the file\n File package.txt ended before its first line, while reading a line\n"},
+        {"INTERNAL 1.0 (FREE) -1\n1 2 3\n",
+         " Error: End of the file\n File package.txt ended after line 2, while reading values in free format\n"},
+        {"INTERNAL 1.0 (FREE) -1\n1 x 3\n4 5 6\n", " Error: In reading the input file\n File package.txt, line 2:\n 1 x 3\n"},
     };
     for (const Case& c : cases) {
         restart_listing();
@@ -313,8 +314,10 @@ TEST_F(ArrayReaderTest, OneDimensionalReaders) {
 TEST_F(ArrayReaderTest, IntegerListReaderMessagesAreUpperCase) {
     input_on(10, "package.txt", "INTERNAL 1 (FREE) -1\n1 2\n");
     std::vector<std::int32_t> v(3);
-    EXPECT_EQ(expect_stop([&] { UTIL_READ_INT_ARRAY_1D(s_, v, NAME, 3, 10, 6); }), " ERROR: END OF THE FILE\n");
-    EXPECT_EQ(expect_stop([&] { UTIL_READ_INT_ARRAY_1D(s_, v, NAME, 3, 10, 6); }), " ERROR: END OF THE FILE\n");
+    EXPECT_EQ(expect_stop([&] { UTIL_READ_INT_ARRAY_1D(s_, v, NAME, 3, 10, 6); }),
+              " ERROR: END OF THE FILE\n File package.txt ended after line 2, while reading values in free format\n");
+    EXPECT_EQ(expect_stop([&] { UTIL_READ_INT_ARRAY_1D(s_, v, NAME, 3, 10, 6); }),
+              " ERROR: END OF THE FILE\n File package.txt ended after line 2, while reading a line\n");
 }
 
 TEST_F(ArrayReaderTest, DoubleLayerReaderReadsEightByteValues) {

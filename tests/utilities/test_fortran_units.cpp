@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "support/test_support.hpp"
 #include "utilities/fortran_io.hpp"
@@ -238,6 +239,70 @@ TEST_F(Units, CommonStops) {
     testing::internal::CaptureStdout();
     EXPECT_THROW(check_write(false), RunStop);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), " Error: in writing the output file\n");
+}
+
+TEST_F(Units, AFailedReadIsPlacedByFileLineAndWhatWasRead) {
+    test::write_text(dir / "in.txt", "a\n1 2\nx y\n");
+    const std::string p = file("in.txt");
+    struct Case {
+        const char* what;
+        std::function<Io()> reads;  // ends in the read that fails
+        std::vector<std::string> lines;
+    };
+    std::string line;
+    std::int32_t i = 0;
+    std::int64_t after_first = 0;
+    const Case cases[] = {
+        {"a word for a number", [&] { read_line(10, line); read_line(10, line); return read_list(10, i); },
+         {" File " + p + ", line 3:", " x y"}},
+        {"the end", [&] { for (int k = 0; k < 3; ++k) read_line(10, line); return read_line(10, line); },
+         {" File " + p + " ended after line 3, while reading a line"}},
+        {"the end in a fixed read", [&] { for (int k = 0; k < 3; ++k) read_line(10, line); return read(10, "(I5)", i); },
+         {" File " + p + " ended after line 3, while reading a record of format (I5)"}},
+        {"after a backspace", [&] { for (int k = 0; k < 3; ++k) read_line(10, line); backspace(10); return read_list(10, i); },
+         {" File " + p + ", line 3:", " x y"}},
+        {"after a rewind", [&] { read_line(10, line); read_line(10, line); rewind(10); return read_list(10, i); },
+         {" File " + p + ", line 1:", " a"}},
+        {"after going back to a told position",
+         [&] { read_line(10, line); after_first = tell(10); read_line(10, line); read_line(10, line);
+               seek(10, after_first); read_line(10, line); return read_list(10, i); },
+         {" File " + p + ", line 3:", " x y"}},
+        {"a record converted after the next one is read",
+         [&] { read_line(10, line); const std::string first = line; read_line(10, line); return read_from(first, "(I5)", i); },
+         {" File " + p + ", line 1:", " a"}},
+        {"a text that is no record", [&] { read_line(10, line); return read_from("zz", "*", i); },
+         {" In reading values in free format from the text:", " zz"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(open(10, p, Form::Formatted, Status::Old));
+        const Io r = c.reads();
+        EXPECT_NE(r, Io::Ok);
+        EXPECT_EQ(read_failure_lines(r), c.lines);
+        close(10);
+    }
+}
+
+TEST_F(Units, AStopMessageIsWhatTheListingGotAndTheConsoleDidNot) {
+    ASSERT_TRUE(open(6, file("run.lst"), Form::Formatted, Status::Replace));
+    test::write_text(dir / "in.txt", "1\n");
+    ASSERT_TRUE(open(10, file("in.txt"), Form::Formatted, Status::Old));
+    write_line(6, " heading written before the input was read");
+    std::string line;
+    read_line(10, line);
+    write_line(6, "");
+    write_line(6, " VALUE 1 IS OUT OF RANGE");
+    write_line(6, "   STOPPING");
+    EXPECT_EQ(stop_message(), (std::vector<std::string>{" VALUE 1 IS OUT OF RANGE", "   STOPPING"}));
+    // What the console has got already is not said twice.
+    testing::internal::CaptureStdout();
+    write_line(0, " STOPPING");
+    write_line(6, " VALUE 1 IS OUT OF RANGE");
+    write_line(6, "STOPPING");
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(stop_message(), (std::vector<std::string>{" VALUE 1 IS OUT OF RANGE"}));
+    end_of_message();
+    EXPECT_TRUE(stop_message().empty());
 }
 
 }  // namespace

@@ -155,7 +155,10 @@ const std::vector<LegacyCase>& legacy_cases() {
         {"a framed record longer than the array fills the array only", Reader::Int, 1, 2, 0, control(-13, "", "", 0),
          {3, -1}, header(40, " READ UNFORMATTED ON UNIT 13", 52), {}, false},
         {"a framed record shorter than the array is a read error", Reader::Int, 1, 5, 0, control(-13, "", "", 0), {},
-         header(40, " READ UNFORMATTED ON UNIT 13", 52), {" Error: In reading the input file"}, true},
+         header(40, " READ UNFORMATTED ON UNIT 13", 52) +
+             std::vector<std::string>{" Error: In reading the input file",
+                                      " File framed.dat, record 2, while reading a binary record"},
+         {" Error: In reading the input file", " File framed.dat, record 2, while reading a binary record"}, true},
         {"a negative location on a raw binary unit skips the 44-byte header", Reader::Double, 2, 2, 2,
          control(-14, "2", "", 0), {1.0, -2.5, 6.0, 2e10},
          header(33, " FOR LAYER  2 READ UNFORMATTED ON UNIT 14", 65), {}, false},
@@ -163,7 +166,11 @@ const std::vector<LegacyCase>& legacy_cases() {
          control(15, "", "(F5.0)", 0), {}, header(27, " READ ON UNIT 15 USING FORMAT: \"(F5.0)              \"", 77),
          {" Error: File Cannot Be Found or Opened =>"}, true},
         {"a short read stops through the file layer", Reader::Int, 2, 3, 0, control(100, "", "(3I4)", 0) + "   1   2   3\n",
-         {}, header(27, " READ ON UNIT 11 USING FORMAT: \"(3I4)               \"", 77), {" Error: End of the file"},
+         {},
+         header(27, " READ ON UNIT 11 USING FORMAT: \"(3I4)               \"", 77) +
+             std::vector<std::string>{" Error: End of the file",
+                                      " File legacy.txt ended after line 2, while reading a record of format (3I4)"},
+         {" Error: End of the file", " File legacy.txt ended after line 2, while reading a record of format (3I4)"},
          true},
     };
     return cases;

@@ -150,10 +150,14 @@ TEST_F(WordParserTest, LineReaderSkipsAndEchoesComments) {
     UTIL_READ_LINE_SKIP_COMMENTS(10, 0, line, 50);  // no comment in between
     EXPECT_EQ(line, pad("data 2", 50));
     EXPECT_EQ(listing(), (std::vector<std::string>{" # first comment", " #" + std::string(78, 'x')}));
-    // A listing unit of 0 echoes nothing; a short buffer is cut.
+    // A listing unit of 0 echoes no comment; a short buffer is cut. The end of
+    // the file is said with the file and what was read, on the console and in
+    // the listing.
     const std::string console = expect_stop([&] { UTIL_READ_LINE_SKIP_COMMENTS(10, 0, line, 4); });
-    EXPECT_EQ(console, " Error: End of the file\n");
-    EXPECT_EQ(listing().size(), 2u);
+    EXPECT_EQ(console, " Error: End of the file\n File input.txt ended after line 5, while reading a line\n");
+    EXPECT_EQ(listing(), (std::vector<std::string>{" # first comment", " #" + std::string(78, 'x'),
+                                                   " Error: End of the file",
+                                                   " File input.txt ended after line 5, while reading a line"}));
 }
 
 TEST_F(WordParserTest, TextHelpers) {

@@ -637,7 +637,8 @@ TEST(IptInput, ReadAndWriteFailuresGiveTheirConsoleLinesAndStopTexts) {
     const Case cases[] = {
         {"a letter in the fixed option record",
          [](const fs::path& d) { edit_file(d, "r.ipt", OPTIONS, "         1         X" + OPTIONS.substr(20)); }, 0,
-         {" Error: in reading the data from the following line", " " + heading, "input file reading error"}},
+         {" Error: in reading the data from the following line", " " + heading, "input file reading error",
+          " File r.ipt, line 2:", "          1         X         1         0         0         0         0         1         0         0         0"}},
         {"the file ends after the heading", [&](const fs::path& d) { write_text(d / "r.ipt", heading + "\n"); }, 0,
          {" Error: End of the file", "input file end reached"}},
         {"a letter in the flag record",
@@ -795,17 +796,19 @@ TEST(IptInput, ProgramStopsWithStatusOneOnRefusedOrShortInput) {
         const char* what;
         std::function<void(const fs::path&)> edit;
         std::vector<std::string> console;   // empty for none
-        std::string last_listing_line;
+        std::vector<std::string> last_listing_lines;
     };
     const Case cases[] = {
         {"INDINS 2", [](const fs::path& d) { edit_file(d, "r.ipt", OPTIONS, options_with(1, 2)); }, {},
-         " IPT1 ERROR: INDINS MUST BE 0 OR 1; INDINS =     2  STOPPING"},
+         {" IPT1 ERROR: INDINS MUST BE 0 OR 1; INDINS =     2  STOPPING"}},
         {"the file ends before the flags of period 1",
          [](const fs::path& d) {
              const std::string text = read_text(d / "r.ipt");
              write_text(d / "r.ipt", text.substr(0, text.find("         1         1         1         1         1         1")));
          },
-         {" Error: End of the file", "input file end reached"}, "   ------------------------------------------------"},
+         {" Error: End of the file", "input file end reached", " File r.ipt ended after line 26, while reading a line"},
+         {"   ------------------------------------------------", " Error: End of the file", "input file end reached",
+          " File r.ipt ended after line 26, while reading a line"}},
     };
     for (const Case& k : cases) {
         TempDir dir;
@@ -816,7 +819,10 @@ TEST(IptInput, ProgramStopsWithStatusOneOnRefusedOrShortInput) {
         if (!k.console.empty())
             EXPECT_GE(find_block(trimmed_lines_of(result.console), k.console), 0) << k.what << result.console;
         const auto lst = trimmed_lines(dir / "r.lst");
-        EXPECT_EQ(lst.back(), k.last_listing_line) << k.what << joined(lst);
+        ASSERT_GE(lst.size(), k.last_listing_lines.size()) << k.what;
+        EXPECT_EQ(std::vector<std::string>(lst.end() - static_cast<std::ptrdiff_t>(k.last_listing_lines.size()), lst.end()),
+                  k.last_listing_lines)
+            << k.what << joined(lst);
     }
 }
 

@@ -2,11 +2,8 @@
 // Printer of one layer of a transport array (4-byte reals, columns x rows,
 // column fastest) on the listing: a title when the layer is above 0, then
 // the rows in the number layout of the print code (its magnitude limited to
-// 12, 0 taken as 12).
-//
-// STAND-IN: transport_array_printer_stub.cpp holds a temporary body until
-// the transport output routines are built; it prints the rows as the layer
-// printer UTIL_PRINT_LAYER_WRAP does. Replace that file, not this header.
+// 12, 0 taken as 12), laid out as the layer printer UTIL_PRINT_LAYER_WRAP
+// lays out the flow arrays. Its caller is the legacy array reader RARRAY.
 #include <span>
 #include <string_view>
 

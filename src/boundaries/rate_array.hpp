@@ -1,8 +1,7 @@
 #pragma once
-// Boundary and well packages: every package of this subsystem is built
-// (wel1.hpp, drn1.hpp, riv1.hpp, ghb1.hpp, chd1.hpp, res1.hpp, rsf4.hpp,
-// evt1.hpp, et2.hpp, zone_series.hpp, fhb1.hpp, wl5.hpp, fwl4.hpp). What
-// is left here is shared by the driver's tables.
+// The choice of a per-column rate array (recharge, evapotranspiration,
+// interception) that the driver hands to a package routine; the driver's
+// rate_array() returns the array of the choice.
 #include "basic/shared_data.hpp"
 
 namespace pelorin {

@@ -1,9 +1,8 @@
-// STAND-IN for the transport array printer, kept until the transport output
-// routines are built. It selects the print code as the real printer does
-// (magnitude limited to 12, 0 taken as 12) and prints through the layer
-// printer, whose title (for a layer above 0) and row layouts are those of
-// the flow arrays. Its one caller, RARRAY, passes layer 0: only the rows.
-#include "transport/transport_array_printer.hpp"
+// The transport array printer: it selects the print code (magnitude
+// limited to 12, 0 taken as 12) and prints through the layer printer, whose
+// title (for a layer above 0) and row layouts are those of the flow arrays.
+// Its one caller, RARRAY, passes layer 0: only the rows.
+#include "utilities/transport_array_printer.hpp"
 
 #include <cstdlib>
 
