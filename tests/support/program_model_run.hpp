@@ -26,6 +26,20 @@ struct BudgetRates {
     double in = 0.0, out = 0.0;
 };
 
+// Asks an in-process run for one zone over all `nodes` nodes, and for the
+// nodal flux balance when `nodal_balance` is set (its file is then written
+// at head-saving steps, so such a run saves no heads).
+inline void ask_one_zone(SharedData& s, int nodes, bool nodal_balance) {
+    s.ZONE_BUDGET_FLAG = 1;
+    s.ZONE_COUNT = 1;
+    s.ZONE_NUMBERS.assign(static_cast<std::size_t>(nodes), 1);
+    for (auto* pairs : {&s.ZONE_PAIR_FLOWS, &s.ZONE_PAIR_FLOWS_H1, &s.ZONE_PAIR_FLOWS_H2, &s.ZONE_PAIR_FLOWS_VERT})
+        pairs->assign(8, 0.0);
+    if (!nodal_balance) return;
+    s.NODAL_BALANCE_FLAG = 1;
+    s.ALISTMB.assign(2 * static_cast<std::size_t>(nodes), 0.0f);
+}
+
 class ProgramModelRun {
 public:
     // Copies the fixture folder (relative to the source tree) into a fresh

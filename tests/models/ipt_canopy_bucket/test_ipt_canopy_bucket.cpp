@@ -183,11 +183,7 @@ TEST(IptCanopyBucketModel, RecordsFullCompactWithoutHeightHeightAloneAndNone) {
 TEST(IptCanopyBucketModel, OneZoneOverEveryNodeRepeatsTheTable) {
     ProgramModelRun m(FIXTURE);
     SharedData s;
-    s.ZONE_BUDGET_FLAG = 1;
-    s.ZONE_COUNT = 1;
-    s.ZONE_NUMBERS.assign(COLUMNS + 1, 1);
-    for (auto* pairs : {&s.ZONE_PAIR_FLOWS, &s.ZONE_PAIR_FLOWS_H1, &s.ZONE_PAIR_FLOWS_H2, &s.ZONE_PAIR_FLOWS_VERT})
-        pairs->assign(8, 0.0);
+    ask_one_zone(s, COLUMNS + 1, false);
     const RunResult r = m.run_in_process(s, "c.nam");
     ASSERT_EQ(r.exit_status, 0) << r.console;
     const int terms = s.BUDGET_TERM_COUNT - 1;

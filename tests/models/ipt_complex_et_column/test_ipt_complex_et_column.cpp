@@ -107,13 +107,7 @@ TEST(IptComplexEtColumnModel, OneZoneOverEveryNodeAndTheNodalBalance) {
         SCOPED_TRACE(k.name_file);
         ProgramModelRun m(FIXTURE);
         SharedData s;
-        s.ZONE_BUDGET_FLAG = 1;
-        s.ZONE_COUNT = 1;
-        s.ZONE_NUMBERS.assign(static_cast<std::size_t>(k.nodes), 1);
-        for (auto* pairs : {&s.ZONE_PAIR_FLOWS, &s.ZONE_PAIR_FLOWS_H1, &s.ZONE_PAIR_FLOWS_H2, &s.ZONE_PAIR_FLOWS_VERT})
-            pairs->assign(8, 0.0);
-        s.NODAL_BALANCE_FLAG = 1;
-        s.ALISTMB.assign(2 * static_cast<std::size_t>(k.nodes), 0.0f);
+        ask_one_zone(s, k.nodes, true);
         const RunResult r = m.run_in_process(s, k.name_file);
         ASSERT_EQ(r.exit_status, 0) << r.console;
         for (int t = 1; t < s.BUDGET_TERM_COUNT; ++t) {

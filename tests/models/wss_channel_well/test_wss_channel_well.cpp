@@ -135,13 +135,7 @@ TEST(WssChannelWell, NodalBalanceAndZoneOfThePoint) {
         ProgramModelRun m(FIXTURE, {{"w.oc", "SAVE HEAD\n", ""}});
         SharedData s;
         const int nodes = 7;
-        s.ZONE_BUDGET_FLAG = 1;
-        s.ZONE_COUNT = 1;
-        s.ZONE_NUMBERS.assign(nodes, 1);
-        for (auto* pairs : {&s.ZONE_PAIR_FLOWS, &s.ZONE_PAIR_FLOWS_H1, &s.ZONE_PAIR_FLOWS_H2, &s.ZONE_PAIR_FLOWS_VERT})
-            pairs->assign(8, 0.0);
-        s.NODAL_BALANCE_FLAG = 1;
-        s.ALISTMB.assign(2 * nodes, 0.0f);
+        ask_one_zone(s, nodes, true);
         const RunResult r = m.run_in_process(s, c.name_file);
         ASSERT_EQ(r.exit_status, 0) << r.console;
         ASSERT_EQ(s.TOTAL_NODE_COUNT, nodes);

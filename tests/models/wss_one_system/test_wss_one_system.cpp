@@ -148,13 +148,7 @@ TEST(WssOneSystem, SingleZoneAndNodalBalance) {
     ProgramModelRun m(FIXTURE);
     SharedData s;
     const int nodes = 6;
-    s.ZONE_BUDGET_FLAG = 1;
-    s.ZONE_COUNT = 1;
-    s.ZONE_NUMBERS.assign(nodes, 1);
-    for (auto* pairs : {&s.ZONE_PAIR_FLOWS, &s.ZONE_PAIR_FLOWS_H1, &s.ZONE_PAIR_FLOWS_H2, &s.ZONE_PAIR_FLOWS_VERT})
-        pairs->assign(8, 0.0);
-    s.NODAL_BALANCE_FLAG = 1;
-    s.ALISTMB.assign(2 * nodes, 0.0f);
+    ask_one_zone(s, nodes, true);
     const RunResult r = m.run_in_process(s, "w.nam");
     ASSERT_EQ(r.exit_status, 0) << r.console;
     bool wss_seen = false;
