@@ -16,50 +16,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/lake_listing.hpp"
 #include "support/listing_check.hpp"
 #include "support/program_model_run.hpp"
 
 namespace pelorin::test {
 namespace lake_evaporates_dry_test {
-
-// The lake's row of each table of a step.
-struct LakeStep {
-    double stage = 0, precip = 0, evap = 0, runoff = 0;
-    double gw_in = 0, gw_out = 0, sw_in = 0, sw_out = 0;
-    double use = 0, influx = 0, volume = 0, area = 0, change = 0, total_change = 0;
-};
-
-std::vector<double> numbers(const std::string& line) {
-    std::istringstream in(line);
-    std::vector<double> v;
-    double x = 0;
-    while (in >> x) v.push_back(x);
-    return v;
-}
-
-// The first line after `from` that equals `head`, and the values of the line below it.
-std::vector<double> row_below(const std::vector<std::string>& lst, std::size_t& from, const std::string& head) {
-    for (; from + 1 < lst.size(); ++from)
-        if (lst[from] == head) return numbers(lst[++from]);
-    return {};
-}
-
-std::vector<LakeStep> lake_steps(const std::vector<std::string>& lst) {
-    std::vector<LakeStep> steps;
-    for (std::size_t i = 0; i < lst.size(); ++i) {
-        if (lst[i] != "                 HYDROLOGIC BUDGET SUMMARIES FOR SIMULATED LAKES") continue;
-        const auto a = row_below(lst, i, " LAKE     STAGE     PRECIP       EVAP       RUNOFF");
-        const auto b = row_below(lst, i, " LAKE    INFLOW     OUTFLOW      INFLOW     OUTFLOW");
-        const auto c = row_below(lst, i, " LAKE     USE         INFLUX        VOLUME    SURFACE AREA   TIME STEP  CUMULATIVE");
-        if (a.size() != 5 || b.size() != 5 || c.size() != 7) return {};
-        steps.push_back({a[1], a[2], a[3], a[4], b[1], b[2], b[3], b[4], c[1], c[2], c[3], c[4], c[5], c[6]});
-    }
-    return steps;
-}
 
 int count(const std::vector<std::string>& lst, const std::string& line) {
     return static_cast<int>(std::count(lst.begin(), lst.end(), line));

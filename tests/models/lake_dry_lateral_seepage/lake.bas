@@ -1,0 +1,17 @@
+DRY LAKE FED THROUGH A SIDE FACE
+LAKE CELL IN THE UPPER LAYER, ONE ACTIVE NEIGHBOUR BESIDE IT
+         2         3         3         1         4
+
+         1         0
+INTERNAL 1 (FREE) -1
+0 0 0
+0 0 1
+0 0 0
+CONSTANT 1
+    -999.0       0.0
+INTERNAL 1.0 (FREE) -1
+-999.0 -999.0 -999.0
+-999.0 -999.0  104.0
+-999.0 -999.0 -999.0
+CONSTANT 95.0
+       5.0         5       1.0
