@@ -2,9 +2,9 @@
 // channel zone arrays and the composite zones) in the steady and the
 // transient two-zone rows, in a row of three overland nodes and in two
 // channel segments joined by an orifice (name files of their own); every
-// time step then prints the zone and composite tables from accumulators
-// that every flow term fills with one unit, so that each composite table
-// is written.
+// time step of the models but the transient row then prints the zone and
+// composite tables from accumulators that every flow term fills with one
+// unit, so that each composite table is written.
 #include <algorithm>
 #include <vector>
 
@@ -29,7 +29,8 @@ void zone_tables(pelorin::SharedData& s, pelorin::Packages& pk) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const pelorin::fuzz::ModelCase cases[] = {
         {"tests/models/znb_two_zones", "z.nam", "z.znb", {}, true, zone_tables},
-        {"tests/models/znb_two_zones_transient", "t.nam", "t.znb", {}, true, zone_tables},
+        // Read only: its adaptive steps run to the step bound without solving.
+        {"tests/models/znb_two_zones_transient", "t.nam", "t.znb"},
         {"tests/models/olf_barrier", "zone.nam", "zone.znb",
          {{"zone.nam", "LIST 6 b.lst\nBAS 1 b.bas\nBCF 11 b.bcf\nPG4 19 b.pg4\nOLF 25 b.olf\n"
                        "ZNB 14 zone.znb\nDATA 15 zone.zbo\n"}},
