@@ -56,6 +56,7 @@ void run_passes(const ModelCase& c) {
         for (s->KSTP = 1; s->KSTP <= s->NSTP; ++s->KSTP) {
             step_start(*s, *packages, run);
             attempt_set_up(*s, *packages);
+            if (c.each_step) c.each_step(*s, *packages);
         }
     }
 }

@@ -12,6 +12,11 @@
 #include <utility>
 #include <vector>
 
+namespace pelorin {
+struct SharedData;
+struct Packages;
+}  // namespace pelorin
+
 namespace pelorin::fuzz {
 
 struct ModelCase {
@@ -24,6 +29,10 @@ struct ModelCase {
     // Also the step start and the attempt's set-up of every time step (the
     // land-use records and the water-supply duty update), without solving.
     bool attempt_set_ups = false;
+    // Steps of the case's own after the attempt's set-up of every time step
+    // (package steps of the flow iterations or of the step end that use
+    // what the reader stored, without solving).
+    std::function<void(SharedData&, Packages&)> each_step = {};
 };
 
 // Runs the case with its file replaced by the bytes. A stop of the run is a

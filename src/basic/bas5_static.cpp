@@ -2,6 +2,7 @@
 // arrays in X and their static input.
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <new>
 #include <string>
@@ -21,6 +22,19 @@ using bas5_io::put;
 using bas5_io::read_record_text;
 
 namespace {
+
+// n1 x n2 x ... elements of X (each factor 0 or more), the product formed so
+// that it cannot overflow: a product past the 4-byte counter marks X as
+// overflowed, as any reservation that does not fit, and the allocation step
+// stops the run.
+int reserve_x_product(Workspaces& ws, std::initializer_list<int> factors) {
+    std::int64_t elements = 1;
+    for (int f : factors) {
+        elements *= std::max(f, 0);
+        if (elements > INT32_MAX) return ws.reserve_x(-1);
+    }
+    return ws.reserve_x(static_cast<int>(elements));
+}
 
 const std::string BOUNDARY_NAME = "          BOUNDARY ARRAY";
 const std::string INITIAL_HEAD_NAME = "            INITIAL HEAD";
@@ -204,10 +218,10 @@ void BAS5_ALLOCATE(SharedData& s) {
         s.FACE_FLOW_LENGTH = nodes;
         s.FACE_FLOW_CELLS_AT = ws.reserve_x(3 * nodes);
         s.FACE_FLOW_OLF_AT = ws.reserve_x(3 * s.OLF_NODE_COUNT);
-        s.FACE_FLOW_CHF_AT = ws.reserve_x(3 * s.MXCHN);
+        s.FACE_FLOW_CHF_AT = reserve_x_product(ws, {3, s.MXCHN});
         // The channel define step points these two at its own arrays (the
         // channel face flows and the junction flows), which it fills.
-        s.CHF_TRANSPORT_WORK_AT = ws.reserve_x(s.MXJUN_DIM * s.MXBRN_DIM * s.MXBRN_DIM);
+        s.CHF_TRANSPORT_WORK_AT = reserve_x_product(ws, {s.MXJUN_DIM, s.MXBRN_DIM, s.MXBRN_DIM});
     } else {
         s.FACE_FLOW_LENGTH = 0;
         s.FACE_FLOW_CELLS_AT = s.FACE_FLOW_OLF_AT = s.FACE_FLOW_CHF_AT = s.BUFF_AT;

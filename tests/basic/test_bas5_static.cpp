@@ -169,6 +169,31 @@ TEST(Bas5Static, TransportRunsCountTheFixedHeadCells) {
     EXPECT_EQ(r.s.IOFLG_COLUMNS, 6);
 }
 
+// The channel maxima of a transport run size the junction work array of the
+// basic model (junctions x branches x branches); maxima whose product passes
+// the 4-byte counter stop the run with the allocation message, as any
+// reservation that does not fit, and so does a segment count whose three
+// face flows do not fit.
+TEST(Bas5Static, ChannelMaximaPastTheWorkspaceCounterStopBeforeAllocating) {
+    const char* maxima[] = {
+        "         2         1  21474836       470         0         0",  // junctions x branches^2
+        "2147483000         1         1         1         0         0",  // 3 x segments
+    };
+    for (const char* record : maxima) {
+        BasFile bas;
+        bas.grid = "         1         1         3         1         4         1";
+        StaticRun r;
+        test::write_text(r.run / "t.chf", std::string("CHANNEL TITLE\n") + record + "\n");
+        EXPECT_EQ(r.go(with_entries({"PG4 13 t.pg4", "BTN 17 t.btn", "CHF 26 t.chf"}), bas), 1) << record;
+        EXPECT_TRUE(r.s.ws.X.empty()) << record;
+        const auto lst = r.run.listing();
+        EXPECT_GE(test::find_block(lst, {" ERROR - Allocating Memory",
+                                         "   Attempted to allocate for X Array of 2147483647 Elements"}),
+                  0)
+            << record << "\n" << test::joined(lst);
+    }
+}
+
 TEST(Bas5Static, NegativeStreamUnitSelectsTheNewerRoutinesAndConnectsItsFile) {
     StaticRun r;
     test::write_text(r.run / "t.sfr", "stream input\n");
