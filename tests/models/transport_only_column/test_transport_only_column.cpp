@@ -265,7 +265,10 @@ struct SurfaceRoundTrip {
 // at C = 1 and drained through a critical-depth boundary over a fixed cell
 // (po.nam, co.nam; 20 steady steps): every record the surface budget saves
 // is read back and checked, and the transport-only run (pt.nam, ct.nam)
-// gives the coupled run's concentrations and species budget.
+// gives the coupled run's concentrations and species budget. jo.nam and
+// jt.nam do the same on two tributaries (inflows of 1 at C = 1 and C = 0)
+// joining a main reach whose last segment is fixed: the junction flows are
+// read back with the segment flows.
 TEST(TransportOnlyColumn, SurfaceFlowsReadBackGiveTheCoupledRun) {
     const std::vector<SurfaceRoundTrip> cases = {
         {"overland",
@@ -310,6 +313,14 @@ TEST(TransportOnlyColumn, SurfaceFlowsReadBackGiveTheCoupledRun) {
          {"            HEAD", "        CHF HEAD", "   CONSTANT HEAD", "CONSTANT HEADCHF", "FLOW SEGS OF CHF",
           "FLOW CHF TO G-W ", "SOURCE-SINKS CHF", "CHF SP. BOUNDARY"},
          {{"CHF WELLS        =", false}, {"CHF SPECIAL BCS. =", true}, {"STORAGE GAIN IN WATER =", true}}},
+        {"channel, two tributaries at C = 1 and C = 0 joining a main reach",
+         "jo.nam",
+         "jt.nam",
+         "jo.ucn",
+         "jt.ucn",
+         {"            HEAD", "        CHF HEAD", "   CONSTANT HEAD", "CONSTANT HEADCHF", "FLOW SEGS OF CHF",
+          "FLOW CHF TO G-W ", "SOURCE-SINKS CHF"},
+         {{"CHF WELLS        =", false}, {"CONST HEAD BOUND.=", true}, {"STORAGE GAIN IN WATER =", true}}},
     };
     for (const SurfaceRoundTrip& c : cases) {
         SCOPED_TRACE(c.what);
