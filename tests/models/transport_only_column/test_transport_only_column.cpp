@@ -268,7 +268,9 @@ struct SurfaceRoundTrip {
 // gives the coupled run's concentrations and species budget. jo.nam and
 // jt.nam do the same on two tributaries (inflows of 1 at C = 1 and C = 0)
 // joining a main reach whose last segment is fixed: the junction flows are
-// read back with the segment flows.
+// read back with the segment flows. lo.nam and lt.nam: a segment fed 1 at
+// C = 1 drains through a channel-structure link into a segment fixed at 11,
+// so all its water leaves by the link flows read back.
 TEST(TransportOnlyColumn, SurfaceFlowsReadBackGiveTheCoupledRun) {
     const std::vector<SurfaceRoundTrip> cases = {
         {"overland",
@@ -320,6 +322,14 @@ TEST(TransportOnlyColumn, SurfaceFlowsReadBackGiveTheCoupledRun) {
          "jt.ucn",
          {"            HEAD", "        CHF HEAD", "   CONSTANT HEAD", "CONSTANT HEADCHF", "FLOW SEGS OF CHF",
           "FLOW CHF TO G-W ", "SOURCE-SINKS CHF"},
+         {{"CHF WELLS        =", false}, {"CONST HEAD BOUND.=", true}, {"STORAGE GAIN IN WATER =", true}}},
+        {"channel, a segment at C = 1 draining through a channel-structure link",
+         "lo.nam",
+         "lt.nam",
+         "lo.ucn",
+         "lt.ucn",
+         {"            HEAD", "        CHF HEAD", "   CONSTANT HEAD", "FLOW RIGHT FACE ", "CONSTANT HEADCHF",
+          "FLOW SEGS OF CHF", "FLOW CHF TO G-W ", "   FLOW IN LINKS", "SOURCE-SINKS CHF"},
          {{"CHF WELLS        =", false}, {"CONST HEAD BOUND.=", true}, {"STORAGE GAIN IN WATER =", true}}},
     };
     for (const SurfaceRoundTrip& c : cases) {
