@@ -96,11 +96,9 @@ void density_transport_flows(SharedData& s, Packages& pk, bool inflow_flags) {
             // hand the transport their flows in the budget pass only; here
             // they are taken at the heads of the iteration as well, or the
             // density species would see none in the first step and those of
-            // the step before afterwards.
-            if (slot_on(s, 25)) {
-                OLF1_FLOW_BUDGET(s, pk.olf1, pk.ifl1, OLF_NO_RECORD, 0);
-                OLF1_TRANSPORT_BOUNDARY_FLOWS(s, pk.olf1);
-            }
+            // the step before afterwards. The overland ones come at the end
+            // (step 6), with the overland recharge.
+            if (slot_on(s, 25)) OLF1_FLOW_BUDGET(s, pk.olf1, pk.ifl1, OLF_NO_RECORD, 0);
             if (slot_on(s, 26)) {
                 CHF1_CELL_BY_CELL_FLOWS(s, pk.chf1, pk.ifl1, 0, CHF_TRANSPORT_FLOW_PASS);
                 CHF1_TRANSPORT_BOUNDARY_FLOWS(s, pk.chf1);
@@ -128,6 +126,10 @@ void density_transport_flows(SharedData& s, Packages& pk, bool inflow_flags) {
                 FWL4_BUDGET_FLOWS(s, pk.fwl4);
                 FWL4_BUDGET_BOTTOM_FACE(s, pk.fwl4, false, false);
             }
+    /* 6 */ // The recharge pass above clears the recharge of every column,
+            // those of the overland nodes too, which the overland package
+            // fills: after it, as in the budget pass.
+            if (slot_on(s, 25)) OLF1_TRANSPORT_BOUNDARY_FLOWS(s, pk.olf1, pk.rsf4);
 }
 
 float density_largest_change(const ChangeRecords& r, int kiter, bool overland, bool channel) {

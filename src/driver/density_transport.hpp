@@ -28,7 +28,8 @@ void restore_density_step_start(SharedData& s, Packages& pk, RunState& run);
 // The flow-only passes (BUDGET_PASS_FLAG 0) that give the transport its
 // flows at the current heads: face flows, constant-head flows, the inflow
 // flags while `inflow_flags`, then the boundary packages that are on; the
-// surface point sources and special boundaries with the surface flows.
+// channel point sources and special boundaries with the channel flows, the
+// overland ones and the overland recharge last.
 void density_transport_flows(SharedData& s, Packages& pk, bool inflow_flags);
 // Whether an outer iteration resets the constant-head inflow flags: ISWAB
 // below 2, except ISWAB -1 after the first iteration.

@@ -309,12 +309,14 @@ void source_budget(const Grid& r, int mode, bool entries) {
     if (entries) BUDGET_ADD_TERM(s, SOURCES_LABEL, sums.in, sums.out);
 }
 
-void recharge_budget(const Grid& r, RechargePackage& recharge, int mode) {
+// The recharge onto the overland nodes; with `entries` false only its
+// flows for transport (no record, node flow or budget entry).
+void recharge_budget(const Grid& r, RechargePackage& recharge, int mode, bool entries) {
     SharedData& s = r.s;
     const bool transport = s.RUN_MODE == 1;
     const View<float> rech = recharge.RECH(s), pndel = recharge.PNDEL(s), mass_flux = recharge.RECHARGE_MASS_FLUX(s);
     if (transport) std::fill(mass_flux.begin(), mass_flux.end(), 0.0f);
-    if (mode != OLF_NO_RECORD) r.clear_buffer();
+    if (entries && mode != OLF_NO_RECORD) r.clear_buffer();
     const std::vector<double>& ties = r.p.OLF_RECHARGE_TIES;
     Sums sums;
     for (int k = 1; k <= r.n; ++k) {
@@ -322,8 +324,8 @@ void recharge_budget(const Grid& r, RechargePackage& recharge, int mode) {
         const int g = r.ng + k;
         const double tie = ties.size() == at(r.n) ? ties[at(k - 1)] : RECHARGE_TIE;
         const double q = std::min(static_cast<double>(rech(at(k))), tie * (static_cast<double>(pndel(at(k))) - r.head(g)));
-        if (mode != OLF_NO_RECORD) r.buff(at(k)) = static_cast<float>(q);
-        BUDGET_ADD_NODE_FLOW(s, g, q);
+        if (entries && mode != OLF_NO_RECORD) r.buff(at(k)) = static_cast<float>(q);
+        if (entries) BUDGET_ADD_NODE_FLOW(s, g, q);
         if (transport) mass_flux(at(k)) = static_cast<float>(q);
         sums.add(q);
     }
@@ -331,6 +333,7 @@ void recharge_budget(const Grid& r, RechargePackage& recharge, int mode) {
     // take the recharge of their columns.
     if (s.iunit(CHANNEL_SLOT) >= 1 && s.ICHRCH == 2 && recharge.channel_share)
         recharge.channel_share(RechargePackage::OVERLAND_BUDGET_CALLER, mass_flux, mode, sums.in, sums.out);
+    if (!entries) return;
     save_record(r, RECHARGE_LABEL, mode);
     BUDGET_ADD_TERM(s, RECHARGE_LABEL, sums.in, sums.out);
 }
@@ -517,9 +520,11 @@ void OLF1_SPECIAL_BOUNDARY_BUDGET(SharedData& s, OverlandPackage& p, int save_mo
     special_boundary_budget(s, p, save_mode, true);
 }
 
-void OLF1_TRANSPORT_BOUNDARY_FLOWS(SharedData& s, OverlandPackage& p) {
-    source_budget(Grid(s, p), OLF_NO_RECORD, false);
+void OLF1_TRANSPORT_BOUNDARY_FLOWS(SharedData& s, OverlandPackage& p, RechargePackage& recharge) {
+    const Grid r(s, p);
+    source_budget(r, OLF_NO_RECORD, false);
     special_boundary_budget(s, p, OLF_NO_RECORD, false);
+    if (s.iunit(RECHARGE_SLOT) >= 1) recharge_budget(r, recharge, OLF_NO_RECORD, false);
 }
 
 void OLF1_BUDGET(SharedData& s, OverlandPackage& p, InfiltrationPackage& infiltration, RechargePackage& recharge) {
@@ -530,7 +535,7 @@ void OLF1_BUDGET(SharedData& s, OverlandPackage& p, InfiltrationPackage& infiltr
     /* 3 */ OLF1_FLOW_BUDGET(s, p, infiltration, mode, 1);
     /* 4 */ source_budget(r, mode, true);
     /* 5 */ OLF1_SPECIAL_BOUNDARY_BUDGET(s, p, mode);
-    /* 6 */ if (s.iunit(RECHARGE_SLOT) >= 1) recharge_budget(r, recharge, mode);
+    /* 6 */ if (s.iunit(RECHARGE_SLOT) >= 1) recharge_budget(r, recharge, mode, true);
     /* 7 */ if (p.IOLEVP != 0) evaporation_budget(r);
 }
 

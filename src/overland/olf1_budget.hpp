@@ -57,11 +57,14 @@ void OLF1_CONSTANT_HEAD_BUDGET(SharedData& s, OverlandPackage& p, InfiltrationPa
 // The outflow of the special boundaries of the period and the entry
 // "SPECIAL BOUNDARY" (made whenever the package reserves boundaries).
 void OLF1_SPECIAL_BOUNDARY_BUDGET(SharedData& s, OverlandPackage& p, int save_mode);
-// The flows for transport of the point sources and the special boundaries
-// at the current heads (flow-and-transport runs), with no listing, record
-// or budget entry: the flow-only pass of the density species, whose
-// transport inside the flow iterations must not wait for the budget pass.
-void OLF1_TRANSPORT_BOUNDARY_FLOWS(SharedData& s, OverlandPackage& p);
+// The flows for transport of the point sources, the special boundaries and
+// (with the recharge package on) the recharge onto the overland nodes at
+// the current heads (flow-and-transport runs), with no listing, record or
+// budget entry: the flow-only pass of the density species, whose transport
+// inside the flow iterations must not wait for the budget pass. The
+// recharge columns of the overland nodes are written over: call it after
+// the recharge package's own pass, which clears every column.
+void OLF1_TRANSPORT_BOUNDARY_FLOWS(SharedData& s, OverlandPackage& p, RechargePackage& recharge);
 
 // The leakance flow from the overland node above into subsurface cell
 // `cell`, positive into the cell: the exchange of OLF1_FLOW_BUDGET where the

@@ -5,7 +5,9 @@
 // transported over every step from its start-of-step concentrations.
 //  - ov.*: two overland nodes of 10 by 10 over fixed cells, a point source
 //    of 1 at C = 1 and a critical-depth outlet at node 1, node 2 fixed
-//    lower (10.05); 20 steps of 0.2 day.
+//    lower (10.05); 20 steps of 0.2 day. Once more with recharge of 0.1
+//    at C = 0.5 and evaporation of 0.1 on node 1: the recharge of the
+//    overland nodes reaches the transport of every iteration too.
 //  - ch.*: one reach of three rectangular segments over fixed cells, an
 //    inflow of 2 at C = 1 at segment 1, segment 3 fixed; 20 steps of 20 s.
 //  - fw.*: two pseudo-soil layers, one row of 21 cells of 1 m between fixed
@@ -48,7 +50,13 @@ struct DomainCase {
     const char* name_file;
     const char* btn;
     std::vector<std::pair<const char*, bool>> terms;   // species budget entries (true: out)
+    std::vector<FileEdit> edits = {};                    // of the model's files, in every run
 };
+
+std::vector<FileEdit> joined_edits(std::vector<FileEdit> first, const std::vector<FileEdit>& more) {
+    first.insert(first.end(), more.begin(), more.end());
+    return first;
+}
 
 std::string stem(const char* name_file) { return std::string(name_file).substr(0, 2); }
 
@@ -61,6 +69,15 @@ TEST(DensityDomains, DensitySpeciesOnTheFlowOnlyPassesGiveThePerStepTransport) {
         {"overland", "ov.nam", "d1.btn",
          {{"OLF WELLS        =", false}, {"OLF SPECIAL BCS. =", true}, {"CONST HEAD BOUND.=", true},
           {"STORAGE GAIN IN WATER =", true}}},
+        {"overland, recharge at C = 0.5 and evaporation on node 1",
+         "ov.nam",
+         "d1.btn",
+         {{"OLF WELLS        =", false}, {"OLF SPECIAL BCS. =", true}, {"RECHARGE, SEEPAGE=", false},
+          {"CONST HEAD BOUND.=", true}, {"STORAGE GAIN IN WATER =", true}},
+         {{"ov.nam", "OLF 25 ov.olf", "OLF 25 ov.olf\nRCH 18 ov.rch"},
+          {"ov.olf", "         0         0         0      9.81", "         0         1         0      9.81"},
+          {"ov.olf", "         1         0         1         0\n", "         1         1         1         0\n"},
+          {"ov.olf", "       1.0       1.0\n", "       1.0       1.0\nCONSTANT 1.0E-3\n"}}},
         {"channel", "ch.nam", "d1.btn",
          {{"CHF WELLS        =", false}, {"CONST HEAD BOUND.=", true}, {"STORAGE GAIN IN WATER =", true}}},
         {"fractured wells", "fw.nam", "d2.btn",
@@ -69,7 +86,8 @@ TEST(DensityDomains, DensitySpeciesOnTheFlowOnlyPassesGiveThePerStepTransport) {
     for (const DomainCase& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string lst = stem(c.name_file) + ".lst", ucn = stem(c.name_file) + ".ucn";
-        ProgramModelRun per_step(FIXTURE, no_density(c.btn)), fresh(FIXTURE, fresh_density(c.btn)), dense(FIXTURE);
+        ProgramModelRun per_step(FIXTURE, joined_edits(no_density(c.btn), c.edits)),
+            fresh(FIXTURE, joined_edits(fresh_density(c.btn), c.edits)), dense(FIXTURE, c.edits);
         for (ProgramModelRun* m : {&per_step, &fresh, &dense}) {
             const RunResult r = m->run(c.name_file);
             ASSERT_EQ(r.exit_status, 0) << r.console << joined(m->lines(lst));

@@ -259,13 +259,23 @@ struct SurfaceRoundTrip {
     std::vector<const char*> records;   // every record label read in step 1, in order
     std::vector<std::pair<const char*, bool>> budget_terms;   // species budget entries (true: out)
     std::vector<FileEdit> edits = {};
+    std::size_t saved_records = 2;   // concentration records saved in step 20: the cells and each surface domain
 };
 
 // A ponded overland node and a channel segment, each fed by a point source
 // at C = 1 and drained through a critical-depth boundary over a fixed cell
 // (po.nam, co.nam; 20 steady steps): every record the surface budget saves
 // is read back and checked, and the transport-only run (pt.nam, ct.nam)
-// gives the coupled run's concentrations and species budget.
+// gives the coupled run's concentrations and species budget. jo.nam and
+// jt.nam do the same on two tributaries (inflows of 1 at C = 1 and C = 0)
+// joining a main reach whose last segment is fixed: the junction flows are
+// read back with the segment flows. lo.nam and lt.nam: a segment fed 1 at
+// C = 1 drains through a channel-structure link into a segment fixed at 11,
+// so all its water leaves by the link flows read back. bo.nam and bt.nam
+// hold both surface domains: an overland node fixed at 10.05, starting at
+// C = 1, spills over the bank into the segment beneath it (fed 1 at C = 0,
+// drained at critical depth), so the channel takes its solute through the
+// overland exchange records.
 TEST(TransportOnlyColumn, SurfaceFlowsReadBackGiveTheCoupledRun) {
     const std::vector<SurfaceRoundTrip> cases = {
         {"overland",
@@ -288,6 +298,20 @@ TEST(TransportOnlyColumn, SurfaceFlowsReadBackGiveTheCoupledRun) {
           {"pt.bas", "         1         1         1         1         4", "         1         1         2         1         4"},
           {"po.olf", "         1         1         1         0       0.0         0",
            "         1         2         1         0       0.0         0"}}},
+        {"overland, recharge at C = 0.5 and evaporation",
+         "po.nam",
+         "pt.nam",
+         "po.ucn",
+         "pt.ucn",
+         {"            HEAD", "        OLF HEAD", "   CONSTANT HEAD", "CONSTANT HEADOLF", "FLOW OLF TO G-W ",
+          "SOURCE-SINKS OLF", "SPECIAL BOUNDARY", "   OLF  RECHARGE", " OLF EVAPORATION"},
+         {{"OLF WELLS        =", false}, {"OLF SPECIAL BCS. =", true}, {"RECHARGE, SEEPAGE=", false},
+          {"STORAGE GAIN IN WATER =", true}},
+         {{"po.nam", "OLF 25 po.olf", "OLF 25 po.olf\nRCH 18 po.rch\nDATA(BINARY) 37 po.rcb"},
+          {"pt.nam", "OLF 25 po.olf", "OLF 25 po.olf\nRCH 18 po.rch\nDATA(BINARY) 37 po.rcb"},
+          {"po.olf", "         0         0         0      9.81", "         0         1         0      9.81"},
+          {"po.olf", "         1         0         1         0\n", "         1         1         1         0\n"},
+          {"po.olf", "       1.0       1.0\n", "       1.0       1.0\nCONSTANT 1.0E-3\n"}}},
         {"channel",
          "co.nam",
          "ct.nam",
@@ -296,6 +320,33 @@ TEST(TransportOnlyColumn, SurfaceFlowsReadBackGiveTheCoupledRun) {
          {"            HEAD", "        CHF HEAD", "   CONSTANT HEAD", "CONSTANT HEADCHF", "FLOW SEGS OF CHF",
           "FLOW CHF TO G-W ", "SOURCE-SINKS CHF", "CHF SP. BOUNDARY"},
          {{"CHF WELLS        =", false}, {"CHF SPECIAL BCS. =", true}, {"STORAGE GAIN IN WATER =", true}}},
+        {"channel, two tributaries at C = 1 and C = 0 joining a main reach",
+         "jo.nam",
+         "jt.nam",
+         "jo.ucn",
+         "jt.ucn",
+         {"            HEAD", "        CHF HEAD", "   CONSTANT HEAD", "CONSTANT HEADCHF", "FLOW SEGS OF CHF",
+          "FLOW CHF TO G-W ", "SOURCE-SINKS CHF"},
+         {{"CHF WELLS        =", false}, {"CONST HEAD BOUND.=", true}, {"STORAGE GAIN IN WATER =", true}}},
+        {"channel, a segment at C = 1 draining through a channel-structure link",
+         "lo.nam",
+         "lt.nam",
+         "lo.ucn",
+         "lt.ucn",
+         {"            HEAD", "        CHF HEAD", "   CONSTANT HEAD", "FLOW RIGHT FACE ", "CONSTANT HEADCHF",
+          "FLOW SEGS OF CHF", "FLOW CHF TO G-W ", "   FLOW IN LINKS", "SOURCE-SINKS CHF"},
+         {{"CHF WELLS        =", false}, {"CONST HEAD BOUND.=", true}, {"STORAGE GAIN IN WATER =", true}}},
+        {"overland and channel, a fixed overland node spilling into the segment beneath",
+         "bo.nam",
+         "bt.nam",
+         "bo.ucn",
+         "bt.ucn",
+         {"            HEAD", "        OLF HEAD", "        CHF HEAD", "   CONSTANT HEAD", "CONSTANT HEADOLF",
+          "FLOW OLF TO G-W ", "SOURCE-SINKS OLF", "SPECIAL BOUNDARY", "CONSTANT HEADCHF", "FLOW SEGS OF CHF",
+          "FLOW CHF TO G-W ", "FLOW CHF TO OLF ", "SOURCE-SINKS CHF", "CHF SP. BOUNDARY"},
+         {{"STORAGE LOSS IN WATER =", false}, {"CHF SPECIAL BCS. =", true}, {"STORAGE GAIN IN WATER =", true}},
+         {},
+         3},
     };
     for (const SurfaceRoundTrip& c : cases) {
         SCOPED_TRACE(c.what);
@@ -308,7 +359,7 @@ TEST(TransportOnlyColumn, SurfaceFlowsReadBackGiveTheCoupledRun) {
         ASSERT_EQ(saved.exit_status, 0) << saved.console << joined(lt);
         // The concentrations of every domain, saved in step 20.
         const std::vector<LayerRecord> a = m.layer_records(c.flow_conc), b = m.layer_records(c.transport_conc);
-        ASSERT_EQ(a.size(), 2u);
+        ASSERT_EQ(a.size(), c.saved_records);
         ASSERT_EQ(b.size(), a.size());
         // The saved heads are 4-byte values, and the volume of a surface
         // node follows its depth, a small difference of two heads: the

@@ -1,0 +1,9 @@
+BOTH SURFACES: AN OVERLAND NODE HELD AT 10.05, STARTING AT C = 1, SPILLS OVER THE BANK INTO THE
+SEGMENT BENEATH IT, FED 1 AT C = 0, CRITICAL-DEPTH OUTLET; FIXED CELL BENEATH; STEADY, 20 STEPS OF 0.3
+         1         1         1         1         4         1
+
+         1         0
+CONSTANT        -1
+    -999.0       0.0
+CONSTANT  10.10164
+       6.0        20       1.0
