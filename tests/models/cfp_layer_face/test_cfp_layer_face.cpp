@@ -110,13 +110,14 @@ TEST(CfpLayerFace, ConvertibleSaturatedLayerGivesTheFlowsOfTheConfinedOne) {
 // From C0 = 0.3 the threshold is a third and the turbulent faces of row 1
 // carry sqrt(3) times the flow of C0 = 0.1.
 TEST(CfpLayerFace, FlowAfterAPropertyUpdateIsThatOfARunStartedWithTheUpdate) {
+    const std::string steady = "       1.0         1       1.0                   0\n";
+    const std::string flagged = "       1.0         1       1.0        SS         0\n";
     const std::vector<FileEdit> transient = {
         {"f.bcf", "         1        40\n40\n",
          "         0        40       0.0         0       0.0         0         0         0         0\n43\n"},
         {"f.bcf", "CONSTANT 0.01\nCONSTANT 0.0\nCONSTANT 10.0",
          "CONSTANT 0.0\nCONSTANT 0.01\nCONSTANT 0.0\nCONSTANT 0.0\nCONSTANT 10.0"},
-        {"f.bas", "       1.0         1       1.0                   0\n       1.0         1       1.0                   0",
-         "       1.0         1       1.0        SS         0\n       1.0         1       1.0        SS         0"},
+        {"f.bas", steady + steady, flagged + flagged},
     };
     std::vector<FileEdit> updated = transient, reference = transient;
     updated.push_back({"f.nam", "CFP 21 f.cfp\n", "CFP 21 f.cfp\nTMP 18 f.tmp\n"});

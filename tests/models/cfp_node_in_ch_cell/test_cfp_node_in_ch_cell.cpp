@@ -201,7 +201,8 @@ TEST(CfpNodeInChCell, NodalFluxBalanceOfBothCellsCloses) {
 // head save message.
 std::vector<std::string> pipe_reports(const std::vector<std::string>& lst) {
     const int first = find_block(lst, {"CFPM1 RESULTS +++++++++++++++++++++++++++++++++++++++++++++++++++++++"});
-    const int last = find_block(lst, {" HEAD WILL BE SAVED ON UNIT  30 AT END OF TIME STEP         1, STRESS PERIOD       1"});
+    const int last =
+        find_block(lst, {" HEAD WILL BE SAVED ON UNIT  30 AT END OF TIME STEP         1, STRESS PERIOD       1"});
     if (first < 0 || last < first) return {};
     return std::vector<std::string>(lst.begin() + first, lst.begin() + last);
 }
