@@ -28,7 +28,7 @@ void CFP1_LAMINAR_SYSTEM(SharedData& s, ConduitData& c) {
     for (int i = 1; i <= n; ++i) {
         if (is_fixed_head_node(c, i)) {
             c.CFP_NR_MATRIX(i, i) = 1.0;
-            c.HCON(i) = c.FIXED_HEAD(i);
+            c.HCON(i) = fixed_head(s, c, i);
             continue;
         }
         for (int slot = 0; slot < TUBE_SLOTS; ++slot) {

@@ -227,6 +227,20 @@ inline bool is_fixed_head_node(const ConduitData& c, int node) {
     return !(std::abs(c.FIXED_HEAD(node) + 1.0) < 1e-30);
 }
 
+// The fixed head of a node in the datum of the aquifer heads. FIXED_HEAD
+// keeps the value as read (in the datum of the input, where -1 marks a
+// computed head), so the datum adjustment is taken off where it is used.
+inline double fixed_head(const SharedData& s, const ConduitData& c, int node) {
+    return c.FIXED_HEAD(node) - static_cast<double>(s.DATUM_ADJUSTMENT);
+}
+
+// The head a report or series file shows for node n, in the datum of the
+// input: HCON, never below the pipe bottom, with the datum adjustment.
+inline double shown_head(const SharedData& s, const ConduitData& c, int n) {
+    const double head = c.NODE_BOT(n) >= c.HCON(n) ? c.NODE_BOT(n) : c.HCON(n);
+    return head + static_cast<double>(s.DATUM_ADJUSTMENT);
+}
+
 // Creates the pipe arrays with their extents (MXNODE, MXTUBE and the grid
 // must be set), all zero, and sets CFP_NR_ORDER to MXNODE.
 void create_pipe_arrays(SharedData& s, ConduitData& c);

@@ -57,9 +57,6 @@ void layout(const SharedData& s, std::string_view format, const A&... items) {
     fio::check_write(fio::write(s.LIST_UNIT, format, items...));
 }
 
-// The head a report shows for node n: never below the pipe bottom.
-double shown_head(const ConduitData& c, int n) { return c.NODE_BOT(n) >= c.HCON(n) ? c.NODE_BOT(n) : c.HCON(n); }
-
 }  // namespace cfp1_listings_detail
 
 ConduitUnitTexts conduit_unit_texts(int ITMUNI, int LENUNIT) {
@@ -99,15 +96,17 @@ void CFP1_PRINT_RESULTS(SharedData& s, ConduitData& c, int LENUNIT) {
             if (t != 0) c.NODE_BOT(n) = c.GEOHIGHT(n) - 0.5 * c.TUBE_DATA(t, 2);
         }
         const int col = c.NBR(n, NBR_CELL), row = c.NBR(n, NBR_CELL + 1), lay = c.NBR(n, NBR_CELL + 2);
+        // The aquifer head in the datum of the input, as the node head.
         const double cell_head =
             col == 0 || row == 0 ? 0.0
-                                 : hnew.get(static_cast<std::size_t>(((lay - 1) * s.NROW + row - 1) * s.NCOL + col));
+                                 : hnew.get(static_cast<std::size_t>(((lay - 1) * s.NROW + row - 1) * s.NCOL + col)) +
+                                       static_cast<double>(s.DATUM_ADJUSTMENT);
         const std::int32_t number = n;
         if (is_fixed_head_node(c, n)) {
-            layout(s, "(I6,G18.7,'(fixed) ',G16.7,5X,G16.5,3X,G16.7)", number, shown_head(c, n), cell_head,
+            layout(s, "(I6,G18.7,'(fixed) ',G16.7,5X,G16.5,3X,G16.7)", number, shown_head(s, c, n), cell_head,
                    c.NODE_EXCH_Q(n), c.QDIR(n));
         } else {
-            layout(s, "(I6,G18.7,8X,G16.7,5X,G16.7,3X,G16.7)", number, shown_head(c, n), cell_head, c.NODE_EXCH_Q(n),
+            layout(s, "(I6,G18.7,8X,G16.7,5X,G16.7,3X,G16.7)", number, shown_head(s, c, n), cell_head, c.NODE_EXCH_Q(n),
                    c.QDIR(n));
         }
     }

@@ -42,7 +42,7 @@ void CFP1_NR_RESIDUAL(SharedData& s, ConduitData& c) {
     CFP1_FILL_VECTOR(c.CFP_NR_RESIDUAL.values(), n, 0.0);
     for (int i = 1; i <= n; ++i) {
         if (is_fixed_head_node(c, i)) {
-            c.CFP_NR_RESIDUAL(i) = c.HCON(i) - c.FIXED_HEAD(i);
+            c.CFP_NR_RESIDUAL(i) = c.HCON(i) - fixed_head(s, c, i);
             continue;
         }
         double& r = c.CFP_NR_RESIDUAL(i);

@@ -7,7 +7,8 @@
 // Node equations (node i is row i of NBR): a computed node balances the
 // flows that leave it through its tubes and into its cell (when the cell's
 // IBOUND is not 0, exchange EXCH_COND (HCON - HNEW of the cell)) against its
-// direct recharge QDIR; a fixed node has HCON - FIXED_HEAD. Every tube is
+// direct recharge QDIR; a fixed node has HCON less its fixed head (FIXED_HEAD
+// less the datum adjustment). Every tube is
 // taken full here, with the law of its present regime. The network is at
 // steady state for the aquifer heads: no storage term, HNEW never changes.
 #include <span>

@@ -60,10 +60,9 @@ void TS1OUT(SharedData& s, ConduitData& c) {
             }
             // The records of a file that could not be opened are dropped.
             if (!fio::is_connected(unit)) continue;
-            const double head = c.NODE_BOT(n) >= c.HCON(n) ? c.NODE_BOT(n) : c.HCON(n);
-            fio::check_write(fio::write(unit, "(F14.0,F14.8,10G14.6)", s.TOTIM, head, c.QDIR(n), 0.0 - c.QMAT(n),
-                                        c.QTUB(n, 1), c.QTUB(n, 2), c.QTUB(n, 3), c.QTUB(n, 4), c.QTUB(n, 5),
-                                        c.QTUB(n, 6), c.NSTOR(n), c.QFIX(n)));
+            fio::check_write(fio::write(unit, "(F14.0,F14.8,10G14.6)", s.TOTIM, shown_head(s, c, n), c.QDIR(n),
+                                        0.0 - c.QMAT(n), c.QTUB(n, 1), c.QTUB(n, 2), c.QTUB(n, 3), c.QTUB(n, 4),
+                                        c.QTUB(n, 5), c.QTUB(n, 6), c.NSTOR(n), c.QFIX(n)));
         }
     }
     if (c.TS_TUBE_STEP == oc.NOTSTU) {

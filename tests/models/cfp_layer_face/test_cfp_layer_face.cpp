@@ -102,6 +102,67 @@ TEST(CfpLayerFace, ConvertibleSaturatedLayerGivesTheFlowsOfTheConfinedOne) {
         if (rec.label == "FLOW RIGHT FACE ") EXPECT_NEAR(rec.values[0], 0.1 * std::sqrt(1.0038027 * dh), 1e-7);
 }
 
+// The convertible layer (code 43) in a flow package defined transient whose
+// two periods of length 1 are steady. With the time-varying properties of
+// f.tmp the conductivity of rows 1 and 3 keeps its factor 1 up to time 1
+// and has the factor 3 at time 2, the end of period 2; the reference run
+// starts with that conductivity (0.03) and has no time-varying properties.
+// From C0 = 0.3 the threshold is a third and the turbulent faces of row 1
+// carry sqrt(3) times the flow of C0 = 0.1.
+TEST(CfpLayerFace, FlowAfterAPropertyUpdateIsThatOfARunStartedWithTheUpdate) {
+    const std::string steady = "       1.0         1       1.0                   0\n";
+    const std::string flagged = "       1.0         1       1.0        SS         0\n";
+    const std::vector<FileEdit> transient = {
+        {"f.bcf", "         1        40\n40\n",
+         "         0        40       0.0         0       0.0         0         0         0         0\n43\n"},
+        {"f.bcf", "CONSTANT 0.01\nCONSTANT 0.0\nCONSTANT 10.0",
+         "CONSTANT 0.0\nCONSTANT 0.01\nCONSTANT 0.0\nCONSTANT 0.0\nCONSTANT 10.0"},
+        {"f.bas", steady + steady, flagged + flagged},
+    };
+    std::vector<FileEdit> updated = transient, reference = transient;
+    updated.push_back({"f.nam", "CFP 21 f.cfp\n", "CFP 21 f.cfp\nTMP 18 f.tmp\n"});
+    reference.push_back({"f.bcf", "CONSTANT 0.01\n", "CONSTANT 0.03\n"});
+
+    std::vector<std::vector<CbbRecord>> runs;
+    for (const auto* edits : {&updated, &reference}) {
+        SCOPED_TRACE(edits == &updated ? "updated in period 2" : "started with the update");
+        ProgramModelRun m(FIXTURE, *edits);
+        const RunResult r = m.run("f.nam");
+        ASSERT_EQ(r.exit_status, 0) << r.console;
+        runs.push_back(read_cell_by_cell(m.path("f.cbb"), false, true));
+    }
+    const double dh = static_cast<double>(20.0f) - static_cast<double>(15.9847892f);
+    const double before = 0.1 * std::sqrt(1.0038027 * dh), after = std::sqrt(3.0) * before;
+    int faces = 0;
+    for (int run = 0; run < 2; ++run) {
+        for (const CbbRecord& rec : runs[static_cast<std::size_t>(run)]) {
+            if (rec.label != "FLOW RIGHT FACE ") continue;
+            SCOPED_TRACE("run " + std::to_string(run + 1) + " period " + std::to_string(rec.kper));
+            ASSERT_EQ(rec.values.size(), 9u);
+            const double expected = run == 0 && rec.kper == 1 ? before : after;
+            EXPECT_NEAR(rec.values[0], expected, 1e-6);
+            EXPECT_NEAR(rec.values[1], expected, 1e-6);
+            EXPECT_NEAR(rec.values[6], 0.0, 1e-6);
+            ++faces;
+        }
+    }
+    EXPECT_EQ(faces, 4);
+    // Period 2 of the updated run gives every face flow of the reference.
+    std::size_t compared = 0;
+    for (const CbbRecord& a : runs[0]) {
+        if (a.kper != 2 || (a.label != "FLOW RIGHT FACE " && a.label != "FLOW FRONT FACE ")) continue;
+        for (const CbbRecord& b : runs[1]) {
+            if (b.kper != 2 || b.label != a.label) continue;
+            SCOPED_TRACE(a.label);
+            ASSERT_EQ(a.values.size(), b.values.size());
+            for (std::size_t j = 0; j < a.values.size(); ++j)
+                EXPECT_NEAR(a.values[j], b.values[j], 1e-6 * std::fabs(b.values[j]) + 1e-9) << "cell " << j + 1;
+            ++compared;
+        }
+    }
+    EXPECT_EQ(compared, 2u);
+}
+
 // Each stops in the read pass, before the simulation begins and before any
 // map is written.
 TEST(CfpLayerFace, BadConduitLayerInputStopsTheRun) {

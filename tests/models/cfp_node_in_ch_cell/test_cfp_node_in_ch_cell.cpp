@@ -197,5 +197,118 @@ TEST(CfpNodeInChCell, NodalFluxBalanceOfBothCellsCloses) {
     for (std::size_t j = 0; j < 2; ++j) EXPECT_LE(std::fabs(records[0].values[j]), 1e-6 * Q) << "column " << j + 1;
 }
 
+// The listing lines of the pipe reports, from "CFPM1 RESULTS" up to the
+// head save message.
+std::vector<std::string> pipe_reports(const std::vector<std::string>& lst) {
+    const int first = find_block(lst, {"CFPM1 RESULTS +++++++++++++++++++++++++++++++++++++++++++++++++++++++"});
+    const int last =
+        find_block(lst, {" HEAD WILL BE SAVED ON UNIT  30 AT END OF TIME STEP         1, STRESS PERIOD       1"});
+    if (first < 0 || last < first) return {};
+    return std::vector<std::string>(lst.begin() + first, lst.begin() + last);
+}
+
+TEST(CfpNodeInChCell, DatumAdjustmentGivesTheResultsOfTheModelShiftedByHand) {
+    // The model with a datum adjustment of 100 and every head and elevation
+    // given 100 higher (starting heads 108, node elevations 105, node 1
+    // fixed at 110) against the model as it stands, in the shifted datum.
+    // Both solve the same equations: the heads shown and saved differ by
+    // the datum, every flow, budget and other report line is the same.
+    constexpr double datum = 100.0;
+    std::vector<FileEdit> series = {{"n.cfp", "\n1 0 0 2\n", "\n1 22 0 2\n"}};
+    std::vector<FileEdit> adjusted = series;
+    adjusted.insert(adjusted.end(), {{"n.bas", "    -999.0       0.0", "    -999.0     100.0"},
+                                     {"n.bas", "8.0 8.0\n", "108.0 108.0\n"},
+                                     {"n.cfp", "1 5.0\n2 5.0\n", "1 105.0\n2 105.0\n"},
+                                     {"n.cfp", "1 10.0\n2 -1.0\n", "1 110.0\n2 -1.0\n"}});
+    struct Run {
+        std::vector<std::string> reports, node_series[2];
+        std::vector<BudgetTable> tables;
+        std::vector<CbbRecord> flows;
+        std::vector<float> heads;
+    };
+    std::vector<Run> runs;
+    for (const auto* edits : {&series, &adjusted}) {
+        SCOPED_TRACE(edits == &series ? "shifted by hand" : "datum adjustment");
+        ProgramModelRun m(FIXTURE, *edits);
+        write_text(m.path("n.cfo"), "# both nodes and the tube, every step\n2\n1\n2\n1\n1\n1\n1\n");
+        const RunResult r = m.run("n.nam");
+        ASSERT_EQ(r.exit_status, 0) << r.console;
+        Run run;
+        const std::vector<std::string> lst = m.lines("n.lst");
+        run.reports = pipe_reports(lst);
+        ASSERT_FALSE(run.reports.empty()) << joined(lst);
+        for (int n = 1; n <= 2; ++n) {
+            run.node_series[n - 1] = read_lines(m.path("NODE000" + std::to_string(n) + ".OUT"));
+            ASSERT_EQ(run.node_series[n - 1].size(), 2u) << "node " << n;
+        }
+        run.tables = budget_tables(lst);
+        ASSERT_EQ(run.tables.size(), 1u);
+        run.flows = read_cell_by_cell(m.path("n.cbb"), false, true);
+        const auto records = m.layer_records("n.hds");
+        ASSERT_EQ(records.size(), 1u);
+        run.heads = records[0].values;
+        runs.push_back(run);
+    }
+    const Run &hand = runs[0], &adj = runs[1];
+
+    // The pipe reports: node lines (after their header) show the node head
+    // and the head of its cell in the datum of the input.
+    ASSERT_EQ(adj.reports.size(), hand.reports.size());
+    const int header = find_block(
+        hand.reports, {"NODE #    NODE HEAD[M]      POROUS MEDIA HEAD [M]  EXCHANGE FLOW [M^3/S]  DIRECT RECHARGE"});
+    ASSERT_GE(header, 0) << joined(hand.reports);
+    int node_lines = 0;
+    for (std::size_t i = 0; i < hand.reports.size(); ++i) {
+        const auto line = static_cast<int>(i);
+        if (line <= header || line > header + 2) {
+            EXPECT_EQ(adj.reports[i], hand.reports[i]);
+            continue;
+        }
+        ++node_lines;
+        std::vector<std::string> a = words_of(adj.reports[i]), h = words_of(hand.reports[i]);
+        ASSERT_EQ(a.size(), h.size()) << adj.reports[i];
+        const std::size_t cell = a[2] == "(fixed)" ? 3 : 2;
+        for (std::size_t w : {std::size_t{1}, cell}) {
+            EXPECT_NEAR(std::stod(a[w]), std::stod(h[w]) + datum, 1e-4) << adj.reports[i];
+            a[w] = h[w];
+        }
+        EXPECT_EQ(a, h);   // node number, marks, exchange and recharge
+    }
+    EXPECT_EQ(node_lines, 2);
+    // By hand: node 2 stands at 9.41138313 in the shifted datum.
+    for (std::size_t n = 0; n < 2; ++n) {
+        SCOPED_TRACE("node " + std::to_string(n + 1));
+        EXPECT_EQ(adj.node_series[n][0], hand.node_series[n][0]);
+        std::vector<std::string> a = words_of(adj.node_series[n][1]), h = words_of(hand.node_series[n][1]);
+        ASSERT_EQ(a.size(), 12u);
+        ASSERT_EQ(h.size(), 12u);
+        EXPECT_NEAR(std::stod(h[1]), n == 0 ? 10.0 : 9.41138313, 1e-7);
+        EXPECT_NEAR(std::stod(a[1]), std::stod(h[1]) + datum, 1e-7);
+        a[1] = h[1];
+        EXPECT_EQ(a, h);
+    }
+
+    // The volumetric budget, the cell-by-cell flows and the saved heads.
+    ASSERT_EQ(adj.tables[0].terms.size(), hand.tables[0].terms.size());
+    for (std::size_t k = 0; k < hand.tables[0].terms.size(); ++k) {
+        const BudgetTableTerm &a = adj.tables[0].terms[k], &h = hand.tables[0].terms[k];
+        SCOPED_TRACE(h.label);
+        EXPECT_EQ(a.label, h.label);
+        EXPECT_EQ(a.rate_in, h.rate_in);
+        EXPECT_EQ(a.rate_out, h.rate_out);
+        EXPECT_EQ(a.cumulative_in, h.cumulative_in);
+        EXPECT_EQ(a.cumulative_out, h.cumulative_out);
+    }
+    expect_relative(adj.tables[0].term("           PIPES")->rate_in, Q, "pipes in");
+    ASSERT_EQ(adj.flows.size(), hand.flows.size());
+    for (std::size_t k = 0; k < hand.flows.size(); ++k) {
+        EXPECT_EQ(adj.flows[k].label, hand.flows[k].label);
+        EXPECT_EQ(adj.flows[k].values, hand.flows[k].values) << hand.flows[k].label;
+    }
+    ASSERT_EQ(adj.heads.size(), 2u);
+    ASSERT_EQ(hand.heads.size(), 2u);
+    for (std::size_t j = 0; j < 2; ++j) EXPECT_EQ(adj.heads[j], hand.heads[j] + 100.0f) << "column " << j + 1;
+}
+
 }  // namespace cfp_node_in_ch_cell_test
 }  // namespace pelorin::test
