@@ -1,14 +1,26 @@
 // Package mass fluxes of one well-mixed cell of 1 m3 (porosity 0.25,
-// transient, C = 1 at the start), where a fractured well open in the cell
-// injects Q = 0.0025 per day at C = 2 and either an ordinary well (m.nam)
-// or evapotranspiration at its full rate (evt.nam, half the species mass
-// leaving with the water) takes the same water out, so the head stays
-// where it is. The fractured well's mass rate is Q x C = 0.005 in every
-// step; the ET's is -0.0025 x 0.5 x C(n), with the step's concentration
-// C(n) = (0.25 C(n-1) + 0.005) / (0.25 + 0.00125) of the implicit balance.
+// transient, C = 1 at the start, two steps of 1 day), where water enters
+// and leaves at Q = 0.0025 per day, so the head stays where it is:
+// - m.nam: a fractured well injects at C = 2, an ordinary well takes it out;
+// - evt.nam: the fractured well, and evapotranspiration at its full rate
+//   takes the water out, half the species mass leaving with it;
+// - rin.nam: a reservoir (stage 16 over land at 15, bed bottom 14 above the
+//   head of 10, so Q = 0.00125 x (16 - 14)) feeds the cell, the well takes
+//   the water out;
+// - rout.nam: the fractured well, and a reservoir (stage 8 over land at 5,
+//   head 10 above the bed bottom 4, so Q = 0.00125 x (8 - 10)) takes the
+//   water out.
+// The fractured well's mass rate is Q x C = 0.005 in every step. Water
+// leaving at the cell's concentration C(n) carries Q' x C(n), with Q' the
+// water (times the ET fraction) leaving and C(n) = (0.25 C(n-1) + M) /
+// (0.25 + Q') of the implicit balance, M the mass coming in. The reservoir
+// reads one concentration per species, its start value C1 = 3; the inflow
+// is valued at C1 + (C2 - C1) x PERTIM / PERLEN with the end value C2,
+// which the reservoir package never writes and so stays 0: Q x 3 x 1/2 in
+// step 1, 0 in step 2.
 // Each package's mass-flux unit saves its rates as a cell-by-cell record
-// (unit above 0); the fractured wells' prints one line per well (unit
-// below 0) instead.
+// (unit above 0), and the species budget carries the same masses; the
+// fractured wells' prints one line per well (unit below 0) instead.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -25,14 +37,17 @@ namespace fwl_mass_flux_test {
 
 constexpr float RATE = 0.0025f * 2.0f;
 const std::string FWELS = "           FWELS";
+const std::string RESERVOIR = "  RESERVOIR FLUX";
 
-// The ET mass rates of steps 1 and 2.
-std::vector<double> et_rates() {
+// The mass rates of steps 1 and 2 of water leaving at the cell's
+// concentration, `removed` the water (times the species fraction) taken
+// out per day, the mass M = 0.005 of the fractured well coming in.
+std::vector<double> outflow_rates(double removed) {
     std::vector<double> r;
     double c = 1.0;
     for (int n = 1; n <= 2; ++n) {
-        c = (0.25 * c + 0.005) / (0.25 + 0.00125);
-        r.push_back(-0.0025 * 0.5 * c);
+        c = (0.25 * c + 0.005) / (0.25 + removed);
+        r.push_back(-removed * c);
     }
     return r;
 }
@@ -43,6 +58,7 @@ struct Case {
     const char* file;    // the package's mass-flux file
     std::string label;
     std::vector<double> rates;   // of steps 1 and 2
+    std::string budget;          // the package's term of the species budget
 };
 
 class PackageMassFlux : public ::testing::TestWithParam<Case> {};
@@ -63,12 +79,27 @@ TEST_P(PackageMassFlux, SavedRecordsOfEveryStep) {
     }
     const std::vector<std::string> lst = m.lines("m.lst");
     for (const std::string& line : lst) EXPECT_NE(line.rfind("0" + c.label, 0), 0u) << line;
+    // The budget's cumulative masses in and out of the term are the saved
+    // rates of the two steps of 1 day (printed to five digits).
+    double in = 0.0, out = 0.0;
+    for (const double rate : c.rates) (rate > 0.0 ? in : out) += std::fabs(rate);
+    for (const bool out_side : {false, true}) {
+        const TransportBudgetValue v = transport_budget_value(lst, c.budget, out_side);
+        ASSERT_TRUE(v.found) << c.budget << joined(lst);
+        const double expected = out_side ? out : in;
+        EXPECT_NEAR(v.cumulative, expected, 1e-4 * expected + 1e-12) << (out_side ? "out" : "in");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Packages, PackageMassFlux,
-                         ::testing::Values(Case{"FracturedWell", "m.nam", "m.tfw", FWELS, {RATE, RATE}},
+                         ::testing::Values(Case{"FracturedWell", "m.nam", "m.tfw", FWELS, {RATE, RATE},
+                                                "FWELL BOUNDARIES ="},
                                            Case{"Evapotranspiration", "evt.nam", "m.te1", "              ET",
-                                                et_rates()}),
+                                                outflow_rates(0.0025 * 0.5), "EVT BOUNDARIES   ="},
+                                           Case{"ReservoirInflow", "rin.nam", "m.trs", RESERVOIR,
+                                                {0.0025 * 3.0 * 0.5, 0.0}, "RESERVOIR FLUX ="},
+                                           Case{"ReservoirOutflow", "rout.nam", "m.trs", RESERVOIR,
+                                                outflow_rates(0.0025), "RESERVOIR FLUX ="}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A negative unit prints one line per fractured well and step instead of
