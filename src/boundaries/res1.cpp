@@ -284,10 +284,15 @@ void read_stages(SharedData& s, ReservoirPackage& p) {
             fio::check_read(fio::read(p.unit, "(2F10.0)", start, end));
         } else {
             fio::check_read(fio::read(p.unit, "(2F10.0,200F10.0)", start, end, std::span<float>(concentrations)));
+            // One concentration per species is read; it is both the start
+            // and the end value of the period's interpolation, so the
+            // reservoir water keeps it over the whole period instead of
+            // falling to an end value nobody gave.
             const View<float> conc = p.RES_CONC(s);
-            for (int sp = 1; sp <= s.NSPECI; ++sp)
-                conc(static_cast<std::size_t>(1 + 2 * (n - 1) + 2 * p.RES_COUNT * (sp - 1))) =
-                    concentrations[static_cast<std::size_t>(sp - 1)];
+            for (int sp = 1; sp <= s.NSPECI; ++sp) {
+                const auto first = static_cast<std::size_t>(1 + 2 * (n - 1) + 2 * p.RES_COUNT * (sp - 1));
+                conc(first) = conc(first + 1) = concentrations[static_cast<std::size_t>(sp - 1)];
+            }
         }
         stages(static_cast<std::size_t>(2 * n - 1)) = start;
         stages(static_cast<std::size_t>(2 * n)) = end;

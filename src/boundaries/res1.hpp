@@ -35,7 +35,8 @@ struct ReservoirPackage {
     int RES_STAGE_AT = 1;          // RES_COUNT current stages
     int RES_STAGE_PERIOD_AT = 1;   // start and ending stage of each reservoir in this period
     // Transport runs only: RES_CONC(2, RES_COUNT, NSPECI), first index
-    // fastest, element 1 the concentration read with the stages; RES_FLOW
+    // fastest, elements 1 and 2 (start and end of the period) both the
+    // concentration read with the stages; RES_FLOW
     // the leakage of each column in the last budget (0 where none).
     int RES_CONC_AT = 1;
     int RES_FLOW_AT = 1;

@@ -68,6 +68,9 @@ TEST_F(ReservoirTest, TransportArraysAndConcentrationsOfTheStageRecord) {
     ASSERT_EQ(conc.size(), 4u);
     EXPECT_EQ(conc(1), 0.5f);    // (1, reservoir 1, species 1)
     EXPECT_EQ(conc(3), 0.25f);   // (1, reservoir 1, species 2)
+    // The one value read is the end value too: it holds over the period.
+    EXPECT_EQ(conc(2), 0.5f);
+    EXPECT_EQ(conc(4), 0.25f);
     EXPECT_EQ(p.RES_CONDUCTANCE(s_)(1), 25.0f);
     EXPECT_EQ(p.RES_BED_BOTTOM(s_)(2), 102.0f);
 }

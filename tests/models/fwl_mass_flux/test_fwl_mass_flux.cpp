@@ -14,10 +14,9 @@
 // leaving at the cell's concentration C(n) carries Q' x C(n), with Q' the
 // water (times the ET fraction) leaving and C(n) = (0.25 C(n-1) + M) /
 // (0.25 + Q') of the implicit balance, M the mass coming in. The reservoir
-// reads one concentration per species, its start value C1 = 3; the inflow
-// is valued at C1 + (C2 - C1) x PERTIM / PERLEN with the end value C2,
-// which the reservoir package never writes and so stays 0: Q x 3 x 1/2 in
-// step 1, 0 in step 2.
+// reads one concentration per species, 3, which holds over the whole
+// period (it is the start and the end value of the interpolation): Q x 3
+// in both steps.
 // Each package's mass-flux unit saves its rates as a cell-by-cell record
 // (unit above 0), and the species budget carries the same masses; the
 // fractured wells' prints one line per well (unit below 0) instead.
@@ -97,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(Packages, PackageMassFlux,
                                            Case{"Evapotranspiration", "evt.nam", "m.te1", "              ET",
                                                 outflow_rates(0.0025 * 0.5), "EVT BOUNDARIES   ="},
                                            Case{"ReservoirInflow", "rin.nam", "m.trs", RESERVOIR,
-                                                {0.0025 * 3.0 * 0.5, 0.0}, "RESERVOIR FLUX ="},
+                                                {0.0025 * 3.0, 0.0025 * 3.0}, "RESERVOIR FLUX ="},
                                            Case{"ReservoirOutflow", "rout.nam", "m.trs", RESERVOIR,
                                                 outflow_rates(0.0025), "RESERVOIR FLUX ="}),
                          [](const auto& info) { return std::string(info.param.name); });
