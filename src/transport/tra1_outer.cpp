@@ -469,4 +469,24 @@ void TRA1_RESTORE_OUTER_STATE(SharedData& s, Packages& pk) { copy_outer_state(s,
 
 void TRA1_KEEP_OUTER_STATE(SharedData& s, Packages& pk) { copy_outer_state(s, pk, false); }
 
+void tra1_reaction_species_to_step_start(SharedData& s, Packages& pk) {
+    const View<std::int32_t> ibound = s.IBOUND();
+    for (const ReactionDomainSet* r : {&pk.rct1.mobile, &pk.rct1.immobile}) {
+        if (r->KINETICS == 0 || r->NIMSPCS == 0) continue;
+        const DoubleView now = r->RCT1_IMMOBILE_CONC(s), start = r->RCT1_IMMOBILE_CONC_START(s);
+        const DoubleView change = r->RCT1_REACTION_CHANGE(s);
+        const std::size_t cells = idx(r->cell_count);
+        // The reaction step skips the cells with IBOUND 0: they keep their
+        // values and their change. Column j of the immobile species is
+        // column NSPECI + j of the change, which the next reaction step
+        // adds to as to the change of a step not reacted yet.
+        for (std::size_t n = 1; n <= std::min(now.size(), start.size()); ++n) {
+            if (ibound((n - 1) % cells + 1) == 0) continue;
+            now(n) = start.get(n);
+            const std::size_t m = idx(s.NSPECI) * cells + n;
+            if (m <= change.size()) change(m) = 0.0;
+        }
+    }
+}
+
 }  // namespace pelorin

@@ -77,5 +77,13 @@ void TRA1_RESTORE_OUTER_STATE(SharedData& s, Packages& pk);
 // After a completed outer sub-step: the same values become the start of
 // the next sub-step.
 void TRA1_KEEP_OUTER_STATE(SharedData& s, Packages& pk);
+// Before the reactions of a later outer iteration: the reaction-only species
+// of both domains back to their start-of-step values and their reaction
+// change of the step back to none (cells with IBOUND 0 keep both). The transported
+// species start every outer iteration from the start of the step, so the
+// species that only react must as well: the reactions then act once per
+// step (the last iteration's), whatever the number of outer iterations,
+// and the outer test compares iterates of the same step.
+void tra1_reaction_species_to_step_start(SharedData& s, Packages& pk);
 
 }  // namespace pelorin

@@ -548,6 +548,7 @@ TransportStep after_species(SharedData& s, Packages& pk, TransportDriver& d) {
         d.OUTER_CONVERGED = 1;
         return TransportStep::StepEnd;
     }
+    if (d.OUTER_ITERATION > 1) tra1_reaction_species_to_step_start(s, pk);
     if (pk.rct1.mobile.KINETICS > 0) tra1_reaction_step()(s, pk, 0, d.OUTER_ITERATION);
     if (pk.rct1.immobile.KINETICS != 0) tra1_reaction_step()(s, pk, 1, d.OUTER_ITERATION);
     if (s.SLC_ACTIVE > 0) salt_chemistry_step(s, p, pk.slc, d);

@@ -13,7 +13,9 @@
 // used up in the first step. The test integrates the same rates itself.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -97,13 +99,11 @@ State expected_at(int days) {
     return y;
 }
 
-TEST(RctNaplDonors, ConcentrationsAndNaplAmountsFollowAnIndependentIntegration) {
-    ProgramModelRun m(FIXTURE);
-    const RunResult r = m.run("nd.nam");
-    ASSERT_EQ(r.exit_status, 0) << r.console << joined(m.lines("nd.lst"));
+// The saved steps 5 and 10 against the independent integration: each
+// saved step holds the NAPL saturation, the eight species, then the five
+// immobile species.
+void expect_saved_states(const ProgramModelRun& m) {
     const std::vector<LayerRecord> records = m.layer_records("nd.ucn");
-    // Each saved step: the NAPL saturation, the eight species, then the five
-    // immobile species.
     ASSERT_EQ(records.size(), 28u);
     for (int saved = 0; saved < 2; ++saved) {
         const State y = expected_at(5 * (saved + 1));
@@ -124,21 +124,13 @@ TEST(RctNaplDonors, ConcentrationsAndNaplAmountsFollowAnIndependentIntegration) 
                     << "day " << 5 * (saved + 1) << ", component " << k << ", cell " << cell + 1;
         }
     }
-    // The exhausted NAPL of donor 2 and the product of acceptor 4.
-    const State end = expected_at(10);
-    EXPECT_EQ(end[9], double(1.0e-12f));
-    EXPECT_GT(end[2], 0.1);
 }
 
 // Every species table closes, and what the reactions booked for each
 // species is its mass change in the three unit cells: capacity times the
 // concentration change for the transported species, the amount change for
 // the immobile ones.
-TEST(RctNaplDonors, ReactionTermsAreTheMassChanges) {
-    ProgramModelRun m(FIXTURE);
-    const RunResult r = m.run("nd.nam");
-    ASSERT_EQ(r.exit_status, 0) << r.console;
-    const std::vector<std::string> lst = m.lines("nd.lst");
+void expect_reaction_terms(const std::vector<std::string>& lst) {
     const State end = expected_at(10);
     for (int k = 1; k <= 10; ++k) {
         const TransportBudgetValue gain = transport_budget_value(lst, "PRODUCTION BY REACTION=", false, k);
@@ -149,6 +141,70 @@ TEST(RctNaplDonors, ReactionTermsAreTheMassChanges) {
         EXPECT_NEAR(gain.cumulative - loss.cumulative, change, 1e-4 * std::max(std::abs(change), 1e-2))
             << "species " << k;
         EXPECT_NEAR(transport_budget_percent(lst, k).cumulative, 0.0, 1e-3) << "species " << k;
+    }
+}
+
+TEST(RctNaplDonors, ConcentrationsAndNaplAmountsFollowAnIndependentIntegration) {
+    ProgramModelRun m(FIXTURE);
+    const RunResult r = m.run("nd.nam");
+    ASSERT_EQ(r.exit_status, 0) << r.console << joined(m.lines("nd.lst"));
+    expect_saved_states(m);
+    // The exhausted NAPL of donor 2 and the product of acceptor 4.
+    const State end = expected_at(10);
+    EXPECT_EQ(end[9], double(1.0e-12f));
+    EXPECT_GT(end[2], 0.1);
+}
+
+TEST(RctNaplDonors, ReactionTermsAreTheMassChanges) {
+    ProgramModelRun m(FIXTURE);
+    const RunResult r = m.run("nd.nam");
+    ASSERT_EQ(r.exit_status, 0) << r.console;
+    expect_reaction_terms(m.lines("nd.lst"));
+}
+
+// More outer iterations react the step once: every outer iteration starts
+// the NAPL amounts and pools over from the start of the step, so the
+// concentrations, the NAPL amounts and the reaction terms are those of the
+// single pass. Two iterations run without a test; with five and a
+// tolerance of 1e-6 the second iteration repeats the first and the test
+// stops the loop there, in every step.
+TEST(RctNaplDonors, MoreOuterIterationsReactTheStepOnce) {
+    std::string tolerances;
+    for (int k = 0; k < 13; ++k) tolerances += " 1.0E-6";
+    struct Case {
+        const char* name;
+        std::vector<FileEdit> edits;
+        int reported_iterations;   // 0: no report
+    };
+    const std::vector<Case> cases = {
+        {"two, untested", {{"nd.btn", "       0.0       100         1", "       0.0       100         2"}}, 0},
+        {"five, tested",
+         {{"nd.rct", "    9  143    0    0    0    5", "    9  143    0    5    0    5"},
+          {"nd.rct", "1.0E-14 1.0E-10\nCONSTANT 100.0", "1.0E-14 1.0E-10\n" + tolerances + "\nCONSTANT 100.0"}},
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramModelRun m(FIXTURE, c.edits);
+        const RunResult r = m.run("nd.nam");
+        ASSERT_EQ(r.exit_status, 0) << r.console << joined(m.lines("nd.lst"));
+        const std::vector<std::string> lst = m.lines("nd.lst");
+        EXPECT_EQ(joined(lst).find("NOT CONVERGING"), std::string::npos);
+        // The outer report opens with the count and the NAPL table.
+        std::size_t reports = 0;
+        for (std::size_t i = 0; i + 1 < lst.size(); ++i)
+            if (lst[i].find(" ITERATIONS FOR TIME STEP ") != std::string::npos &&
+                lst[i + 1].find("MAXIMUM NAPL SATURATION CHANGE") != std::string::npos)
+                ++reports;
+        EXPECT_EQ(reports, c.reported_iterations > 0 ? 10u : 0u);
+        for (int n = 1; n <= 10 && c.reported_iterations > 0; ++n) {
+            char head[96];
+            std::snprintf(head, sizeof head, "%6d ITERATIONS FOR TIME STEP %8d IN STRESS PERIOD       1",
+                          c.reported_iterations, n);
+            EXPECT_NE(std::find(lst.begin(), lst.end(), head), lst.end()) << head;
+        }
+        expect_saved_states(m);
+        expect_reaction_terms(lst);
     }
 }
 
