@@ -70,6 +70,11 @@ struct ReactionDomainSet {
     DoubleView RCT1_IMMOBILE_STORAGE_LOSS(SharedData& s) const;
     DoubleView RCT1_IMMOBILE_STORAGE_GAIN(SharedData& s) const;
     int parameter_count() const { return NRXNC + NRXNV; }
+    // Modules 2 and 3 keep two per-cell pools in columns 1 and 2 of
+    // RCT1_VARYING_PARAMS; their values at the start of the step, kept and
+    // put back by the transport driver as the immobile species are.
+    std::vector<float> pools_start;
+    bool has_pools() const { return (KINETICS == 2 || KINETICS == 3) && varying_columns >= 2; }
 };
 
 struct ReactionPackage {

@@ -448,7 +448,14 @@ void copy_outer_state(SharedData& s, Packages& pk, bool restore) {
             else old(n) = now.get(n);
         }
     }
-    for (const ReactionDomainSet* r : {&pk.rct1.mobile, &pk.rct1.immobile}) {
+    for (ReactionDomainSet* r : {&pk.rct1.mobile, &pk.rct1.immobile}) {
+        if (r->has_pools()) {
+            // Columns 1 and 2 of the varying parameters: the first two columns of cells.
+            const View<float> pools(r->RCT1_VARYING_PARAMS(s).data(), 2 * idx(r->cell_count));
+            if (!restore) r->pools_start.assign(pools.begin(), pools.end());
+            else if (r->pools_start.size() == pools.size())
+                std::copy(r->pools_start.begin(), r->pools_start.end(), pools.begin());
+        }
         if (r->KINETICS == 0 || r->NIMSPCS == 0) continue;
         const DoubleView now = r->RCT1_IMMOBILE_CONC(s), start = r->RCT1_IMMOBILE_CONC_START(s);
         for (std::size_t n = 1; n <= std::min(now.size(), start.size()); ++n) {
@@ -472,6 +479,11 @@ void TRA1_KEEP_OUTER_STATE(SharedData& s, Packages& pk) { copy_outer_state(s, pk
 void tra1_reaction_species_to_step_start(SharedData& s, Packages& pk) {
     const View<std::int32_t> ibound = s.IBOUND();
     for (const ReactionDomainSet* r : {&pk.rct1.mobile, &pk.rct1.immobile}) {
+        if (r->has_pools() && r->pools_start.size() == 2 * idx(r->cell_count)) {
+            const View<float> pools = r->RCT1_VARYING_PARAMS(s);
+            for (std::size_t n = 1; n <= r->pools_start.size(); ++n)
+                if (ibound((n - 1) % idx(r->cell_count) + 1) != 0) pools(n) = r->pools_start[n - 1];
+        }
         if (r->KINETICS == 0 || r->NIMSPCS == 0) continue;
         const DoubleView now = r->RCT1_IMMOBILE_CONC(s), start = r->RCT1_IMMOBILE_CONC_START(s);
         const DoubleView change = r->RCT1_REACTION_CHANGE(s);
