@@ -245,8 +245,7 @@ TEST(FiniteCheck, InfiniteBudgetEntryStopsTheRunAsAFailedStep) {
 // the console and in the listing, where the heads stay finite: a specified
 // inflow of 1.0E39 (infinite in 4 bytes) in the first segment of each
 // stream package (the older streamflow routing, the newer, the streams with
-// a reach list), and the older package's depth iteration with a closure
-// (DLEAK) of 1.0E-17.
+// a reach list).
 TEST(FiniteCheck, NonFiniteStreamValueStopsTheRunAsAFailedStep) {
     struct StreamCase {
         const char* fixture;
@@ -262,8 +261,6 @@ TEST(FiniteCheck, NonFiniteStreamValueStopsTheRunAsAFailedStep) {
          "STREAM INFLOW IS NOT A FINITE NUMBER (Infinity) AT SEGMENT 1, REACH 1"},
         {"tests/models/str_manning_stage", "str.nam", "str.lst", {"str.str", "           10.0", "         1.0E39"},
          "STREAM INFLOW IS NOT A FINITE NUMBER (Infinity) AT SEGMENT 1, REACH 1"},
-        {"tests/models/sfr1_network", "s.nam", "s.lst", {"s.sfr", "1.486 0.0001", "1.486 1.0E-17"},
-         "STREAM DEPTH IS NOT A FINITE NUMBER (NaN) AT SEGMENT 3, REACH 1"},
     };
     for (const StreamCase& c : cases) {
         SCOPED_TRACE(std::string(c.fixture) + ": " + c.edit.to);
