@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <utility>
 
 #include "basic/bas5_io.hpp"
@@ -73,6 +74,51 @@ std::optional<NonFiniteValue> conduit_value(const ConduitData& c) {
     return std::nullopt;
 }
 
+// The columns of a reach table that the check reads, in the order the
+// routing forms them, and what each holds.
+struct ReachColumn {
+    int column;
+    const char* domain;
+};
+
+// The first value of `columns` that is not finite, reach by reach; `value`
+// gives (column, reach), `code` the reach's segment (4) and its number
+// within the segment (5).
+template <class Value, class Code>
+std::optional<NonFiniteValue> reach_value(int reaches, std::span<const ReachColumn> columns, Value value, Code code) {
+    for (int l = 1; l <= reaches; ++l)
+        for (const ReachColumn& c : columns)
+            if (const double v = value(c.column, l); !std::isfinite(v))
+                return NonFiniteValue{c.domain, "SEGMENT " + number(code(4, l)) + ", REACH " + number(code(5, l)), v};
+    return std::nullopt;
+}
+
+// The reaches of the streamflow-routing packages (both forms keep their
+// reach table and its index in the stream-lake interface, with the same
+// columns for these values) and of the streams with a reach list.
+std::optional<NonFiniteValue> stream_value(SharedData& s, const Str1Package& str) {
+    StreamLakeInterface& i = s.stream_lake;
+    if (s.iunit(38) >= 1 && i.NSTRM > 0 && i.SFR2_REACH_TABLE.length >= i.NSTRM * i.REACH_TABLE_WIDTH &&
+        i.SFR2_REACH_INDEX.length >= 5 * i.NSTRM) {
+        static constexpr ReachColumn routed[] = {
+            {10, "STREAM INFLOW"}, {7, "STREAM DEPTH"}, {15, "STREAM STAGE"}, {11, "STREAM LEAKAGE"}, {9, "STREAM OUTFLOW"},
+        };
+        return reach_value(
+            i.NSTRM, routed, [&](int column, int l) { return i.reach_value(s.ws, column, l); },
+            [&](int column, int l) { return i.reach_index(s.ws, column, l); });
+    }
+    if (s.iunit(14) >= 1 && str.NSTREM > 0) {
+        static constexpr ReachColumn listed[] = {
+            {10, "STREAM INFLOW"}, {2, "STREAM STAGE"}, {11, "STREAM LEAKAGE"}, {9, "STREAM OUTFLOW"},
+        };
+        const StrTables t = STR_TABLES(s, str);
+        return reach_value(
+            std::min(str.NSTREM, str.MXSTRM), listed, [&](int column, int l) { return t.value(column, l); },
+            [&](int column, int l) { return t.cell(column, l); });
+    }
+    return std::nullopt;
+}
+
 std::optional<NonFiniteValue> pipe_budget_value(const ConduitData& c) {
     if (!c.has_pipes()) return std::nullopt;
     const std::pair<const char*, double> budget[] = {
@@ -117,13 +163,15 @@ std::string value_text(double v) {
 
 }  // namespace
 
-std::optional<NonFiniteValue> find_non_finite(SharedData& s, const ConduitData& conduits) {
+std::optional<NonFiniteValue> find_non_finite(SharedData& s, const ConduitData& conduits,
+                                              const Str1Package& reach_list_streams) {
     const DoubleView heads = s.HNEW();
     if (const auto bad = first_bad(heads.size(), [&](std::size_t i) { return heads.get(i); })) {
         const auto [domain, node] = global_node(s, static_cast<int>(*bad));
         return NonFiniteValue{head_name(domain), node, heads.get(*bad)};
     }
     if (auto v = conduit_value(conduits)) return v;
+    if (auto v = stream_value(s, reach_list_streams)) return v;
     const DoubleView conc = s.CONC();
     if (const auto bad = first_bad(conc.size(), [&](std::size_t i) { return conc.get(i); })) {
         const auto n = static_cast<std::size_t>(std::max(s.TOTAL_NODE_COUNT, 1));
@@ -143,8 +191,8 @@ std::string non_finite_message(const SharedData& s, const NonFiniteValue& v) {
                        v.domain, value_text(v.value), at, s.KSTP, s.KPER);
 }
 
-void stop_if_not_finite(SharedData& s, const ConduitData& conduits) {
-    const std::optional<NonFiniteValue> v = find_non_finite(s, conduits);
+void stop_if_not_finite(SharedData& s, const ConduitData& conduits, const Str1Package& reach_list_streams) {
+    const std::optional<NonFiniteValue> v = find_non_finite(s, conduits, reach_list_streams);
     if (!v) return;
     const std::string message = non_finite_message(s, *v);
     put(s.LIST_UNIT, "(/A)", message);

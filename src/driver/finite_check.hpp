@@ -8,6 +8,7 @@
 
 #include "basic/shared_data.hpp"
 #include "conduits/cfp1_data.hpp"
+#include "streams/str1/str1.hpp"
 
 namespace pelorin {
 
@@ -17,17 +18,23 @@ struct NonFiniteValue {
     // For example "GROUNDWATER HEAD", "CONDUIT FLOW" or, for a budget entry,
     // "BUDGET ENTRY WELLS RATE OUT".
     std::string domain;
-    std::string node;    // for example "LAYER 1, ROW 2, COLUMN 3" or "TUBE 4"; empty for a budget entry
+    // For example "LAYER 1, ROW 2, COLUMN 3", "TUBE 4" or "SEGMENT 2, REACH 1";
+    // empty for a budget entry.
+    std::string node;
     double value = 0.0;
 };
 
 // Scans, in this order: the heads of the grid cells, the overland and
 // channel stages and the multi-node-well heads (HNEW); with pipes, the
-// conduit node heads, the tube flows and the tube Reynolds numbers; in
-// runs with transport, the concentrations of every species at every node;
-// the entries of the volumetric budget table and the rates and volumes of
-// the pipe budget. Arrays that the run does not hold are passed over.
-std::optional<NonFiniteValue> find_non_finite(SharedData& s, const ConduitData& conduits);
+// conduit node heads, the tube flows and the tube Reynolds numbers; with a
+// stream package, reach by reach in routing order, the inflow, depth (the
+// streamflow-routing packages), stage, leakage and outflow of each reach;
+// in runs with transport, the concentrations of every species at every
+// node; the entries of the volumetric budget table and the rates and
+// volumes of the pipe budget. Arrays that the run does not hold are passed
+// over.
+std::optional<NonFiniteValue> find_non_finite(SharedData& s, const ConduitData& conduits,
+                                              const Str1Package& reach_list_streams);
 
 // The stop line of a value that is not finite: the domain, the value, the
 // node (when there is one), the time step and the stress period.
@@ -35,6 +42,6 @@ std::string non_finite_message(const SharedData& s, const NonFiniteValue& v);
 
 // Stops the run with exit status 2 when find_non_finite finds a value; the
 // line, after a blank line, goes to the listing and to the console.
-void stop_if_not_finite(SharedData& s, const ConduitData& conduits);
+void stop_if_not_finite(SharedData& s, const ConduitData& conduits, const Str1Package& reach_list_streams);
 
 }  // namespace pelorin

@@ -19,6 +19,8 @@ namespace {
 
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double INF = std::numeric_limits<double>::infinity();
+constexpr float NaN_F = std::numeric_limits<float>::quiet_NaN();
+constexpr float INF_F = std::numeric_limits<float>::infinity();
 
 // Two layers of 2 rows by 3 columns (12 cells), 6 overland nodes, 2 channel
 // nodes and 2 multi-node-well nodes; two species; three pipe nodes and two
@@ -26,6 +28,7 @@ constexpr double INF = std::numeric_limits<double>::infinity();
 struct Model {
     SharedData s;
     ConduitData c;
+    Str1Package str;   // off unless a case turns the streams with a reach list on
     Model() {
         s.NLAY = 2;
         s.NROW = 2;
@@ -56,10 +59,54 @@ struct Model {
     }
 };
 
+// Three stream reaches: reaches 1 and 2 of segment 1, reach 1 of segment 2.
+constexpr int REACH_SEGMENT[] = {1, 1, 2};
+constexpr int REACH_NUMBER[] = {1, 2, 1};
+
+// A streamflow-routing package (slot 38) with its reach table of `width`
+// values per reach (18 for the older form, 24 for the newer) and its index
+// in the stream-lake interface; every value finite.
+void routed_streams(Model& m, int width) {
+    m.s.iunit(38) = 30;
+    StreamLakeInterface& i = m.s.stream_lake;
+    i.NSS = 2;
+    i.NSTRM = 3;
+    i.REACH_TABLE_WIDTH = width;
+    m.s.ws.RX.assign(static_cast<std::size_t>(3 * width), 1.0f);
+    m.s.ws.IR.assign(15, 1);
+    reserve_slice(m.s.ws, i.SFR2_REACH_TABLE, 3 * width);
+    reserve_slice(m.s.ws, i.SFR2_REACH_INDEX, 15);
+    for (int l = 1; l <= 3; ++l) {
+        i.reach_index(m.s.ws, 4, l) = REACH_SEGMENT[l - 1];
+        i.reach_index(m.s.ws, 5, l) = REACH_NUMBER[l - 1];
+    }
+}
+
+// The streams with a reach list (slot 14), their reach table in X after
+// the model's arrays; every value finite.
+void listed_streams(Model& m) {
+    m.s.iunit(14) = 14;
+    m.str.MXSTRM = m.str.NSTREM = 3;
+    m.str.REACH_TABLE_AT = static_cast<int>(m.s.ws.X.size()) + 1;
+    m.str.REACH_CELLS_AT = m.str.REACH_TABLE_AT + 3 * STR_REACH_VALUES;
+    m.s.ws.X.resize(m.s.ws.X.size() + 3 * (STR_REACH_VALUES + STR_REACH_CELL_VALUES), 1.0f);
+    const StrTables t = STR_TABLES(m.s, m.str);
+    for (int l = 1; l <= 3; ++l) {
+        t.cell(4, l) = REACH_SEGMENT[l - 1];
+        t.cell(5, l) = REACH_NUMBER[l - 1];
+    }
+}
+
+float& routed(Model& m, int column, int reach) { return m.s.stream_lake.reach_value(m.s.ws, column, reach); }
+float& listed(Model& m, int column, int reach) { return STR_TABLES(m.s, m.str).value(column, reach); }
+
 struct Case {
     const char* name;
     std::function<void(Model&)> plant;
     std::string domain, node;
+    // The package whose arrays the case needs, turned on before the model
+    // is checked as all finite.
+    std::function<void(Model&)> hold = [](Model&) {};
 };
 
 TEST(FiniteCheck, FindsTheValueOfEachDomainAndNamesItsNode) {
@@ -84,13 +131,33 @@ TEST(FiniteCheck, FindsTheValueOfEachDomainAndNamesItsNode) {
         // are reported at the head.
         {"head before flow", [](Model& m) { m.c.TUBE_FLOW(1, 1) = NaN; m.s.HNEW()(1) = NaN; }, "GROUNDWATER HEAD",
          "LAYER 1, ROW 1, COLUMN 1"},
+        // Stream reaches: the older streamflow routing (18 values per
+        // reach), the newer (24) and the streams with a reach list. The
+        // reach is named by its segment and its number in the segment, the
+        // first one in routing order, and within a reach the value the
+        // routing forms first.
+        {"older stream depth", [](Model& m) { routed(m, 7, 3) = NaN_F; routed(m, 9, 3) = NaN_F; }, "STREAM DEPTH",
+         "SEGMENT 2, REACH 1", [](Model& m) { routed_streams(m, 18); }},
+        {"older stream outflow", [](Model& m) { routed(m, 9, 2) = INF_F; }, "STREAM OUTFLOW", "SEGMENT 1, REACH 2",
+         [](Model& m) { routed_streams(m, 18); }},
+        {"newer stream leakage", [](Model& m) { routed(m, 11, 2) = -INF_F; routed(m, 7, 3) = NaN_F; },
+         "STREAM LEAKAGE", "SEGMENT 1, REACH 2", [](Model& m) { routed_streams(m, 24); }},
+        {"newer stream stage", [](Model& m) { routed(m, 15, 1) = NaN_F; }, "STREAM STAGE", "SEGMENT 1, REACH 1",
+         [](Model& m) { routed_streams(m, 24); }},
+        {"reach-list stream inflow", [](Model& m) { listed(m, 10, 3) = NaN_F; }, "STREAM INFLOW", "SEGMENT 2, REACH 1",
+         listed_streams},
+        {"reach-list stream stage", [](Model& m) { listed(m, 2, 2) = INF_F; listed(m, 11, 2) = NaN_F; },
+         "STREAM STAGE", "SEGMENT 1, REACH 2", listed_streams},
+        {"head before stream", [](Model& m) { routed(m, 11, 1) = NaN_F; m.s.HNEW()(4) = NaN; }, "GROUNDWATER HEAD",
+         "LAYER 1, ROW 2, COLUMN 1", [](Model& m) { routed_streams(m, 18); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Model m;
-        EXPECT_FALSE(find_non_finite(m.s, m.c).has_value());
+        c.hold(m);
+        EXPECT_FALSE(find_non_finite(m.s, m.c, m.str).has_value());
         c.plant(m);
-        const auto found = find_non_finite(m.s, m.c);
+        const auto found = find_non_finite(m.s, m.c, m.str);
         ASSERT_TRUE(found.has_value());
         EXPECT_EQ(found->domain, c.domain);
         EXPECT_EQ(found->node, c.node);
@@ -105,7 +172,39 @@ TEST(FiniteCheck, ArraysTheRunDoesNotHoldArePassedOver) {
     m.s.ws.X[static_cast<std::size_t>(m.s.CONC_AT) + 1] = std::numeric_limits<float>::quiet_NaN();
     m.s.BUDGET_TERM_COUNT = 1;  // only the first term is in use
     m.s.BUDGET_TABLE[1].rate_in = std::numeric_limits<float>::infinity();
-    EXPECT_FALSE(find_non_finite(m.s, m.c).has_value());
+    EXPECT_FALSE(find_non_finite(m.s, m.c, m.str).has_value());
+}
+
+TEST(FiniteCheck, StreamReachesNotInUseArePassedOver) {
+    {
+        SCOPED_TRACE("streamflow routing turned off");
+        Model m;
+        routed_streams(m, 18);
+        routed(m, 7, 1) = NaN_F;
+        m.s.iunit(38) = 0;
+        EXPECT_FALSE(find_non_finite(m.s, m.c, m.str).has_value());
+    }
+    {
+        SCOPED_TRACE("reach beyond NSTRM, and a table row the check does not read");
+        Model m;
+        routed_streams(m, 24);
+        m.s.stream_lake.NSTRM = 2;
+        routed(m, 9, 3) = NaN_F;
+        routed(m, 16, 1) = INF_F;   // streambed conductance
+        EXPECT_FALSE(find_non_finite(m.s, m.c, m.str).has_value());
+    }
+    {
+        SCOPED_TRACE("reach list: a reach beyond this period's reaches, and the package off");
+        Model m;
+        listed_streams(m);
+        m.str.NSTREM = 2;
+        listed(m, 9, 3) = NaN_F;
+        EXPECT_FALSE(find_non_finite(m.s, m.c, m.str).has_value());
+        listed(m, 9, 1) = NaN_F;
+        EXPECT_TRUE(find_non_finite(m.s, m.c, m.str).has_value());
+        m.s.iunit(14) = 0;
+        EXPECT_FALSE(find_non_finite(m.s, m.c, m.str).has_value());
+    }
 }
 
 TEST(FiniteCheck, MessageNamesDomainValueNodeStepAndPeriod) {
@@ -139,6 +238,44 @@ TEST(FiniteCheck, InfiniteBudgetEntryStopsTheRunAsAFailedStep) {
     ASSERT_NE(at, lst.end()) << test::joined(lst);
     EXPECT_EQ(*(at - 1), "");
     EXPECT_EQ(r.console.find("END OF SIMULATION"), std::string::npos);
+}
+
+// A stream reach whose value is not finite stops the run as a failed step
+// at the first check after the solution, naming the value and the reach on
+// the console and in the listing, where the heads stay finite: a specified
+// inflow of 1.0E39 (infinite in 4 bytes) in the first segment of each
+// stream package (the older streamflow routing, the newer, the streams with
+// a reach list).
+TEST(FiniteCheck, NonFiniteStreamValueStopsTheRunAsAFailedStep) {
+    struct StreamCase {
+        const char* fixture;
+        const char* name_file;
+        const char* listing;
+        test::FileEdit edit;
+        const char* what;
+    };
+    const StreamCase cases[] = {
+        {"tests/models/sfr1_network", "s.nam", "s.lst", {"s.sfr", "1 0 4 0 2.5 8.0", "1 0 4 0 1.0E39 8.0"},
+         "STREAM INFLOW IS NOT A FINITE NUMBER (Infinity) AT SEGMENT 1, REACH 1"},
+        {"tests/models/sfr2_network", "s.nam", "s.lst", {"s.sfr", "1 0 3 0 100.0 0.0", "1 0 3 0 1.0E39 0.0"},
+         "STREAM INFLOW IS NOT A FINITE NUMBER (Infinity) AT SEGMENT 1, REACH 1"},
+        {"tests/models/str_manning_stage", "str.nam", "str.lst", {"str.str", "           10.0", "         1.0E39"},
+         "STREAM INFLOW IS NOT A FINITE NUMBER (Infinity) AT SEGMENT 1, REACH 1"},
+    };
+    for (const StreamCase& c : cases) {
+        SCOPED_TRACE(std::string(c.fixture) + ": " + c.edit.to);
+        test::ProgramModelRun m(c.fixture, {c.edit});
+        const test::RunResult r = m.run(c.name_file);
+        EXPECT_EQ(r.exit_status, 2) << r.console;
+        const std::string stop =
+            std::string("           ****") + c.what + " IN TIME STEP        1 OF STRESS PERIOD       1****";
+        EXPECT_NE(r.console.find("\n\n" + stop + "\n"), std::string::npos) << r.console;
+        const std::vector<std::string> lst = m.lines(c.listing);
+        const auto at = std::find(lst.begin(), lst.end(), stop);
+        ASSERT_NE(at, lst.end()) << test::joined(lst);
+        EXPECT_EQ(*(at - 1), "");
+        EXPECT_EQ(r.console.find("END OF SIMULATION"), std::string::npos);
+    }
 }
 
 }  // namespace

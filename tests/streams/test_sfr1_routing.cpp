@@ -10,6 +10,7 @@
 
 #include "streams/sfr1/sfr1_formulate.hpp"
 #include "streams/sfr1/sfr1_routing.hpp"
+#include "streams/sfr1_fixture.hpp"
 
 namespace pelorin {
 namespace test_sfr1_routing_test {
@@ -173,6 +174,83 @@ TEST(Sfr1Reach, SpecifiedDepthLeaksByTheHeadBelowTheStage) {
         EXPECT_EQ(x.depth, 1.0);
         EXPECT_DOUBLE_EQ(x.available, c.inflow);
     }
+}
+
+// A closure (DLEAK) below the 8-byte resolution of the depth: the
+// perturbed depths of the iteration round to the depth itself, so that no
+// Newton slope (and no width slope) can be formed from them. Each relation
+// still finds the depth and leakage of a closure the arithmetic resolves
+// (1.0E-14), to that closure, and never a value that is not a number.
+const float TABLE[9] = {1.0f, 10.0f, 100.0f, 0.2f, 1.0f, 3.0f, 2.0f, 5.0f, 10.0f};
+
+// The wide reach with the data of every relation: the rectangle section,
+// the power law d = 0.5 Q^0.3, w = 2 Q^0.4, and the rating table TABLE.
+Sfr1Reach relation_reach(int icalc, double head, float conductivity) {
+    Sfr1Reach r = wide_reach(10.0, head, conductivity);
+    r.icalc = icalc;
+    r.bank_roughness = 0.03f;
+    r.section = RECTANGLE;
+    r.cdpth = 0.5f;
+    r.fdpth = 0.3f;
+    r.awdth = 2.0f;
+    r.bwdth = 0.4f;
+    r.table = TABLE;
+    r.table_points = 3;
+    return r;
+}
+
+TEST(Sfr1Reach, ClosureBelowTheResolutionOfTheDepthFindsTheSameDepth) {
+    struct Case {
+        const char* name;
+        int icalc;
+        double head;
+    };
+    const Case cases[] = {{"wide channel", 1, 95.0},      {"wide channel gaining", 1, 100.5},
+                          {"eight-point section", 2, 95.0}, {"eight-point section gaining", 2, 100.5},
+                          {"power law", 3, 99.5},          {"rating table", 4, 95.0},
+                          {"rating table gaining", 4, 100.5}};
+    for (const Case& c : cases) {
+        for (const float dleak : {1.0e-17f, 1.0e-20f}) {
+            SCOPED_TRACE(std::string(c.name) + " at DLEAK " + std::to_string(dleak));
+            Sfr1Reach r = relation_reach(c.icalc, c.head, c.icalc == 4 ? 0.002f : 0.01f);
+            r.dleak = 1.0e-14f;
+            const Sfr1ReachResult resolved = sfr1_reach_solution(r);
+            r.dleak = dleak;
+            const Sfr1ReachResult x = sfr1_reach_solution(r);
+            ASSERT_TRUE(std::isfinite(x.depth) && std::isfinite(x.leakage) && std::isfinite(x.width));
+            EXPECT_GT(x.depth, 0.5);
+            EXPECT_NEAR(x.depth, resolved.depth, 1.0e-14);
+            EXPECT_NEAR(x.leakage, resolved.leakage, 1.0e-12);
+            EXPECT_NEAR(x.stage, 100.0 + x.depth, 1e-12);
+        }
+    }
+}
+
+// Where the closure lies below the spacing of 8-byte depths even once the
+// bracket of the iteration is one unit of it wide, the iteration cannot meet
+// it: after 100 passes the warning, with that unit as the measure, and the
+// depth of a closure the arithmetic resolves.
+class Sfr1ReachListing : public test::Sfr1Test {};
+
+TEST_F(Sfr1ReachListing, ClosureThatTheArithmeticCannotMeetWarnsWithTheLastDepth) {
+    Sfr1Reach r = relation_reach(3, 95.0, 0.01f);
+    r.segment = 3;
+    r.reach = 1;
+    r.kiter = 2;
+    r.dleak = 1.0e-14f;
+    const Sfr1ReachResult resolved = sfr1_reach_solution(r);
+    EXPECT_LT(resolved.passes, 100);
+    EXPECT_EQ(listing_text().find("WARNING"), std::string::npos) << listing_text();
+    r.dleak = 1.0e-17f;
+    const Sfr1ReachResult x = sfr1_reach_solution(r);
+    EXPECT_EQ(x.passes, 100);
+    EXPECT_NEAR(x.depth, resolved.depth, 1.0e-14);
+    const std::vector<std::string> l = lines();
+    ASSERT_GE(l.size(), 3u);
+    EXPECT_EQ(l[l.size() - 3], "");
+    EXPECT_EQ(l[l.size() - 2], "");
+    EXPECT_EQ(l.back(), "     *** WARNING *** SFR FAILED TO CONVERGE FOR SEGMENT      3 REACH NO.      1 KESTRAN ITERATION IS "
+                        "     2 LAST ITERATION     0.1110223025E-15 PREVIOUS ITERATION     0.1110223025E-15");
 }
 
 TEST(Sfr1Relations, SectionFlowAtLevels) {

@@ -4,6 +4,8 @@
 // the cell's equation.
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
 
 #include "boundaries/list_package.hpp"
 #include "streams/sfr1/sfr1_formulate.hpp"
@@ -161,6 +163,7 @@ struct DepthIteration {
             double residual = 0.0, step = 0.0, leak1 = 0.0;
             const double d2 = d + 2.0 * e;
             bool evaluated = false;   // the pass ended in a leakage-limited bisection
+            std::optional<double> newton;   // the Newton step, none when its slope cannot be formed
             if (wide()) {
                 leak1 = c * (s + d + top - hm);
                 const double leak2 = c * (s + d2 + top - hm);
@@ -174,7 +177,7 @@ struct DepthIteration {
                 } else {
                     const double f1 = x.midpoint - 0.5 * leak1 - relation_at(r, d).flow;
                     const double f2 = x.midpoint - 0.5 * leak2 - relation_at(r, d2).flow;
-                    step = newton_step(f1, f2, d, d2);
+                    newton = newton_step(f1, f2, d, d2);
                 }
             } else {
                 const Relation q1 = relation_at(r, d), q2 = relation_at(r, d2);
@@ -201,12 +204,19 @@ struct DepthIteration {
                         x.depth = 0.0, x.leakage = 0.0, x.width = 0.0, x.perimeter = 1.0, x.flows_width = 0.0;
                         return;
                     }
-                    step = newton_step(f1, f2, d, d2);
+                    newton = newton_step(f1, f2, d, d2);
                 }
             }
             if (!evaluated) {
-                d += step;
-                if ((d >= d_hi || d <= d_lo) && (std::fabs(step) > std::fabs(p) || d < 0.0)) {
+                if (newton) {
+                    step = *newton;
+                    d += step;
+                    if ((d >= d_hi || d <= d_lo) && (std::fabs(step) > std::fabs(p) || d < 0.0)) {
+                        d = 0.5 * (d_lo + d_hi);
+                        bisected = true;
+                    }
+                } else {
+                    // Without a slope the pass halves the bracket.
                     d = 0.5 * (d_lo + d_hi);
                     bisected = true;
                 }
@@ -280,17 +290,31 @@ struct DepthIteration {
         }
     }
 
-    double newton_step(double f1, double f2, double d, double d2) const {
+    // The Newton step from the residuals f1 at d and f2 at d2, or none when
+    // the slope cannot be formed: the perturbation is lost in the 8-byte
+    // resolution (d2 equal to d, or the two residuals one number), or the
+    // slope is not a finite number.
+    std::optional<double> newton_step(double f1, double f2, double d, double d2) const {
+        if (d2 == d || f1 == f2) return std::nullopt;
         double sigma = (f1 - f2) / (d - d2);
+        if (!std::isfinite(sigma)) return std::nullopt;
         if (std::fabs(sigma) <= r.dleak) sigma = 0.0;
         return sigma == 0.0 ? 0.0 : -f1 / sigma;
     }
 
-    // Divided differences of width and perimeter around depth d.
+    // Divided differences of width and perimeter around depth d. A closure
+    // so small that both depths around d round to d itself (below the
+    // 8-byte resolution) leaves no interval: the depths one unit of that
+    // resolution apart from d take its place.
     void slopes(double d, double& w_slope, double& p_slope) const {
         double lo = d * (1.0 - e), hi = d * (1.0 + e);
         if (!(lo > 0.0)) lo = d;
         if (!(hi > 0.0)) hi = e;
+        if (hi == lo) {
+            constexpr double resolution = std::numeric_limits<double>::epsilon();
+            lo = d * (1.0 - resolution);
+            hi = d * (1.0 + resolution);
+        }
         const Relation a = relation_at(r, lo), b = relation_at(r, hi);
         w_slope = (b.width - a.width) / (hi - lo);
         p_slope = (b.perimeter - a.perimeter) / (hi - lo);

@@ -124,5 +124,47 @@ TEST(Sfr1NetworkRun, WholeRunClosesTheNetworkAndTheBudget) {
     EXPECT_EQ(test::joined(lst).find("WARNING"), std::string::npos);
 }
 
+// A closure (DLEAK) of 1.0E-17, below the 8-byte resolution of the reach
+// depths, against 1.0E-14, which the arithmetic resolves: the same reach
+// table (the depths within the coarser closure) and the same budget, no
+// value that is not a number and no convergence warning: each depth
+// iteration meets the closure within its 100 passes.
+TEST(Sfr1NetworkRun, ClosureBelowTheResolutionOfTheDepthsRoutesAsAResolvableOne) {
+    std::vector<std::vector<std::string>> listings;
+    for (const char* dleak : {"1.0E-14", "1.0E-17"}) {
+        SCOPED_TRACE(dleak);
+        test::ProgramModelRun m(FIXTURE, {{"s.sfr", "1.486 0.0001", std::string("1.486 ") + dleak}});
+        const test::RunResult r = m.run("s.nam");
+        ASSERT_EQ(r.exit_status, 0) << r.console;
+        listings.push_back(m.lines("s.lst"));
+        const std::string text = test::joined(listings.back());
+        EXPECT_EQ(text.find("NaN"), std::string::npos) << text;
+        EXPECT_EQ(text.find("FAILED TO CONVERGE"), std::string::npos) << text;
+    }
+    const std::vector<test::StreamListingRow> resolved = test::stream_listing_rows(listings[0]);
+    const std::vector<test::StreamListingRow> rows = test::stream_listing_rows(listings[1]);
+    ASSERT_EQ(resolved.size(), 4u);
+    ASSERT_EQ(rows.size(), 4u);
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        SCOPED_TRACE(rows[k].segment);
+        const test::StreamListingRow &a = rows[k], &b = resolved[k];
+        EXPECT_EQ(a.segment, b.segment);
+        EXPECT_EQ(a.in, b.in);
+        EXPECT_EQ(a.leakage, b.leakage);
+        EXPECT_EQ(a.out, b.out);
+        EXPECT_EQ(a.stage, b.stage);
+        EXPECT_NEAR(a.depth, b.depth, 1.0e-14);
+        EXPECT_EQ(a.width, b.width);
+        EXPECT_EQ(a.conductance, b.conductance);
+    }
+    const auto resolved_budget = test::budget_tables(listings[0]), budget = test::budget_tables(listings[1]);
+    ASSERT_EQ(budget.size(), 1u);
+    ASSERT_EQ(resolved_budget.size(), 1u);
+    const test::BudgetTableTerm* stream = budget[0].term("  STREAM LEAKAGE");
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(stream->rate_in, resolved_budget[0].term("  STREAM LEAKAGE")->rate_in);
+    EXPECT_NEAR(stream->rate_in, 76.7701, 1e-4);
+}
+
 }  // namespace sfr1_network_test
 }  // namespace pelorin
