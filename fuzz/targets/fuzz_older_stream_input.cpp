@@ -1,8 +1,9 @@
 // The older streamflow-routing package's input (dimension record, reaches,
 // parameters, segment records and three periods of period input) on a
 // one-layer row of four cells, one of them inactive and one of fixed head.
-// Its define step cannot run inside a model while the routing is not built
-// (a run stops there), so the steps are called directly.
+// The define and read steps are called directly on a grid set up in place,
+// so that each input costs only its reading: no model start, flow step or
+// routing runs.
 #include "harness.hpp"
 #include "streams/sfr1/sfr1.hpp"
 #include "utilities/fortran_io.hpp"

@@ -259,7 +259,6 @@ TEST(SlotRules, NegativeLakeUnitSelectsTheNewerSetAndCancelsTheDatum) {
         lst, {{"         I/O UNIT:   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0   0  41   0"},
               {" LAK3 -- LAKE PACKAGE, VERSION 3, 5/20/2006 INPUT READ FROM UNIT 41"}}))
         << joined(lst);
-    EXPECT_EQ(find_block(lst, {" LAK3 -- LAKE PACKAGE IS NOT AVAILABLE IN THIS BUILD"}), -1);
 }
 
 TEST(BasicOptions, OptionWordOnTheUnitRecordSpoilsTheUnitRead) {

@@ -102,19 +102,17 @@ TEST(RunWithoutPeriods, TimeMarkerFileOnlyWhenAskedFor) {
     }
 }
 
-// A package that is not in this build stops the run at its define step (or,
-// for the packages defined in the read pass, at their set-up there), with
-// one line on the listing. The run stamp keeps its start line and the files
-// written so far are complete.
-TEST(PackagesNotBuilt, StopTheRunWithOneLineAtTheirFirstStep) {
+// Input that a package's define step refuses stops the run there, before
+// the arrays are allocated, with one line on the listing. The run stamp
+// keeps its start line and the files written so far are complete.
+TEST(DefineStepRefusal, StopsTheRunWithOneLineOnTheListing) {
     struct Case {
         std::string entry;
         std::string line;
         bool after_allocation;  // stopped in the read pass
         std::string input = "package input\n";
     };
-    // Input that a define step refuses stops the run in the same way: a
-    // several-donor reaction module without its donors.
+    // A several-donor reaction module without its donors.
     const Case cases[] = {
         {"RCT 12 t.pkg", " RCT1: MODULE 9 NEEDS NSPECI = 7 OR MORE (ONE DONOR AT LEAST), FOUND 1", false,
          "0\n    9   10    0    1    0    0\n"},

@@ -74,6 +74,12 @@ TEST(StopMessages, MalformedInputOfTheSmallestModelSaysWhyOnTheConsole) {
              test::write_text(d / "t.wel", "         1         0\n         1\n");
          },
          {" Error: End of the file", " File t.wel ended after line 2, while reading a line"}},
+        {"a letter in a well's list record",
+         [](const fs::path& d) {
+             append_line(d / "t.nam", "WEL 12 t.wel");
+             test::write_text(d / "t.wel", "         1         0\n         1\n         1         1         x      -1.0\n");
+         },
+         {" Error: In reading the input file", " File t.wel, line 3:", "          1         1         x      -1.0"}},
         {"an array control record with a bad value",
          [](const fs::path& d) { replace_line(d / "t.bas", 6, "INTERNAL 1 (FREE) x"); },
          {" FILE UNIT   1 : ERROR CONVERTING \"x\" TO AN INTEGER IN LINE:", " INTERNAL 1 (FREE) x",

@@ -153,8 +153,6 @@ TEST(LakeInterfaces, WholeRunPassesTheDefineStepOfBothForms) {
                          : " LAK3 -- LAKE PACKAGE, VERSION 3, 6/28/99 INPUT READ FROM UNIT 41"},
                   counts}))
             << test::joined(lst);
-        const bool stopped = test::find_block(lst, {" LAK3 -- LAKE PACKAGE IS NOT AVAILABLE IN THIS BUILD"}) != -1;
-        EXPECT_FALSE(stopped) << test::joined(lst);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,40 @@ TEST(RctImmobileChain, ReactionTermsAreTheImmobileMassChanges) {
         EXPECT_NEAR(gain.cumulative - loss.cumulative, change, 1e-4 * 0.2);
         EXPECT_NEAR(transport_budget_percent(lst, k).cumulative, 0.0, 1e-4);
         EXPECT_NEAR(transport_budget_percent(lst, k).rate, 0.0, 1e-4);
+    }
+}
+
+// ic_ri.nam: the same cells with one immobile reaction species in the
+// inactive domain (C = 2.5 from the start; module 5 reacts on components 1
+// to 4 only, so it keeps that value), observed at the middle cell. Each
+// step's line holds the head, the mobile and immobile-domain concentration
+// of each species, then that immobile species.
+TEST(RctImmobileChain, ObservationPointCarriesTheInactiveDomainImmobileSpecies) {
+    ProgramModelRun m(FIXTURE);
+    const RunResult r = m.run("ic_ri.nam");
+    ASSERT_EQ(r.exit_status, 0) << r.console << joined(m.lines("ic_ri.lst"));
+    const std::vector<std::string> obw = m.lines("ic.OBW");
+    ASSERT_EQ(obw.size(), 21u) << joined(obw);
+    const std::string heading = " LIST OF: WELL NO., TIME, HEAD AND CONCS FOR THE           4 SPECIES OF SIMULATION"
+                                " IN MOBILE AND IMMOBILE DOMAINS RESPECTIVELY , AND            0 ACTIVE-DOMAIN"
+                                " IMMOBILE SPECIES , AND            1 INACTIVE-DOMAIN IMMOBILE SPECIES";
+    for (int n = 1; n <= 10; ++n) {
+        SCOPED_TRACE("step " + std::to_string(n));
+        EXPECT_EQ(obw[static_cast<std::size_t>(2 * n - 1)], heading);
+        std::istringstream line(obw[static_cast<std::size_t>(2 * n)]);
+        std::vector<double> v;
+        for (double x; line >> x;) v.push_back(x);
+        ASSERT_EQ(v.size(), 12u);   // number, time, head, 4 x (mobile, immobile), the immobile species
+        EXPECT_EQ(v[0], 3.0);
+        EXPECT_DOUBLE_EQ(v[1], 10.0 * n);
+        EXPECT_DOUBLE_EQ(v[2], 10.0);
+        const std::vector<double> expected = bateman(10.0 * n);
+        for (std::size_t k = 0; k < 4; ++k) {
+            EXPECT_DOUBLE_EQ(v[3 + 2 * k], k == 0 ? 0.5 : 0.0) << "species " << k + 1;
+            const double e = expected[k];
+            EXPECT_NEAR(v[4 + 2 * k], e, e < 1e-6 ? 1e-12 : 1e-5 * e) << "species " << k + 1;
+        }
+        EXPECT_DOUBLE_EQ(v[11], 2.5);
     }
 }
 

@@ -2,10 +2,10 @@
 // two rows and five columns: its define step (option block and the element
 // counts, worked from the size formulas by hand) and its read step (the
 // network listing in the layout of each reach input option, s0.sfr to
-// s5.sfr copied in as s.sfr). The stream formulation, budget and
-// unsaturated start state are not built yet: runs without the unsaturated
-// zone stop at the first step's budget (the fixture has no solver, so no
-// flow iteration runs), runs with it at the first period's start state.
+// s5.sfr copied in as s.sfr). The fixture has no solver, so the first step
+// cannot converge (status 2) and the stream budget is listed at its end;
+// the inputs with four trailing waves in one wave set stop the run
+// (status 1) when the first trailing set needs more slots than a cell has.
 #include <gtest/gtest.h>
 
 #include "support/listing_check.hpp"
