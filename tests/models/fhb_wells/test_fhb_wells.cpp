@@ -160,5 +160,27 @@ TEST(FhbWells, InflowAtAHeldNodeCarriesTheConcentrationOfItsHeadEntry) {
     EXPECT_LE(std::abs(percent.rate), 0.01);
 }
 
+TEST(FhbWells, InflowOfAWellFlowEntryCarriesItsConcentrationIntoTheMassBudget) {
+    // f.*: the one-layer well of the transport model, not held, fed 30 by a
+    // flow entry whose inflow carries C = 2; the fixed cell takes the 30.
+    // Over the ten steps of 1 the entry brings 30 x 2 x 10 = 600 in.
+    TempDir dir("fhb_wells");
+    copy_fixture("tests/models/fhb_wells", dir.path());
+    const RunResult r = run_program(dir.path(), {"3", "f.nam"});
+    const std::vector<std::string> lst = trimmed_lines(dir / "f.lst");
+    ASSERT_EQ(r.exit_status, 0) << r.console << joined(lst);
+    const std::vector<BudgetTable> tables = budget_tables(lst);
+    ASSERT_FALSE(tables.empty());
+    EXPECT_FLOAT_EQ(static_cast<float>(tables.back().term("       FHB FLOWS")->rate_in), 30.0f);
+    const TransportBudgetValue in = transport_budget_value(lst, "WELL BOUNDARIES  =", false);
+    ASSERT_TRUE(in.found) << joined(lst);
+    EXPECT_NEAR(in.rate, 30.0 * 2.0, 1.0e-3);
+    EXPECT_NEAR(in.cumulative, 30.0 * 2.0 * 10.0, 1.0e-2);
+    const TransportBudgetValue percent = transport_budget_percent(lst);
+    ASSERT_TRUE(percent.found);
+    EXPECT_LE(std::abs(percent.cumulative), 0.01);
+    EXPECT_LE(std::abs(percent.rate), 0.01);
+}
+
 }  // namespace fhb_wells_test
 }  // namespace pelorin::test
