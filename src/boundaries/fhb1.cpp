@@ -285,9 +285,12 @@ EntryLocation read_entry(const FlowHeadPackage& p, Domain d, bool heads, std::sp
     return e;
 }
 
-// A well-number or well-layer error: the line on the listing, a wait for
-// the Enter key (which returns at end of input), then a stop.
+// A well-number or well-layer error: the line on the console and the
+// listing, a wait for the Enter key (which returns at end of input), then a
+// stop. The console has the line before the wait, so the stop's echo does
+// not say it again.
 [[noreturn]] void stop_on_well_entry(const SharedData& s, const char* text, int value, const char* tail) {
+    fio::check_write(fio::write_list(0, text, value, tail));
     fio::check_write(fio::write_list(s.LIST_UNIT, text, value, tail));
     fio::console_wait();
     stop_run(EXIT_INPUT_ERROR, std::string(text) + std::to_string(value) + tail);

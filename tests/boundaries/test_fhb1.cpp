@@ -417,9 +417,23 @@ TEST_F(FlowHeadTest, WellNumbersAndLayersOutsideTheWellTableStopTheRead) {
         r.times = 1;
         (channel ? r.chf_flows : (c.heads ? r.fwl_heads : r.fwl_flows)) = 1;
         console_input("");
-        expect_stop([&] { define(0, r.text() + "23 1.0 0\n0.0\n23 1.0 0\n" + c.entry + "\n"); });
+        std::string console =
+            expect_stop([&] { define(0, r.text() + "23 1.0 0\n0.0\n23 1.0 0\n" + c.entry + "\n"); });
         const auto lines = trimmed_listing();
         EXPECT_GE(find_block(lines, {c.message}), 0) << joined(lines);
+        // A well error is on the console before the keyboard wait and the
+        // stop, and the echo of the stop message after the stop does not
+        // say it again.
+        const bool well_error = c.message.find(" ERROR: ") == 0;
+        if (well_error) {
+            EXPECT_EQ(console, c.message + "\n");
+            EXPECT_TRUE(fio::stop_message().empty()) << console;
+        }
+        console += console_of([] { fio::echo_stop_message(); });
+        std::size_t said = 0;
+        for (std::size_t at = console.find(c.message); at != std::string::npos; at = console.find(c.message, at + 1))
+            ++said;
+        EXPECT_EQ(said, 1u) << console;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/budget.hpp"
 #include "support/flow_model_run.hpp"
 #include "support/listing_check.hpp"
 #include "support/program_model_run.hpp"
@@ -97,6 +98,41 @@ TEST(FhbChannelReach, HeadSeriesHoldsTheStageAndTheBudgetBooksItsFlow) {
         EXPECT_NEAR(held_flow->rate_in - held_flow->rate_out, t.term("CHF SP. BOUNDARY")->rate_out + stored,
                     1.0e-3 * held_flow->rate_in);
         EXPECT_LE(std::fabs(rate_percent_discrepancy(t)), 0.01);
+    }
+}
+
+TEST(FhbChannelReach, HeldNodeFlowClosesItsNodalBalanceAndEntersTheZoneAccount) {
+    // The head-series run again, in process, with one zone over the six
+    // nodes (three cells, three channel nodes) and the nodal balance, which
+    // holds the flows of the last step. Nothing is saved: the nodal balance
+    // would be written to its file at head-saving steps.
+    std::vector<FileEdit> no_saving(5, FileEdit{"h.oc", "SAVE HEAD\n", ""});
+    ProgramModelRun run("tests/models/fhb_channel_reach", no_saving);
+    SharedData s;
+    const int nodes = 6;
+    const int held_node = 4;   // channel node 1, after the three cells
+    ask_one_zone(s, nodes, true);
+    ASSERT_EQ(run.run_in_process(s, "h.nam").exit_status, 0);
+    ASSERT_EQ(s.TOTAL_NODE_COUNT, nodes);
+    const BudgetEntry* held = nullptr;
+    for (int t = 1; t < s.BUDGET_TERM_COUNT; ++t)
+        if (s.BUDGET_TABLE[static_cast<std::size_t>(t - 1)].label == "CONSTANT HEADCHF")
+            held = &s.BUDGET_TABLE[static_cast<std::size_t>(t - 1)];
+    ASSERT_NE(held, nullptr);
+    const double supplied = held->rate_in;
+    ASSERT_GT(supplied, 0.0);
+    for (int n = 1; n <= nodes; ++n) EXPECT_NEAR(alistmb(s, n, 1), 0.0f, 1.0e-5 * supplied) << "node " << n;
+    // The held node takes in what it passes on: its flows' sizes are twice
+    // the constant-head inflow of the last step.
+    EXPECT_NEAR(alistmb(s, held_node, 2), 2.0 * supplied, 1.0e-5 * supplied);
+    // The one zone gathers every term's flows over the five steps of 5: its
+    // in and out of each term, times the step length, are the term's
+    // cumulative volumes.
+    for (int t = 1; t < s.BUDGET_TERM_COUNT; ++t) {
+        const BudgetEntry& e = s.BUDGET_TABLE[static_cast<std::size_t>(t - 1)];
+        SCOPED_TRACE(e.label);
+        EXPECT_NEAR(5.0 * zone_flow(s, 1, t, 1), e.cumulative_in, 1.0e-5 * (1.0 + e.cumulative_in));
+        EXPECT_NEAR(5.0 * zone_flow(s, 2, t, 1), e.cumulative_out, 1.0e-5 * (1.0 + e.cumulative_out));
     }
 }
 

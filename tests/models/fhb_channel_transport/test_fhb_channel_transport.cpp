@@ -45,5 +45,33 @@ TEST(FhbChannelTransport, InflowConcentrationOfAChannelEntryEntersTheSegmentAndT
     EXPECT_NEAR(stored.cumulative, V * mixed.back().values[0], 1e-3 * V);
 }
 
+TEST(FhbChannelTransport, InflowConcentrationOfAChannelHeadEntryEntersWithTheHeldNodesFlow) {
+    // h.*: two segments of the same kind over the one cell (beds 10.1 and
+    // 10.0), segment 1 held at 10.3 by a head entry whose inflow carries
+    // C = 2, the critical-depth outlet at segment 2. In steady flow the held
+    // node supplies the outflow Q in every step, and over the 51 time units
+    // the head entry brings Q C t in through the prescribed heads.
+    const double C = 2.0, t = 51.0;
+    ProgramModelRun m("tests/models/fhb_channel_transport");
+    const RunResult r = m.run("h.nam");
+    const std::vector<std::string> lst = m.lines("h.lst");
+    ASSERT_EQ(r.exit_status, 0) << r.console << joined(lst);
+    const std::vector<BudgetTable> tables = budget_tables(lst);
+    ASSERT_FALSE(tables.empty());
+    const BudgetTableTerm* held = tables.back().term("CONSTANT HEADCHF");
+    ASSERT_NE(held, nullptr);
+    const double Q = held->rate_in;
+    ASSERT_GT(Q, 0.1);
+    EXPECT_NEAR(tables.back().term("CHF SP. BOUNDARY")->rate_out, Q, 1e-4);
+    const TransportBudgetValue in = transport_budget_value(lst, "CONST HEAD BOUND.=", false);
+    ASSERT_TRUE(in.found) << joined(lst);
+    EXPECT_NEAR(in.rate, Q * C, 2e-4 * C);
+    EXPECT_NEAR(in.cumulative, Q * C * t, 2e-4 * C * t);
+    const TransportBudgetValue percent = transport_budget_percent(lst);
+    ASSERT_TRUE(percent.found);
+    EXPECT_LE(std::abs(percent.cumulative), 0.01);
+    EXPECT_LE(std::abs(percent.rate), 0.01);
+}
+
 }  // namespace fhb_channel_transport_test
 }  // namespace pelorin::test

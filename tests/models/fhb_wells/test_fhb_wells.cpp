@@ -58,6 +58,25 @@ void expect_balanced(const WellRun& r) {
     for (const BudgetTable& t : tables) EXPECT_LE(std::fabs(rate_percent_discrepancy(t)), 0.01);
 }
 
+// Runs a transport model of the fixture, which must end normally, and
+// returns its listing.
+std::vector<std::string> transport_listing(const std::string& name) {
+    TempDir dir("fhb_wells");
+    copy_fixture("tests/models/fhb_wells", dir.path());
+    const RunResult r = run_program(dir.path(), {"3", name + ".nam"});
+    std::vector<std::string> lst = trimmed_lines(dir / (name + ".lst"));
+    EXPECT_EQ(r.exit_status, 0) << r.console << joined(lst);
+    return lst;
+}
+
+// The species mass budget of the last step closes, cumulative and rate.
+void expect_mass_balanced(const std::vector<std::string>& lst) {
+    const TransportBudgetValue percent = transport_budget_percent(lst);
+    ASSERT_TRUE(percent.found);
+    EXPECT_LE(std::abs(percent.cumulative), 0.01);
+    EXPECT_LE(std::abs(percent.rate), 0.01);
+}
+
 TEST(FhbWells, HeadEntryHoldsItsNodeAndTheOtherNodesFollowTheWell) {
     // Node 1 held at 110 (d1 = 10 above the fixed heads). Nodes 2 and 3:
     // Cb (d1 - d2) + Cb (d3 - d2) = g d2 and Cb (d2 - d3) = g d3.
@@ -141,11 +160,7 @@ TEST(FhbWells, InflowAtAHeldNodeCarriesTheConcentrationOfItsHeadEntry) {
     // the inflow C = 1. The held node supplies g 10 in every one of the ten
     // steps of 1, and the transport budget takes that water in at C = 1
     // through the prescribed heads.
-    TempDir dir("fhb_wells");
-    copy_fixture("tests/models/fhb_wells", dir.path());
-    const RunResult r = run_program(dir.path(), {"3", "t.nam"});
-    const std::vector<std::string> lst = trimmed_lines(dir / "t.lst");
-    ASSERT_EQ(r.exit_status, 0) << r.console << joined(lst);
+    const std::vector<std::string> lst = transport_listing("t");
     const double supplied = g * 10.0;
     const std::vector<BudgetTable> tables = budget_tables(lst);
     ASSERT_FALSE(tables.empty());
@@ -154,10 +169,22 @@ TEST(FhbWells, InflowAtAHeldNodeCarriesTheConcentrationOfItsHeadEntry) {
     ASSERT_TRUE(in.found) << joined(lst);
     EXPECT_NEAR(in.rate, supplied * 1.0, 1.0e-3 * supplied);
     EXPECT_NEAR(in.cumulative, supplied * 1.0 * 10.0, 1.0e-3 * supplied * 10.0);
-    const TransportBudgetValue percent = transport_budget_percent(lst);
-    ASSERT_TRUE(percent.found);
-    EXPECT_LE(std::abs(percent.cumulative), 0.01);
-    EXPECT_LE(std::abs(percent.rate), 0.01);
+    expect_mass_balanced(lst);
+}
+
+TEST(FhbWells, InflowOfAWellFlowEntryCarriesItsConcentrationIntoTheMassBudget) {
+    // f.*: the one-layer well of the transport model, not held, fed 30 by a
+    // flow entry whose inflow carries C = 2; the fixed cell takes the 30.
+    // Over the ten steps of 1 the entry brings 30 x 2 x 10 = 600 in.
+    const std::vector<std::string> lst = transport_listing("f");
+    const std::vector<BudgetTable> tables = budget_tables(lst);
+    ASSERT_FALSE(tables.empty());
+    EXPECT_FLOAT_EQ(static_cast<float>(tables.back().term("       FHB FLOWS")->rate_in), 30.0f);
+    const TransportBudgetValue in = transport_budget_value(lst, "WELL BOUNDARIES  =", false);
+    ASSERT_TRUE(in.found) << joined(lst);
+    EXPECT_NEAR(in.rate, 30.0 * 2.0, 1.0e-3);
+    EXPECT_NEAR(in.cumulative, 30.0 * 2.0 * 10.0, 1.0e-2);
+    expect_mass_balanced(lst);
 }
 
 }  // namespace fhb_wells_test
