@@ -119,6 +119,29 @@ std::optional<NonFiniteValue> stream_value(SharedData& s, const Str1Package& str
     return std::nullopt;
 }
 
+// The lakes: of version 3 (both forms keep their stages and volumes in the
+// stream-lake interface), stages first, then volumes; of version 2, the
+// stage of its state table.
+std::optional<NonFiniteValue> lake_value(SharedData& s, const Lak2Package& lak2) {
+    StreamLakeInterface& i = s.stream_lake;
+    const auto lakes = static_cast<std::size_t>(std::max(i.NLAKES, 0));
+    if (s.iunit(39) >= 1 && lakes > 0) {
+        const std::pair<RealSlice*, const char*> arrays[] = {{&i.LAKE_STAGE, "LAKE STAGE"}, {&i.LAK3_VOLUME, "LAKE VOLUME"}};
+        for (const auto& [slice, domain] : arrays) {
+            if (static_cast<std::size_t>(slice->length) < lakes) continue;
+            const View<float> v = slice_view(s.ws, *slice);
+            if (const auto bad = first_bad(lakes, [&](std::size_t l) { return v(l); }))
+                return NonFiniteValue{domain, "LAKE " + number(static_cast<int>(*bad)), v(*bad)};
+        }
+    }
+    if (s.iunit(18) >= 1 && lakes > 0 && static_cast<std::size_t>(lak2.reserved[1]) >= lakes * LAK2_STATE_VALUES) {
+        const Lak2Tables t = LAK2_TABLES(s, lak2);
+        if (const auto bad = first_bad(lakes, [&](std::size_t l) { return t.value(1, static_cast<int>(l)); }))
+            return NonFiniteValue{"LAKE STAGE", "LAKE " + number(static_cast<int>(*bad)), t.value(1, static_cast<int>(*bad))};
+    }
+    return std::nullopt;
+}
+
 std::optional<NonFiniteValue> pipe_budget_value(const ConduitData& c) {
     if (!c.has_pipes()) return std::nullopt;
     const std::pair<const char*, double> budget[] = {
@@ -164,7 +187,7 @@ std::string value_text(double v) {
 }  // namespace
 
 std::optional<NonFiniteValue> find_non_finite(SharedData& s, const ConduitData& conduits,
-                                              const Str1Package& reach_list_streams) {
+                                              const Str1Package& reach_list_streams, const Lak2Package& lakes_v2) {
     const DoubleView heads = s.HNEW();
     if (const auto bad = first_bad(heads.size(), [&](std::size_t i) { return heads.get(i); })) {
         const auto [domain, node] = global_node(s, static_cast<int>(*bad));
@@ -172,6 +195,7 @@ std::optional<NonFiniteValue> find_non_finite(SharedData& s, const ConduitData& 
     }
     if (auto v = conduit_value(conduits)) return v;
     if (auto v = stream_value(s, reach_list_streams)) return v;
+    if (auto v = lake_value(s, lakes_v2)) return v;
     const DoubleView conc = s.CONC();
     if (const auto bad = first_bad(conc.size(), [&](std::size_t i) { return conc.get(i); })) {
         const auto n = static_cast<std::size_t>(std::max(s.TOTAL_NODE_COUNT, 1));
@@ -191,8 +215,9 @@ std::string non_finite_message(const SharedData& s, const NonFiniteValue& v) {
                        v.domain, value_text(v.value), at, s.KSTP, s.KPER);
 }
 
-void stop_if_not_finite(SharedData& s, const ConduitData& conduits, const Str1Package& reach_list_streams) {
-    const std::optional<NonFiniteValue> v = find_non_finite(s, conduits, reach_list_streams);
+void stop_if_not_finite(SharedData& s, const ConduitData& conduits, const Str1Package& reach_list_streams,
+                        const Lak2Package& lakes_v2) {
+    const std::optional<NonFiniteValue> v = find_non_finite(s, conduits, reach_list_streams, lakes_v2);
     if (!v) return;
     const std::string message = non_finite_message(s, *v);
     put(s.LIST_UNIT, "(/A)", message);

@@ -8,6 +8,7 @@
 
 #include "basic/shared_data.hpp"
 #include "conduits/cfp1_data.hpp"
+#include "lakes/lak2/lak2.hpp"
 #include "streams/str1/str1.hpp"
 
 namespace pelorin {
@@ -18,7 +19,8 @@ struct NonFiniteValue {
     // For example "GROUNDWATER HEAD", "CONDUIT FLOW" or, for a budget entry,
     // "BUDGET ENTRY WELLS RATE OUT".
     std::string domain;
-    // For example "LAYER 1, ROW 2, COLUMN 3", "TUBE 4" or "SEGMENT 2, REACH 1";
+    // For example "LAYER 1, ROW 2, COLUMN 3", "TUBE 4", "SEGMENT 2, REACH 1"
+    // or "LAKE 2";
     // empty for a budget entry.
     std::string node;
     double value = 0.0;
@@ -29,12 +31,13 @@ struct NonFiniteValue {
 // conduit node heads, the tube flows and the tube Reynolds numbers; with a
 // stream package, reach by reach in routing order, the inflow, depth (the
 // streamflow-routing packages), stage, leakage and outflow of each reach;
-// in runs with transport, the concentrations of every species at every
+// with a lake package, the stage of every lake, then (lakes of version 3)
+// its volume; in runs with transport, the concentrations of every species at every
 // node; the entries of the volumetric budget table and the rates and
 // volumes of the pipe budget. Arrays that the run does not hold are passed
 // over.
 std::optional<NonFiniteValue> find_non_finite(SharedData& s, const ConduitData& conduits,
-                                              const Str1Package& reach_list_streams);
+                                              const Str1Package& reach_list_streams, const Lak2Package& lakes_v2);
 
 // The stop line of a value that is not finite: the domain, the value, the
 // node (when there is one), the time step and the stress period.
@@ -42,6 +45,7 @@ std::string non_finite_message(const SharedData& s, const NonFiniteValue& v);
 
 // Stops the run with exit status 2 when find_non_finite finds a value; the
 // line, after a blank line, goes to the listing and to the console.
-void stop_if_not_finite(SharedData& s, const ConduitData& conduits, const Str1Package& reach_list_streams);
+void stop_if_not_finite(SharedData& s, const ConduitData& conduits, const Str1Package& reach_list_streams,
+                        const Lak2Package& lakes_v2);
 
 }  // namespace pelorin

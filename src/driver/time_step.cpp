@@ -277,13 +277,13 @@ void attempt(SharedData& s, Packages& pk, RunState& run) {
         below_minimum_step = true;
         break;
     }
-    // Heads, stages, conduit and stream values and concentrations of the
+    // Heads, stages, conduit, stream and lake values and concentrations of the
     // solution, and then the budget entries, are finite numbers before
     // anything is written.
-    stop_if_not_finite(s, pk.cfp1, pk.str1);
+    stop_if_not_finite(s, pk.cfp1, pk.str1, pk.lak2);
     if (!below_minimum_step) output_decision(s, pk, run);
     budget_phase(s, pk, run);
-    stop_if_not_finite(s, pk.cfp1, pk.str1);
+    stop_if_not_finite(s, pk.cfp1, pk.str1, pk.lak2);
     step_output(s, pk, run);
 }
 
@@ -453,7 +453,7 @@ void per_step_transport(SharedData& s, Packages& pk, RunState& run) {
                 restore_transport_iteration_options(s, pk, run);
             }
     /* 8 */ transport_solve(s, pk);
-            stop_if_not_finite(s, pk.cfp1, pk.str1);
+            stop_if_not_finite(s, pk.cfp1, pk.str1, pk.lak2);
 }
 
 void transport_solve(SharedData& s, Packages& pk) {

@@ -29,6 +29,7 @@ struct Model {
     SharedData s;
     ConduitData c;
     Str1Package str;   // off unless a case turns the streams with a reach list on
+    Lak2Package lak2;  // off unless a case turns the lakes of version 2 on
     Model() {
         s.NLAY = 2;
         s.NROW = 2;
@@ -97,6 +98,31 @@ void listed_streams(Model& m) {
     }
 }
 
+// Two lakes of version 3 (slot 39), their stages and volumes in the
+// stream-lake interface; every value finite.
+void lakes_v3(Model& m) {
+    m.s.iunit(39) = 39;
+    StreamLakeInterface& i = m.s.stream_lake;
+    i.NLAKES = 2;
+    m.s.ws.RX.resize(m.s.ws.RX.size() + 4, 100.0f);
+    reserve_slice(m.s.ws, i.LAKE_STAGE, 2);
+    reserve_slice(m.s.ws, i.LAK3_VOLUME, 2);
+}
+float& lake_v3(Model& m, RealSlice StreamLakeInterface::*array, int lake) {
+    return slice_view(m.s.ws, m.s.stream_lake.*array)(static_cast<std::size_t>(lake));
+}
+
+// Two lakes of version 2 (slot 18), their state table in X after the
+// model's arrays; every value finite.
+void lakes_v2(Model& m) {
+    m.s.iunit(18) = 18;
+    m.s.stream_lake.NLAKES = 2;
+    m.lak2.LAKE_STATE_AT = static_cast<int>(m.s.ws.X.size()) + 1;
+    m.lak2.reserved[1] = 2 * LAK2_STATE_VALUES;
+    m.s.ws.X.resize(m.s.ws.X.size() + 2 * LAK2_STATE_VALUES, 1.0f);
+}
+float& lake_v2_stage(Model& m, int lake) { return LAK2_TABLES(m.s, m.lak2).value(1, lake); }
+
 float& routed(Model& m, int column, int reach) { return m.s.stream_lake.reach_value(m.s.ws, column, reach); }
 float& listed(Model& m, int column, int reach) { return STR_TABLES(m.s, m.str).value(column, reach); }
 
@@ -150,14 +176,44 @@ TEST(FiniteCheck, FindsTheValueOfEachDomainAndNamesItsNode) {
          "STREAM STAGE", "SEGMENT 1, REACH 2", listed_streams},
         {"head before stream", [](Model& m) { routed(m, 11, 1) = NaN_F; m.s.HNEW()(4) = NaN; }, "GROUNDWATER HEAD",
          "LAYER 1, ROW 2, COLUMN 1", [](Model& m) { routed_streams(m, 18); }},
+        // Lakes, named by their number: the stages of every lake come
+        // before the volumes; a stream reach that the lake's NaN reached
+        // is reported first, the head before both.
+        {"lake stage", [](Model& m) { lake_v3(m, &StreamLakeInterface::LAKE_STAGE, 2) = NaN_F; }, "LAKE STAGE", "LAKE 2",
+         lakes_v3},
+        {"lake volume after the stages",
+         [](Model& m) {
+             lake_v3(m, &StreamLakeInterface::LAK3_VOLUME, 1) = INF_F;
+             lake_v3(m, &StreamLakeInterface::LAKE_STAGE, 2) = NaN_F;
+         },
+         "LAKE STAGE", "LAKE 2", lakes_v3},
+        {"lake volume", [](Model& m) { lake_v3(m, &StreamLakeInterface::LAK3_VOLUME, 2) = -INF_F; }, "LAKE VOLUME",
+         "LAKE 2", lakes_v3},
+        {"lake of version 2", [](Model& m) { lake_v2_stage(m, 2) = NaN_F; }, "LAKE STAGE", "LAKE 2", lakes_v2},
+        {"stream before lake",
+         [](Model& m) {
+             lake_v3(m, &StreamLakeInterface::LAKE_STAGE, 1) = NaN_F;
+             routed(m, 15, 3) = NaN_F;
+         },
+         "STREAM STAGE", "SEGMENT 2, REACH 1",
+         [](Model& m) {
+             routed_streams(m, 24);
+             lakes_v3(m);
+         }},
+        {"head before lake",
+         [](Model& m) {
+             lake_v2_stage(m, 1) = INF_F;
+             m.s.HNEW()(12) = NaN;
+         },
+         "GROUNDWATER HEAD", "LAYER 2, ROW 2, COLUMN 3", lakes_v2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Model m;
         c.hold(m);
-        EXPECT_FALSE(find_non_finite(m.s, m.c, m.str).has_value());
+        EXPECT_FALSE(find_non_finite(m.s, m.c, m.str, m.lak2).has_value());
         c.plant(m);
-        const auto found = find_non_finite(m.s, m.c, m.str);
+        const auto found = find_non_finite(m.s, m.c, m.str, m.lak2);
         ASSERT_TRUE(found.has_value());
         EXPECT_EQ(found->domain, c.domain);
         EXPECT_EQ(found->node, c.node);
@@ -172,7 +228,7 @@ TEST(FiniteCheck, ArraysTheRunDoesNotHoldArePassedOver) {
     m.s.ws.X[static_cast<std::size_t>(m.s.CONC_AT) + 1] = std::numeric_limits<float>::quiet_NaN();
     m.s.BUDGET_TERM_COUNT = 1;  // only the first term is in use
     m.s.BUDGET_TABLE[1].rate_in = std::numeric_limits<float>::infinity();
-    EXPECT_FALSE(find_non_finite(m.s, m.c, m.str).has_value());
+    EXPECT_FALSE(find_non_finite(m.s, m.c, m.str, m.lak2).has_value());
 }
 
 TEST(FiniteCheck, StreamReachesNotInUseArePassedOver) {
@@ -182,7 +238,7 @@ TEST(FiniteCheck, StreamReachesNotInUseArePassedOver) {
         routed_streams(m, 18);
         routed(m, 7, 1) = NaN_F;
         m.s.iunit(38) = 0;
-        EXPECT_FALSE(find_non_finite(m.s, m.c, m.str).has_value());
+        EXPECT_FALSE(find_non_finite(m.s, m.c, m.str, m.lak2).has_value());
     }
     {
         SCOPED_TRACE("reach beyond NSTRM, and a table row the check does not read");
@@ -191,7 +247,7 @@ TEST(FiniteCheck, StreamReachesNotInUseArePassedOver) {
         m.s.stream_lake.NSTRM = 2;
         routed(m, 9, 3) = NaN_F;
         routed(m, 16, 1) = INF_F;   // streambed conductance
-        EXPECT_FALSE(find_non_finite(m.s, m.c, m.str).has_value());
+        EXPECT_FALSE(find_non_finite(m.s, m.c, m.str, m.lak2).has_value());
     }
     {
         SCOPED_TRACE("reach list: a reach beyond this period's reaches, and the package off");
@@ -199,11 +255,37 @@ TEST(FiniteCheck, StreamReachesNotInUseArePassedOver) {
         listed_streams(m);
         m.str.NSTREM = 2;
         listed(m, 9, 3) = NaN_F;
-        EXPECT_FALSE(find_non_finite(m.s, m.c, m.str).has_value());
+        EXPECT_FALSE(find_non_finite(m.s, m.c, m.str, m.lak2).has_value());
         listed(m, 9, 1) = NaN_F;
-        EXPECT_TRUE(find_non_finite(m.s, m.c, m.str).has_value());
+        EXPECT_TRUE(find_non_finite(m.s, m.c, m.str, m.lak2).has_value());
         m.s.iunit(14) = 0;
-        EXPECT_FALSE(find_non_finite(m.s, m.c, m.str).has_value());
+        EXPECT_FALSE(find_non_finite(m.s, m.c, m.str, m.lak2).has_value());
+    }
+}
+
+TEST(FiniteCheck, LakesNotInUseArePassedOver) {
+    {
+        SCOPED_TRACE("lakes of version 3 turned off, and a lake beyond NLAKES");
+        Model m;
+        lakes_v3(m);
+        m.s.stream_lake.NLAKES = 1;
+        lake_v3(m, &StreamLakeInterface::LAK3_VOLUME, 2) = NaN_F;
+        EXPECT_FALSE(find_non_finite(m.s, m.c, m.str, m.lak2).has_value());
+        lake_v3(m, &StreamLakeInterface::LAKE_STAGE, 1) = NaN_F;
+        EXPECT_TRUE(find_non_finite(m.s, m.c, m.str, m.lak2).has_value());
+        m.s.iunit(39) = 0;
+        EXPECT_FALSE(find_non_finite(m.s, m.c, m.str, m.lak2).has_value());
+    }
+    {
+        SCOPED_TRACE("lakes of version 2 turned off, and a state value other than the stage");
+        Model m;
+        lakes_v2(m);
+        LAK2_TABLES(m.s, m.lak2).value(2, 1) = INF_F;   // maximum stage
+        EXPECT_FALSE(find_non_finite(m.s, m.c, m.str, m.lak2).has_value());
+        lake_v2_stage(m, 1) = NaN_F;
+        EXPECT_TRUE(find_non_finite(m.s, m.c, m.str, m.lak2).has_value());
+        m.s.iunit(18) = 0;
+        EXPECT_FALSE(find_non_finite(m.s, m.c, m.str, m.lak2).has_value());
     }
 }
 
@@ -214,6 +296,8 @@ TEST(FiniteCheck, MessageNamesDomainValueNodeStepAndPeriod) {
               " OF STRESS PERIOD       2****");
     EXPECT_NE(non_finite_message(m.s, {"CONDUIT FLOW", "TUBE 1", NaN}).find("(NaN) AT TUBE 1 IN"), std::string::npos);
     EXPECT_NE(non_finite_message(m.s, {"BUDGET ENTRY WELLS RATE IN", "", INF}).find("(Infinity) IN TIME STEP"),
+              std::string::npos);
+    EXPECT_NE(non_finite_message(m.s, {"LAKE STAGE", "LAKE 2", NaN}).find("****LAKE STAGE IS NOT A FINITE NUMBER (NaN) AT LAKE 2 IN"),
               std::string::npos);
 }
 

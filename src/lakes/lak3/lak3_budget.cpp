@@ -38,8 +38,7 @@ struct Balance2006 : Balance {
             const float r = at(p.LAK3_RUNOFF, l);
             runoff[static_cast<std::size_t>(l)] = r >= 0.0f ? r : -r * at(p.LAK3_PRECIP, l) * at(p.LAK3_AREA, l);
             const float a1 = lowest_area(l);
-            float v = at(p.LAK3_PRECIP, l) * a1 + at(p.LAK3_STREAM_INFLOW, l) + runoff[static_cast<std::size_t>(l)];
-            if (at(p.LAK3_WITHDRAW, l) <= 0.0f) v -= at(p.LAK3_WITHDRAW, l);
+            float v = inflow_available(l, runoff[static_cast<std::size_t>(l)]);
             for (RealSlice* a : {&p.LAK3_SUM_COND, &p.LAK3_SUM_COND_HEAD, &p.LAK3_SUM_EVAP, &p.LAK3_SUM_PRECIP,
                                  &p.LAK3_SUM_SEEPAGE, &p.LAK3_WET_AREA, &p.LAK3_GW_INFLOW, &p.LAK3_GW_OUTFLOW})
                 at(*a, l) = 0.0f;

@@ -55,11 +55,7 @@ struct Formulation : lak3::LakeWork {
     }
 
     void available_inflow() {
-        for (int l = 1; l <= n; ++l) {
-            float v = at(p.LAK3_PRECIP, l) * lowest_area(l) + at(p.LAK3_STREAM_INFLOW, l) + runoff(l);
-            if (at(p.LAK3_WITHDRAW, l) <= 0.0f) v -= at(p.LAK3_WITHDRAW, l);
-            at(p.LAK3_INFLOW_AVAILABLE, l) = v;
-        }
+        for (int l = 1; l <= n; ++l) at(p.LAK3_INFLOW_AVAILABLE, l) = inflow_available(l, runoff(l));
     }
 
     // Step 5a and 5b: the sums cleared and the limits of dry lakes.

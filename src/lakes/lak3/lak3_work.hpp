@@ -82,6 +82,20 @@ struct LakeWork {
         return bottom(c, j, k - 1);
     }
 
+    // The water lake l has in the step should it run dry, as a rate: the
+    // precipitation on its lowest area A1, its stream inflow, the runoff r
+    // and an augmentation (a withdrawal below 0). A lake that held water
+    // at the start of a transient step has that water as well, so that a
+    // lake emptying within the step gives it to its evaporation and its
+    // bed; a steady period keeps no storage.
+    float inflow_available(int l, float r) {
+        float v = at(p.LAK3_PRECIP, l) * lowest_area(l) + at(p.LAK3_STREAM_INFLOW, l) + r;
+        if (at(p.LAK3_WITHDRAW, l) <= 0.0f) v -= at(p.LAK3_WITHDRAW, l);
+        if (s.ISS == 0 && !(at(i.LAK3_STAGE_OLD, l) - at(p.LAK3_BOTTOM, l) < DRY_DEPTH) && s.DELT > 0.0)
+            v += static_cast<float>(at(i.LAK3_VOLUME, l) / s.DELT);
+        return v;
+    }
+
     // The limits of lake l on its available inflow v: the actual
     // evaporation and withdrawal are the input rates, except for a dry
     // lake, which gives its withdrawal first (when positive) and then its
