@@ -4,20 +4,25 @@
 // from which the recharge rate or the maximum ET rate of every column is
 // built at the start of every time-step attempt. A record is in force at a
 // time t when TSTART < t <= TEND (times within TMIN of each other count as
-// equal). A step from t0 to t takes the record in hand at its start, the
-// first record that had not ended at t0, as soon as that record has come
-// into force by t; before that (and before the first record) no rates: zero
-// ET, the base recharge. A step that runs over the end of a record keeps
-// that record's rates, and the next record is taken up by the following
-// step. Each call also gives the time of the next change (the end of the
-// record under way at t, or the start of the next one), on which adaptive
-// time stepping ends steps, so that there a step never runs over a record
-// boundary.
+// equal). The series keeps one record in hand and moves on by at most one
+// record a step: a step takes the record in hand at its start as soon as
+// that record has come into force by its end; before that (and before the
+// first record) no rates: zero ET, the base recharge. When the record in
+// hand has ended by the end of the step, the next record is read and taken
+// in hand for the following step. A step that runs over a record's end thus
+// keeps that record's rates, and one that runs over several record ends
+// leaves the records behind it to the following steps, one each. Each call
+// also gives the time of the next change (the end of the first record
+// taken in hand or later that is under way at the step's end, or the start
+// of one still to come), on which adaptive time stepping ends steps, so
+// that there a step never runs over a record boundary.
 //
-// The series applies the record of the step also when the time goes back
-// (a repeated attempt, a sub-step): the file position of the start of every
-// record read is kept, and a record met again is read again from there.
-// Records may span several lines.
+// A repeated attempt of a step (after a cut) and a further user of the same
+// step take the record that the step's first call took. When the time goes
+// back further (a decoupled run), or jumps ahead of the last step's end, the
+// record in hand is the first that had not ended at the step's start. The
+// file position of the start of every record read is kept, and a record met
+// again is read again from there. Records may span several lines.
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -53,6 +58,14 @@ struct ZoneSeries {
     std::vector<Mark> marks;           // every record read, in file order
     std::int64_t end_position = 0;     // after the last record read
     int in_hand = -1;                  // record whose values are below
+    int taken_up = 0;                  // records echoed on being taken in hand, in file order
+    // The record in hand for a step that starts at `time`: for the last
+    // step (its start) and for the one following it (the last step's end).
+    struct Hand {
+        double time = 0.0;
+        int record = -1;               // -1: no step yet
+    };
+    Hand last_step, following_step;
     float FACTR = 0.0f;
     std::vector<float> rates;          // zone rates of the record in hand
     // Per user slot: the record last written into the target, or one of the

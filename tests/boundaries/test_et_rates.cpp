@@ -1,7 +1,8 @@
 // The rate functions of the two evapotranspiration packages, and the zonal
 // series called in-process as the attempt set-up calls it: forward through
-// the records, a repeated first step whose time goes back, and a decoupled
-// sub-step time that goes back over a record boundary.
+// the records (one record a step, also over several record ends), a
+// repeated first step whose time goes back, and a decoupled sub-step time
+// that goes back over a record boundary.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +14,7 @@
 #include "boundaries/zone_series.hpp"
 #include "support/test_support.hpp"
 #include "utilities/fortran_io.hpp"
+#include "utilities/stop.hpp"
 
 namespace pelorin {
 namespace {
@@ -92,6 +94,12 @@ protected:
     }
     void TearDown() override { fio::reset_for_tests(); }
 
+    // Another series file in place of the fixture's.
+    void use_series(const char* text) {
+        test::write_text(dir_ / "z.rts", text);
+        ASSERT_TRUE(fio::open(96, (dir_ / "z.rts").string(), fio::Form::Formatted, fio::Status::Old));
+    }
+
     // One call for the step of `length` ending at t; the rate of column 1
     // afterwards.
     float call(double t, double length) {
@@ -163,6 +171,35 @@ TEST_F(ZoneSeriesCalls, RepeatedFirstStepFindsItsRecordAgain) {
     EXPECT_EQ(next_, 20.0);
     EXPECT_EQ(listed(NEXT_RECORD), 2);
     EXPECT_EQ(listed(" ** RECHARGE UPDATED FROM ZONAL VALUES **"), 2);
+}
+
+// Records (0, 1), (1, 2, rate 0.003) and (2, 20, 2.0, 0.002), steps of 5:
+// the series moves on by one record a step, reading each record as the one
+// before it ends; the next change after the first step is the end of the
+// first record not ended at 5, whose times are read ahead. When the file
+// holds no record past those ended, there is no next change to give, and
+// the run stops only when a step needs the missing record.
+TEST_F(ZoneSeriesCalls, OneRecordAStepOverSeveralRecordEnds) {
+    const float middle = 0.003f * 10.0f * 10.0f;
+    use_series("0.0 1.0 1.0 0.001\n1.0 2.0 1.0 0.003\n2.0 20.0 2.0 0.002\n");
+    EXPECT_EQ(call(5.0, 5.0), FIRST);
+    EXPECT_EQ(next_, 20.0);
+    EXPECT_EQ(listed(NEXT_RECORD), 2);
+    EXPECT_EQ(call(10.0, 5.0), middle);
+    EXPECT_EQ(next_, 20.0);
+    EXPECT_EQ(listed(NEXT_RECORD), 3);
+    EXPECT_EQ(call(15.0, 5.0), SECOND);
+    EXPECT_EQ(next_, 20.0);
+    EXPECT_EQ(listed(NEXT_RECORD), 3);
+    EXPECT_EQ(listed(PREVIOUS_RECORD), 0);
+
+    TearDown();
+    SetUp();
+    series_ = recharge_zone_series();
+    use_series("0.0 1.0 1.0 0.001\n1.0 2.0 1.0 0.003\n");
+    EXPECT_EQ(call(5.0, 5.0), FIRST);
+    EXPECT_EQ(next_, NO_NEXT_TIME);
+    EXPECT_THROW(call(10.0, 5.0), RunStop);
 }
 
 TEST_F(ZoneSeriesCalls, DecoupledTimeGoingBackOverARecordEnd) {

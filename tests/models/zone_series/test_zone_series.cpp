@@ -34,6 +34,14 @@ SeriesRun run_model(const TempDir& dir, const std::string& name_file) {
     return r;
 }
 
+// The run of the fixture with the series file `file` holding `series`.
+SeriesRun run_with_series(const std::string& file, const char* series, const std::string& name_file) {
+    TempDir dir;
+    copy_fixture("tests/models/zone_series", dir.path());
+    write_text(dir / file, series);
+    return run_model(dir, name_file);
+}
+
 // Rate in (recharge) or out (ET) of the term in every budget table.
 std::vector<double> rates(const SeriesRun& r, const std::string& label, bool in) {
     std::vector<double> out;
@@ -58,41 +66,54 @@ void expect_rates(const std::vector<double>& got, const std::vector<double>& wan
 const std::string RECHARGE = "        RECHARGE";
 const std::string ET = "              ET";
 
+const std::string RECHARGE_RECORD = "          *** READING NEXT ZONAL-RECHARGE VALUES***";
+const std::string RECHARGE_COLUMNS = "    TSTART           TEND       FACTR      ZNRCH FOR ALL ZONES";
+const std::string RECHARGE_UPDATED = " ** RECHARGE UPDATED FROM ZONAL VALUES **";
+
 // Each step takes the record in hand at its start: a step that ends on the
 // record end keeps the first record, and so does a step that runs over it
-// (records to 3, steps to 5); the next step takes up the second record.
+// (records to 3, steps to 5); the next step takes up the second record. A
+// step over two record ends (records to 1, 2 and 20) moves on by one
+// record: the record of 1 to 2 is applied in step 2, that of 2 to 20 in
+// step 3: 9 (0.05 + 0.3) + 0.05 = 3.2 in step 2. Every record is read when
+// the one before it has ended, one per step, and written in the next step.
 TEST(ZoneSeriesModel, RechargeTakesTheRecordInHandAtEachStepStart) {
     struct Case {
         const char* what;
         const char* series;
         std::vector<double> recharge;
-        const char* first_values;
-        const char* second_values;
+        std::vector<std::string> records;  // as the listing echoes them
     };
     const Case cases[] = {
-        {"steps ending on the record end", "0.0 10.0 1.0 0.001\n10.0 20.0\n  2.0 0.002\n", {1.4, 1.4, 4.1},
-         " 0.00000      10.0000       1.00      0.100E-02", " 10.0000      20.0000       2.00      0.200E-02"},
-        {"a step over the record end", "0.0 3.0 1.0 0.001\n3.0 20.0 2.0 0.002\n", {1.4, 4.1, 4.1},
-         " 0.00000      3.00000       1.00      0.100E-02", " 3.00000      20.0000       2.00      0.200E-02"},
+        {"steps ending on the record end",
+         "0.0 10.0 1.0 0.001\n10.0 20.0\n  2.0 0.002\n",
+         {1.4, 1.4, 4.1},
+         {" 0.00000      10.0000       1.00      0.100E-02", " 10.0000      20.0000       2.00      0.200E-02"}},
+        {"a step over the record end",
+         "0.0 3.0 1.0 0.001\n3.0 20.0 2.0 0.002\n",
+         {1.4, 4.1, 4.1},
+         {" 0.00000      3.00000       1.00      0.100E-02", " 3.00000      20.0000       2.00      0.200E-02"}},
+        {"a step over two record ends",
+         "0.0 1.0 1.0 0.001\n1.0 2.0 1.0 0.003\n2.0 20.0 2.0 0.002\n",
+         {1.4, 3.2, 4.1},
+         {" 0.00000      1.00000       1.00      0.100E-02", " 1.00000      2.00000       1.00      0.300E-02",
+          " 2.00000      20.0000       2.00      0.200E-02"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TempDir dir;
-        copy_fixture("tests/models/zone_series", dir.path());
-        write_text(dir / "z.rts", c.series);
-        const SeriesRun r = run_model(dir, "rch.nam");
+        const SeriesRun r = run_with_series("z.rts", c.series, "rch.nam");
         ASSERT_EQ(r.result.exit_status, 0) << r.result.console;
         expect_rates(rates(r, RECHARGE, true), c.recharge, "recharge");
-        // Each record is read once and written once, when it comes into force.
-        EXPECT_EQ(count_lines(r.listing, " ** RECHARGE UPDATED FROM ZONAL VALUES **"), 2) << joined(r.listing);
-        EXPECT_EQ(count_lines(r.listing, "          *** READING NEXT ZONAL-RECHARGE VALUES***"), 2);
-        EXPECT_TRUE(has_blocks_in_order(
-            r.listing, {{"          *** READING NEXT ZONAL-RECHARGE VALUES***",
-                         "    TSTART           TEND       FACTR      ZNRCH FOR ALL ZONES", c.first_values,
-                         " ** RECHARGE UPDATED FROM ZONAL VALUES **"},
-                        {"          *** READING NEXT ZONAL-RECHARGE VALUES***",
-                         "    TSTART           TEND       FACTR      ZNRCH FOR ALL ZONES", c.second_values}}))
-            << joined(r.listing);
+        // Each record is read once and written once, after it is read.
+        const int records = static_cast<int>(c.records.size());
+        EXPECT_EQ(count_lines(r.listing, RECHARGE_UPDATED), records) << joined(r.listing);
+        EXPECT_EQ(count_lines(r.listing, RECHARGE_RECORD), records);
+        std::vector<std::vector<std::string>> blocks = {{RECHARGE_RECORD, RECHARGE_COLUMNS, c.records[0], RECHARGE_UPDATED}};
+        for (std::size_t k = 1; k < c.records.size(); ++k) {
+            blocks.push_back({RECHARGE_RECORD, RECHARGE_COLUMNS, c.records[k]});
+            blocks.push_back({RECHARGE_UPDATED});
+        }
+        EXPECT_TRUE(has_blocks_in_order(r.listing, blocks)) << joined(r.listing);
     }
 }
 
@@ -129,6 +150,31 @@ TEST(ZoneSeriesModel, EvapotranspirationWithAndWithoutTheCropCoefficients) {
         expect_rates(rates(r, ET, false), c.et, c.what);
         EXPECT_EQ(count_lines(r.listing, " **- ET UPDATED FROM ZONAL VALUES -**"), 2) << c.what;
         EXPECT_EQ(count_lines(r.listing, "          ***- READING NEXT ZONAL-ET VALUES -***"), 2) << c.what;
+    }
+}
+
+// The ET series moves through its records as the recharge series does: a
+// step over the record end keeps the first record (0.5) and the next step
+// takes up the second (2.0); over two record ends the record of 1 to 2
+// (rate 0.003: 10 x 0.3 x 0.5 = 1.5) is applied in step 2.
+TEST(ZoneSeriesModel, EvapotranspirationTakesTheRecordInHandAtEachStepStart) {
+    struct Case {
+        const char* what;
+        const char* series;
+        std::vector<double> et;
+        int updates;  // records written
+    };
+    const Case cases[] = {
+        {"a step over the record end", "0.0 3.0 1.0 0.001\n3.0 20.0 2.0 0.002\n", {0.5, 2.0, 2.0}, 2},
+        {"a step over two record ends", "0.0 1.0 1.0 0.001\n1.0 2.0 1.0 0.003\n2.0 20.0 2.0 0.002\n", {0.5, 1.5, 2.0}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SeriesRun r = run_with_series("z.ets", c.series, "evt.nam");
+        ASSERT_EQ(r.result.exit_status, 0) << r.result.console;
+        expect_rates(rates(r, ET, false), c.et, "ET");
+        EXPECT_EQ(count_lines(r.listing, " **- ET UPDATED FROM ZONAL VALUES -**"), c.updates)
+            << joined(r.listing);
     }
 }
 
