@@ -48,11 +48,6 @@ const std::vector<FileEdit> DENSITY = {
      "       1.0    1000.0       0.0\n       1.0    1000.0       0.0\n"},
 };
 
-std::vector<FileEdit> joined_edits(std::vector<FileEdit> first, const std::vector<FileEdit>& more) {
-    first.insert(first.end(), more.begin(), more.end());
-    return first;
-}
-
 struct ChainRun {
     const char* what;
     std::vector<FileEdit> edits;
