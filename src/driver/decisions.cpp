@@ -98,6 +98,18 @@ void check_density_coupling(SharedData& s, const Packages& pk) {
     stop_run(EXIT_INPUT_ERROR, "density species inside the flow iterations with species coupled to them");
 }
 
+void check_conduit_transport(SharedData& s, const Packages& pk) {
+    if (s.RUN_MODE == 0 || s.iunit(45) < 1 || !pk.cfp1.has_pipes()) return;
+    const std::string text = "CFP -- THE CONDUIT FLOW PROCESS WITH PIPES (CFP_MODE = " +
+                             std::to_string(pk.cfp1.CFP_MODE) +
+                             ") CANNOT RUN WITH TRANSPORT: THE SOLUTE CARRIED BY THE WATER THE PIPES EXCHANGE WITH "
+                             "THE CELLS IS NOT SIMULATED. USE CONDUIT LAYERS ONLY (CFP_MODE = 2) OR A FLOW-ONLY RUN. "
+                             "STOPPING";
+    list_line(s.LIST_UNIT, text);
+    list_line(0, text);
+    stop_run(EXIT_INPUT_ERROR, "transport with a pipe network");
+}
+
 void write_allocation_failure(int unit, const std::string& what, int count, int code) {
     put(unit, "(1X,'ERROR - Allocating Memory'/'   Attempted to allocate for ',A,' ',I10,' Elements'/"
               "'   Memory Error: ',I5)",

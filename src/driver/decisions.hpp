@@ -46,6 +46,14 @@ void check_surface_solver(SharedData& s);
 // density species. The message names the process and the two ways out.
 void check_density_coupling(SharedData& s, const Packages& pk);
 
+// End of the read pass: a transport run (RUN_MODE not 0) with the pipes of
+// the conduit flow process (slot 45, CFP_MODE 1 or 3) stops the run, with
+// one line on the listing and the console: the water the pipes exchange
+// with their cells carries no solute in the transport, which would see the
+// cells gain or lose water it does not account for. Conduit layers alone
+// (CFP_MODE 2) only change conductances and go on.
+void check_conduit_transport(SharedData& s, const Packages& pk);
+
 // After the define pass: starts the elapsed-time clock, then allocates X
 // (X_NEXT_FREE + 10 elements, all 0) and RX, RZ, IR (each its counter + 10,
 // at least 1, not cleared), with their listing lines; an allocation failure

@@ -79,6 +79,7 @@ void read_pass(SharedData& s, Packages& pk, RunState&) {
     /* 31 LUP */ if (on(42)) LUP1_READ_STATIC(s, pk.lup1);
     /* 32 ZNB */ if (on(44)) ZNB1_READ_STATIC(s, pk.znb1, CHF1_CHANNEL_CELLS(s), WL5_WELL_PLACES(s));
     /* 33 CFP */ if (on(45)) CFP1AR(s, pk.cfp1, pk.COC_UNIT, pk.CRCH_UNIT, pk.LENUNIT, CFP1_PROCESS_NETWORK);
+    /*       */ check_conduit_transport(s, pk);  // transport with a pipe network
     /* 34 TMP */ if (on(46)) {
                      TMP1_READ_STATIC(s, pk.tmp1);
                      if (on(46)) TMP1_PREPARE_BUFFERS(s, pk.tmp1, pk.bcf4);

@@ -430,7 +430,7 @@ void step_output(SharedData& s, Packages& pk, RunState&) {
 void density_species_output(SharedData& s, Packages& pk, bool solved) {
     for (int k = 1; k <= s.NDENS; ++k) {
         if (solved) {
-            if (s.IDUAL != 0) TRA1_IMMOBILE_UPDATE(s, pk.tra1, k);
+            immobile_update_after_outer_loop(s, pk, k);
             TRA1_PRINT_CHANGES(s, pk.tra1, k);
         }
         TRA1_OUTPUT(s, pk.tra1, k, s.TRANSPORT_STEP_FLAGS[0]);

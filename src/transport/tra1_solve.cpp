@@ -27,6 +27,10 @@
 
 namespace pelorin {
 
+void immobile_update_after_outer_loop(SharedData& s, Packages& pk, int species) {
+    if (s.IDUAL != 0 && pk.rct1.immobile.KINETICS == 0) TRA1_IMMOBILE_UPDATE(s, pk.tra1, species);
+}
+
 namespace tra1_solve_detail {
 
 template <class... A>
@@ -369,14 +373,6 @@ TransportStep outer_cut(SharedData& s, Packages& pk, TransportDriver& d) {
     for (int k = s.TRANSPORT_SPECIES_RANGE[0]; k <= s.TRANSPORT_SPECIES_RANGE[1]; ++k) copy_species(s, p, k, false);
     TRA1_RESTORE_OUTER_STATE(s, pk);
     return outer_loop_top(s, pk, d);
-}
-
-// The dual-domain update at the end of the outer iterations. When the
-// immobile domain reacts, its concentrations already hold the last solve's
-// update and the reactions after it: updating them again from the mobile
-// ones would throw the reactions away while the budget books them.
-void immobile_update_after_outer_loop(SharedData& s, Packages& pk, int species) {
-    if (s.IDUAL != 0 && pk.rct1.immobile.KINETICS == 0) TRA1_IMMOBILE_UPDATE(s, pk.tra1, species);
 }
 
 // A converged outer loop after a cut: the sub-step is booked and becomes

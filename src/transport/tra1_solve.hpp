@@ -146,6 +146,14 @@ bool tra1_density_in_flow_iterations(const SharedData& s);
 // ones, copied into the start-of-step arrays (into_old) or back from them.
 void tra1_copy_species(SharedData& s, TransportPackage& p, int species, bool into_old);
 
+// The dual-domain update at the end of the outer iterations, for the
+// per-step transport and for the density species after the flow
+// iterations alike. When the immobile domain reacts, its concentrations
+// already hold the last solve's update and the reactions after it:
+// updating them again from the mobile ones would throw the reactions away
+// while the budget books them.
+void immobile_update_after_outer_loop(SharedData& s, Packages& pk, int species);
+
 // DENSITY-coupled output flags (TRANSPORT_STEP_FLAGS) from the output
 // control requests of the step.
 void TRA1_OUTPUT_FLAGS(SharedData& s);

@@ -289,6 +289,37 @@ TEST_F(Rules, DensitySpeciesInsideTheFlowIterationsRefuseSpeciesCoupledToThem) {
                              }));
 }
 
+// A transport run with the pipes of the conduit flow process stops: the
+// water the pipes exchange with their cells would carry no solute. Conduit
+// layers alone, a flow-only run or no conduit process go on.
+TEST_F(Rules, TransportRefusesThePipesOfTheConduitProcess) {
+    struct Case {
+        int run_mode, cfp_slot, cfp_mode;
+        bool stops;
+    };
+    const Case cases[] = {
+        {1, 45, 1, true}, {2, 45, 3, true},    // pipes; pipes and layers, transport on saved flows
+        {1, 45, 2, false},                     // conduit layers only
+        {0, 45, 1, false},                     // flow only
+        {1, 0, 1, false},                      // no conduit process
+    };
+    auto pk = std::make_unique<Packages>();
+    for (const Case& c : cases) {
+        s = SharedData{};
+        s.RUN_MODE = c.run_mode;
+        if (c.cfp_slot) s.iunit(c.cfp_slot) = 60;
+        pk->cfp1.CFP_MODE = c.cfp_mode;
+        EXPECT_EQ(status_of([&] { check_conduit_transport(s, *pk); }), c.stops ? 1 : -1)
+            << c.run_mode << " " << c.cfp_mode;
+    }
+    auto line = [](int mode) {
+        return " CFP -- THE CONDUIT FLOW PROCESS WITH PIPES (CFP_MODE = " + std::to_string(mode) +
+               ") CANNOT RUN WITH TRANSPORT: THE SOLUTE CARRIED BY THE WATER THE PIPES EXCHANGE WITH THE CELLS IS "
+               "NOT SIMULATED. USE CONDUIT LAYERS ONLY (CFP_MODE = 2) OR A FLOW-ONLY RUN. STOPPING";
+    };
+    EXPECT_EQ(run.listing(), (std::vector<std::string>{line(1), line(3)}));
+}
+
 TEST_F(Rules, InogwsIsClearedByTheSolversThatSolveTheSubsurface) {
     struct Case {
         std::vector<int> slots;

@@ -20,6 +20,12 @@ struct FileEdit {
     std::string to;
 };
 
+// The edits of `first`, then those of `more`.
+inline std::vector<FileEdit> joined_edits(std::vector<FileEdit> first, const std::vector<FileEdit>& more) {
+    first.insert(first.end(), more.begin(), more.end());
+    return first;
+}
+
 // Rates of one budget term as the last volumetric budget table of a listing prints them.
 struct BudgetRates {
     bool found = false;

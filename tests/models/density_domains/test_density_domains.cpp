@@ -53,11 +53,6 @@ struct DomainCase {
     std::vector<FileEdit> edits = {};                    // of the model's files, in every run
 };
 
-std::vector<FileEdit> joined_edits(std::vector<FileEdit> first, const std::vector<FileEdit>& more) {
-    first.insert(first.end(), more.begin(), more.end());
-    return first;
-}
-
 std::string stem(const char* name_file) { return std::string(name_file).substr(0, 2); }
 
 long lines_with(const std::vector<std::string>& lst, const std::string& text) {
