@@ -8,8 +8,8 @@
 //    consolidates as Terzaghi's one-dimensional solution says.
 //  - m7save / m7read / m7two: the delay-bed state carried over a restart
 //    file against a single run of two periods; m7ato: m7 under adaptive
-//    time stepping, also over two periods (m7two.ato with m7two.bas, or
-//    with m7ss.bas whose first period is steady).
+//    time stepping, also over the two periods of m7two.bas (m7two.ato),
+//    both transient or the first steady.
 //  - m8: two virgin delay beds against Terzaghi's solution.
 #include <gtest/gtest.h>
 
@@ -238,8 +238,7 @@ TEST(SubInterbeds, DelayBedFollowsTerzaghi) {
 // once per transient period, at the step that ends it, whose number
 // adaptive time stepping decides (NSTP is its step bound then), and never
 // in a steady period. m7two.ato repeats the period records of m7.ato for
-// the two periods of m7two.bas (both transient) and of m7ss.bas (steady,
-// then transient).
+// the two periods of m7two.bas, both transient or the first made steady.
 TEST(SubInterbeds, AdaptiveSteppingPrintsTheDelayBudgetAtThePeriodEnd) {
     struct Case {
         const char* what;
@@ -247,14 +246,14 @@ TEST(SubInterbeds, AdaptiveSteppingPrintsTheDelayBudgetAtThePeriodEnd) {
         int periods;
         std::vector<int> transient;
     };
-    const auto two_periods = [](const char* bas) {
-        return std::vector<FileEdit>{{"m7ato.nam", "BAS 1 m7.bas", std::string("BAS 1 ") + bas},
-                                     {"m7ato.nam", "ATO 22 m7.ato", "ATO 22 m7two.ato"}};
-    };
+    const std::vector<FileEdit> two_periods{{"m7ato.nam", "BAS 1 m7.bas", "BAS 1 m7two.bas"},
+                                            {"m7ato.nam", "ATO 22 m7.ato", "ATO 22 m7two.ato"}};
+    std::vector<FileEdit> steady_first = two_periods;
+    steady_first.push_back({"m7two.bas", "1.05        TR", "1.05        SS"});   // the first period record
     const Case cases[] = {
         {"one transient period", {}, 1, {1}},
-        {"two transient periods", two_periods("m7two.bas"), 2, {1, 2}},
-        {"a steady period, then a transient one", two_periods("m7ss.bas"), 2, {2}},
+        {"two transient periods", two_periods, 2, {1, 2}},
+        {"a steady period, then a transient one", steady_first, 2, {2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
