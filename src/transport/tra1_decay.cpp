@@ -185,12 +185,14 @@ ImmobileCoefficients TRA1_IMMOBILE_COEFFICIENTS(SharedData& s, const TransportPa
     if (p.ICHAIN != 0 && species > 1) {
         auto add_parent = [&](int parent, double fp) {
             const std::size_t at = static_cast<std::size_t>(parent - 1) * s.SUBSURFACE_NODE_COUNT + n;
-            const double Cpc = current.get(at), Cpo = old.get(at);
+            // The parent decays implicitly, at its current concentration, so
+            // the daughter gains what the parent loses in water and on soil.
+            const double Cpc = current.get(at);
             const DecayRates rp = TRA1_CELL_DECAY_RATES(s, p, n, parent);
             // Sorbed parent mass decays into the daughter only where the
             // immobile domain holds sorbed mass at all.
             const double Ksp = secant(p, immobile_sorption(s, p, n, parent), m, Cpc);
-            M += rp.la * Vim * theta * Cpo * fp + rp.ls * Vim * Ksp * Cpc * fp;
+            M += rp.la * Vim * theta * Cpc * fp + rp.ls * Vim * Ksp * Cpc * fp;
         };
         if (p.ICHAIN == 2) {
             View<std::int32_t> count = p.PARENT_COUNT(s), index = p.PARENT_INDEX(s);

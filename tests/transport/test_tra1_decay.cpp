@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "assembly_fixture.hpp"
 #include "transport/tra1_assembly.hpp"
@@ -275,41 +277,71 @@ TEST(ImmobileUpdate, ActiveCellsOnlyWithTheImmobileVolume) {
 }
 
 TEST(ImmobileUpdate, AClosedImmobileChainKeepsItsMass) {
-    // Species 1 decays on the soil (ls 0.5) into species 2 (ICHAIN 1); no
-    // exchange with the mobile domain, no decay in water. Over several
-    // steps the immobile mass of both species, water and sorbed, stays the
-    // same. With IDUAL 1 no sorbed mass exists, so nothing decays on soil:
-    // the parent's sorption factor (there the mobile domain's) must not
-    // feed the daughter either. IDUAL 3 keeps factors of its own.
-    for (const int idual : {1, 2, 3}) {
-        SCOPED_TRACE("IDUAL " + std::to_string(idual));
-        ImmobileCell cell(idual, 1, 2);
+    // Each species decays into the next (ICHAIN 1); no exchange with the
+    // mobile domain. Over several steps the immobile mass of the chain,
+    // water and sorbed, stays the same, and in every step each daughter
+    // gains exactly what its parent lost by decay in water and on soil.
+    // With IDUAL 1 no sorbed mass exists, so nothing decays on soil: the
+    // parent's sorption factor (there the mobile domain's) must not feed the
+    // daughter either. IDUAL 3 keeps factors of its own. Without sorption
+    // (LINR 0) the factor array holds a single entry, whatever it says; the
+    // three-species chains reach it through a parent beyond the first.
+    struct Case {
+        const char* name;
+        int IDUAL, LINR, species;
+        float la;   // decay in water of every parent
+    };
+    const Case cases[] = {
+        {"IDUAL 1", 1, 1, 2, 0.0f},
+        {"IDUAL 2", 2, 1, 2, 0.0f},
+        {"IDUAL 3", 3, 1, 2, 0.0f},
+        {"LINR 0, IDUAL 2", 2, 0, 3, 0.25f},
+        {"LINR 0, IDUAL 3", 3, 0, 3, 0.25f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImmobileCell cell(c.IDUAL, c.LINR, c.species);
         AssemblyModel& m = cell.m;
         m.p.ICHAIN = 1;
-        cell.Ki(1) = 2.0f;
-        cell.Ki(2) = 1.0f;
-        m.p.DECAY_SOIL(m.s)(1) = 0.5f;
-        for (int k = 1; k <= 2; ++k) {
+        const float Ki[] = {2.0f, 1.0f};
+        cell.Ki(1) = Ki[0];
+        if (c.LINR >= 1) cell.Ki(2) = Ki[1];
+        const double Vim = 1.5, theta = 0.3f, dt = m.s.DELT;
+        std::vector<double> retained(c.species + 1, theta), la(c.species + 1, 0.0), ls(c.species + 1, 0.0);
+        for (int k = 1; k <= c.species; ++k) {
+            if (c.IDUAL >= 2 && c.LINR >= 1) retained[k] += Ki[k - 1];
+            if (k < c.species) {
+                la[k] = c.la;
+                ls[k] = 0.5f;
+                m.p.DECAY_WATER(m.s)(k) = c.la;
+                m.p.DECAY_SOIL(m.s)(k) = 0.5f;
+            }
             m.p.DUAL_RATE(m.s)(k) = 0.0f;
             m.p.CONC_IMMOBILE_OLD(m.s)(k) = 4.0 - k;
             m.p.CONC_IMMOBILE(m.s)(k) = 4.0 - k;
         }
-        const double Vim = 1.5, theta = 0.3f;
         auto mass = [&] {
             double total = 0.0;
-            for (int k = 1; k <= 2; ++k) {
-                const double retained = theta + (idual >= 2 ? (k == 1 ? 2.0 : 1.0) : 0.0);
-                total += retained * Vim * m.p.CONC_IMMOBILE(m.s)(k);
-            }
+            for (int k = 1; k <= c.species; ++k) total += retained[k] * Vim * m.p.CONC_IMMOBILE(m.s)(k);
             return total;
         };
         const double start = mass();
         for (int step = 1; step <= 5; ++step) {
-            for (int k = 1; k <= 2; ++k) TRA1_IMMOBILE_UPDATE(m.s, m.p, k);
-            for (int k = 1; k <= 2; ++k) m.p.CONC_IMMOBILE_OLD(m.s)(k) = m.p.CONC_IMMOBILE(m.s)(k);
+            SCOPED_TRACE("step " + std::to_string(step));
+            for (int k = 1; k <= c.species; ++k) TRA1_IMMOBILE_UPDATE(m.s, m.p, k);
+            // Decay is implicit: it takes the concentration at the step's end.
+            auto decayed = [&](int k) {
+                return (la[k] * theta + ls[k] * (retained[k] - theta)) * Vim * m.p.CONC_IMMOBILE(m.s)(k) * dt;
+            };
+            for (int k = 2; k <= c.species; ++k) {
+                const double change =
+                    retained[k] * Vim * (m.p.CONC_IMMOBILE(m.s)(k) - m.p.CONC_IMMOBILE_OLD(m.s)(k));
+                EXPECT_NEAR(change + decayed(k), decayed(k - 1), 1e-12 * start);
+            }
+            for (int k = 1; k <= c.species; ++k) m.p.CONC_IMMOBILE_OLD(m.s)(k) = m.p.CONC_IMMOBILE(m.s)(k);
         }
         EXPECT_NEAR(mass(), start, 1e-12 * start);
-        if (idual >= 2) {
+        if (c.la > 0.0f || c.IDUAL >= 2) {
             EXPECT_LT(m.p.CONC_IMMOBILE(m.s)(1), 3.0);   // the parent did decay
         } else {
             EXPECT_NEAR(m.p.CONC_IMMOBILE(m.s)(1), 3.0, 1e-12);

@@ -178,5 +178,39 @@ TEST(RctImmobileChain, ObservationPointCarriesTheInactiveDomainImmobileSpecies) 
     }
 }
 
+// The same cells without the reaction module: first-order decay in water
+// of species 1 (0.05 per day, ICHAIN 1) feeds species 2 in both domains.
+// Decay is implicit, so after n steps of 10 days C1 = C1(0) / 1.5^n and the
+// daughter holds the rest: each domain keeps its mass, and the daughter's
+// budget closes.
+TEST(RctImmobileChain, ChainDecayInWaterKeepsTheMassOfEachDomain) {
+    ProgramModelRun m(FIXTURE, {{"ic.nam", "RCT 32 ic.rct", "# no reaction module"},
+                                {"ic.btn", "         4         0", "         4         1"},
+                                {"ic.btn", "         0       0.0", "         0      0.05"}});
+    const RunResult r = m.run("ic.nam");
+    ASSERT_EQ(r.exit_status, 0) << r.console << joined(m.lines("ic.lst"));
+    const std::vector<LayerRecord> records = m.layer_records("ic.ucn");
+    ASSERT_EQ(records.size(), 80u);
+    for (int n = 1; n <= 10; ++n) {
+        const double left = std::pow(1.5, -n);
+        for (int k = 1; k <= 4; ++k) {
+            const LayerRecord& im = records[static_cast<std::size_t>(8 * (n - 1) + 2 * (k - 1))];
+            const LayerRecord& mob = records[static_cast<std::size_t>(8 * (n - 1) + 2 * (k - 1) + 1)];
+            ASSERT_EQ(im.label, "CONC IM SPECI " + std::to_string(k) + " ");
+            const double e = k == 1 ? left : (k == 2 ? 1.0 - left : 0.0);
+            for (std::size_t c = 0; c < 5; ++c) {
+                EXPECT_NEAR(im.values[c], e, 1e-6) << "species " << k << " step " << n;
+                EXPECT_NEAR(mob.values[c], 0.5 * e, 1e-6) << "species " << k << " step " << n;
+            }
+        }
+    }
+    const std::vector<std::string> lst = m.lines("ic.lst");
+    for (int k = 1; k <= 2; ++k) {
+        SCOPED_TRACE("species " + std::to_string(k));
+        EXPECT_NEAR(transport_budget_percent(lst, k).cumulative, 0.0, 1e-3);
+        EXPECT_NEAR(transport_budget_percent(lst, k).rate, 0.0, 1e-3);
+    }
+}
+
 }  // namespace rct_immobile_chain_test
 }  // namespace pelorin::test

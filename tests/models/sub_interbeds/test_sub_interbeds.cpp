@@ -8,10 +8,12 @@
 //    consolidates as Terzaghi's one-dimensional solution says.
 //  - m7save / m7read / m7two: the delay-bed state carried over a restart
 //    file against a single run of two periods; m7ato: m7 under adaptive
-//    time stepping.
+//    time stepping, also over the two periods of m7two.bas (m7two.ato),
+//    both transient or the first steady.
 //  - m8: two virgin delay beds against Terzaghi's solution.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
@@ -233,25 +235,60 @@ TEST(SubInterbeds, DelayBedFollowsTerzaghi) {
 
 // The delay bed of m7 under adaptive time stepping (m7ato), every step an
 // output step: without flag 13 the budget table of the delay systems comes
-// once, at the step that ends the period, whose number adaptive time
-// stepping decides (NSTP is its step bound then).
+// once per transient period, at the step that ends it, whose number
+// adaptive time stepping decides (NSTP is its step bound then), and never
+// in a steady period. m7two.ato repeats the period records of m7.ato for
+// the two periods of m7two.bas, both transient or the first made steady.
 TEST(SubInterbeds, AdaptiveSteppingPrintsTheDelayBudgetAtThePeriodEnd) {
-    ProgramModelRun m(FIXTURE);
-    const RunResult r = m.run("m7ato.nam");
-    ASSERT_EQ(r.exit_status, 0) << r.console;
-    const auto records = m.layer_records("m7ato.cmp");
-    ASSERT_GT(records.size(), 3u);
-    const LayerRecord& last = records.back();
-    EXPECT_NEAR(last.totim, 2.0, 1e-6);
-    const auto listing = m.lines("m7ato.lst");
-    std::vector<std::string> steps;
-    for (std::size_t i = 0; i + 1 < listing.size(); ++i)
-        if (listing[i] == std::string(31, ' ') + "VOLUMETRIC BUDGET FOR SYSTEMS OF DELAY INTERBEDS")
-            steps.push_back(listing[i + 1]);
-    char expected[96];
-    std::snprintf(expected, sizeof expected, "%42sAT END OF TIME STEP%3d IN STRESS PERIOD  1", "", last.kstp);
-    ASSERT_EQ(steps.size(), 1u);
-    EXPECT_EQ(steps[0], expected);
+    struct Case {
+        const char* what;
+        std::vector<FileEdit> edits;
+        int periods;
+        std::vector<int> transient;
+    };
+    const std::vector<FileEdit> two_periods{{"m7ato.nam", "BAS 1 m7.bas", "BAS 1 m7two.bas"},
+                                            {"m7ato.nam", "ATO 22 m7.ato", "ATO 22 m7two.ato"}};
+    std::vector<FileEdit> steady_first = two_periods;
+    steady_first.push_back({"m7two.bas", "1.05        TR", "1.05        SS"});   // the first period record
+    const Case cases[] = {
+        {"one transient period", {}, 1, {1}},
+        {"two transient periods", two_periods, 2, {1, 2}},
+        {"a steady period, then a transient one", steady_first, 2, {2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramModelRun m(FIXTURE, c.edits);
+        const RunResult r = m.run("m7ato.nam");
+        ASSERT_EQ(r.exit_status, 0) << r.console;
+        const auto records = m.layer_records("m7ato.cmp");
+        ASSERT_GT(records.size(), 3u);
+        // The step that ends each period, as the compaction saved at every
+        // step shows it: a transient period ends on its length, 2.
+        std::vector<int> last_step(c.periods + 1, 0);
+        std::vector<float> end_time(c.periods + 1, 0.0f);
+        for (const LayerRecord& rec : records) {
+            ASSERT_GE(rec.kper, 1);
+            ASSERT_LE(rec.kper, c.periods);
+            if (rec.kstp > last_step[rec.kper]) {
+                last_step[rec.kper] = rec.kstp;
+                end_time[rec.kper] = rec.pertim;
+            }
+        }
+        std::vector<std::string> expected;
+        for (const int p : c.transient) {
+            ASSERT_GT(last_step[p], 1) << "period " << p;
+            EXPECT_NEAR(end_time[p], 2.0, 1e-6) << "period " << p;
+            char line[96];
+            std::snprintf(line, sizeof line, "%42sAT END OF TIME STEP%3d IN STRESS PERIOD%3d", "", last_step[p], p);
+            expected.emplace_back(line);
+        }
+        const auto listing = m.lines("m7ato.lst");
+        std::vector<std::string> steps;
+        for (std::size_t i = 0; i + 1 < listing.size(); ++i)
+            if (listing[i] == std::string(31, ' ') + "VOLUMETRIC BUDGET FOR SYSTEMS OF DELAY INTERBEDS")
+                steps.push_back(listing[i + 1]);
+        EXPECT_EQ(steps, expected);
+    }
 }
 
 // Two virgin delay beds of 4 m (K 1e-4, Sse 2e-5, Ssv 2e-4, 50 nodes over
