@@ -20,8 +20,10 @@
 //    C = 0.5 to the highest active cell of every column: the lake marks its
 //    cell, so the column under the lake takes none and the other eight
 //    columns bring 8 x 1e4 x 0.01 x 0.5 = 400 a day, 8000 over 20 steps of
-//    1 day, in either run. Evapotranspiration from the highest active
-//    cell too (surface 110, extinction depth 10, rate 0.002), taking the
+//    1 day, in either run, and the mass stored or leaving is that mass
+//    again, or the transport took recharge the budget does not book.
+//    Evapotranspiration from the highest active
+//    cell too (surface 110, extinction depth 10, rate 0.005), taking the
 //    species with it: none from the column under the lake.
 // With the density of the species that of fresh water (1000) the flow does
 // not depend on it, so the run must give the concentrations and the
@@ -102,7 +104,7 @@ TEST(DensityDomains, DensitySpeciesOnTheFlowOnlyPassesGiveThePerStepTransport) {
          {{"RECHARGE, SEEPAGE=", false}, {"EVT BOUNDARIES   =", true}, {"CONST HEAD BOUND.=", true},
           {"STORAGE GAIN IN WATER =", true}},
          {},
-         {{"RECHARGE, SEEPAGE=", false, 8000.0, 400.0}}},
+         {{"RECHARGE, SEEPAGE=", false, 8000.0, 400.0}, {"TOTAL OUT =", true, 8000.0, 400.0}}},
     };
     for (const DomainCase& c : cases) {
         SCOPED_TRACE(c.what);
