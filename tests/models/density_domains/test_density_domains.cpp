@@ -22,9 +22,9 @@
 //    columns bring 8 x 1e4 x 0.01 x 0.5 = 400 a day, 8000 over 20 steps of
 //    1 day, in either run, and the mass stored or leaving is that mass
 //    again, or the transport took recharge the budget does not book.
-//    Evapotranspiration from the highest active
-//    cell too (surface 110, extinction depth 10, rate 0.005), taking the
-//    species with it: none from the column under the lake.
+//    Evapotranspiration from the highest active cell too (surface 110,
+//    extinction depth 10, rate 0.005), taking the species with it: none
+//    from the column under the lake.
 // With the density of the species that of fresh water (1000) the flow does
 // not depend on it, so the run must give the concentrations and the
 // species budget of the same model whose species is transported once per
