@@ -13,6 +13,18 @@
 //  - fw.*: two pseudo-soil layers, one row of 21 cells of 1 m between fixed
 //    heads 20 and 0 with inflow at C = 1, a fractured well over both layers
 //    of column 11 injecting 0.05 at C = 0.5; 4 steps of 1 day.
+//  - lk.*: two convertible layers of 3 by 3 cells of 100 m, a lake over
+//    the middle cell of layer 1 at stage 105 (above that cell's bottom of
+//    100) with a lakebed leakance of 0, so that it exchanges no water with
+//    the aquifer; layer 2 fixed at its corner (3, 3). Recharge of 0.01 at
+//    C = 0.5 to the highest active cell of every column: the lake marks its
+//    cell, so the column under the lake takes none and the other eight
+//    columns bring 8 x 1e4 x 0.01 x 0.5 = 400 a day, 8000 over 20 steps of
+//    1 day, in either run, and the mass stored or leaving is that mass
+//    again, or the transport took recharge the budget does not book.
+//    Evapotranspiration from the highest active cell too (surface 110,
+//    extinction depth 10, rate 0.005), taking the species with it: none
+//    from the column under the lake.
 // With the density of the species that of fresh water (1000) the flow does
 // not depend on it, so the run must give the concentrations and the
 // species budget of the same model whose species is transported once per
@@ -45,12 +57,21 @@ std::vector<FileEdit> no_density(const std::string& btn) {
             {btn, DENSITY_LINE, ""}};
 }
 
+// A species budget entry (true: out) with its cumulative mass and its rate.
+struct HandTerm {
+    const char* label;
+    bool out;
+    double cumulative;
+    double rate;
+};
+
 struct DomainCase {
     const char* what;
     const char* name_file;
     const char* btn;
     std::vector<std::pair<const char*, bool>> terms;   // species budget entries (true: out)
     std::vector<FileEdit> edits = {};                    // of the model's files, in every run
+    std::vector<HandTerm> by_hand = {};                  // species budget entries worked out by hand
 };
 
 std::string stem(const char* name_file) { return std::string(name_file).substr(0, 2); }
@@ -77,6 +98,13 @@ TEST(DensityDomains, DensitySpeciesOnTheFlowOnlyPassesGiveThePerStepTransport) {
          {{"CHF WELLS        =", false}, {"CONST HEAD BOUND.=", true}, {"STORAGE GAIN IN WATER =", true}}},
         {"fractured wells", "fw.nam", "d2.btn",
          {{"FWELL BOUNDARIES =", false}, {"CONST HEAD BOUND.=", false}, {"STORAGE GAIN IN WATER =", true}}},
+        {"lake, recharge at C = 0.5 and evapotranspiration at the highest active cell",
+         "lk.nam",
+         "d3.btn",
+         {{"RECHARGE, SEEPAGE=", false}, {"EVT BOUNDARIES   =", true}, {"CONST HEAD BOUND.=", true},
+          {"STORAGE GAIN IN WATER =", true}},
+         {},
+         {{"RECHARGE, SEEPAGE=", false, 8000.0, 400.0}, {"TOTAL OUT =", true, 8000.0, 400.0}}},
     };
     for (const DomainCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -110,6 +138,14 @@ TEST(DensityDomains, DensitySpeciesOnTheFlowOnlyPassesGiveThePerStepTransport) {
             EXPECT_GT(x.cumulative, 1e-3) << label;
             EXPECT_NEAR(y.cumulative, x.cumulative, 1e-3 * x.cumulative) << label;
             EXPECT_NEAR(y.rate, x.rate, 1e-3 * x.rate) << label;
+        }
+        for (const HandTerm& h : c.by_hand) {
+            for (const std::vector<std::string>* l : {&la, &lb}) {
+                const TransportBudgetValue v = transport_budget_value(*l, h.label, h.out);
+                ASSERT_TRUE(v.found) << h.label;
+                EXPECT_NEAR(v.cumulative, h.cumulative, 1e-4 * h.cumulative) << h.label;
+                EXPECT_NEAR(v.rate, h.rate, 1e-4 * h.rate) << h.label;
+            }
         }
         for (const std::vector<std::string>* l : {&la, &lb, &ld}) {
             const TransportBudgetValue percent = transport_budget_percent(*l);

@@ -1,0 +1,17 @@
+LAKE DENSITY: TWO CONVERTIBLE LAYERS OF 3 BY 3 CELLS OF 100 M, A LAKE IN LAYER 1 AT ROW 2, COLUMN 2
+AT STAGE 105 (CELL BOTTOM 100), LAYER 2 FIXED AT ROW 3, COLUMN 3; TRANSIENT, 20 STEPS OF 1
+         2         3         3         1         4         1
+
+         1         0
+INTERNAL 1 (FREE) -1
+1 1 1
+1 0 1
+1 1 1
+INTERNAL 1 (FREE) -1
+1 1 1
+1 1 1
+1 1 -1
+    -999.0       0.0
+CONSTANT 102.0
+CONSTANT 102.0
+      20.0        20       1.0        TR
