@@ -157,13 +157,12 @@ std::string value_text(double value, double size, float high) {
 std::string term_text(double value) { return value_text(value, std::fabs(value), FIXED_FORM_HIGH_TERM); }
 
 double percent_discrepancy(double in, double out) {
-    const double mean = discrepancy_divisor((in + out) / 2.0, static_cast<double>(DISCREPANCY_DIVISOR_BOUND));
+    double mean = (in + out) / 2.0;
+    if (!(mean > static_cast<double>(DISCREPANCY_DIVISOR_BOUND))) mean = 1.0;
     return 100.0 * (in - out) / mean;
 }
 
 }  // namespace
-
-double discrepancy_divisor(double divisor, double bound) { return divisor > bound ? divisor : 1.0; }
 
 void BAS5_PRINT_BUDGET(const SharedData& s) {
     const int count = std::min<int>(s.BUDGET_TERM_COUNT - 1, static_cast<int>(s.BUDGET_TABLE.size()));

@@ -104,11 +104,6 @@ double& zone_pair_flow(SharedData& s, std::vector<double>& pairs, int direction,
 
 // ---------------------------------------------------------------- listing
 
-// The divisor of a budget's percent error: `divisor` when it is above
-// `bound`, else 1, so that a budget with nothing (or next to nothing) in and
-// out has the error 0 rather than 0/0.
-double discrepancy_divisor(double divisor, double bound);
-
 // The volumetric budget table of terms 1..BUDGET_TERM_COUNT-1 on LIST_UNIT,
 // headed by the step and period; nothing at all when no term was recorded.
 // Changes nothing.

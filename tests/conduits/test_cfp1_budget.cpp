@@ -237,6 +237,7 @@ TEST_F(PipeBudget, DiscrepancyWarningOnTheSizeOfTheRateFractionTable) {
         {"deficit above the limit", 1.0, 1.0003, true},
         {"within the limit", 1.0001, 1.0, false},
         {"no flow at all", 0.0, 0.0, false},
+        {"a negative sum (recharge taken out of the pipes)", -1.0, 0.0, true},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -251,9 +252,9 @@ TEST_F(PipeBudget, DiscrepancyWarningOnTheSizeOfTheRateFractionTable) {
         for (const std::string& line : lines) warnings += line == " WARNING! PIPE  BUDGET WRONG BY MORE THAN 0.0001 !";
         EXPECT_EQ(warnings, k.warned ? 1 : 0);
         // A column with nothing in and nothing out (the volumes here, the
-        // rates of the last case) has the percent error 0; the rates of the
-        // others keep their own sum as the divisor.
-        const double rate_percent = k.in + k.out > 0.0 ? 100.0 * ((k.in - k.out) / (k.in + k.out)) : 0.0;
+        // rates of the case without flow) has the percent error 0; the
+        // rates of the others keep their own sum as the divisor.
+        const double rate_percent = k.in + k.out != 0.0 ? 100.0 * ((k.in - k.out) / (k.in + k.out)) : 0.0;
         int percent_lines = 0;
         for (const std::string& line : lines) {
             if (line.find("PERCENT ERROR") == std::string::npos) continue;
