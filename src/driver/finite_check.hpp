@@ -1,8 +1,9 @@
 #pragma once
 // The one check that a run never goes on, or ends as a success, with a value
 // that is not a finite number. The driver calls it after the solution of a
-// step's attempt, after the budget phase and after the per-step transport;
-// a value that is NaN or infinite stops the run as a failed step.
+// step's attempt, after the budget phase and after the per-step transport,
+// and the pipe solver checks its node system before each factorisation; a
+// value that is NaN or infinite stops the run as a failed step.
 #include <optional>
 #include <span>
 #include <string>
