@@ -8,6 +8,7 @@
 #include "conduits/cfp1_hydraulics.hpp"
 #include "conduits/cfp1_lines.hpp"
 #include "conduits/cfp1_newton.hpp"
+#include "driver/finite_check.hpp"
 
 namespace pelorin {
 namespace {
@@ -65,6 +66,7 @@ void CFP1_SOLVE_AND_COUPLE(SharedData& s, ConduitData& c, int pass) {
     if (std::abs(norm) < 1e-30) {
         conduit_lines::list_text(s, " LAMINAR PRECALCULATION");
         CFP1_LAMINAR_SYSTEM(s, c);
+        stop_if_pipe_system_not_finite(s, c, c.CFP_NR_MATRIX.values(), n);
         CFP1_LU_DECOMPOSE(s, c.CFP_NR_MATRIX.values(), n, n, c.PIVOT_RECORD.values(), c.LU_PARITY);
         CFP1_LU_BACKSUBSTITUTE(c.CFP_NR_MATRIX.values(), n, n, c.PIVOT_RECORD.values(), c.HCON.values());
     } else {

@@ -115,6 +115,10 @@ struct ConduitData {
 
     // ---------------------------------------------------------------- node geometry and input
     ConduitArray<double> GEOHIGHT;     // node elevation, the centre line of its tubes (L)
+    // What the listing adds to GEOHIGHT to show the elevations as given: the
+    // datum adjustment, taken off elevations given node by node; 0 for nodes
+    // placed in their cells.
+    double GEOHIGHT_SHOWN_DATUM = 0.0;
     ConduitArray<double> NODE_XYZ;     // (node, 4): index as a real, x, y, z
     ConduitArray<double> NODE_TOP;
     ConduitArray<double> NODE_BOT;
@@ -240,6 +244,9 @@ inline double shown_head(const SharedData& s, const ConduitData& c, int n) {
     const double head = c.NODE_BOT(n) >= c.HCON(n) ? c.NODE_BOT(n) : c.HCON(n);
     return head + static_cast<double>(s.DATUM_ADJUSTMENT);
 }
+
+// The elevation of node n as the listing shows it: as given.
+inline double shown_elevation(const ConduitData& c, int n) { return c.GEOHIGHT(n) + c.GEOHIGHT_SHOWN_DATUM; }
 
 // Creates the pipe arrays with their extents (MXNODE, MXTUBE and the grid
 // must be set), all zero, and sets CFP_NR_ORDER to MXNODE.

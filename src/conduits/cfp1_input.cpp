@@ -176,17 +176,14 @@ void read_elevations(SharedData& s, ConduitData& c, const InputFile& in) {
     int form = 0;
     double v = 0.0;
     in.record("THE FIRST RECORD OF THE NODE ELEVATIONS", form, v);
-    if (form == 1 && c.MXNODE >= 1) {
-        // Elevations given node by node are taken into the datum of the cell
-        // tops and bottoms, from which the flow package has taken the datum
-        // adjustment; those placed in the middle of their cells are in it.
-        const auto datum = static_cast<double>(s.DATUM_ADJUSTMENT);
-        c.GEOHIGHT(1) = v - datum;
+    const bool given = form == 1 && c.MXNODE >= 1;
+    if (given) {
+        c.GEOHIGHT(1) = v;
         for (int i = 2; i <= c.MXNODE; ++i) {
             int node = 0;
             double elevation = 0.0;
             in.record(numbered("THE NODE ELEVATIONS, LINE", i), node, elevation);
-            c.GEOHIGHT(i) = elevation - datum;
+            c.GEOHIGHT(i) = elevation;
             if (node != i)
                 list_text(s, "ERROR READING NODE ELEVATIONS, LIST NODES AND ELEVATIONS IN SEQUENTIAL ORDER FROM 1 TO "
                              "MXNODE");
@@ -201,6 +198,14 @@ void read_elevations(SharedData& s, ConduitData& c, const InputFile& in) {
     }
     list_text(s, " NODE ELEVATIONS:");
     for (int i = 1; i <= c.MXNODE; ++i) list_free(s, i, c.GEOHIGHT(i));
+    if (!given) return;
+    // Elevations given node by node, echoed as read, are taken into the
+    // datum of the cell tops and bottoms, from which the flow package has
+    // taken the datum adjustment; those placed in the middle of their cells
+    // are in it.
+    const auto datum = static_cast<double>(s.DATUM_ADJUSTMENT);
+    c.GEOHIGHT_SHOWN_DATUM = datum;
+    for (int i = 1; i <= c.MXNODE; ++i) c.GEOHIGHT(i) -= datum;
 }
 
 void read_iteration_controls(const SharedData& s, ConduitData& c, const InputFile& in) {

@@ -147,7 +147,7 @@ void GEOCALC(SharedData& s, ConduitData& c) {
         c.NODE_XYZ(n, 2) = x;
         c.NODE_XYZ(n, 3) = y;
         c.NODE_XYZ(n, 4) = z;
-        write_listing(s, "(4I7,4X,3G12.6)", n, col, row, lay, x, y, z);
+        write_listing(s, "(4I7,4X,3G12.6)", n, col, row, lay, x, y, shown_elevation(c, n));
         check_node_elevation(s, n, col, row, lay, z, errors);
     }
     if (errors > 0) {

@@ -7,6 +7,7 @@
 #include "boundaries/list_package.hpp"
 #include "conduits/cfp1_hydraulics.hpp"
 #include "conduits/cfp1_lines.hpp"
+#include "driver/finite_check.hpp"
 
 namespace pelorin {
 namespace {
@@ -127,6 +128,7 @@ void CFP1_NEWTON_RAPHSON(SharedData& s, ConduitData& c, int KITER) {
         CFP1_COPY_VECTOR(residual, rhs_copy, n);
         CFP1_COPY_MATRIX(matrix, jacobian_copy, n, n);
         double parity = 0.0;
+        stop_if_pipe_system_not_finite(s, c, matrix, n);
         CFP1_LU_DECOMPOSE(s, matrix, n, n, pivot, parity);
         CFP1_LU_BACKSUBSTITUTE(matrix, n, n, pivot, residual);
         CFP1_IMPROVE_SOLUTION(s, jacobian_copy, matrix, n, n, pivot, rhs_copy, residual);

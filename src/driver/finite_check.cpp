@@ -215,15 +215,33 @@ std::string non_finite_message(const SharedData& s, const NonFiniteValue& v) {
                        v.domain, value_text(v.value), at, s.KSTP, s.KPER);
 }
 
-void stop_if_not_finite(SharedData& s, const ConduitData& conduits, const Str1Package& reach_list_streams,
-                        const Lak2Package& lakes_v2) {
-    const std::optional<NonFiniteValue> v = find_non_finite(s, conduits, reach_list_streams, lakes_v2);
-    if (!v) return;
-    const std::string message = non_finite_message(s, *v);
+void stop_not_finite(SharedData& s, const NonFiniteValue& v) {
+    const std::string message = non_finite_message(s, v);
     put(s.LIST_UNIT, "(/A)", message);
     // Without a listing file the listing's line is already on the console.
     if (fio::is_connected(s.LIST_UNIT)) put(0, "(/A)", message);
     stop_run(EXIT_NOT_CONVERGED, "a value that is not a finite number");
+}
+
+void stop_if_not_finite(SharedData& s, const ConduitData& conduits, const Str1Package& reach_list_streams,
+                        const Lak2Package& lakes_v2) {
+    if (const std::optional<NonFiniteValue> v = find_non_finite(s, conduits, reach_list_streams, lakes_v2))
+        stop_not_finite(s, *v);
+}
+
+void stop_if_pipe_system_not_finite(SharedData& s, const ConduitData& conduits, std::span<const double> a, int n) {
+    const auto order = static_cast<std::size_t>(std::max(n, 0));
+    // Row by row (the storage is column-major): the row of the first value
+    // found is its node.
+    const auto element = [&](std::size_t k) { return a[(k - 1) / order + order * ((k - 1) % order)]; };
+    const auto bad = first_bad(order * order, element);
+    if (!bad) return;
+    if (const auto head = first_bad(order, [&](std::size_t i) { return conduits.HCON(static_cast<int>(i)); })) {
+        const int i = static_cast<int>(*head);
+        stop_not_finite(s, {"CONDUIT HEAD", "NODE " + number(i), conduits.HCON(i)});
+    }
+    const int row = static_cast<int>((*bad - 1) / order) + 1;
+    stop_not_finite(s, {"CONDUIT EQUATION COEFFICIENT", "NODE " + number(row), element(*bad)});
 }
 
 }  // namespace pelorin

@@ -1,9 +1,11 @@
 #pragma once
 // The one check that a run never goes on, or ends as a success, with a value
 // that is not a finite number. The driver calls it after the solution of a
-// step's attempt, after the budget phase and after the per-step transport;
-// a value that is NaN or infinite stops the run as a failed step.
+// step's attempt, after the budget phase and after the per-step transport,
+// and the pipe solver checks its node system before each factorisation; a
+// value that is NaN or infinite stops the run as a failed step.
 #include <optional>
+#include <span>
 #include <string>
 
 #include "basic/shared_data.hpp"
@@ -43,9 +45,20 @@ std::optional<NonFiniteValue> find_non_finite(SharedData& s, const ConduitData& 
 // node (when there is one), the time step and the stress period.
 std::string non_finite_message(const SharedData& s, const NonFiniteValue& v);
 
-// Stops the run with exit status 2 when find_non_finite finds a value; the
-// line, after a blank line, goes to the listing and to the console.
+// Stops the run with exit status 2 on the value `v`: its line, after a
+// blank line, goes to the listing and to the console.
+[[noreturn]] void stop_not_finite(SharedData& s, const NonFiniteValue& v);
+
+// Stops the run with exit status 2 when find_non_finite finds a value.
 void stop_if_not_finite(SharedData& s, const ConduitData& conduits, const Str1Package& reach_list_streams,
                         const Lak2Package& lakes_v2);
+
+// Before the pipe node system of an iteration is factored: when its matrix
+// `a` (order n, leading dimension n, a row per node) holds a value that is
+// not finite, the run stops as a failed step. The line names the first
+// conduit node head (of the n the system is built at) that is not finite,
+// the cause of such a matrix; with every head finite, the node whose
+// equation holds the value. A finite matrix passes, singular or not.
+void stop_if_pipe_system_not_finite(SharedData& s, const ConduitData& conduits, std::span<const double> a, int n);
 
 }  // namespace pelorin

@@ -237,6 +237,7 @@ TEST_F(PipeBudget, DiscrepancyWarningOnTheSizeOfTheRateFractionTable) {
         {"deficit above the limit", 1.0, 1.0003, true},
         {"within the limit", 1.0001, 1.0, false},
         {"no flow at all", 0.0, 0.0, false},
+        {"a negative sum (recharge taken out of the pipes)", -1.0, 0.0, true},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -250,9 +251,20 @@ TEST_F(PipeBudget, DiscrepancyWarningOnTheSizeOfTheRateFractionTable) {
         int warnings = 0;
         for (const std::string& line : lines) warnings += line == " WARNING! PIPE  BUDGET WRONG BY MORE THAN 0.0001 !";
         EXPECT_EQ(warnings, k.warned ? 1 : 0);
-        // The percent of zero over zero is printed as the value it is.
-        for (const std::string& line : lines)
-            if (line.find("PERCENT ERROR") != std::string::npos) EXPECT_NE(line.find("NaN"), std::string::npos) << line;
+        // A column with nothing in and nothing out (the volumes here, the
+        // rates of the case without flow) has the percent error 0; the
+        // rates of the others keep their own sum as the divisor.
+        const double rate_percent = k.in + k.out != 0.0 ? 100.0 * ((k.in - k.out) / (k.in + k.out)) : 0.0;
+        int percent_lines = 0;
+        for (const std::string& line : lines) {
+            if (line.find("PERCENT ERROR") == std::string::npos) continue;
+            ++percent_lines;
+            const std::vector<std::string> w = words_of(line);
+            ASSERT_EQ(w.size(), 8u) << line;
+            EXPECT_EQ(w[3], "0.0000000") << line;
+            EXPECT_NEAR(std::stod(w[7]), rate_percent, 1e-9) << line;
+        }
+        EXPECT_EQ(percent_lines, 1);
     }
 }
 

@@ -324,6 +324,24 @@ TEST(FiniteCheck, InfiniteBudgetEntryStopsTheRunAsAFailedStep) {
     EXPECT_EQ(r.console.find("END OF SIMULATION"), std::string::npos);
 }
 
+// Runs `fixture` with `edit` and checks that the run stops as a failed step
+// with the line of `what` in time step 1 of stress period 1, after a blank
+// line, on the console and in the listing, and never ends as a success.
+test::RunResult expect_failed_step_stop(const char* fixture, const test::FileEdit& edit, const char* name_file,
+                                        const char* listing, const char* what) {
+    test::ProgramModelRun m(fixture, {edit});
+    const test::RunResult r = m.run(name_file);
+    EXPECT_EQ(r.exit_status, 2) << r.console;
+    const std::string stop = std::string("           ****") + what + " IN TIME STEP        1 OF STRESS PERIOD       1****";
+    EXPECT_NE(r.console.find("\n\n" + stop + "\n"), std::string::npos) << r.console;
+    const std::vector<std::string> lst = m.lines(listing);
+    const auto at = std::find(lst.begin(), lst.end(), stop);
+    EXPECT_NE(at, lst.end()) << test::joined(lst);
+    if (at != lst.end()) EXPECT_EQ(*(at - 1), "");
+    EXPECT_EQ(r.console.find("END OF SIMULATION"), std::string::npos);
+    return r;
+}
+
 // A stream reach whose value is not finite stops the run as a failed step
 // at the first check after the solution, naming the value and the reach on
 // the console and in the listing, where the heads stay finite: a specified
@@ -348,17 +366,36 @@ TEST(FiniteCheck, NonFiniteStreamValueStopsTheRunAsAFailedStep) {
     };
     for (const StreamCase& c : cases) {
         SCOPED_TRACE(std::string(c.fixture) + ": " + c.edit.to);
-        test::ProgramModelRun m(c.fixture, {c.edit});
-        const test::RunResult r = m.run(c.name_file);
-        EXPECT_EQ(r.exit_status, 2) << r.console;
-        const std::string stop =
-            std::string("           ****") + c.what + " IN TIME STEP        1 OF STRESS PERIOD       1****";
-        EXPECT_NE(r.console.find("\n\n" + stop + "\n"), std::string::npos) << r.console;
-        const std::vector<std::string> lst = m.lines(c.listing);
-        const auto at = std::find(lst.begin(), lst.end(), stop);
-        ASSERT_NE(at, lst.end()) << test::joined(lst);
-        EXPECT_EQ(*(at - 1), "");
-        EXPECT_EQ(r.console.find("END OF SIMULATION"), std::string::npos);
+        expect_failed_step_stop(c.fixture, c.edit, c.name_file, c.listing, c.what);
+    }
+}
+
+// A value that is not finite inside the iterations of the pipe node system
+// stops the run as a failed step, naming the conduit node, before the
+// factorisation of the system could take it for a singular matrix: the
+// coupled pipe row with a fixed head of 1.0E300 at node 1 (the cell heads
+// overflow and the next iteration's node heads are NaN), a tortuosity of
+// 1.0E-300 (the laminar start overflows the node heads), an exchange
+// coefficient of 1.0E308 (the node heads become NaN with a finite matrix;
+// the check after the solution names them) and one of 1.0E309 (infinite:
+// the system's own coefficient, with finite heads).
+TEST(FiniteCheck, NonFinitePipeSystemStopsTheRunAsAFailedStep) {
+    struct PipeCase {
+        test::FileEdit edit;
+        const char* what;
+    };
+    const PipeCase cases[] = {
+        {{"r.cfp", "1 -1.0", "1 1.0E300"}, "CONDUIT HEAD IS NOT A FINITE NUMBER (NaN) AT NODE 1"},
+        {{"r.cfp", "1 0.02 1.0 0.0", "1 0.02 1.0E-300 0.0"},
+         "CONDUIT HEAD IS NOT A FINITE NUMBER (Infinity) AT NODE 1"},
+        {{"r.cfp", "1 1.0E-4", "1 1.0E308"}, "CONDUIT HEAD IS NOT A FINITE NUMBER (NaN) AT NODE 1"},
+        {{"r.cfp", "1 1.0E-4", "1 1.0E309"},
+         "CONDUIT EQUATION COEFFICIENT IS NOT A FINITE NUMBER (Infinity) AT NODE 1"},
+    };
+    for (const PipeCase& c : cases) {
+        SCOPED_TRACE(c.edit.to);
+        const test::RunResult r = expect_failed_step_stop("tests/models/cfp_coupled_row", c.edit, "r.nam", "r.lst", c.what);
+        EXPECT_EQ(r.console.find("Singular Matrix"), std::string::npos) << r.console;
     }
 }
 

@@ -110,5 +110,37 @@ TEST(CfpCoupledRow, VolumetricAndPipeBudgetsClose) {
     EXPECT_TRUE(std::filesystem::exists(m.path("NODE0001.OUT")));
 }
 
+// A tube of diameter 1.0E-300 carries no flow and the exchange of the nodes
+// with their cells is 0: the aquifer heads are those of the row alone
+// (10, 9.75, 9.5, 9.25, 9) and the pipe budget, with nothing in and nothing
+// out, has the percent error 0 in both columns and no warning.
+TEST(CfpCoupledRow, PipeBudgetWithoutFlowHasNoPercentError) {
+    ProgramModelRun m(FIXTURE, {{"r.cfp", "1 0.02 1.0 0.0", "1 1.0E-300 1.0 0.0"}});
+    const RunResult r = m.run("r.nam");
+    ASSERT_EQ(r.exit_status, 0) << r.console;
+    const auto records = m.layer_records("r.hds");
+    ASSERT_EQ(records.size(), 1u);
+    ASSERT_EQ(records[0].values.size(), 5u);
+    for (int j = 1; j <= 5; ++j) EXPECT_NEAR(records[0].values[j - 1], 10.0 - 0.25 * (j - 1), 1e-5) << "column " << j;
+
+    const std::vector<std::string> lst = m.lines("r.lst");
+    int percent_lines = 0, warnings = 0;
+    for (const std::string& line : lst) {
+        if (line.find("PERCENT ERROR =") == 5) {
+            ++percent_lines;
+            EXPECT_EQ(line, "     PERCENT ERROR =   0.0000000          PERCENT ERROR =   0.0000000");
+        }
+        if (line.find("MATRIX EXCHANGE =") != std::string::npos) {
+            const std::vector<std::string> w = words_of(line);
+            ASSERT_EQ(w.size(), 8u) << line;
+            EXPECT_EQ(std::stod(w[3]), 0.0) << line;
+            EXPECT_EQ(std::stod(w[7]), 0.0) << line;
+        }
+        warnings += line.find("PIPE  BUDGET WRONG") != std::string::npos;
+    }
+    EXPECT_EQ(percent_lines, 1) << joined(lst);
+    EXPECT_EQ(warnings, 0);
+}
+
 }  // namespace cfp_coupled_row_test
 }  // namespace pelorin::test

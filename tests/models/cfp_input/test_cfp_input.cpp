@@ -7,6 +7,7 @@
 // read ends with the network step, whose check finds nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,25 @@ TEST(CfpInput, NodeElevationsAgainstTheCellsWithADatumAdjustmentTable) {
         EXPECT_EQ(r.exit_status, k.passes ? 0 : 1) << r.console;
         const std::vector<std::string> lst = m.lines("c.lst");
         EXPECT_EQ(find_block(lst, {"BEGINNING CFPM1 LENGTH_CAL SUBROUTINE"}) >= 0, k.passes) << joined(lst);
+
+        // The echo of the elevations and the z of the node coordinates show
+        // each model's own input.
+        const double given[3] = {k.datum ? 108.0 : 8.0, k.datum ? 109.0 : 9.0, std::stod(words_of(k.node3)[1])};
+        const int echo = find_block(lst, {" NODE ELEVATIONS:"});
+        const int xyz = find_block(lst, {" NODE   COLUMN    ROW    LAY      X         Y            Z"});
+        ASSERT_GE(echo, 0) << joined(lst);
+        ASSERT_GE(xyz, 0) << joined(lst);
+        ASSERT_GE(lst.size(), static_cast<std::size_t>(std::max(echo, xyz) + 4));
+        for (int n = 1; n <= 3; ++n) {
+            const std::vector<std::string> e = words_of(lst[static_cast<std::size_t>(echo + n)]);
+            const std::vector<std::string> z = words_of(lst[static_cast<std::size_t>(xyz + n)]);
+            ASSERT_EQ(e.size(), 2u) << lst[static_cast<std::size_t>(echo + n)];
+            ASSERT_EQ(z.size(), 7u) << lst[static_cast<std::size_t>(xyz + n)];
+            EXPECT_EQ(e[0], std::to_string(n));
+            EXPECT_EQ(std::stod(e[1]), given[n - 1]) << lst[static_cast<std::size_t>(echo + n)];
+            EXPECT_EQ(z[0], std::to_string(n));
+            EXPECT_EQ(std::stod(z[6]), given[n - 1]) << lst[static_cast<std::size_t>(xyz + n)];
+        }
     }
 }
 
