@@ -106,7 +106,6 @@ void check_conduit_transport(SharedData& s, const Packages& pk) {
                              "THE CELLS IS NOT SIMULATED. USE CONDUIT LAYERS ONLY (CFP_MODE = 2) OR A FLOW-ONLY RUN. "
                              "STOPPING";
     list_line(s.LIST_UNIT, text);
-    list_line(0, text);
     stop_run(EXIT_INPUT_ERROR, "transport with a pipe network");
 }
 
