@@ -161,8 +161,8 @@ std::string conduit_layer_problem(const SharedData& s, int layer) {
                              std::to_string(s.LAYAVG[layer - 1]);
     if (BCF4_TOP_SLAB(s, layer) < 1 || BCF4_BOTTOM_SLAB(s, layer) < 1)
         return "MODEL LAYER " + std::to_string(layer) + " OF " + type +
-               ", WHICH KEEPS NO CELL TOP AND BOTTOM FOR THE THICKNESS OF ITS FACES (TYPES 0, 1 AND 2 KEEP NONE "
-               "UNLESS FORCED; TYPES 3 AND 4 DO)";
+               ", WHICH DOES NOT KEEP BOTH A CELL TOP AND A CELL BOTTOM FOR THE THICKNESS OF ITS FACES (TYPES 0, 1 "
+               "AND 2 KEEP BOTH ONLY WHEN FORCED; TYPES 3 AND 4 ALWAYS DO)";
     return "";
 }
 

@@ -399,8 +399,8 @@ class ConduitLayerRead : public ConduitReadTest {};
 // and 4 and forced layers (averaging code 40, type 0), whether or not the
 // flow package forms their conductances again at every iteration.
 TEST_F(ConduitLayerRead, LayerTypesOfConduitLayers) {
-    const std::string no_thickness = ", WHICH KEEPS NO CELL TOP AND BOTTOM FOR THE THICKNESS OF ITS FACES (TYPES 0, 1 "
-                                     "AND 2 KEEP NONE UNLESS FORCED; TYPES 3 AND 4 DO)";
+    const std::string no_thickness = ", WHICH DOES NOT KEEP BOTH A CELL TOP AND A CELL BOTTOM FOR THE THICKNESS OF "
+                                     "ITS FACES (TYPES 0, 1 AND 2 KEEP BOTH ONLY WHEN FORCED; TYPES 3 AND 4 ALWAYS DO)";
     struct Case {
         int type, averaging;
         bool density;

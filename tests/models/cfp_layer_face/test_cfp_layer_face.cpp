@@ -175,8 +175,9 @@ TEST(CfpLayerFace, BadConduitLayerInputStopsTheRun) {
     const Case cases[] = {
         {"a layer that keeps no top",
          {"f.bcf", "\n40\n", "\n01\n"},
-         {error + "CONDUIT LAYER 1 IS MODEL LAYER 1 OF TYPE 1 AND AVERAGING CODE 0, WHICH KEEPS NO CELL TOP AND "
-                  "BOTTOM FOR THE THICKNESS OF ITS FACES (TYPES 0, 1 AND 2 KEEP NONE UNLESS FORCED; TYPES 3 AND 4 DO)"}},
+         {error + "CONDUIT LAYER 1 IS MODEL LAYER 1 OF TYPE 1 AND AVERAGING CODE 0, WHICH DOES NOT KEEP BOTH A "
+                  "CELL TOP AND A CELL BOTTOM FOR THE THICKNESS OF ITS FACES (TYPES 0, 1 AND 2 KEEP BOTH ONLY WHEN "
+                  "FORCED; TYPES 3 AND 4 ALWAYS DO)"}},
         {"a layer outside the grid",
          {"f.cfp", "numbers\n1\n", "numbers\n2\n"},
          {error + "LAYER 2 IS OUTSIDE 1 TO NLAY (1)"}},
