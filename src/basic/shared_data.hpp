@@ -115,6 +115,17 @@ struct SharedData {
     // ------------------------------------------------------------ iterations
     int MXITER = 0;
     int CONVERGED_FLAG = 0;
+    // The other halves of an outer iteration's verdict. LINEAR_SOLVE_CLOSED
+    // is set by the solver of the iteration: 1 when its own closure test
+    // passed in this solve (inner iterations within their tolerance, the
+    // head-change test of SIP and SOR, the direct solve of DE4), 0 when it
+    // stopped short. INNER_ITERATION_UNCONVERGED is cleared by the driver
+    // before the formulation of every outer iteration and set to 1 by a
+    // package whose own inner iteration (pipe Newton iterations, lake stage,
+    // ...) ended unconverged in it. A step closes only in an iteration whose
+    // head change passed with the solve closed and no inner iteration open.
+    int LINEAR_SOLVE_CLOSED = 1;
+    int INNER_ITERATION_UNCONVERGED = 0;
     float HCLOSE = 0.0f;
     float RCLOSE = 0.0f;
     float ITERATION_MAX_CHANGE = 1.0f;
