@@ -238,6 +238,7 @@ void flow_iterations(SharedData& s, Packages& pk, RunState& run) {
         // formulation with the same KITER; a residual that is not finite
         // ends the iterations as not converged.
         Solution solution = Solution::FormulateAgain;
+        s.INNER_ITERATION_UNCONVERGED = 0;
         while (solution == Solution::FormulateAgain) {
             if (s.LURULE >= 1 && s.IOLDTR == 0) RUL1_STORE_TRIGGER_HISTORY(pk.chf1.rules, s.TOTIM, s.KSTP, s.HNEW());
             BAS5_FORMULATE(s);
@@ -249,6 +250,8 @@ void flow_iterations(SharedData& s, Packages& pk, RunState& run) {
             return;
         }
         if (s.NDENS >= 1 && s.ILAG == 0 && density_transport_iteration(s, pk, run)) return;
+        // A package whose own inner iteration ended open keeps the step open.
+        if (s.INNER_ITERATION_UNCONVERGED != 0 && s.CONVERGED_FLAG == 1) s.CONVERGED_FLAG = 0;
 
         // Convergence test. A single iteration counts as converged unless
         // the solver reported a diverging change (2).
