@@ -3,11 +3,13 @@
 // - every example of every page (its files are the fenced blocks whose info
 //   string is "file <example>/<name>") is written into a fresh folder and run
 //   with start mode 3 on its one name file; the run must end with exit
-//   status 0, and every budget figure of its listing that states how well
-//   the table closes (the volumetric and the unsaturated-zone tables'
-//   "PERCENT DISCREPANCY =", the species mass budgets' "(IN-OUT)*100/
-//   ((IN+OUT)/2) =", the pipe budget's "PERCENT ERROR =", the older lakes'
-//   "STEADY-STATE ERROR =") must lie within 0.01 percent;
+//   status 0, the lines of the example's "expect <example>/<name>" blocks
+//   must stand in the files the run wrote, and every budget figure of its
+//   listing that states how well the table closes (the volumetric and the
+//   unsaturated-zone tables' "PERCENT DISCREPANCY =", the species mass
+//   budgets' "(IN-OUT)*100/((IN+OUT)/2) =", the pipe budget's "PERCENT ERROR
+//   =", the older lakes' "STEADY-STATE ERROR =") must lie within 0.01
+//   percent;
 // - the guide's table of file types is the README's name-file table, and a
 //   type marked "written" has its page while one marked "to come" has none;
 // - every package row of the driver's table of checked input items finds,
@@ -74,16 +76,18 @@ struct ExampleFile {
     std::string text;
 };
 
-// One example of a page: its folder name and files, or what is wrong with
-// its blocks.
+// One example of a page: its folder name and files, the lines its output
+// files must hold, or what is wrong with its blocks.
 struct Example {
     std::string page;
     std::string folder;
     std::vector<ExampleFile> files;
+    std::vector<ExampleFile> expected;   // a file the run writes, and lines it holds in this order
     std::string fault;
 };
 
 constexpr const char* FILE_FENCE = "```file ";
+constexpr const char* EXPECT_FENCE = "```expect ";
 
 bool plain_name(const std::string& s) {
     if (s.empty() || s == "." || s == "..") return false;
@@ -99,12 +103,14 @@ std::vector<Example> page_examples(const std::string& page) {
     auto example_for = [&](const std::string& folder) -> Example& {
         for (Example& e : examples)
             if (e.folder == folder) return e;
-        examples.push_back({page, folder, {}, ""});
+        examples.push_back({page, folder, {}, {}, ""});
         return examples.back();
     };
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].rfind(FILE_FENCE, 0) != 0) continue;
-        const std::string path = trim(lines[i].substr(std::string(FILE_FENCE).size()));
+        const bool input = lines[i].rfind(FILE_FENCE, 0) == 0;
+        if (!input && lines[i].rfind(EXPECT_FENCE, 0) != 0) continue;
+        const std::string fence = input ? FILE_FENCE : EXPECT_FENCE;
+        const std::string path = trim(lines[i].substr(fence.size()));
         const auto slash = path.find('/');
         const std::string folder = path.substr(0, slash);
         const std::string name = slash == std::string::npos ? "" : path.substr(slash + 1);
@@ -115,12 +121,17 @@ std::vector<Example> page_examples(const std::string& page) {
         std::size_t k = i + 1;
         while (k < lines.size() && rtrim(lines[k]) != "```") text += lines[k++] + "\n";
         if (k == lines.size()) e.fault += at + "the block of " + path + " has no closing fence\n";
-        for (const ExampleFile& f : e.files)
-            if (f.name == name) e.fault += at + path + " is given twice\n";
-        e.files.push_back({name, text});
+        if (input) {
+            for (const ExampleFile& f : e.files)
+                if (f.name == name) e.fault += at + path + " is given twice\n";
+            e.files.push_back({name, text});
+        } else {
+            e.expected.push_back({name, text});
+        }
         i = k;
     }
     for (Example& e : examples) {
+        if (e.files.empty()) e.fault += page + ": example " + e.folder + " has output blocks but no files\n";
         const auto nam = std::count_if(e.files.begin(), e.files.end(), [](const ExampleFile& f) {
             return lower(fs::path(f.name).extension().string()) == ".nam";
         });
@@ -224,6 +235,18 @@ TEST_P(GuideExample, RunsAndItsBudgetsClose) {
         EXPECT_TRUE(f.number && std::fabs(f.percent) <= 0.01)
             << e.page << ", example " << e.folder << ", " << listing << " line " << f.line << ": "
             << lst[static_cast<std::size_t>(f.line - 1)];
+    }
+    // The figures the page quotes: each line stands in the file, in the
+    // page's order (trailing blanks aside).
+    for (const ExampleFile& x : e.expected) {
+        const std::vector<std::string> got = trimmed_lines(dir / x.name);
+        int at = 0;
+        for (const std::string& line : trimmed_lines_of(x.text)) {
+            const int found = find_block(got, {line}, at);
+            EXPECT_GE(found, 0) << e.page << ", example " << e.folder << ": " << x.name
+                                << " does not hold, after the lines before it on the page:\n" << line;
+            if (found >= 0) at = found + 1;
+        }
     }
 }
 
