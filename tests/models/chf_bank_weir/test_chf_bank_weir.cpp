@@ -86,8 +86,8 @@ TEST(ChfBankWeir, FreeNodeInASteadyPeriodIsSolvedByNewtonOrFails) {
     for (const Case c : {Case{"f.nam", "f.lst", " FROM OLF TO CHF"}, Case{"r.nam", "r.lst", "   OLF  RECHARGE"}}) {
         SCOPED_TRACE(c.name_file);
         {
-            // 60 iterations are enough to see the swing through (the fault
-            // closed the step within 41).
+            // 60 iterations are enough to see the swing through: a frozen
+            // node closed these steps within 41 iterations.
             ProgramModelRun run("tests/models/chf_bank_weir",
                                 {{"w.pg4", "       500       100         0", "        60       100         0"}});
             const RunResult r = run.run(c.name_file);
