@@ -2,6 +2,9 @@
 
 #include <vector>
 
+#include "landuse/ipt1.hpp"
+#include "landuse/lup1.hpp"
+
 namespace pelorin {
 
 std::span<const PackageInputItems> ALL_INPUT_ITEMS() {
@@ -9,6 +12,8 @@ std::span<const PackageInputItems> ALL_INPUT_ITEMS() {
     // the packages' slots: the file type and the package's own table
     // (`<package>_items::ALL` in the package's header).
     static const std::vector<PackageInputItems> tables = {
+        {"IPT", ipt1_items::ALL},
+        {"LUP", lup1_items::ALL},
     };
     return tables;
 }
