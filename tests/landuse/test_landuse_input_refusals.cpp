@@ -67,6 +67,9 @@ TEST(LanduseInputRefusals, MeaninglessValuesAreRefusedWhereTheyAreRead) {
         {"root share above 1 of a land-use type", canopy, "l.nam", {{"l.lup", "       0.8", "       1.2"}},
          " File l.lup, line 5: ROOT ZONE DIST. FUNC. (IPT) OF LAYER 2 OF LAND USE TYPE 2 IS 1.2;"
          " IT MUST LIE IN [0, 1]"},
+        {"negative fraction of a land-use type", canopy, "l.nam",
+         {{"l.lup", "INTERNAL 1.0 (FREE) -1\n0.0 0.75 1.0", "INTERNAL 1.0 (FREE) -1\n-0.25 1.25 1.0"}},
+         " File l.lup, line 9: FRACTION OF LAND-USE IS -0.25 AT ROW 1, COLUMN 1; IT MUST LIE IN [0, 1]"},
         {"negative roughness of a land-use type", rough, "r.nam",
          {{"r.lup", "      0.02      0.02      0.01", "     -0.02      0.02      0.01"}},
          " File r.lup, line 4: X-FRICTION COEFFICIENT (OLF) OF LAND USE TYPE 1 IS -0.02; IT MUST NOT BE NEGATIVE"},
