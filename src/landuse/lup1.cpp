@@ -253,6 +253,7 @@ void LUP1_ALLOCATE(SharedData& s, LandUsePackage& p, int ICCEVT, int ICCET2) {
     p.ITHTLUP = options[3];
     p.ILUPCHNG = options[4];
     check_input_value(s, p.unit, lup1_items::NTLUC, p.NTLUC);
+    check_input_value(s, p.unit, lup1_items::ILUPCHNG, p.ILUPCHNG);
     s.WSS_SWITCH = p.IWSS;
     s.ITHTLUP = p.ITHTLUP;
     read_values(p.unit, free, std::span<int>(p.ILUCP), "I10");

@@ -59,6 +59,10 @@ TEST(LanduseInputRefusals, MeaninglessValuesAreRefusedWhereTheyAreRead) {
         {"no land-use types", canopy, "l.nam",
          {{"l.lup", "         2         0         0         0         1", "         0         0         0         0         1"}},
          " File l.lup, line 1: NTLUC IS 0; IT MUST BE 1 OR MORE"},
+        // Before: neither a time nor a period heads the records, and the first is not tested.
+        {"fraction records headed by code 2", canopy, "l.nam",
+         {{"l.lup", "         2         0         0         0         1", "         2         0         0         0         2"}},
+         " File l.lup, line 1: ILUPCHNG IS 2; IT MUST BE 0 OR 1"},
         {"leaf-area code 4", canopy, "l.nam",
          {{"l.lup", "         1         1         0         1\n", "         1         4         0         1\n"}},
          " File l.lup, line 2: ILUCP(7) IS 4; IT MUST BE 0, 1, 2 OR 3"},
