@@ -187,9 +187,7 @@ void echo_options(const SharedData& s, const InterceptionPackage& p) {
 // Options the package has no meaning for, refused before anything is
 // opened or reserved.
 void check_options(const SharedData& s, const InterceptionPackage& p) {
-    if (p.INDINS != 0 && p.INDINS != 1)
-        refuse(s, "IPT: INDINS not 0 or 1", "(1X,'IPT1 ERROR: INDINS MUST BE 0 OR 1; INDINS =',I6,'  STOPPING')",
-               p.INDINS);
+    check_input_value(s, p.unit, ipt1_items::INDINS, p.INDINS);
     if (p.INDINS == 1 && s.iunit(RECHARGE_SLOT) < 1)
         refuse(s, "IPT: interception without recharge",
                "(1X,'IPT1 ERROR: INDINS =',I2,' PASSES THE THROUGHFALL TO THE RECHARGE PACKAGE (RCH),',"

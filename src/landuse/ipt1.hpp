@@ -30,12 +30,13 @@
 namespace pelorin {
 
 // The items of the interception input that have a physical domain, by the
-// names the listing echoes. Storages, rates, the leaf area index, the crop
+// names the listing echoes. Interception storage is on (1) or off (0). Storages, rates, the leaf area index, the crop
 // coefficients and their factors cannot be negative; the distributions over
 // the layers and the species fractions removed with the water are shares.
 // The six soil thresholds take any value: one below every saturation a cell
 // reaches is simply never reached.
 namespace ipt1_items {
+inline constexpr InputItem INDINS{"INDINS", one_of({0, 1})};
 inline constexpr InputItem ETFRAC2{"ETFRAC2", fraction()};
 inline constexpr InputItem CANOPY_STORAGE{"CANOPY STORAGE PARAMETER", not_negative()};
 inline constexpr InputItem INITIAL_STORAGE{"INITIAL STORAGE", not_negative()};
@@ -48,7 +49,7 @@ inline constexpr InputItem POTENTIAL_ET{"POTENTIAL EVAPORTANSP.", not_negative()
 inline constexpr InputItem EPF{"EPF", not_negative()};
 inline constexpr InputItem ROOT_DISTRIBUTION{"ROOT ZONE DISTRO. FUNCTN", fraction()};
 inline constexpr InputItem CROP_COEFFICIENT{"CROP COEFFICIENT", not_negative()};
-inline constexpr InputItem ALL[] = {ETFRAC2,         CANOPY_STORAGE, INITIAL_STORAGE, SOIL_EVAPORATION_DISTRIBUTION,
+inline constexpr InputItem ALL[] = {INDINS, ETFRAC2,         CANOPY_STORAGE, INITIAL_STORAGE, SOIL_EVAPORATION_DISTRIBUTION,
                                     PRECIPITATION,   PRECIPF,        LEAF_AREA_INDEX, ELAIF,
                                     POTENTIAL_ET,    EPF,            ROOT_DISTRIBUTION, CROP_COEFFICIENT};
 }  // namespace ipt1_items
