@@ -4,6 +4,7 @@
 
 #include "landuse/ipt1.hpp"
 #include "landuse/lup1.hpp"
+#include "transport/tra1.hpp"
 
 namespace pelorin {
 
@@ -12,6 +13,7 @@ std::span<const PackageInputItems> ALL_INPUT_ITEMS() {
     // the packages' slots: the file type and the package's own table
     // (`<package>_items::ALL` in the package's header).
     static const std::vector<PackageInputItems> tables = {
+        {"BTN", tra1_items::ALL},
         {"IPT", ipt1_items::ALL},
         {"LUP", lup1_items::ALL},
     };

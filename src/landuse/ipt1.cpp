@@ -139,18 +139,11 @@ void read_layer(SharedData& s, const InterceptionPackage& p, View<float> values,
 void read_int_layer(SharedData& s, const InterceptionPackage& p, View<std::int32_t> values, const char* name) {
     UTIL_READ_INT_ARRAY_2D(s, {values.data(), values.size()}, name, s.NROW, s.NCOL, 0, p.unit, s.LIST_UNIT);
 }
-// A cell array read layer by layer, each layer checked as it is read (so a
-// refusal names the control record of that layer); `item` null: unchecked.
+// A cell array of `layers` layers, checked layer by layer when an item is given.
 void read_cells(SharedData& s, const InterceptionPackage& p, View<float> values, const char* name, int layers,
                 const InputItem* item) {
-    const std::span<float> all = span_of(values, area(s) * static_cast<std::size_t>(layers));
-    // The blank line the three-dimensional reader writes ahead of its layers.
-    fio::check_write(fio::write(s.LIST_UNIT, "(A)", std::string(" ")));
-    for (int k = 1; k <= layers; ++k) {
-        const std::span<float> layer = all.subspan(static_cast<std::size_t>(k - 1) * area(s), area(s));
-        UTIL_READ_REAL_ARRAY_2D(s, layer, name, s.NROW, s.NCOL, k, p.unit, s.LIST_UNIT);
-        if (item != nullptr) check_input_array(s, *item, k, layer, s.NROW, s.NCOL);
-    }
+    read_checked_layers(s, span_of(values, area(s) * static_cast<std::size_t>(layers)), name, s.NROW, s.NCOL, layers,
+                        p.unit, item);
 }
 
 // ---------------------------------------------------------------- define

@@ -37,6 +37,18 @@ RunResult ProgramModelRun::run_in_process(SharedData& s, const std::string& name
 
 std::vector<std::string> ProgramModelRun::lines(const std::string& file) const { return trimmed_lines(dir_ / file); }
 
+std::vector<std::string> written_output(const ProgramModelRun& run, const std::string& fixture,
+                                        const std::string& listing) {
+    std::vector<std::string> full;
+    const std::filesystem::path source = std::filesystem::path(PELORIN_SOURCE_DIR) / fixture;
+    for (const auto& f : std::filesystem::directory_iterator(run.path("."))) {
+        const std::string name = f.path().filename().string();
+        if (name == listing || name == "KESSTMP.DAT" || std::filesystem::exists(source / name)) continue;
+        if (std::filesystem::file_size(f.path()) > 0) full.push_back(name);
+    }
+    return full;
+}
+
 BudgetRates last_budget_rates(const std::vector<std::string>& listing, const std::string& label) {
     // Term lines: (4X,A16,' =',A17,6X,A16,' =',A17); the rate is the last field.
     constexpr std::size_t RATE_AT = 4 + 16 + 2 + 17 + 6 + 16 + 2;

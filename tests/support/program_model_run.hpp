@@ -72,6 +72,12 @@ private:
 
 BudgetRates last_budget_rates(const std::vector<std::string>& listing, const std::string& label);
 
+// The files of a run's folder that the run wrote with content, besides the
+// listing and the run stamp (files of the fixture itself are left out): a
+// run whose input was refused leaves none.
+std::vector<std::string> written_output(const ProgramModelRun& run, const std::string& fixture,
+                                        const std::string& listing);
+
 }  // namespace pelorin::test
 
 #include "support/listing_check.hpp"

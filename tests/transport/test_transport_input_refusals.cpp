@@ -1,0 +1,54 @@
+// Basic transport input without physical meaning is refused where it is
+// read: one edit of a small transport model per case, the refusal naming
+// the file, the line, the item, the value and what is accepted, exit
+// status 1, and no output file with content.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "support/program_model_run.hpp"
+
+namespace pelorin::test {
+namespace transport_input_refusals_test {
+
+TEST(TransportInputRefusals, MeaninglessValuesAreRefusedWhereTheyAreRead) {
+    struct Case {
+        const char* what;
+        std::vector<FileEdit> edits;
+        std::string refusal;   // the listing line, as the console shows it too
+    };
+    // Five cells of one row; the basic transport file reads the bottom and
+    // top (lines 3, 4), the dispersivity (5), the porosity (6), the
+    // diffusion coefficient (7), the decay (8, 9) and the initial
+    // concentration (10).
+    const std::string fixture = "tests/models/transport_closed_cell";
+    const Case cases[] = {
+        // Before: concentrations of about 1e16 from a source of 1, the mass budget closing.
+        {"negative porosity", {{"cc.btn", "CONSTANT 0.25", "CONSTANT -1.0"}},
+         " File cc.btn, line 6: POROSITY OF LAYER 1 IS -1.0 AT ROW 1, COLUMN 1; IT MUST LIE IN (0, 1]"},
+        {"porosity above 1", {{"cc.btn", "CONSTANT 0.25", "CONSTANT 1.5"}},
+         " File cc.btn, line 6: POROSITY OF LAYER 1 IS 1.5 AT ROW 1, COLUMN 1; IT MUST LIE IN (0, 1]"},
+        {"negative dispersivity", {{"cc.btn", "CONSTANT 0.0\nCONSTANT 0.25", "CONSTANT -2.0\nCONSTANT 0.25"}},
+         " File cc.btn, line 5: LONG. DISPERSIVITY OF LAYER 1 IS -2.0 AT ROW 1, COLUMN 1; IT MUST NOT BE NEGATIVE"},
+        {"negative diffusion coefficient", {{"cc.btn", "\n       0.0\n", "\n      -1.0\n"}},
+         " File cc.btn, line 7: DIFF. COEFF. OF SPECIES 1 IS -1.0; IT MUST NOT BE NEGATIVE"},
+        {"retardation code 3",
+         {{"cc.btn", "         0         1         0         0         1", "         3         1         0         0         1"}},
+         " File cc.btn, line 1: LINR IS 3; IT MUST BE 0, 1 OR 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramModelRun run(fixture, c.edits);
+        const RunResult r = run.run("cc.nam");
+        EXPECT_EQ(r.exit_status, 1) << r.console;
+        EXPECT_NE(r.console.find(c.refusal), std::string::npos) << r.console;
+        const std::vector<std::string> lines = run.lines("cc.lst");
+        EXPECT_NE(std::find(lines.begin(), lines.end(), c.refusal), lines.end());
+        EXPECT_EQ(written_output(run, fixture, "cc.lst"), std::vector<std::string>{});
+    }
+}
+
+}  // namespace transport_input_refusals_test
+}  // namespace pelorin::test
