@@ -25,7 +25,7 @@ TEST(TransportInputRefusals, MeaninglessValuesAreRefusedWhereTheyAreRead) {
     // concentration (10).
     const std::string fixture = "tests/models/transport_closed_cell";
     const Case cases[] = {
-        // Before: concentrations of about 1e16 from a source of 1, the mass budget closing.
+        // Before each mend the run went on to the end with exit status 0.
         {"negative porosity", {{"cc.btn", "CONSTANT 0.25", "CONSTANT -1.0"}},
          " File cc.btn, line 6: POROSITY OF LAYER 1 IS -1.0 AT ROW 1, COLUMN 1; IT MUST LIE IN (0, 1]"},
         {"porosity above 1", {{"cc.btn", "CONSTANT 0.25", "CONSTANT 1.5"}},
