@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "chemistry/rct1.hpp"
 #include "landuse/ipt1.hpp"
 #include "landuse/lup1.hpp"
 #include "transport/tra1.hpp"
@@ -15,6 +16,7 @@ std::span<const PackageInputItems> ALL_INPUT_ITEMS() {
     static const std::vector<PackageInputItems> tables = {
         {"BTN", tra1_items::ALL},
         {"IPT", ipt1_items::ALL},
+        {"RCT", rct1_items::ALL},
         {"LUP", lup1_items::ALL},
     };
     return tables;

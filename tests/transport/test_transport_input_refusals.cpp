@@ -50,5 +50,16 @@ TEST(TransportInputRefusals, MeaninglessValuesAreRefusedWhereTheyAreRead) {
     }
 }
 
+// The tolerances of the reaction integrator cannot be negative.
+TEST(TransportInputRefusals, NegativeReactionTolerancesAreRefused) {
+    const std::string fixture = "tests/models/rct_decay_chain";
+    ProgramModelRun run(fixture, {{"dc.rct", "1.0E-12 1.0E-9\n1.0E-12 1.0E-9\n1.0E-12", "1.0E-12 1.0E-9\n1.0E-12 -1.0E-9\n1.0E-12"}});
+    const RunResult r = run.run("dc.nam");
+    EXPECT_EQ(r.exit_status, 1) << r.console;
+    const std::string refusal = " File dc.rct, line 24: RELATIVE TOL OF COMPONENT 2 IS -1.0E-09; IT MUST NOT BE NEGATIVE";
+    EXPECT_NE(r.console.find(refusal), std::string::npos) << r.console;
+    EXPECT_EQ(written_output(run, fixture, "dc.lst"), std::vector<std::string>{});
+}
+
 }  // namespace transport_input_refusals_test
 }  // namespace pelorin::test
