@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "chemistry/rct1.hpp"
+#include "chemistry/slc.hpp"
 #include "landuse/ipt1.hpp"
 #include "landuse/lup1.hpp"
 #include "transport/tra1.hpp"
@@ -17,6 +18,7 @@ std::span<const PackageInputItems> ALL_INPUT_ITEMS() {
         {"BTN", tra1_items::ALL},
         {"IPT", ipt1_items::ALL},
         {"RCT", rct1_items::ALL},
+        {"SLC", slc_items::ALL},
         {"LUP", lup1_items::ALL},
     };
     return tables;

@@ -61,5 +61,31 @@ TEST(TransportInputRefusals, NegativeReactionTolerancesAreRefused) {
     EXPECT_EQ(written_output(run, fixture, "dc.lst"), std::vector<std::string>{});
 }
 
+// Salt chemistry: its tolerances, soil parameters and gas content.
+TEST(TransportInputRefusals, MeaninglessSaltChemistryInputIsRefused) {
+    struct Case {
+        const char* what;
+        FileEdit edit;
+        std::string refusal;
+    };
+    const std::string fixture = "tests/models/slc_empty_step";
+    const Case cases[] = {
+        {"tolerance 0", {"se.slc", "\n0.001\n", "\n0.0\n"},
+         " File se.slc, line 2: SALTCHEM TOLERANCE OF COMPONENT 1 IS 0.0; IT MUST BE ABOVE 0"},
+        {"negative exchange capacity", {"se.slc", "CONSTANT 100.0", "CONSTANT -100.0"},
+         " File se.slc, line 6: CEC (meq/kg soil) OF LAYER 1 IS -100.0 AT ROW 1, COLUMN 1; IT MUST NOT BE NEGATIVE"},
+        {"CO2 fraction above 1", {"se.slc", "CONSTANT 0.01", "CONSTANT 1.5"},
+         " File se.slc, line 16: CO2(vol frac gas phase) OF LAYER 1 IS 1.5 AT ROW 1, COLUMN 1; IT MUST LIE IN [0, 1]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramModelRun run(fixture, {c.edit});
+        const RunResult r = run.run("se.nam");
+        EXPECT_EQ(r.exit_status, 1) << r.console;
+        EXPECT_NE(r.console.find(c.refusal), std::string::npos) << r.console;
+        EXPECT_EQ(written_output(run, fixture, "se.lst"), std::vector<std::string>{});
+    }
+}
+
 }  // namespace transport_input_refusals_test
 }  // namespace pelorin::test
