@@ -1,8 +1,7 @@
 // The solver files of the cell system and of the global system in the strip
 // of two transmissivities: the first line of the input names the solver
 // (SIP, SOR, DE4, PG2, PG4, PG5 or LMG; anything else is SIP), the rest is
-// its file, read by the solver's define and read steps (the run solves no
-// step: the define and read passes end at the solver's static input).
+// its file, read by the solver's define and read steps; no step is solved.
 #include <array>
 #include <string>
 
