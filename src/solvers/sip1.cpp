@@ -238,6 +238,7 @@ void SIP1_READ_STATIC(SharedData& s, Sip1Package& p) {
                        source, seed, interval);
     if (accel == 0.0f) accel = 1.0f;
     check_input_value(s, p.unit, solver_items::HCLOSE, static_cast<double>(hclose));
+    if (source == 0) check_input_value(s, p.unit, solver_items::WSEED, static_cast<double>(seed));
     s.ACCELERATION_PARAMETER = accel;
     s.HCLOSE = hclose;
     p.SIP_PARAMETER_SOURCE = source;

@@ -15,10 +15,13 @@ namespace solver_items {
 inline constexpr InputItem HCLOSE{"HCLOSE", positive()};
 inline constexpr InputItem DIRECT_HCLOSE{"HCLOSE", not_negative()};
 inline constexpr InputItem ACCL{"ACCL", relaxation()};
+// The seed of the strongly implicit procedure's iteration parameters
+// 1 - WSEED^((i-1)/(n-1)): a seed of 0 or below has no such powers.
+inline constexpr InputItem WSEED{"WSEED", porosity()};
 }  // namespace solver_items
 
 namespace sip1_items {
-inline constexpr InputItem ALL[] = {solver_items::HCLOSE};
+inline constexpr InputItem ALL[] = {solver_items::HCLOSE, solver_items::WSEED};
 }
 namespace sor1_items {
 inline constexpr InputItem ALL[] = {solver_items::ACCL, solver_items::HCLOSE};
