@@ -32,8 +32,9 @@ TEST(SolverInputRefusals, MeaninglessSettingsAreRefusedWhereTheyAreRead) {
         {"SIP closure 0", {{"m1h.sip", "    1.0E-6", "       0.0"}},
          " File m1h.sip, line 2: HCLOSE IS 0.0; IT MUST BE ABOVE 0"},
         // Before: iteration parameters that are not numbers.
-        {"SIP seed 0 for parameters from the seed", {{"m1h.sip", "         1       0.0         1", "         0       0.0         1"}},
-         " File m1h.sip, line 2: WSEED IS 0.0; IT MUST LIE IN (0, 1]"},
+        {"SIP negative seed for parameters from the seed",
+         {{"m1h.sip", "         1       0.0         1", "         0      -0.5         1"}},
+         " File m1h.sip, line 2: WSEED IS -0.5; IT MUST LIE IN (0, 1]"},
         // Before: the iteration diverged.
         {"SOR overrelaxation 2.5", solver("SOR", "       200\n       2.5    1.0E-6         1\n"),
          " File m1h.sip, line 2: ACCL IS 2.5; IT MUST LIE IN (0, 2]"},
