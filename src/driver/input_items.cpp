@@ -8,6 +8,7 @@
 #include "landuse/lup1.hpp"
 #include "solvers/pcg2.hpp"
 #include "solvers/solver_items.hpp"
+#include "streams/str1/str1.hpp"
 #include "transport/tra1.hpp"
 
 namespace pelorin {
@@ -20,6 +21,7 @@ std::span<const PackageInputItems> ALL_INPUT_ITEMS() {
         {"SIP", sip1_items::ALL},
         {"DE4", de45_items::ALL},
         {"SOR", sor1_items::ALL},
+        {"STR", str1_items::ALL},
         {"PG2", pcg2_items::ALL},
         {"BTN", tra1_items::ALL},
         {"IPT", ipt1_items::ALL},
