@@ -4,7 +4,6 @@
 // and no output file with content.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -67,14 +66,8 @@ TEST(LanduseInputRefusals, MeaninglessValuesAreRefusedWhereTheyAreRead) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ProgramModelRun run(c.fixture, c.edits);
-        const RunResult r = run.run(c.name_file);
-        EXPECT_EQ(r.exit_status, 1) << r.console;
-        EXPECT_NE(r.console.find(c.refusal), std::string::npos) << r.console;
-        const std::string listing = std::filesystem::path(c.name_file).stem().string() + ".lst";
-        const std::vector<std::string> lines = run.lines(listing);
-        EXPECT_NE(std::find(lines.begin(), lines.end(), c.refusal), lines.end());
-        EXPECT_EQ(written_output(run, c.fixture, listing), std::vector<std::string>{});
+        expect_refused(c.fixture, c.edits, c.name_file, std::filesystem::path(c.name_file).stem().string() + ".lst",
+                       c.refusal);
     }
 }
 

@@ -50,13 +50,7 @@ TEST(SolverInputRefusals, MeaninglessSettingsAreRefusedWhereTheyAreRead) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ProgramModelRun run(STRIP, c.edits);
-        const RunResult r = run.run("m1h.nam");
-        EXPECT_EQ(r.exit_status, 1) << r.console;
-        EXPECT_NE(r.console.find(c.refusal), std::string::npos) << r.console;
-        const std::vector<std::string> lines = run.lines("m1h.lst");
-        EXPECT_NE(std::find(lines.begin(), lines.end(), c.refusal), lines.end());
-        EXPECT_EQ(written_output(run, STRIP, "m1h.lst"), std::vector<std::string>{});
+        expect_refused(STRIP, c.edits, "m1h.nam", "m1h.lst", c.refusal);
     }
 }
 

@@ -30,11 +30,7 @@ TEST(StreamInputRefusals, MeaninglessReachValuesOfTheReachListAreRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ProgramModelRun run(fixture, {c.edit});
-        const RunResult r = run.run("str.nam");
-        EXPECT_EQ(r.exit_status, 1) << r.console;
-        EXPECT_NE(r.console.find(c.refusal), std::string::npos) << r.console;
-        EXPECT_EQ(written_output(run, fixture, "str.lst"), std::vector<std::string>{});
+        expect_refused(fixture, {c.edit}, "str.nam", "str.lst", c.refusal);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "support/program_model_run.hpp"
 
+#include <algorithm>
+
 #include "driver/run.hpp"
 #include "support/listing_check.hpp"
 #include "utilities/fortran_io.hpp"
@@ -47,6 +49,17 @@ std::vector<std::string> written_output(const ProgramModelRun& run, const std::s
         if (std::filesystem::file_size(f.path()) > 0) full.push_back(name);
     }
     return full;
+}
+
+void expect_refused(const std::string& fixture, const std::vector<FileEdit>& edits, const std::string& name_file,
+                    const std::string& listing, const std::string& refusal) {
+    ProgramModelRun run(fixture, edits);
+    const RunResult r = run.run(name_file);
+    EXPECT_EQ(r.exit_status, 1) << r.console;
+    EXPECT_NE(r.console.find(refusal), std::string::npos) << r.console;
+    const std::vector<std::string> lines = run.lines(listing);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), refusal), lines.end()) << refusal;
+    EXPECT_EQ(written_output(run, fixture, listing), std::vector<std::string>{});
 }
 
 BudgetRates last_budget_rates(const std::vector<std::string>& listing, const std::string& label) {

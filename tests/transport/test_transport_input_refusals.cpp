@@ -4,7 +4,6 @@
 // status 1, and no output file with content.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -40,25 +39,17 @@ TEST(TransportInputRefusals, MeaninglessValuesAreRefusedWhereTheyAreRead) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ProgramModelRun run(fixture, c.edits);
-        const RunResult r = run.run("cc.nam");
-        EXPECT_EQ(r.exit_status, 1) << r.console;
-        EXPECT_NE(r.console.find(c.refusal), std::string::npos) << r.console;
-        const std::vector<std::string> lines = run.lines("cc.lst");
-        EXPECT_NE(std::find(lines.begin(), lines.end(), c.refusal), lines.end());
-        EXPECT_EQ(written_output(run, fixture, "cc.lst"), std::vector<std::string>{});
+        expect_refused(fixture, c.edits, "cc.nam", "cc.lst", c.refusal);
     }
 }
 
 // The tolerances of the reaction integrator cannot be negative.
 TEST(TransportInputRefusals, NegativeReactionTolerancesAreRefused) {
     const std::string fixture = "tests/models/rct_decay_chain";
-    ProgramModelRun run(fixture, {{"dc.rct", "1.0E-12 1.0E-9\n1.0E-12 1.0E-9\n1.0E-12", "1.0E-12 1.0E-9\n1.0E-12 -1.0E-9\n1.0E-12"}});
-    const RunResult r = run.run("dc.nam");
-    EXPECT_EQ(r.exit_status, 1) << r.console;
-    const std::string refusal = " File dc.rct, line 24: RELATIVE TOL OF COMPONENT 2 IS -1.0E-09; IT MUST NOT BE NEGATIVE";
-    EXPECT_NE(r.console.find(refusal), std::string::npos) << r.console;
-    EXPECT_EQ(written_output(run, fixture, "dc.lst"), std::vector<std::string>{});
+    expect_refused(fixture,
+                   {{"dc.rct", "1.0E-12 1.0E-9\n1.0E-12 1.0E-9\n1.0E-12", "1.0E-12 1.0E-9\n1.0E-12 -1.0E-9\n1.0E-12"}},
+                   "dc.nam", "dc.lst",
+                   " File dc.rct, line 24: RELATIVE TOL OF COMPONENT 2 IS -1.0E-09; IT MUST NOT BE NEGATIVE");
 }
 
 // Salt chemistry: its tolerances, soil parameters and gas content.
@@ -79,11 +70,7 @@ TEST(TransportInputRefusals, MeaninglessSaltChemistryInputIsRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ProgramModelRun run(fixture, {c.edit});
-        const RunResult r = run.run("se.nam");
-        EXPECT_EQ(r.exit_status, 1) << r.console;
-        EXPECT_NE(r.console.find(c.refusal), std::string::npos) << r.console;
-        EXPECT_EQ(written_output(run, fixture, "se.lst"), std::vector<std::string>{});
+        expect_refused(fixture, {c.edit}, "se.nam", "se.lst", c.refusal);
     }
 }
 
