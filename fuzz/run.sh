@@ -60,13 +60,14 @@ declare -A seeds=(
   [barrier_input]="tests/models/*/*.hfb"
   [time_varying_input]="tests/models/*/*.tmp"
   [zone_budget_input]="tests/models/*/*.znb"
+  [solver_input]=""
 )
 order=(word_parser list_read format array_readers name_file basic_model flow_package list_packages
        overland_input transport_input transport_lists interception_input conduit_input multinode_wells
        lake_input gfd_package rule_files stream_input reach_streams interbed_input lake2_input
        subsidence_input older_stream_input leakage_input fractured_wells gage_input observation_input
        landuse_input salt_chemistry wss_input saved_records reaction_input flow_head channel_input
-       barrier_input time_varying_input zone_budget_input)
+       barrier_input time_varying_input zone_budget_input solver_input)
 [ $# -gt 0 ] && order=("$@")
 
 collect_seeds() {

@@ -17,6 +17,7 @@
 #include "basic/workspace.hpp"
 #include "chemistry/lsoda.hpp"
 #include "chemistry/rct1_capacity.hpp"
+#include "utilities/input_checks.hpp"
 
 namespace pelorin {
 
@@ -24,6 +25,16 @@ struct TransportPackage;
 struct Packages;
 
 // Options and arrays of one reacting domain (RCT1_DOMAIN_SET).
+// The tolerances of the reaction input: those of the ODE integrator cannot
+// be negative, and an outer-iteration tolerance is a closure, above 0.
+// (The options, counts and flags have their own checks, with the layout.)
+namespace rct1_items {
+inline constexpr InputItem ABSOLUTE_TOL{"ABSOLUTE TOL", not_negative()};
+inline constexpr InputItem RELATIVE_TOL{"RELATIVE TOL", not_negative()};
+inline constexpr InputItem OUTER_TOL{"OUTER ITERATION CONCENTRATION TOLERANCE", positive()};
+inline constexpr InputItem ALL[] = {ABSOLUTE_TOL, RELATIVE_TOL, OUTER_TOL};
+}  // namespace rct1_items
+
 struct ReactionDomainSet {
     int KINETICS = 0;          // module 1 to 9; 0 when the domain does not react
     int NRXNC = 0;             // uniform reaction parameters

@@ -277,6 +277,9 @@ void read_tolerances(SharedData& s, int unit, ReactionDomainSet& d) {
     for (int k = 1; k <= d.RCT1_COMPONENT_COUNT; ++k) {
         float a = 0.0f, r = 0.0f;
         fio::check_read(fio::read(unit, "*", a, r));
+        const std::string component = " OF COMPONENT " + std::to_string(k);
+        check_input_value(s, unit, rct1_items::ABSOLUTE_TOL, static_cast<double>(a), "ABSOLUTE TOL" + component);
+        check_input_value(s, unit, rct1_items::RELATIVE_TOL, static_cast<double>(r), "RELATIVE TOL" + component);
         atol(static_cast<std::size_t>(k)) = a;
         rtol(static_cast<std::size_t>(k)) = r;
         list(s, "(10X,I11,1X,G13.6,1X,G13.6)", k, a, r);
@@ -287,6 +290,9 @@ void read_outer_tolerances(SharedData& s, int unit, ReactionDomainSet& d) {
     const View<float> tol = d.RCT1_OUTER_TOL(s);
     std::vector<float> values(static_cast<std::size_t>(d.outer_components), 0.0f);
     fio::check_read(fio::read(unit, "*", std::span<float>(values)));
+    for (std::size_t k = 0; k < values.size(); ++k)
+        check_input_value(s, unit, rct1_items::OUTER_TOL, static_cast<double>(values[k]),
+                          "OUTER ITERATION CONCENTRATION TOLERANCE OF COMPONENT " + std::to_string(k + 1));
     for (std::size_t k = 0; k < values.size(); ++k) tol(k + 1) = values[k];
     list(s, "(10X,A,A)", std::string("OUTER ITERATION CONCENTRATION TOLERANCE FOR"), std::string(" REACTIVE COMPONENTS:"));
     list(s, "(10G12.5)", std::span<const float>(values));

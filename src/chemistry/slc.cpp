@@ -47,18 +47,24 @@ void read_free(int unit, A&... items) {
 struct SoilParameter {
     std::string_view label;
     int slot;
+    const InputItem& item;
 };
 constexpr SoilParameter SOIL_PARAMETERS[] = {
-    {"Bulk Density (g/cm^3)   ", 1}, {"CEC (meq/kg soil)       ", 4}, {"Gapon Sel Coeff Ca/Mg   ", 8},
-    {"Gapon Sel Coeff Ca/Na   ", 9}, {"Gapon Sel Coeff Ca/K    ", 10}, {"Cal SA (m^2/l soil mat) ", 5},
-    {"Dol SA (m^2/l soil mat) ", 6}, {"DOC (umol/l)            ", 7},
+    {"Bulk Density (g/cm^3)   ", 1, slc_items::BULK_DENSITY},   {"CEC (meq/kg soil)       ", 4, slc_items::CEC},
+    {"Gapon Sel Coeff Ca/Mg   ", 8, slc_items::GAPON_CA_MG},    {"Gapon Sel Coeff Ca/Na   ", 9, slc_items::GAPON_CA_NA},
+    {"Gapon Sel Coeff Ca/K    ", 10, slc_items::GAPON_CA_K},    {"Cal SA (m^2/l soil mat) ", 5, slc_items::CALCITE_AREA},
+    {"Dol SA (m^2/l soil mat) ", 6, slc_items::DOLOMITE_AREA}, {"DOC (umol/l)            ", 7, slc_items::DOC},
 };
 
-void read_layers(SharedData& s, int unit, std::span<float> values, std::string_view label) {
+// The layers of a cell array, each checked as it is read when an item is given.
+void read_layers(SharedData& s, int unit, std::span<float> values, std::string_view label,
+                 const InputItem* item = nullptr) {
     const std::size_t layer_size = static_cast<std::size_t>(s.NCOL) * static_cast<std::size_t>(s.NROW);
-    for (int k = 1; k <= s.NLAY; ++k)
-        UTIL_READ_REAL_ARRAY_2D(s, values.subspan((k - 1) * layer_size, layer_size), label, s.NROW, s.NCOL, k, unit,
-                                s.LIST_UNIT);
+    for (int k = 1; k <= s.NLAY; ++k) {
+        const std::span<float> layer = values.subspan((k - 1) * layer_size, layer_size);
+        UTIL_READ_REAL_ARRAY_2D(s, layer, label, s.NROW, s.NCOL, k, unit, s.LIST_UNIT);
+        if (item != nullptr) check_input_array(s, *item, k, layer, s.NROW, s.NCOL);
+    }
 }
 
 void read_options(SharedData& s, SaltChemistryPackage& p, TransportPackage& tra1) {
@@ -109,6 +115,9 @@ void allocate_component_arrays(SharedData& s, SaltChemistryPackage& p, int mxout
 void read_tolerances(SaltChemistryPackage& p, const SharedData& s) {
     std::span<float> tolerances(p.SLCTOL);
     read_free(p.unit, tolerances);
+    for (std::size_t k = 0; k < tolerances.size(); ++k)
+        check_input_value(s, p.unit, slc_items::SLCTOL, static_cast<double>(tolerances[k]),
+                          "SALTCHEM TOLERANCE OF COMPONENT " + std::to_string(k + 1));
     list(s, "(10X,A,1X,A)", std::string("OUTER ITERATION CONCENTRATION TOLERANCE FOR"),
          std::string("SALTCHEM COMPONENTS:"));
     list(s, "(10X,20G12.4)", std::span<const float>(p.SLCTOL));
@@ -149,7 +158,7 @@ void read_static_arrays(SharedData& s, SaltChemistryPackage& p) {
     for (const SoilParameter& q : SOIL_PARAMETERS)
         read_layers(s, p.unit, chpar.subspan(static_cast<std::size_t>((q.slot - 1) * cells),
                                              static_cast<std::size_t>(cells)),
-                    q.label);
+                    q.label, &q.item);
 }
 
 void step_changes_nothing(int, float, float, int, int, int, int, int, int, DoubleView, DoubleView,
@@ -182,7 +191,7 @@ void SLC_READ_PERIOD(SharedData& s, SaltChemistryPackage& p) {
     UTIL_READ_REAL_ARRAY_2D(s, p.hphi50, "Param hphi50 (length)   ", s.NROW, s.NCOL, 0, p.unit, s.LIST_UNIT);
     UTIL_READ_REAL_ARRAY_2D(s, p.p, "Param p                 ", s.NROW, s.NCOL, 0, p.unit, s.LIST_UNIT);
     read_layers(s, p.unit, p.TCent3, "Temp (degrees C)        ");
-    read_layers(s, p.unit, p.CO23, "CO2(vol frac gas phase) ");
+    read_layers(s, p.unit, p.CO23, "CO2(vol frac gas phase) ", &slc_items::CO2);
 }
 
 SlcChemistryStep& slc_chemistry_step() {

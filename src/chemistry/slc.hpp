@@ -17,6 +17,7 @@
 
 #include "basic/shared_data.hpp"
 #include "basic/workspace.hpp"
+#include "utilities/input_checks.hpp"
 
 namespace pelorin {
 
@@ -24,6 +25,25 @@ struct TransportPackage;
 
 constexpr int SLC_MAX_IMMOBILE = 10;
 extern const std::array<std::string_view, SLC_MAX_IMMOBILE> SLC_IMMOBILE_LABELS;
+
+// The salt-chemistry items with a physical domain: the outer-iteration
+// tolerances are closures; the soil's bulk density, exchange capacity,
+// mineral surface areas, dissolved organic carbon and Gapon coefficients
+// cannot be negative; the CO2 content is a volume fraction of the gas.
+namespace slc_items {
+inline constexpr InputItem SLCTOL{"SALTCHEM TOLERANCE", positive()};
+inline constexpr InputItem BULK_DENSITY{"Bulk Density (g/cm^3)", not_negative()};
+inline constexpr InputItem CEC{"CEC (meq/kg soil)", not_negative()};
+inline constexpr InputItem GAPON_CA_MG{"Gapon Sel Coeff Ca/Mg", not_negative()};
+inline constexpr InputItem GAPON_CA_NA{"Gapon Sel Coeff Ca/Na", not_negative()};
+inline constexpr InputItem GAPON_CA_K{"Gapon Sel Coeff Ca/K", not_negative()};
+inline constexpr InputItem CALCITE_AREA{"Cal SA (m^2/l soil mat)", not_negative()};
+inline constexpr InputItem DOLOMITE_AREA{"Dol SA (m^2/l soil mat)", not_negative()};
+inline constexpr InputItem DOC{"DOC (umol/l)", not_negative()};
+inline constexpr InputItem CO2{"CO2(vol frac gas phase)", fraction()};
+inline constexpr InputItem ALL[] = {SLCTOL,        BULK_DENSITY,  CEC, GAPON_CA_MG, GAPON_CA_NA, GAPON_CA_K,
+                                    CALCITE_AREA, DOLOMITE_AREA, DOC, CO2};
+}  // namespace slc_items
 
 struct SaltChemistryPackage {
     int unit = 0;

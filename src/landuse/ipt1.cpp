@@ -100,10 +100,11 @@ void read_values(const SharedData& s, int unit, std::span<T> values, const std::
 }
 
 // A factor record: a real in the first 10 columns, whatever FREE_FORMAT_FLAG says.
-float read_factor(const SharedData& s, const InterceptionPackage& p, const char* label) {
+float read_factor(const SharedData& s, const InterceptionPackage& p, const char* label, const InputItem& item) {
     const std::string line = read_record(p.unit);
     float factor = 0.0f;
     if (fio::read_from(line, "(F10.0)", factor) != fio::Io::Ok) check_input(fio::Io::Error);
+    check_input_value(s, p.unit, item, factor);
     list(s, "(10X,A,1X,'= ',G15.6)", label, factor);
     return factor;
 }
@@ -128,15 +129,21 @@ void times_area(SharedData& s, View<float> values) {
     times_area_where(s, values, [](std::size_t) { return true; });
 }
 
-void read_layer(SharedData& s, const InterceptionPackage& p, View<float> values, const char* name) {
-    UTIL_READ_REAL_ARRAY_2D(s, span_of(values, area(s)), name, s.NROW, s.NCOL, 0, p.unit, s.LIST_UNIT);
+// A layer array, checked against its item's domain when one is given.
+void read_layer(SharedData& s, const InterceptionPackage& p, View<float> values, const char* name,
+                const InputItem* item = nullptr) {
+    const std::span<float> read = span_of(values, area(s));
+    UTIL_READ_REAL_ARRAY_2D(s, read, name, s.NROW, s.NCOL, 0, p.unit, s.LIST_UNIT);
+    if (item != nullptr) check_input_array(s, *item, 0, read, s.NROW, s.NCOL);
 }
 void read_int_layer(SharedData& s, const InterceptionPackage& p, View<std::int32_t> values, const char* name) {
     UTIL_READ_INT_ARRAY_2D(s, {values.data(), values.size()}, name, s.NROW, s.NCOL, 0, p.unit, s.LIST_UNIT);
 }
-void read_cells(SharedData& s, const InterceptionPackage& p, View<float> values, const char* name, int layers) {
-    UTIL_READ_REAL_ARRAY_3D(s, span_of(values, area(s) * static_cast<std::size_t>(layers)), name, s.NROW, s.NCOL,
-                            layers, p.unit, s.LIST_UNIT);
+// A cell array of `layers` layers, checked layer by layer when an item is given.
+void read_cells(SharedData& s, const InterceptionPackage& p, View<float> values, const char* name, int layers,
+                const InputItem* item) {
+    read_checked_layers(s, span_of(values, area(s) * static_cast<std::size_t>(layers)), name, s.NROW, s.NCOL, layers,
+                        p.unit, item);
 }
 
 // ---------------------------------------------------------------- define
@@ -173,9 +180,7 @@ void echo_options(const SharedData& s, const InterceptionPackage& p) {
 // Options the package has no meaning for, refused before anything is
 // opened or reserved.
 void check_options(const SharedData& s, const InterceptionPackage& p) {
-    if (p.INDINS != 0 && p.INDINS != 1)
-        refuse(s, "IPT: INDINS not 0 or 1", "(1X,'IPT1 ERROR: INDINS MUST BE 0 OR 1; INDINS =',I6,'  STOPPING')",
-               p.INDINS);
+    check_input_value(s, p.unit, ipt1_items::INDINS, p.INDINS);
     if (p.INDINS == 1 && s.iunit(RECHARGE_SLOT) < 1)
         refuse(s, "IPT: interception without recharge",
                "(1X,'IPT1 ERROR: INDINS =',I2,' PASSES THE THROUGHFALL TO THE RECHARGE PACKAGE (RCH),',"
@@ -305,13 +310,17 @@ namespace {
 
 void read_soil_arrays(SharedData& s, const InterceptionPackage& p) {
     const int planes = s.OLF_NODE_COUNT > 0 ? s.NLAY + 1 : s.NLAY;
-    read_cells(s, p, p.IPT_SOIL_EVAP_DISTRIBUTION(s), "SOIL EVAP. DISTRO FUNCTN", planes);
-    read_cells(s, p, p.IPT_FIELD_CAPACITY(s), "          FIELD CAPACITY", s.NLAY);
-    read_cells(s, p, p.IPT_WILTING_POINT(s), "           WILTING POINT", s.NLAY);
-    read_cells(s, p, p.IPT_OXIC_LIMIT(s), "              OXIC LIMIT", s.NLAY);
-    read_cells(s, p, p.IPT_ANOXIC_POINT(s), "            ANOXIC POINT", s.NLAY);
-    read_cells(s, p, p.IPT_ENERGY_LIMIT(s), "  ENERGY LIMIT CAPACITY ", s.NLAY);
-    read_cells(s, p, p.IPT_EVAPORATION_LIMIT(s), "EVAPORATION LIMIT POINT ", s.NLAY);
+    read_cells(s, p, p.IPT_SOIL_EVAP_DISTRIBUTION(s), "SOIL EVAP. DISTRO FUNCTN", planes,
+               &ipt1_items::SOIL_EVAPORATION_DISTRIBUTION);
+    // The six thresholds are compared with the cell saturations only: a
+    // value below any saturation the cell can reach is never reached, as
+    // the suction conversion makes it on purpose, and is kept.
+    read_cells(s, p, p.IPT_FIELD_CAPACITY(s), "          FIELD CAPACITY", s.NLAY, nullptr);
+    read_cells(s, p, p.IPT_WILTING_POINT(s), "           WILTING POINT", s.NLAY, nullptr);
+    read_cells(s, p, p.IPT_OXIC_LIMIT(s), "              OXIC LIMIT", s.NLAY, nullptr);
+    read_cells(s, p, p.IPT_ANOXIC_POINT(s), "            ANOXIC POINT", s.NLAY, nullptr);
+    read_cells(s, p, p.IPT_ENERGY_LIMIT(s), "  ENERGY LIMIT CAPACITY ", s.NLAY, nullptr);
+    read_cells(s, p, p.IPT_EVAPORATION_LIMIT(s), "EVAPORATION LIMIT POINT ", s.NLAY, nullptr);
 }
 
 // The six thresholds in the order of their never-reached saturations.
@@ -455,9 +464,9 @@ void scale(View<float> values, std::size_t n, float factor) {
 void read_precipitation(SharedData& s, InterceptionPackage& p) {
     const View<float> precipitation = p.IPT_PRECIPITATION(s);
     switch (p.IPT_PREC_FLAG) {
-        case 1: read_layer(s, p, precipitation, "           PRECIPITATION"); break;
+        case 1: read_layer(s, p, precipitation, "           PRECIPITATION", &ipt1_items::PRECIPITATION); break;
         case 2:
-            p.PRECIPF = read_factor(s, p, "MULTIPLYING FACTOR ON PRECIPITATION ARRAY (PRECIPF)");
+            p.PRECIPF = read_factor(s, p, "MULTIPLYING FACTOR ON PRECIPITATION ARRAY (PRECIPF)", ipt1_items::PRECIPF);
             scale(precipitation, area(s), p.PRECIPF);
             break;
         case 3: reuse_notice(s, "PRECIPITATION DATA COMES FROM THE RCH PACKAGE"); break;
@@ -471,9 +480,9 @@ void read_leaf_area_index(SharedData& s, InterceptionPackage& p) {
     if (p.IPT_LAI_FLAG <= 0) {
         reuse_notice(s, "REUSING LEAF AREA INDEX FROM LAST STRESS PERIOD");
     } else if (p.IPT_LAI_FLAG == 1) {
-        read_layer(s, p, lai, "         LEAF AREA INDEX");
+        read_layer(s, p, lai, "         LEAF AREA INDEX", &ipt1_items::LEAF_AREA_INDEX);
     } else if (p.IPT_LAI_FLAG == 2) {
-        p.ELAIF = read_factor(s, p, "MULTIPLYING FACTOR ON ELAI ARRAY........... (ELAIF)");
+        p.ELAIF = read_factor(s, p, "MULTIPLYING FACTOR ON ELAI ARRAY........... (ELAIF)", ipt1_items::ELAIF);
         scale(lai, area(s), p.ELAIF);
     }
 }
@@ -487,9 +496,9 @@ bool read_potential_et(SharedData& s, InterceptionPackage& p) {
         return false;
     }
     if (p.IPT_PET_FLAG == 1) {
-        read_layer(s, p, pet, "  POTENTIAL EVAPORTANSP.");
+        read_layer(s, p, pet, "  POTENTIAL EVAPORTANSP.", &ipt1_items::POTENTIAL_ET);
     } else if (p.IPT_PET_FLAG == 2) {
-        p.EPF = read_factor(s, p, "MULTIPLYING FACTOR ON PET ARRAYS .............(EPF)");
+        p.EPF = read_factor(s, p, "MULTIPLYING FACTOR ON PET ARRAYS .............(EPF)", ipt1_items::EPF);
         scale(pet, area(s), p.EPF);
     }
     if (p.IPT_ET_ZONE_COUNT > 0) {
@@ -518,7 +527,7 @@ void read_root_distribution(SharedData& s, InterceptionPackage& p) {
     if (p.IPT_ROOT_FLAG <= 0)
         reuse_notice(s, "REUSING RDFI PARAMETERS FROM LAST STRESS PERIOD");
     else
-        read_cells(s, p, p.IPT_ROOT_DISTRIBUTION(s), "ROOT ZONE DISTRO. FUNCTN", s.NLAY);
+        read_cells(s, p, p.IPT_ROOT_DISTRIBUTION(s), "ROOT ZONE DISTRO. FUNCTN", s.NLAY, &ipt1_items::ROOT_DISTRIBUTION);
 }
 
 // The crop coefficient stays folded into the potential evapotranspiration:
@@ -542,7 +551,7 @@ void read_crop_coefficients(SharedData& s, InterceptionPackage& p, FormulaCell f
         for (std::size_t c = 1; c <= area(s); ++c)
             if (!formula_cell(c)) pet(c) = pet(c) / (crop(c) + OFFSET);
     }
-    read_layer(s, p, crop, "        CROP COEFFICIENT");
+    read_layer(s, p, crop, "        CROP COEFFICIENT", &ipt1_items::CROP_COEFFICIENT);
     for (std::size_t c = 1; c <= area(s); ++c) pet(c) = pet(c) * (crop(c) + OFFSET);
 }
 
@@ -721,9 +730,12 @@ void IPT1_READ_STATIC(SharedData& s, InterceptionPackage& p, const SoilFunctionA
     if (p.IFRACIPT == 1)
         areal_read_species_fractions(s, p.unit, "FRACTION OF SPECIES MASS REMOVED ALONG WITH ET", 46,
                                      View<float>(p.ETFRAC2.data(), p.ETFRAC2.size()));
+    for (std::size_t l = 0; l < p.ETFRAC2.size(); ++l)
+        check_input_value(s, p.unit, ipt1_items::ETFRAC2, static_cast<double>(p.ETFRAC2[l]),
+                          "ETFRAC2 OF SPECIES " + std::to_string(l + 1));
     if (p.INDINS == 1) {
-        read_layer(s, p, p.IPT_CANOPY_PARAMETER(s), "CANOPY STORAGE PARAMETER");
-        read_layer(s, p, p.IPT_STORAGE(s), "         INITIAL STORAGE");
+        read_layer(s, p, p.IPT_CANOPY_PARAMETER(s), "CANOPY STORAGE PARAMETER", &ipt1_items::CANOPY_STORAGE);
+        read_layer(s, p, p.IPT_STORAGE(s), "         INITIAL STORAGE", &ipt1_items::INITIAL_STORAGE);
     }
     if (p.INDETR >= 1) read_soil_arrays(s, p);
     if (p.INDINS == 1) {

@@ -25,8 +25,34 @@
 #include "aquifer/bcf4_saturation.hpp"
 #include "basic/shared_data.hpp"
 #include "boundaries/rsf4.hpp"
+#include "utilities/input_checks.hpp"
 
 namespace pelorin {
+
+// The items of the interception input that have a physical domain, by the
+// names the listing echoes. Interception storage is on (1) or off (0). Storages, rates, the leaf area index, the crop
+// coefficients and their factors cannot be negative; the distributions over
+// the layers and the species fractions removed with the water are shares.
+// The six soil thresholds take any value: one below every saturation a cell
+// reaches is simply never reached.
+namespace ipt1_items {
+inline constexpr InputItem INDINS{"INDINS", one_of({0, 1})};
+inline constexpr InputItem ETFRAC2{"ETFRAC2", fraction()};
+inline constexpr InputItem CANOPY_STORAGE{"CANOPY STORAGE PARAMETER", not_negative()};
+inline constexpr InputItem INITIAL_STORAGE{"INITIAL STORAGE", not_negative()};
+inline constexpr InputItem SOIL_EVAPORATION_DISTRIBUTION{"SOIL EVAP. DISTRO FUNCTN", fraction()};
+inline constexpr InputItem PRECIPITATION{"PRECIPITATION", not_negative()};
+inline constexpr InputItem PRECIPF{"PRECIPF", not_negative()};
+inline constexpr InputItem LEAF_AREA_INDEX{"LEAF AREA INDEX", not_negative()};
+inline constexpr InputItem ELAIF{"ELAIF", not_negative()};
+inline constexpr InputItem POTENTIAL_ET{"POTENTIAL EVAPORTANSP.", not_negative()};
+inline constexpr InputItem EPF{"EPF", not_negative()};
+inline constexpr InputItem ROOT_DISTRIBUTION{"ROOT ZONE DISTRO. FUNCTN", fraction()};
+inline constexpr InputItem CROP_COEFFICIENT{"CROP COEFFICIENT", not_negative()};
+inline constexpr InputItem ALL[] = {INDINS, ETFRAC2,         CANOPY_STORAGE, INITIAL_STORAGE, SOIL_EVAPORATION_DISTRIBUTION,
+                                    PRECIPITATION,   PRECIPF,        LEAF_AREA_INDEX, ELAIF,
+                                    POTENTIAL_ET,    EPF,            ROOT_DISTRIBUTION, CROP_COEFFICIENT};
+}  // namespace ipt1_items
 
 struct InterceptionPackage {
     int unit = 0;

@@ -23,20 +23,28 @@ const std::string HEADER_TEMPLATES[3] = {
     std::string(30, ' ') + "    HEIGHT    HEIGHT              INDEX              Lay   1",
 };
 
-void refuse_code(const SharedData& s, int property, int code) {
-    const std::string line = fio::format("(1X,'LUP1 ERROR: PROPERTY-CODE RECORD, ILUCP(',I1,') =',I6,"
-                                         "' IS NOT ALLOWED (',A,')')",
-                                         property, code, std::string(property == 7 || property == 8 ? "0 TO 3" : "0 OR 1"));
-    stop_listed(s, {line});
+// The update codes, checked as they are read.
+void check_codes(const SharedData& s, const LandUsePackage& p) {
+    for (int k = 1; k <= LUP_PROPERTY_COUNT; ++k)
+        check_input_value(s, p.unit, (k == 7 || k == 8) ? lup1_items::ILUCP_CYCLIC : lup1_items::ILUCP,
+                          p.ILUCP[static_cast<std::size_t>(k - 1)], "ILUCP(" + std::to_string(k) + ")");
 }
 
-void check_counts(const SharedData& s, const LandUsePackage& p) {
-    if (p.NTLUC < 1)
-        stop_listed(s, {fio::format("(1X,'LUP1 ERROR: OPTION RECORD, NTLUC =',I10,' MUST BE 1 OR MORE')", p.NTLUC)});
-    for (int k = 1; k <= LUP_PROPERTY_COUNT; ++k) {
+// The values of one row of the property table (land-use type `type`),
+// column by column: the properties of code 1 in property order, the root
+// distribution last with one column per layer.
+void check_table_row(const SharedData& s, const LandUsePackage& p, int type, std::span<const double> row) {
+    std::size_t c = 0;
+    for (int k = 1; k <= LUP_PROPERTY_COUNT && c < row.size(); ++k) {
         const int code = p.ILUCP[static_cast<std::size_t>(k - 1)];
-        const int highest = (k == 7 || k == 8) ? 3 : 1;
-        if (code < 0 || code > highest) refuse_code(s, k, code);
+        if (code == 0 || ((k == 7 || k == 8) && code >= 2)) continue;
+        const int layers = k == LUP_PROPERTY_COUNT ? s.NLAY : 1;
+        for (int layer = 1; layer <= layers && c < row.size(); ++layer, ++c) {
+            std::string name(lup1_items::PROPERTY[k - 1].name);
+            if (k == LUP_PROPERTY_COUNT) name += " OF LAYER " + std::to_string(layer);
+            check_input_value(s, p.unit, lup1_items::PROPERTY[k - 1], row[c],
+                              name + " OF LAND USE TYPE " + std::to_string(type));
+        }
     }
 }
 
@@ -167,34 +175,39 @@ void read_cyclic_tables(SharedData& s, LandUsePackage& p) {
     const bool by_period = p.ILUCP[6] == 3 || p.ILUCP[7] == 3;
     std::int32_t count = 0;
     read_values(p.unit, free, std::span<std::int32_t>(&count, 1), "I10");
-    if (count < 1)
-        stop_listed(s, {fio::format("(1X,'LUP1 ERROR: CYCLIC TABLES, NCYLUP =',I10,' MUST BE 1 OR MORE')", count)});
+    check_input_value(s, p.unit, lup1_items::NCYLUP, count);
     p.NCYLUP = count;
     const auto n = static_cast<std::size_t>(count), types = static_cast<std::size_t>(p.NTLUC);
     if (by_period) {
         p.ICYCTIM.assign(n, 0);
         read_list_values(p.unit, std::span<std::int32_t>(p.ICYCTIM));
         if (p.ICYCTIM.back() < 1)
-            stop_listed(s, {fio::format("(1X,'LUP1 ERROR: CYCLIC TABLES, LAST CYCLE PERIOD =',I10,"
-                                        "' MUST BE 1 OR MORE')", p.ICYCTIM.back())});
+            refuse_input(s, input_place(p.unit),
+                         fio::format("('LUP1 ERROR: CYCLIC TABLES, LAST CYCLE PERIOD =',I10,' MUST BE 1 OR MORE')",
+                                     p.ICYCTIM.back()));
     } else {
         p.CYCTIM.assign(n, 0.0);
         read_list_values(p.unit, std::span<double>(p.CYCTIM));
         if (!(p.CYCTIM.back() > 0.0))
-            stop_listed(s, {fio::format("(1X,'LUP1 ERROR: CYCLIC TABLES, LAST CYCLE TIME =',G15.6,"
-                                        "' MUST BE ABOVE 0')", p.CYCTIM.back())});
+            refuse_input(s, input_place(p.unit),
+                         fio::format("('LUP1 ERROR: CYCLIC TABLES, LAST CYCLE TIME =',G15.6,' MUST BE ABOVE 0')",
+                                     p.CYCTIM.back()));
     }
-    auto read_table = [&](std::vector<double>& table, const char* title) {
+    auto read_table = [&](std::vector<double>& table, const char* title, const InputItem& item) {
         table.assign(types * n, 0.0);
         for (std::size_t type = 0; type < types; ++type) {
             std::vector<double> row(n);
             read_list_values(p.unit, std::span<double>(row));
+            for (std::size_t j = 0; j < n; ++j)
+                check_input_value(s, p.unit, item, row[j],
+                                  std::string(item.name) + " OF LAND USE TYPE " + std::to_string(type + 1) +
+                                      " AT CYCLE ENTRY " + std::to_string(j + 1));
             for (std::size_t j = 0; j < n; ++j) table[j * types + type] = row[j];
         }
         print_cyclic_table(s, p, table, title, by_period);
     };
-    if (p.ILUCP[6] >= 2) read_table(p.VALLAI, "CYCLIC LEAF AREA INDEX VALUES");
-    if (p.ILUCP[7] >= 2) read_table(p.CCVAL, "CYCLIC CROP COEFFICIENT VALUES");
+    if (p.ILUCP[6] >= 2) read_table(p.VALLAI, "CYCLIC LEAF AREA INDEX VALUES", lup1_items::PROPERTY[6]);
+    if (p.ILUCP[7] >= 2) read_table(p.CCVAL, "CYCLIC CROP COEFFICIENT VALUES", lup1_items::PROPERTY[7]);
 }
 
 }  // namespace lup1
@@ -239,9 +252,12 @@ void LUP1_ALLOCATE(SharedData& s, LandUsePackage& p, int ICCEVT, int ICCET2) {
     p.IWSS = options[2];
     p.ITHTLUP = options[3];
     p.ILUPCHNG = options[4];
+    check_input_value(s, p.unit, lup1_items::NTLUC, p.NTLUC);
+    check_input_value(s, p.unit, lup1_items::ILUPCHNG, p.ILUPCHNG);
     s.WSS_SWITCH = p.IWSS;
     s.ITHTLUP = p.ITHTLUP;
     read_values(p.unit, free, std::span<int>(p.ILUCP), "I10");
+    check_codes(s, p);
 
     p.NLUCP = 0;
     p.ILAICOL = p.ICROPCOL = 0;
@@ -255,7 +271,6 @@ void LUP1_ALLOCATE(SharedData& s, LandUsePackage& p, int ICCEVT, int ICCET2) {
     read_values(p.unit, free, std::span<int>(p.IAVG), "I10");
     echo_options(s, p);
     check_owners(s, p, ICCEVT, ICCET2);
-    check_counts(s, p);
     if (p.ILUCP[8] != 0) p.NLUCP += s.NLAY - 1;
 
     const auto columns = static_cast<std::size_t>(s.NCOL * s.NROW);
@@ -280,6 +295,7 @@ void LUP1_READ_STATIC(SharedData& s, LandUsePackage& p) {
         for (std::size_t type = 0; type < types; ++type) {
             std::vector<double> row(static_cast<std::size_t>(p.NLUCP));
             read_values(p.unit, free, std::span<double>(row), "F10.0");
+            check_table_row(s, p, static_cast<int>(type) + 1, row);
             for (std::size_t c = 0; c < row.size(); ++c) p.VALLUI[c * types + type] = row[c];
         }
         print_property_table(s, p);

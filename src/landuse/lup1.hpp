@@ -22,6 +22,7 @@
 
 #include "basic/shared_data.hpp"
 #include "landuse/wss.hpp"
+#include "utilities/input_checks.hpp"
 
 namespace pelorin {
 
@@ -29,6 +30,33 @@ struct OverlandPackage;
 struct InterceptionPackage;
 
 inline constexpr int LUP_PROPERTY_COUNT = 9;
+
+// The items of the land-use input that have a physical domain. Fraction
+// records are headed by a time (ILUPCHNG 0) or a stress period (1). The update
+// codes are 0 or 1, and for the leaf area index and the crop coefficient
+// also 2 and 3 (cyclic by time or by period); the values of the property
+// table and of the cyclic tables are those of the properties they replace:
+// roughness, leakance, storage heights, canopy storage, leaf area index and
+// crop coefficient cannot be negative, and the root distribution is a share,
+// as is each fraction of a land-use type in a column.
+namespace lup1_items {
+inline constexpr InputItem NTLUC{"NTLUC", at_least(1)};
+inline constexpr InputItem ILUPCHNG{"ILUPCHNG", one_of({0, 1})};
+inline constexpr InputItem ILUCP{"ILUCP", one_of({0, 1})};
+inline constexpr InputItem ILUCP_CYCLIC{"ILUCP(7) AND ILUCP(8)", one_of({0, 1, 2, 3})};
+inline constexpr InputItem NCYLUP{"NCYLUP", at_least(1)};
+inline constexpr InputItem FRACTION{"FRACTION OF LAND-USE", fraction()};
+inline constexpr InputItem PROPERTY[LUP_PROPERTY_COUNT] = {
+    {"X-FRICTION COEFFICIENT (OLF)", not_negative()},   {"Y-FRICTION COEFFICIENT (OLF)", not_negative()},
+    {"BOTTOM LEAKANCE (OLF)", not_negative()},          {"RILL STORAGE HEIGHT (OLF)", not_negative()},
+    {"OBSTRUCTION STORAGE HEIGHT (OLF)", not_negative()}, {"CANOPY STORAGE PARAMETER (IPT)", not_negative()},
+    {"LEAF AREA INDEX (IPT)", not_negative()},          {"CROP COEFFICIENT (IPT)", not_negative()},
+    {"ROOT ZONE DIST. FUNC. (IPT)", fraction()},
+};
+inline constexpr InputItem ALL[] = {NTLUC,       ILUPCHNG,    ILUCP,       ILUCP_CYCLIC, NCYLUP,      FRACTION, PROPERTY[0],
+                                    PROPERTY[1], PROPERTY[2], PROPERTY[3],  PROPERTY[4], PROPERTY[5],
+                                    PROPERTY[6], PROPERTY[7], PROPERTY[8]};
+}  // namespace lup1_items
 inline constexpr int LUP_SLOT_CURRENT = 1, LUP_SLOT_NEXT = 2, LUP_SLOT_PREVIOUS = 3;
 
 // The header of one fraction record: its time (in period mode the period

@@ -90,9 +90,11 @@ void read_record(SharedData& s, LandUsePackage& p, AdvanceCall& call) {
 
 void read_fractions(SharedData& s, LandUsePackage& p, AdvanceCall& call) {
     const auto n = static_cast<std::size_t>(s.NCOL * s.NROW);
-    for (int k = 1; k <= p.NTLUC; ++k)
-        UTIL_READ_REAL_ARRAY_2D(s, std::span<float>(call.FLUCND).subspan(static_cast<std::size_t>(k - 1) * n, n),
-                                fraction_array_name(k), s.NROW, s.NCOL, 0, p.unit, s.LIST_UNIT);
+    for (int k = 1; k <= p.NTLUC; ++k) {
+        const std::span<float> fractions = std::span<float>(call.FLUCND).subspan(static_cast<std::size_t>(k - 1) * n, n);
+        UTIL_READ_REAL_ARRAY_2D(s, fractions, fraction_array_name(k), s.NROW, s.NCOL, 0, p.unit, s.LIST_UNIT);
+        check_input_array(s, lup1_items::FRACTION, 0, fractions, s.NROW, s.NCOL);
+    }
 }
 
 void store(LandUsePackage& p, const AdvanceCall& call, int slot_number) {

@@ -1,4 +1,5 @@
 #include "solvers/de45.hpp"
+#include "solvers/solver_items.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -368,6 +369,7 @@ void DE45_READ_STATIC(SharedData& s, De45Package& p) {
         {integer_field(p.IFREQ), integer_field(p.DE45_PRINT_LIMIT), real_field(s.ACCELERATION_PARAMETER),
          real_field(s.HCLOSE), integer_field(p.DE45_PRINT_INTERVAL)});
     if (s.ACCELERATION_PARAMETER <= 0.0f) s.ACCELERATION_PARAMETER = 1.0f;
+    check_input_value(s, p.unit, solver_items::DIRECT_HCLOSE, static_cast<double>(s.HCLOSE));
     if (p.DE45_PRINT_INTERVAL <= 0) p.DE45_PRINT_INTERVAL = 999;
     if (p.DE45_PRINT_LIMIT < 0 || p.DE45_PRINT_LIMIT > 2) p.DE45_PRINT_LIMIT = 0;
     if (p.IFREQ < 1 || p.IFREQ > 3) {

@@ -724,6 +724,16 @@ void PCG2_ALLOCATE(SharedData& s, Pcg2Package& p) {
     solver_write(s.LIST_UNIT, "(1X,'MAXIMUM OF',I4,' INTERNAL ITERATIONS PER ','CALL TO SOLUTION ROUTINE')",
                  p.PCG2_INNER_ITERATIONS);
     solver_write(s.LIST_UNIT, "(1X,'MATRIX PRECONDITIONING TYPE :',I5)", p.PCG2_PRECONDITIONER);
+    // A type other than 1 and 2 runs the factor of type 1 without its
+    // modification terms; the run says so, on the listing and the console.
+    if (p.PCG2_PRECONDITIONER != 1 && p.PCG2_PRECONDITIONER != 2) {
+        const std::string notice =
+            fio::format("(1X,'PCG2: PRECONDITIONING TYPE',I5,' IS NEITHER 1 NOR 2; THE PLAIN INCOMPLETE CHOLESKY',"
+                        "' FACTOR IS USED')",
+                        p.PCG2_PRECONDITIONER);
+        write_listing_line(s.LIST_UNIT, notice);
+        write_listing_line(0, notice);
+    }
     // Every call makes at least one inner iteration and records it in the
     // tables of MXITER x inner iterations: both limits must be at least 1.
     if (s.MXITER < 1) stop_below_minimum(s.LIST_UNIT, "PCG2", "MAXIMUM CALLS (MXITER)", s.MXITER, 1);
@@ -755,6 +765,10 @@ void PCG2_READ_STATIC(SharedData& s, Pcg2Package& p) {
                        {real_field(s.HCLOSE), real_field(s.RCLOSE), real_field(p.PCG2_RELAXATION),
                         integer_field(p.PCG2_POLYNOMIAL_BOUND_OPTION), integer_field(p.PCG2_PRINT_INTERVAL),
                         integer_field(p.PCG2_PRINT_LIMIT)});
+    check_input_value(s, p.unit, solver_items::HCLOSE, static_cast<double>(s.HCLOSE));
+    check_input_value(s, p.unit, pcg2_items::RCLOSE, static_cast<double>(s.RCLOSE));
+    if (p.PCG2_PRECONDITIONER == 1)
+        check_input_value(s, p.unit, pcg2_items::RELAXATION, static_cast<double>(p.PCG2_RELAXATION));
     const int u = s.LIST_UNIT;
     write_listing_line(u, "0");
     write_listing_line(u, "");

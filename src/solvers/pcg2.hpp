@@ -16,8 +16,18 @@
 #include <array>
 
 #include "basic/shared_data.hpp"
+#include "solvers/solver_items.hpp"
 
 namespace pelorin {
+
+// The closures of the conjugate-gradient solver are above 0; the weight of
+// the modification terms of the modified incomplete Cholesky factor (type
+// 1) lies in [0, 1], 0 giving the plain factor.
+namespace pcg2_items {
+inline constexpr InputItem RCLOSE{"RCLOSE", positive()};
+inline constexpr InputItem RELAXATION{"RELAXATION FACTOR", fraction()};
+inline constexpr InputItem ALL[] = {solver_items::HCLOSE, RCLOSE, RELAXATION};
+}  // namespace pcg2_items
 
 struct Pcg2Package {
     int unit = 0;                          // input file (IUNIT slot 15)

@@ -1,4 +1,5 @@
 #include "solvers/samg.hpp"
+#include "solvers/solver_items.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -66,6 +67,7 @@ void read_second_record(SharedData& s, SamgPackage& p) {
     std::int32_t item4 = 0, item5 = 0, item6 = 0;
     p.ICG = 0;
     solver_read_record(p.unit, s.FREE_FORMAT_FLAG, "(3F10.0,3I10)", closure, eps, chktol, item4, item5, item6);
+    check_input_value(s, p.unit, solver_items::HCLOSE, static_cast<double>(closure));
     p.EPS = eps;
     p.CHKTOL = chktol;
     p.LIBRARY_ITEM_4 = item4;

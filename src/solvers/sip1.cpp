@@ -1,4 +1,5 @@
 #include "solvers/sip1.hpp"
+#include "solvers/solver_items.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -236,6 +237,8 @@ void SIP1_READ_STATIC(SharedData& s, Sip1Package& p) {
     solver_read_record(p.unit, s.FREE_FORMAT_FLAG, "(F10.0,F10.0,I10,F10.0,I10)", accel, hclose,
                        source, seed, interval);
     if (accel == 0.0f) accel = 1.0f;
+    check_input_value(s, p.unit, solver_items::HCLOSE, static_cast<double>(hclose));
+    if (source == 0) check_input_value(s, p.unit, solver_items::WSEED, static_cast<double>(seed));
     s.ACCELERATION_PARAMETER = accel;
     s.HCLOSE = hclose;
     p.SIP_PARAMETER_SOURCE = source;

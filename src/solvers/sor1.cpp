@@ -1,4 +1,5 @@
 #include "solvers/sor1.hpp"
+#include "solvers/solver_items.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -190,6 +191,8 @@ void SOR1_READ_STATIC(SharedData& s, Sor1Package& p) {
     std::int32_t interval = 0;
     solver_read_record(p.unit, s.FREE_FORMAT_FLAG, "(F10.0,F10.0,I10)", accel, hclose, interval);
     if (accel == 0.0f) accel = 1.0f;
+    check_input_value(s, p.unit, solver_items::ACCL, static_cast<double>(accel));
+    check_input_value(s, p.unit, solver_items::HCLOSE, static_cast<double>(hclose));
     if (interval < 1) interval = 999;
     s.ACCELERATION_PARAMETER = accel;
     s.HCLOSE = hclose;

@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "basic/shared_data.hpp"
+#include "utilities/input_checks.hpp"
 
 namespace pelorin {
 
@@ -54,6 +55,68 @@ constexpr int SPECIES_MASS_BASE_TERMS = 46;
 constexpr int SPECIES_MASS_DUAL_TERMS = 10;    // with dual domains
 constexpr int SPECIES_MASS_UNREAD_TERMS = 4;   // ahead of the dual ones with IDUAL 2 or 3; never read
 constexpr int SPECIES_MASS_LAST_TERMS = 8;
+
+// The items of the basic transport file that have a physical domain, by
+// the names the listing echoes. The option codes take the values they are
+// listed with; dispersivities, densities, distribution and partition
+// coefficients, diffusion coefficients and mass-transfer rates cannot be
+// negative; a porosity lies in (0, 1], an immobile porosity, the saturation
+// of the extra space and a parent's decay share in [0, 1]. Decay rates,
+// initial concentrations and the nonlinear exponents keep any value.
+namespace tra1_items {
+inline constexpr InputItem LINR{"LINR", one_of({0, 1, 2})};
+inline constexpr InputItem IDCYTP{"IDCYTP", one_of({0, 1})};
+inline constexpr InputItem ICHAIN{"ICHAIN", one_of({0, 1, 2})};
+inline constexpr InputItem IDISP{"IDISP", one_of({0, 1, 2, 3})};
+inline constexpr InputItem IEQPART{"IEQPART", one_of({0, 1, 2})};
+inline constexpr InputItem IPHSFLG{"IPHSFLG", one_of({0, 1, 2, 3, 4})};
+inline constexpr InputItem THETRD{"THETRD", not_negative()};
+inline constexpr InputItem LONG_DISPERSIVITY{"LONG. DISPERSIVITY", not_negative()};
+inline constexpr InputItem TRANSVERSE_DISPERSIVITY{"TRANSVERSE  DISPERSIVITY", not_negative()};
+inline constexpr InputItem VERTICAL_TRANSVERSE_DISPERSIVITY{"VERT. TRAN. DISPERSIVITY", not_negative()};
+inline constexpr InputItem VERTICAL_LONG_DISPERSIVITY{"VERT. LONG. DISPERSIVITY", not_negative()};
+inline constexpr InputItem POROSITY{"POROSITY", porosity()};
+inline constexpr InputItem MOBILE_POROSITY{"MOBILE POROSITY", porosity()};
+inline constexpr InputItem IMMOBILE_POROSITY{"IMMOBILE POROSITY", fraction()};
+inline constexpr InputItem EXTRA_SPACE_SATURATION{"CONSTANT SAT FOR PHI-SY", fraction()};
+inline constexpr InputItem BULK_DENSITY{"BULK DENSITIES OF SOIL", not_negative()};
+inline constexpr InputItem MOBILE_SOIL_DENSITY{"SOIL DENSITY MOBILE REG.", not_negative()};
+inline constexpr InputItem IMMOBILE_SOIL_DENSITY{"SOIL DENSITY IMMOBILE R.", not_negative()};
+inline constexpr InputItem DIFFUSION{"DIFF. COEFF.", not_negative()};
+inline constexpr InputItem KGW{"K_gw", not_negative()};
+inline constexpr InputItem KNW{"K_nw", not_negative()};
+inline constexpr InputItem NAPL_DENSITY{"MASS DENSITY", positive()};
+inline constexpr InputItem KD{"DISTRIBUTION COEFF. KD.", not_negative()};
+inline constexpr InputItem IMMOBILE_KD{"KD. OF IMMOBILE DOMAIN", not_negative()};
+inline constexpr InputItem DUAL_RATE{"DUAL DOM RATE TRANS TERM", not_negative()};
+inline constexpr InputItem PARENT_FRACTION{"PARENT FRACTION", fraction()};
+inline constexpr InputItem ALL[] = {LINR,
+                                    IDCYTP,
+                                    ICHAIN,
+                                    IDISP,
+                                    IEQPART,
+                                    IPHSFLG,
+                                    THETRD,
+                                    LONG_DISPERSIVITY,
+                                    TRANSVERSE_DISPERSIVITY,
+                                    VERTICAL_TRANSVERSE_DISPERSIVITY,
+                                    VERTICAL_LONG_DISPERSIVITY,
+                                    POROSITY,
+                                    MOBILE_POROSITY,
+                                    IMMOBILE_POROSITY,
+                                    EXTRA_SPACE_SATURATION,
+                                    BULK_DENSITY,
+                                    MOBILE_SOIL_DENSITY,
+                                    IMMOBILE_SOIL_DENSITY,
+                                    DIFFUSION,
+                                    KGW,
+                                    KNW,
+                                    NAPL_DENSITY,
+                                    KD,
+                                    IMMOBILE_KD,
+                                    DUAL_RATE,
+                                    PARENT_FRACTION};
+}  // namespace tra1_items
 
 struct TransportPackage {
     int unit = 0;                  // BTN file (IUNIT slot 17)

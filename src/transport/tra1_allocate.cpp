@@ -74,10 +74,14 @@ void read_record_1(SharedData& s, TransportPackage& p) {
                 p.IEQPART, s.NDENS, p.IUNCAD);
     settle_record_1(s, p);
     echo_record_1(s, p);
-    // The layout has room for the four dispersivities of codes 0 to 3 only.
-    if (p.IDISP < 0 || p.IDISP > 3) {
-        refuse(s, fio::format("('BTN RECORD 1: IDISP =',I10,' IS NOT ONE OF 0, 1, 2, 3 -- STOPPING')", p.IDISP));
-    }
+    // The codes take their listed values only: the layout has room for the
+    // four dispersivities of codes 0 to 3, and every other option is tested
+    // against its listed values where it is used.
+    check_input_value(s, p.unit, tra1_items::LINR, p.LINR);
+    check_input_value(s, p.unit, tra1_items::IDCYTP, p.IDCYTP);
+    check_input_value(s, p.unit, tra1_items::ICHAIN, p.ICHAIN);
+    check_input_value(s, p.unit, tra1_items::IDISP, p.IDISP);
+    check_input_value(s, p.unit, tra1_items::IEQPART, p.IEQPART);
     p.MXOUTIT = 1;
     if (s.SOIL_FUNCTION_CODE != 0) p.IUNCAD = 0;
 }
@@ -196,6 +200,8 @@ void read_record_3(SharedData& s, TransportPackage& p) {
                 p.TRANSPORT_CBC_UNIT, p.ICROSS, p.NOMATRIX, p.IPHSFLG);
     settle_record_3(s, p);
     echo_record_3(s, p);
+    check_input_value(s, p.unit, tra1_items::THETRD, p.THETRD);
+    check_input_value(s, p.unit, tra1_items::IPHSFLG, p.IPHSFLG);
 }
 
 // ---------------------------------------------------------------- SDEL1 and the mass-flux file

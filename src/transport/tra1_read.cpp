@@ -31,12 +31,15 @@ DoubleView cell_column_double(SharedData& s, int at, int ld, int k) {
     return s.ws.x_double(at + 2 * (k - 1) * ld, static_cast<std::size_t>(s.SUBSURFACE_NODE_COUNT));
 }
 
-// A three-dimensional cell array, one control record per layer.
-void read_cells(SharedData& s, const TransportPackage& p, std::span<float> destination, const char* label) {
-    UTIL_READ_REAL_ARRAY_3D(s, destination, label, s.NROW, s.NCOL, s.NLAY, p.unit, s.LIST_UNIT);
+// A three-dimensional cell array, one control record per layer, each layer
+// checked against the item's domain when one is given.
+void read_cells(SharedData& s, const TransportPackage& p, std::span<float> destination, const char* label,
+                const InputItem* item = nullptr) {
+    read_checked_layers(s, destination, label, s.NROW, s.NCOL, s.NLAY, p.unit, item);
 }
-void read_cells(SharedData& s, const TransportPackage& p, View<float> destination, const char* label) {
-    read_cells(s, p, span_of(destination), label);
+void read_cells(SharedData& s, const TransportPackage& p, View<float> destination, const char* label,
+                const InputItem* item = nullptr) {
+    read_cells(s, p, span_of(destination), label, item);
 }
 
 void layer_row_column(const SharedData& s, int n, int& k, int& i, int& j) {
@@ -96,15 +99,17 @@ void read_elevations_and_media(SharedData& s, TransportPackage& p) {
     check_cell_thickness(s);
     check_mobile_fraction(s, p);
     const std::size_t cells = static_cast<std::size_t>(s.SUBSURFACE_NODE_COUNT);
-    read_cells(s, p, span_of(p.DISP_LONG(s)).first(cells), "      LONG. DISPERSIVITY");
-    if (p.IDISP >= 1) read_cells(s, p, span_of(p.DISP_TRANS(s)).first(cells), "TRANSVERSE  DISPERSIVITY");
-    if (p.IDISP >= 2) read_cells(s, p, span_of(p.DISP_VTRANS(s)).first(cells), "VERT. TRAN. DISPERSIVITY");
-    if (p.IDISP == 3) read_cells(s, p, p.DISP_VLONG(s), "VERT. LONG. DISPERSIVITY");
+    read_cells(s, p, span_of(p.DISP_LONG(s)).first(cells), "      LONG. DISPERSIVITY", &tra1_items::LONG_DISPERSIVITY);
+    if (p.IDISP >= 1) read_cells(s, p, span_of(p.DISP_TRANS(s)).first(cells), "TRANSVERSE  DISPERSIVITY",
+                                   &tra1_items::TRANSVERSE_DISPERSIVITY);
+    if (p.IDISP >= 2) read_cells(s, p, span_of(p.DISP_VTRANS(s)).first(cells), "VERT. TRAN. DISPERSIVITY",
+                                   &tra1_items::VERTICAL_TRANSVERSE_DISPERSIVITY);
+    if (p.IDISP == 3) read_cells(s, p, p.DISP_VLONG(s), "VERT. LONG. DISPERSIVITY", &tra1_items::VERTICAL_LONG_DISPERSIVITY);
     if (s.IDUAL == 0) {
-        read_cells(s, p, p.POROSITY(s), "                POROSITY");
+        read_cells(s, p, p.POROSITY(s), "                POROSITY", &tra1_items::POROSITY);
     } else {
-        read_cells(s, p, p.POROSITY(s), "MOBILE POROSITY         ");
-        read_cells(s, p, p.POROSITY_IMMOBILE(s), "IMMOBILE POROSITY       ");
+        read_cells(s, p, p.POROSITY(s), "MOBILE POROSITY         ", &tra1_items::MOBILE_POROSITY);
+        read_cells(s, p, p.POROSITY_IMMOBILE(s), "IMMOBILE POROSITY       ", &tra1_items::IMMOBILE_POROSITY);
     }
     if (s.ISS == 0) {
         View<float> porosity = p.POROSITY(s), old = p.POROSITY_OLD(s);
@@ -115,7 +120,7 @@ void read_elevations_and_media(SharedData& s, TransportPackage& p) {
 void read_extra_space_saturation(SharedData& s, TransportPackage& p) {
     if (p.IPHSFLG != 4) return;
     View<float> buff = s.BUFF();
-    read_cells(s, p, buff, "CONSTANT SAT FOR PHI-SY ");
+    read_cells(s, p, buff, "CONSTANT SAT FOR PHI-SY ", &tra1_items::EXTRA_SPACE_SATURATION);
     for (std::size_t n = 1; n <= p.SDEL1.size(); ++n) p.SDEL1[n - 1] = static_cast<double>(buff(n));
 }
 
@@ -130,14 +135,15 @@ void spread_over_species(SharedData& s, int at, int ld) {
 
 void read_sorbent_density(SharedData& s, TransportPackage& p) {
     if (p.LINR > 0) {
-        read_cells(s, p, s.BUFF(), s.IDUAL == 0 ? "BULK DENSITIES OF SOIL  " : "SOIL DENSITY MOBILE REG.");
+        read_cells(s, p, s.BUFF(), s.IDUAL == 0 ? "BULK DENSITIES OF SOIL  " : "SOIL DENSITY MOBILE REG.",
+                   s.IDUAL == 0 ? &tra1_items::BULK_DENSITY : &tra1_items::MOBILE_SOIL_DENSITY);
         spread_over_species(s, p.SORPTION_FACTOR_AT, s.TOTAL_NODE_COUNT);
     } else {
         p.SORPTION_FACTOR(s)(1) = 0.0f;
     }
     if (s.IDUAL != 3) return;
     if (p.LINR > 0) {
-        read_cells(s, p, s.BUFF(), "SOIL DENSITY IMMOBILE R.");
+        read_cells(s, p, s.BUFF(), "SOIL DENSITY IMMOBILE R.", &tra1_items::IMMOBILE_SOIL_DENSITY);
         spread_over_species(s, p.SORPTION_FACTOR_IMMOBILE_AT, p.SORPTION_FACTOR_IMMOBILE_LD);
     } else {
         p.SORPTION_FACTOR_IMMOBILE(s)(1) = 0.0f;
@@ -152,11 +158,15 @@ struct SpeciesTable {
     int dashes;
     const char* head;        // 24 characters, printed five times
     const char* underline;
+    const InputItem& item;   // the domain of every value
 };
 
 void read_species_table(SharedData& s, const TransportPackage& p, View<float> values, const SpeciesTable& t) {
     std::span<float> v = span_of(values).first(static_cast<std::size_t>(s.NSPECI));
     read_record(s, p.unit, t.what, "(30F10.0)", v);
+    for (std::size_t k = 0; k < v.size(); ++k)
+        check_input_value(s, p.unit, t.item, static_cast<double>(v[k]),
+                          std::string(t.item.name) + " OF SPECIES " + std::to_string(k + 1));
     list(s, t.title);
     list(s, "(15X,A)", std::string(static_cast<std::size_t>(t.dashes), '-'));
     std::string heads, underlines;
@@ -172,34 +182,34 @@ void read_species_table(SharedData& s, const TransportPackage& p, View<float> va
 void read_species_tables(SharedData& s, TransportPackage& p) {
     read_species_table(s, p, p.DIFFUSION(s),
                        {"THE DIFFUSION COEFFICIENTS", "(/15X,'DIFFUSION COEFFICIENTS OF THE SPECIES ARE:')", 42,
-                        "SPECIES   DIFF. COEFF.  ", "--------  ------------  "});
+                        "SPECIES   DIFF. COEFF.  ", "--------  ------------  ", tra1_items::DIFFUSION});
     if (p.IEQPART >= 1) {
         read_species_table(s, p, p.DIFFUSION_INACTIVE(s),
                            {"THE INACTIVE-PHASE DIFFUSION COEFFICIENTS",
                             "(15X,'DIFFUSION COEFFICIENTS OF THE SPECIES IN THE',1X,'INACTIVE PHASE ARE:')", 64,
-                            "SPECIES   DIFF. COEFF.  ", "--------  ------------  "});
+                            "SPECIES   DIFF. COEFF.  ", "--------  ------------  ", tra1_items::DIFFUSION});
     }
     if (p.IEQPART == 2) {
         read_species_table(s, p, p.DIFFUSION_NAPL(s),
                            {"THE NAPL-PHASE DIFFUSION COEFFICIENTS",
                             "(15X,'DIFFUSION COEFFICIENTS OF THE SPECIES IN THE',1X,'NAPL PHASE ARE:')", 60,
-                            "SPECIES   DIFF. COEFF.  ", "--------  ------------  "});
+                            "SPECIES   DIFF. COEFF.  ", "--------  ------------  ", tra1_items::DIFFUSION});
     }
     if (p.IEQPART >= 1 || s.SOIL_FUNCTION_CODE > 10) {
         read_species_table(s, p, p.KGW(s),
                            {"THE GAS-WATER PARTITION COEFFICIENTS",
                             "(15X,'EQUIL. DIST. COEFF. BETWEEN GAS AND WATER:')", 42, "SPECIES    K_gw         ",
-                            "--------   ----         "});
+                            "--------   ----         ", tra1_items::KGW});
         check_gas_water_partition(s, p);
     }
     if (p.IEQPART == 2) {
         read_species_table(s, p, p.KNW(s),
                            {"THE NAPL-WATER PARTITION COEFFICIENTS",
                             "(15X,'EQUIL. DIST. COEFF. BETWEEN NAPL AND WATER:')", 43, "SPECIES    K_nw         ",
-                            "--------   ----         "});
+                            "--------   ----         ", tra1_items::KNW});
         read_species_table(s, p, p.NAPL_DENSITY(s),
                            {"THE NAPL MASS DENSITIES", "(15X,'MASS DENSITY OF NAPL SPECIES:')", 26,
-                            "SPECIES   MASS DENSITY  ", "--------  ------------  "});
+                            "SPECIES   MASS DENSITY  ", "--------  ------------  ", tra1_items::NAPL_DENSITY});
     }
 }
 
@@ -249,10 +259,10 @@ void multiply_by_buff(SharedData& s, View<float> column) {
 void read_species_sorption(SharedData& s, TransportPackage& p, int k) {
     if (p.LINR <= 0) return;
     const int N = s.TOTAL_NODE_COUNT;
-    read_cells(s, p, s.BUFF(), "DISTRIBUTION COEFF. KD. ");
+    read_cells(s, p, s.BUFF(), "DISTRIBUTION COEFF. KD. ", &tra1_items::KD);
     multiply_by_buff(s, cell_column(s, p.SORPTION_FACTOR_AT, N, k));
     if (s.IDUAL == 3) {
-        read_cells(s, p, s.BUFF(), "KD. OF IMMOBILE DOMAIN  ");
+        read_cells(s, p, s.BUFF(), "KD. OF IMMOBILE DOMAIN  ", &tra1_items::IMMOBILE_KD);
         multiply_by_buff(s, cell_column(s, p.SORPTION_FACTOR_IMMOBILE_AT, p.SORPTION_FACTOR_IMMOBILE_LD, k));
     }
     // The layout gives every code from 2 on the Freundlich exponents.
@@ -322,7 +332,7 @@ void read_species_initial_state(SharedData& s, TransportPackage& p, int k) {
     read_cells(s, p, s.BUFF(), "INITIAL CONC. MOBILE D. ");
     store_buff(s, cell_column_double(s, p.CONC_OLD_AT, N, k));
     View<float> rate = cell_column(s, p.DUAL_RATE_AT, NODES, k);
-    read_cells(s, p, rate, "DUAL DOM RATE TRANS TERM");
+    read_cells(s, p, rate, "DUAL DOM RATE TRANS TERM", &tra1_items::DUAL_RATE);
     // DELR and DELC hold one width per cell of a layer: the cell's own
     // entry of each gives its plan area.
     View<float> delr = s.DELR(), delc = s.DELC();
@@ -362,6 +372,9 @@ void read_species_parents(SharedData& s, TransportPackage& p, int k) {
                               j, k, parent, ns));
     }
     read_record_as(s, p.unit, "THE PARENT FRACTIONS", "(30F10.3)", fraction_list);
+    for (int j = 1; j <= count; ++j)
+        check_input_value(s, p.unit, tra1_items::PARENT_FRACTION, static_cast<double>(fractions[static_cast<std::size_t>(j - 1)]),
+                          "FRACTION OF PARENT " + std::to_string(j) + " OF SPECIES " + std::to_string(k));
     View<std::int32_t> index = p.PARENT_INDEX(s);
     View<float> fraction = p.PARENT_FRACTION(s);
     for (int j = 1; j <= count; ++j) {

@@ -177,4 +177,19 @@ void check_input_list(const SharedData& s, const InputItem& item, std::span<cons
     check_list(s, item, values);
 }
 
+void read_checked_layers(SharedData& s, std::span<float> values, std::string_view name, int nrow, int ncol,
+                         int nlay, int input_unit, const InputItem* item) {
+    if (item == nullptr) {
+        UTIL_READ_REAL_ARRAY_3D(s, values, name, nrow, ncol, nlay, input_unit, s.LIST_UNIT);
+        return;
+    }
+    fio::check_write(fio::write(s.LIST_UNIT, "(A)", std::string(" ")));
+    const std::size_t per_layer = static_cast<std::size_t>(nrow) * static_cast<std::size_t>(ncol);
+    for (int k = 1; k <= nlay; ++k) {
+        const std::span<float> layer = values.subspan(static_cast<std::size_t>(k - 1) * per_layer, per_layer);
+        UTIL_READ_REAL_ARRAY_2D(s, layer, name, nrow, ncol, k, input_unit, s.LIST_UNIT);
+        check_input_array(s, *item, k, layer, nrow, ncol);
+    }
+}
+
 }  // namespace pelorin

@@ -127,6 +127,13 @@ void check_input_array(const SharedData& s, const InputItem& item, int layer, st
 void check_input_array(const SharedData& s, const InputItem& item, int layer, DoubleView values, int nrow,
                        int ncol);
 void check_input_list(const SharedData& s, const InputItem& item, std::span<const float> values);
+
+// Reads nlay layer arrays as the three-dimensional real reader does (a
+// blank line, then each layer after its control record) and checks each
+// layer against the item's domain as soon as it is read, so that a refusal
+// names the control record of that layer. A null item reads unchecked.
+void read_checked_layers(SharedData& s, std::span<float> values, std::string_view name, int nrow, int ncol,
+                         int nlay, int input_unit, const InputItem* item);
 void check_input_list(const SharedData& s, const InputItem& item, std::span<const std::int32_t> values);
 
 }  // namespace pelorin

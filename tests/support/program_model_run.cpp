@@ -1,5 +1,7 @@
 #include "support/program_model_run.hpp"
 
+#include <algorithm>
+
 #include "driver/run.hpp"
 #include "support/listing_check.hpp"
 #include "utilities/fortran_io.hpp"
@@ -36,6 +38,29 @@ RunResult ProgramModelRun::run_in_process(SharedData& s, const std::string& name
 }
 
 std::vector<std::string> ProgramModelRun::lines(const std::string& file) const { return trimmed_lines(dir_ / file); }
+
+std::vector<std::string> written_output(const ProgramModelRun& run, const std::string& fixture,
+                                        const std::string& listing) {
+    std::vector<std::string> full;
+    const std::filesystem::path source = std::filesystem::path(PELORIN_SOURCE_DIR) / fixture;
+    for (const auto& f : std::filesystem::directory_iterator(run.path("."))) {
+        const std::string name = f.path().filename().string();
+        if (name == listing || name == "KESSTMP.DAT" || std::filesystem::exists(source / name)) continue;
+        if (std::filesystem::file_size(f.path()) > 0) full.push_back(name);
+    }
+    return full;
+}
+
+void expect_refused(const std::string& fixture, const std::vector<FileEdit>& edits, const std::string& name_file,
+                    const std::string& listing, const std::string& refusal) {
+    ProgramModelRun run(fixture, edits);
+    const RunResult r = run.run(name_file);
+    EXPECT_EQ(r.exit_status, 1) << r.console;
+    EXPECT_NE(r.console.find(refusal), std::string::npos) << r.console;
+    const std::vector<std::string> lines = run.lines(listing);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), refusal), lines.end()) << refusal;
+    EXPECT_EQ(written_output(run, fixture, listing), std::vector<std::string>{});
+}
 
 BudgetRates last_budget_rates(const std::vector<std::string>& listing, const std::string& label) {
     // Term lines: (4X,A16,' =',A17,6X,A16,' =',A17); the rate is the last field.

@@ -72,6 +72,18 @@ private:
 
 BudgetRates last_budget_rates(const std::vector<std::string>& listing, const std::string& label);
 
+// The files of a run's folder that the run wrote with content, besides the
+// listing and the run stamp (files of the fixture itself are left out): a
+// run whose input was refused leaves none.
+std::vector<std::string> written_output(const ProgramModelRun& run, const std::string& fixture,
+                                        const std::string& listing);
+
+// Runs the fixture with the edits on the name file and expects its input
+// refused: exit status 1, the refusal line on the console and on the
+// listing, and no output file with content.
+void expect_refused(const std::string& fixture, const std::vector<FileEdit>& edits, const std::string& name_file,
+                    const std::string& listing, const std::string& refusal);
+
 }  // namespace pelorin::test
 
 #include "support/listing_check.hpp"

@@ -30,11 +30,24 @@
 #include <functional>
 
 #include "basic/shared_data.hpp"
+#include "utilities/input_checks.hpp"
 
 namespace pelorin {
 
 constexpr int STR_REACH_VALUES = 11;   // real values per reach
 constexpr int STR_REACH_CELL_VALUES = 5;   // integers per reach
+
+// The reach items of the stream package with a physical domain: a
+// streambed conductance cannot be negative; the width, slope and roughness
+// of a channel divide the depth that Manning's equation gives, and are
+// above 0.
+namespace str1_items {
+inline constexpr InputItem CONDUCTANCE{"STREAMBED CONDUCTANCE", not_negative()};
+inline constexpr InputItem WIDTH{"STREAM WIDTH", positive()};
+inline constexpr InputItem SLOPE{"STREAM SLOPE", positive()};
+inline constexpr InputItem ROUGHNESS{"ROUGH COEF.", positive()};
+inline constexpr InputItem ALL[] = {CONDUCTANCE, WIDTH, SLOPE, ROUGHNESS};
+}  // namespace str1_items
 
 struct Str1Package {
     int unit = 0;                     // package file (slot 14)

@@ -111,6 +111,8 @@ void read_reaches(SharedData& s, const Str1Package& p, const StrTables& t, bool 
         check_in_range(s, "REACH", l, "ROW", cell[1], "NROW", s.NROW);
         check_in_range(s, "REACH", l, "COLUMN", cell[2], "NCOL", s.NCOL);
         check_in_range(s, "REACH", l, "SEGMENT", cell[3], "NSS", t.nss);
+        check_input_value(s, p.unit, str1_items::CONDUCTANCE, static_cast<double>(value[2]),
+                          "STREAMBED CONDUCTANCE OF REACH " + std::to_string(l));
         // The routing takes a segment's inflow from the reach before it.
         if (l == 1 && (cell[3] != 1 || cell[4] != 1))
             stop_with_listing(s, "reach list not starting at segment 1",
@@ -130,6 +132,10 @@ void read_channels(SharedData& s, const Str1Package& p, const StrTables& t, bool
                       RULE);
     for (int l = 1; l <= p.NSTREM; ++l) {
         read_record(p, "(3F10.0)", t.value(6, l), t.value(7, l), t.value(8, l));
+        const std::string reach = " OF REACH " + std::to_string(l);
+        check_input_value(s, p.unit, str1_items::WIDTH, static_cast<double>(t.value(6, l)), "STREAM WIDTH" + reach);
+        check_input_value(s, p.unit, str1_items::SLOPE, static_cast<double>(t.value(7, l)), "STREAM SLOPE" + reach);
+        check_input_value(s, p.unit, str1_items::ROUGHNESS, static_cast<double>(t.value(8, l)), "ROUGH COEF." + reach);
         if (echo)
             write_listing(s, "(4X,I4,2I7,2I9,7X,G12.4,4X,G13.4,4X,G12.4)",
                           std::span<const std::int32_t>(&t.cell(1, l), STR_REACH_CELL_VALUES), t.value(6, l),

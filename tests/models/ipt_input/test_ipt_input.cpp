@@ -702,7 +702,7 @@ TEST(IptInput, OptionsWithoutAMeaningAreRefused) {
          [](const fs::path& d) { edit_file(d, "ipt.nam", "RCH 18 r.rch\n", ""); }, {},
          " IPT1 ERROR: INDINS = 1 PASSES THE THROUGHFALL TO THE RECHARGE PACKAGE (RCH), WHICH IS NOT ON.  STOPPING"},
         {"INDINS 2", [](const fs::path& d) { edit_file(d, "r.ipt", OPTIONS, options_with(1, 2)); }, {},
-         " IPT1 ERROR: INDINS MUST BE 0 OR 1; INDINS =     2  STOPPING"},
+         " File r.ipt, line 2: INDINS IS 2; IT MUST BE 0 OR 1"},
         {"IFRACIPT 1 in a flow-only run", [](const fs::path& d) { edit_file(d, "r.ipt", OPTIONS, options_with(10, 1)); },
          {},
          " IPT1 ERROR: IFRACIPT = 1 NEEDS A TRANSPORT RUN WITH COMPLEX ET (INDETR > 0); RUN MODE 0, INDETR  2.  "
@@ -800,7 +800,7 @@ TEST(IptInput, ProgramStopsWithStatusOneOnRefusedOrShortInput) {
     };
     const Case cases[] = {
         {"INDINS 2", [](const fs::path& d) { edit_file(d, "r.ipt", OPTIONS, options_with(1, 2)); }, {},
-         {" IPT1 ERROR: INDINS MUST BE 0 OR 1; INDINS =     2  STOPPING"}},
+         {" File r.ipt, line 2: INDINS IS 2; IT MUST BE 0 OR 1"}},
         {"the file ends before the flags of period 1",
          [](const fs::path& d) {
              const std::string text = read_text(d / "r.ipt");

@@ -1,0 +1,78 @@
+// Basic transport input without physical meaning is refused where it is
+// read: one edit of a small transport model per case, the refusal naming
+// the file, the line, the item, the value and what is accepted, exit
+// status 1, and no output file with content.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/program_model_run.hpp"
+
+namespace pelorin::test {
+namespace transport_input_refusals_test {
+
+TEST(TransportInputRefusals, MeaninglessValuesAreRefusedWhereTheyAreRead) {
+    struct Case {
+        const char* what;
+        std::vector<FileEdit> edits;
+        std::string refusal;   // the listing line, as the console shows it too
+    };
+    // Five cells of one row; the basic transport file reads the bottom and
+    // top (lines 3, 4), the dispersivity (5), the porosity (6), the
+    // diffusion coefficient (7), the decay (8, 9) and the initial
+    // concentration (10).
+    const std::string fixture = "tests/models/transport_closed_cell";
+    const Case cases[] = {
+        // Before each mend the run went on to the end with exit status 0.
+        {"negative porosity", {{"cc.btn", "CONSTANT 0.25", "CONSTANT -1.0"}},
+         " File cc.btn, line 6: POROSITY OF LAYER 1 IS -1.0 AT ROW 1, COLUMN 1; IT MUST LIE IN (0, 1]"},
+        {"porosity above 1", {{"cc.btn", "CONSTANT 0.25", "CONSTANT 1.5"}},
+         " File cc.btn, line 6: POROSITY OF LAYER 1 IS 1.5 AT ROW 1, COLUMN 1; IT MUST LIE IN (0, 1]"},
+        {"negative dispersivity", {{"cc.btn", "CONSTANT 0.0\nCONSTANT 0.25", "CONSTANT -2.0\nCONSTANT 0.25"}},
+         " File cc.btn, line 5: LONG. DISPERSIVITY OF LAYER 1 IS -2.0 AT ROW 1, COLUMN 1; IT MUST NOT BE NEGATIVE"},
+        {"negative diffusion coefficient", {{"cc.btn", "\n       0.0\n", "\n      -1.0\n"}},
+         " File cc.btn, line 7: DIFF. COEFF. OF SPECIES 1 IS -1.0; IT MUST NOT BE NEGATIVE"},
+        {"retardation code 3",
+         {{"cc.btn", "         0         1         0         0         1", "         3         1         0         0         1"}},
+         " File cc.btn, line 1: LINR IS 3; IT MUST BE 0, 1 OR 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        expect_refused(fixture, c.edits, "cc.nam", "cc.lst", c.refusal);
+    }
+}
+
+// The tolerances of the reaction integrator cannot be negative.
+TEST(TransportInputRefusals, NegativeReactionTolerancesAreRefused) {
+    const std::string fixture = "tests/models/rct_decay_chain";
+    expect_refused(fixture,
+                   {{"dc.rct", "1.0E-12 1.0E-9\n1.0E-12 1.0E-9\n1.0E-12", "1.0E-12 1.0E-9\n1.0E-12 -1.0E-9\n1.0E-12"}},
+                   "dc.nam", "dc.lst",
+                   " File dc.rct, line 24: RELATIVE TOL OF COMPONENT 2 IS -1.0E-09; IT MUST NOT BE NEGATIVE");
+}
+
+// Salt chemistry: its tolerances, soil parameters and gas content.
+TEST(TransportInputRefusals, MeaninglessSaltChemistryInputIsRefused) {
+    struct Case {
+        const char* what;
+        FileEdit edit;
+        std::string refusal;
+    };
+    const std::string fixture = "tests/models/slc_empty_step";
+    const Case cases[] = {
+        {"tolerance 0", {"se.slc", "\n0.001\n", "\n0.0\n"},
+         " File se.slc, line 2: SALTCHEM TOLERANCE OF COMPONENT 1 IS 0.0; IT MUST BE ABOVE 0"},
+        {"negative exchange capacity", {"se.slc", "CONSTANT 100.0", "CONSTANT -100.0"},
+         " File se.slc, line 6: CEC (meq/kg soil) OF LAYER 1 IS -100.0 AT ROW 1, COLUMN 1; IT MUST NOT BE NEGATIVE"},
+        {"CO2 fraction above 1", {"se.slc", "CONSTANT 0.01", "CONSTANT 1.5"},
+         " File se.slc, line 16: CO2(vol frac gas phase) OF LAYER 1 IS 1.5 AT ROW 1, COLUMN 1; IT MUST LIE IN [0, 1]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        expect_refused(fixture, {c.edit}, "se.nam", "se.lst", c.refusal);
+    }
+}
+
+}  // namespace transport_input_refusals_test
+}  // namespace pelorin::test
