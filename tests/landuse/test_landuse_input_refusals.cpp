@@ -19,6 +19,7 @@ struct Case {
     std::string name_file;
     std::vector<FileEdit> edits;
     std::string refusal;   // the listing line, as the console shows it too
+    std::vector<std::string> written_before = {};   // output of the periods run before the refusal
 };
 
 TEST(LanduseInputRefusals, MeaninglessValuesAreRefusedWhereTheyAreRead) {
@@ -40,7 +41,7 @@ TEST(LanduseInputRefusals, MeaninglessValuesAreRefusedWhereTheyAreRead) {
          " File l.ipt, line 27: ROOT ZONE DISTRO. FUNCTN OF LAYER 2 IS 1.5 AT ROW 1, COLUMN 1; IT MUST LIE IN [0, 1]"},
         {"negative leaf-area factor", canopy, "l.nam",
          {{"l.ipt", second_flags, "        -1         2        -1        -1        -1        -1\n      -2.0"}},
-         " File l.ipt, line 29: ELAIF IS -2.0; IT MUST NOT BE NEGATIVE"},
+         " File l.ipt, line 29: ELAIF IS -2.0; IT MUST NOT BE NEGATIVE", {"l.es1"}},
         // Land use: counts, codes and the property table.
         {"no land-use types", canopy, "l.nam",
          {{"l.lup", "         2         0         0         0         1", "         0         0         0         0         1"}},
@@ -67,7 +68,7 @@ TEST(LanduseInputRefusals, MeaninglessValuesAreRefusedWhereTheyAreRead) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         expect_refused(c.fixture, c.edits, c.name_file, std::filesystem::path(c.name_file).stem().string() + ".lst",
-                       c.refusal);
+                       c.refusal, c.written_before);
     }
 }
 

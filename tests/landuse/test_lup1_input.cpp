@@ -76,7 +76,7 @@ TEST_F(LupInput, CyclicColumnsReturnToPropertyOrder) {
     s.NLAY = 3;
     // X and Y roughness, cyclic leaf area index and crop coefficient, root zone in three layers.
     define_and_read(lup_options(1, 0, 0, 0, {1, 1, 0, 0, 0, 0, 2, 2, 1}, {0, 0, 0, 0, 0}) +
-                    "       1.0       2.0       5.0       6.0       7.0\n" + fixed_fields({"2"}) + "100. 200.\n" +
+                    "       1.0       2.0      0.25       0.5      0.75\n" + fixed_fields({"2"}) + "100. 200.\n" +
                     "3.1 3.2\n" + "4.1 4.2\n");
     EXPECT_EQ(p.NLUCP, 7);
     EXPECT_EQ(p.ILAICOL, 3);
@@ -84,9 +84,9 @@ TEST_F(LupInput, CyclicColumnsReturnToPropertyOrder) {
     // Columns 3 and 4 keep what they held until the advance fills them.
     EXPECT_EQ(p.VALLUI[0], 1.0);
     EXPECT_EQ(p.VALLUI[1], 2.0);
-    EXPECT_EQ(p.VALLUI[4], 5.0);
-    EXPECT_EQ(p.VALLUI[5], 6.0);
-    EXPECT_EQ(p.VALLUI[6], 7.0);
+    EXPECT_EQ(p.VALLUI[4], 0.25);
+    EXPECT_EQ(p.VALLUI[5], 0.5);
+    EXPECT_EQ(p.VALLUI[6], 0.75);
     EXPECT_EQ(p.CYCTIM, (std::vector<double>{100.0, 200.0}));
     EXPECT_EQ(p.VALLAI, (std::vector<double>{3.1, 3.2}));
     EXPECT_EQ(p.CCVAL, (std::vector<double>{4.1, 4.2}));
@@ -125,9 +125,9 @@ TEST_F(LupInput, CodesTheirPackagesCannotTakeStop) {
          {"LEAF AREA INDEX (IPT) PROPERTY CANNOT BE UPDATED USING LUP PACKAGE",
           "ROOT ZONE DIST. FUNC. (IPT) PROPERTY CANNOT BE UPDATED USING LUP PACKAGE"}},
         {"a code above 1 for the roughness", true, false, 0, 0, 0, {2, 0, 0, 0, 0, 0, 0, 0, 0},
-         {" LUP1 ERROR: PROPERTY-CODE RECORD, ILUCP(1) =     2 IS NOT ALLOWED (0 OR 1)"}},
+         {" File l.lup, line 2: ILUCP(1) IS 2; IT MUST BE 0 OR 1"}},
         {"a code above 3 for the leaf area index", true, true, 1, 0, 0, {0, 0, 0, 0, 0, 0, 4, 0, 0},
-         {" LUP1 ERROR: PROPERTY-CODE RECORD, ILUCP(7) =     4 IS NOT ALLOWED (0 TO 3)"}},
+         {" File l.lup, line 2: ILUCP(7) IS 4; IT MUST BE 0, 1, 2 OR 3"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -141,10 +141,12 @@ TEST_F(LupInput, CodesTheirPackagesCannotTakeStop) {
         const StopOutcome out = run_until_stop([&] { define(lup_options(2, 0, 0, 0, c.codes, averaging), c.iccevt); });
         ASSERT_TRUE(out.stopped);
         EXPECT_EQ(out.status, 1);
+        // The console as main shows it: what the run wrote, then the stop's message.
+        const std::string console = out.console + out.note;
         std::size_t from = 0;
         for (const std::string& line : c.lines) {
-            const std::size_t at = out.console.find(line, from);
-            EXPECT_NE(at, std::string::npos) << line << "\n" << out.console;
+            const std::size_t at = console.find(line, from);
+            EXPECT_NE(at, std::string::npos) << line << "\n" << console;
             if (at != std::string::npos) from = at + line.size();
         }
         const std::vector<std::string> lines = listing();

@@ -81,11 +81,16 @@ TEST(Pcg2Allocate, ReservesTheSlicesAndEchoesRecord1) {
         EXPECT_EQ(lines[2], " MAXIMUM OF   3 CALLS OF SOLUTION ROUTINE");
         EXPECT_EQ(lines[3], " MAXIMUM OF   5 INTERNAL ITERATIONS PER CALL TO SOLUTION ROUTINE");
         EXPECT_EQ(lines[4], " MATRIX PRECONDITIONING TYPE :    " + std::to_string(r.type));
+        // An unlisted type is named with the factor that runs in its place.
+        std::size_t next = 5;
+        if (r.type != 1 && r.type != 2)
+            EXPECT_EQ(lines[next++], " PCG2: PRECONDITIONING TYPE    " + std::to_string(r.type) +
+                                         " IS NEITHER 1 NOR 2; THE PLAIN INCOMPLETE CHOLESKY FACTOR IS USED");
         char used[64];
         std::snprintf(used, sizeof used, " %7d ELEMENTS IN X ARRAY ARE USED BY PCG", r.used);
-        EXPECT_EQ(lines[5], used);
+        EXPECT_EQ(lines[next], used);
         std::snprintf(used, sizeof used, " %10d ELEMENTS OF X ARRAY USED", b.s.ws.X_NEXT_FREE - 1);
-        EXPECT_EQ(lines[6], used);
+        EXPECT_EQ(lines[next + 1], used);
     }
 }
 

@@ -52,14 +52,15 @@ std::vector<std::string> written_output(const ProgramModelRun& run, const std::s
 }
 
 void expect_refused(const std::string& fixture, const std::vector<FileEdit>& edits, const std::string& name_file,
-                    const std::string& listing, const std::string& refusal) {
+                    const std::string& listing, const std::string& refusal,
+                    const std::vector<std::string>& written_before) {
     ProgramModelRun run(fixture, edits);
     const RunResult r = run.run(name_file);
     EXPECT_EQ(r.exit_status, 1) << r.console;
     EXPECT_NE(r.console.find(refusal), std::string::npos) << r.console;
     const std::vector<std::string> lines = run.lines(listing);
     EXPECT_NE(std::find(lines.begin(), lines.end(), refusal), lines.end()) << refusal;
-    EXPECT_EQ(written_output(run, fixture, listing), std::vector<std::string>{});
+    EXPECT_EQ(written_output(run, fixture, listing), written_before);
 }
 
 BudgetRates last_budget_rates(const std::vector<std::string>& listing, const std::string& label) {

@@ -80,9 +80,11 @@ std::vector<std::string> written_output(const ProgramModelRun& run, const std::s
 
 // Runs the fixture with the edits on the name file and expects its input
 // refused: exit status 1, the refusal line on the console and on the
-// listing, and no output file with content.
+// listing, and no output file with content besides `written_before`, the
+// files of the stress periods run before the refused record.
 void expect_refused(const std::string& fixture, const std::vector<FileEdit>& edits, const std::string& name_file,
-                    const std::string& listing, const std::string& refusal);
+                    const std::string& listing, const std::string& refusal,
+                    const std::vector<std::string>& written_before = {});
 
 }  // namespace pelorin::test
 

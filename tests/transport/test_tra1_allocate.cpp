@@ -306,27 +306,27 @@ TEST(Tra1Allocate, OptionCodesOutsideTheirValuesAreRefusedAfterTheEcho) {
         const char* what;
         std::string input;
         std::string last_echo;   // the listing line before the refusal
-        std::string refusal;
+        std::string refusal;   // after the file's name
     };
     const std::string record1_end = "     INDEX OF UNCONFINED ADSORPTION...........(IUNCAD) =          0";
-    const std::string record3_end = "          = 4 SATURATION IN EXTRA SPACE READ AS INPUT";
+    const std::string record3_end = "              = 4 SATURATION IN EXTRA SPACE READ AS INPUT";
     const Case cases[] = {
         {"IDISP 4", Record1{.IDISP = 4}.text() + record3(), record1_end,
-         " File model.btn, line 1: IDISP IS 4; IT MUST BE 0, 1, 2 OR 3"},
+         ", line 1: IDISP IS 4; IT MUST BE 0, 1, 2 OR 3"},
         {"IDISP -1", Record1{.IDISP = -1}.text() + record3(), record1_end,
-         " File model.btn, line 1: IDISP IS -1; IT MUST BE 0, 1, 2 OR 3"},
+         ", line 1: IDISP IS -1; IT MUST BE 0, 1, 2 OR 3"},
         {"LINR 3", Record1{.LINR = 3}.text() + record3(), record1_end,
-         " File model.btn, line 1: LINR IS 3; IT MUST BE 0, 1 OR 2"},
+         ", line 1: LINR IS 3; IT MUST BE 0, 1 OR 2"},
         {"IDCYTP 2", Record1{.IDCYTP = 2}.text() + record3(), record1_end,
-         " File model.btn, line 1: IDCYTP IS 2; IT MUST BE 0 OR 1"},
+         ", line 1: IDCYTP IS 2; IT MUST BE 0 OR 1"},
         {"ICHAIN 3 with two species", Record1{.NSPECI = 2, .ICHAIN = 3}.text() + record3(), record1_end,
-         " File model.btn, line 1: ICHAIN IS 3; IT MUST BE 0, 1 OR 2"},
+         ", line 1: ICHAIN IS 3; IT MUST BE 0, 1 OR 2"},
         {"IEQPART 3", Record1{.IEQPART = 3}.text() + record3(), record1_end,
-         " File model.btn, line 1: IEQPART IS 3; IT MUST BE 0, 1 OR 2"},
+         ", line 1: IEQPART IS 3; IT MUST BE 0, 1 OR 2"},
         {"IPHSFLG 5", Record1{}.text() + record3("1.0E-8", 1, 5, "0.5", 0, 0, 5), record3_end,
-         " File model.btn, line 2: IPHSFLG IS 5; IT MUST BE 0, 1, 2, 3 OR 4"},
+         ", line 2: IPHSFLG IS 5; IT MUST BE 0, 1, 2, 3 OR 4"},
         {"negative THETRD", Record1{}.text() + record3("1.0E-8", 1, 5, "-0.5"), record3_end,
-         " File model.btn, line 2: THETRD IS -0.5; IT MUST NOT BE NEGATIVE"},
+         ", line 2: THETRD IS -0.5; IT MUST NOT BE NEGATIVE"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -337,7 +337,7 @@ TEST(Tra1Allocate, OptionCodesOutsideTheirValuesAreRefusedAfterTheEcho) {
         const std::vector<std::string> lst = f.listing();
         ASSERT_GE(lst.size(), 2u);
         EXPECT_EQ(lst[lst.size() - 2], c.last_echo);
-        EXPECT_EQ(lst.back(), c.refusal);
+        EXPECT_EQ(lst.back(), " File " + f.path("model.btn").string() + c.refusal);
     }
 }
 

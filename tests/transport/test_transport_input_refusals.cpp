@@ -49,7 +49,7 @@ TEST(TransportInputRefusals, NegativeReactionTolerancesAreRefused) {
     expect_refused(fixture,
                    {{"dc.rct", "1.0E-12 1.0E-9\n1.0E-12 1.0E-9\n1.0E-12", "1.0E-12 1.0E-9\n1.0E-12 -1.0E-9\n1.0E-12"}},
                    "dc.nam", "dc.lst",
-                   " File dc.rct, line 24: RELATIVE TOL OF COMPONENT 2 IS -1.0E-09; IT MUST NOT BE NEGATIVE");
+                   " File dc.rct, line 24: RELATIVE TOL OF COMPONENT 2 IS -1E-09; IT MUST NOT BE NEGATIVE");
 }
 
 // Salt chemistry: its tolerances, soil parameters and gas content.
