@@ -80,11 +80,16 @@ std::string layer_suffix(int layer, bool cross_section_too) {
     return {};
 }
 
+// A fixed-column control record that does not read. When the file layer
+// says why (a tab in a field, a value that is not a finite number), the
+// place of the record and the reason follow it.
 [[noreturn]] void stop_on_bad_record(const ReaderKind& kind, const ControlRecord& c, const std::string& name,
                                      int layer, int list_unit) {
     const std::string suffix = kind.layer_forms ? layer_suffix(layer, false) : std::string();
     put_lines(kind, list_unit,
               {" ", " ERROR READING ARRAY CONTROL RECORD FOR " + name + suffix + ":", " " + c.record});
+    if (const std::string reason = fio::read_failure_reason(); !reason.empty())
+        put_lines(kind, list_unit, {" " + last_place, " " + reason});
     stop_run(EXIT_INPUT_ERROR, "bad array control record");
 }
 
