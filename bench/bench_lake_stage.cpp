@@ -54,7 +54,9 @@ void write_model(const std::filesystem::path& dir, double datum) {
         std::snprintf(b, sizeof b, "%10d", v);
         return std::string(b);
     };
-    write("lake.nam", "LIST 6 lake.lst\nBAS 1 lake.bas\nBCF 11 lake.bcf\nLK3 -41 lake.lk3\n");
+    // The solver is not used here, but a run that solves flow must name one.
+    write("lake.nam", "LIST 6 lake.lst\nBAS 1 lake.bas\nBCF 11 lake.bcf\nSIP 19 lake.sip\nLK3 -41 lake.lk3\n");
+    write("lake.sip", "        50         5\n       1.0    1.0E-6         1       0.0         1\n");
     write("lake.bas", "LAKE STAGE BENCHMARK\nLAKE OVER THE TOP LAYER\n" + i10(2) + i10(N) + i10(N) + i10(1) + i10(4) +
                           "\n\n" + i10(1) + i10(0) + "\nCONSTANT 0\nCONSTANT 1\n" + f10(-999.0) + f10(0.0) + "\nCONSTANT " +
                           f10(datum - 1.0) + "\nCONSTANT " + f10(datum - 1.0) + "\n" + f10(1.0) + i10(1) + f10(1.0) + "\n");

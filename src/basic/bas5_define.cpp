@@ -5,8 +5,10 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "basic/bas5.hpp"
 #include "basic/bas5_io.hpp"
@@ -16,6 +18,7 @@
 namespace pelorin {
 
 using bas5_io::check_read_waiting;
+using bas5_io::check_write_waiting;
 using bas5_io::fixed_length;
 using bas5_io::put;
 using bas5_io::put_waiting;
@@ -69,21 +72,58 @@ int slot_of_type(const std::string& type) {
     stop_run(EXIT_INPUT_ERROR, "invalid base name");
 }
 
-// A name-file entry's file could not be connected.
-[[noreturn]] void stop_open_failure(const std::string& name, int unit) {
-    fio::write(0, "(1X,'ERROR OPENING FILE ',A,' ON UNIT',I4)", name, unit);
-    stop_run(EXIT_INPUT_ERROR, "name-file open failed");
+// A name-file line that cannot be taken: the reason, the file and line of
+// the name file and the line as read, on the name file's listing unit (the
+// console before the "LIST" entry), then the stop.
+[[noreturn]] void refuse_entry(const SharedData& s, const std::string& line, const std::string& reason) {
+    const int out = s.NAME_FILE_LIST_UNIT;
+    put(out, "(1X,A)", reason);
+    put(out, "(1X,A,':')", fio::record_place(NAME_FILE_UNIT));
+    put(out, "(1X,A)", without_trailing_blanks(line));
+    stop_run(EXIT_INPUT_ERROR, reason);
+}
+
+// The unit of a name-file line is 1 or more, or negative for the three
+// package types whose negative unit selects their newer routine set. Unit
+// 0 is the console: a file connected to it would take every console line.
+void check_entry_unit(const SharedData& s, const std::string& line, const std::string& type, int unit) {
+    if (unit >= 1) return;
+    const std::string u = std::to_string(unit);
+    if (unit == 0) {
+        refuse_entry(s, line, "UNIT 0 OF THE " + type + " FILE IS THE CONSOLE: GIVE IT A UNIT OF 1 OR MORE, OR PUT # "
+                              "BEFORE THE LINE TO LEAVE THE FILE OUT.  STOPPING!");
+    }
+    if (type == "SFR" || type == "LK3" || type == "GAG") return;
+    refuse_entry(s, line, "UNIT " + u + " OF THE " + type + " FILE IS NEGATIVE: ONLY SFR, LK3 AND GAG TAKE A "
+                          "NEGATIVE UNIT, WHICH SELECTS THEIR NEWER FORM.  STOPPING!");
 }
 
 // Opens the file of one name-file entry on the unit it names. The entry
 // passes the opener's unit guard first (unit 99, the listing and basic
-// units, units handed out before).
-void open_entry(SharedData& s, const std::string& name, int unit, fio::Form form, int record_length) {
+// units, units handed out before). The files of the basic model and of the
+// packages are only read: they are opened as existing files, and a missing
+// one is refused, never created empty. The listing file and the data files
+// are opened whether or not they exist: the listing is written, and a data
+// file is written by the packages that save to it (heads, budgets, gage
+// tables) or read by those that take arrays, restart heads or saved flows
+// from it, which the name file cannot tell apart.
+void open_entry(SharedData& s, const std::string& line, const std::string& type, const std::string& name,
+                int unit, fio::Form form, int record_length, bool input) {
     UTIL_GUARD_UNIT(s, name, unit);
-    if (!fio::open(std::abs(unit), native_file_name(name), form, fio::Status::Unknown,
-                   record_length))
-        stop_open_failure(name, unit);
+    const fio::Status status = input ? fio::Status::Old : fio::Status::Unknown;
+    if (fio::open(std::abs(unit), native_file_name(name), form, status, record_length)) return;
+    const std::string file = without_trailing_blanks(name);
+    const std::string failed = "ERROR OPENING FILE " + file + " ON UNIT" + fio::format("(I4)", unit);
+    std::error_code ignored;
+    if (input && !std::filesystem::exists(native_file_name(name), ignored))
+        refuse_entry(s, line, failed + ": THE " + type + " FILE IS ONLY READ, AND " + file + " DOES NOT EXIST");
+    refuse_entry(s, line, failed);
 }
+
+// The package types whose files a flow-only run (RUN_MODE 0) leaves unread:
+// the basic transport, prescribed-concentration and head-concentration
+// files of slots 17, 23 and 24.
+constexpr int TRANSPORT_SLOTS[] = {17, 23, 24};
 
 // Reads the name file on NAME_FILE_UNIT: opens every file it lists, fills
 // IUNIT, and takes the listing unit and the base name from its "LIST" and
@@ -95,11 +135,12 @@ void read_name_file(SharedData& s) {
     bool list_read = false;
     std::string line;
     while (read_record_text(NAME_FILE_UNIT, line, NAME_LINE) == fio::Io::Ok) {
-        if (line.find_first_not_of(' ') == std::string::npos) continue;
+        if (line.find_first_not_of(" \t") == std::string::npos) continue;
         if (line[0] == '#') {
             if (list_read) put(s.NAME_FILE_LIST_UNIT, "(A)", line);
             continue;
         }
+        const std::string as_read = line;
         LineWords words{line, 1, s.NAME_FILE_LIST_UNIT, NAME_FILE_UNIT};
         const std::string type = words.word(1);
         const int unit = words.integer();
@@ -120,6 +161,7 @@ void read_name_file(SharedData& s) {
                 stop_run(EXIT_INPUT_ERROR, "illegal name-file type");
             }
         }
+        check_entry_unit(s, as_read, without_trailing_blanks(type), unit);
         const std::string name = words.word(0);
         if (type == "BAS" && list_read) {
             s.BASE_NAME = fixed_length(name, 128);
@@ -129,8 +171,12 @@ void read_name_file(SharedData& s) {
         const bool direct = words.word(1) == "DIRECT";
         const int record_length = direct ? words.integer() : 0;
         if (direct) form = fio::Form::Direct;
+        if (direct && record_length < 1) {
+            refuse_entry(s, as_read, "DIRECT ACCESS NEEDS A RECORD LENGTH OF 1 OR MORE BYTES AFTER \"DIRECT\", "
+                                     "FOUND " + std::to_string(record_length) + ".  STOPPING!");
+        }
         if (!list_read) {
-            open_entry(s, name, unit, form, record_length);
+            open_entry(s, as_read, type, name, unit, form, record_length, false);
             s.NAME_FILE_LIST_UNIT = unit;
             fio::add_listing_unit(std::abs(unit));
             list_read = true;
@@ -145,7 +191,8 @@ void read_name_file(SharedData& s) {
         } else {
             put(echo, "(1X,'FILE TYPE:',A,'   UNIT',I4)", type, unit);
         }
-        open_entry(s, name, unit, form, record_length);
+        const bool input = type == "BAS" || slot != 0;
+        open_entry(s, as_read, without_trailing_blanks(type), name, unit, form, record_length, input);
         if (type == "BAS") s.BAS_UNIT = unit;
         if (slot != 0) s.iunit(slot) = unit;
     }
@@ -216,6 +263,14 @@ void check_grid_dimensions(const SharedData& s) {
     stop_run(EXIT_INPUT_ERROR, "grid dimensions out of range");
 }
 
+// A run of no stress period ends after its input is read: the console says
+// so, as the grid record may have been meant to name one.
+void note_no_period(const SharedData& s, const std::string& grid_place) {
+    if (s.NPER >= 1) return;
+    check_write_waiting(fio::write_line(0, " " + grid_place + ": NPER IS " + std::to_string(s.NPER) +
+                                               ": NO STRESS PERIOD IS SIMULATED; THE RUN ENDS AFTER ITS INPUT IS READ"));
+}
+
 void write_grid_and_options(SharedData& s) {
     const int lst = s.LIST_UNIT;
     put_waiting(lst, "(1X,I5,' LAYERS',I10,' ROWS',I10,' COLUMNS')", s.NLAY, s.NROW, s.NCOL);
@@ -256,6 +311,25 @@ void write_grid_and_options(SharedData& s) {
     }
 }
 
+// A flow-only run leaves the transport files of the unit table unread: one
+// line on the listing and the console names them and the item that would
+// read them, so that a name file kept from a transport run says what it
+// does.
+void note_unread_transport_files(const SharedData& s) {
+    std::vector<std::string> types;
+    for (int slot : TRANSPORT_SLOTS)
+        if (s.iunit(slot) >= 1) types.push_back(without_trailing_blanks(PACKAGE_NAME_TABLE[slot - 1]));
+    if (types.empty()) return;
+    std::string listed = types[0];
+    for (std::size_t k = 1; k < types.size(); ++k) listed += (k + 1 == types.size() ? " AND " : ", ") + types[k];
+    const std::string text = listed + (types.size() == 1 ? " FILE IS" : " FILES ARE") +
+                             " NOT READ: RUN_MODE IS 0 (FLOW ONLY); RUN_MODE 1 (FLOW AND TRANSPORT) OR 2 (TRANSPORT "
+                             "FROM SAVED FLOWS), THE SIXTH FIELD OF THE GRID RECORD OF THE BASIC FILE, READS "
+                             + (types.size() == 1 ? "IT" : "THEM");
+    put_waiting(s.LIST_UNIT, "(1X,A)", text);
+    if (fio::is_connected(s.LIST_UNIT)) check_write_waiting(fio::write_line(0, " " + text));
+}
+
 // Version switches and the rules that tie package slots together.
 void apply_slot_rules(SharedData& s) {
     int* const switches[] = {&s.SFR_VERSION_SWITCH, &s.LAK_VERSION_SWITCH, &s.GAGE_VERSION_SWITCH};
@@ -281,6 +355,7 @@ void apply_slot_rules(SharedData& s) {
         stop_run(EXIT_INPUT_ERROR, "transport needs BTN");
     }
     if (s.RUN_MODE == 2) s.iunit(9) = s.iunit(10) = s.iunit(11) = 0;
+    if (s.RUN_MODE == 0) note_unread_transport_files(s);
 }
 
 void write_unit_echo(SharedData& s) {
@@ -426,11 +501,13 @@ void BAS5_DEFINE(SharedData& s) {
 
     std::string grid_line, option_line;
     fio::check_read(read_record_text(s.BAS_UNIT, grid_line, GRID_LINE));
+    const std::string grid_place = fio::record_place(s.BAS_UNIT);
     fio::check_read(read_record_text(s.BAS_UNIT, option_line, OPTION_LINE));
     read_option_words(s, option_line);
     read_grid_record(s, grid_line);
     write_grid_and_options(s);
     check_grid_dimensions(s);
+    note_no_period(s, grid_place);
     if (s.NAME_FILE_MODE != -1) {
         std::array<int, IUNIT_USED_SLOTS> units{};
         check_read_waiting(fio::read_from(option_line, "(46I3)", std::span<std::int32_t>(units)));

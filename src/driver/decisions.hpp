@@ -30,6 +30,15 @@ void open_time_marker_file(SharedData& s);
 // channel packages are both on with different decoupled modes.
 void decide_decoupling(SharedData& s);
 
+// Start of the define pass: a run that solves flow (one stress period or
+// more, and not transport on saved flows) but names no solver package (SIP,
+// DE4, SOR, PG2, PG4, LMG, PG5) stops, and so does one whose subsurface
+// takes part without a flow package (BCF or GFD): no iteration could solve
+// its equations, and without conductances the cell equations have none. The
+// subsurface is left out only by INOGWS 1 with PG4 and neither LMG nor PG5
+// (which clear INOGWS). One line on the listing says which is missing.
+void check_solver_and_flow_packages(SharedData& s);
+
 // End of the define pass: overland flow (slot 25) or channel flow (slot 26,
 // when the channel package has not switched itself off) without a solver of
 // the global system (PG4 slot 13, LMG 34, PG5 35) stops the run: a

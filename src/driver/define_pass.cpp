@@ -25,6 +25,7 @@ namespace pelorin {
 void define_pass(SharedData& s, Packages& pk, RunState& run) {
     auto on = [&s](int slot) { return s.iunit(slot) >= 1; };
 
+    /*       */ check_solver_and_flow_packages(s);  // a solver, and a flow package for the subsurface
     /*  1 BAS */ BAS5_ALLOCATE(s);
     /*  2 ATO */ if (on(22)) ATO4_ALLOCATE(s);
     /*  3 BCF */ if (on(1)) BCF4_DEFINE(s, pk.bcf4);

@@ -80,11 +80,16 @@ std::string layer_suffix(int layer, bool cross_section_too) {
     return {};
 }
 
+// A fixed-column control record that does not read. When the file layer
+// says why (a tab in a field, a value that is not a finite number), the
+// place of the record and the reason follow it.
 [[noreturn]] void stop_on_bad_record(const ReaderKind& kind, const ControlRecord& c, const std::string& name,
                                      int layer, int list_unit) {
     const std::string suffix = kind.layer_forms ? layer_suffix(layer, false) : std::string();
     put_lines(kind, list_unit,
               {" ", " ERROR READING ARRAY CONTROL RECORD FOR " + name + suffix + ":", " " + c.record});
+    if (const std::string reason = fio::read_failure_reason(); !reason.empty())
+        put_lines(kind, list_unit, {" " + last_place, " " + reason});
     stop_run(EXIT_INPUT_ERROR, "bad array control record");
 }
 
@@ -186,12 +191,23 @@ void read_text_values(const ReaderKind& kind, std::span<T> values, int rows, int
     }
 }
 
+// The header record and the values record of a binary array. A file cut
+// short, or a record that does not hold the values, stops the run with the
+// console message, what was being read (the array as its heading names it)
+// and the file.
 template <class T>
-void read_binary_values(std::span<T> values, int unit) {
+void read_binary_values(std::span<T> values, int unit, const std::string& array) {
+    auto check = [&](fio::Io result, const std::string& part) {
+        if (result == fio::Io::Ok) return;
+        fio::write_line(0, result == fio::Io::End ? " Error: End of the file" : " Error: In reading the input file");
+        fio::write_line(0, " In reading " + part + " of the binary array " + array);
+        fio::report_read_failure(result);
+        stop_run(EXIT_INPUT_ERROR, "binary array read failed");
+    };
     std::vector<std::byte> header(44);
-    fio::check_read(fio::read_record(unit, std::span<std::byte>(header)));
+    check(fio::read_record(unit, std::span<std::byte>(header)), "the header record");
     std::vector<std::byte> data(values.size() * sizeof(T));
-    fio::check_read(fio::read_record(unit, std::span<std::byte>(data)));
+    check(fio::read_record(unit, std::span<std::byte>(data)), "the " + std::to_string(values.size()) + " values");
     if (!data.empty()) std::memcpy(values.data(), data.data(), data.size());
 }
 
@@ -258,7 +274,8 @@ void read_array(SharedData& s, const ReaderKind& kind, std::span<T> values, std:
                                    heading, unit));
         if (!kind.prepass) {
             open_unless_connected(s, kind, name, unit, input_unit, 0);
-            read_binary_values(values, unit);
+            const std::size_t first = std::min(heading.find_first_not_of(' '), heading.size());
+            read_binary_values(values, unit, without_trailing_blanks(heading.substr(first)));
         }
     }
     if (c.opened_here) fio::close(OPEN_CLOSE_UNIT);

@@ -167,8 +167,9 @@ bool read_logical_token(std::string_view token, bool& out);
 
 // The unit table's note of a formatted read that failed, for the report of
 // the place (fortran_units.cpp): on a unit, with the format it read by; of
-// an internal text.
-void note_failed_read(int unit, std::string_view format);
-void note_failed_text(std::string_view text, std::string_view format);
+// an internal text. `reason`, when not empty, says what was wrong with the
+// record (a tab in a fixed-column field, a value that is not finite).
+void note_failed_read(int unit, std::string_view format, std::string_view reason = {});
+void note_failed_text(std::string_view text, std::string_view format, std::string_view reason = {});
 
 }  // namespace pelorin::fio::fmt

@@ -47,7 +47,10 @@
 //   1.0e10f-> "   1.00000000E+10"          1e10-> "   1.0000000000000000E+010"
 //   0.0f   -> "   0.00000000    "
 //
-// Input rules: fixed-column reads ignore blanks inside numeric fields (BZ
+// Input rules: a numeric or logical field of a fixed-column read that holds
+// a tab fails the read, and so does a real value (fixed-column or
+// list-directed) that is not finite; list-directed reads take a tab as a
+// blank. Fixed-column reads ignore blanks inside numeric fields (BZ
 // makes them zeros), read an all-blank field as 0, give a real field without
 // a decimal point the d implied decimals of its descriptor (also before an
 // exponent: "1E10" under F10.3 is 1.0E7) and take exponents written as E, D,
@@ -343,6 +346,17 @@ std::string record_place(int unit);
 // the text of an internal read that is not a record of a file. An end of
 // file (End): the file, the last line read in it and what was being read.
 std::vector<std::string> read_failure_lines(Io result);
+// The place and the text of the last record read from a text file: " File
+// <name>, line <n>:" and the record after one blank; empty when the last
+// record read was not a line of a text file.
+std::vector<std::string> last_record_lines();
+// What the file layer found wrong with the record of the last failed
+// formatted read, as one sentence: a tab in a fixed-column field, or a
+// real value that is not a finite number (an infinity or a NaN, written as
+// such or beyond the range of its item's width); empty when the last read
+// did not fail or failed for another reason. read_failure_lines() ends with
+// it after the record.
+std::string read_failure_reason();
 // Writes the console lines written since the failed read (the caller's own
 // message) and read_failure_lines() on the listing, then the latter on the
 // console: the caller then stops the run.

@@ -4,7 +4,9 @@
 #include "utilities/fortran_io.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
+#include <string>
 
 namespace pelorin::fio {
 namespace {
@@ -37,6 +39,40 @@ void set_text(InItem& it, std::size_t e, std::string_view v) {
     std::string& s = static_cast<std::string*>(it.data)[e];
     s.assign(v);
     if (it.text_length >= 0) s.resize(static_cast<std::size_t>(it.text_length), ' ');
+}
+
+// Why a fixed-column field holding a tab is refused: the tab stands where
+// blanks were meant, and the columns of every later field would be off.
+constexpr const char* TAB_REASON =
+    "A tab was found in this fixed-column record: its fields are counted in columns, so write blanks, not tabs";
+
+// Why a real value is refused. Text that names a value beyond the range of
+// the item's width converts to an infinity.
+std::string not_finite_reason(std::string_view text, bool is_float) {
+    const std::size_t b = text.find_first_not_of(' ');
+    const std::size_t e = text.find_last_not_of(' ');
+    const std::string_view t = b == std::string_view::npos ? std::string_view() : text.substr(b, e - b + 1);
+    std::string reason = "The value \"" + std::string(t) + "\" is not a finite number";
+    const std::size_t first = t.find_first_not_of("+-");
+    if (first != std::string_view::npos && (t[first] == '.' || (t[first] >= '0' && t[first] <= '9')))
+        reason += std::string(": it is beyond the range of ") + (is_float ? "a 4-byte" : "an 8-byte") + " real";
+    return reason;
+}
+
+// Hands a converted real to its item: the one place where every formatted
+// read, fixed-column or list-directed, passes a real value to its caller.
+// Only a finite value is stored; an infinity or a NaN (written as such, or
+// a value beyond the range of the item's width) fails the read, with the
+// reason kept for the report of the failed read.
+bool store_real(InItem& it, std::size_t e, double d, float f, std::string_view text, std::string& reason) {
+    const bool is_float = it.kind == InItem::Real4;
+    if (is_float ? !std::isfinite(f) : !std::isfinite(d)) {
+        reason = not_finite_reason(text, is_float);
+        return false;
+    }
+    if (is_float) static_cast<float*>(it.data)[e] = f;
+    else static_cast<double*>(it.data)[e] = d;
+    return true;
 }
 
 // ---------------------------------------------------------------- record sources
@@ -82,6 +118,7 @@ struct FixedReader {
     int scale = 0;
     bool blank_zero = false;
     Io result = Io::Ok;
+    std::string reason;  // of a failed field: a tab, a value not finite
     std::string pad;
 
     FixedReader(Src& s, const fmt::Format& fm, std::span<InItem> items) : src(s), f(fm) { cur.items = items; }
@@ -127,6 +164,12 @@ struct FixedReader {
         pad.replace(0, on_line.size(), on_line);
         return pad;
     }
+    // A numeric or logical field holds no tab.
+    bool tab_free(std::string_view v) {
+        if (v.find('\t') == std::string_view::npos) return true;
+        reason = TAB_REASON;
+        return false;
+    }
     // Moves on n columns, as a field that is not kept.
     void skip(std::size_t n) { pos += std::min(n, std::numeric_limits<std::size_t>::max() - pos); }
 
@@ -137,8 +180,8 @@ struct FixedReader {
         switch (it.kind) {
         case InItem::Int:
             if (n.op == Op::I || n.op == Op::G) {
-                ok = fmt::read_int_field(field(static_cast<std::size_t>(n.w), blank_zero), blank_zero,
-                                         static_cast<std::int32_t*>(it.data)[e]);
+                const std::string_view v = field(static_cast<std::size_t>(n.w), blank_zero);
+                ok = tab_free(v) && fmt::read_int_field(v, blank_zero, static_cast<std::int32_t*>(it.data)[e]);
             } else {
                 ok = false;
             }
@@ -148,13 +191,9 @@ struct FixedReader {
             if (n.op == Op::F || n.op == Op::E || n.op == Op::D || n.op == Op::ES || n.op == Op::G) {
                 double dv = 0;
                 float fv = 0;
-                bool is_float = it.kind == InItem::Real4;
-                ok = fmt::read_real_field(field(static_cast<std::size_t>(n.w), blank_zero), n.d, scale, blank_zero,
-                                          is_float, dv, fv);
-                if (ok) {
-                    if (is_float) static_cast<float*>(it.data)[e] = fv;
-                    else static_cast<double*>(it.data)[e] = dv;
-                }
+                const std::string_view v = field(static_cast<std::size_t>(n.w), blank_zero);
+                ok = tab_free(v) && fmt::read_real_field(v, n.d, scale, blank_zero, it.kind == InItem::Real4, dv, fv) &&
+                     store_real(it, e, dv, fv, v, reason);
             } else {
                 ok = false;
             }
@@ -188,7 +227,7 @@ struct FixedReader {
             if (n.op == Op::L || n.op == Op::G) {
                 std::string_view v = field(static_cast<std::size_t>(n.w), false);
                 std::size_t b = v.find_first_not_of(' ');
-                ok = b != std::string_view::npos &&
+                ok = tab_free(v) && b != std::string_view::npos &&
                      fmt::read_logical_token(v.substr(b), static_cast<bool*>(it.data)[e]);
             } else {
                 ok = false;
@@ -217,6 +256,7 @@ struct ListReader {
     bool expect_value = true;  // just after a separator (or at the start): a comma here is a null value
     std::string token;       // a quoted value, its quotes removed
     std::string_view value;  // the text of the last value read (in rec or token)
+    std::string reason;      // of a value refused: not a finite number
 
     ListReader(Src& s, std::span<InItem> items) : src(s) { cur.items = items; }
 
@@ -319,11 +359,8 @@ struct ListReader {
         case InItem::Real8: {
             double d;
             float f;
-            bool is_float = it.kind == InItem::Real4;
-            if (quoted_value || !fmt::read_real_token(value, is_float, d, f)) return false;
-            if (is_float) static_cast<float*>(it.data)[e] = f;
-            else static_cast<double*>(it.data)[e] = d;
-            return true;
+            if (quoted_value || !fmt::read_real_token(value, it.kind == InItem::Real4, d, f)) return false;
+            return store_real(it, e, d, f, value, reason);
         }
         case InItem::Text: set_text(it, e, value); return true;
         case InItem::Logical:
@@ -358,18 +395,23 @@ struct ListReader {
     }
 };
 
+// The read by the format; a failed read leaves its reason, when it has one
+// of its own, in `reason`.
 template <class Src>
-Io read_with(Src& src, std::string_view format, std::span<InItem> items) {
+Io read_with(Src& src, std::string_view format, std::span<InItem> items, std::string& reason) {
     const fmt::Format* f = fmt::parse(format);
     if (!f) return Io::Error;
     if (f->list) {
         ListReader<Src> r(src, items);
-        return r.run();
+        const Io result = r.run();
+        reason = r.reason;
+        return result;
     }
     FixedReader<Src> r(src, *f, items);
     if (r.record() != Step::Go) return r.result;
     Step s = fmt::walk(*f, r);
     if (s == Step::Go) return Io::Ok;
+    reason = r.reason;
     return r.result == Io::Ok ? Io::Error : r.result;
 }
 
@@ -377,15 +419,17 @@ Io read_with(Src& src, std::string_view format, std::span<InItem> items) {
 
 Io read_items(int unit, std::string_view format, std::span<InItem> items) {
     UnitSource src{unit};
-    const Io r = read_with(src, format, items);
-    if (r != Io::Ok) fmt::note_failed_read(unit, format);
+    std::string reason;
+    const Io r = read_with(src, format, items, reason);
+    if (r != Io::Ok) fmt::note_failed_read(unit, format, reason);
     return r;
 }
 
 Io read_items_from(std::string_view text, std::string_view format, std::span<InItem> items) {
     TextSource src{text};
-    const Io r = read_with(src, format, items);
-    if (r != Io::Ok) fmt::note_failed_text(text, format);
+    std::string reason;
+    const Io r = read_with(src, format, items, reason);
+    if (r != Io::Ok) fmt::note_failed_text(text, format, reason);
     return r;
 }
 

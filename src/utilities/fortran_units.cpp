@@ -64,6 +64,7 @@ struct FailedRead {
     int unit = 0;
     std::string text;  // the internal text
     std::string what;  // what was being read
+    std::string reason;  // what was wrong with the record, when the read says
 };
 
 struct Table {
@@ -707,14 +708,26 @@ std::string what_a_format_reads(std::string_view format) {
 
 }  // namespace
 
-void fmt::note_failed_read(int unit, std::string_view format) {
+void fmt::note_failed_read(int unit, std::string_view format, std::string_view reason) {
     Table& t = table();
-    t.failed = FailedRead{true, false, unit, {}, what_a_format_reads(format)};
+    t.failed = FailedRead{true, false, unit, {}, what_a_format_reads(format), std::string(reason)};
 }
 
-void fmt::note_failed_text(std::string_view text, std::string_view format) {
+void fmt::note_failed_text(std::string_view text, std::string_view format, std::string_view reason) {
     Table& t = table();
-    t.failed = FailedRead{true, true, 0, std::string(text), what_a_format_reads(format)};
+    t.failed = FailedRead{true, true, 0, std::string(text), what_a_format_reads(format), std::string(reason)};
+}
+
+std::vector<std::string> last_record_lines() {
+    const int unit = table().last_read_unit;
+    Unit* u = find(unit);
+    if (!u || u->form != Form::Formatted || u->recent.empty() || u->records <= 0) return {};
+    return {" " + record_place(unit) + ":", " " + trimmed(u->recent.back().second)};
+}
+
+std::string read_failure_reason() {
+    const FailedRead& f = table().failed;
+    return f.any ? f.reason : std::string();
 }
 
 void add_listing_unit(int unit) {
@@ -769,9 +782,11 @@ std::string record_place(int unit) {
     return place + (u->form == Form::Formatted ? ", line " : ", record ") + std::to_string(u->records);
 }
 
-std::vector<std::string> read_failure_lines(Io result) {
+namespace {
+
+// The place lines of read_failure_lines(), without the reason.
+std::vector<std::string> failure_place_lines(Io result) {
     const FailedRead& f = table().failed;
-    if (!f.any || result == Io::Ok) return {};
     const int unit = f.internal ? table().last_read_unit : f.unit;
     Unit* u = find(unit);
     if (f.internal) {
@@ -805,6 +820,16 @@ std::vector<std::string> read_failure_lines(Io result) {
     if (u->records <= 0) return {" " + record_place(unit) + ", while reading " + f.what};
     const std::string record = u->recent.empty() ? std::string() : trimmed(u->recent.back().second);
     return {" " + record_place(unit) + ":", " " + record};
+}
+
+}  // namespace
+
+std::vector<std::string> read_failure_lines(Io result) {
+    const FailedRead& f = table().failed;
+    if (!f.any || result == Io::Ok) return {};
+    std::vector<std::string> lines = failure_place_lines(result);
+    if (result == Io::Error && !f.reason.empty()) lines.push_back(" " + f.reason);
+    return lines;
 }
 
 void report_read_failure(Io result) {

@@ -21,6 +21,23 @@ std::string lower_type(std::string type) {
     return type;
 }
 
+// Whether a record holds the unit number as one of its words: then it is
+// the record that named the unit (a package's unit item, an EXTERNAL
+// control record), and not one read later from another file.
+bool record_names_unit(const std::string& record, int unit) {
+    const std::string number = std::to_string(unit);
+    std::size_t at = 0;
+    while (at < record.size()) {
+        const std::size_t start = record.find_first_not_of(" ,\t", at);
+        if (start == std::string::npos) break;
+        std::size_t end = record.find_first_of(" ,\t", start);
+        if (end == std::string::npos) end = record.size();
+        if (record.compare(start, end - start, number) == 0) return true;
+        at = end;
+    }
+    return false;
+}
+
 [[noreturn]] void refuse_unit(const SharedData& s, std::string_view file_name, int unit,
                               const char* reason) {
     fio::check_write(fio::write(s.NAME_FILE_LIST_UNIT,
@@ -90,12 +107,32 @@ void UTIL_OPEN_FILE(SharedData& s, std::string_view prompt, std::string_view typ
     if (!opened && formed && status == fio::Status::Old) opened = fio::open(connect_to, lower, form, status);
     if (opened) return;
 
-    stop_on_open_failure(name, unit, true);
+    // A start mode that takes no name forms every name as "." and the type:
+    // say so. In a run named by a name file, a file that is only read and is missing
+    // belongs to a unit that no line of the name file opens: its name was
+    // formed from the base name. Say so, with the record that named the unit
+    // when it is the last one read.
+    std::vector<std::string> reason;
+    if (s.START_MODE == 0 || s.START_MODE > 4) {
+        reason.push_back(" START MODE " + std::to_string(s.START_MODE) + " TAKES NO NAME, SO EVERY FILE NAME IS \".\" "
+                         "AND ITS TYPE: 1 OR 2 NAME THE RUN BY A BASE NAME, 3 OR 4 BY A NAME FILE, BELOW 0 BY FILE "
+                         "NAMES TYPED AT THE CONSOLE");
+    } else if (s.NAME_FILE_MODE == -1 && formed && status == fio::Status::Old &&
+        !std::filesystem::exists(native_file_name(name), ignored)) {
+        reason.push_back(" UNIT " + std::to_string(unit) + " IS OPENED BY NO LINE OF THE NAME FILE, SO ITS FILE NAME "
+                         "IS FORMED FROM THE BASE NAME, AND " + without_trailing_blanks(name) + " DOES NOT EXIST");
+        const std::vector<std::string> record = fio::last_record_lines();
+        if (record.size() == 2 && record_names_unit(record[1], unit))
+            reason.insert(reason.end(), record.begin(), record.end());
+    }
+    stop_on_open_failure(name, unit, true, reason);
 }
 
-void stop_on_open_failure(std::string_view file_name, int unit, bool wait_for_console) {
+void stop_on_open_failure(std::string_view file_name, int unit, bool wait_for_console,
+                          const std::vector<std::string>& reason) {
     fio::check_write(fio::write(0, "(2X,'ERROR OPENING --  ','FILE NAME: ',A/5X,'UNIT # = ',I4,'  STOPPING!')",
                                 blank_padded(file_name, FILE_NAME_LENGTH), unit));
+    for (const std::string& line : reason) fio::check_write(fio::write_line(0, line));
     if (wait_for_console) fio::console_wait();
     stop_run(EXIT_INPUT_ERROR, "file cannot be opened");
 }

@@ -6,6 +6,7 @@
 // Also the searches for a free unit and the one-line run-stamp file.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "basic/shared_data.hpp"
 
@@ -43,8 +44,13 @@ int UTIL_FIND_FREE_UNIT_ABOVE_10();
 void UTIL_RUN_STAMP(int code);
 
 // Writes the two-line "ERROR OPENING" message for |file_name| and |unit| on
-// the console, waits for one console line when asked, and stops the run.
-[[noreturn]] void stop_on_open_failure(std::string_view file_name, int unit, bool wait_for_console);
+// the console, then the lines of |reason| (why, when it is known), waits
+// for one console line when asked, and stops the run. UTIL_OPEN_FILE gives
+// a reason in a run named by a name file, for a file that must exist and
+// does not: a unit that no line of the name file opens (its file name
+// formed from the base name), and the record that named the unit.
+[[noreturn]] void stop_on_open_failure(std::string_view file_name, int unit, bool wait_for_console,
+                                       const std::vector<std::string>& reason = {});
 
 // A file name as the platform takes it: trailing blanks dropped and '\'
 // read as a directory separator like '/'.

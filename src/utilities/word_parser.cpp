@@ -11,7 +11,8 @@ namespace {
 
 constexpr int CONVERSION_FIELD = 25;
 
-bool is_delimiter(char c) { return c == ' ' || c == ','; }
+// A tab separates words as a blank does.
+bool is_delimiter(char c) { return c == ' ' || c == ',' || c == '\t'; }
 
 // Position (1-based) of the first character from |from| to |to| for which
 // pred holds; 0 when none.
@@ -24,8 +25,11 @@ int find_from(const std::string& line, int from, int to, Pred pred) {
 
 // Reads the word right-aligned in a blank field of 25 characters, as the
 // fixed-column reader does: blanks count for nothing, an empty field is 0.
-bool convert_word(std::string_view word, int code, int& int_result, float& real_result) {
-    if (word.size() > CONVERSION_FIELD) return false;
+// A word that names no finite number (INF, NAN, or a value beyond the
+// 4-byte range) does not convert; `reason` then says so. A quoted word that
+// holds a tab is no number either.
+bool convert_word(std::string_view word, int code, int& int_result, float& real_result, std::string& reason) {
+    if (word.size() > CONVERSION_FIELD || word.find('\t') != std::string_view::npos) return false;
     std::string field(CONVERSION_FIELD - word.size(), ' ');
     field += word;
     if (code == WORD_INTEGER) {
@@ -34,14 +38,17 @@ bool convert_word(std::string_view word, int code, int& int_result, float& real_
         int_result = v;
     } else {
         float v = 0.0f;
-        if (fio::read_from(field, "(F25.0)", v) != fio::Io::Ok) return false;
+        if (fio::read_from(field, "(F25.0)", v) != fio::Io::Ok) {
+            reason = fio::read_failure_reason();
+            return false;
+        }
         real_result = v;
     }
     return true;
 }
 
 [[noreturn]] void report_conversion_error(const std::string& line, std::string_view word, int code,
-                                          int list_unit, int input_unit) {
+                                          const std::string& reason, int list_unit, int input_unit) {
     const int out = list_unit > 0 ? list_unit : 0;
     const char* type = code == WORD_REAL ? "A REAL NUMBER" : "AN INTEGER";
     std::string second;
@@ -51,6 +58,7 @@ bool convert_word(std::string_view word, int code, int& int_result, float& real_
         second = " KEYBOARD INPUT : ERROR CONVERTING \"";
     second += std::string(word) + "\" TO " + type + " IN LINE:";
     fio::check_write(fio::write(out, "(A/A/1X,A)", std::string(" "), second, line));
+    if (!reason.empty()) fio::check_write(fio::write_line(out, " " + reason));
     // Where that line is: the file as it was named and the line number.
     const std::string place = input_unit > 0 ? fio::record_place(input_unit) : std::string();
     if (!place.empty()) fio::check_write(fio::write_line(out, " " + place));
@@ -101,14 +109,15 @@ void UTIL_PARSE_WORD(std::string& line, int& cursor, int& word_start, int& word_
     if (code != WORD_INTEGER && code != WORD_REAL) return;
 
     const std::string word = line.substr(word_start - 1, word_end - word_start + 1);
-    if (convert_word(word, code, int_result, real_result)) return;
+    std::string reason;
+    if (convert_word(word, code, int_result, real_result, reason)) return;
     if (list_unit < 0) {
         int_result = 0;
         real_result = 0.0f;
         line[L - 1] = 'E';
         return;
     }
-    report_conversion_error(line, word, code, list_unit, input_unit);
+    report_conversion_error(line, word, code, reason, list_unit, input_unit);
 }
 
 void LineWords::parse(int code) {

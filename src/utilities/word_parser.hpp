@@ -1,8 +1,8 @@
 #pragma once
-// Free-format input: the word parser that takes a line apart at blanks and
-// commas (a word in apostrophes may hold both), the line reader that skips
-// comment lines, and small text helpers. Lines are texts of a fixed length L
-// (the string's size); positions are 1-based.
+// Free-format input: the word parser that takes a line apart at blanks,
+// tabs and commas (a word in apostrophes may hold them), the line reader
+// that skips comment lines, and small text helpers. Lines are texts of a
+// fixed length L (the string's size); positions are 1-based.
 #include <string>
 #include <string_view>
 
@@ -15,10 +15,12 @@ enum : int { WORD_AS_IS = 0, WORD_UPCASE = 1, WORD_INTEGER = 2, WORD_REAL = 3 };
 // past it. An empty result has word_start = word_end = L. Position L of the
 // line is set to a blank on every call. Code 1 upper-cases the word in the
 // line, 2 converts it to int_result, 3 to real_result (the other result
-// keeps its value). A failed conversion writes three lines naming the input
-// unit (or "KEYBOARD INPUT" when it is 0 or below) to list_unit (the console
-// when 0) and stops the run; with list_unit below 0 it silently sets both
-// results to 0 and puts "E" at position L.
+// keeps its value; a real that is not finite does not convert). A failed
+// conversion writes three lines naming the input unit (or "KEYBOARD INPUT"
+// when it is 0 or below) to list_unit (the console when 0), then the reason
+// when the value is not finite, and the file and line, and stops the run;
+// with list_unit below 0 it silently sets both results to 0 and puts "E"
+// at position L.
 void UTIL_PARSE_WORD(std::string& line, int& cursor, int& word_start, int& word_end, int code,
                      int& int_result, float& real_result, int list_unit, int input_unit);
 

@@ -3,6 +3,8 @@
 // count that must leave every file where it was.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <sstream>
 #include <vector>
 
 #include "basic/bas5.hpp"
@@ -32,6 +34,13 @@ struct StaticRun {
     int go(const std::vector<std::string>& name_lines, const BasFile& bas, const char* mode = "3") {
         test::write_text(run / "t.nam", lines_text(name_lines));
         test::write_text(run / "t.bas", bas.text());
+        // The package files are only connected here: an empty file stands
+        // in for each one the test does not write.
+        for (const std::string& line : name_lines) {
+            std::istringstream words(line);
+            std::string type, unit, name;
+            if (words >> type >> unit >> name && !std::filesystem::exists(run / name)) test::write_text(run / name, "");
+        }
         try {
             // The basic model's own steps of the define and read passes;
             // every other package stays undefined.

@@ -349,6 +349,47 @@ TEST_F(Rules, InogwsIsClearedByTheSolversThatSolveTheSubsurface) {
     }
 }
 
+// A run that solves flow needs a solver, and a flow package unless INOGWS 1
+// with PG4 alone leaves the subsurface out. A run of no stress period and
+// transport on saved flows (RUN_MODE 2) solve no flow and need neither.
+TEST_F(Rules, SolverAndFlowPackageAreNamed) {
+    struct Case {
+        std::vector<int> slots;
+        int inogws;
+        bool stops;
+        int nper = 1;
+        int run_mode = 0;
+    };
+    const std::string no_solver = " NO SOLVER IS NAMED: THE RUN NEEDS ONE SOLVER PACKAGE, SIP, DE4, SOR, PG2, PG4, "
+                                  "LMG OR PG5.  STOPPING!";
+    const std::string no_flow = " NO FLOW PACKAGE IS NAMED: THE SUBSURFACE NEEDS BCF OR GFD (INOGWS = 1 IN THE GRID "
+                                "RECORD OF THE BASIC FILE LEAVES THE SUBSURFACE OUT, WITH THE PG4 SOLVER).  STOPPING!";
+    const Case cases[] = {
+        {{1, 9}, 0, false},  {{29, 35}, 0, false}, {{1, 10}, 0, false}, {{1, 11}, 0, false}, {{1, 15}, 0, false},
+        {{1, 34}, 0, false}, {{13}, 1, false},
+        {{}, 0, false, 0},     // no stress period: nothing is solved
+        {{}, 0, false, 1, 2},  // transport on saved flows
+        {{1}, 0, true},        // no solver
+        {{}, 1, true},
+        {{1}, 0, true, 1, 1},  // flow and transport solve flow
+        {{9}, 0, true},        // no flow package
+        {{13}, 0, true},
+        {{9}, 1, true},        // a cell solver solves the subsurface whatever INOGWS says
+        {{13, 34}, 1, true},   // LMG clears INOGWS
+        {{35}, 1, true},
+    };
+    for (const Case& c : cases) {
+        s = SharedData{};
+        for (int slot : c.slots) s.iunit(slot) = 40 + slot;
+        s.INOGWS = c.inogws;
+        s.NPER = c.nper;
+        s.RUN_MODE = c.run_mode;
+        EXPECT_EQ(status_of([&] { check_solver_and_flow_packages(s); }), c.stops ? 1 : -1) << c.slots.size();
+    }
+    EXPECT_EQ(run.listing(), (std::vector<std::string>{no_solver, no_solver, no_solver, no_flow, no_flow, no_flow,
+                                                        no_flow, no_flow}));
+}
+
 TEST_F(Rules, SolverRowsOfTheGlobalSystem) {
     struct Case {
         int inogws, idecoup, first, last;

@@ -344,29 +344,40 @@ test::RunResult expect_failed_step_stop(const char* fixture, const test::FileEdi
 
 // A stream reach whose value is not finite stops the run as a failed step
 // at the first check after the solution, naming the value and the reach on
-// the console and in the listing, where the heads stay finite: a specified
-// inflow of 1.0E39 (infinite in 4 bytes) in the first segment of each
-// stream package (the older streamflow routing, the newer, the streams with
-// a reach list).
+// the console and in the listing: a specified inflow of 3.0E38 in the first
+// segment of the streams with a reach list gives an infinite stage.
+// An inflow of 1.0E39 (infinite in 4 bytes) never reaches a step: each
+// stream package's reader (the older streamflow routing, the newer, the
+// streams with a reach list) refuses it, naming the file and the line.
 TEST(FiniteCheck, NonFiniteStreamValueStopsTheRunAsAFailedStep) {
+    expect_failed_step_stop("tests/models/str_manning_stage", {"str.str", "           10.0", "         3.0E38"},
+                            "str.nam", "str.lst",
+                            "STREAM STAGE IS NOT A FINITE NUMBER (Infinity) AT SEGMENT 1, REACH 1");
     struct StreamCase {
         const char* fixture;
         const char* name_file;
-        const char* listing;
         test::FileEdit edit;
-        const char* what;
+        const char* place;
     };
     const StreamCase cases[] = {
-        {"tests/models/sfr1_network", "s.nam", "s.lst", {"s.sfr", "1 0 4 0 2.5 8.0", "1 0 4 0 1.0E39 8.0"},
-         "STREAM INFLOW IS NOT A FINITE NUMBER (Infinity) AT SEGMENT 1, REACH 1"},
-        {"tests/models/sfr2_network", "s.nam", "s.lst", {"s.sfr", "1 0 3 0 100.0 0.0", "1 0 3 0 1.0E39 0.0"},
-         "STREAM INFLOW IS NOT A FINITE NUMBER (Infinity) AT SEGMENT 1, REACH 1"},
-        {"tests/models/str_manning_stage", "str.nam", "str.lst", {"str.str", "           10.0", "         1.0E39"},
-         "STREAM INFLOW IS NOT A FINITE NUMBER (Infinity) AT SEGMENT 1, REACH 1"},
+        {"tests/models/sfr1_network", "s.nam", {"s.sfr", "1 0 4 0 2.5 8.0", "1 0 4 0 1.0E39 8.0"},
+         " File s.sfr, line 8:"},
+        {"tests/models/sfr2_network", "s.nam", {"s.sfr", "1 0 3 0 100.0 0.0", "1 0 3 0 1.0E39 0.0"},
+         " File s.sfr, line 9:"},
+        {"tests/models/str_manning_stage", "str.nam", {"str.str", "           10.0", "         1.0E39"},
+         " File str.str, line 3:"},
     };
     for (const StreamCase& c : cases) {
         SCOPED_TRACE(std::string(c.fixture) + ": " + c.edit.to);
-        expect_failed_step_stop(c.fixture, c.edit, c.name_file, c.listing, c.what);
+        test::ProgramModelRun m(c.fixture, {c.edit});
+        const test::RunResult r = m.run(c.name_file);
+        EXPECT_EQ(r.exit_status, 1) << r.console;
+        const std::vector<std::string> console = test::trimmed_lines_of(r.console);
+        const int at = test::find_block(console, {" Error: In reading the input file", c.place});
+        ASSERT_GE(at, 0) << r.console;
+        EXPECT_EQ(console.at(static_cast<std::size_t>(at) + 3),
+                  " The value \"1.0E39\" is not a finite number: it is beyond the range of a 4-byte real");
+        EXPECT_EQ(r.console.find("STRESS PERIOD =      1"), std::string::npos) << r.console;
     }
 }
 
@@ -377,8 +388,9 @@ TEST(FiniteCheck, NonFiniteStreamValueStopsTheRunAsAFailedStep) {
 // overflow and the next iteration's node heads are NaN), a tortuosity of
 // 1.0E-300 (the laminar start overflows the node heads), an exchange
 // coefficient of 1.0E308 (the node heads become NaN with a finite matrix;
-// the check after the solution names them) and one of 1.0E309 (infinite:
-// the system's own coefficient, with finite heads).
+// the check after the solution names them). An exchange coefficient of
+// 1.0E309, infinite as read, is refused by the conduit reader before any
+// step.
 TEST(FiniteCheck, NonFinitePipeSystemStopsTheRunAsAFailedStep) {
     struct PipeCase {
         test::FileEdit edit;
@@ -389,14 +401,18 @@ TEST(FiniteCheck, NonFinitePipeSystemStopsTheRunAsAFailedStep) {
         {{"r.cfp", "1 0.02 1.0 0.0", "1 0.02 1.0E-300 0.0"},
          "CONDUIT HEAD IS NOT A FINITE NUMBER (Infinity) AT NODE 1"},
         {{"r.cfp", "1 1.0E-4", "1 1.0E308"}, "CONDUIT HEAD IS NOT A FINITE NUMBER (NaN) AT NODE 1"},
-        {{"r.cfp", "1 1.0E-4", "1 1.0E309"},
-         "CONDUIT EQUATION COEFFICIENT IS NOT A FINITE NUMBER (Infinity) AT NODE 1"},
     };
     for (const PipeCase& c : cases) {
         SCOPED_TRACE(c.edit.to);
         const test::RunResult r = expect_failed_step_stop("tests/models/cfp_coupled_row", c.edit, "r.nam", "r.lst", c.what);
         EXPECT_EQ(r.console.find("Singular Matrix"), std::string::npos) << r.console;
     }
+    test::ProgramModelRun m("tests/models/cfp_coupled_row", {{"r.cfp", "1 1.0E-4", "1 1.0E309"}});
+    const test::RunResult r = m.run("r.nam");
+    EXPECT_EQ(r.exit_status, 1) << r.console;
+    EXPECT_NE(r.console.find("EXCHANGE COEFFICIENTS"), std::string::npos) << r.console;
+    EXPECT_NE(r.console.find("r.cfp"), std::string::npos) << r.console;
+    EXPECT_EQ(r.console.find("STRESS PERIOD =      1"), std::string::npos) << r.console;
 }
 
 }  // namespace

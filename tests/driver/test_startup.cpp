@@ -130,6 +130,24 @@ TEST(RunNaming, NamingFaults) {
     }
 }
 
+// A start mode of 0 or above 4 takes no name: every file is "." and its
+// type. When the basic file .BAS is missing, the open error says why.
+TEST(RunNaming, StartModeThatTakesNoNameSaysSoWhenItsFileIsMissing) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"0"}, {"7", "ignored"}}) {
+        test::TempDir dir;
+        auto r = test::run_program(dir.path(), args);
+        EXPECT_EQ(r.exit_status, 1) << r.console;
+        const auto console = test::trimmed_lines_of(r.console);
+        const int at = test::find_block(console, {"  ERROR OPENING --  FILE NAME: .BAS"});
+        ASSERT_GE(at, 0) << r.console;
+        ASSERT_LT(at + 2, static_cast<int>(console.size())) << r.console;
+        EXPECT_EQ(console[static_cast<std::size_t>(at) + 2],
+                  " START MODE " + args[0] + " TAKES NO NAME, SO EVERY FILE NAME IS \".\" AND ITS TYPE: 1 OR 2 NAME "
+                  "THE RUN BY A BASE NAME, 3 OR 4 BY A NAME FILE, BELOW 0 BY FILE NAMES TYPED AT THE CONSOLE")
+            << r.console;
+    }
+}
+
 TEST(StartUp, BannerPrecedesTheAllocationLineAndTheRunIsStamped) {
     BaseNamedFolder f("run.BAS");
     auto r = test::run_program(f.dir.path(), {"1", "run"});

@@ -75,8 +75,15 @@ void FlowModelRun::start(const std::vector<std::string>& args) {
     NAME_RUN(s, args);
     BAS5_DEFINE(s);
     testing::internal::CaptureStdout();   // the console lines of the passes
-    define_pass(s, pk, state);
-    read_pass(s, pk, state);
+    try {
+        define_pass(s, pk, state);
+        read_pass(s, pk, state);
+    } catch (...) {
+        // A stop in the passes ends the capture too, or the next test's
+        // capture could not start.
+        testing::internal::GetCapturedStdout();
+        throw;
+    }
     testing::internal::GetCapturedStdout();
 }
 

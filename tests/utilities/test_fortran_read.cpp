@@ -113,20 +113,88 @@ TEST(FormatRead, BlankModesAndScale) {
 }
 
 TEST(FormatRead, ValuesOutOfRange) {
-    // Beyond the 4-byte range: infinity or zero, by the magnitude of the value.
+    // Beyond the 4-byte range a value is no finite number: the read fails
+    // and the item keeps its value. Below it, zero with the sign.
     float x = 1;
-    ASSERT_EQ(read_from("1E50", "(F10.0)", x), Io::Ok);
-    EXPECT_TRUE(std::isinf(x) && x > 0);
+    ASSERT_EQ(read_from("1E50", "(F10.0)", x), Io::Error);
+    EXPECT_EQ(x, 1.0f);
     ASSERT_EQ(read_from("-1E-50", "(F10.0)", x), Io::Ok);
     EXPECT_EQ(x, 0.0f);
     EXPECT_TRUE(std::signbit(x));
     // A long mantissa with a negative exponent can still be too large: 1E60 * 1E-20.
     std::string big = "1" + std::string(60, '0') + "D-20";
-    ASSERT_EQ(read_from(big, "*", x), Io::Ok);
-    EXPECT_TRUE(std::isinf(x));
+    x = 1;
+    ASSERT_EQ(read_from(big, "*", x), Io::Error);
+    EXPECT_EQ(x, 1.0f);
     double d = 0;
     ASSERT_EQ(read_from(big, "*", d), Io::Ok);
     EXPECT_EQ(d, 1e40);
+}
+
+// A tab in a numeric or logical field of a fixed-column read, and a real
+// value that is not finite (written as INF or NAN, or beyond the range of
+// its item's width) in either form of read, fail the read with the reason;
+// the item keeps its value. A tab is a character of a text field, and a
+// blank in a list-directed read.
+TEST(FormatRead, TabsAndValuesThatAreNotFinite) {
+    const std::string tab =
+        "A tab was found in this fixed-column record: its fields are counted in columns, so write blanks, not tabs";
+    struct Case {
+        const char* format;
+        const char* input;
+        char kind;  // i: integer, r: 4-byte real, d: 8-byte real, l: logical
+        Io result;
+        double value;        // read when Ok
+        std::string reason;  // read_failure_reason() when not Ok
+    };
+    const Case cases[] = {
+        {"(I5)", "1\t2", 'i', Io::Error, 0, tab},
+        {"(2I3)", " 12\t3", 'i', Io::Error, 0, tab},  // the tab in the second field
+        {"(F10.0)", " 2.5\t", 'r', Io::Error, 0, tab},
+        {"(L3)", "T\t", 'l', Io::Error, 0, tab},
+        {"*", "\t2.5\t,", 'r', Io::Ok, 2.5, ""},
+        {"(F10.0)", "1E39", 'r', Io::Error, 0,
+         "The value \"1E39\" is not a finite number: it is beyond the range of a 4-byte real"},
+        {"(F10.0)", "1E39", 'd', Io::Ok, 1e39, ""},
+        {"(D10.0)", "  -1D309", 'd', Io::Error, 0,
+         "The value \"-1D309\" is not a finite number: it is beyond the range of an 8-byte real"},
+        {"*", "1e309", 'd', Io::Error, 0,
+         "The value \"1e309\" is not a finite number: it is beyond the range of an 8-byte real"},
+        {"*", "INF", 'r', Io::Error, 0, "The value \"INF\" is not a finite number"},
+        {"*", "-Infinity", 'd', Io::Error, 0, "The value \"-Infinity\" is not a finite number"},
+        {"(F10.0)", "NaN", 'r', Io::Error, 0, "The value \"NaN\" is not a finite number"},
+        {"(E10.3)", " 3.4E38", 'r', Io::Ok, 3.4e38f, ""},  // the largest decades still read
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " of \"" + c.input + "\"");
+        std::int32_t i[2] = {-9, -9};
+        float r = -9.0f;
+        double d = -9.0;
+        bool l = false;
+        Io result = Io::Ok;
+        switch (c.kind) {
+        case 'i': result = read_from(c.input, c.format, std::span<std::int32_t>(i)); break;
+        case 'r': result = read_from(c.input, c.format, r); break;
+        case 'd': result = read_from(c.input, c.format, d); break;
+        default: result = read_from(c.input, c.format, l); break;
+        }
+        EXPECT_EQ(result, c.result);
+        if (c.result == Io::Ok) {
+            if (c.kind == 'r') {
+                EXPECT_EQ(r, static_cast<float>(c.value));
+            } else if (c.kind == 'd') {
+                EXPECT_EQ(d, c.value);
+            }
+            continue;
+        }
+        EXPECT_EQ(read_failure_reason(), c.reason);
+        EXPECT_EQ(r, -9.0f);
+        EXPECT_EQ(d, -9.0);
+    }
+    // A tab is a character of a text field.
+    std::string text;
+    ASSERT_EQ(read_from("a\tb", "(A4)", text), Io::Ok);
+    EXPECT_EQ(text, "a\tb ");
 }
 
 TEST(FormatRead, CharacterFields) {

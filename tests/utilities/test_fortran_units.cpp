@@ -272,6 +272,15 @@ TEST_F(Units, AFailedReadIsPlacedByFileLineAndWhatWasRead) {
          {" File " + p + ", line 1:", " a"}},
         {"a text that is no record", [&] { read_line(10, line); return read_from("zz", "*", i); },
          {" In reading values in free format from the text:", " zz"}},
+        // The reason the file layer gives comes after the record.
+        {"a tab in a fixed-column field", [&] { read_line(10, line); return read_from("1\t2", "(I5)", i); },
+         {" In reading a record of format (I5) from the text:", " 1\t2",
+          " A tab was found in this fixed-column record: its fields are counted in columns, so write blanks, "
+          "not tabs"}},
+        {"a value beyond the range of its item",
+         [&] { float x = 0; read_line(10, line); return read_from("1e39", "*", x); },
+         {" In reading values in free format from the text:", " 1e39",
+          " The value \"1e39\" is not a finite number: it is beyond the range of a 4-byte real"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -29,7 +29,9 @@ TEST_F(WordParserTest, FindsWordsAndMovesTheCursor) {
         {"abc", 20, 0, 0, 20, 20, 0, ""},            // cursor below 1: unchanged
         {"abc", 20, 20, 0, 20, 20, 20, ""},          // cursor above L - 1: unchanged
         {"abcdefghij", 10, 1, 0, 1, 9, 11, "abcdefghi"},  // position L is blanked first
-        {"a\tb c", 20, 1, 0, 1, 3, 5, "a\tb"},       // a tab is an ordinary character
+        {"a\tb c", 20, 1, 0, 1, 1, 3, "a"},          // a tab separates as a blank does
+        {"\t\t,b\tc", 20, 1, 0, 4, 4, 6, "b"},
+        {"'a\tb' c", 20, 1, 0, 2, 4, 6, "a\tb"},    // inside quotes it belongs to the word
     };
     for (const WordCase& c : cases) {
         std::string line = pad(c.text, static_cast<std::size_t>(c.length));
@@ -114,6 +116,41 @@ TEST_F(WordParserTest, ConversionErrorWritesThreeLinesAndStops) {
             [&] { UTIL_PARSE_WORD(line, cursor, start, end, c.code, ival, rval, 6, c.input_unit); });
         EXPECT_EQ(console, "");
         EXPECT_EQ(listing(), (std::vector<std::string>{" ", c.second_line, " " + pad(c.text, 40)})) << c.text;
+    }
+}
+
+// A word that names no finite number (an infinity, a NaN, a value beyond
+// the 4-byte range) is a conversion error whose message says so after the
+// line, then gives the file and line; the silent form returns 0.
+TEST_F(WordParserTest, RealThatIsNotFiniteIsAConversionErrorThatSaysSo) {
+    struct Case {
+        const char* word;
+        const char* reason;
+    } cases[] = {
+        {"1e39", " The value \"1e39\" is not a finite number: it is beyond the range of a 4-byte real"},
+        {"-3.5D+40", " The value \"-3.5D+40\" is not a finite number: it is beyond the range of a 4-byte real"},
+        {"INF", " The value \"INF\" is not a finite number"},
+        {"nan", " The value \"nan\" is not a finite number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        restart_listing();
+        input_on(12, "in.txt", std::string("CONSTANT ") + c.word + "\n");
+        std::string line;
+        ASSERT_EQ(fio::read_line(12, line), fio::Io::Ok);
+        line = pad(line, 40);
+        int cursor = 10, start = 0, end = 0, ival = 0;
+        float rval = 7.5f;
+        expect_stop([&] { UTIL_PARSE_WORD(line, cursor, start, end, 3, ival, rval, 6, 12); });
+        EXPECT_EQ(listing(), (std::vector<std::string>{
+                                 " ", std::string(" FILE UNIT  12 : ERROR CONVERTING \"") + c.word +
+                                          "\" TO A REAL NUMBER IN LINE:",
+                                 " " + line, c.reason, " File in.txt, line 1"}));
+        EXPECT_EQ(rval, 7.5f);
+        cursor = 10;
+        UTIL_PARSE_WORD(line, cursor, start, end, 3, ival, rval, -1, 12);
+        EXPECT_EQ(rval, 0.0f);
+        EXPECT_EQ(line.back(), 'E');
     }
 }
 

@@ -131,19 +131,24 @@ TEST(IptComplexEtColumnModel, OneZoneOverEveryNodeAndTheNodalBalance) {
 // not variably saturated) with the held column at 9.2, so the upper cell is
 // partly saturated and the ET below its potential. As a flow-only run the
 // flow package keeps the cell saturations for complex ET as it does in a
-// transport run (t.nam: the same model with one solute species): the same
-// ET in the budget and in every record. A type-1 top layer keeps no top
+// transport run (t.nam: the same model as a flow and transport run,
+// RUN_MODE 1 in t.bas, with one solute species): the same ET in the budget
+// and in every record. A type-1 top layer keeps no top
 // elevation without transport, so its saturation cannot be formed: the run
 // stops and names the layer.
 TEST(IptComplexEtColumnModel, FlowOnlyRunGivesTheEtOfItsTransportRun) {
     const std::vector<FileEdit> convertible = {{"s.bcf", "4343", "0303"},
                                                {"s.bas", "CONSTANT 20.0", "CONSTANT 9.2"},
-                                               {"s.bas", "CONSTANT 20.0", "CONSTANT 9.2"}};
+                                               {"s.bas", "CONSTANT 20.0", "CONSTANT 9.2"},
+                                               {"t.bas", "CONSTANT 20.0", "CONSTANT 9.2"},
+                                               {"t.bas", "CONSTANT 20.0", "CONSTANT 9.2"}};
     ProgramModelRun m(FIXTURE, convertible);
     const RunResult flow = m.run("s.nam");
     ASSERT_EQ(flow.exit_status, 0) << flow.console << joined(m.lines("s.lst"));
     const RunResult transport = m.run("t.nam");
     ASSERT_EQ(transport.exit_status, 0) << transport.console << joined(m.lines("t.lst"));
+    EXPECT_GE(find_block(m.lines("t.lst"), {" BOTH FLOW AND TRANSPORT WILL BE SIMULATED"}), 0)
+        << joined(m.lines("t.lst"));
     const auto fs = budget_tables(m.lines("s.lst")), ts = budget_tables(m.lines("t.lst"));
     ASSERT_EQ(fs.size(), 1u);
     ASSERT_EQ(ts.size(), 1u);

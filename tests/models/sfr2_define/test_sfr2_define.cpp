@@ -2,10 +2,10 @@
 // two rows and five columns: its define step (option block and the element
 // counts, worked from the size formulas by hand) and its read step (the
 // network listing in the layout of each reach input option, s0.sfr to
-// s5.sfr copied in as s.sfr). The fixture has no solver, so the first step
-// cannot converge (status 2) and the stream budget is listed at its end;
-// the inputs with four trailing waves in one wave set stop the run
-// (status 1) when the first trailing set needs more slots than a cell has.
+// s5.sfr copied in as s.sfr). The run of one step ends normally with the
+// stream budget listed at its end; the inputs with four trailing waves in
+// one wave set stop the run (status 1) when the first trailing set needs
+// more slots than a cell has.
 #include <gtest/gtest.h>
 
 #include "support/listing_check.hpp"
@@ -27,8 +27,7 @@ StreamRun run_with(const std::string& sfr_file) {
     return {r.exit_status, test::trimmed_lines(dir / "s.lst")};
 }
 
-// Without a solver in the name file the first step cannot converge; the
-// stream budget still runs at its end.
+// The stream budget of the step.
 bool lists_stream_budget(const std::vector<std::string>& listing) {
     for (const std::string& line : listing)
         if (line.rfind("      STREAM LEAKAGE =", 0) == 0) return true;
@@ -44,7 +43,7 @@ std::vector<std::string> network_header(const std::string& first, const std::str
 // 5N + 4G + S + G + 2G + 2 + 5 + 1 = 82.
 TEST(Sfr2DefineModel, StandardReachRecords) {
     const StreamRun r = run_with("s0.sfr");
-    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(test::has_blocks_in_order(
         r.listing,
         {{"", " SFR2 -- STREAMFLOW ROUTING PACKAGE, VERSION 2.5, 06/29/2006", "         INPUT READ FROM UNIT  30",
@@ -67,7 +66,7 @@ TEST(Sfr2DefineModel, StandardReachRecords) {
 
 TEST(Sfr2DefineModel, StreambedOnTheReachRecords) {
     const StreamRun r = run_with("s1.sfr");
-    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(test::has_blocks_in_order(
         r.listing,
         {{" UNSATURATED FLOW BENEATH STREAMS IS INACTIVE", " USING DATA INPUT MODIFIED FROM ORIGINAL SFR PROGRAM"},
@@ -86,7 +85,7 @@ TEST(Sfr2DefineModel, StreambedOnTheReachRecords) {
 // Residual contents: the saturated ones less the specific yield 0.2.
 TEST(Sfr2DefineModel, WaterContentsOnTheReachRecords) {
     const StreamRun r = run_with("s2.sfr");
-    EXPECT_EQ(r.status, 2);   // no solver: the step cannot converge
+    EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(test::has_blocks_in_order(
         r.listing,
         {{"", " UNSATURATED FLOW BENEATH STREAMS IS ACTIVE", ""},
@@ -132,7 +131,7 @@ TEST(Sfr2DefineModel, WaterContentsAndConductivityOnTheReachRecords) {
 // + 2100 = 27200; IR 500 + 40 + 10 + 10 + 20 + 600 + 15000 + 3 = 16183.
 TEST(Sfr2DefineModel, HundredReachesWithTheUnsaturatedZone) {
     const StreamRun r = run_with("s4.sfr");
-    EXPECT_EQ(r.status, 2);   // no solver: the step cannot converge
+    EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(test::has_blocks_in_order(
         r.listing,
         {{" NUMBER OF STREAM NODES IS  100", "", " NUMBER OF STREAM SEGMENTS IS   10"},
