@@ -69,9 +69,7 @@ void exchange_term(SharedData& s, ConduitData& c) {
         const int n = node_cell(s, c, i);
         double q = 0.0;
         if (n != 0 && ibound(static_cast<std::size_t>(n)) != 0) {
-            const double bot = c.NODE_BOT(i);
-            q = (std::max(bot, c.HCON_ITER(i)) - std::max(bot, hnew.get(static_cast<std::size_t>(n)))) *
-                c.EXCH_COND(i);
+            q = node_exchange(c, i, c.HCON_ITER(i), hnew.get(static_cast<std::size_t>(n)));
             BUDGET_ADD_NODE_FLOW(s, n, q);
         }
         c.NODE_EXCH_Q(i) = q;
@@ -199,7 +197,7 @@ std::span<const double> CFP1_CELL_PIPE_FLOWS(SharedData& s, ConduitData& c, int 
     const auto first = std::lower_bound(c.nodes_by_cell.begin(), c.nodes_by_cell.end(), std::pair<int, int>(cell, 0));
     const double h = s.HNEW().get(static_cast<std::size_t>(cell));
     for (auto it = first; it != c.nodes_by_cell.end() && it->first == cell; ++it) {
-        c.cell_pipe_flows.push_back((h - c.HCON_ITER(it->second)) * c.EXCH_COND(it->second));
+        c.cell_pipe_flows.push_back(-node_exchange(c, it->second, c.HCON_ITER(it->second), h));
     }
     return c.cell_pipe_flows;
 }

@@ -53,8 +53,16 @@ void CFP1_ADD_EXCHANGE(SharedData& s, const ConduitData& c) {
         if (c.NBR(i, NBR_CELL + 1) == 0 || c.NBR(i, NBR_CELL) == 0) continue;
         const std::size_t cell = cell_of(s, c, i);
         if (ibound(cell) <= 0) continue;
-        hdiag(cell) = static_cast<float>(static_cast<double>(hdiag(cell)) - c.EXCH_COND(i));
-        rhs(cell) = static_cast<float>(static_cast<double>(rhs(cell)) - c.EXCH_COND(i) * c.HCON_ITER(i));
+        // Implicit in the cell head while it lies above the conduit bottom;
+        // below it the exchange no longer depends on the cell head.
+        const double bot = c.NODE_BOT(i);
+        const double hn = c.HCON_ITER(i) < bot ? bot : c.HCON_ITER(i);
+        if (!(s.HNEW().get(cell) <= bot)) {
+            hdiag(cell) = static_cast<float>(static_cast<double>(hdiag(cell)) - c.EXCH_COND(i));
+            rhs(cell) = static_cast<float>(static_cast<double>(rhs(cell)) - c.EXCH_COND(i) * hn);
+        } else {
+            rhs(cell) = static_cast<float>(static_cast<double>(rhs(cell)) - c.EXCH_COND(i) * (hn - bot));
+        }
     }
 }
 

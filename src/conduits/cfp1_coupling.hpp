@@ -67,8 +67,11 @@ void CFP1_SOLVE_AND_COUPLE(SharedData& s, ConduitData& c, int pass);
 // The all-laminar network system into CFP_NR_MATRIX, its right side
 // (NODE_TOP, or the fixed head) into HCON.
 void CFP1_LAMINAR_SYSTEM(SharedData& s, ConduitData& c);
-// HDIAG -= EXCH_COND and RHS -= EXCH_COND * HCON_ITER in every node cell
-// with IBOUND above 0, in 8-byte arithmetic from the stored values.
+// The exchange of every node in a cell with IBOUND above 0 (node_exchange
+// at HCON_ITER) into the cell equation, in 8-byte arithmetic from the stored
+// values: while the cell head (HNEW) lies above the conduit bottom, HDIAG -=
+// EXCH_COND and RHS -= EXCH_COND * max(NODE_BOT, HCON_ITER); at or below it
+// the flow EXCH_COND * (max(NODE_BOT, HCON_ITER) - NODE_BOT) into RHS alone.
 void CFP1_ADD_EXCHANGE(SharedData& s, const ConduitData& c);
 
 }  // namespace pelorin

@@ -238,6 +238,20 @@ inline double fixed_head(const SharedData& s, const ConduitData& c, int node) {
     return c.FIXED_HEAD(node) - static_cast<double>(s.DATUM_ADJUSTMENT);
 }
 
+// The exchange flow of node i with its cell, positive from the node into
+// the cell, for the node head hn and the cell head hc: EXCH_COND times the
+// difference of the two heads, each taken no lower than the conduit bottom
+// at the node (NODE_BOT). A conduit above the water table leaks by the depth
+// of its own water, however far below the water table lies; an empty
+// conduit drains a cell whose head is above its bottom; both below the
+// bottom exchange nothing. The pipe solve, the cell equations and the
+// budgets all take this one law.
+inline double node_exchange(const ConduitData& c, int i, double hn, double hc) {
+    const double bot = c.NODE_BOT(i);
+    // Written so that a head that is not a number stays one.
+    return ((hn < bot ? bot : hn) - (hc < bot ? bot : hc)) * c.EXCH_COND(i);
+}
+
 // The head a report or series file shows for node n, in the datum of the
 // input: HCON, never below the pipe bottom, with the datum adjustment.
 inline double shown_head(const SharedData& s, const ConduitData& c, int n) {

@@ -54,7 +54,7 @@ void CFP1_NR_RESIDUAL(SharedData& s, ConduitData& c) {
                 r += CFP1_TURBULENT_FLOW(c.HCON(i), c.HCON(m), D, L, c.TUBE_DATA(t, 4), nu, c.GRAV);
         });
         const auto cell = static_cast<std::size_t>(node_cell(s, c, i));
-        if (ibound(cell) != 0) r += (c.HCON(i) - hnew.get(cell)) * c.EXCH_COND(i);
+        if (ibound(cell) != 0) r += node_exchange(c, i, c.HCON(i), hnew.get(cell));
         r -= c.QDIR(i);
     }
 }
@@ -76,6 +76,10 @@ void CFP1_NR_JACOBIAN(SharedData& s, ConduitData& c) {
             c.CFP_NR_MATRIX(i, i) += d;
             c.CFP_NR_MATRIX(i, m) = -d;
         });
+        // The exchange enters with EXCH_COND also where the node head lies
+        // below the conduit bottom, where the exchange no longer follows it:
+        // the step then shrinks towards the solution instead of leaving a
+        // part of the network without a diagonal.
         if (ibound(static_cast<std::size_t>(node_cell(s, c, i))) != 0) c.CFP_NR_MATRIX(i, i) += c.EXCH_COND(i);
     }
 }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/line_words.hpp"
@@ -140,6 +141,63 @@ TEST(CfpCoupledRow, PipeBudgetWithoutFlowHasNoPercentError) {
     }
     EXPECT_EQ(percent_lines, 1) << joined(lst);
     EXPECT_EQ(warnings, 0);
+}
+
+// The pipe budget's two PERCENT ERROR figures (cumulative, rate) of every
+// step, in the order of the listing.
+std::vector<std::pair<double, double>> pipe_percent_errors(const std::vector<std::string>& lst) {
+    std::vector<std::pair<double, double>> errors;
+    for (const std::string& line : lst) {
+        if (line.find("     PERCENT ERROR =") != 0) continue;
+        const std::vector<std::string> w = words_of(line);
+        if (w.size() == 8) errors.emplace_back(std::stod(w[3]), std::stod(w[7]));
+    }
+    return errors;
+}
+
+// Nodes at elevation 9.4 (tube bottom 9.39, top 9.41): cell 4 settles below
+// the conduit bottom, so node 2 leaks by its own water depth, (n2 - 9.39)
+// 1e-4, however far below the cell head lies, and the cell equation takes
+// that flow as a fixed inflow. The five equations with that exchange,
+// solved by hand: h2 = 9.742999683, h3 = 9.5, h4 = 9.257000317, nodes
+// 9.602993340 and 9.530006343; exchange 1.4000634e-5 out of cell 2 and
+// into cell 4, 2.5700032e-4 through the fixed heads. The equations, the
+// volumetric budget and the pipe budget all hold that one exchange.
+TEST(CfpCoupledRow, NodeAboveTheWaterTableLeaksByItsOwnDepthInEquationsAndBudgets) {
+    ProgramModelRun m(FIXTURE, {{"r.cfp", "1 5.0\n2 5.0", "1 9.4\n2 9.4"}});
+    const RunResult r = m.run("r.nam");
+    ASSERT_EQ(r.exit_status, 0) << r.console;
+    const auto records = m.layer_records("r.hds");
+    ASSERT_EQ(records.size(), 1u);
+    ASSERT_EQ(records[0].values.size(), 5u);
+    const double hand[5] = {10.0, 9.742999683, 9.5, 9.257000317, 9.0};
+    for (int j = 1; j <= 5; ++j) EXPECT_NEAR(records[0].values[j - 1], hand[j - 1], 1e-5) << "column " << j;
+
+    const double exchange = 1.4000634e-5, fixed_flow = 2.5700032e-4;
+    const std::vector<std::string> lst = m.lines("r.lst");
+    const auto tables = budget_tables(lst);
+    ASSERT_EQ(tables.size(), 1u) << joined(lst);
+    const BudgetTableTerm* pipes = tables[0].term("           PIPES");
+    const BudgetTableTerm* fixed = tables[0].term("   CONSTANT HEAD");
+    ASSERT_NE(pipes, nullptr);
+    ASSERT_NE(fixed, nullptr);
+    EXPECT_NEAR(pipes->rate_in, exchange, 1e-4 * exchange);
+    EXPECT_NEAR(pipes->rate_out, exchange, 1e-4 * exchange);
+    EXPECT_NEAR(fixed->rate_in, fixed_flow, 1e-4 * fixed_flow);
+    EXPECT_NEAR(fixed->rate_out, fixed_flow, 1e-4 * fixed_flow);
+    EXPECT_LE(std::fabs(rate_percent_discrepancy(tables[0])), 0.01);
+
+    const auto errors = pipe_percent_errors(lst);
+    ASSERT_EQ(errors.size(), 1u) << joined(lst);
+    EXPECT_LE(std::fabs(errors[0].first), 0.01);
+    EXPECT_LE(std::fabs(errors[0].second), 0.01);
+    for (const std::string& line : lst) EXPECT_EQ(line.find("PIPE  BUDGET WRONG"), std::string::npos) << line;
+    const std::vector<std::string> node2 = read_lines(m.path("NODE0002.OUT"));
+    ASSERT_EQ(node2.size(), 2u);
+    const std::vector<std::string> w = words_of(node2[1]);
+    ASSERT_EQ(w.size(), 12u);
+    EXPECT_NEAR(std::stod(w[1]), 9.530006343, 1e-6);
+    EXPECT_NEAR(std::stod(w[3]), -exchange, 1e-4 * exchange);   // from the aquifer into the node: negative
 }
 
 }  // namespace cfp_coupled_row_test
