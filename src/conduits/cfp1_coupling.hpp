@@ -62,10 +62,15 @@ void CFP1_EXCHANGE_COEFFICIENTS(SharedData& s, ConduitData& c);
 // heads of the last converged call; solves it by Newton-Raphson against
 // HNEW and, when that converged, adds the exchange of every node in an
 // active cell to HDIAG and RHS. Pass 2 reports a solve that did not converge.
+// A part of the network with no fixed head whose exchanges are all closed
+// (EXCH_COND 0 or the cell inactive) is held empty: its nodes at their
+// lowest tube bottoms, no flow; if such a part takes conduit recharge, its
+// heads have no solution and the run stops as a failed step (exit status
+// 2) with a line naming the part's nodes on the listing and the console.
 void CFP1_SOLVE_AND_COUPLE(SharedData& s, ConduitData& c, int pass);
 
 // The all-laminar network system into CFP_NR_MATRIX, its right side
-// (NODE_TOP, or the fixed head) into HCON.
+// (NODE_TOP, or the head a node is held at: held_node_head) into HCON.
 void CFP1_LAMINAR_SYSTEM(SharedData& s, ConduitData& c);
 // The exchange of every node in a cell with IBOUND above 0 (node_exchange
 // at HCON_ITER) into the cell equation, in 8-byte arithmetic from the stored

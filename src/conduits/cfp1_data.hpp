@@ -152,6 +152,11 @@ struct ConduitData {
     int CFP_NR_ITERATIONS = 0;
     int CFP_NR_CONVERGED = 0;
     int TURB_TUBE_COUNT = 0;
+    // Per node (element i - 1), for the solve in progress: the head at which
+    // a node of a part of the network with no connection to a head stands
+    // (empty, at its lowest tube bottom); NaN for a node whose head is
+    // solved. Empty while no part has been held.
+    std::vector<double> held_heads;
 
     // ---------------------------------------------------------------- water properties and units
     double WATER_TEMP = 0.0;             // pipes, degrees Celsius
@@ -236,6 +241,17 @@ inline bool is_fixed_head_node(const ConduitData& c, int node) {
 // computed head), so the datum adjustment is taken off where it is used.
 inline double fixed_head(const SharedData& s, const ConduitData& c, int node) {
     return c.FIXED_HEAD(node) - static_cast<double>(s.DATUM_ADJUSTMENT);
+}
+
+// The head at which the pipe solve holds node i: its fixed head, or the
+// level of an empty part of the network that has no connection to a head
+// in the solve in progress (held_heads); nothing for a node whose head is
+// solved.
+inline std::optional<double> held_node_head(const SharedData& s, const ConduitData& c, int i) {
+    if (is_fixed_head_node(c, i)) return fixed_head(s, c, i);
+    const auto k = static_cast<std::size_t>(i - 1);
+    if (k < c.held_heads.size() && !std::isnan(c.held_heads[k])) return c.held_heads[k];
+    return std::nullopt;
 }
 
 // The exchange flow of node i with its cell, positive from the node into

@@ -7,12 +7,14 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "aquifer/bcf4.hpp"
 #include "boundaries/list_package.hpp"
 #include "conduits/cfp1.hpp"
 #include "conduits/cfp1_layers.hpp"
 #include "conduits/cfp1_lines.hpp"
+#include "conduits/cfp1_network.hpp"
 #include "conduits/cfp1_water.hpp"
 #include "utilities/fortran_io.hpp"
 #include "utilities/opener.hpp"
@@ -289,6 +291,28 @@ void read_pipe_block(SharedData& s, ConduitData& c, const InputFile& in, int len
     read_fixed_heads_and_exchange(s, c, in);
 }
 
+// A part of the network with no fixed-head node and an exchange coefficient
+// of 0 at every node is joined to no head: its node heads have no solution.
+void refuse_parts_without_head(const SharedData& s, const ConduitData& c) {
+    int parts = 0;
+    const std::vector<int> part = CFP1_NETWORK_PARTS(c, parts);
+    for (int p = 1; p <= parts; ++p) {
+        std::vector<int> nodes;
+        bool connected = false;
+        for (int i = 1; i <= c.MXNODE; ++i) {
+            if (part[static_cast<std::size_t>(i - 1)] != p) continue;
+            nodes.push_back(i);
+            connected = connected || is_fixed_head_node(c, i) || c.EXCH_COEF(i) != 0.0;
+        }
+        if (!connected)
+            reject(s, "EXCHANGE COEFFICIENTS",
+                   conduit_node_list(nodes) +
+                       (nodes.size() == 1 ? " FORMS" : " FORM") +
+                       " A PART OF THE NETWORK WITHOUT A FIXED HEAD WHOSE EXCHANGE COEFFICIENTS ARE ALL 0: NOTHING "
+                       "JOINS IT TO A HEAD, SO ITS NODE HEADS HAVE NO SOLUTION");
+    }
+}
+
 // ---------------------------------------------------------------- conduit-layer block
 
 void read_layer_block(SharedData& s, ConduitData& c, const InputFile& in, int lenunit) {
@@ -394,6 +418,7 @@ void CFP1AR(SharedData& s, ConduitData& c, int& COC_UNIT, int& CRCH_UNIT, int& L
     if (c.has_pipes()) {
         if (COC_UNIT > 0) CFP1_READ_OUTPUT_CONTROL(s, c, COC_UNIT);
         network(s, c);
+        refuse_parts_without_head(s, c);
         return;
     }
     warn_unused_companions(COC_UNIT, CRCH_UNIT);

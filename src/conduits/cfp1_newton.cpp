@@ -2,6 +2,7 @@
 #include "conduits/cfp1_newton.hpp"
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "boundaries/list_package.hpp"
@@ -42,8 +43,8 @@ void CFP1_NR_RESIDUAL(SharedData& s, ConduitData& c) {
     const DoubleView hnew = s.HNEW();
     CFP1_FILL_VECTOR(c.CFP_NR_RESIDUAL.values(), n, 0.0);
     for (int i = 1; i <= n; ++i) {
-        if (is_fixed_head_node(c, i)) {
-            c.CFP_NR_RESIDUAL(i) = c.HCON(i) - fixed_head(s, c, i);
+        if (const std::optional<double> held = held_node_head(s, c, i)) {
+            c.CFP_NR_RESIDUAL(i) = c.HCON(i) - *held;
             continue;
         }
         double& r = c.CFP_NR_RESIDUAL(i);
@@ -65,7 +66,7 @@ void CFP1_NR_JACOBIAN(SharedData& s, ConduitData& c) {
     const auto ibound = s.IBOUND();
     CFP1_FILL_VECTOR(c.CFP_NR_MATRIX.values(), n * n, 0.0);
     for (int i = 1; i <= n; ++i) {
-        if (is_fixed_head_node(c, i)) {
+        if (held_node_head(s, c, i)) {
             c.CFP_NR_MATRIX(i, i) = 1.0;
             continue;
         }

@@ -200,5 +200,45 @@ TEST(CfpCoupledRow, NodeAboveTheWaterTableLeaksByItsOwnDepthInEquationsAndBudget
     EXPECT_NEAR(std::stod(w[3]), -exchange, 1e-4 * exchange);   // from the aquifer into the node: negative
 }
 
+// Nodes at elevation 9.9 (tube bottom 9.89) above start heads of 9.5: the
+// conduit is dry at both nodes when the step begins, so both exchanges are
+// closed for the step and the network, with no fixed head, is joined to no
+// head. It holds no water: both nodes stand at the tube bottom, the tube
+// carries nothing, and the aquifer heads are those of the row alone (10,
+// 9.75, 9.5, 9.25, 9), all below the conduit, which stays dry.
+TEST(CfpCoupledRow, DryNetworkWithoutAConnectionToAHeadStandsEmpty) {
+    ProgramModelRun m(FIXTURE, {{"r.cfp", "1 5.0\n2 5.0", "1 9.9\n2 9.9"}});
+    const RunResult r = m.run("r.nam");
+    ASSERT_EQ(r.exit_status, 0) << r.console;
+    const auto records = m.layer_records("r.hds");
+    ASSERT_EQ(records.size(), 1u);
+    ASSERT_EQ(records[0].values.size(), 5u);
+    for (int j = 1; j <= 5; ++j) EXPECT_NEAR(records[0].values[j - 1], 10.0 - 0.25 * (j - 1), 1e-5) << "column " << j;
+
+    const std::vector<std::string> lst = m.lines("r.lst");
+    const auto tables = budget_tables(lst);
+    ASSERT_EQ(tables.size(), 1u) << joined(lst);
+    const BudgetTableTerm* pipes = tables[0].term("           PIPES");
+    ASSERT_NE(pipes, nullptr);
+    EXPECT_EQ(pipes->rate_in, 0.0);
+    EXPECT_EQ(pipes->rate_out, 0.0);
+    EXPECT_LE(std::fabs(rate_percent_discrepancy(tables[0])), 0.01);
+    for (const auto& [cumulative, rate] : pipe_percent_errors(lst)) {
+        EXPECT_EQ(cumulative, 0.0);
+        EXPECT_EQ(rate, 0.0);
+    }
+    for (const char* file : {"NODE0001.OUT", "NODE0002.OUT"}) {
+        const std::vector<std::string> node = read_lines(m.path(file));
+        ASSERT_EQ(node.size(), 2u) << file;
+        const std::vector<std::string> w = words_of(node[1]);
+        ASSERT_EQ(w.size(), 12u) << file;
+        EXPECT_NEAR(std::stod(w[1]), 9.89, 1e-9) << file;
+        EXPECT_EQ(std::stod(w[3]), 0.0) << file;
+    }
+    const std::vector<std::string> tube = read_lines(m.path("TUBE0001.OUT"));
+    ASSERT_EQ(tube.size(), 2u);
+    EXPECT_EQ(std::stod(words_of(tube[1])[1]), 0.0);
+}
+
 }  // namespace cfp_coupled_row_test
 }  // namespace pelorin::test

@@ -118,6 +118,7 @@ TEST(CfpInput, ConduitDataWithoutPhysicalMeaningIsRefusedWhenReadTable) {
         const char* name;
         std::vector<FileEdit> edits;
         std::string line;   // the listing line that names the fault
+        bool after_network = false;   // refused once the network step has run
     };
     const Case cases[] = {
         {"diameter 0", {{"c.cfp", tube1, "1 0.0 1.0 0.01 2000.0 4000.0"}},
@@ -135,6 +136,10 @@ TEST(CfpInput, ConduitDataWithoutPhysicalMeaningIsRefusedWhenReadTable) {
          " CFP INPUT ERROR: NODE TABLE, LINE 3: TUBE 3 JOINS NODE 3 TO ITSELF"},
         {"a negative neighbour", {{"c.cfp", node2, "2 2 1 1  1 3 -1 0 0 0  1 2 0 0 0 0"}},
          "   NODE LINE 2 COLUMN 7: NEGATIVE NEIGHBOUR NR. -1"},
+        {"no connection to a head", {{"c.cfp", "1 10.0\n2 20.0\n3 30.0", "1 0.0\n2 0.0\n3 0.0"}},
+         " CFP INPUT ERROR: EXCHANGE COEFFICIENTS: NODES 1, 2 AND 3 FORM A PART OF THE NETWORK WITHOUT A FIXED HEAD "
+         "WHOSE EXCHANGE COEFFICIENTS ARE ALL 0: NOTHING JOINS IT TO A HEAD, SO ITS NODE HEADS HAVE NO SOLUTION",
+         true},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -145,7 +150,8 @@ TEST(CfpInput, ConduitDataWithoutPhysicalMeaningIsRefusedWhenReadTable) {
         bool named = false;
         for (const std::string& line : lst) named = named || words_of(line) == words_of(k.line);
         EXPECT_TRUE(named) << joined(lst);
-        EXPECT_EQ(find_block(lst, {"BEGINNING CFPM1 LENGTH_CAL SUBROUTINE"}), -1);
+        if (!k.after_network) EXPECT_EQ(find_block(lst, {"BEGINNING CFPM1 LENGTH_CAL SUBROUTINE"}), -1);
+        EXPECT_EQ(find_block(lst, {" LAMINAR PRECALCULATION"}), -1);
     }
 }
 
