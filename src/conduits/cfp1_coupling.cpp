@@ -145,12 +145,28 @@ void CFP1_SOLVE_AND_COUPLE(SharedData& s, ConduitData& c, int pass) {
     }
     turb_re2(s, c);
     CFP1_NEWTON_RAPHSON(s, c, s.KITER);
-    if (c.CFP_NR_CONVERGED == 1) {
+    const bool converged = c.CFP_NR_CONVERGED == 1;
+    if (converged) {
         CFP1_ADD_EXCHANGE(s, c);
         CFP1_COPY_VECTOR(c.HCON_ITER.values(), c.HCON_CONVERGED.values(), n);
     }
     if (s.KPER == 1 && s.KSTP == 1) CFP1_COPY_VECTOR(c.HCON.values(), c.HCON_OLD.values(), c.MXNODE);
-    if (pass == 2 && c.CFP_NR_CONVERGED != 1) {
+    if (pass == 1) {
+        // The cell equations of this iteration lack the exchange: the outer
+        // iteration cannot close.
+        if (!converged) s.INNER_ITERATION_UNCONVERGED = 1;
+        c.iteration_coupled = converged;
+        if (converged) c.coupled_heads.assign(c.HCON_ITER.values().begin(), c.HCON_ITER.values().end());
+        return;
+    }
+    // The budget books the exchange the aquifer solution took: that of the
+    // final solve when it converged, else that of the latest coupling, or
+    // none when the latest iteration did not couple.
+    c.exchange_in_solution = converged || c.iteration_coupled;
+    if (!converged && c.iteration_coupled) {
+        for (int i = 1; i <= n; ++i) c.HCON_ITER(i) = c.coupled_heads[static_cast<std::size_t>(i - 1)];
+    }
+    if (!converged) {
         conduit_lines::list_text(s, "");
         conduit_lines::list_free(s, std::string_view("!WARNING. NO CONVERGENCE IN CONDUIT IN STEP"), s.KSTP,
                                  std::string_view(", PERIOD"), s.KPER);

@@ -61,7 +61,11 @@ void CFP1_EXCHANGE_COEFFICIENTS(SharedData& s, ConduitData& c);
 // from the all-laminar solution while every tube is laminar, else from the
 // heads of the last converged call; solves it by Newton-Raphson against
 // HNEW and, when that converged, adds the exchange of every node in an
-// active cell to HDIAG and RHS. Pass 2 reports a solve that did not converge.
+// active cell to HDIAG and RHS. A pass-1 solve that did not converge leaves
+// the outer iteration open (INNER_ITERATION_UNCONVERGED 1). Pass 2 reports
+// a solve that did not converge and then leaves in HCON_ITER the heads the
+// latest pass-1 call coupled with, or, when that call did not couple
+// either, has the budget book no exchange (exchange_in_solution false).
 // A part of the network with no fixed head whose exchanges are all closed
 // (EXCH_COND 0 or the cell inactive) is held empty: its nodes at their
 // lowest tube bottoms, no flow; if such a part takes conduit recharge, its

@@ -157,6 +157,14 @@ struct ConduitData {
     // (empty, at its lowest tube bottom); NaN for a node whose head is
     // solved. Empty while no part has been held.
     std::vector<double> held_heads;
+    // What the cell equations of the aquifer solution last took: whether the
+    // latest iteration call (pass 1) coupled, and the node heads it coupled
+    // with. The budget books the exchange of these heads when the final
+    // solve of the step does not converge, and none when the latest
+    // iteration call did not couple either.
+    bool iteration_coupled = false;
+    std::vector<double> coupled_heads;
+    bool exchange_in_solution = true;   // false: the step's budget books no exchange
 
     // ---------------------------------------------------------------- water properties and units
     double WATER_TEMP = 0.0;             // pipes, degrees Celsius

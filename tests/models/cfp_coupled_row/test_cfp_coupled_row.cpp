@@ -240,5 +240,37 @@ TEST(CfpCoupledRow, DryNetworkWithoutAConnectionToAHeadStandsEmpty) {
     EXPECT_EQ(std::stod(words_of(tube[1])[1]), 0.0);
 }
 
+// The tube made turbulent (upper critical Reynolds number 1, lower 0) and
+// the pipe solve limited to 2 Newton-Raphson iterations, which can never
+// close a solve with a turbulent tube: no outer iteration ever takes the
+// exchange. The step cannot close, so it fails (exit status 2) after the
+// outer iterations, and its budget books no pipe exchange, which the
+// aquifer heads (those of the row alone) never had.
+TEST(CfpCoupledRow, UnconvergedPipeSolveKeepsTheStepOpenAndBooksNoExchange) {
+    ProgramModelRun m(FIXTURE, {{"r.cfp", "1 0.02 1.0 0.0 2000.0 1.0E12", "1 0.02 1.0 0.0 0.0 1.0"},
+                                {"r.cfp", "NEWTON-RAPHSON ITERATIONS\n100", "NEWTON-RAPHSON ITERATIONS\n2"},
+                                {"r.sip", "       500", "        20"}});
+    const RunResult r = m.run("r.nam");
+    EXPECT_EQ(r.exit_status, 2) << r.console;
+    EXPECT_NE(r.console.find("FAILED TO CONVERGE"), std::string::npos) << r.console;
+    const std::vector<std::string> lst = m.lines("r.lst");
+    int warnings = 0;
+    for (const std::string& line : lst)
+        warnings += words_of(line) == std::vector<std::string>{"!WARNING.", "NO", "CONVERGENCE", "IN", "CONDUIT",
+                                                              "IN", "STEP", "1,", "PERIOD", "1"};
+    EXPECT_EQ(warnings, 1) << joined(lst);
+    const auto records = m.layer_records("r.hds");
+    ASSERT_EQ(records.size(), 1u);
+    ASSERT_EQ(records[0].values.size(), 5u);
+    for (int j = 1; j <= 5; ++j) EXPECT_NEAR(records[0].values[j - 1], 10.0 - 0.25 * (j - 1), 1e-5) << "column " << j;
+    const auto tables = budget_tables(lst);
+    ASSERT_EQ(tables.size(), 1u) << joined(lst);
+    const BudgetTableTerm* pipes = tables[0].term("           PIPES");
+    ASSERT_NE(pipes, nullptr);
+    EXPECT_EQ(pipes->rate_in, 0.0);
+    EXPECT_EQ(pipes->rate_out, 0.0);
+    EXPECT_LE(std::fabs(rate_percent_discrepancy(tables[0])), 0.01);
+}
+
 }  // namespace cfp_coupled_row_test
 }  // namespace pelorin::test
