@@ -171,6 +171,10 @@ float BCF4_VERTICAL_LEAKANCE(SharedData& s, int k, int c);
 // the per-area values put back first.
 void BCF4_CONDUCTANCES(SharedData& s, Bcf4Package& p);
 
+// Mean of the logarithmic averaging codes: (p2 - p1)/ln(p2/p1), or the
+// arithmetic mean when the ratio lies within 0.5 percent of 1. 4-byte.
+float bcf4_logarithmic_mean(float p1, float p2);
+
 // Horizontal conductances of layer k by averaging code. On entry the column
 // array holds the transmissivity (the conductivity for the unconfined mean)
 // of every cell of layer k; on exit row_out and column hold the conductances
