@@ -21,7 +21,8 @@ namespace pelorin {
 // line, the reuse flag CRCH_REUSE (-1 keeps the fractions) and otherwise
 // one record "node, fraction" per node, which is echoed. An end of the file
 // inside the block leaves the data held and the run goes on; a line that
-// cannot be read stops the run with the two-line read-error report.
+// cannot be read stops the run with the two-line read-error report, and a
+// fraction outside [0, 1] is refused with its file and line.
 void CFP1RCH1RP(SharedData& s, ConduitData& c, int CRCH_UNIT);
 
 // Moves each node's fraction of its cell's recharge (RCH_FLUX, volume rates

@@ -171,7 +171,7 @@ TEST(CfpLayerFace, BadConduitLayerInputStopsTheRun) {
         FileEdit edit;
         std::vector<std::string> listing_end;
     };
-    const std::string error = " CFP INPUT ERROR: THE CONDUIT LAYER NUMBERS: ";
+    const std::string error = " File f.cfp, line 7: ";
     const Case cases[] = {
         {"a layer that keeps no bottom",
          {"f.bcf", "\n40\n", "\n02\n"},
@@ -180,7 +180,7 @@ TEST(CfpLayerFace, BadConduitLayerInputStopsTheRun) {
                   "TAKE THEIR SATURATED THICKNESS"}},
         {"a layer outside the grid",
          {"f.cfp", "numbers\n1\n", "numbers\n2\n"},
-         {error + "LAYER 2 IS OUTSIDE 1 TO NLAY (1)"}},
+         {error + "LAYER 2 OF CONDUIT LAYER 1 IS OUTSIDE 1 TO NLAY (1)"}},
         {"the map's unit already in use",
          {"f.nam", "DATA(BINARY) 40 f.cbb\n", "DATA(BINARY) 40 f.cbb\nDATA 999 other.txt\n"},
          {"  ***WARNING --  FILE NAME: turblam.txt", "     UNIT #  999 IS ALREADY USED.  STOPPING!"}},
