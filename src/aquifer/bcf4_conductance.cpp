@@ -263,12 +263,6 @@ void storage_capacities(SharedData& s) {
 
 }  // namespace
 
-float bcf4_logarithmic_mean(float p1, float p2) {
-    const float r = p2 / p1;
-    if (r > 1.005f || r < 0.995f) return (p2 - p1) / std::log(r);
-    return (p1 + p2) * 0.5f;
-}
-
 void BCF4_COND_HARMONIC(View<float> row_out, View<float> column, View<float> ANISOTROPY, View<float> DELR,
                         View<float> DELC, int k, int NCOL, int NROW, int /*NLAY*/, int AXISYMMETRIC_FLAG,
                         View<float> NODE_RADIUS) {
