@@ -16,6 +16,7 @@
 // BCF4_BOTTOM_SLAB, BCF4_TOP_SLAB and BCF4_SECONDARY_SLAB give a layer's slab
 // (-1 when it has none). Every other cell array has one slab per layer.
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -170,6 +171,16 @@ float BCF4_VERTICAL_LEAKANCE(SharedData& s, int k, int c);
 // conductance, keeps the base copies. Not idempotent: a second call needs
 // the per-area values put back first.
 void BCF4_CONDUCTANCES(SharedData& s, Bcf4Package& p);
+
+// Mean of the logarithmic averaging codes: (p2 - p1)/ln(p2/p1), or the
+// arithmetic mean when the ratio lies within 0.5 percent of 1. 4-byte.
+// Inline: the conduit layers use it too, also where a stand-in replaces the
+// flow package's sources.
+inline float bcf4_logarithmic_mean(float p1, float p2) {
+    const float r = p2 / p1;
+    if (r > 1.005f || r < 0.995f) return (p2 - p1) / std::log(r);
+    return (p1 + p2) * 0.5f;
+}
 
 // Horizontal conductances of layer k by averaging code. On entry the column
 // array holds the transmissivity (the conductivity for the unconfined mean)

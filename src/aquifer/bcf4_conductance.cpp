@@ -24,14 +24,6 @@ float row_face_width(View<float> DELR, View<float> DELC, int j, int i, int NCOL,
     return DELC(at);
 }
 
-// Mean of the logarithmic averaging codes: (P2 - P1)/ln(P2/P1), or the
-// arithmetic mean when the ratio lies within 0.5 percent of 1.
-float logarithmic_mean(float p1, float p2) {
-    const float r = p2 / p1;
-    if (r > 1.005f || r < 0.995f) return (p2 - p1) / std::log(r);
-    return (p1 + p2) * 0.5f;
-}
-
 enum class Mean { Harmonic, Arithmetic, Logarithmic, Unconfined };
 
 // One pass of the averaging routines over layer k. The column array is
@@ -64,11 +56,11 @@ void horizontal_pass(Mean mean, View<float> row_out, View<float> column, View<fl
                     row_out(n) = p2 == 0.0f ? 0.0f : w * (p2 + p1) / (d2 + d1);
                     break;
                 case Mean::Logarithmic:
-                    row_out(n) = p2 == 0.0f ? 0.0f : w * 2.0f * logarithmic_mean(p1, p2) / (d2 + d1);
+                    row_out(n) = p2 == 0.0f ? 0.0f : w * 2.0f * bcf4_logarithmic_mean(p1, p2) / (d2 + d1);
                     break;
                 case Mean::Unconfined:
                     row_out(n) = p2 == 0.0f ? 0.0f
-                                            : w * logarithmic_mean(p1, p2) * (b1 + (*thickness)(m)) / (d2 + d1);
+                                            : w * bcf4_logarithmic_mean(p1, p2) * (b1 + (*thickness)(m)) / (d2 + d1);
                     break;
                 }
             }
@@ -89,12 +81,12 @@ void horizontal_pass(Mean mean, View<float> row_out, View<float> column, View<fl
                     column(n) = p2 == 0.0f ? 0.0f : a * w * (p1 + p2) / (d2 + d1);
                     break;
                 case Mean::Logarithmic:
-                    column(n) = p2 == 0.0f ? 0.0f : a * 2.0f * w * logarithmic_mean(p1, p2) / (d2 + d1);
+                    column(n) = p2 == 0.0f ? 0.0f : a * 2.0f * w * bcf4_logarithmic_mean(p1, p2) / (d2 + d1);
                     break;
                 case Mean::Unconfined:
                     column(n) = p2 == 0.0f
                                     ? 0.0f
-                                    : a * w * logarithmic_mean(p1, p2) * (b1 + (*thickness)(m)) / (d2 + d1);
+                                    : a * w * bcf4_logarithmic_mean(p1, p2) * (b1 + (*thickness)(m)) / (d2 + d1);
                     break;
                 }
             }

@@ -59,8 +59,9 @@ double tube_outflow(const ConduitData& c, int i) {
 }
 
 // Step 1: the exchange of every node with its cell, both heads no lower
-// than the pipe bottom; enters the nodal balance and the zones at the cell
-// with the sign of the term, then the term itself.
+// than the pipe bottom (none in a step whose solution took no exchange);
+// enters the nodal balance and the zones at the cell with the sign of the
+// term, then the term itself.
 void exchange_term(SharedData& s, ConduitData& c) {
     DoubleView hnew = s.HNEW();
     View<std::int32_t> ibound = s.IBOUND();
@@ -68,10 +69,8 @@ void exchange_term(SharedData& s, ConduitData& c) {
     for (int i = 1; i <= c.MXNODE; ++i) {
         const int n = node_cell(s, c, i);
         double q = 0.0;
-        if (n != 0 && ibound(static_cast<std::size_t>(n)) != 0) {
-            const double bot = c.NODE_BOT(i);
-            q = (std::max(bot, c.HCON_ITER(i)) - std::max(bot, hnew.get(static_cast<std::size_t>(n)))) *
-                c.EXCH_COND(i);
+        if (n != 0 && ibound(static_cast<std::size_t>(n)) != 0 && c.exchange_in_solution) {
+            q = node_exchange(c, i, c.HCON_ITER(i), hnew.get(static_cast<std::size_t>(n)));
             BUDGET_ADD_NODE_FLOW(s, n, q);
         }
         c.NODE_EXCH_Q(i) = q;
@@ -199,7 +198,8 @@ std::span<const double> CFP1_CELL_PIPE_FLOWS(SharedData& s, ConduitData& c, int 
     const auto first = std::lower_bound(c.nodes_by_cell.begin(), c.nodes_by_cell.end(), std::pair<int, int>(cell, 0));
     const double h = s.HNEW().get(static_cast<std::size_t>(cell));
     for (auto it = first; it != c.nodes_by_cell.end() && it->first == cell; ++it) {
-        c.cell_pipe_flows.push_back((h - c.HCON_ITER(it->second)) * c.EXCH_COND(it->second));
+        const double q = c.exchange_in_solution ? -node_exchange(c, it->second, c.HCON_ITER(it->second), h) : 0.0;
+        c.cell_pipe_flows.push_back(q);
     }
     return c.cell_pipe_flows;
 }

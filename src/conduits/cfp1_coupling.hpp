@@ -21,7 +21,8 @@ namespace pelorin {
 // line, the reuse flag CRCH_REUSE (-1 keeps the fractions) and otherwise
 // one record "node, fraction" per node, which is echoed. An end of the file
 // inside the block leaves the data held and the run goes on; a line that
-// cannot be read stops the run with the two-line read-error report.
+// cannot be read stops the run with the two-line read-error report, and a
+// fraction outside [0, 1] is refused with its file and line.
 void CFP1RCH1RP(SharedData& s, ConduitData& c, int CRCH_UNIT);
 
 // Moves each node's fraction of its cell's recharge (RCH_FLUX, volume rates
@@ -61,14 +62,26 @@ void CFP1_EXCHANGE_COEFFICIENTS(SharedData& s, ConduitData& c);
 // from the all-laminar solution while every tube is laminar, else from the
 // heads of the last converged call; solves it by Newton-Raphson against
 // HNEW and, when that converged, adds the exchange of every node in an
-// active cell to HDIAG and RHS. Pass 2 reports a solve that did not converge.
+// active cell to HDIAG and RHS. A pass-1 solve that did not converge leaves
+// the outer iteration open (INNER_ITERATION_UNCONVERGED 1). Pass 2 reports
+// a solve that did not converge and then leaves in HCON_ITER the heads the
+// latest pass-1 call coupled with, or, when that call did not couple
+// either, has the budget book no exchange (exchange_in_solution false).
+// A part of the network with no fixed head whose exchanges are all closed
+// (EXCH_COND 0 or the cell inactive) is held empty: its nodes at their
+// lowest tube bottoms, no flow; if such a part takes conduit recharge, its
+// heads have no solution and the run stops as a failed step (exit status
+// 2) with a line naming the part's nodes on the listing and the console.
 void CFP1_SOLVE_AND_COUPLE(SharedData& s, ConduitData& c, int pass);
 
 // The all-laminar network system into CFP_NR_MATRIX, its right side
-// (NODE_TOP, or the fixed head) into HCON.
+// (NODE_TOP, or the head a node is held at: held_node_head) into HCON.
 void CFP1_LAMINAR_SYSTEM(SharedData& s, ConduitData& c);
-// HDIAG -= EXCH_COND and RHS -= EXCH_COND * HCON_ITER in every node cell
-// with IBOUND above 0, in 8-byte arithmetic from the stored values.
+// The exchange of every node in a cell with IBOUND above 0 (node_exchange
+// at HCON_ITER) into the cell equation, in 8-byte arithmetic from the stored
+// values: while the cell head (HNEW) lies above the conduit bottom, HDIAG -=
+// EXCH_COND and RHS -= EXCH_COND * max(NODE_BOT, HCON_ITER); at or below it
+// the flow EXCH_COND * (max(NODE_BOT, HCON_ITER) - NODE_BOT) into RHS alone.
 void CFP1_ADD_EXCHANGE(SharedData& s, const ConduitData& c);
 
 }  // namespace pelorin

@@ -152,6 +152,19 @@ struct ConduitData {
     int CFP_NR_ITERATIONS = 0;
     int CFP_NR_CONVERGED = 0;
     int TURB_TUBE_COUNT = 0;
+    // Per node (element i - 1), for the solve in progress: the head at which
+    // a node of a part of the network with no connection to a head stands
+    // (empty, at its lowest tube bottom); NaN for a node whose head is
+    // solved. Empty while no part has been held.
+    std::vector<double> held_heads;
+    // What the cell equations of the aquifer solution last took: whether the
+    // latest iteration call (pass 1) coupled, and the node heads it coupled
+    // with. The budget books the exchange of these heads when the final
+    // solve of the step does not converge, and none when the latest
+    // iteration call did not couple either.
+    bool iteration_coupled = false;
+    std::vector<double> coupled_heads;
+    bool exchange_in_solution = true;   // false: the step's budget books no exchange
 
     // ---------------------------------------------------------------- water properties and units
     double WATER_TEMP = 0.0;             // pipes, degrees Celsius
@@ -236,6 +249,31 @@ inline bool is_fixed_head_node(const ConduitData& c, int node) {
 // computed head), so the datum adjustment is taken off where it is used.
 inline double fixed_head(const SharedData& s, const ConduitData& c, int node) {
     return c.FIXED_HEAD(node) - static_cast<double>(s.DATUM_ADJUSTMENT);
+}
+
+// The head at which the pipe solve holds node i: its fixed head, or the
+// level of an empty part of the network that has no connection to a head
+// in the solve in progress (held_heads); nothing for a node whose head is
+// solved.
+inline std::optional<double> held_node_head(const SharedData& s, const ConduitData& c, int i) {
+    if (is_fixed_head_node(c, i)) return fixed_head(s, c, i);
+    const auto k = static_cast<std::size_t>(i - 1);
+    if (k < c.held_heads.size() && !std::isnan(c.held_heads[k])) return c.held_heads[k];
+    return std::nullopt;
+}
+
+// The exchange flow of node i with its cell, positive from the node into
+// the cell, for the node head hn and the cell head hc: EXCH_COND times the
+// difference of the two heads, each taken no lower than the conduit bottom
+// at the node (NODE_BOT). A conduit above the water table leaks by the depth
+// of its own water, however far below the water table lies; an empty
+// conduit drains a cell whose head is above its bottom; both below the
+// bottom exchange nothing. The pipe solve, the cell equations and the
+// budgets all take this one law.
+inline double node_exchange(const ConduitData& c, int i, double hn, double hc) {
+    const double bot = c.NODE_BOT(i);
+    // Written so that a head that is not a number stays one.
+    return ((hn < bot ? bot : hn) - (hc < bot ? bot : hc)) * c.EXCH_COND(i);
 }
 
 // The head a report or series file shows for node n, in the datum of the

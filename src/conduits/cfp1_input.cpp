@@ -7,14 +7,17 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "aquifer/bcf4.hpp"
 #include "boundaries/list_package.hpp"
 #include "conduits/cfp1.hpp"
 #include "conduits/cfp1_layers.hpp"
 #include "conduits/cfp1_lines.hpp"
+#include "conduits/cfp1_network.hpp"
 #include "conduits/cfp1_water.hpp"
 #include "utilities/fortran_io.hpp"
+#include "utilities/input_checks.hpp"
 #include "utilities/opener.hpp"
 #include "utilities/stop.hpp"
 
@@ -31,28 +34,32 @@ using conduit_lines::console_text;
 using conduit_lines::list_free;
 using conduit_lines::list_text;
 
-// A rejection of a value read: one listing line naming the record and the
-// value, then the stop.
-[[noreturn]] void reject(const SharedData& s, const std::string& record, const std::string& problem) {
-    list_text(s, " CFP INPUT ERROR: " + record + ": " + problem);
-    stop_run(EXIT_INPUT_ERROR, "conduit input rejected");
-}
-
 // ---------------------------------------------------------------- records
 
 // The conduit input file on its unit. Every read names its record, so that
 // an early end of the file or a value that cannot be read stops the run with
-// a line naming the file and the record.
+// a line naming the record, then the file and the line where the read
+// failed. The checks and refusals of what was read name the file and the
+// line of the record last read.
 struct InputFile {
     const SharedData& s;
     int unit;
 
     [[noreturn]] void fail(fio::Io result, const std::string& record) const {
         const std::string what = result == fio::Io::End ? "END OF FILE" : "A VALUE THAT CANNOT BE READ";
-        list_text(s, " CFP INPUT ERROR: " + what + " IN " + record + " OF THE CONDUIT INPUT FILE " +
-                         fio::connected_path(unit));
+        console_text(" CFP INPUT ERROR: " + what + " IN " + record);
+        fio::report_read_failure(result);
         stop_run(EXIT_INPUT_ERROR, "conduit input file unreadable");
     }
+    // The file and line of the record last read.
+    std::string place() const { return input_place(unit); }
+    // A value of the record last read, against its item's domain.
+    template <class T>
+    void check(const InputItem& item, T value, const std::string& item_text = {}) const {
+        check_input_value(s, unit, item, value, item_text);
+    }
+    // A refusal of the record last read.
+    [[noreturn]] void refuse(const std::string& text) const { refuse_input(s, place(), text); }
     // Items of one record in free format.
     template <class... A>
     void record(const std::string& name, A&&... items) const {
@@ -74,13 +81,6 @@ struct InputFile {
 
 std::string numbered(const char* what, int number) { return std::string(what) + " " + std::to_string(number); }
 
-// A real value as it goes into a rejection line.
-std::string real_text(double v) {
-    const std::string t = fio::format("(1PG14.6)", v);
-    const std::size_t first = t.find_first_not_of(' ');
-    return first == std::string::npos ? t : t.substr(first, t.find_last_not_of(' ') - first + 1);
-}
-
 // ---------------------------------------------------------------- pipe block
 
 // The node, tube and layer counts, with their checks.
@@ -95,21 +95,20 @@ void read_counts(const SharedData& s, ConduitData& c, const InputFile& in) {
         console_text("  PROGRAM STOPS");
         stop_run(EXIT_INPUT_ERROR, "conduit layer count differs from NLAY");
     }
-    if (c.MXNODE < 0) reject(s, "MXNODE, MXTUBE, NLAY", "MXNODE " + std::to_string(c.MXNODE) + " IS NEGATIVE");
-    if (c.MXTUBE < 0) reject(s, "MXNODE, MXTUBE, NLAY", "MXTUBE " + std::to_string(c.MXTUBE) + " IS NEGATIVE");
+    in.check(cfp1_items::NODE_COUNT, c.MXNODE);
+    in.check(cfp1_items::TUBE_COUNT, c.MXTUBE);
 }
 
-// GRAV from the model's units; both must be defined and known.
+// GRAV from the model's units; both must be defined and known (a length
+// unit other than 0 was checked with its record).
 void set_gravity(const SharedData& s, ConduitData& c, int lenunit) {
     if (s.ITMUNI == 0 || lenunit == 0) {
         console_text("ERROR IN DIS FILE, ITMUNI AND LENUNIT CANNOT BE UNDEFINED WHEN CFP IS ACTIVE");
         stop_run(EXIT_INPUT_ERROR, "conduit units undefined");
     }
+    // The basic model's own item: no record of the conduit file to name.
     if (s.ITMUNI < 0 || s.ITMUNI > 5)
-        reject(s, "TIME UNIT OF THE BASIC MODEL", "ITMUNI " + std::to_string(s.ITMUNI) + " IS OUTSIDE 1 TO 5");
-    if (lenunit < 0 || lenunit > 3)
-        reject(s, "CFP_MODE, COC_UNIT, CRCH_UNIT, LENUNIT",
-               "LENUNIT " + std::to_string(lenunit) + " IS OUTSIDE 1 TO 3");
+        refuse_input(s, "", "ITMUNI " + std::to_string(s.ITMUNI) + " OF THE BASIC MODEL IS OUTSIDE 1 TO 5");
     c.GRAV = gravity_in_model_units(s.ITMUNI, lenunit);
     list_text(s, "GRAVITATIONAL CONSTANT (G) COMPUTED ");
 }
@@ -124,16 +123,15 @@ void read_pipe_water(const SharedData& s, ConduitData& c, const InputFile& in, i
 }
 
 // The node's cell must lie in the grid before CELL_NODE and the elevations use it.
-void check_node_cell(const SharedData& s, const ConduitData& c, int i) {
+void check_node_cell(const SharedData& s, const ConduitData& c, const InputFile& in, int i) {
     const char* names[3] = {"COLUMN", "ROW", "LAYER"};
     const char* limits[3] = {"NCOL", "NROW", "NLAY"};
     const int sizes[3] = {s.NCOL, s.NROW, s.NLAY};
     for (int d = 0; d < 3; ++d) {
         const int v = c.NBR(i, NBR_CELL + d);
         if (v >= 1 && v <= sizes[d]) continue;
-        reject(s, numbered("NODE TABLE, LINE", i),
-               std::string(names[d]) + " " + std::to_string(v) + " IS OUTSIDE 1 TO " + limits[d] + " (" +
-                   std::to_string(sizes[d]) + ")");
+        in.refuse(std::string(names[d]) + " " + std::to_string(v) + " OF NODE " + std::to_string(i) +
+                  " IS OUTSIDE 1 TO " + limits[d] + " (" + std::to_string(sizes[d]) + ")");
     }
 }
 
@@ -143,16 +141,15 @@ void read_node_table(const SharedData& s, ConduitData& c, const InputFile& in) {
     list_text(s, " NBR-ARRAY: ");
     std::int32_t row[NBR_COLUMNS];
     for (int i = 1; i <= c.MXNODE; ++i) {
-        in.record(numbered("THE NODE TABLE, LINE", i), std::span<std::int32_t>(row));
+        in.record(numbered("THE NODE TABLE, THE RECORD OF NODE", i), std::span<std::int32_t>(row));
         for (int j = 1; j <= NBR_COLUMNS; ++j) c.NBR(i, j) = row[j - 1];
         write_listing(s, "(4X,I6,1X,3I6,1X,6I6,1X,6I6)", std::span<const std::int32_t>(row));
-        check_node_cell(s, c, i);
+        check_node_cell(s, c, in, i);
         // A tube must join two nodes.
         for (int k = 0; k < TUBE_SLOTS; ++k) {
             const int t = c.NBR(i, NBR_TUBE + k);
             if (c.NBR(i, NBR_NEIGHBOUR + k) == i && t != 0)
-                reject(s, numbered("NODE TABLE, LINE", i),
-                       "TUBE " + std::to_string(t) + " JOINS NODE " + std::to_string(i) + " TO ITSELF");
+                in.refuse("TUBE " + std::to_string(t) + " JOINS NODE " + std::to_string(i) + " TO ITSELF");
         }
     }
     list_text(s, "NBR ARRAY READ");
@@ -161,12 +158,11 @@ void read_node_table(const SharedData& s, ConduitData& c, const InputFile& in) {
 
 // Node i at v above the middle of its cell: the half thickness in 4-byte
 // reals, the sum in 8-byte reals.
-void mid_cell_elevation(SharedData& s, ConduitData& c, int i, double v) {
+void mid_cell_elevation(SharedData& s, ConduitData& c, const InputFile& in, int i, double v) {
     float top = 0.0f, bottom = 0.0f;
     if (!conduit_cell_top_bottom(s, c.NBR(i, 2), c.NBR(i, 3), c.NBR(i, 4), top, bottom))
-        reject(s, "NODE ELEVATIONS",
-               "NODE " + std::to_string(i) + " LIES IN LAYER " + std::to_string(c.NBR(i, 4)) +
-                   ", WHOSE TYPE KEEPS NO TOP AND BOTTOM: GIVE THE ELEVATIONS NODE BY NODE");
+        in.refuse("NODE " + std::to_string(i) + " LIES IN LAYER " + std::to_string(c.NBR(i, 4)) +
+                  ", WHOSE TYPE KEEPS NO TOP AND BOTTOM: GIVE THE ELEVATIONS NODE BY NODE");
     const float half = (top - bottom) * 0.5f;
     c.GEOHIGHT(i) = static_cast<double>(bottom) + v + static_cast<double>(half);
 }
@@ -177,24 +173,26 @@ void read_elevations(SharedData& s, ConduitData& c, const InputFile& in) {
     double v = 0.0;
     in.record("THE FIRST RECORD OF THE NODE ELEVATIONS", form, v);
     const bool given = form == 1 && c.MXNODE >= 1;
+    if (given || form == c.MXNODE)
+        in.check(cfp1_items::ELEVATION, v, given ? "ELEVATION OF NODE 1" : "ELEVATION ABOVE THE MIDDLE OF THE CELLS");
     if (given) {
         c.GEOHIGHT(1) = v;
         for (int i = 2; i <= c.MXNODE; ++i) {
             int node = 0;
             double elevation = 0.0;
-            in.record(numbered("THE NODE ELEVATIONS, LINE", i), node, elevation);
+            in.record(numbered("THE NODE ELEVATIONS, THE RECORD OF NODE", i), node, elevation);
+            in.check(cfp1_items::ELEVATION, elevation, numbered("ELEVATION OF NODE", i));
             c.GEOHIGHT(i) = elevation;
             if (node != i)
                 list_text(s, "ERROR READING NODE ELEVATIONS, LIST NODES AND ELEVATIONS IN SEQUENTIAL ORDER FROM 1 TO "
                              "MXNODE");
         }
     } else if (form == c.MXNODE) {
-        for (int i = 1; i <= c.MXNODE; ++i) mid_cell_elevation(s, c, i, v);
+        for (int i = 1; i <= c.MXNODE; ++i) mid_cell_elevation(s, c, in, i, v);
     } else if (form == 1) {
-        reject(s, "NODE ELEVATIONS", "K = 1 GIVES THE ELEVATION OF NODE 1, BUT MXNODE IS 0");
+        in.refuse("K = 1 GIVES THE ELEVATION OF NODE 1, BUT MXNODE IS 0");
     } else {
-        reject(s, "NODE ELEVATIONS",
-               "K = " + std::to_string(form) + " IS NEITHER 1 NOR MXNODE (" + std::to_string(c.MXNODE) + ")");
+        in.refuse("K = " + std::to_string(form) + " IS NEITHER 1 NOR MXNODE (" + std::to_string(c.MXNODE) + ")");
     }
     list_text(s, " NODE ELEVATIONS:");
     for (int i = 1; i <= c.MXNODE; ++i) list_free(s, i, c.GEOHIGHT(i));
@@ -213,10 +211,13 @@ void read_iteration_controls(const SharedData& s, ConduitData& c, const InputFil
     in.record("SA_EXCH_FLAG", c.SA_EXCH_FLAG);
     in.text_label("THE LABEL OF THE NEWTON-RAPHSON CRITERION");
     in.record("THE NEWTON-RAPHSON CRITERION", c.CFP_NR_CRITERION);
+    in.check(cfp1_items::NR_CRITERION, c.CFP_NR_CRITERION);
     in.text_label("THE LABEL OF THE NEWTON-RAPHSON ITERATION LIMIT");
     in.record("THE NEWTON-RAPHSON ITERATION LIMIT", c.CFP_NR_MAX_ITER);
+    in.check(cfp1_items::NR_ITERATIONS, c.CFP_NR_MAX_ITER);
     in.text_label("THE LABEL OF THE NEWTON-RAPHSON RELAXATION");
     in.record("THE NEWTON-RAPHSON RELAXATION", c.CFP_NR_RELAX);
+    in.check(cfp1_items::NR_RELAXATION, c.CFP_NR_RELAX);
     in.text_label("THE LABEL OF THE NEWTON-RAPHSON PRINT FLAG");
     in.record("THE NEWTON-RAPHSON PRINT FLAG", c.CFP_NR_PRINT_FLAG);
     list_text(s, "FINISHED READING NEWTON RAPHSON ITERATION CONTROLS");
@@ -228,18 +229,21 @@ void read_tubes(const SharedData& s, ConduitData& c, const InputFile& in) {
     in.text_label("THE SECOND LABEL OF THE TUBE DATA");
     double row[6];
     for (int t = 1; t <= c.MXTUBE; ++t) {
-        in.record(numbered("THE TUBE DATA, LINE", t), std::span<double>(row));
+        in.record(numbered("THE TUBE DATA, THE RECORD OF TUBE", t), std::span<double>(row));
         for (int j = 1; j <= 6; ++j) c.TUBE_DATA(t, j) = row[j - 1];
+        const std::string of_tube = numbered(" OF TUBE", t);
+        in.check(cfp1_items::TUBE_NUMBER, row[0], "NUMBER" + of_tube);
         // The number is cut toward zero; its comparison stays in reals so
         // that no value read can overflow an integer.
         if (std::trunc(row[0]) != static_cast<double>(t)) console_text("      ERROR IN CONDUIT INPUT FILE: TUBE DATA");
-        // A tube needs a width and a length.
-        const char* names[2] = {"DIAMETER", "TORTUOSITY"};
-        for (int j = 1; j <= 2; ++j) {
-            if (!(row[j] > 0.0))
-                reject(s, numbered("TUBE DATA, LINE", t),
-                       numbered("TUBE", t) + ": " + names[j - 1] + " " + real_text(row[j]) + " IS NOT ABOVE 0");
-        }
+        // A tube needs a width and a length, and a wall the turbulent law
+        // can take.
+        in.check(cfp1_items::DIAMETER, row[1], "DIAMETER" + of_tube);
+        in.check(cfp1_items::TORTUOSITY, row[2], "TORTUOSITY" + of_tube);
+        const double relative = row[3] < 0.0 ? -row[3] : row[3] / row[1];
+        in.check(cfp1_items::RELATIVE_ROUGHNESS, relative, "ROUGHNESS" + of_tube + " OVER ITS DIAMETER");
+        in.check(cfp1_items::TUBE_LOWER_REYNOLDS, row[4], "LOWER CRITICAL REYNOLDS NUMBER" + of_tube);
+        in.check(cfp1_items::TUBE_UPPER_REYNOLDS, row[5], "UPPER CRITICAL REYNOLDS NUMBER" + of_tube);
     }
     for (int t = 1; t <= c.MXTUBE; ++t) {
         c.TORTUOSITY(t) = c.TUBE_DATA(t, 3);
@@ -248,33 +252,41 @@ void read_tubes(const SharedData& s, ConduitData& c, const InputFile& in) {
 }
 
 // One value per node, each record a node number and the value; the value is
-// stored by position and listed, a wrong number reported on the console.
-void read_node_values(const SharedData& s, const InputFile& in, ConduitArray<double>& values, int count,
-                      const char* record, const char* console_error) {
+// checked against its item, stored by position and listed, a wrong number
+// reported on the console. Returns the place of each node's record.
+std::vector<std::string> read_node_values(const SharedData& s, const InputFile& in, ConduitArray<double>& values,
+                                          int count, const char* record, const InputItem& item,
+                                          const char* console_error) {
+    std::vector<std::string> places;
     for (int i = 1; i <= count; ++i) {
         int node = 0;
         double value = 0.0;
         in.record(numbered(record, i), node, value);
+        in.check(item, value, std::string(item.name) + numbered(" OF NODE", i));
+        places.push_back(in.place());
         values(i) = value;
         list_free(s, i, values(i));
         if (node != i) console_text(console_error);
     }
+    return places;
 }
 
-void read_fixed_heads_and_exchange(const SharedData& s, ConduitData& c, const InputFile& in) {
+// Returns the place of each node's exchange coefficient.
+std::vector<std::string> read_fixed_heads_and_exchange(const SharedData& s, ConduitData& c, const InputFile& in) {
     in.text_label("THE LABEL OF THE FIXED HEADS");
     list_text(s, "READING NODE FIXED HEADS AND IBOUNDS");
     list_text(s, "NODE          FIXED HEAD AND/OR IBOUND");
-    read_node_values(s, in, c.FIXED_HEAD, c.MXNODE, "THE FIXED HEADS, LINE",
+    read_node_values(s, in, c.FIXED_HEAD, c.MXNODE, "THE FIXED HEADS, THE RECORD OF NODE", cfp1_items::FIXED_HEAD,
                      "      ERROR IN CONDUIT INPUT FILE: STARTING HEADS");
     list_text(s, "READING EXCHANGE COEFFICIENTS");
     list_text(s, "NODE          EXCHANGE COEFFICIENT");
     in.text_label("THE LABEL OF THE EXCHANGE COEFFICIENTS");
-    read_node_values(s, in, c.EXCH_COEF, c.MXNODE, "THE EXCHANGE COEFFICIENTS, LINE",
-                     "      ERROR IN CONDUIT INPUT FILE: EXCHANGE TERMS");
+    return read_node_values(s, in, c.EXCH_COEF, c.MXNODE, "THE EXCHANGE COEFFICIENTS, THE RECORD OF NODE",
+                            cfp1_items::EXCHANGE_COEFFICIENT, "      ERROR IN CONDUIT INPUT FILE: EXCHANGE TERMS");
 }
 
-void read_pipe_block(SharedData& s, ConduitData& c, const InputFile& in, int lenunit) {
+// Returns the place of each node's exchange coefficient.
+std::vector<std::string> read_pipe_block(SharedData& s, ConduitData& c, const InputFile& in, int lenunit) {
     list_text(s, DASHES);
     list_text(s, "CFP MODE 1 IS ACTIVE (PIPES) ");
     list_text(s, DASHES);
@@ -286,7 +298,30 @@ void read_pipe_block(SharedData& s, ConduitData& c, const InputFile& in, int len
     read_elevations(s, c, in);
     read_iteration_controls(s, c, in);
     read_tubes(s, c, in);
-    read_fixed_heads_and_exchange(s, c, in);
+    return read_fixed_heads_and_exchange(s, c, in);
+}
+
+// A part of the network with no fixed-head node and an exchange coefficient
+// of 0 at every node is joined to no head: its node heads have no solution.
+// The refusal names the exchange coefficient of the part's first node.
+void refuse_parts_without_head(const SharedData& s, const ConduitData& c,
+                               const std::vector<std::string>& exchange_places) {
+    int parts = 0;
+    const std::vector<int> part = CFP1_NETWORK_PARTS(c, parts);
+    for (int p = 1; p <= parts; ++p) {
+        std::vector<int> nodes;
+        bool connected = false;
+        for (int i = 1; i <= c.MXNODE; ++i) {
+            if (part[static_cast<std::size_t>(i - 1)] != p) continue;
+            nodes.push_back(i);
+            connected = connected || is_fixed_head_node(c, i) || c.EXCH_COEF(i) != 0.0;
+        }
+        if (!connected)
+            refuse_input(s, exchange_places[static_cast<std::size_t>(nodes.front() - 1)],
+                         conduit_node_list(nodes) + (nodes.size() == 1 ? " FORMS" : " FORM") +
+                             " A PART OF THE NETWORK WITHOUT A FIXED HEAD WHOSE EXCHANGE COEFFICIENTS ARE ALL 0: "
+                             "NOTHING JOINS IT TO A HEAD, SO ITS NODE HEADS HAVE NO SOLUTION");
+    }
 }
 
 // ---------------------------------------------------------------- conduit-layer block
@@ -300,7 +335,7 @@ void read_layer_block(SharedData& s, ConduitData& c, const InputFile& in, int le
     in.free_label("THE FIRST LABEL OF THE LAYER BLOCK");
     in.free_label("THE SECOND LABEL OF THE LAYER BLOCK");
     in.record("NPFL", c.NPFL);
-    if (c.NPFL < 0) reject(s, "NPFL", "NPFL " + std::to_string(c.NPFL) + " IS NEGATIVE");
+    in.check(cfp1_items::LAYER_COUNT, c.NPFL);
     c.CL_LAYER.create(s, "CL_LAYER", c.NPFL);
     in.free_label("THE LABEL OF THE CONDUIT LAYER NUMBERS");
     in.record("THE CONDUIT LAYER NUMBERS", c.CL_LAYER.values());
@@ -311,10 +346,10 @@ void read_layer_block(SharedData& s, ConduitData& c, const InputFile& in, int le
     for (int p = 1; p <= c.NPFL; ++p) {
         const int k = c.CL_LAYER(p);
         if (k < 1 || k > s.NLAY)
-            reject(s, "THE CONDUIT LAYER NUMBERS",
-                   "LAYER " + std::to_string(k) + " IS OUTSIDE 1 TO NLAY (" + std::to_string(s.NLAY) + ")");
+            in.refuse("LAYER " + std::to_string(k) + " OF CONDUIT LAYER " + std::to_string(p) +
+                      " IS OUTSIDE 1 TO NLAY (" + std::to_string(s.NLAY) + ")");
         const std::string problem = conduit_layer_problem(s, k);
-        if (!problem.empty()) reject(s, "THE CONDUIT LAYER NUMBERS", numbered("CONDUIT LAYER", p) + " IS " + problem);
+        if (!problem.empty()) in.refuse(numbered("CONDUIT LAYER", p) + " IS " + problem);
     }
 
     in.free_label("THE LABEL OF THE LAYER WATER TEMPERATURE");
@@ -329,6 +364,10 @@ void read_layer_block(SharedData& s, ConduitData& c, const InputFile& in, int le
         in.free_label(numbered("THE LABEL OF CONDUIT LAYER", p));
         in.record(numbered("THE VOID DIAMETER AND CRITICAL REYNOLDS NUMBERS OF CONDUIT LAYER", p), c.CL_VOID_DIA(p),
                   c.CL_LCRITREY(p), c.CL_TCRITREY(p));
+        const std::string of_layer = numbered(" OF CONDUIT LAYER", p);
+        in.check(cfp1_items::VOID_DIAMETER, c.CL_VOID_DIA(p), "MEAN VOID DIAMETER" + of_layer);
+        in.check(cfp1_items::LAYER_LOWER_REYNOLDS, c.CL_LCRITREY(p), "LOWER CRITICAL REYNOLDS NUMBER" + of_layer);
+        in.check(cfp1_items::LAYER_UPPER_REYNOLDS, c.CL_TCRITREY(p), "UPPER CRITICAL REYNOLDS NUMBER" + of_layer);
         list_free(s, std::string_view("READ MEAN VOID DIA AND LOWER & UPPER CRIT REYN NO. FOR CONDUIT LAYER "),
                   c.CL_LAYER(p));
         list_free(s, c.CL_VOID_DIA(p), c.CL_LCRITREY(p), c.CL_TCRITREY(p));
@@ -385,15 +424,18 @@ void CFP1AR(SharedData& s, ConduitData& c, int& COC_UNIT, int& CRCH_UNIT, int& L
     in.record("THE RECORD CFP_MODE, COC_UNIT, CRCH_UNIT, LENUNIT", c.CFP_MODE, COC_UNIT, CRCH_UNIT, LENUNIT);
     // The pipes take their recharge share out of the recharge package's array.
     if (c.has_pipes() && CRCH_UNIT > 0 && s.iunit(RECHARGE_SLOT) < 1)
-        reject(s, "CFP_MODE, COC_UNIT, CRCH_UNIT, LENUNIT",
-               "THE CONDUIT RECHARGE FILE (CFR) ON UNIT " + std::to_string(CRCH_UNIT) +
-                   " NEEDS THE RECHARGE PACKAGE (RCH), WHICH IS NOT ON");
+        in.refuse("THE CONDUIT RECHARGE FILE (CFR) ON UNIT " + std::to_string(CRCH_UNIT) +
+                  " NEEDS THE RECHARGE PACKAGE (RCH), WHICH IS NOT ON");
+    // The pipes' length unit; 0 gets the message of undefined units later.
+    if (c.has_pipes() && LENUNIT != 0) in.check(cfp1_items::LENGTH_UNIT, LENUNIT);
 
-    if (c.has_pipes()) read_pipe_block(s, c, in, LENUNIT);
+    std::vector<std::string> exchange_places;
+    if (c.has_pipes()) exchange_places = read_pipe_block(s, c, in, LENUNIT);
     if (c.has_layers()) read_layer_block(s, c, in, LENUNIT);
     if (c.has_pipes()) {
         if (COC_UNIT > 0) CFP1_READ_OUTPUT_CONTROL(s, c, COC_UNIT);
         network(s, c);
+        refuse_parts_without_head(s, c, exchange_places);
         return;
     }
     warn_unused_companions(COC_UNIT, CRCH_UNIT);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "aquifer/bcf4.hpp"
+#include "aquifer/gfd1.hpp"
 #include "utilities/fortran_io.hpp"
 #include "utilities/opener.hpp"
 #include "utilities/stop.hpp"
@@ -86,21 +87,67 @@ void save_laminar_conductances(SharedData& s, ConduitData& c, std::size_t first,
     }
 }
 
+// The thickness of a conduit layer's faces, from which the switch takes the
+// conductivity of a face (its laminar conductance times the distance
+// between the cell centres, over thickness and width). In a layer whose
+// conductances the block-centred flow package forms from the saturated
+// thickness (types 1, 3 and 4, averaging codes other than 40), the two
+// cells' saturated thicknesses at the current heads, averaged as the
+// averaging code averages the cells' transmissivities: the face's
+// conductivity then is the layer's, however far the layer is desaturated.
+// In every other layer the full thickness TOP - BOTTOM of the first cell.
+// 4-byte arithmetic; 0 where a cell holds no water.
+class FaceThickness {
+public:
+    FaceThickness(SharedData& s, int layer)
+        : s_(s), layer_(layer), top_slab_(BCF4_TOP_SLAB(s, layer)), bottom_slab_(BCF4_BOTTOM_SLAB(s, layer)),
+          type_(s.LAYCON[layer - 1]), averaging_(s.LAYAVG[layer - 1]) {
+        saturated_ = !gfd1_is_flow_package(s) && bcf4_type_in(type_, {1, 3, 4}) && !bcf4_is_pseudo_soil(s, layer);
+    }
+    // False when the layer keeps no elevations to form a thickness from
+    // (refused by the read).
+    bool defined() const { return bottom_slab_ >= 1 && (top_slab_ >= 1 || (saturated_ && type_ == 1)); }
+
+    // The face between cells (row, column) and (row2, column2), whose
+    // distances along the face's direction are d1 and d2.
+    float between(int row, int column, int row2, int column2, float d1, float d2) const {
+        if (!saturated_) return full(row, column);
+        const float b1 = saturated(row, column), b2 = saturated(row2, column2);
+        if (!(b1 > 0.0f) || !(b2 > 0.0f)) return 0.0f;
+        if (averaging_ == 0) return (d1 + d2) * b1 * b2 / (b1 * d2 + b2 * d1);
+        if (averaging_ == 10 || averaging_ == 30) return (b1 + b2) * 0.5f;
+        return bcf4_logarithmic_mean(b1, b2);
+    }
+
+private:
+    float elevation(View<float> values, int slab, int row, int column) const {
+        return values(static_cast<std::size_t>(bcf4_slab_cell(s_, slab, row, column)));
+    }
+    float full(int row, int column) const {
+        return elevation(s_.TOP(), top_slab_, row, column) - elevation(s_.BOTTOM(), bottom_slab_, row, column);
+    }
+    // As the flow package forms it: up to the head (type 1) or to the lower
+    // of head and top, above the bottom.
+    float saturated(int row, int column) const {
+        const float h = static_cast<float>(s_.HNEW().get(static_cast<std::size_t>(s_.node(layer_, row, column))));
+        const float limit = type_ == 1 ? h : std::fmin(elevation(s_.TOP(), top_slab_, row, column), h);
+        return limit - elevation(s_.BOTTOM(), bottom_slab_, row, column);
+    }
+
+    SharedData& s_;
+    int layer_, top_slab_, bottom_slab_, type_, averaging_;
+    bool saturated_ = false;
+};
+
 void switch_layer(SharedData& s, ConduitData& c, int i) {
     const int layer = c.CL_LAYER(i);
-    const int top_slab = BCF4_TOP_SLAB(s, layer);
-    const int bottom_slab = BCF4_BOTTOM_SLAB(s, layer);
-    if (top_slab < 1 || bottom_slab < 1) return;   // no thickness (refused by the read)
+    const FaceThickness thickness(s, layer);
+    if (!thickness.defined()) return;
     const LayerConstants p{c.CL_VOID_DIA(i), c.CL_TCRITREY(i), c.CL_LCRITREY(i), c.KIN_VISC_CL};
-    const View<float> delr = s.DELR(), delc = s.DELC(), top = s.TOP(), bottom = s.BOTTOM();
+    const View<float> delr = s.DELR(), delc = s.DELC();
     const View<float> cond_row = s.COND_ROW(), cond_col = s.COND_COL();
     const DoubleView hold = s.HOLD();
     const int ncol = s.NCOL, nrow = s.NROW;
-    auto thickness = [&](int row, int column) {
-        const float t = top(static_cast<std::size_t>(bcf4_slab_cell(s, top_slab, row, column)));
-        const float b = bottom(static_cast<std::size_t>(bcf4_slab_cell(s, bottom_slab, row, column)));
-        return t - b;
-    };
 
     for (int r = 1; r <= nrow; ++r) {
         for (int col = 1; col < ncol; ++col) {
@@ -111,19 +158,20 @@ void switch_layer(SharedData& s, ConduitData& c, int i) {
             switch_face(p,
                         {c.CL_COND_ROW_LAM(col, r, layer), c.CL_COND_ROW_CUR(col, r, layer),
                          c.CL_TURB_ROW(col, r, layer), cond_row(n)},
-                        dl, delc(cell), thickness(r, col), dh);
+                        dl, delc(cell), thickness.between(r, col, r, col + 1, delr(cell), delr(cell + 1)), dh);
         }
     }
     for (int r = 1; r < nrow; ++r) {
         for (int col = 1; col <= ncol; ++col) {
             const std::size_t cell = static_cast<std::size_t>((r - 1) * ncol + col);
+            const std::size_t below = cell + static_cast<std::size_t>(ncol);
             const std::size_t n = static_cast<std::size_t>(s.node(layer, r, col));
-            const float dl = (delc(cell) + delc(cell + static_cast<std::size_t>(ncol))) * 0.5f;
+            const float dl = (delc(cell) + delc(below)) * 0.5f;
             const double dh = std::fabs(hold.get(n) - hold.get(n + static_cast<std::size_t>(ncol)));
             switch_face(p,
                         {c.CL_COND_COL_LAM(col, r, layer), c.CL_COND_COL_CUR(col, r, layer),
                          c.CL_TURB_COL(col, r, layer), cond_col(n)},
-                        dl, delr(cell), thickness(r, col), dh);
+                        dl, delr(cell), thickness.between(r, col, r + 1, col, delc(cell), delc(below)), dh);
         }
     }
 }
@@ -156,14 +204,13 @@ void write_map_block(const SharedData& s, const ConduitData& c, int layer) {
 
 }  // namespace
 
-std::string conduit_layer_problem(const SharedData& s, int layer) {
+std::string conduit_layer_problem(SharedData& s, int layer) {
+    if (FaceThickness(s, layer).defined()) return "";
     const std::string type = "TYPE " + std::to_string(s.LAYCON[layer - 1]) + " AND AVERAGING CODE " +
                              std::to_string(s.LAYAVG[layer - 1]);
-    if (BCF4_TOP_SLAB(s, layer) < 1 || BCF4_BOTTOM_SLAB(s, layer) < 1)
-        return "MODEL LAYER " + std::to_string(layer) + " OF " + type +
-               ", WHICH DOES NOT KEEP BOTH A CELL TOP AND A CELL BOTTOM FOR THE THICKNESS OF ITS FACES (TYPES 0, 1 "
-               "AND 2 KEEP BOTH ONLY WHEN FORCED; TYPES 3 AND 4 ALWAYS DO)";
-    return "";
+    return "MODEL LAYER " + std::to_string(layer) + " OF " + type +
+           ", WHICH KEEPS NO THICKNESS FOR ITS FACES: TYPES 0 AND 2 KEEP A CELL TOP AND A CELL BOTTOM ONLY WHEN "
+           "FORCED; TYPES 1, 3 AND 4 TAKE THEIR SATURATED THICKNESS";
 }
 
 void reserve_turbulence_map_unit(SharedData& s) { UTIL_GUARD_UNIT(s, TURBULENCE_MAP_FILE, TURBULENCE_MAP_UNIT); }

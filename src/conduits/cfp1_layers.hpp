@@ -18,9 +18,11 @@ namespace pelorin {
 constexpr int TURBULENCE_MAP_UNIT = 999;
 
 // Read check of one conduit layer: why model layer `layer` (1..NLAY) cannot
-// be a conduit layer, or "" when it can. The switch needs a cell thickness,
-// so the layer must keep a top and a bottom.
-std::string conduit_layer_problem(const SharedData& s, int layer);
+// be a conduit layer, or "" when it can. The switch needs the thickness of
+// the faces: the saturated thickness of a layer whose conductances follow
+// it (block-centred types 1, 3 and 4, a bottom kept), else a top and a
+// bottom kept.
+std::string conduit_layer_problem(SharedData& s, int layer);
 
 // Enters the map's unit in the unit table at the end of the read, so that a
 // unit already handed out stops the run (the opener's "IS ALREADY USED"
@@ -42,9 +44,14 @@ void reserve_turbulence_map_unit(SharedData& s);
 //     gets C0 back and is laminar again;
 //   - any other face keeps its conductance and its state.
 // The result depends on HOLD only, so every outer iteration of a step sets
-// the same conductances. A face whose laminar conductivity is not a positive
-// finite number (no thickness, no width, no laminar conductance, no void
-// diameter) never switches. COND_VERT is never touched.
+// the same conductances. The conductivity of a face is its laminar
+// conductance times the distance between the cell centres over the face
+// width and thickness; in a layer whose conductances follow the saturated
+// thickness that thickness is the saturated one at the current heads,
+// averaged over the two cells as the layer's averaging code averages
+// (conduit_layer_problem). A face whose laminar conductivity is not a
+// positive finite number (no water, no width, no laminar conductance, no
+// void diameter) never switches. COND_VERT is never touched.
 void CFP1_FORMULATE_LAYERS(SharedData& s, ConduitData& c);
 
 // End of every stress period: opens "turblam.txt" on its first call, then

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "boundaries/list_package.hpp"
 #include "conduits/cfp1.hpp"
@@ -181,6 +182,46 @@ void LENGTH_CAL(SharedData& s, ConduitData& c) {
         c.TUBE_DATA(t, 3) = std::sqrt(dx * dx + dy * dy + dz * dz) * c.TORTUOSITY(t);
         if (c.TUBE_DATA(t, 3) < 1e-30) list_free(s, "WARNING!! TUBE ", t, " HAS LENGTH ZERO !!");
     }
+}
+
+std::vector<int> CFP1_NETWORK_PARTS(const ConduitData& c, int& part_count) {
+    const auto n = static_cast<std::size_t>(std::max(c.MXNODE, 0));
+    // Union of the two ends of every tube slot, each set named by a root.
+    std::vector<std::size_t> root(n);
+    for (std::size_t i = 0; i < n; ++i) root[i] = i;
+    const auto find = [&root](std::size_t i) {
+        while (root[i] != i) i = root[i] = root[root[i]];
+        return i;
+    };
+    for (int i = 1; i <= c.MXNODE; ++i) {
+        for (int k = 0; k < TUBE_SLOTS; ++k) {
+            const int m = c.NBR(i, NBR_NEIGHBOUR + k);
+            if (m < 1 || m > c.MXNODE || c.NBR(i, NBR_TUBE + k) == 0) continue;
+            const std::size_t a = find(static_cast<std::size_t>(i - 1)), b = find(static_cast<std::size_t>(m - 1));
+            root[std::max(a, b)] = std::min(a, b);
+        }
+    }
+    std::vector<int> part(n, 0);
+    part_count = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t r = find(i);
+        part[i] = r == i ? ++part_count : part[r];
+    }
+    return part;
+}
+
+std::string conduit_node_list(const std::vector<int>& nodes) {
+    constexpr std::size_t SHOWN = 20;
+    if (nodes.size() == 1) return "NODE " + std::to_string(nodes[0]);
+    std::string text = "NODES";
+    const std::size_t shown = std::min(nodes.size(), SHOWN);
+    for (std::size_t k = 0; k < shown; ++k) {
+        const bool last = k + 1 == shown && shown == nodes.size();
+        text += k == 0 ? " " : last ? " AND " : ", ";
+        text += std::to_string(nodes[k]);
+    }
+    if (shown < nodes.size()) text += " AND " + std::to_string(nodes.size() - shown) + " MORE";
+    return text;
 }
 
 void ROUGH_CAL(SharedData& s, ConduitData& c) {

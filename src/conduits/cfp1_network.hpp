@@ -9,6 +9,9 @@
 // Node n is row n of NBR throughout (the check refuses a table whose rows
 // are not in node order). Coordinates, lengths and elevations are in the
 // model's length unit.
+#include <string>
+#include <vector>
+
 #include "basic/shared_data.hpp"
 #include "conduits/cfp1_data.hpp"
 
@@ -56,5 +59,14 @@ void LENGTH_CAL(SharedData& s, ConduitData& c);
 // Absolute roughness into TUBE_DATA column 4: a negative roughness as read is
 // relative to the diameter and becomes |r| * d; zero or positive stays.
 void ROUGH_CAL(SharedData& s, ConduitData& c);
+
+// The connected parts of the network: element i - 1 is the part of node i,
+// numbered from 1 in the order of each part's lowest node. Two nodes share
+// a part when a slot of one names the other with a tube. Reads NBR only.
+std::vector<int> CFP1_NETWORK_PARTS(const ConduitData& c, int& part_count);
+
+// The nodes of a list as a message names them: "NODE 4", "NODES 1 AND 2",
+// "NODES 1, 2 AND 5"; past 20 nodes the first 20 and how many more.
+std::string conduit_node_list(const std::vector<int>& nodes);
 
 }  // namespace pelorin

@@ -2,6 +2,7 @@
 #include "conduits/cfp1_newton.hpp"
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "boundaries/list_package.hpp"
@@ -42,8 +43,8 @@ void CFP1_NR_RESIDUAL(SharedData& s, ConduitData& c) {
     const DoubleView hnew = s.HNEW();
     CFP1_FILL_VECTOR(c.CFP_NR_RESIDUAL.values(), n, 0.0);
     for (int i = 1; i <= n; ++i) {
-        if (is_fixed_head_node(c, i)) {
-            c.CFP_NR_RESIDUAL(i) = c.HCON(i) - fixed_head(s, c, i);
+        if (const std::optional<double> held = held_node_head(s, c, i)) {
+            c.CFP_NR_RESIDUAL(i) = c.HCON(i) - *held;
             continue;
         }
         double& r = c.CFP_NR_RESIDUAL(i);
@@ -54,7 +55,7 @@ void CFP1_NR_RESIDUAL(SharedData& s, ConduitData& c) {
                 r += CFP1_TURBULENT_FLOW(c.HCON(i), c.HCON(m), D, L, c.TUBE_DATA(t, 4), nu, c.GRAV);
         });
         const auto cell = static_cast<std::size_t>(node_cell(s, c, i));
-        if (ibound(cell) != 0) r += (c.HCON(i) - hnew.get(cell)) * c.EXCH_COND(i);
+        if (ibound(cell) != 0) r += node_exchange(c, i, c.HCON(i), hnew.get(cell));
         r -= c.QDIR(i);
     }
 }
@@ -65,7 +66,7 @@ void CFP1_NR_JACOBIAN(SharedData& s, ConduitData& c) {
     const auto ibound = s.IBOUND();
     CFP1_FILL_VECTOR(c.CFP_NR_MATRIX.values(), n * n, 0.0);
     for (int i = 1; i <= n; ++i) {
-        if (is_fixed_head_node(c, i)) {
+        if (held_node_head(s, c, i)) {
             c.CFP_NR_MATRIX(i, i) = 1.0;
             continue;
         }
@@ -76,6 +77,10 @@ void CFP1_NR_JACOBIAN(SharedData& s, ConduitData& c) {
             c.CFP_NR_MATRIX(i, i) += d;
             c.CFP_NR_MATRIX(i, m) = -d;
         });
+        // The exchange enters with EXCH_COND also where the node head lies
+        // below the conduit bottom, where the exchange no longer follows it:
+        // the step then shrinks towards the solution instead of leaving a
+        // part of the network without a diagonal.
         if (ibound(static_cast<std::size_t>(node_cell(s, c, i))) != 0) c.CFP_NR_MATRIX(i, i) += c.EXCH_COND(i);
     }
 }

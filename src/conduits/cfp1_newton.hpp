@@ -6,11 +6,12 @@
 //
 // Node equations (node i is row i of NBR): a computed node balances the
 // flows that leave it through its tubes and into its cell (when the cell's
-// IBOUND is not 0, exchange EXCH_COND (HCON - HNEW of the cell)) against its
-// direct recharge QDIR; a fixed node has HCON less its fixed head (FIXED_HEAD
-// less the datum adjustment). Every tube is
-// taken full here, with the law of its present regime. The network is at
-// steady state for the aquifer heads: no storage term, HNEW never changes.
+// IBOUND is not 0, node_exchange at HCON and the cell's HNEW: both heads
+// taken no lower than the conduit bottom) against its direct recharge QDIR;
+// a fixed node has HCON less its fixed head (FIXED_HEAD less the datum
+// adjustment). Every tube is taken full here, with the law of its present
+// regime. The network is at steady state for the aquifer heads: no storage
+// term, HNEW never changes.
 #include <span>
 
 #include "basic/shared_data.hpp"

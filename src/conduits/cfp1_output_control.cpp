@@ -6,8 +6,8 @@
 
 #include "conduits/cfp1.hpp"
 #include "utilities/fortran_io.hpp"
+#include "utilities/input_checks.hpp"
 #include "utilities/opener.hpp"
-#include "utilities/stop.hpp"
 
 namespace pelorin {
 namespace {
@@ -25,10 +25,11 @@ void report_read_error(int unit, int list_unit, std::string_view name) {
     fio::check_write(fio::write_list(list_unit, std::string_view("PARAMETER "), name));
 }
 
-// The number read for `name` chooses entry `number` of `flags`, which must
-// exist and have a time-series file name of four digits.
-void choose(const SharedData& s, ConduitArray<std::int32_t>& flags, int number, const char* name, const char* entry,
-            const char* limit_name) {
+// The number read for `name` from `unit` chooses entry `number` of `flags`,
+// which must exist and have a time-series file name of four digits; the
+// refusal names the file and the line the number was read from.
+void choose(const SharedData& s, int unit, ConduitArray<std::int32_t>& flags, int number, const char* name,
+            const char* entry, const char* limit_name) {
     const int limit = flags.extent(1);
     std::string problem;
     if (number < 1 || number > limit) {
@@ -41,8 +42,7 @@ void choose(const SharedData& s, ConduitArray<std::int32_t>& flags, int number, 
         flags(number) = 1;
         return;
     }
-    fio::check_write(fio::write_line(s.LIST_UNIT, " CFO INPUT ERROR: " + std::string(name) + ": " + problem));
-    stop_run(EXIT_INPUT_ERROR, "conduit output control number rejected");
+    refuse_input(s, input_place(unit), std::string(name) + ": " + problem);
 }
 
 }  // namespace
@@ -79,13 +79,13 @@ void CFP1_READ_OUTPUT_CONTROL(SharedData& s, ConduitData& c, int COC_UNIT) {
     CFP1_READ_CHECKED_VALUE(oc.NNODES, in, s.LIST_UNIT, "NNODES  ");
     for (int k = 1; k <= oc.NNODES; ++k) {
         CFP1_READ_CHECKED_VALUE(oc.TSNO, in, s.LIST_UNIT, "TSNO    ");
-        choose(s, oc.NODE_TS_FLAG, oc.TSNO, "TSNO", "NODE", "MXNODE");
+        choose(s, in, oc.NODE_TS_FLAG, oc.TSNO, "TSNO", "NODE", "MXNODE");
     }
     CFP1_READ_CHECKED_VALUE(oc.NOTSNO, in, s.LIST_UNIT, "NOTSNO  ");
     CFP1_READ_CHECKED_VALUE(oc.NTUBES, in, s.LIST_UNIT, "NTUBES  ");
     for (int k = 1; k <= oc.NTUBES; ++k) {
         CFP1_READ_CHECKED_VALUE(oc.TSTU, in, s.LIST_UNIT, "TSTU    ");
-        choose(s, oc.TUBE_TS_FLAG, oc.TSTU, "TSTU", "TUBE", "MXTUBE");
+        choose(s, in, oc.TUBE_TS_FLAG, oc.TSTU, "TSTU", "TUBE", "MXTUBE");
     }
     CFP1_READ_CHECKED_VALUE(oc.NOTSTU, in, s.LIST_UNIT, "NOTSTU  ");
 }

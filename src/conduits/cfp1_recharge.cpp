@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "boundaries/list_package.hpp"
+#include "conduits/cfp1.hpp"
 #include "conduits/cfp1_coupling.hpp"
 #include "conduits/cfp1_lines.hpp"
 #include "utilities/fortran_io.hpp"
+#include "utilities/input_checks.hpp"
 #include "utilities/opener.hpp"
 #include "utilities/stop.hpp"
 
@@ -120,6 +122,9 @@ void CFP1RCH1RP(SharedData& s, ConduitData& c, int CRCH_UNIT) {
             r = fio::read_list(CRCH_UNIT, node, fraction);
             if (r == fio::Io::End) return not_found(s);
             if (r != fio::Io::Ok) read_error(s, data_line_expected);
+            // A node takes a share of its cell's recharge: from none to all.
+            check_input_value(s, CRCH_UNIT, cfp1_items::RECHARGE_FRACTION, fraction,
+                              "CONDUIT RECHARGE FRACTION OF NODE " + std::to_string(i));
             c.RCH_FRACTION(i) = fraction;
             if (node != i) conduit_lines::console_text("ERROR,WRONG NODE IN CRCH PACKAGE");
         }

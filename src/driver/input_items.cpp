@@ -4,6 +4,7 @@
 
 #include "chemistry/rct1.hpp"
 #include "chemistry/slc.hpp"
+#include "conduits/cfp1.hpp"
 #include "landuse/ipt1.hpp"
 #include "landuse/lup1.hpp"
 #include "solvers/pcg2.hpp"
@@ -29,6 +30,7 @@ std::span<const PackageInputItems> ALL_INPUT_ITEMS() {
         {"SLC", slc_items::ALL},
         {"LMG", samg_items::ALL},
         {"LUP", lup1_items::ALL},
+        {"CFP", cfp1_items::ALL},
     };
     return tables;
 }

@@ -412,7 +412,15 @@ TEST_F(ConduitInput, BadInputStopsTheRun) {
         int layer_type = 0;   // a forced layer (averaging code 40): a top and a bottom
         int averaging = 40;
     };
-    const std::string input_error = " CFP INPUT ERROR: ";
+    // A refusal names the file and the line of its record.
+    const auto at = [](int line) { return " File model.cfp, line " + std::to_string(line) + ": "; };
+    const std::string FREE = "values in free format";
+    const auto ended = [](int line, const std::string& what) {
+        return " File model.cfp ended after line " + std::to_string(line) + ", while reading " + what;
+    };
+    const auto failure = [](const std::string& record, const std::string& place) {
+        return " CFP INPUT ERROR: " + record + "\n" + place + "\n";
+    };
     const Case cases[] = {
         {"layer count", edited(pipes, {{"3 2 1\n", "3 2 2\n"}}),
          "THE NUMBER OF LAYERS IN KESTRAN AND CFP FILE IS NOT THE SAME\n  PROGRAM STOPS\n", ""},
@@ -424,57 +432,61 @@ TEST_F(ConduitInput, BadInputStopsTheRun) {
          "ERROR IN DIS FILE, ITMUNI AND LENUNIT CANNOT BE UNDEFINED WHEN CFP IS ACTIVE\n", "", 0},
         {"length unit undefined", edited(pipes, {{"1 0 0 2", "1 0 0 0"}}),
          "ERROR IN DIS FILE, ITMUNI AND LENUNIT CANNOT BE UNDEFINED WHEN CFP IS ACTIVE\n", ""},
-        {"time unit unknown", pipes, "", input_error + "TIME UNIT OF THE BASIC MODEL: ITMUNI 6 IS OUTSIDE 1 TO 5", 6},
-        {"time unit negative", pipes, "", input_error + "TIME UNIT OF THE BASIC MODEL: ITMUNI -1 IS OUTSIDE 1 TO 5", -1},
+        {"time unit unknown", pipes, "", " ITMUNI 6 OF THE BASIC MODEL IS OUTSIDE 1 TO 5", 6},
+        {"time unit negative", pipes, "", " ITMUNI -1 OF THE BASIC MODEL IS OUTSIDE 1 TO 5", -1},
         {"length unit unknown", edited(pipes, {{"1 0 0 2", "1 0 0 4"}}), "",
-         input_error + "CFP_MODE, COC_UNIT, CRCH_UNIT, LENUNIT: LENUNIT 4 IS OUTSIDE 1 TO 3"},
+         at(2) + "LENUNIT IS 4; IT MUST BE 1, 2 OR 3"},
         {"length unit negative", edited(pipes, {{"1 0 0 2", "1 0 0 -1"}}), "",
-         input_error + "CFP_MODE, COC_UNIT, CRCH_UNIT, LENUNIT: LENUNIT -1 IS OUTSIDE 1 TO 3"},
+         at(2) + "LENUNIT IS -1; IT MUST BE 1, 2 OR 3"},
         {"a conduit recharge file without the recharge package", edited(pipes, {{"1 0 0 2", "1 0 33 2"}}), "",
-         input_error + "CFP_MODE, COC_UNIT, CRCH_UNIT, LENUNIT: THE CONDUIT RECHARGE FILE (CFR) ON UNIT 33 NEEDS THE "
-                       "RECHARGE PACKAGE (RCH), WHICH IS NOT ON"},
+         at(2) + "THE CONDUIT RECHARGE FILE (CFR) ON UNIT 33 NEEDS THE RECHARGE PACKAGE (RCH), WHICH IS NOT ON"},
         {"negative node count", edited(pipes, {{"3 2 1\n", "-1 2 1\n"}}), "",
-         input_error + "MXNODE, MXTUBE, NLAY: MXNODE -1 IS NEGATIVE"},
+         at(5) + "MXNODE IS -1; IT MUST NOT BE NEGATIVE"},
         {"negative tube count", edited(pipes, {{"3 2 1\n", "3 -2 1\n"}}), "",
-         input_error + "MXNODE, MXTUBE, NLAY: MXTUBE -2 IS NEGATIVE"},
+         at(5) + "MXTUBE IS -2; IT MUST NOT BE NEGATIVE"},
         {"node column", edited(pipes, {{"3 3 1 1", "3 4 1 1"}}), "",
-         input_error + "NODE TABLE, LINE 3: COLUMN 4 IS OUTSIDE 1 TO NCOL (3)"},
+         at(11) + "COLUMN 4 OF NODE 3 IS OUTSIDE 1 TO NCOL (3)"},
         {"node row", edited(pipes, {{"2 2 1 1", "2 2 0 1"}}), "",
-         input_error + "NODE TABLE, LINE 2: ROW 0 IS OUTSIDE 1 TO NROW (1)"},
+         at(10) + "ROW 0 OF NODE 2 IS OUTSIDE 1 TO NROW (1)"},
         {"node layer", edited(pipes, {{"1 1 1 1", "1 1 1 2"}}), "",
-         input_error + "NODE TABLE, LINE 1: LAYER 2 IS OUTSIDE 1 TO NLAY (1)"},
+         at(9) + "LAYER 2 OF NODE 1 IS OUTSIDE 1 TO NLAY (1)"},
         {"elevation form", edited(pipes, {{ELEVATIONS, "2 8.0\n"}}), "",
-         input_error + "NODE ELEVATIONS: K = 2 IS NEITHER 1 NOR MXNODE (3)"},
+         at(15) + "K = 2 IS NEITHER 1 NOR MXNODE (3)"},
         {"elevation of node 1 without nodes", no_nodes, "",
-         input_error + "NODE ELEVATIONS: K = 1 GIVES THE ELEVATION OF NODE 1, BUT MXNODE IS 0"},
+         at(12) + "K = 1 GIVES THE ELEVATION OF NODE 1, BUT MXNODE IS 0"},
         {"mid-cell in a layer without top and bottom", edited(pipes, {{ELEVATIONS, "3 0.0\n"}}), "",
-         input_error + "NODE ELEVATIONS: NODE 1 LIES IN LAYER 1, WHOSE TYPE KEEPS NO TOP AND BOTTOM: GIVE THE "
-                       "ELEVATIONS NODE BY NODE",
+         at(15) + "NODE 1 LIES IN LAYER 1, WHOSE TYPE KEEPS NO TOP AND BOTTOM: GIVE THE ELEVATIONS NODE BY NODE",
          1, 0, 0},
         {"mid-cell in a layer without top", edited(pipes, {{ELEVATIONS, "3 0.0\n"}}), "",
-         input_error + "NODE ELEVATIONS: NODE 1 LIES IN LAYER 1, WHOSE TYPE KEEPS NO TOP AND BOTTOM: GIVE THE "
-                       "ELEVATIONS NODE BY NODE",
+         at(15) + "NODE 1 LIES IN LAYER 1, WHOSE TYPE KEEPS NO TOP AND BOTTOM: GIVE THE ELEVATIONS NODE BY NODE",
          1, 1, 0},
         {"negative layer count", edited(layers, {{"# NPFL\n1\n", "# NPFL\n-1\n"}}), "",
-         input_error + "NPFL: NPFL -1 IS NEGATIVE"},
+         at(5) + "NPFL IS -1; IT MUST NOT BE NEGATIVE"},
         {"conduit layer 0", edited(layers, {{"numbers\n1\n", "numbers\n0\n"}}), "",
-         input_error + "THE CONDUIT LAYER NUMBERS: LAYER 0 IS OUTSIDE 1 TO NLAY (1)"},
+         at(7) + "LAYER 0 OF CONDUIT LAYER 1 IS OUTSIDE 1 TO NLAY (1)"},
         {"conduit layer below the grid", edited(layers, {{"numbers\n1\n", "numbers\n2\n"}}), "",
-         input_error + "THE CONDUIT LAYER NUMBERS: LAYER 2 IS OUTSIDE 1 TO NLAY (1)"},
-        {"end of file in the mode record", "# title only\n", "",
-         input_error + "END OF FILE IN THE RECORD CFP_MODE, COC_UNIT, CRCH_UNIT, LENUNIT OF THE CONDUIT INPUT FILE "
-                       "model.cfp"},
-        {"end of file in the node table", pipes.substr(0, pipes.find("3 3 1 1")), "",
-         input_error + "END OF FILE IN THE NODE TABLE, LINE 3 OF THE CONDUIT INPUT FILE model.cfp"},
-        {"end of file in a text label", pipes.substr(0, pipes.find("TUBE DATA")), "",
-         input_error + "END OF FILE IN THE FIRST LABEL OF THE TUBE DATA OF THE CONDUIT INPUT FILE model.cfp"},
-        {"unreadable tube value", edited(pipes, {{"2 0.4 1.5", "2 x 1.5"}}), "",
-         input_error + "A VALUE THAT CANNOT BE READ IN THE TUBE DATA, LINE 2 OF THE CONDUIT INPUT FILE model.cfp"},
-        {"unreadable node value", edited(pipes, {{"2 2 1 1", "2 2.5 1 1"}}), "",
-         input_error + "A VALUE THAT CANNOT BE READ IN THE NODE TABLE, LINE 2 OF THE CONDUIT INPUT FILE model.cfp"},
-        {"unreadable layer value", edited(layers, {{"0.05 10.0", "0.05 ten"}}), "",
-         input_error + "A VALUE THAT CANNOT BE READ IN THE VOID DIAMETER AND CRITICAL REYNOLDS NUMBERS OF CONDUIT "
-                       "LAYER 1 OF THE CONDUIT INPUT FILE model.cfp"},
+         at(7) + "LAYER 2 OF CONDUIT LAYER 1 IS OUTSIDE 1 TO NLAY (1)"},
+        // A read that fails: the record on the console, then the file and
+        // the line, with the line as read, on the console and as the last
+        // lines of the listing.
+        {"end of file in the mode record", "# title only\n",
+         failure("END OF FILE IN THE RECORD CFP_MODE, COC_UNIT, CRCH_UNIT, LENUNIT", ended(1, FREE)), ended(1, FREE)},
+        {"end of file in the node table", pipes.substr(0, pipes.find("3 3 1 1")),
+         failure("END OF FILE IN THE NODE TABLE, THE RECORD OF NODE 3", ended(10, FREE)), ended(10, FREE)},
+        {"end of file in a text label", pipes.substr(0, pipes.find("TUBE DATA")),
+         failure("END OF FILE IN THE FIRST LABEL OF THE TUBE DATA", ended(27, "a line")), ended(27, "a line")},
+        {"unreadable tube value", edited(pipes, {{"2 0.4 1.5", "2 x 1.5"}}),
+         failure("A VALUE THAT CANNOT BE READ IN THE TUBE DATA, THE RECORD OF TUBE 2",
+                 " File model.cfp, line 31:\n 2 x 1.5 -0.02 2100.0 4100.0"),
+         " 2 x 1.5 -0.02 2100.0 4100.0"},
+        {"unreadable node value", edited(pipes, {{"2 2 1 1", "2 2.5 1 1"}}),
+         failure("A VALUE THAT CANNOT BE READ IN THE NODE TABLE, THE RECORD OF NODE 2",
+                 " File model.cfp, line 10:\n 2 2.5 1 1  1 3 0 0 0 0  1 2 0 0 0 0"),
+         " 2 2.5 1 1  1 3 0 0 0 0  1 2 0 0 0 0"},
+        {"unreadable layer value", edited(layers, {{"0.05 10.0", "0.05 ten"}}),
+         failure("A VALUE THAT CANNOT BE READ IN THE VOID DIAMETER AND CRITICAL REYNOLDS NUMBERS OF CONDUIT LAYER 1",
+                 " File model.cfp, line 12:\n 0.05 ten 100.0"),
+         " 0.05 ten 100.0"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);

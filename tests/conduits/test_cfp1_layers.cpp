@@ -395,12 +395,13 @@ TEST_F(ConduitLayerTest, MapLongRowsAndWideNumbers) {
 
 class ConduitLayerRead : public ConduitReadTest {};
 
-// The conduit layer must keep a top and a bottom (its thickness): types 3
-// and 4 and forced layers (averaging code 40, type 0), whether or not the
-// flow package forms their conductances again at every iteration.
+// The conduit layer must keep a thickness for its faces: the saturated
+// thickness of types 1, 3 and 4, or the top and bottom of a forced layer
+// (averaging code 40, type 0), whether or not the flow package forms their
+// conductances again at every iteration.
 TEST_F(ConduitLayerRead, LayerTypesOfConduitLayers) {
-    const std::string no_thickness = ", WHICH DOES NOT KEEP BOTH A CELL TOP AND A CELL BOTTOM FOR THE THICKNESS OF "
-                                     "ITS FACES (TYPES 0, 1 AND 2 KEEP BOTH ONLY WHEN FORCED; TYPES 3 AND 4 ALWAYS DO)";
+    const std::string no_thickness = ", WHICH KEEPS NO THICKNESS FOR ITS FACES: TYPES 0 AND 2 KEEP A CELL TOP AND A "
+                                     "CELL BOTTOM ONLY WHEN FORCED; TYPES 1, 3 AND 4 TAKE THEIR SATURATED THICKNESS";
     struct Case {
         int type, averaging;
         bool density;
@@ -411,7 +412,7 @@ TEST_F(ConduitLayerRead, LayerTypesOfConduitLayers) {
         {0, 40, true, ""},
         {3, 40, false, ""},
         {4, 40, false, ""},
-        {1, 0, false, "TYPE 1 AND AVERAGING CODE 0" + no_thickness},
+        {1, 0, false, ""},
         {3, 20, false, ""},
         {4, 0, false, ""},
         {0, 0, false, "TYPE 0 AND AVERAGING CODE 0" + no_thickness},
@@ -433,8 +434,7 @@ TEST_F(ConduitLayerRead, LayerTypesOfConduitLayers) {
         expect_stop([&] { read(text); });
         const std::vector<std::string> lst = trimmed_listing();
         ASSERT_FALSE(lst.empty());
-        EXPECT_EQ(lst.back(), " CFP INPUT ERROR: THE CONDUIT LAYER NUMBERS: CONDUIT LAYER 1 IS MODEL LAYER 1 OF " +
-                                  k.problem);
+        EXPECT_EQ(lst.back(), " File model.cfp, line 7: CONDUIT LAYER 1 IS MODEL LAYER 1 OF " + k.problem);
     }
 }
 

@@ -123,7 +123,8 @@ TEST_F(ConduitOutputControlTest, ReadErrorsKeepTheValueAndReadingGoesOn) {
     }
 }
 
-// A number with no flag to set, or too large for a four-digit file name.
+// A number with no flag to set, or too large for a four-digit file name:
+// refused with the file and the line it stands on.
 TEST_F(ConduitOutputControlTest, NumbersWithoutANodeTubeOrFileNameStopTheRun) {
     struct Case {
         const char* name;
@@ -132,16 +133,16 @@ TEST_F(ConduitOutputControlTest, NumbersWithoutANodeTubeOrFileNameStopTheRun) {
         std::string message;
     };
     const Case cases[] = {
-        {"node above MXNODE", "1\n8\n", 7, 2, " CFO INPUT ERROR: TSNO: NODE 8 IS OUTSIDE 1 TO MXNODE (7)"},
-        {"node 0", "1\n0\n", 7, 2, " CFO INPUT ERROR: TSNO: NODE 0 IS OUTSIDE 1 TO MXNODE (7)"},
+        {"node above MXNODE", "1\n8\n", 7, 2, " File model.cfo, line 2: TSNO: NODE 8 IS OUTSIDE 1 TO MXNODE (7)"},
+        {"node 0", "1\n0\n", 7, 2, " File model.cfo, line 2: TSNO: NODE 0 IS OUTSIDE 1 TO MXNODE (7)"},
         // The number does not read and keeps its start value 0.
-        {"unreadable node number", "1\nx\n", 7, 2, " CFO INPUT ERROR: TSNO: NODE 0 IS OUTSIDE 1 TO MXNODE (7)"},
-        {"tube above MXTUBE", "0\n1\n1\n3\n", 7, 2, " CFO INPUT ERROR: TSTU: TUBE 3 IS OUTSIDE 1 TO MXTUBE (2)"},
-        {"tube without tubes", "0\n1\n1\n1\n", 7, 0, " CFO INPUT ERROR: TSTU: TUBE 1 IS OUTSIDE 1 TO MXTUBE (0)"},
+        {"unreadable node number", "1\nx\n", 7, 2, " File model.cfo, line 2: TSNO: NODE 0 IS OUTSIDE 1 TO MXNODE (7)"},
+        {"tube above MXTUBE", "0\n1\n1\n3\n", 7, 2, " File model.cfo, line 4: TSTU: TUBE 3 IS OUTSIDE 1 TO MXTUBE (2)"},
+        {"tube without tubes", "0\n1\n1\n1\n", 7, 0, " File model.cfo, line 4: TSTU: TUBE 1 IS OUTSIDE 1 TO MXTUBE (0)"},
         {"node 10000", "2\n9999\n10000\n", 10000, 2,
-         " CFO INPUT ERROR: TSNO: NODE 10000 IS ABOVE 9999, THE LARGEST NUMBER A TIME-SERIES FILE NAME CAN HOLD"},
+         " File model.cfo, line 3: TSNO: NODE 10000 IS ABOVE 9999, THE LARGEST NUMBER A TIME-SERIES FILE NAME CAN HOLD"},
         {"tube 10000", "0\n1\n1\n10000\n", 7, 10000,
-         " CFO INPUT ERROR: TSTU: TUBE 10000 IS ABOVE 9999, THE LARGEST NUMBER A TIME-SERIES FILE NAME CAN HOLD"},
+         " File model.cfo, line 4: TSTU: TUBE 10000 IS ABOVE 9999, THE LARGEST NUMBER A TIME-SERIES FILE NAME CAN HOLD"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);

@@ -324,12 +324,12 @@ TEST(FiniteCheck, InfiniteBudgetEntryStopsTheRunAsAFailedStep) {
     EXPECT_EQ(r.console.find("END OF SIMULATION"), std::string::npos);
 }
 
-// Runs `fixture` with `edit` and checks that the run stops as a failed step
+// Runs `fixture` with `edits` and checks that the run stops as a failed step
 // with the line of `what` in time step 1 of stress period 1, after a blank
 // line, on the console and in the listing, and never ends as a success.
-test::RunResult expect_failed_step_stop(const char* fixture, const test::FileEdit& edit, const char* name_file,
-                                        const char* listing, const char* what) {
-    test::ProgramModelRun m(fixture, {edit});
+test::RunResult expect_failed_step_stop(const char* fixture, const std::vector<test::FileEdit>& edits,
+                                        const char* name_file, const char* listing, const char* what) {
+    test::ProgramModelRun m(fixture, edits);
     const test::RunResult r = m.run(name_file);
     EXPECT_EQ(r.exit_status, 2) << r.console;
     const std::string stop = std::string("           ****") + what + " IN TIME STEP        1 OF STRESS PERIOD       1****";
@@ -388,23 +388,27 @@ TEST(FiniteCheck, NonFiniteStreamValueStopsTheRunAsAFailedStep) {
 // overflow and the next iteration's node heads are NaN), a tortuosity of
 // 1.0E-300 (the laminar start overflows the node heads), an exchange
 // coefficient of 1.0E308 (the node heads become NaN with a finite matrix;
-// the check after the solution names them). An exchange coefficient of
-// 1.0E309, infinite as read, is refused by the conduit reader before any
-// step.
+// the check after the solution names them), and the same coefficient with
+// the surface-area exchange on, whose wall area (pi times the half distance
+// of 100) makes the system's own coefficient infinite, with finite heads.
+// (An exchange coefficient that is itself infinite is refused when read.)
 TEST(FiniteCheck, NonFinitePipeSystemStopsTheRunAsAFailedStep) {
     struct PipeCase {
-        test::FileEdit edit;
+        std::vector<test::FileEdit> edits;
         const char* what;
     };
     const PipeCase cases[] = {
-        {{"r.cfp", "1 -1.0", "1 1.0E300"}, "CONDUIT HEAD IS NOT A FINITE NUMBER (NaN) AT NODE 1"},
-        {{"r.cfp", "1 0.02 1.0 0.0", "1 0.02 1.0E-300 0.0"},
+        {{{"r.cfp", "1 -1.0", "1 1.0E300"}}, "CONDUIT HEAD IS NOT A FINITE NUMBER (NaN) AT NODE 1"},
+        {{{"r.cfp", "1 0.02 1.0 0.0", "1 0.02 1.0E-300 0.0"}},
          "CONDUIT HEAD IS NOT A FINITE NUMBER (Infinity) AT NODE 1"},
-        {{"r.cfp", "1 1.0E-4", "1 1.0E308"}, "CONDUIT HEAD IS NOT A FINITE NUMBER (NaN) AT NODE 1"},
+        {{{"r.cfp", "1 1.0E-4", "1 1.0E308"}}, "CONDUIT HEAD IS NOT A FINITE NUMBER (NaN) AT NODE 1"},
+        {{{"r.cfp", "1 1.0E-4", "1 1.0E308"}, {"r.cfp", "(0 OFF)\n0", "(0 OFF)\n1"}},
+         "CONDUIT EQUATION COEFFICIENT IS NOT A FINITE NUMBER (Infinity) AT NODE 1"},
     };
     for (const PipeCase& c : cases) {
-        SCOPED_TRACE(c.edit.to);
-        const test::RunResult r = expect_failed_step_stop("tests/models/cfp_coupled_row", c.edit, "r.nam", "r.lst", c.what);
+        SCOPED_TRACE(c.edits.front().to + (c.edits.size() > 1 ? " with " + c.edits.back().to : std::string()));
+        const test::RunResult r =
+            expect_failed_step_stop("tests/models/cfp_coupled_row", c.edits, "r.nam", "r.lst", c.what);
         EXPECT_EQ(r.console.find("Singular Matrix"), std::string::npos) << r.console;
     }
     test::ProgramModelRun m("tests/models/cfp_coupled_row", {{"r.cfp", "1 1.0E-4", "1 1.0E309"}});

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/line_words.hpp"
@@ -20,6 +21,52 @@ namespace cfp_coupled_row_test {
 
 const char* FIXTURE = "tests/models/cfp_coupled_row";
 
+// The heads of the row saved at the one step, column by column.
+void expect_row_heads(const ProgramModelRun& m, const std::vector<double>& hand) {
+    const auto records = m.layer_records("r.hds");
+    ASSERT_EQ(records.size(), 1u);
+    ASSERT_EQ(records[0].values.size(), hand.size());
+    for (std::size_t j = 0; j < hand.size(); ++j)
+        EXPECT_NEAR(records[0].values[j], hand[j], 1e-5) << "column " << j + 1;
+}
+// The heads of the row alone, without any exchange: 10, 9.75, 9.5, 9.25, 9.
+const std::vector<double> ROW_ALONE = {10.0, 9.75, 9.5, 9.25, 9.0};
+
+// The one volumetric budget table: the pipe exchange and the flow through
+// the fixed heads, each as much in as out, and a table that closes.
+void expect_row_budget(const std::vector<std::string>& lst, double exchange, double fixed_flow) {
+    const auto tables = budget_tables(lst);
+    ASSERT_EQ(tables.size(), 1u) << joined(lst);
+    const BudgetTableTerm* pipes = tables[0].term("           PIPES");
+    const BudgetTableTerm* fixed = tables[0].term("   CONSTANT HEAD");
+    ASSERT_NE(pipes, nullptr);
+    ASSERT_NE(fixed, nullptr);
+    EXPECT_NEAR(pipes->rate_in, exchange, 1e-4 * exchange);
+    EXPECT_NEAR(pipes->rate_out, exchange, 1e-4 * exchange);
+    EXPECT_NEAR(fixed->rate_in, fixed_flow, 1e-4 * fixed_flow);
+    EXPECT_NEAR(fixed->rate_out, fixed_flow, 1e-4 * fixed_flow);
+    EXPECT_LE(std::fabs(rate_percent_discrepancy(tables[0])), 0.01);
+}
+
+// The pipe budget's two PERCENT ERROR figures (cumulative, rate) of every
+// step, in the order of the listing.
+std::vector<std::pair<double, double>> pipe_percent_errors(const std::vector<std::string>& lst) {
+    std::vector<std::pair<double, double>> errors;
+    for (const std::string& line : lst) {
+        if (line.find("     PERCENT ERROR =") != 0) continue;
+        const std::vector<std::string> w = words_of(line);
+        if (w.size() == 8) errors.emplace_back(std::stod(w[3]), std::stod(w[7]));
+    }
+    return errors;
+}
+
+// The words of the second line (the first step) of a node or tube series file.
+std::vector<std::string> first_series_record(const ProgramModelRun& m, const std::string& file) {
+    const std::vector<std::string> lines = read_lines(m.path(file));
+    EXPECT_EQ(lines.size(), 2u) << file;
+    return lines.size() < 2 ? std::vector<std::string>{} : words_of(lines[1]);
+}
+
 TEST(CfpCoupledRow, HeadsReachTheHandSolveOfTheCoupledEquations) {
     ProgramModelRun m(FIXTURE);
     SharedData s;
@@ -27,12 +74,7 @@ TEST(CfpCoupledRow, HeadsReachTheHandSolveOfTheCoupledEquations) {
     ASSERT_EQ(r.exit_status, 0) << r.console;
     const std::vector<std::string> lst = m.lines("r.lst");
 
-    const auto records = m.layer_records("r.hds");
-    ASSERT_EQ(records.size(), 1u);
-    const std::vector<double> heads(records[0].values.begin(), records[0].values.end());
-    const double hand[5] = {10.0, 9.740462791, 9.5, 9.259537209, 9.0};
-    ASSERT_EQ(heads.size(), 5u);
-    for (int j = 1; j <= 5; ++j) EXPECT_NEAR(heads[j - 1], hand[j - 1], 1e-5) << "column " << j;
+    expect_row_heads(m, {10.0, 9.740462791, 9.5, 9.259537209, 9.0});
 
     // Every call starts the all-laminar network from the precalculation;
     // one attempt: one exchange line per node.
@@ -59,17 +101,7 @@ TEST(CfpCoupledRow, VolumetricAndPipeBudgetsClose) {
     const RunResult r = m.run("r.nam");
     ASSERT_EQ(r.exit_status, 0) << r.console;
     const std::vector<std::string> lst = m.lines("r.lst");
-    const auto tables = budget_tables(lst);
-    ASSERT_EQ(tables.size(), 1u) << joined(lst);
-    const BudgetTableTerm* pipes = tables[0].term("           PIPES");
-    const BudgetTableTerm* fixed = tables[0].term("   CONSTANT HEAD");
-    ASSERT_NE(pipes, nullptr);
-    ASSERT_NE(fixed, nullptr);
-    EXPECT_NEAR(pipes->rate_in, EXCHANGE, 1e-4 * EXCHANGE);
-    EXPECT_NEAR(pipes->rate_out, EXCHANGE, 1e-4 * EXCHANGE);
-    EXPECT_NEAR(fixed->rate_in, FIXED_FLOW, 1e-4 * FIXED_FLOW);
-    EXPECT_NEAR(fixed->rate_out, FIXED_FLOW, 1e-4 * FIXED_FLOW);
-    EXPECT_LE(std::fabs(rate_percent_discrepancy(tables[0])), 0.01);
+    expect_row_budget(lst, EXCHANGE, FIXED_FLOW);
 
     // The pipe system takes in what it gives back: matrix exchange on both
     // sides, nothing else.
@@ -118,10 +150,7 @@ TEST(CfpCoupledRow, PipeBudgetWithoutFlowHasNoPercentError) {
     ProgramModelRun m(FIXTURE, {{"r.cfp", "1 0.02 1.0 0.0", "1 1.0E-300 1.0 0.0"}});
     const RunResult r = m.run("r.nam");
     ASSERT_EQ(r.exit_status, 0) << r.console;
-    const auto records = m.layer_records("r.hds");
-    ASSERT_EQ(records.size(), 1u);
-    ASSERT_EQ(records[0].values.size(), 5u);
-    for (int j = 1; j <= 5; ++j) EXPECT_NEAR(records[0].values[j - 1], 10.0 - 0.25 * (j - 1), 1e-5) << "column " << j;
+    expect_row_heads(m, ROW_ALONE);
 
     const std::vector<std::string> lst = m.lines("r.lst");
     int percent_lines = 0, warnings = 0;
@@ -140,6 +169,86 @@ TEST(CfpCoupledRow, PipeBudgetWithoutFlowHasNoPercentError) {
     }
     EXPECT_EQ(percent_lines, 1) << joined(lst);
     EXPECT_EQ(warnings, 0);
+}
+
+// Nodes at elevation 9.4 (tube bottom 9.39, top 9.41): cell 4 settles below
+// the conduit bottom, so node 2 leaks by its own water depth, (n2 - 9.39)
+// 1e-4, however far below the cell head lies, and the cell equation takes
+// that flow as a fixed inflow. The five equations with that exchange,
+// solved by hand: h2 = 9.742999683, h3 = 9.5, h4 = 9.257000317, nodes
+// 9.602993340 and 9.530006343; exchange 1.4000634e-5 out of cell 2 and
+// into cell 4, 2.5700032e-4 through the fixed heads. The equations, the
+// volumetric budget and the pipe budget all hold that one exchange.
+TEST(CfpCoupledRow, NodeAboveTheWaterTableLeaksByItsOwnDepthInEquationsAndBudgets) {
+    ProgramModelRun m(FIXTURE, {{"r.cfp", "1 5.0\n2 5.0", "1 9.4\n2 9.4"}});
+    const RunResult r = m.run("r.nam");
+    ASSERT_EQ(r.exit_status, 0) << r.console;
+    expect_row_heads(m, {10.0, 9.742999683, 9.5, 9.257000317, 9.0});
+
+    const double exchange = 1.4000634e-5;
+    const std::vector<std::string> lst = m.lines("r.lst");
+    expect_row_budget(lst, exchange, 2.5700032e-4);
+    const auto errors = pipe_percent_errors(lst);
+    ASSERT_EQ(errors.size(), 1u) << joined(lst);
+    EXPECT_LE(std::fabs(errors[0].first), 0.01);
+    EXPECT_LE(std::fabs(errors[0].second), 0.01);
+    for (const std::string& line : lst) EXPECT_EQ(line.find("PIPE  BUDGET WRONG"), std::string::npos) << line;
+    const std::vector<std::string> w = first_series_record(m, "NODE0002.OUT");
+    ASSERT_EQ(w.size(), 12u);
+    EXPECT_NEAR(std::stod(w[1]), 9.530006343, 1e-6);
+    EXPECT_NEAR(std::stod(w[3]), -exchange, 1e-4 * exchange);   // from the aquifer into the node: negative
+}
+
+// Nodes at elevation 9.9 (tube bottom 9.89) above start heads of 9.5: the
+// conduit is dry at both nodes when the step begins, so both exchanges are
+// closed for the step and the network, with no fixed head, is joined to no
+// head. It holds no water: both nodes stand at the tube bottom, the tube
+// carries nothing, and the aquifer heads are those of the row alone (10,
+// 9.75, 9.5, 9.25, 9), all below the conduit, which stays dry.
+TEST(CfpCoupledRow, DryNetworkWithoutAConnectionToAHeadStandsEmpty) {
+    ProgramModelRun m(FIXTURE, {{"r.cfp", "1 5.0\n2 5.0", "1 9.9\n2 9.9"}});
+    const RunResult r = m.run("r.nam");
+    ASSERT_EQ(r.exit_status, 0) << r.console;
+    expect_row_heads(m, ROW_ALONE);
+
+    const std::vector<std::string> lst = m.lines("r.lst");
+    expect_row_budget(lst, 0.0, 2.5e-4);
+    for (const auto& [cumulative, rate] : pipe_percent_errors(lst)) {
+        EXPECT_EQ(cumulative, 0.0);
+        EXPECT_EQ(rate, 0.0);
+    }
+    for (const char* file : {"NODE0001.OUT", "NODE0002.OUT"}) {
+        const std::vector<std::string> w = first_series_record(m, file);
+        ASSERT_EQ(w.size(), 12u) << file;
+        EXPECT_NEAR(std::stod(w[1]), 9.89, 1e-9) << file;
+        EXPECT_EQ(std::stod(w[3]), 0.0) << file;
+    }
+    const std::vector<std::string> tube = first_series_record(m, "TUBE0001.OUT");
+    ASSERT_EQ(tube.size(), 4u);
+    EXPECT_EQ(std::stod(tube[1]), 0.0);
+}
+
+// The tube made turbulent (upper critical Reynolds number 1, lower 0) and
+// the pipe solve limited to 2 Newton-Raphson iterations, which can never
+// close a solve with a turbulent tube: no outer iteration ever takes the
+// exchange. The step cannot close, so it fails (exit status 2) after the
+// outer iterations, and its budget books no pipe exchange, which the
+// aquifer heads (those of the row alone) never had.
+TEST(CfpCoupledRow, UnconvergedPipeSolveKeepsTheStepOpenAndBooksNoExchange) {
+    ProgramModelRun m(FIXTURE, {{"r.cfp", "1 0.02 1.0 0.0 2000.0 1.0E12", "1 0.02 1.0 0.0 0.0 1.0"},
+                                {"r.cfp", "NEWTON-RAPHSON ITERATIONS\n100", "NEWTON-RAPHSON ITERATIONS\n2"},
+                                {"r.sip", "       500", "        20"}});
+    const RunResult r = m.run("r.nam");
+    EXPECT_EQ(r.exit_status, 2) << r.console;
+    EXPECT_NE(r.console.find("FAILED TO CONVERGE"), std::string::npos) << r.console;
+    const std::vector<std::string> lst = m.lines("r.lst");
+    int warnings = 0;
+    for (const std::string& line : lst)
+        warnings += words_of(line) == std::vector<std::string>{"!WARNING.", "NO", "CONVERGENCE", "IN", "CONDUIT",
+                                                              "IN", "STEP", "1,", "PERIOD", "1"};
+    EXPECT_EQ(warnings, 1) << joined(lst);
+    expect_row_heads(m, ROW_ALONE);
+    expect_row_budget(lst, 0.0, 2.5e-4);
 }
 
 }  // namespace cfp_coupled_row_test

@@ -108,44 +108,111 @@ TEST(CfpInput, BadTemperatureStopsTheRun) {
 }
 
 TEST(CfpInput, ConduitDataWithoutPhysicalMeaningIsRefusedWhenReadTable) {
-    // Each edit of c.cfp ends the read with exit status 1 and a listing line
-    // naming the node or tube and the value; the pipes are never solved.
+    // Each edit ends the run with exit status 1 and one line, on the listing
+    // and on the console, naming the file and the line of the record, the
+    // item and what it accepts; the pipes are never solved. c.cfp: three
+    // nodes and two tubes; l.cfp: one conduit layer; the conduit recharge
+    // file of the coupled row in tests/models/cfp_recharge_routing (p.nam,
+    // three periods), read at the start of each period.
     const std::string node2 = "2 2 1 1  1 3 0 0 0 0  1 2 0 0 0 0";
     const std::string node3 = "3 3 1 1  2 0 0 0 0 0  2 0 0 0 0 0";
     const std::string tube1 = "1 0.5 1.0 0.01 2000.0 4000.0";
     const std::string tube2 = "2 0.4 1.5 -0.02 2100.0 4100.0";
+    const std::string pipes = " File c.cfp, line ";
+    const std::string layers = " File l.cfp, line 12: ";
     struct Case {
         const char* name;
         std::vector<FileEdit> edits;
-        std::string line;   // the listing line that names the fault
+        std::string line;   // the line that names the fault
+        const char* name_file = "c.nam";
+        bool after_network = false;   // refused once the network step has run
+        const char* fixture = FIXTURE;
     };
+    const char* ROUTING = "tests/models/cfp_recharge_routing";
     const Case cases[] = {
         {"diameter 0", {{"c.cfp", tube1, "1 0.0 1.0 0.01 2000.0 4000.0"}},
-         " CFP INPUT ERROR: TUBE DATA, LINE 1: TUBE 1: DIAMETER 0.00000 IS NOT ABOVE 0"},
+         pipes + "30: DIAMETER OF TUBE 1 IS 0.0; IT MUST BE ABOVE 0"},
         {"negative diameter", {{"c.cfp", tube2, "2 -0.4 1.5 -0.02 2100.0 4100.0"}},
-         " CFP INPUT ERROR: TUBE DATA, LINE 2: TUBE 2: DIAMETER -0.400000 IS NOT ABOVE 0"},
+         pipes + "31: DIAMETER OF TUBE 2 IS -0.4; IT MUST BE ABOVE 0"},
         {"tortuosity 0", {{"c.cfp", tube2, "2 0.4 0.0 -0.02 2100.0 4100.0"}},
-         " CFP INPUT ERROR: TUBE DATA, LINE 2: TUBE 2: TORTUOSITY 0.00000 IS NOT ABOVE 0"},
+         pipes + "31: TORTUOSITY OF TUBE 2 IS 0.0; IT MUST BE ABOVE 0"},
         {"negative tortuosity", {{"c.cfp", tube1, "1 0.5 -1.0 0.01 2000.0 4000.0"}},
-         " CFP INPUT ERROR: TUBE DATA, LINE 1: TUBE 1: TORTUOSITY -1.00000 IS NOT ABOVE 0"},
+         pipes + "30: TORTUOSITY OF TUBE 1 IS -1.0; IT MUST BE ABOVE 0"},
+        {"a roughness height of 1 on a tube of 0.02", {{"c.cfp", tube1, "1 0.02 1.0 1.0 2000.0 4000.0"}},
+         pipes + "30: ROUGHNESS OF TUBE 1 OVER ITS DIAMETER IS 50.0; IT MUST LIE IN [0, 3.71)"},
+        {"a relative roughness of 1e30", {{"c.cfp", tube2, "2 0.4 1.5 -1e30 2100.0 4100.0"}},
+         pipes + "31: ROUGHNESS OF TUBE 2 OVER ITS DIAMETER IS 1E+30; IT MUST LIE IN [0, 3.71)"},
+        {"a relative roughness of 3.71", {{"c.cfp", tube2, "2 0.4 1.5 -3.71 2100.0 4100.0"}},
+         pipes + "31: ROUGHNESS OF TUBE 2 OVER ITS DIAMETER IS 3.71; IT MUST LIE IN [0, 3.71)"},
+        {"a negative lower critical Reynolds number", {{"c.cfp", tube1, "1 0.5 1.0 0.01 -1.0 4000.0"}},
+         pipes + "30: LOWER CRITICAL REYNOLDS NUMBER OF TUBE 1 IS -1.0; IT MUST NOT BE NEGATIVE"},
+        {"an infinite upper critical Reynolds number", {{"c.cfp", tube1, "1 0.5 1.0 0.01 2000.0 1e309"}},
+         pipes + "30: UPPER CRITICAL REYNOLDS NUMBER OF TUBE 1 IS NOT A FINITE NUMBER"},
+        {"a tube number that is not finite", {{"c.cfp", tube2, "1e309 0.4 1.5 -0.02 2100.0 4100.0"}},
+         pipes + "31: NUMBER OF TUBE 2 IS NOT A FINITE NUMBER"},
+        {"an elevation that is not finite", {{"c.cfp", "2 9.0", "2 1e309"}},
+         pipes + "16: ELEVATION OF NODE 2 IS NOT A FINITE NUMBER"},
+        {"a fixed head that is not finite", {{"c.cfp", "2 -1.0", "2 -1e309"}},
+         pipes + "34: FIXED HEAD OF NODE 2 IS NOT A FINITE NUMBER"},
         {"a tube from a node to itself",
          {{"c.cfp", node3, "3 3 1 1  2 3 3 0 0 0  2 3 3 0 0 0"},
           {"c.cfp", "3 2 1\n", "3 3 1\n"},
           {"c.cfp", tube2, tube2 + "\n3 0.4 1.0 0.0 2000.0 4000.0"}},
-         " CFP INPUT ERROR: NODE TABLE, LINE 3: TUBE 3 JOINS NODE 3 TO ITSELF"},
+         pipes + "11: TUBE 3 JOINS NODE 3 TO ITSELF"},
+        {"a node outside the grid", {{"c.cfp", node3, "3 4 1 1  2 0 0 0 0 0  2 0 0 0 0 0"}},
+         pipes + "11: COLUMN 4 OF NODE 3 IS OUTSIDE 1 TO NCOL (3)"},
         {"a negative neighbour", {{"c.cfp", node2, "2 2 1 1  1 3 -1 0 0 0  1 2 0 0 0 0"}},
          "   NODE LINE 2 COLUMN 7: NEGATIVE NEIGHBOUR NR. -1"},
+        {"a negative node count", {{"c.cfp", "3 2 1\n", "-3 2 1\n"}},
+         pipes + "5: MXNODE IS -3; IT MUST NOT BE NEGATIVE"},
+        {"an unknown length unit", {{"c.cfp", "1 0 0 2", "1 0 0 4"}}, pipes + "2: LENUNIT IS 4; IT MUST BE 1, 2 OR 3"},
+        {"a negative criterion", {{"c.cfp", "CRITERION\n0.001", "CRITERION\n-0.001"}},
+         pipes + "21: NEWTON-RAPHSON CRITERION IS -0.001; IT MUST BE ABOVE 0"},
+        {"no iteration", {{"c.cfp", "ITERATIONS\n100", "ITERATIONS\n0"}},
+         pipes + "23: NEWTON-RAPHSON ITERATION LIMIT IS 0; IT MUST BE 1 OR MORE"},
+        {"relaxation 0", {{"c.cfp", "RELAXATION\n1.0", "RELAXATION\n0.0"}},
+         pipes + "25: NEWTON-RAPHSON RELAXATION IS 0.0; IT MUST LIE IN (0, 2]"},
+        {"relaxation above 2", {{"c.cfp", "RELAXATION\n1.0", "RELAXATION\n2.5"}},
+         pipes + "25: NEWTON-RAPHSON RELAXATION IS 2.5; IT MUST LIE IN (0, 2]"},
+        {"a negative exchange coefficient", {{"c.cfp", "2 20.0", "2 -20.0"}},
+         pipes + "38: EXCHANGE COEFFICIENT OF NODE 2 IS -20.0; IT MUST NOT BE NEGATIVE"},
+        {"no connection to a head", {{"c.cfp", "1 10.0\n2 20.0\n3 30.0", "1 0.0\n2 0.0\n3 0.0"}},
+         pipes + "37: NODES 1, 2 AND 3 FORM A PART OF THE NETWORK WITHOUT A FIXED HEAD WHOSE EXCHANGE COEFFICIENTS "
+                 "ARE ALL 0: NOTHING JOINS IT TO A HEAD, SO ITS NODE HEADS HAVE NO SOLUTION",
+         "c.nam", true},
+        {"void diameter 0", {{"l.cfp", "0.05 10.0 100.0", "0.0 10.0 100.0"}},
+         layers + "MEAN VOID DIAMETER OF CONDUIT LAYER 1 IS 0.0; IT MUST BE ABOVE 0", "l.nam"},
+        {"a negative lower critical Reynolds number of a layer", {{"l.cfp", "0.05 10.0 100.0", "0.05 -10.0 100.0"}},
+         layers + "LOWER CRITICAL REYNOLDS NUMBER OF CONDUIT LAYER 1 IS -10.0; IT MUST BE ABOVE 0", "l.nam"},
+        {"upper critical Reynolds number 0 of a layer", {{"l.cfp", "0.05 10.0 100.0", "0.05 10.0 0.0"}},
+         layers + "UPPER CRITICAL REYNOLDS NUMBER OF CONDUIT LAYER 1 IS 0.0; IT MUST BE ABOVE 0", "l.nam"},
+        {"a negative recharge fraction", {{"p.cfr", "1 0.4", "1 -0.4"}},
+         " File p.cfr, line 3: CONDUIT RECHARGE FRACTION OF NODE 1 IS -0.4; IT MUST LIE IN [0, 1]", "p.nam", true,
+         ROUTING},
+        {"a recharge fraction above 1 in period 2", {{"p.cfr", "2 0.5", "2 1.5"}},
+         " File p.cfr, line 8: CONDUIT RECHARGE FRACTION OF NODE 2 IS 1.5; IT MUST LIE IN [0, 1]", "p.nam", true,
+         ROUTING},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        ProgramModelRun m(FIXTURE, k.edits);
-        const RunResult r = m.run("c.nam");
+        ProgramModelRun m(k.fixture, k.edits);
+        const RunResult r = m.run(k.name_file);
         EXPECT_EQ(r.exit_status, 1) << r.console;
-        const std::vector<std::string> lst = m.lines("c.lst");
-        bool named = false;
-        for (const std::string& line : lst) named = named || words_of(line) == words_of(k.line);
-        EXPECT_TRUE(named) << joined(lst);
-        EXPECT_EQ(find_block(lst, {"BEGINNING CFPM1 LENGTH_CAL SUBROUTINE"}), -1);
+        const std::vector<std::string> lst = m.lines(std::string(k.name_file).substr(0, 1) + ".lst");
+        // The first line of the listing, and of the console, that says it.
+        const auto said = [&](const std::vector<std::string>& lines) {
+            const auto at = std::find_if(lines.begin(), lines.end(),
+                                         [&](const std::string& l) { return words_of(l) == words_of(k.line); });
+            return at == lines.end() ? -1 : static_cast<int>(at - lines.begin());
+        };
+        const int refusal = said(lst);
+        EXPECT_GE(refusal, 0) << joined(lst);
+        EXPECT_GE(said(trimmed_lines_of(r.console)), 0) << r.console;
+        if (!k.after_network) EXPECT_EQ(find_block(lst, {"BEGINNING CFPM1 LENGTH_CAL SUBROUTINE"}), -1);
+        // Nothing solved after the refusal.
+        EXPECT_EQ(find_block(std::vector<std::string>(lst.begin() + std::max(refusal, 0), lst.end()),
+                             {" LAMINAR PRECALCULATION"}),
+                  -1);
     }
 }
 

@@ -171,16 +171,16 @@ TEST(CfpLayerFace, BadConduitLayerInputStopsTheRun) {
         FileEdit edit;
         std::vector<std::string> listing_end;
     };
-    const std::string error = " CFP INPUT ERROR: THE CONDUIT LAYER NUMBERS: ";
+    const std::string error = " File f.cfp, line 7: ";
     const Case cases[] = {
-        {"a layer that keeps no top",
-         {"f.bcf", "\n40\n", "\n01\n"},
-         {error + "CONDUIT LAYER 1 IS MODEL LAYER 1 OF TYPE 1 AND AVERAGING CODE 0, WHICH DOES NOT KEEP BOTH A "
-                  "CELL TOP AND A CELL BOTTOM FOR THE THICKNESS OF ITS FACES (TYPES 0, 1 AND 2 KEEP BOTH ONLY WHEN "
-                  "FORCED; TYPES 3 AND 4 ALWAYS DO)"}},
+        {"a layer that keeps no bottom",
+         {"f.bcf", "\n40\n", "\n02\n"},
+         {error + "CONDUIT LAYER 1 IS MODEL LAYER 1 OF TYPE 2 AND AVERAGING CODE 0, WHICH KEEPS NO THICKNESS FOR "
+                  "ITS FACES: TYPES 0 AND 2 KEEP A CELL TOP AND A CELL BOTTOM ONLY WHEN FORCED; TYPES 1, 3 AND 4 "
+                  "TAKE THEIR SATURATED THICKNESS"}},
         {"a layer outside the grid",
          {"f.cfp", "numbers\n1\n", "numbers\n2\n"},
-         {error + "LAYER 2 IS OUTSIDE 1 TO NLAY (1)"}},
+         {error + "LAYER 2 OF CONDUIT LAYER 1 IS OUTSIDE 1 TO NLAY (1)"}},
         {"the map's unit already in use",
          {"f.nam", "DATA(BINARY) 40 f.cbb\n", "DATA(BINARY) 40 f.cbb\nDATA 999 other.txt\n"},
          {"  ***WARNING --  FILE NAME: turblam.txt", "     UNIT #  999 IS ALREADY USED.  STOPPING!"}},

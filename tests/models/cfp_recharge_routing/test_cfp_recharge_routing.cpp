@@ -26,6 +26,8 @@
 #include "driver/passes.hpp"
 #include "driver/step_phases.hpp"
 #include "support/flow_model_run.hpp"
+#include "support/listing_check.hpp"
+#include "support/program_model_run.hpp"
 #include "support/test_support.hpp"
 #include "utilities/stop.hpp"
 
@@ -204,6 +206,24 @@ TEST(CfpRechargeRouting, ThroughfallWrittenAtEveryAttemptIsRoutedOnce) {
     testing::internal::GetCapturedStdout();
     EXPECT_GE(steps, 3);
     EXPECT_GE(wet_steps, 2);
+}
+
+// p.nam with both nodes at elevation 9.9 (tube bottom 9.89) over start heads
+// of 9.5: the conduit is dry at both nodes, so every exchange is closed for
+// the step, while the nodes take 0.004 and 0.0025 of recharge. The network
+// has no fixed head: the recharge has nowhere to go and the node equations
+// no solution. The run stops as a failed step that names both nodes, on
+// the listing and the console.
+TEST(CfpRechargeRouting, RechargedPartWithoutAConnectionToAHeadFailsTheStep) {
+    ProgramModelRun m(FIXTURE, {{"p.cfp", "1 5.0\n2 5.0", "1 9.9\n2 9.9"}});
+    const RunResult r = m.run("p.nam");
+    EXPECT_EQ(r.exit_status, 2) << r.console;
+    const std::string line =
+        " THE PIPE NETWORK PART OF NODES 1 AND 2 TAKES CONDUIT RECHARGE BUT HAS NO FIXED HEAD, AND ALL ITS EXCHANGES "
+        "WITH THE AQUIFER ARE CLOSED IN TIME STEP 1 OF STRESS PERIOD 1: ITS NODE HEADS HAVE NO SOLUTION";
+    EXPECT_NE(r.console.find(line), std::string::npos) << r.console;
+    const std::vector<std::string> lst = m.lines("p.lst");
+    EXPECT_GE(find_block(lst, {line}), 0) << joined(lst);
 }
 
 }  // namespace cfp_recharge_routing_test
