@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "basic/bas5.hpp"
+
 namespace pelorin {
 
 std::span<const PackageInputItems> ALL_INPUT_ITEMS() {
@@ -9,6 +11,8 @@ std::span<const PackageInputItems> ALL_INPUT_ITEMS() {
     // the packages' slots: the file type and the package's own table
     // (`<package>_items::ALL` in the package's header).
     static const std::vector<PackageInputItems> tables = {
+        // The basic file and the subsurface flow packages.
+        {"BAS", bas5_items::ALL},
     };
     return tables;
 }
