@@ -2,6 +2,12 @@
 
 #include <vector>
 
+#include "aquifer/bcf4.hpp"
+#include "aquifer/gfd1.hpp"
+#include "aquifer/hfb1.hpp"
+#include "aquifer/ibs1.hpp"
+#include "aquifer/sub1.hpp"
+#include "aquifer/tmp1.hpp"
 #include "basic/bas5.hpp"
 
 namespace pelorin {
@@ -13,6 +19,12 @@ std::span<const PackageInputItems> ALL_INPUT_ITEMS() {
     static const std::vector<PackageInputItems> tables = {
         // The basic file and the subsurface flow packages.
         {"BAS", bas5_items::ALL},
+        {"BCF", bcf4_items::ALL},
+        {"HFB", hfb1_items::ALL},
+        {"IBS", ibs1_items::ALL},
+        {"GFD", gfd1_items::ALL},
+        {"SUB", sub1_items::ALL},
+        {"TMP", tmp1_items::ALL},
     };
     return tables;
 }
