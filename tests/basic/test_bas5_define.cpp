@@ -113,17 +113,17 @@ TEST(BasicOptions, GridWithoutCellsStopsOnTheGridRecord) {
     };
     const Case cases[] = {
         {"1", "-1", "21",
-         " BAS5 -- GRID RECORD:          1 LAYERS,        -1 ROWS AND        21 COLUMNS DO NOT MAKE A GRID:"
+         " File t.bas, line 3: BAS5 -- GRID RECORD:          1 LAYERS,        -1 ROWS AND        21 COLUMNS DO NOT MAKE A GRID:"
          " EACH MUST BE 1 OR MORE AND THE CELLS AT MOST 2147483647.  STOPPING!"},
         {"0", "1", "3",
-         " BAS5 -- GRID RECORD:          0 LAYERS,         1 ROWS AND         3 COLUMNS DO NOT MAKE A GRID:"
+         " File t.bas, line 3: BAS5 -- GRID RECORD:          0 LAYERS,         1 ROWS AND         3 COLUMNS DO NOT MAKE A GRID:"
          " EACH MUST BE 1 OR MORE AND THE CELLS AT MOST 2147483647.  STOPPING!"},
         {"2", "50000", "30000",
-         " BAS5 -- GRID RECORD:          2 LAYERS,     50000 ROWS AND     30000 COLUMNS DO NOT MAKE A GRID:"
+         " File t.bas, line 3: BAS5 -- GRID RECORD:          2 LAYERS,     50000 ROWS AND     30000 COLUMNS DO NOT MAKE A GRID:"
          " EACH MUST BE 1 OR MORE AND THE CELLS AT MOST 2147483647.  STOPPING!"},
         // Three counts whose product does not even fit 8 bytes.
         {"2000000000", "2000000000", "2000000000",
-         " BAS5 -- GRID RECORD: 2000000000 LAYERS,2000000000 ROWS AND2000000000 COLUMNS DO NOT MAKE A GRID:"
+         " File t.bas, line 3: BAS5 -- GRID RECORD: 2000000000 LAYERS,2000000000 ROWS AND2000000000 COLUMNS DO NOT MAKE A GRID:"
          " EACH MUST BE 1 OR MORE AND THE CELLS AT MOST 2147483647.  STOPPING!"},
     };
     for (const Case& c : cases) {
