@@ -176,7 +176,7 @@ TEST(Gfd1Define, StopsOnLayersTypeOneAndTransport) {
 // slab functions: with this package on they count codes 1, 3 and 2, 3 only.
 TEST(Gfd1Define, SlabFunctionsFollowTheGfdCodes) {
     GfdRun g(2, 1, 5);
-    g.define(first_record(0, 0) + codes_line({1, 0, 3, 2, 4}));
+    g.define(first_record(0, 0) + codes_line({1, 0, 3, 2, 0}));
     const SharedData& s = g.f.s;
     const int bottom[] = {1, -1, 2, -1, -1};
     const int top[] = {-1, -1, 1, 2, -1};
