@@ -25,8 +25,66 @@
 
 #include "aquifer/bcf4_saturation.hpp"
 #include "basic/shared_data.hpp"
+#include "utilities/input_checks.hpp"
 
 namespace pelorin {
+
+// The items of the package file and the values they accept, checked where
+// they are read. Arrays are named by their listing headings. A soil
+// parameter, a fraction or a storage coefficient is checked at every cell,
+// inactive ones included, as every cell may wet or be used by transport.
+namespace bcf4_items {
+inline constexpr InputItem SOIL_FUNCTION_OPTION{"SOIL_FUNCTION_OPTION", one_of({0, 1, 2, 3, 4, 5, 6, 7})};
+inline constexpr InputItem SOIL_TABLE_SIZE{"SOIL_TABLE_SIZE", at_least(1)};
+inline constexpr InputItem WETTING_FACTOR{"WETTING FACTOR", not_negative()};
+// The air-phase record: densities, viscosities, the pressure and gravity
+// divide or scale the air-phase terms; the compressibilities may be 0.
+inline constexpr InputItem RHOWP{"RHOWP", positive()};
+inline constexpr InputItem RHOAP{"RHOAP", positive()};
+inline constexpr InputItem VISW{"VISW", positive()};
+inline constexpr InputItem VISG{"VISG", positive()};
+inline constexpr InputItem COMPWAT{"COMPWAT", not_negative()};
+inline constexpr InputItem COMPAIR{"COMPAIR", not_negative()};
+inline constexpr InputItem ATMGP{"ATMGP", positive()};
+inline constexpr InputItem GRAV{"GRAV", positive()};
+// The arrays of the static input. An anisotropy of 0 closes the flow along
+// columns; a conductance, storage or leakance of 0 means none.
+inline constexpr InputItem ANISOTROPY{"COLUMN TO ROW ANISOTROPY", not_negative()};
+inline constexpr InputItem DELR{"DELR", positive()};
+inline constexpr InputItem DELC{"DELC", positive()};
+inline constexpr InputItem WATER_TABLE_ELEVATION{"ELEVATION OF WATER TABLE", any_finite()};
+inline constexpr InputItem AMBIENT_WATER_HEAD{"AMBIENT HEAD IN WATER", any_finite()};
+inline constexpr InputItem STORAGE_PRIMARY{"PRIMARY STORAGE COEF", not_negative()};
+inline constexpr InputItem HYD_COND_ROW{"HYD. COND. ALONG ROWS", not_negative()};
+inline constexpr InputItem TRANSMISSIVITY{"TRANSMIS. ALONG ROWS", not_negative()};
+inline constexpr InputItem VERTICAL_K{"VERTICAL HYDRAULIC COND.", not_negative()};
+inline constexpr InputItem BOTTOM{"BOTTOM", any_finite()};
+inline constexpr InputItem LEAKANCE{"VERT HYD COND /THICKNESS", not_negative()};
+inline constexpr InputItem STORAGE_SECONDARY{"SECONDARY STORAGE COEF", not_negative()};
+inline constexpr InputItem TOP{"TOP", any_finite()};
+// The sign of a wetting threshold says which neighbours may wet the cell.
+inline constexpr InputItem WETDRY{"WETDRY PARAMETER", any_finite()};
+// Soil functions: the van Genuchten n above 1 (m = 1 - 1/n above 0), a
+// residual saturation below 1 (1 - Sr divides), positive alpha and
+// Brooks-Corey exponent; S* and the tabular saturations and relative
+// permeabilities are fractions.
+inline constexpr InputItem SOIL_ALPHA{"ALPHA PARAMETER FOR SOIL", positive()};
+inline constexpr InputItem SOIL_BETA{"BETA PARAMETER FOR SOIL", Domain{.low = 1.0, .low_open = true}};
+inline constexpr InputItem SOIL_RESIDUAL_SAT{"RES. SAT. FOR SOIL", Domain{.low = 0.0, .high = 1.0, .high_open = true}};
+inline constexpr InputItem SOIL_BROOKS_COREY_N{"BROOKS-COREY N. FOR SOIL", positive()};
+inline constexpr InputItem SOIL_S_STAR{"S_star for compound Kr", fraction()};
+inline constexpr InputItem SOIL_D_STAR{"D_star for compound Kr", not_negative()};
+inline constexpr InputItem TABLE_HEAD{"TABULAR RETENTION HEAD", any_finite()};
+inline constexpr InputItem TABLE_SAT{"TABULAR RETENTION SAT", fraction()};
+inline constexpr InputItem TABLE_KR{"TABULAR RETENTION Kr", fraction()};
+inline constexpr InputItem MOBILE_FRACTION{"MOBILE FRACTION", fraction()};
+inline constexpr InputItem ALL[] = {
+    SOIL_FUNCTION_OPTION, SOIL_TABLE_SIZE, WETTING_FACTOR, RHOWP, RHOAP, VISW, VISG, COMPWAT, COMPAIR, ATMGP, GRAV,
+    ANISOTROPY, DELR, DELC, WATER_TABLE_ELEVATION, AMBIENT_WATER_HEAD, STORAGE_PRIMARY, HYD_COND_ROW,
+    TRANSMISSIVITY, VERTICAL_K, BOTTOM, LEAKANCE, STORAGE_SECONDARY, TOP, WETDRY, SOIL_ALPHA, SOIL_BETA,
+    SOIL_RESIDUAL_SAT, SOIL_BROOKS_COREY_N, SOIL_S_STAR, SOIL_D_STAR, TABLE_HEAD, TABLE_SAT, TABLE_KR,
+    MOBILE_FRACTION};
+}  // namespace bcf4_items
 
 struct TmpPackage;
 

@@ -173,6 +173,28 @@ bool is_pseudo_soil_code(int code) {
     return code == 40 || code == 43 || code == 44 || code == 50 || code == 53 || code == 54;
 }
 
+// The air conductivities are the water ones times VISW / VISG, the air
+// suction divides by the water density and by the pressure of the air
+// column: every density, viscosity, the pressure and gravity are above 0.
+void check_air_phase_record(const SharedData& s, int unit) {
+    // The refusals of the water density and the air viscosity keep their
+    // own words.
+    auto refuse_divisor = [&](const InputItem& item, float value, const char* words) {
+        if (in_domain(item.accepts, value)) return;
+        refuse_input(s, input_place(unit),
+                     fio::format("('BCF4 AIR-PHASE RECORD: ',A,' =',G12.5,' MUST BE GREATER THAN 0.  STOPPING')",
+                                 std::string(words), value));
+    };
+    refuse_divisor(bcf4_items::RHOWP, s.RHOWP, "STANDARD MASS DENSITY OF WATER (RHOWP)");
+    check_input_value(s, unit, bcf4_items::RHOAP, s.RHOAP);
+    check_input_value(s, unit, bcf4_items::VISW, s.VISW);
+    refuse_divisor(bcf4_items::VISG, s.VISG, "STANDARD VISCOSITY OF AIR (VISG)");
+    check_input_value(s, unit, bcf4_items::COMPWAT, s.COMPWAT);
+    check_input_value(s, unit, bcf4_items::COMPAIR, s.COMPAIR);
+    check_input_value(s, unit, bcf4_items::ATMGP, s.ATMGP);
+    check_input_value(s, unit, bcf4_items::GRAV, s.GRAV);
+}
+
 void read_air_phase_record(SharedData& s, const Bcf4Package& p) {
     if (s.FREE_FORMAT_FLAG == 0) {
         fio::check_read(fio::read(p.unit, "(8E10.3,I10)", s.RHOWP, s.RHOAP, s.VISW, s.VISG, s.COMPWAT, s.COMPAIR,
@@ -190,18 +212,7 @@ void read_air_phase_record(SharedData& s, const Bcf4Package& p) {
     list(s, "(10X,'STANDARD ATMOSHPERIC GAS PRESSURE (ATMGP):',G12.6)", s.ATMGP);
     list(s, "(10X,'GRAVITATIONAL ACCELERATION (GRAV):        ',G12.6)", s.GRAV);
     list(s, "(10X,'INDEX FOR WATER PHASE HEAD INPUT (INITW): ',I12)", s.INITW);
-    // The air conductivities are the water ones times VISW / VISG, and the
-    // air suction divides by the water density: neither divisor may be 0.
-    if (!(s.VISG > 0.0f))
-        fail(s, "air viscosity not above 0",
-             "(1X,'BCF4 AIR-PHASE RECORD: STANDARD VISCOSITY OF AIR (VISG) =',G12.5,"
-             "' MUST BE GREATER THAN 0.  STOPPING')",
-             s.VISG);
-    if (!(s.RHOWP > 0.0f))
-        fail(s, "water density not above 0",
-             "(1X,'BCF4 AIR-PHASE RECORD: STANDARD MASS DENSITY OF WATER (RHOWP) =',G12.5,"
-             "' MUST BE GREATER THAN 0.  STOPPING')",
-             s.RHOWP);
+    check_air_phase_record(s, p.unit);
 }
 
 // Splits, checks and counts the code of layer k (the layer table's row).
@@ -394,9 +405,12 @@ void BCF4_DEFINE(SharedData& s, Bcf4Package& p) {
 
     int iss = 0;
     read_option_record(s, p, iss);
-    check_soil_function_option(p.SOIL_FUNCTION_OPTION, s.LIST_UNIT);
+    const std::string option_place = input_place(p.unit);
+    check_soil_function_option(s, p.unit, p.SOIL_FUNCTION_OPTION);
+    std::string table_size_place;
     if (p.SOIL_FUNCTION_OPTION == 5 || p.SOIL_FUNCTION_OPTION == 6) {
         fio::check_read(fio::read_list(p.unit, s.SOIL_TABLE_SIZE));
+        table_size_place = input_place(p.unit);
     }
     s.SOIL_FUNCTION_CODE = soil_code_of_option(p.SOIL_FUNCTION_OPTION);
     s.KR_UPSTREAM_FLAG = p.KR_CENTRAL_OPTION == 0 ? 1 : 0;
@@ -418,7 +432,7 @@ void BCF4_DEFINE(SharedData& s, Bcf4Package& p) {
     } else {
         s.SOIL_FUNCTION_CODE = 0;
     }
-    check_soil_table_size(s.SOIL_FUNCTION_CODE, s.SOIL_TABLE_SIZE, s.LIST_UNIT);
+    check_soil_table_size(s, table_size_place, s.SOIL_FUNCTION_CODE, s.SOIL_TABLE_SIZE);
 
     list(s, "(6X,'LAYER  AQUIFER TYPE    INTERBLOCK T')");
     list(s, "(6X,A)", std::string(37, '-'));
@@ -427,6 +441,9 @@ void BCF4_DEFINE(SharedData& s, Bcf4Package& p) {
     }
     s.NBOT = s.NTOP = 0;
     for (int k = 1; k <= s.NLAY; ++k) split_layer_code(s, p, k);
+    // The wetting factor counts only while wetting stays on, which a
+    // variably saturated layer switches off.
+    if (p.IWDFLG != 0) check_input_value_at(s, option_place, bcf4_items::WETTING_FACTOR, p.WETTING_FACTOR);
     check_variably_saturated_layers(s);
     check_vertical_conductivity_layers(s, p);
     reserve_arrays(s, p);

@@ -11,6 +11,7 @@
 #include "aquifer/soil_functions.hpp"
 #include "utilities/array_readers.hpp"
 #include "utilities/fortran_io.hpp"
+#include "utilities/input_checks.hpp"
 
 namespace pelorin {
 namespace {
@@ -20,15 +21,27 @@ std::span<float> slab_span(View<float> array, int slab, int nrc) {
     return {array.data() + static_cast<std::size_t>(slab - 1) * nrc, static_cast<std::size_t>(nrc)};
 }
 
+// Reads the arrays and refuses a value outside its item's domain right
+// after each array: in a layer array the layer k is named, in a grid array
+// (DELR or DELC of a curvilinear grid) no layer, in a list the entry.
 struct Reader {
     SharedData& s;
     int unit;
     int nrc;
-    void layer(View<float> array, int slab, std::string_view label, int k) const {
-        UTIL_READ_REAL_ARRAY_2D(s, slab_span(array, slab, nrc), label, s.NROW, s.NCOL, k, unit, s.LIST_UNIT);
+    void layer(View<float> array, int slab, std::string_view label, int k, const InputItem& item) const {
+        const std::span<float> values = slab_span(array, slab, nrc);
+        UTIL_READ_REAL_ARRAY_2D(s, values, label, s.NROW, s.NCOL, k, unit, s.LIST_UNIT);
+        check_input_array(s, item, k, values, s.NROW, s.NCOL);
     }
-    void list(std::span<float> values, std::string_view label, int n) const {
-        UTIL_READ_REAL_ARRAY_1D(s, values.first(static_cast<std::size_t>(n)), label, n, unit, s.LIST_UNIT);
+    void grid(View<float> array, std::string_view label, const InputItem& item) const {
+        const std::span<float> values = slab_span(array, 1, nrc);
+        UTIL_READ_REAL_ARRAY_2D(s, values, label, s.NROW, s.NCOL, 1, unit, s.LIST_UNIT);
+        check_input_array(s, item, 0, values, s.NROW, s.NCOL);
+    }
+    void list(std::span<float> values, std::string_view label, int n, const InputItem& item) const {
+        const std::span<float> read = values.first(static_cast<std::size_t>(n));
+        UTIL_READ_REAL_ARRAY_1D(s, read, label, n, unit, s.LIST_UNIT);
+        check_input_list(s, item, read);
     }
 };
 
@@ -39,7 +52,7 @@ void read_grid_and_anisotropy(SharedData& s, const Bcf4Package& p, const Reader&
     View<float> anisotropy = s.ANISOTROPY();
     const int nrc = in.nrc;
     if (s.AXISYMMETRIC_FLAG > 0) {
-        in.list({buff.data(), buff.size()}, "                    DELR", s.NCOL);
+        in.list({buff.data(), buff.size()}, "                    DELR", s.NCOL, bcf4_items::DELR);
         View<float> radius = s.NODE_RADIUS();
         radius(1) = 0.5f * buff(1);
         for (int j = 2; j <= s.NCOL; ++j) radius(j) = radius(j - 1) + 0.5f * (buff(j - 1) + buff(j));
@@ -50,26 +63,26 @@ void read_grid_and_anisotropy(SharedData& s, const Bcf4Package& p, const Reader&
         return;
     }
     if (p.ANISOTROPY_BY_CELL_FLAG == 0) {
-        in.list({buff.data(), buff.size()}, "COLUMN TO ROW ANISOTROPY", s.NLAY);
+        in.list({buff.data(), buff.size()}, "COLUMN TO ROW ANISOTROPY", s.NLAY, bcf4_items::ANISOTROPY);
         std::vector<float> values(buff.begin(), buff.begin() + s.NLAY);
         for (int k = 1; k <= s.NLAY; ++k) {
             for (int c = 1; c <= nrc; ++c) anisotropy((k - 1) * nrc + c) = values[k - 1];
         }
     } else {
-        for (int k = 1; k <= s.NLAY; ++k) in.layer(anisotropy, k, "COLUMN TO ROW ANISOTROPY", k);
+        for (int k = 1; k <= s.NLAY; ++k) in.layer(anisotropy, k, "COLUMN TO ROW ANISOTROPY", k, bcf4_items::ANISOTROPY);
     }
     if (p.CURVILINEAR_GRID_FLAG == 0) {
-        in.list({buff.data(), buff.size()}, "                    DELR", s.NCOL);
+        in.list({buff.data(), buff.size()}, "                    DELR", s.NCOL, bcf4_items::DELR);
         for (int i = 1; i <= s.NROW; ++i) {
             for (int j = 1; j <= s.NCOL; ++j) delr((i - 1) * s.NCOL + j) = buff(j);
         }
-        in.list({buff.data(), buff.size()}, "                    DELC", s.NROW);
+        in.list({buff.data(), buff.size()}, "                    DELC", s.NROW, bcf4_items::DELC);
         for (int i = 1; i <= s.NROW; ++i) {
             for (int j = 1; j <= s.NCOL; ++j) delc((i - 1) * s.NCOL + j) = buff(i);
         }
     } else {
-        in.layer(delr, 1, "                    DELR", 1);
-        in.layer(delc, 1, "                    DELC", 1);
+        in.grid(delr, "                    DELR", bcf4_items::DELR);
+        in.grid(delc, "                    DELC", bcf4_items::DELC);
     }
 }
 
@@ -90,21 +103,24 @@ void read_soil_parameters(SharedData& s, const Bcf4Package& p, const Reader& in,
         View<float> table = p.SOIL_TABLE(s);
         static constexpr std::string_view labels[3] = {"  TABULAR RETENTION HEAD", "   TABULAR RETENTION SAT",
                                                        "    TABULAR RETENTION Kr"};
+        static constexpr const InputItem* items[3] = {&bcf4_items::TABLE_HEAD, &bcf4_items::TABLE_SAT,
+                                                      &bcf4_items::TABLE_KR};
         for (int entry = 1; entry <= s.SOIL_TABLE_SIZE; ++entry) {
             for (int plane = 0; plane < 3; ++plane) {
                 const int slab = (plane * s.SOIL_TABLE_SIZE + entry - 1) * s.NLAY + soil_slab;
-                in.layer(table, slab, labels[plane], k);
+                in.layer(table, slab, labels[plane], k, *items[plane]);
             }
         }
         return;
     }
-    in.layer(p.SOIL_ALPHA(s), soil_slab, "ALPHA PARAMETER FOR SOIL", k);
-    in.layer(p.SOIL_BETA(s), soil_slab, " BETA PARAMETER FOR SOIL", k);
-    in.layer(p.SOIL_RESIDUAL_SAT(s), soil_slab, "      RES. SAT. FOR SOIL", k);
-    if (code == 2 || code == 12) in.layer(p.SOIL_BROOKS_COREY_N(s), soil_slab, "BROOKS-COREY N. FOR SOIL", k);
+    in.layer(p.SOIL_ALPHA(s), soil_slab, "ALPHA PARAMETER FOR SOIL", k, bcf4_items::SOIL_ALPHA);
+    in.layer(p.SOIL_BETA(s), soil_slab, " BETA PARAMETER FOR SOIL", k, bcf4_items::SOIL_BETA);
+    in.layer(p.SOIL_RESIDUAL_SAT(s), soil_slab, "      RES. SAT. FOR SOIL", k, bcf4_items::SOIL_RESIDUAL_SAT);
+    if (code == 2 || code == 12)
+        in.layer(p.SOIL_BROOKS_COREY_N(s), soil_slab, "BROOKS-COREY N. FOR SOIL", k, bcf4_items::SOIL_BROOKS_COREY_N);
     if (code == 4) {
-        in.layer(p.SOIL_S_STAR(s), soil_slab, "  S_star for compound Kr", k);
-        in.layer(p.SOIL_D_STAR(s), soil_slab, "  D_star for compound Kr", k);
+        in.layer(p.SOIL_S_STAR(s), soil_slab, "  S_star for compound Kr", k, bcf4_items::SOIL_S_STAR);
+        in.layer(p.SOIL_D_STAR(s), soil_slab, "  D_star for compound Kr", k, bcf4_items::SOIL_D_STAR);
     }
 }
 
@@ -126,30 +142,35 @@ void read_layers(SharedData& s, const Bcf4Package& p, const Reader& in) {
         const int kb = BCF4_BOTTOM_SLAB(s, k);
         const int kt = BCF4_TOP_SLAB(s, k);
         const int ks = BCF4_SECONDARY_SLAB(s, k);
-        if (transient) in.layer(s.STORAGE_PRIMARY(), k, "    PRIMARY STORAGE COEF", k);
+        if (transient) in.layer(s.STORAGE_PRIMARY(), k, "    PRIMARY STORAGE COEF", k, bcf4_items::STORAGE_PRIMARY);
         if (bcf4_type_in(type, {1, 3, 4})) {
-            in.layer(s.HYD_COND_ROW(), kb, "   HYD. COND. ALONG ROWS", k);
-            if (p.VERTICAL_K_FLAG != 0) in.layer(s.COND_ROW(), k, "VERTICAL HYDRAULIC COND.", k);
-            in.layer(s.BOTTOM(), kb, "                  BOTTOM", k);
+            in.layer(s.HYD_COND_ROW(), kb, "   HYD. COND. ALONG ROWS", k, bcf4_items::HYD_COND_ROW);
+            if (p.VERTICAL_K_FLAG != 0)
+                in.layer(s.COND_ROW(), k, "VERTICAL HYDRAULIC COND.", k, bcf4_items::VERTICAL_K);
+            in.layer(s.BOTTOM(), kb, "                  BOTTOM", k, bcf4_items::BOTTOM);
             subtract_datum(s, s.BOTTOM(), kb, nrc);
         } else {
-            in.layer(s.COND_COL(), k, "    TRANSMIS. ALONG ROWS", k);
-            if (p.VERTICAL_K_FLAG != 0) in.layer(s.COND_ROW(), k, "VERTICAL HYDRAULIC COND.", k);
+            in.layer(s.COND_COL(), k, "    TRANSMIS. ALONG ROWS", k, bcf4_items::TRANSMISSIVITY);
+            if (p.VERTICAL_K_FLAG != 0)
+                in.layer(s.COND_ROW(), k, "VERTICAL HYDRAULIC COND.", k, bcf4_items::VERTICAL_K);
         }
-        if (k < s.NLAY && p.VERTICAL_K_FLAG == 0) in.layer(s.COND_VERT(), k, "VERT HYD COND /THICKNESS", k);
+        if (k < s.NLAY && p.VERTICAL_K_FLAG == 0)
+            in.layer(s.COND_VERT(), k, "VERT HYD COND /THICKNESS", k, bcf4_items::LEAKANCE);
         if (bcf4_type_in(type, {2, 3, 4})) {
-            if (transient && !forced) in.layer(s.STORAGE_SECONDARY(), ks, "  SECONDARY STORAGE COEF", k);
-            in.layer(s.TOP(), kt, "                     TOP", k);
+            if (transient && !forced)
+                in.layer(s.STORAGE_SECONDARY(), ks, "  SECONDARY STORAGE COEF", k, bcf4_items::STORAGE_SECONDARY);
+            in.layer(s.TOP(), kt, "                     TOP", k, bcf4_items::TOP);
             subtract_datum(s, s.TOP(), kt, nrc);
         }
-        if (bcf4_type_in(type, {1, 3, 4}) && p.IWDFLG != 0) in.layer(s.WETDRY(), kb, "        WETDRY PARAMETER", k);
+        if (bcf4_type_in(type, {1, 3, 4}) && p.IWDFLG != 0)
+            in.layer(s.WETDRY(), kb, "        WETDRY PARAMETER", k, bcf4_items::WETDRY);
         if (s.SOIL_FUNCTION_CODE > 0 && type == 3) {
             if (!forced) read_soil_parameters(s, p, in, k, ks);
             if (s.SOIL_FUNCTION_CODE > 10) convert_layer_to_air_phase(s, p, k, kb, nrc);
         }
         if (s.IDUAL != 0) {
             View<float> fraction = p.MOBILE_FRACTION(s);
-            in.layer(fraction, k, "         MOBILE FRACTION", k);
+            in.layer(fraction, k, "         MOBILE FRACTION", k, bcf4_items::MOBILE_FRACTION);
             if (transient) {
                 scale_slab(s.STORAGE_PRIMARY(), k, fraction, k, nrc);
                 if (bcf4_type_in(type, {2, 3, 4}) && !forced) scale_slab(s.STORAGE_SECONDARY(), ks, fraction, k, nrc);
@@ -271,7 +292,7 @@ void BCF4_READ_STATIC(SharedData& s, Bcf4Package& p) {
     read_grid_and_anisotropy(s, p, in);
     if (s.SOIL_FUNCTION_CODE > 10) {
         if (s.INITW == 0) {
-            in.layer(p.WATER_TABLE_ELEVATION(s), 1, "ELEVATION OF WATER TABLE", 1);
+            in.layer(p.WATER_TABLE_ELEVATION(s), 1, "ELEVATION OF WATER TABLE", 1, bcf4_items::WATER_TABLE_ELEVATION);
         } else {
             View<float> head = p.AMBIENT_WATER_HEAD(s);
             UTIL_READ_REAL_ARRAY_3D(s, {head.data(), head.size()}, "   AMBIENT HEAD IN WATER", s.NROW, s.NCOL, s.NLAY,

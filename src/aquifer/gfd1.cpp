@@ -51,25 +51,41 @@ std::span<float> slab_span(View<float> array, int slab, int nrc) {
     return {array.data() + static_cast<std::size_t>(slab - 1) * nrc, static_cast<std::size_t>(nrc)};
 }
 
-void read_layer(SharedData& s, const GfdPackage& p, View<float> array, int slab, std::string_view label, int k) {
+// One layer array, refused right after it is read when a value lies
+// outside the item's domain (the layer named: `checked_layer`, 0 for none).
+void read_layer(SharedData& s, const GfdPackage& p, View<float> array, int slab, std::string_view label, int k,
+                const InputItem& item, int checked_layer) {
     const int nrc = s.cells_per_layer();
-    UTIL_READ_REAL_ARRAY_2D(s, slab_span(array, slab, nrc), label, s.NROW, s.NCOL, k, p.unit, s.LIST_UNIT);
+    const std::span<float> values = slab_span(array, slab, nrc);
+    UTIL_READ_REAL_ARRAY_2D(s, values, label, s.NROW, s.NCOL, k, p.unit, s.LIST_UNIT);
+    check_input_array(s, item, checked_layer, values, s.NROW, s.NCOL);
+}
+void read_layer(SharedData& s, const GfdPackage& p, View<float> array, int slab, std::string_view label, int k,
+                const InputItem& item) {
+    read_layer(s, p, array, slab, label, k, item, k);
+}
+
+// One list of widths into BUFF, refused like an array.
+std::span<float> read_widths(SharedData& s, const GfdPackage& p, std::string_view label, int n,
+                             const InputItem& item) {
+    const std::span<float> values{s.BUFF().data(), static_cast<std::size_t>(n)};
+    UTIL_READ_REAL_ARRAY_1D(s, values, label, n, p.unit, s.LIST_UNIT);
+    check_input_list(s, item, values);
+    return values;
 }
 
 void read_cell_widths(SharedData& s, const GfdPackage& p, int curvilinear_grid_flag) {
     View<float> delr = s.DELR(), delc = s.DELC();
     if (curvilinear_grid_flag != 0) {
-        read_layer(s, p, delr, 1, "                    DELR", 1);
-        read_layer(s, p, delc, 1, "                    DELC", 1);
+        read_layer(s, p, delr, 1, "                    DELR", 1, gfd1_items::DELR, 0);
+        read_layer(s, p, delc, 1, "                    DELC", 1, gfd1_items::DELC, 0);
         return;
     }
     View<float> buff = s.BUFF();
-    UTIL_READ_REAL_ARRAY_1D(s, {buff.data(), static_cast<std::size_t>(s.NCOL)}, "                    DELR", s.NCOL,
-                            p.unit, s.LIST_UNIT);
+    read_widths(s, p, "                    DELR", s.NCOL, gfd1_items::DELR);
     for (int i = 1; i <= s.NROW; ++i)
         for (int j = 1; j <= s.NCOL; ++j) delr((i - 1) * s.NCOL + j) = buff(j);
-    UTIL_READ_REAL_ARRAY_1D(s, {buff.data(), static_cast<std::size_t>(s.NROW)}, "                    DELC", s.NROW,
-                            p.unit, s.LIST_UNIT);
+    read_widths(s, p, "                    DELC", s.NROW, gfd1_items::DELC);
     for (int i = 1; i <= s.NROW; ++i)
         for (int j = 1; j <= s.NCOL; ++j) delc((i - 1) * s.NCOL + j) = buff(i);
 }
@@ -163,6 +179,9 @@ void GFD1_ALLOCATE(SharedData& s, GfdPackage& p) {
         const int code = code_of(s, k);
         s.LAYAVG[static_cast<std::size_t>(k - 1)] = 0;
         write_listing(s, "(1X,I9,I10)", k, code);
+        // A code outside 0 to 3 would run as a confined layer whatever was meant.
+        check_input_value(s, p.unit, gfd1_items::AQUIFER_TYPE, std::int32_t{code},
+                          "AQUIFER TYPE OF LAYER " + std::to_string(k));
         if (code == 1 && k != 1) {
             stop_with_listing(s, "aquifer type 1 below layer 1", "('0','AQUIFER TYPE 1 IS ONLY ALLOWED IN TOP LAYER')");
         }
@@ -203,21 +222,22 @@ void GFD1_READ_STATIC(SharedData& s, GfdPackage& p, int curvilinear_grid_flag) {
     int bottom_slab = 0, top_slab = 0;
     for (int k = 1; k <= s.NLAY; ++k) {
         const int code = code_of(s, k);
-        if (s.ISS == 0) read_layer(s, p, sp, k, "PRIMARY STORAGE CAPACITY", k);
+        if (s.ISS == 0) read_layer(s, p, sp, k, "PRIMARY STORAGE CAPACITY", k, gfd1_items::STORAGE_PRIMARY);
         if (convertible(code)) {
             ++bottom_slab;
-            read_layer(s, p, crt, bottom_slab, "   COND/THICK ALONG ROWS", k);
-            read_layer(s, p, cct, bottom_slab, "   COND/THICK ALONG COLS", k);
-            read_layer(s, p, bottom, bottom_slab, "                  BOTTOM", k);
+            read_layer(s, p, crt, bottom_slab, "   COND/THICK ALONG ROWS", k, gfd1_items::COND_ROW_PER_THICKNESS);
+            read_layer(s, p, cct, bottom_slab, "   COND/THICK ALONG COLS", k, gfd1_items::COND_COL_PER_THICKNESS);
+            read_layer(s, p, bottom, bottom_slab, "                  BOTTOM", k, gfd1_items::BOTTOM);
         } else {
-            read_layer(s, p, cr, k, "  CONDUCTANCE ALONG ROWS", k);
-            read_layer(s, p, cc, k, "  CONDUCTANCE ALONG COLS", k);
+            read_layer(s, p, cr, k, "  CONDUCTANCE ALONG ROWS", k, gfd1_items::COND_ROW);
+            read_layer(s, p, cc, k, "  CONDUCTANCE ALONG COLS", k, gfd1_items::COND_COL);
         }
-        if (k < s.NLAY) read_layer(s, p, cv, k, "    VERTICAL CONDUCTANCE", k);
+        if (k < s.NLAY) read_layer(s, p, cv, k, "    VERTICAL CONDUCTANCE", k, gfd1_items::COND_VERT);
         if (has_top(code)) {
             ++top_slab;
-            if (s.ISS == 0) read_layer(s, p, ss, top_slab, "   SEC. STORAGE CAPACITY", k);
-            read_layer(s, p, top, top_slab, "                     TOP", k);
+            if (s.ISS == 0)
+                read_layer(s, p, ss, top_slab, "   SEC. STORAGE CAPACITY", k, gfd1_items::STORAGE_SECONDARY);
+            read_layer(s, p, top, top_slab, "                     TOP", k, gfd1_items::TOP);
         }
     }
     GFD1_ELIMINATE_NODES(s, p);

@@ -7,7 +7,7 @@
 // per unit of saturated thickness times the mean thickness above BOTTOM;
 // 2 fixed conductances with a TOP, below which the secondary capacity holds
 // and the flow from the layer above is driven by the top; 3 both. Any other
-// code acts as 0.
+// code is refused.
 //
 // Where the arrays live. STORAGE_PRIMARY (every layer, transient runs only),
 // STORAGE_SECONDARY and TOP (one slab per layer of code 2 or 3), BOTTOM (one
@@ -20,8 +20,30 @@
 // A convertible cell whose saturated thickness reaches 0 goes dry for good
 // (IBOUND 0, HNEW 1.0E30), constant-head cells too.
 #include "basic/shared_data.hpp"
+#include "utilities/input_checks.hpp"
 
 namespace pelorin {
+
+// The items of the package file and the values they accept, checked where
+// they are read; arrays are named by their listing headings. A conductance
+// or capacity of 0 means none.
+namespace gfd1_items {
+inline constexpr InputItem AQUIFER_TYPE{"AQUIFER TYPE", one_of({0, 1, 2, 3})};
+inline constexpr InputItem DELR{"DELR", positive()};
+inline constexpr InputItem DELC{"DELC", positive()};
+inline constexpr InputItem STORAGE_PRIMARY{"PRIMARY STORAGE CAPACITY", not_negative()};
+inline constexpr InputItem COND_ROW_PER_THICKNESS{"COND/THICK ALONG ROWS", not_negative()};
+inline constexpr InputItem COND_COL_PER_THICKNESS{"COND/THICK ALONG COLS", not_negative()};
+inline constexpr InputItem BOTTOM{"BOTTOM", any_finite()};
+inline constexpr InputItem COND_ROW{"CONDUCTANCE ALONG ROWS", not_negative()};
+inline constexpr InputItem COND_COL{"CONDUCTANCE ALONG COLS", not_negative()};
+inline constexpr InputItem COND_VERT{"VERTICAL CONDUCTANCE", not_negative()};
+inline constexpr InputItem STORAGE_SECONDARY{"SEC. STORAGE CAPACITY", not_negative()};
+inline constexpr InputItem TOP{"TOP", any_finite()};
+inline constexpr InputItem ALL[] = {AQUIFER_TYPE, DELR,     DELC,     STORAGE_PRIMARY, COND_ROW_PER_THICKNESS,
+                                    COND_COL_PER_THICKNESS, BOTTOM, COND_ROW, COND_COL, COND_VERT,
+                                    STORAGE_SECONDARY, TOP};
+}  // namespace gfd1_items
 
 struct GfdPackage {
     int unit = 0;                        // package file (IUNIT slot 29)
@@ -40,8 +62,8 @@ inline bool gfd1_is_flow_package(const SharedData& s) { return s.iunit(29) >= 1;
 // Define pass, right after the block-centred package's place: banner, first
 // record (ISS, budget unit), layer codes and their table, the slab counts
 // and the reservation of the six arrays. Sets ISS and FLOW_DEFINED_STEADY.
-// Stops on more than 1000 layers, code 1 below layer 1, and a run with
-// transport (this package hands transport no flows).
+// Stops on more than 1000 layers, a code other than 0 to 3, code 1 below
+// layer 1, and a run with transport (this package hands transport no flows).
 void GFD1_ALLOCATE(SharedData& s, GfdPackage& p);
 // Read pass, right after the basic model's static input: cell widths, the
 // per-layer arrays, then GFD1_ELIMINATE_NODES. curvilinear_grid_flag

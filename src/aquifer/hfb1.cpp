@@ -169,6 +169,11 @@ void read_subsurface_barriers(SharedData& s, HfbPackage& p) {
             read_record(s, p.unit, "(4I10,F10.0)", v[0], v[1], v[2], v[3], T);
             write_listing(s, "(20X,I5,3I10,5X,G12.4,I11)", v[0], v[1], v[2], v[3], T, number);
             check_cells(s, entry, number, v);
+            // A negative characteristic would make the series conductance
+            // negative, or infinite where T * W meets -C.
+            const InputItem& item = bcf4_type_in(s.LAYCON[k - 1], {1, 3}) ? hfb1_items::HYD_COND_PER_WIDTH
+                                                                           : hfb1_items::TRANSMISSIVITY_PER_WIDTH;
+            check_input_value(s, p.unit, item, T, std::string(item.name) + " OF BARRIER " + std::to_string(number));
             float* e = list.data() + 5 * (number - 1);
             for (int m = 0; m < 4; ++m) e[m] = static_cast<float>(v[m]);
             e[4] = T;

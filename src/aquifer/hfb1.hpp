@@ -22,8 +22,19 @@
 #include <vector>
 
 #include "basic/shared_data.hpp"
+#include "utilities/input_checks.hpp"
 
 namespace pelorin {
+
+// The barrier characteristic and the values it accepts, named as the
+// listing heads it: per unit width a transmissivity in layers of type 0, 2
+// and 4, a hydraulic conductivity in layers of type 1 and 3. A
+// characteristic of 0 closes the face.
+namespace hfb1_items {
+inline constexpr InputItem TRANSMISSIVITY_PER_WIDTH{"TRANSMIS./WIDTH", not_negative()};
+inline constexpr InputItem HYD_COND_PER_WIDTH{"HYD. COND./WIDTH", not_negative()};
+inline constexpr InputItem ALL[] = {TRANSMISSIVITY_PER_WIDTH, HYD_COND_PER_WIDTH};
+}  // namespace hfb1_items
 
 struct HfbPackage {
     int unit = 0;                    // package file (IUNIT slot 16)
@@ -43,7 +54,8 @@ struct HfbPackage {
 void HFB1_ALLOCATE(SharedData& s, HfbPackage& p);
 // Read pass, after the flow package's static input: the barriers of every
 // layer and the overland barriers, listed as read, then HFB1_APPLY_BARRIERS.
-// More barriers than NHFB, and rows or columns outside the grid, stop the run.
+// More barriers than NHFB, rows or columns outside the grid and a negative
+// characteristic stop the run.
 void HFB1_READ_STATIC(SharedData& s, HfbPackage& p);
 // Puts every barrier's cells in order (smaller row and column first), checks
 // that the two cells are neighbours in one row or one column, and applies

@@ -226,16 +226,18 @@ void IBS1_READ_STATIC(SharedData& s, IbsPackage& p) {
     struct Input {
         int at;
         std::string_view name;
+        const InputItem& item;
     };
-    const Input arrays[4] = {{p.IBS_PRECONSOLIDATION_HEAD_AT, "   PRECONSOLIDATION HEAD"},
-                             {p.IBS_ELASTIC_STORAGE_AT, "ELASTIC INTERBED STORAGE"},
-                             {p.IBS_VIRGIN_STORAGE_AT, " VIRGIN INTERBED STORAGE"},
-                             {p.IBS_COMPACTION_AT, "     STARTING COMPACTION"}};
+    const Input arrays[4] = {{p.IBS_PRECONSOLIDATION_HEAD_AT, "   PRECONSOLIDATION HEAD", ibs1_items::PRECONSOLIDATION_HEAD},
+                             {p.IBS_ELASTIC_STORAGE_AT, "ELASTIC INTERBED STORAGE", ibs1_items::ELASTIC_STORAGE},
+                             {p.IBS_VIRGIN_STORAGE_AT, " VIRGIN INTERBED STORAGE", ibs1_items::VIRGIN_STORAGE},
+                             {p.IBS_COMPACTION_AT, "     STARTING COMPACTION", ibs1_items::STARTING_COMPACTION}};
     for (int slab = 1; slab <= p.slab_count(); ++slab) {
         const int k = p.interbed_layers[static_cast<std::size_t>(slab - 1)];
         for (const Input& a : arrays) {
             View<float> v = p.slab(s, a.at, slab);
             UTIL_READ_REAL_ARRAY_2D(s, {v.data(), v.size()}, a.name, s.NROW, s.NCOL, k, p.unit, s.LIST_UNIT);
+            check_input_array(s, a.item, k, std::span<const float>(v.data(), v.size()), s.NROW, s.NCOL);
         }
     }
     const int nrc = s.cells_per_layer();

@@ -17,8 +17,19 @@
 #include <vector>
 
 #include "basic/shared_data.hpp"
+#include "utilities/input_checks.hpp"
 
 namespace pelorin {
+
+// The four arrays of an interbed layer and the values they accept, named as
+// their listing headings: the storage coefficients are never negative.
+namespace ibs1_items {
+inline constexpr InputItem PRECONSOLIDATION_HEAD{"PRECONSOLIDATION HEAD", any_finite()};
+inline constexpr InputItem ELASTIC_STORAGE{"ELASTIC INTERBED STORAGE", not_negative()};
+inline constexpr InputItem VIRGIN_STORAGE{"VIRGIN INTERBED STORAGE", not_negative()};
+inline constexpr InputItem STARTING_COMPACTION{"STARTING COMPACTION", any_finite()};
+inline constexpr InputItem ALL[] = {PRECONSOLIDATION_HEAD, ELASTIC_STORAGE, VIRGIN_STORAGE, STARTING_COMPACTION};
+}  // namespace ibs1_items
 
 struct IbsPackage {
     int unit = 0;   // package file (IUNIT slot 19)

@@ -30,7 +30,11 @@
 // row: the flow package's define step stops a run whose tabular code has no
 // table rows (check_soil_table_size).
 
+#include <string_view>
+
 namespace pelorin {
+
+struct SharedData;
 
 // Lower bound of the relative permeability under the floor switch: the
 // 4-byte 1e-8, 9.99999993922529e-09.
@@ -86,13 +90,16 @@ void SATFUN_RELATIVE_PERMEABILITY(double S, double& Kr, int code, float n, float
                                   int table_size = 0);
 
 // Define-step checks of the soil-function options, for the flow package's
-// define step. Each writes its message on the listing unit and stops the run
-// (status 1) when the input is wrong, and returns otherwise.
-//   - a negative SOIL_FUNCTION_OPTION: call with the option as read;
+// define step. Each refuses the input (the file and line named, exit status
+// 1) when it is wrong, and returns otherwise.
+//   - a SOIL_FUNCTION_OPTION outside 0 to 7: call right after the option
+//     record was read from `unit`;
 //   - a tabular code (3 or 13) with SOIL_TABLE_SIZE below 1: call with the
 //     final SOIL_FUNCTION_CODE, after the layer codes have been read (a
-//     model whose first layer is not variably saturated uses no tables).
-void check_soil_function_option(int SOIL_FUNCTION_OPTION, int list_unit);
-void check_soil_table_size(int SOIL_FUNCTION_CODE, int SOIL_TABLE_SIZE, int list_unit);
+//     model whose first layer is not variably saturated uses no tables),
+//     and the place of the table-size record.
+void check_soil_function_option(const SharedData& s, int unit, int SOIL_FUNCTION_OPTION);
+void check_soil_table_size(const SharedData& s, std::string_view place, int SOIL_FUNCTION_CODE,
+                           int SOIL_TABLE_SIZE);
 
 }  // namespace pelorin

@@ -51,6 +51,9 @@ void read_first_record(SharedData& s, Sub1Package& p) {
     p.SUB_MIN_STRING_ITERATIONS = w.integer();
     p.SUB_RESTART_SAVE_UNIT = w.integer();
     p.SUB_RESTART_READ_UNIT = w.integer();
+    // The relaxation acts on the bed strings only.
+    if (p.SUB_DELAY_SYSTEM_COUNT >= 1)
+        check_input_value(s, p.unit, sub1_items::SUB_DELAY_RELAXATION, p.SUB_DELAY_RELAXATION);
     if (p.SUB_DELAY_RELAXATION == 0.0f) p.SUB_DELAY_RELAXATION = 1.0f;
     if (p.SUB_ND_SYSTEM_COUNT < 1) p.SUB_ND_SYSTEM_COUNT = 0;
     if (p.SUB_DELAY_SYSTEM_COUNT < 1) {
@@ -87,16 +90,16 @@ void check_restart_units(const SharedData& s, const Sub1Package& p) {
                               std::string(u.what), u.unit);
 }
 
-void check_counts(const SharedData& s, const Sub1Package& p) {
+// The counts of record 1, whose place `place` the refusals name.
+void check_counts(const SharedData& s, const Sub1Package& p, std::string_view place) {
     if (p.SUB_ND_SYSTEM_COUNT == 0 && p.SUB_DELAY_SYSTEM_COUNT == 0)
         stop_lines(s, "no interbed system",
                    {" NO LAYERS WITH INTERBED STORAGE OF EITHER TYPE WERE SPECIFIED IN INPUT.", " SIMULATION ABORTED."});
     if (p.SUB_DELAY_SYSTEM_COUNT == 0) return;
-    if (p.SUB_ZONE_COUNT < 1)
-        stop_lines(s, "no delay-bed zone", {" STOPPING-- At least one property zone must be specified for delay beds."});
-    if (p.NN < 2)
-        stop_lines(s, "too few string nodes",
-                   {" STOPPING-- Number of nodes in strings for delay beds (NN) should be at least 2."});
+    if (!in_domain(sub1_items::SUB_ZONE_COUNT.accepts, p.SUB_ZONE_COUNT))
+        refuse_input(s, place, "STOPPING-- At least one property zone must be specified for delay beds.");
+    if (!in_domain(sub1_items::NN.accepts, p.NN))
+        refuse_input(s, place, "STOPPING-- Number of nodes in strings for delay beds (NN) should be at least 2.");
 }
 
 // Record 2 or 3: the layer of every system, echoed 25 to a line.
@@ -159,6 +162,8 @@ void read_restart(SharedData& s, Sub1Package& p) {
 void read_no_delay_systems(SharedData& s, Sub1Package& p) {
     const char* const names[4] = {"   PRECONSOLIDATION HEAD", "ELASTIC INTERBED STORAGE", " VIRGIN INTERBED STORAGE",
                                   "     STARTING COMPACTION"};
+    const InputItem* const items[4] = {&sub1_items::PRECONSOLIDATION_HEAD, &sub1_items::ELASTIC_STORAGE,
+                                       &sub1_items::VIRGIN_STORAGE, &sub1_items::STARTING_COMPACTION};
     std::vector<float>* const arrays[4] = {&p.SUB_ND_PRECONSOLIDATION_HEAD, &p.SUB_ND_ELASTIC_STORAGE,
                                            &p.SUB_ND_VIRGIN_STORAGE, &p.SUB_ND_COMPACTION};
     const auto nrc = static_cast<std::size_t>(p.nrc);
@@ -168,6 +173,7 @@ void read_no_delay_systems(SharedData& s, Sub1Package& p) {
             list_system_heading(s, k, " OF NO-DELAY BEDS:");
             std::span<float> v(arrays[a]->data() + p.at(k, 1), nrc);
             UTIL_READ_REAL_ARRAY_2D(s, v, names[a], s.NROW, s.NCOL, layer, p.unit, s.LIST_UNIT);
+            check_input_array(s, *items[a], layer, v, s.NROW, s.NCOL);
         }
     }
     DoubleView hnew = s.HNEW();
@@ -185,28 +191,32 @@ void read_no_delay_systems(SharedData& s, Sub1Package& p) {
 }
 
 // Record 6, echoed as a table; a zone property of 0 or below would leave
-// the string elimination without a usable pivot.
+// the string elimination without a usable pivot. The refusal names the
+// zone's record.
 void read_zone_table(SharedData& s, Sub1Package& p) {
     write_listing(s, "(/A/)", std::string(" MATERIAL PROPERTIES OF INTERBEDS WITH DELAY PROPERTIES"));
     write_listing(s, "(A)", std::string("   ZONE        HYDRAULIC           ELASTIC            INELASTIC       "));
     write_listing(s, "(A)", std::string("  NUMBER      CONDUCTIVITY     SPECIFIC STORAGE    SPECIFIC STORAGE   "));
     write_listing(s, "(1X,A)", std::string(69, '-'));
+    std::vector<std::string> places;
     for (int z = 1; z <= p.SUB_ZONE_COUNT; ++z) {
         float* v = p.SUB_ZONE_PROPERTIES.data() + static_cast<std::size_t>(z - 1) * 3u;
         fio::check_read(fio::read_list(p.unit, v[0], v[1], v[2]));
+        places.push_back(input_place(p.unit));
     }
     for (int z = 1; z <= p.SUB_ZONE_COUNT; ++z) {
         const float* v = p.SUB_ZONE_PROPERTIES.data() + static_cast<std::size_t>(z - 1) * 3u;
         write_listing(s, "(I5,4X,G15.5,5X,G15.5,5X,G15.5)", z, v[0], v[1], v[2]);
     }
-    const char* const names[3] = {"HYDRAULIC CONDUCTIVITY", "ELASTIC SPECIFIC STORAGE", "INELASTIC SPECIFIC STORAGE"};
+    const InputItem* const items[3] = {&sub1_items::ZONE_CONDUCTIVITY, &sub1_items::ZONE_ELASTIC_STORAGE,
+                                       &sub1_items::ZONE_INELASTIC_STORAGE};
     for (int z = 1; z <= p.SUB_ZONE_COUNT; ++z)
         for (int j = 0; j < 3; ++j) {
             const float v = p.SUB_ZONE_PROPERTIES[static_cast<std::size_t>(z - 1) * 3u + static_cast<std::size_t>(j)];
-            if (!(v > 0.0f))
-                stop_with_listing(s, "delay-bed zone property not positive",
-                                  "(1X,'SUB1: ZONE',I4,' HAS ',A,' OF',G15.5,': IT MUST BE ABOVE 0')", z,
-                                  std::string(names[j]), v);
+            if (!in_domain(items[j]->accepts, v))
+                refuse_input(s, places[static_cast<std::size_t>(z - 1)],
+                             fio::format("('SUB1: ZONE',I4,' HAS ',A,' OF',G15.5,': IT MUST BE ABOVE 0')", z,
+                                         std::string(items[j]->name), v));
         }
 }
 
@@ -240,6 +250,7 @@ void read_delay_system(SharedData& s, Sub1Package& p, int k, int first) {
     }
     read_real({p.SUB_DELAY_COMPACTION.data() + p.at(k, 1), nrc}, "DELAY INITIAL COMPACTION");
     read_real({p.DZ.data() + p.at(k, 1), nrc}, "DELAY INTERBED THICKNESS");
+    const std::string thickness_place = last_array_place();
     list_system_heading(s, k, " OF DELAY BEDS:");
     UTIL_READ_INT_ARRAY_2D(s, {p.SUB_DELAY_ZONE.data() + p.at(k, 1), nrc}, "   MATERIAL ZONE INDICES", s.NROW, s.NCOL,
                            layer, p.unit, s.LIST_UNIT);
@@ -247,11 +258,11 @@ void read_delay_system(SharedData& s, Sub1Package& p, int k, int first) {
     const std::int32_t* zone = p.SUB_DELAY_ZONE.data() + p.at(k, 1);
     for (std::size_t c = 0; c < nrc; ++c) {
         if (rnb[c] < 1.0f) continue;
-        if (dz[c] <= 0.0f)
-            stop_lines(s, "delay bed thickness not positive",
-                       {" A VALUE OF ZERO WAS FOUND IN THE DZ ARRAY WHERE DELAY INTERBEDS OCCUR.",
-                        " MAKE SURE THAT DZ IS GREATER THAN 0.0 AT ALL CELLS WHERE RNB ",
-                        " IS 1.0 OR MORE. SIMULATION ABORTING"});
+        if (!in_domain(sub1_items::DELAY_THICKNESS.accepts, dz[c]))
+            refuse_input(s, thickness_place,
+                         "A VALUE OF ZERO WAS FOUND IN THE DZ ARRAY WHERE DELAY INTERBEDS OCCUR.\n"
+                         " MAKE SURE THAT DZ IS GREATER THAN 0.0 AT ALL CELLS WHERE RNB \n"
+                         " IS 1.0 OR MORE. SIMULATION ABORTING");
         if (zone[c] < 1 || zone[c] > p.SUB_ZONE_COUNT) {
             const int cell = static_cast<int>(c);
             stop_with_listing(s, "delay-bed zone out of range",
@@ -367,13 +378,14 @@ void SUB1_DEFINE(SharedData& s, Sub1Package& p) {
     open_package_unit(s, p.unit, "INPUT FOR SUBSIDENCE (SUB) PACKAGE  ", 36, "SUB", 1, 1);
     p.SUB_STEP_OFFSET.assign(static_cast<std::size_t>(std::max(s.NPER, 1)), 0);
     read_first_record(s, p);
+    const std::string first_record = input_place(p.unit);
     write_listing(s, "(/A,I3)", std::string("         NUMBER OF SYSTEMS OF NO-DELAYED INTERBEDS:"), p.SUB_ND_SYSTEM_COUNT);
     write_listing(s, "(A,I3)", std::string("              NUMBER OF SYSTEMS OF DELAY INTERBEDS:"),
                   p.SUB_DELAY_SYSTEM_COUNT);
     write_listing(s, "(A,I3)", std::string("                          NUMBER OF MATERIAL ZONES:"), p.SUB_ZONE_COUNT);
     write_listing(s, "(A,I3)", std::string("                    NUMBER OF NODES IN EACH STRING:"), p.NN);
     list_restart_units(s, p);
-    check_counts(s, p);
+    check_counts(s, p, first_record);
     check_restart_units(s, p);
     if (p.SUB_CBC_UNIT > 0) write_listing(s, "(1X,'CELL-BY-CELL FLOW TERMS WILL BE SAVED ON UNIT',I3)", p.SUB_CBC_UNIT);
     if (p.adaptive) p.SUB_OC_RECORD_COUNT = s.NPER;

@@ -27,8 +27,40 @@
 #include <vector>
 
 #include "basic/shared_data.hpp"
+#include "utilities/input_checks.hpp"
 
 namespace pelorin {
+
+// The items of the package file with a physical domain, checked where they
+// are read; arrays are named by their listing headings. A relaxation of 0
+// means 1; the string solution diverges outside (0, 2]. The zone properties
+// are divisors and pivots of the bed strings; a bed thickness is checked
+// where RNB is 1 or more, the only cells with a string.
+namespace sub1_items {
+inline constexpr InputItem SUB_ZONE_COUNT{"SUB_ZONE_COUNT", at_least(1)};
+inline constexpr InputItem NN{"NN", at_least(2)};
+inline constexpr InputItem SUB_DELAY_RELAXATION{"SUB_DELAY_RELAXATION", between(0.0, 2.0)};
+inline constexpr InputItem BEDS{"NUMBER OF BEDS IN SYSTEM", any_finite()};
+inline constexpr InputItem PRECONSOLIDATION_HEAD{"PRECONSOLIDATION HEAD", any_finite()};
+inline constexpr InputItem ELASTIC_STORAGE{"ELASTIC INTERBED STORAGE", not_negative()};
+inline constexpr InputItem VIRGIN_STORAGE{"VIRGIN INTERBED STORAGE", not_negative()};
+inline constexpr InputItem STARTING_COMPACTION{"STARTING COMPACTION", any_finite()};
+inline constexpr InputItem ZONE_CONDUCTIVITY{"HYDRAULIC CONDUCTIVITY", positive()};
+inline constexpr InputItem ZONE_ELASTIC_STORAGE{"ELASTIC SPECIFIC STORAGE", positive()};
+inline constexpr InputItem ZONE_INELASTIC_STORAGE{"INELASTIC SPECIFIC STORAGE", positive()};
+inline constexpr InputItem DELAY_STARTING_HEAD{"DELAY STARTING HEAD", any_finite()};
+inline constexpr InputItem DELAY_PRECONSOLIDATION_HEAD{"DELAY PRECOLSOL. HEAD", any_finite()};
+inline constexpr InputItem DELAY_COMPACTION{"DELAY INITIAL COMPACTION", any_finite()};
+inline constexpr InputItem DELAY_THICKNESS{"DELAY INTERBED THICKNESS", positive()};
+inline constexpr InputItem ALL[] = {SUB_ZONE_COUNT,       NN,
+                                    SUB_DELAY_RELAXATION, BEDS,
+                                    PRECONSOLIDATION_HEAD, ELASTIC_STORAGE,
+                                    VIRGIN_STORAGE,       STARTING_COMPACTION,
+                                    ZONE_CONDUCTIVITY,    ZONE_ELASTIC_STORAGE,
+                                    ZONE_INELASTIC_STORAGE, DELAY_STARTING_HEAD,
+                                    DELAY_PRECONSOLIDATION_HEAD, DELAY_COMPACTION,
+                                    DELAY_THICKNESS};
+}  // namespace sub1_items
 
 struct Sip1Package;
 

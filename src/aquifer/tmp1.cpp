@@ -46,14 +46,26 @@ constexpr std::string_view PROMPT = "TIME-VARYING MATERIAL PROPERTY (TMP) PACKAG
 struct Property {
     int TmpPackage::*flag;
     int TmpPackage::*factors_at;
+    const InputItem* factor;
 };
 constexpr Property PROPERTIES[5] = {
-    {&TmpPackage::TMP1_HYD_COND_FLAG, &TmpPackage::TMP1_HYD_COND_FACTORS_AT},
-    {&TmpPackage::TMP1_VERTICAL_K_FLAG, &TmpPackage::TMP1_VERTICAL_K_FACTORS_AT},
-    {&TmpPackage::TMP1_LEAKANCE_FLAG, &TmpPackage::TMP1_LEAKANCE_FACTORS_AT},
-    {&TmpPackage::TMP1_STORAGE_PRIMARY_FLAG, &TmpPackage::TMP1_STORAGE_PRIMARY_FACTORS_AT},
-    {&TmpPackage::TMP1_STORAGE_SECONDARY_FLAG, &TmpPackage::TMP1_STORAGE_SECONDARY_FACTORS_AT},
+    {&TmpPackage::TMP1_HYD_COND_FLAG, &TmpPackage::TMP1_HYD_COND_FACTORS_AT, &tmp1_items::HYD_COND_FACTOR},
+    {&TmpPackage::TMP1_VERTICAL_K_FLAG, &TmpPackage::TMP1_VERTICAL_K_FACTORS_AT, &tmp1_items::VERTICAL_K_FACTOR},
+    {&TmpPackage::TMP1_LEAKANCE_FLAG, &TmpPackage::TMP1_LEAKANCE_FACTORS_AT, &tmp1_items::LEAKANCE_FACTOR},
+    {&TmpPackage::TMP1_STORAGE_PRIMARY_FLAG, &TmpPackage::TMP1_STORAGE_PRIMARY_FACTORS_AT,
+     &tmp1_items::STORAGE_PRIMARY_FACTOR},
+    {&TmpPackage::TMP1_STORAGE_SECONDARY_FLAG, &TmpPackage::TMP1_STORAGE_SECONDARY_FACTORS_AT,
+     &tmp1_items::STORAGE_SECONDARY_FACTOR},
 };
+
+// A negative factor would give a negative conductivity, leakance or storage.
+void check_factors(const SharedData& s, int unit, const Property& q, int cell, const std::vector<double>& series) {
+    for (std::size_t t = 0; t < series.size(); ++t) {
+        check_input_value(s, unit, *q.factor, series[t],
+                          std::string(q.factor->name) + " " + std::to_string(t + 1) + " OF CELL " +
+                              std::to_string(cell));
+    }
+}
 
 // Every array of the package addresses layer k at slab k: the layers must
 // all be variably saturated layers of type 3 or 4.
@@ -308,6 +320,7 @@ void TMP1_READ_STATIC(SharedData& s, TmpPackage& p) {
         for (const Property& q : PROPERTIES) {
             if (p.*q.flag <= 0) continue;
             fio::check_read(fio::read_list(p.unit, std::span<double>(series)));
+            check_factors(s, p.unit, q, n, series);
             const DoubleView table = p.factors(s, p.*q.factors_at);
             for (int t = 1; t <= nt; ++t) table(first + static_cast<std::size_t>(t)) = series[static_cast<std::size_t>(t - 1)];
         }

@@ -19,8 +19,22 @@
 #include <vector>
 
 #include "basic/shared_data.hpp"
+#include "utilities/input_checks.hpp"
 
 namespace pelorin {
+
+// The factor series of a listed cell and the values they accept: a factor
+// multiplies a property that is never negative. A factor of 0 (refused
+// while the horizontal conductivity varies) switches the property off.
+namespace tmp1_items {
+inline constexpr InputItem HYD_COND_FACTOR{"HYD. COND. FACTOR", not_negative()};
+inline constexpr InputItem VERTICAL_K_FACTOR{"VERTICAL K FACTOR", not_negative()};
+inline constexpr InputItem LEAKANCE_FACTOR{"LEAKANCE FACTOR", not_negative()};
+inline constexpr InputItem STORAGE_PRIMARY_FACTOR{"PRIMARY STORAGE FACTOR", not_negative()};
+inline constexpr InputItem STORAGE_SECONDARY_FACTOR{"SECONDARY STORAGE FACTOR", not_negative()};
+inline constexpr InputItem ALL[] = {HYD_COND_FACTOR, VERTICAL_K_FACTOR, LEAKANCE_FACTOR, STORAGE_PRIMARY_FACTOR,
+                                    STORAGE_SECONDARY_FACTOR};
+}  // namespace tmp1_items
 
 struct Bcf4Package;
 struct HfbPackage;
@@ -62,7 +76,7 @@ struct TmpPackage {
 // reservation. No cells cancel the package (IUNIT(46) becomes 0).
 void TMP1_ALLOCATE(SharedData& s, TmpPackage& p, const Bcf4Package& bcf);
 // Read pass: the times (starting at 0, never decreasing), the cells and
-// their factor series, with the optional listing.
+// their factor series (none negative), with the optional listing.
 void TMP1_READ_STATIC(SharedData& s, TmpPackage& p);
 // End of the read pass: the package joins the storage budget and keeps the
 // storage coefficients of the cells.

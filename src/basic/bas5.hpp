@@ -9,8 +9,26 @@
 #include <string>
 
 #include "basic/shared_data.hpp"
+#include "utilities/input_checks.hpp"
 
 namespace pelorin {
+
+// The items of the basic-package file with a physical domain, checked where
+// they are read: the grid dimensions, the option codes of the grid and run
+// record (whose unlisted values would run as something else than written)
+// and the items of the stress-period record.
+namespace bas5_items {
+inline constexpr InputItem NLAY{"NLAY", at_least(1)};
+inline constexpr InputItem NROW{"NROW", at_least(1)};
+inline constexpr InputItem NCOL{"NCOL", at_least(1)};
+inline constexpr InputItem ITMUNI{"ITMUNI", one_of({0, 1, 2, 3, 4, 5})};
+inline constexpr InputItem RUN_MODE{"RUN_MODE", one_of({0, 1, 2})};
+inline constexpr InputItem IDUAL{"IDUAL", one_of({0, 1, 2, 3})};
+inline constexpr InputItem PERLEN{"PERLEN", positive()};
+inline constexpr InputItem NSTP{"NSTP", at_least(1)};
+inline constexpr InputItem TSMULT{"TSMULT", positive()};
+inline constexpr InputItem ALL[] = {NLAY, NROW, NCOL, ITMUNI, RUN_MODE, IDUAL, PERLEN, NSTP, TSMULT};
+}  // namespace bas5_items
 
 // Name file (when the run has one), listing header, the first four records
 // of the basic-package file, run options, slot rules, unit echo, workspace

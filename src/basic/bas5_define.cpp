@@ -226,8 +226,9 @@ void read_option_words(SharedData& s, const std::string& option_line) {
     } while (words.cursor < 80);
 }
 
-// The ten integers of the grid and run record.
-void read_grid_record(SharedData& s, const std::string& grid_line) {
+// The ten integers of the grid and run record, read from the line at
+// `place`; an option code outside its list is refused there.
+void read_grid_record(SharedData& s, const std::string& grid_line, const std::string& place) {
     s.INOGWS = 0;
     int v[10] = {};
     if (s.FREE_FORMAT_FLAG == 0) {
@@ -247,20 +248,25 @@ void read_grid_record(SharedData& s, const std::string& grid_line) {
     s.MPH_FILE_FLAG = v[7];
     s.ICHFLG = v[8];
     s.INOGWS = v[9];
+    check_input_value_at(s, place, bas5_items::ITMUNI, std::int32_t{s.ITMUNI});
+    check_input_value_at(s, place, bas5_items::RUN_MODE, std::int32_t{s.RUN_MODE});
+    check_input_value_at(s, place, bas5_items::IDUAL, std::int32_t{s.IDUAL});
 }
 
 // Every grid dimension is 1 or more, and the cells fit the node counters;
-// else the run stops on the grid record before anything is laid out.
-void check_grid_dimensions(const SharedData& s) {
+// else the run stops on the grid record (at `place`) before anything is
+// laid out.
+void check_grid_dimensions(const SharedData& s, const std::string& place) {
     // Multiplied one factor at a time so that the product itself cannot overflow.
-    const bool positive = s.NLAY >= 1 && s.NROW >= 1 && s.NCOL >= 1;
+    const bool positive = in_domain(bas5_items::NLAY.accepts, s.NLAY) && in_domain(bas5_items::NROW.accepts, s.NROW) &&
+                          in_domain(bas5_items::NCOL.accepts, s.NCOL);
     const std::int64_t layer_cells = positive ? std::int64_t{s.NROW} * s.NCOL : 0;
     if (positive && layer_cells <= INT32_MAX && layer_cells * s.NLAY <= INT32_MAX) return;
-    put_waiting(s.LIST_UNIT, "(1X,'BAS5 -- GRID RECORD: ',I10,' LAYERS,',I10,' ROWS AND',I10,' COLUMNS',"
+    refuse_input(s, place,
+                 fio::format("('BAS5 -- GRID RECORD: ',I10,' LAYERS,',I10,' ROWS AND',I10,' COLUMNS',"
                              "' DO NOT MAKE A GRID: EACH MUST BE 1 OR MORE AND THE CELLS AT MOST',"
                              "' 2147483647.  STOPPING!')",
-                s.NLAY, s.NROW, s.NCOL);
-    stop_run(EXIT_INPUT_ERROR, "grid dimensions out of range");
+                             s.NLAY, s.NROW, s.NCOL));
 }
 
 // A run of no stress period ends after its input is read: the console says
@@ -279,7 +285,6 @@ void write_grid_and_options(SharedData& s) {
         "MODEL TIME UNITS ARE UNDEFINED", "MODEL TIME UNIT IS SECONDS",
         "MODEL TIME UNIT IS MINUTES",     "MODEL TIME UNIT IS HOURS",
         "MODEL TIME UNIT IS DAYS",        "MODEL TIME UNIT IS YEARS"};
-    if (s.ITMUNI < 0 || s.ITMUNI > 5) s.ITMUNI = 0;
     put_waiting(lst, "(1X,A)", std::string(units[s.ITMUNI]));
     if (s.NAME_FILE_MODE == -1) {
         if (s.IXSEC_FLAG != 0) put_waiting(lst, "(1X,'CROSS SECTION OPTION IS SPECIFIED')");
@@ -306,8 +311,6 @@ void write_grid_and_options(SharedData& s) {
         put_waiting(lst, "(1X,'BOTH FLOW AND TRANSPORT WILL BE SIMULATED')");
     } else if (s.RUN_MODE == 2) {
         put_waiting(lst, "(1X,'TRANSPORT SIMULATION WILL BE PERFORMED ','USING SAVED HEAD AND FLUX DATA')");
-    } else {
-        s.RUN_MODE = 0;
     }
 }
 
@@ -501,12 +504,12 @@ void BAS5_DEFINE(SharedData& s) {
 
     std::string grid_line, option_line;
     fio::check_read(read_record_text(s.BAS_UNIT, grid_line, GRID_LINE));
-    const std::string grid_place = fio::record_place(s.BAS_UNIT);
+    const std::string grid_place = input_place(s.BAS_UNIT);
     fio::check_read(read_record_text(s.BAS_UNIT, option_line, OPTION_LINE));
     read_option_words(s, option_line);
-    read_grid_record(s, grid_line);
+    read_grid_record(s, grid_line, grid_place);
     write_grid_and_options(s);
-    check_grid_dimensions(s);
+    check_grid_dimensions(s, grid_place);
     note_no_period(s, grid_place);
     if (s.NAME_FILE_MODE != -1) {
         std::array<int, IUNIT_USED_SLOTS> units{};

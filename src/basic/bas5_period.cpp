@@ -14,11 +14,13 @@ using bas5_io::put;
 
 namespace {
 
-// Stops the run after a blank line and the message.
-[[noreturn]] void stop_with(int unit, const char* message) {
-    blank_line(unit);
-    put(unit, "(1X,A)", std::string(message));
-    stop_run(EXIT_INPUT_ERROR, message);
+// Refuses the period record after a blank line, unless the value lies in
+// the item's domain.
+template <class T>
+void check_period_item(const SharedData& s, const InputItem& item, T value, const char* message) {
+    if (in_domain(item.accepts, static_cast<double>(value))) return;
+    blank_line(s.LIST_UNIT);
+    refuse_input(s, input_place(s.BAS_UNIT), message);
 }
 
 void write_period_header(const SharedData& s) {
@@ -90,9 +92,9 @@ void BAS5_READ_PERIOD(SharedData& s) {
         DoubleView hnew = s.HNEW();
         for (int i = 1; i <= s.SUBSURFACE_NODE_COUNT; ++i) strt(i) = static_cast<float>(hnew.get(i));
     }
-    if (s.NSTP < 1) stop_with(lst, "THERE MUST BE AT LEAST ONE TIME STEP");
-    if (!(s.PERLEN > 0.0f)) stop_with(lst, "PERLEN MUST BE GREATER THAN 0.0");
-    if (!(s.TSMULT > 0.0)) stop_with(lst, "TSMULT MUST BE GREATER THAN 0.0");
+    check_period_item(s, bas5_items::NSTP, s.NSTP, "THERE MUST BE AT LEAST ONE TIME STEP");
+    check_period_item(s, bas5_items::PERLEN, s.PERLEN, "PERLEN MUST BE GREATER THAN 0.0");
+    check_period_item(s, bas5_items::TSMULT, s.TSMULT, "TSMULT MUST BE GREATER THAN 0.0");
 
     if (s.TSMULT == 1.0) {
         s.DELT = static_cast<double>(s.PERLEN / static_cast<float>(s.NSTP));

@@ -2,6 +2,13 @@
 
 #include <vector>
 
+#include "aquifer/bcf4.hpp"
+#include "aquifer/gfd1.hpp"
+#include "aquifer/hfb1.hpp"
+#include "aquifer/ibs1.hpp"
+#include "aquifer/sub1.hpp"
+#include "aquifer/tmp1.hpp"
+#include "basic/bas5.hpp"
 #include "chemistry/rct1.hpp"
 #include "chemistry/slc.hpp"
 #include "conduits/cfp1.hpp"
@@ -19,18 +26,25 @@ std::span<const PackageInputItems> ALL_INPUT_ITEMS() {
     // the packages' slots: the file type and the package's own table
     // (`<package>_items::ALL` in the package's header).
     static const std::vector<PackageInputItems> tables = {
+        {"BAS", bas5_items::ALL},
+        {"BCF", bcf4_items::ALL},
         {"SIP", sip1_items::ALL},
         {"DE4", de45_items::ALL},
         {"SOR", sor1_items::ALL},
         {"STR", str1_items::ALL},
         {"PG2", pcg2_items::ALL},
+        {"HFB", hfb1_items::ALL},
         {"BTN", tra1_items::ALL},
+        {"IBS", ibs1_items::ALL},
+        {"GFD", gfd1_items::ALL},
         {"IPT", ipt1_items::ALL},
         {"RCT", rct1_items::ALL},
         {"SLC", slc_items::ALL},
         {"LMG", samg_items::ALL},
         {"LUP", lup1_items::ALL},
+        {"SUB", sub1_items::ALL},
         {"CFP", cfp1_items::ALL},
+        {"TMP", tmp1_items::ALL},
     };
     return tables;
 }

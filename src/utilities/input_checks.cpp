@@ -155,6 +155,12 @@ void check_input_value_at(const SharedData& s, std::string_view place, const Inp
     refuse_input(s, place, refusal(item_name(item, item_text), value, false, "", item.accepts));
 }
 
+void check_input_value_at(const SharedData& s, std::string_view place, const InputItem& item, std::int32_t value,
+                          std::string_view item_text) {
+    if (in_domain(item.accepts, value)) return;
+    refuse_input(s, place, refusal(item_name(item, item_text), value, true, "", item.accepts));
+}
+
 void check_input_array(const SharedData& s, const InputItem& item, int layer, std::span<const float> values,
                        int nrow, int ncol) {
     const std::size_t n = std::min(values.size(), static_cast<std::size_t>(std::max(nrow, 0)) *

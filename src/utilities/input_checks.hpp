@@ -115,6 +115,8 @@ void check_input_value(const SharedData& s, int unit, const InputItem& item, std
 // text it holds): `place` as input_place() gives it.
 void check_input_value_at(const SharedData& s, std::string_view place, const InputItem& item, double value,
                           std::string_view item_text = {});
+void check_input_value_at(const SharedData& s, std::string_view place, const InputItem& item, std::int32_t value,
+                          std::string_view item_text = {});
 
 // An array just read by one of the array readers (column fastest, nrow x
 // ncol): the first value outside the domain, in storage order, is refused,

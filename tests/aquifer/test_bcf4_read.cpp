@@ -174,7 +174,8 @@ TEST(Bcf4Read, TabularSoilTablesLandInTheirEntriesAndSlabs) {
     Bcf4Fixture f;
     f.grid(1, 1, 2);
     // Steady, tabular water phase (option 5) with 3 entries; layer k, entry p,
-    // plane q holds 100k + 10p + q.
+    // plane q holds (100k + 10p + q) / 1000, a saturation and a relative
+    // permeability within [0, 1].
     std::string text = fields({"1", "0", "0", "0", "0", "0", "0", "0", "5"}) + "3\n4343\n" + constant("1.0") +
                        constant("1.0") + constant("1.0");
     for (int k = 1; k <= 2; ++k) {
@@ -182,7 +183,7 @@ TEST(Bcf4Read, TabularSoilTablesLandInTheirEntriesAndSlabs) {
         if (k == 1) text += constant("0.1");   // leakance
         text += constant(k == 1 ? "20." : "10.");
         for (int p = 1; p <= 3; ++p) {
-            for (int q = 0; q < 3; ++q) text += constant(std::to_string(100 * k + 10 * p + q) + ".");
+            for (int q = 0; q < 3; ++q) text += constant("0." + std::to_string(100 * k + 10 * p + q));
         }
     }
     f.input(text);
@@ -193,7 +194,7 @@ TEST(Bcf4Read, TabularSoilTablesLandInTheirEntriesAndSlabs) {
     for (int s = 1; s <= 2; ++s) {
         for (int p = 1; p <= 3; ++p) {
             for (int q = 0; q < 3; ++q) {
-                EXPECT_EQ(table(((q * 3 + p - 1) * 2 + s - 1) + 1), static_cast<float>(100 * s + 10 * p + q))
+                EXPECT_EQ(table(((q * 3 + p - 1) * 2 + s - 1) + 1), static_cast<float>(100 * s + 10 * p + q) / 1000.0f)
                     << s << " " << p << " " << q;
             }
         }

@@ -176,7 +176,7 @@ TEST(Gfd1Define, StopsOnLayersTypeOneAndTransport) {
 // slab functions: with this package on they count codes 1, 3 and 2, 3 only.
 TEST(Gfd1Define, SlabFunctionsFollowTheGfdCodes) {
     GfdRun g(2, 1, 5);
-    g.define(first_record(0, 0) + codes_line({1, 0, 3, 2, 4}));
+    g.define(first_record(0, 0) + codes_line({1, 0, 3, 2, 0}));
     const SharedData& s = g.f.s;
     const int bottom[] = {1, -1, 2, -1, -1};
     const int top[] = {-1, -1, 1, 2, -1};
@@ -193,11 +193,11 @@ TEST(Gfd1Define, SlabFunctionsFollowTheGfdCodes) {
 // ---------------------------------------------------------------- static input
 
 TEST(Gfd1Read, ArraysLandInTheirLayersAndSlabs) {
-    // Transient, codes 0, 2, 4 (4 acts as 0): primary storage of every
+    // Transient, codes 0, 2, 0: primary storage of every
     // layer, conductances, vertical conductance above the last layer,
     // secondary storage and top of the code-2 layer only.
     GfdRun g(3, 2, 3);
-    const std::string text = first_record(0, 0) + codes_line({0, 2, 4}) +
+    const std::string text = first_record(0, 0) + codes_line({0, 2, 0}) +
                              "INTERNAL 1.0 (FREE) -1\n10 20 30\nINTERNAL 1.0 (FREE) -1\n5 6\n" +
                              constants({0.1, 1, 2, 3}) + constants({0.2, 4, 5, 6, 7, 8}) + constants({0.3, 9, 10});
     g.define_and_read(text);

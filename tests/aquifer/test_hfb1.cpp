@@ -108,8 +108,6 @@ TEST(Hfb1, StaticBarriersByLayerCode) {
         {"two barriers on one face", 0, {{"1", "1", "1", "2", "0.1"}, {"1", "1", "1", "2", "0.1"}}, false, false,
          series(0.1f, series(0.1f, 1000.0f, 100.0f), 100.0f), 1000.0f, false},
         {"face of conductance 0", 2, {{"1", "1", "1", "2", "0.1"}}, true, false, 0.0f, 0.0f, false},
-        {"negative characteristic", 0, {{"1", "1", "1", "2", "-0.5"}}, false, false, -50000.0f / 950.0f, 1000.0f,
-         false},
         {"between rows, width DELR", 0, {{"2", "1", "1", "1", "0.1"}}, false, false, series(0.1f, 1000.0f, 50.0f),
          1000.0f, true},
         {"axisymmetric ring face", 0, {{"1", "1", "1", "2", "0.1"}}, false, true,

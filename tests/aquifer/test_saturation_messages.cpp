@@ -9,6 +9,7 @@
 
 #include "aquifer/bcf4_saturation.hpp"
 #include "aquifer/soil_functions.hpp"
+#include "basic/shared_data.hpp"
 #include "support/test_support.hpp"
 #include "utilities/fortran_io.hpp"
 #include "utilities/stop.hpp"
@@ -17,6 +18,13 @@ namespace pelorin {
 namespace {
 
 constexpr int LIST = 16;
+constexpr int NOT_OPEN = 77;   // a unit no file is connected to: the refusals name no place
+
+SharedData listing_data() {
+    SharedData s;
+    s.LIST_UNIT = LIST;
+    return s;
+}
 
 // Connects the listing unit to a fresh file and reads it back.
 class Listing {
@@ -52,7 +60,8 @@ TEST(SoilFunctionChecks, TabularCodeWithoutTableRowsStops) {
     };
     for (const auto& c : cases) {
         Listing listing;
-        const int status = stop_status([&] { check_soil_table_size(c.code, c.size, LIST); });
+        const SharedData s = listing_data();
+        const int status = stop_status([&] { check_soil_table_size(s, "", c.code, c.size); });
         const auto lines = listing.lines();
         if (c.stops) {
             EXPECT_EQ(status, EXIT_INPUT_ERROR) << "code " << c.code << " size " << c.size;
@@ -66,18 +75,28 @@ TEST(SoilFunctionChecks, TabularCodeWithoutTableRowsStops) {
     }
 }
 
-TEST(SoilFunctionChecks, NegativeOptionStops) {
+TEST(SoilFunctionChecks, OptionOutsideZeroToSevenStops) {
+    const SharedData s = listing_data();
     for (int option : {-1, -6}) {
         Listing listing;
-        EXPECT_EQ(stop_status([&] { check_soil_function_option(option, LIST); }), EXIT_INPUT_ERROR);
+        EXPECT_EQ(stop_status([&] { check_soil_function_option(s, NOT_OPEN, option); }), EXIT_INPUT_ERROR);
         const auto lines = listing.lines();
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0], " ERROR -- NEGATIVE SOIL FUNCTION OPTION" + fio::format("(I6)", option) +
                                 " IS NOT ALLOWED  STOPPING");
     }
-    for (int option : {0, 5, 7, 9}) {
+    // An option above 7 would run without soil functions whatever was meant.
+    for (int option : {8, 9}) {
         Listing listing;
-        EXPECT_EQ(stop_status([&] { check_soil_function_option(option, LIST); }), -1);
+        EXPECT_EQ(stop_status([&] { check_soil_function_option(s, NOT_OPEN, option); }), EXIT_INPUT_ERROR);
+        const auto lines = listing.lines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0], " SOIL_FUNCTION_OPTION IS " + std::to_string(option) +
+                                "; IT MUST BE 0, 1, 2, 3, 4, 5, 6 OR 7");
+    }
+    for (int option : {0, 5, 7}) {
+        Listing listing;
+        EXPECT_EQ(stop_status([&] { check_soil_function_option(s, NOT_OPEN, option); }), -1);
         EXPECT_TRUE(listing.lines().empty());
     }
 }

@@ -113,17 +113,17 @@ TEST(BasicOptions, GridWithoutCellsStopsOnTheGridRecord) {
     };
     const Case cases[] = {
         {"1", "-1", "21",
-         " BAS5 -- GRID RECORD:          1 LAYERS,        -1 ROWS AND        21 COLUMNS DO NOT MAKE A GRID:"
+         " File t.bas, line 3: BAS5 -- GRID RECORD:          1 LAYERS,        -1 ROWS AND        21 COLUMNS DO NOT MAKE A GRID:"
          " EACH MUST BE 1 OR MORE AND THE CELLS AT MOST 2147483647.  STOPPING!"},
         {"0", "1", "3",
-         " BAS5 -- GRID RECORD:          0 LAYERS,         1 ROWS AND         3 COLUMNS DO NOT MAKE A GRID:"
+         " File t.bas, line 3: BAS5 -- GRID RECORD:          0 LAYERS,         1 ROWS AND         3 COLUMNS DO NOT MAKE A GRID:"
          " EACH MUST BE 1 OR MORE AND THE CELLS AT MOST 2147483647.  STOPPING!"},
         {"2", "50000", "30000",
-         " BAS5 -- GRID RECORD:          2 LAYERS,     50000 ROWS AND     30000 COLUMNS DO NOT MAKE A GRID:"
+         " File t.bas, line 3: BAS5 -- GRID RECORD:          2 LAYERS,     50000 ROWS AND     30000 COLUMNS DO NOT MAKE A GRID:"
          " EACH MUST BE 1 OR MORE AND THE CELLS AT MOST 2147483647.  STOPPING!"},
         // Three counts whose product does not even fit 8 bytes.
         {"2000000000", "2000000000", "2000000000",
-         " BAS5 -- GRID RECORD: 2000000000 LAYERS,2000000000 ROWS AND2000000000 COLUMNS DO NOT MAKE A GRID:"
+         " File t.bas, line 3: BAS5 -- GRID RECORD: 2000000000 LAYERS,2000000000 ROWS AND2000000000 COLUMNS DO NOT MAKE A GRID:"
          " EACH MUST BE 1 OR MORE AND THE CELLS AT MOST 2147483647.  STOPPING!"},
     };
     for (const Case& c : cases) {
@@ -150,7 +150,7 @@ TEST(NameFile, ListingOnAnotherUnitReceivesOnlyTheNameFileEcho) {
 
 TEST(BasicOptions, FreeFormatTimeUnitAndRunModeRules) {
     BasFile bas;
-    bas.grid = "1 1 3 0 -1 3 0 0 0 0";
+    bas.grid = "1 1 3 0 0 0 0 0 0 0";
     bas.options = "CHTOCH FREE";
     bas.record5 = "0 1";
     bas.record7 = "-999.0 0.0";
@@ -162,10 +162,7 @@ TEST(BasicOptions, FreeFormatTimeUnitAndRunModeRules) {
     EXPECT_TRUE(test::has_blocks_in_order(
         lst, {{" THE FREE FORMAT OPTION HAS BEEN SELECTED"},
               {"     1 LAYERS         1 ROWS         3 COLUMNS",
-               "        0 STRESS PERIOD(S) IN SIMULATION", " MODEL TIME UNITS ARE UNDEFINED",
-               " *** ICHFLG CHANGED TO 1 TO CALCULATE FLOW BETWEEN CONSTANT HEAD NODES AS NEEDED FOR TRANSPORT ***",
-               "", " I/O UNITS:"},
-              // RUN_MODE 3 became 0: a flow-only layout.
+               "        0 STRESS PERIOD(S) IN SIMULATION", " MODEL TIME UNITS ARE UNDEFINED", "", " I/O UNITS:"},
               {"           61 ELEMENTS IN X ARRAY ARE USED BY BAS"}}))
         << joined(lst);
     // CHTOCH has no lasting effect: the ninth field of the grid record was 0.
@@ -177,7 +174,7 @@ TEST(BasicOptions, TimeUnitsAndOptionMessages) {
         int itmuni;
         std::string line;
     };
-    const Case cases[] = {{7, " MODEL TIME UNITS ARE UNDEFINED"}, {1, " MODEL TIME UNIT IS SECONDS"},
+    const Case cases[] = {{0, " MODEL TIME UNITS ARE UNDEFINED"}, {1, " MODEL TIME UNIT IS SECONDS"},
                           {5, " MODEL TIME UNIT IS YEARS"}};
     for (const Case& c : cases) {
         BasFile bas;

@@ -161,10 +161,10 @@ TEST(Bas5Period, InvalidPeriodsStopWithTheirMessage) {
         std::vector<std::string> lines;
     };
     const Case cases[] = {
-        {period_record("1.0", 0, "1.0"), 0, 1, {"", " THERE MUST BE AT LEAST ONE TIME STEP"}},
-        {period_record("0.0", 1, "1.0"), 0, 1, {"", " PERLEN MUST BE GREATER THAN 0.0"}},
-        {period_record("1.0", 1, "0.0"), 0, 1, {"", " TSMULT MUST BE GREATER THAN 0.0"}},
-        {period_record("1.0", 1, "-2.0"), 0, 1, {"", " TSMULT MUST BE GREATER THAN 0.0"}},
+        {period_record("1.0", 0, "1.0"), 0, 1, {"", " File t.bas, line 2: THERE MUST BE AT LEAST ONE TIME STEP"}},
+        {period_record("0.0", 1, "1.0"), 0, 1, {"", " File t.bas, line 2: PERLEN MUST BE GREATER THAN 0.0"}},
+        {period_record("1.0", 1, "0.0"), 0, 1, {"", " File t.bas, line 2: TSMULT MUST BE GREATER THAN 0.0"}},
+        {period_record("1.0", 1, "-2.0"), 0, 1, {"", " File t.bas, line 2: TSMULT MUST BE GREATER THAN 0.0"}},
         {period_record("1.0", 1, "1.0", "SS"), 1, 1,
          {"          *** SET FLAG ISS TO 0 IN BCF PACKAGE IF USING TRANSIENT FLAG (TR) FOR STRESS PERIODS"}},
         {period_record("1.0", 1, "1.0", "TR"), 1, 1,

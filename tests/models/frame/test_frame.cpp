@@ -157,7 +157,7 @@ TEST(FrameModel, InputErrorsStopWithTheirMessages) {
         {"illegal name-file type", "t.nam", "BCF 11 t.bcf", "WELL 12 t.wel",
          {" ILLEGAL FILE TYPE IN NAME FILE: WELL"}, ""},
         {"no time step", "t.bas", "       1.0         1       1.0        SS", "       1.0         0       1.0        SS",
-         {"", " THERE MUST BE AT LEAST ONE TIME STEP"}, ""},
+         {"", " File t.bas, line 11: THERE MUST BE AT LEAST ONE TIME STEP"}, ""},
         {"starting heads not numbers", "t.bas", "10.0 5.0 0.0", "10.0 abc 0.0", {},
          " Error: In reading the input file"},
         {"steady flow package with a period flag", "t.bcf", "         0        51", "         1        51",

@@ -160,9 +160,9 @@ TEST(GfdStrips, ConvertibleCellChangesCapacityAtItsTop) {
 
 // A barrier of T 1000 (width 1) between columns 5 and 6 halves that face
 // to 1000 x 1000 / 2000 = 500: Q = 10 / (9 / 1000 + 1 / 500) = 909.0909.
-// Code 4 acts as code 0: its faces are fixed and take the barrier once.
+// The faces of a code-0 layer are fixed and take the barrier once.
 TEST(GfdStrips, BarrierOnAFixedConductanceLayer) {
-    for (const char* code : {" 0", " 4"}) {
+    for (const char* code : {" 0"}) {
         SCOPED_TRACE(code);
         ProgramModelRun m(FIXTURE, {{"m1g.gfd", "\n 0\n", std::string("\n") + code + "\n"},
                                     {"m1g.nam", "OC 12", "HFB 17 m1g.hfb\nOC 12"}});
