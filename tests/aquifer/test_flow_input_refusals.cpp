@@ -21,20 +21,6 @@ struct Case {
     std::string refusal;   // the listing line, as the console shows it too
 };
 
-// The files a run wrote besides its listing and the run stamp: none may
-// hold anything when the input was refused.
-std::vector<std::string> written_output(const ProgramModelRun& run, const std::string& fixture,
-                                        const std::string& listing) {
-    std::vector<std::string> full;
-    const std::filesystem::path source = std::filesystem::path(PELORIN_SOURCE_DIR) / fixture;
-    for (const auto& f : std::filesystem::directory_iterator(run.path("."))) {
-        const std::string name = f.path().filename().string();
-        if (name == listing || name == "KESSTMP.DAT" || std::filesystem::exists(source / name)) continue;
-        if (std::filesystem::file_size(f.path()) > 0) full.push_back(name);
-    }
-    return full;
-}
-
 TEST(FlowInputRefusals, MeaninglessValuesAreRefusedWhereTheyAreRead) {
     const std::string strip = "tests/models/m1h_two_transmissivities";
     const std::string column = "tests/models/m6_van_genuchten_column";
