@@ -304,6 +304,11 @@ void LAK3_FORMULATE(SharedData& s, Lak3Package& p) {
                           "'  DID NOT CONVERGE-- PREVIOUS INTERNAL ITERATION STAGE  ',1X,E14.8)",
                           s.KITER, l, f.at(s.stream_lake.LAKE_STAGE, l), f.at(p.LAK3_STAGE_ITERATE, l));
         }
+        // A stage still moving keeps the flow iteration open: the next one
+        // goes on from where this one left the stages. Without internal
+        // iterations (NSSITR below 1) the stages stay at the start of the
+        // step and the end of the step balances each lake; nothing is open.
+        if (p.NSSITR >= 1) s.INNER_ITERATION_UNCONVERGED = 1;
     }
     f.start_pass();
     f.interface_pass(true);
