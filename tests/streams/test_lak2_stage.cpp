@@ -81,24 +81,32 @@ TEST(Lak2Stage, RatingPartsInInputOrder) {
 
 // Runoff R in, seepage c (S - 99) out (the head lies below BOT): the stage
 // that balances them is 99 + R / c, kept within 100..110; Newton steps that
-// leave the bracket give way to bisection toward MAXIMUM STAGE.
+// leave the bracket give way to bisection toward MAXIMUM STAGE. The solution
+// says whether the stage closed within "TOLERANCE": one iteration from 105
+// moves it to 109 and leaves it open; with no iteration asked there is
+// nothing to close.
 TEST(Lak2Stage, SteadyStateStageWithinItsBracket) {
     struct Case {
         const char* name;
         float runoff, conductance, expected;
+        int max_iter;
+        bool closed;
     };
     const Case cases[] = {
-        {"Newton inside the bracket", 100.0f, 10.0f, 109.0f},
-        {"Newton leaves the bracket", 200.0f, 10.0f, 110.0f},
-        {"no slope: bisection only", 100.0f, 0.0f, 110.0f},
+        {"Newton inside the bracket", 100.0f, 10.0f, 109.0f, 50, true},
+        {"Newton leaves the bracket", 200.0f, 10.0f, 110.0f, 50, true},
+        {"no slope: bisection only", 100.0f, 0.0f, 110.0f, 50, true},
+        {"one iteration leaves the stage moving", 100.0f, 10.0f, 109.0f, 1, false},
+        {"no iteration asked", 100.0f, 10.0f, 105.0f, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LakeBench b;
         b.t.value(6, 1) = c.runoff;
         b.t.node(5, 1) = c.conductance;
+        b.t.code(8, 1) = c.max_iter;
         b.stage() = 105.0f;
-        LAK2_STAGE_SOLVE(b.s, b.t, STR_TABLES(b.s, b.str), 0, 1);
+        EXPECT_EQ(LAK2_STAGE_SOLVE(b.s, b.t, STR_TABLES(b.s, b.str), 0, 1), c.closed);
         EXPECT_NEAR(b.stage(), c.expected, 2e-4);
     }
 }

@@ -62,6 +62,15 @@ double rate_percent_discrepancy(const BudgetTable& table) {
     return 100.0 * (in - out) / ((in + out) / 2.0);
 }
 
+double cumulative_percent_discrepancy(const BudgetTable& table) {
+    double in = 0.0, out = 0.0;
+    for (const BudgetTableTerm& t : table.terms) {
+        in += t.cumulative_in;
+        out += t.cumulative_out;
+    }
+    return 100.0 * (in - out) / ((in + out) / 2.0);
+}
+
 std::vector<BudgetTable> budget_tables(const std::vector<std::string>& lines) {
     // Term lines: (4X,A16,' =',A17,6X,A16,' =',A17), the cumulative value
     // at columns 23 to 39 and the rate at 64 to 80.

@@ -43,5 +43,7 @@ std::vector<BudgetTable> budget_tables(const std::vector<std::string>& lines);
 // 2), from the printed term rates: finer than the two decimals the table
 // prints it with.
 double rate_percent_discrepancy(const BudgetTable& table);
+// The same of the cumulative volumes.
+double cumulative_percent_discrepancy(const BudgetTable& table);
 
 }  // namespace pelorin::test

@@ -167,7 +167,9 @@ Lak2Seepage LAK2_SEEPAGE(SharedData& s, const Lak2Tables& t, int lake, float sta
 Lak2Balance LAK2_LAKE_BALANCE(SharedData& s, const Lak2Tables& t, const StrTables& str, int lake,
                               Lak2SeepageMode mode, const Lak2Output& out = {});
 void LAK2_SET_REACH_INFLOW(const StrTables& str, int reach_count, int segment, float flow);
-void LAK2_STAGE_SOLVE(SharedData& s, const Lak2Tables& t, const StrTables& str, int reach_count, int lake);
+// The steady stage of a mode-2 lake; false when "MAX ITER" iterations (at
+// least one) ended without the stage closing within "TOLERANCE".
+bool LAK2_STAGE_SOLVE(SharedData& s, const Lak2Tables& t, const StrTables& str, int reach_count, int lake);
 void LAK2_TRANSIENT_SUBSTEP(SharedData& s, const Lak2Tables& t, const StrTables& str, int lake, float dt);
 
 }  // namespace pelorin

@@ -191,11 +191,12 @@ void feed_outflow_segments(const Lak2Tables& t, const StrTables& str, int reach_
 
 }  // namespace lak2_stage
 
-void LAK2_STAGE_SOLVE(SharedData& s, const Lak2Tables& t, const StrTables& str, int reach_count, int lake) {
+bool LAK2_STAGE_SOLVE(SharedData& s, const Lak2Tables& t, const StrTables& str, int reach_count, int lake) {
     float lo = t.value(3, lake), hi = t.value(2, lake);
     const float tolerance = t.value(8, lake);
     float& stage = t.value(1, lake);
     bool newton = true;
+    bool closed = t.code(8, lake) < 1;
     for (int it = 1; it <= t.code(8, lake); ++it) {
         const float old = stage;
         const Lak2Balance b = LAK2_LAKE_BALANCE(s, t, str, lake, Lak2SeepageMode::SS);
@@ -215,9 +216,13 @@ void LAK2_STAGE_SOLVE(SharedData& s, const Lak2Tables& t, const StrTables& str, 
         } else {
             stage = (lo + hi) * 0.5f;
         }
-        if (std::abs(stage - old) <= tolerance) break;
+        if (std::abs(stage - old) <= tolerance) {
+            closed = true;
+            break;
+        }
     }
     feed_outflow_segments(t, str, reach_count, lake);
+    return closed;
 }
 
 void LAK2_TRANSIENT_SUBSTEP(SharedData& s, const Lak2Tables& t, const StrTables& str, int lake, float dt) {
@@ -278,7 +283,9 @@ void LAK2_FORMULATE(SharedData& s, Lak2Package& p, const Str1Package& str) {
     const Lak2Tables t = LAK2_TABLES(s, p);
     const StrTables st = STR_TABLES(s, str);
     for (int l = 1; l <= s.stream_lake.NLAKES; ++l) {
-        if (t.code(7, l) == 2) LAK2_STAGE_SOLVE(s, t, st, str.NSTREM, l);
+        // A steady stage still moving keeps the flow iteration open; the
+        // next one goes on from where this one left the stage.
+        if (t.code(7, l) == 2 && !LAK2_STAGE_SOLVE(s, t, st, str.NSTREM, l)) s.INNER_ITERATION_UNCONVERGED = 1;
         LAK2_SEEPAGE(s, t, l, t.value(1, l), Lak2SeepageMode::FM);
     }
 }

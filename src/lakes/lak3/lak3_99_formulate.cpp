@@ -149,11 +149,16 @@ struct Update99 : lak3::LakeWork {
                                       (1.0 + f * theta * sc));
     }
 
+    // How the steady balance of lake l changes with its stage; 0 when it
+    // does not depend on it.
+    double balance_slope(int l) {
+        return static_cast<double>(at(p.LAK3_STREAM_OUTFLOW_DERIV, l)) + at(p.LAK3_SUM_COND, l);
+    }
     // One steady iterate of lake l. A lake whose balance does not depend on
     // its stage (no conductance, no outflow) has no iterate: it keeps its
     // stage and stays unconverged.
     void steady_update(int l) {
-        const double denominator = static_cast<double>(at(p.LAK3_STREAM_OUTFLOW_DERIV, l)) + at(p.LAK3_SUM_COND, l);
+        const double denominator = balance_slope(l);
         if (denominator == 0.0) return;
         const float s0 = at(i.LAK3_STAGE_OLD, l);
         const double gain = surface_gain(l) - at(p.LAK3_STREAM_OUTFLOW, l) + at(p.LAK3_SUM_SEEPAGE, l);
@@ -195,6 +200,11 @@ struct Update99 : lak3::LakeWork {
             if (at(p.LAK3_CONVERGED, l) != 0) continue;
             write_listing(s, "(1X,'ITERATION ',I3,2X,'LAKE ',I3,2X,'STAGE ',F10.4,2X,'DID NOT CONVERGE TO STEADY-STATE')",
                           s.KITER, l, at(i.LAK3_STAGE_OLD, l));
+            // A stage still moving keeps the flow iteration open (the next
+            // one goes on from it). A lake whose balance does not depend on
+            // its stage has no iterate: its stage stays, and nothing of the
+            // flow solution waits for it.
+            if (p.NSSITR >= 1 && at(p.LAK3_WET_AREA, l) > 0.0f && balance_slope(l) != 0.0) s.INNER_ITERATION_UNCONVERGED = 1;
         }
     }
 };

@@ -22,6 +22,12 @@ struct Balance2006 : Balance {
     // interface pass summed over the lake's cells.
     std::vector<float> start_volume{}, pass_precip{}, pass_evap{};
 
+    // A lake over beds at several levels in a transient step: its seepage,
+    // precipitation and evaporation are those of the stage solution, and
+    // its end-of-step stage is the one its stage-volume relation gives the
+    // volume the step leaves.
+    bool on_beds(int l) { return s.ISS == 0 && tiered(l); }
+
     void inflows_and_dry_routing() {
         if (p.LAK3_MAX_INFLOW_SEGMENTS > 0) {
             View<float> flow = slice_view(ws, i.SFR2_LAKE_SEGMENT_OUTFLOW);
@@ -64,6 +70,7 @@ struct Balance2006 : Balance {
             int target = s.node(k, j, c);
             double h = hnew.get(static_cast<std::size_t>(target));
             const bool lake_dry = dry(l);
+            const bool beds = on_beds(l);
             double q = 0.0;
             if (kind(e) == 0) {
                 if (cc != 0.0) {
@@ -73,18 +80,27 @@ struct Balance2006 : Balance {
                     }
                     if (b >= st && b >= h) {
                         if (lake_dry) {
-                            q = at(p.LAK3_REMAINING_DEPTH, l) * a;
-                            at(p.LAK3_INFLOW_AVAILABLE, l) -= static_cast<float>(q);
+                            if (under_lowest_area(e)) {
+                                q = at(p.LAK3_REMAINING_DEPTH, l) * a;
+                                at(p.LAK3_INFLOW_AVAILABLE, l) -= static_cast<float>(q);
+                            }
+                        } else if (beds) {
+                            q = cc * std::max(0.0, sw - b);
                         }
                     } else {
                         const double hs = std::max(h, b);
                         q = theta * cc * (st - hs) + (1.0 - theta) * cc * (s0 - hs);
+                        if (beds && hs == b) q = std::max(0.0, q);
                         if (lake_dry && q < 0.0) at(p.LAK3_INFLOW_AVAILABLE, l) -= static_cast<float>(q);
                         at(p.LAK3_SUM_COND, l) += static_cast<float>(cc);
                         at(p.LAK3_SUM_COND_HEAD, l) += static_cast<float>(cc * hs);
                     }
                 }
-                if (!(b > sw && b > h)) {
+                if (beds) {
+                    const double wet = b <= h ? 1.0 : wet_fraction(s0, st, b);
+                    at(p.LAK3_SUM_EVAP, l) += static_cast<float>(at(p.LAK3_EVAP, l) * a * s.DELT * wet);
+                    at(p.LAK3_SUM_PRECIP, l) += static_cast<float>(at(p.LAK3_PRECIP, l) * a * s.DELT * wet);
+                } else if (!(b > sw && b > h)) {
                     at(p.LAK3_SUM_EVAP, l) += static_cast<float>(at(p.LAK3_EVAP, l) * a * s.DELT);
                     at(p.LAK3_SUM_PRECIP, l) += static_cast<float>(at(p.LAK3_PRECIP, l) * a * s.DELT);
                 }
@@ -134,10 +150,13 @@ struct Balance2006 : Balance {
             if (!dry(l) || a1 <= 0.0f) continue;
             const auto e = static_cast<float>(at(p.LAK3_SUM_EVAP, l) / s.DELT);
             float& v = at(p.LAK3_INFLOW_AVAILABLE, l);
+            // The evaporation already taken left v; the rest of the lake's
+            // evaporation takes from v as far as it goes.
             if (e > at(p.LAK3_EVAP_ACTUAL, l)) {
-                if (v > e) {
+                const float rest = e - at(p.LAK3_EVAP_ACTUAL, l);
+                if (v > rest) {
                     at(p.LAK3_EVAP_ACTUAL, l) = e;
-                    v -= e;
+                    v -= rest;
                 } else {
                     at(p.LAK3_EVAP_ACTUAL, l) += v;
                     v = 0.0f;
@@ -238,7 +257,16 @@ struct Balance2006 : Balance {
                 record_stage_change(l);
                 continue;
             }
-            if (d > lak3::DRY_DEPTH) {
+            if (d > lak3::DRY_DEPTH && on_beds(l)) {
+                const double left = static_cast<double>(start_volume[static_cast<std::size_t>(l)]) + at(p.LAK3_SUM_PRECIP, l) -
+                                    at(p.LAK3_SUM_EVAP, l) +
+                                    (runoff[static_cast<std::size_t>(l)] - static_cast<double>(at(p.LAK3_WITHDRAW_ACTUAL, l)) +
+                                     at(p.LAK3_STREAM_INFLOW, l) - at(p.LAK3_STREAM_OUTFLOW, l) + at(p.LAK3_GW_INFLOW, l) -
+                                     at(p.LAK3_GW_OUTFLOW, l)) *
+                                        dt;
+                stage(l) = stage_of_volume(l, left);
+                at(i.LAK3_VOLUME, l) = static_cast<float>(std::max(0.0, left));
+            } else if (d > lak3::DRY_DEPTH) {
                 const double a = at(p.LAK3_WET_AREA, l), sc = at(p.LAK3_SUM_COND, l), sch = at(p.LAK3_SUM_COND_HEAD, l);
                 const double w = static_cast<double>(at(p.LAK3_WITHDRAW_ACTUAL, l)) * dt;
                 const double r = runoff[static_cast<std::size_t>(l)];

@@ -2,9 +2,12 @@
 // What the stage solution and the end-of-step balance of the lakes share:
 // one view of the grid and of the lake arrays (1-based lake numbers and
 // interface entries), the lakebed elevation of an interface, the lowest
-// table area of a lake and the table lookups.
+// table area of a lake, the table lookups, and the stage-volume relation
+// that a lake's beds give it.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "aquifer/bcf4.hpp"
 #include "boundaries/list_package.hpp"
@@ -18,6 +21,15 @@ constexpr float DRY_DEPTH = 1e-7f;   // a lake is dry below this depth over its 
 inline int interface_kind(int type) {
     const int kind = (type + 1) / 2;
     return kind == 3 ? 0 : kind;
+}
+
+// The part of a time step in which a stage moving linearly from s0 to s
+// stands above elevation b.
+inline double wet_fraction(double s0, double s, double b) {
+    const double lo = std::min(s0, s), hi = std::max(s0, s);
+    if (lo >= b) return 1.0;
+    if (hi <= b) return 0.0;
+    return (hi - b) / (hi - lo);
 }
 
 struct LakeWork {
@@ -80,6 +92,67 @@ struct LakeWork {
         if (kind(e) != 0) return top(c, j, k);
         if (k == 1 || through_bottom(e)) return bottom(c, j, k);
         return bottom(c, j, k - 1);
+    }
+
+    // Whether vertical interface e lies under the lowest table area A1 of
+    // its lake (its floor within the table's first interval above the lake
+    // bottom): the water a dry lake holds stands there, and only there does
+    // it drain through the bed.
+    bool under_lowest_area(int e) {
+        const int l = lake(e);
+        if (table_empty(l)) return true;
+        if (through_bottom(e)) return false;
+        return top(column(e), row(e), layer(e)) < table(p.LAK3_STAGE_TABLE, 2, l);
+    }
+
+    // ---------------------------------------------------------------- the lake's beds
+    // The beds of a lake are the lakebeds of its vertical interfaces with
+    // their plan areas. They give the lake its one relation between stage,
+    // wet area and volume: at stage x the volume is the sum of a (x - B)
+    // over the beds B below x, and the wet area the sum of their a.
+    struct Bed {
+        double elevation = 0.0, area = 0.0;
+    };
+    std::vector<std::vector<Bed>> beds_{};   // per lake (1-based), in rising order; built on first use
+
+    const std::vector<Bed>& beds(int l) {
+        if (beds_.empty()) {
+            beds_.resize(static_cast<std::size_t>(n) + 1);
+            for (int e = 1; e <= p.LAK3_INTERFACE_COUNT; ++e)
+                if (kind(e) == 0) beds_[static_cast<std::size_t>(lake(e))].push_back({lakebed(e), cell_area(column(e), row(e))});
+            for (auto& b : beds_)
+                std::stable_sort(b.begin(), b.end(), [](const Bed& x, const Bed& y) { return x.elevation < y.elevation; });
+        }
+        return beds_[static_cast<std::size_t>(l)];
+    }
+    // The beds of lake l lie at more than one level, so that its wet area
+    // changes with its stage above the bottom. A lake whose beds lie at one
+    // level has one wet area above it, and the stage equations of a step
+    // are linear in its stage.
+    bool tiered(int l) {
+        const std::vector<Bed>& b = beds(l);
+        return !b.empty() && b.front().elevation != b.back().elevation;
+    }
+    double volume_at(int l, double x) {
+        double v = 0.0;
+        for (const Bed& b : beds(l))
+            if (x > b.elevation) v += (x - b.elevation) * b.area;
+        return v;
+    }
+    // The stage at which lake l holds volume v (its lowest bed for v <= 0).
+    float stage_of_volume(int l, double v) {
+        const std::vector<Bed>& b = beds(l);
+        if (b.empty()) return at(p.LAK3_BOTTOM, l);
+        double level = b.front().elevation, area = 0.0, held = 0.0;
+        if (v <= 0.0) return static_cast<float>(level);
+        for (const Bed& bed : b) {
+            const double fill = area * (bed.elevation - level);
+            if (area > 0.0 && held + fill >= v) break;
+            held += fill;
+            level = bed.elevation;
+            area += bed.area;
+        }
+        return static_cast<float>(area > 0.0 ? level + (v - held) / area : level);
     }
 
     // The water lake l has in the step should it run dry, as a rate: the

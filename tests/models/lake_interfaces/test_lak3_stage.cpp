@@ -289,5 +289,47 @@ TEST(LakeStageSolution, NoInterfacesStillMakeTheBudgetEntry) {
     EXPECT_EQ(count, 0);
 }
 
+// The verdict of a flow iteration: a lake stage still moving when the
+// internal iterations end leaves the iteration open; a stage that closed,
+// or no internal iteration at all, leaves it as it was. The lake at 105
+// over the head 102 (C = 1000, A = 10000): the first transient Newton
+// update moves it by 3000 / 11000, and the first steady pass of the older
+// form moves it to 102, both more than the closure 0.0001; the next one
+// closes it.
+TEST(LakeStageSolution, AStageStillMovingKeepsTheFlowIterationOpen) {
+    struct Case {
+        const char* what;
+        int form, iss;
+        const char* item2;
+        bool open;
+    };
+    const Case cases[] = {
+        {"one internal iteration", 2006, 0, "       1.0         1    0.0001", true},
+        {"internal iterations enough", 2006, 0, "       1.0       100    0.0001", false},
+        {"no internal iteration", 2006, 0, "       1.0        -1    0.0001", false},
+        {"older form, one steady pass", 1999, 1, "       1.0         1    0.0001", true},
+        {"older form, steady passes enough", 1999, 1, "       1.0        50    0.0001", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LakeFile f;
+        f.item2 = c.item2;
+        f.stages = c.iss == 1 ? "     105.0     100.0     110.0" : "     105.0";
+        f.leakances = "INTERNAL 1.0 (FREE) -1\n0 0 0\n0 0.1 0\n0 0 0\nCONSTANT 0.0";
+        LakeModel m(f.text());
+        m.define(c.form);
+        m.s.ISS = c.iss;
+        m.period(1, c.iss);
+        m.s.KPER = m.s.KSTP = m.s.KITER = 1;
+        m.s.DELT = 1.0;
+        for (int n = 1; n <= m.s.NLAY * m.s.NCOL * m.s.NROW; ++n) m.s.HNEW().set(static_cast<std::size_t>(n), 102.0);
+        LAK3_ADVANCE(m.s, m.p);
+        m.s.INNER_ITERATION_UNCONVERGED = 0;
+        if (c.form == 2006) LAK3_FORMULATE(m.s, m.p);
+        else LAK3_99_FORMULATE(m.s, m.p, m.run.pk.sfr1);
+        EXPECT_EQ(m.s.INNER_ITERATION_UNCONVERGED, c.open ? 1 : 0);
+    }
+}
+
 }  // namespace lak3_stage_test
 }  // namespace pelorin
