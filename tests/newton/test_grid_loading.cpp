@@ -144,8 +144,6 @@ TEST(GridLoading, ActiveLoaderSkipsRowsOutsideTheView) {
     f.build(1);
     f.s.NR_RHS()(2) = -7.0;
     std::fill(f.s.NR_A.begin(), f.s.NR_A.end(), -99.0);
-    f.s.RHS()(1) = 1.0f;
-    f.s.RHS()(3) = 3.0f;
     UTIL_NR_LOAD_GW_COEFFICIENTS_ACTIVE(f.s);
     // Rows 1 and 3 hold their diagonals alone; cell 2 has no row and keeps its right-hand side.
     EXPECT_EQ(f.s.NR_A, (std::vector<double>{-BIG, -BIG}));
@@ -181,9 +179,12 @@ TEST(GridLoading, HeldRowIsReportedOncePerCellAndStep) {
             if (line.find("HAS A ZERO DIAGONAL") != std::string::npos) lines.push_back(line);
         return lines;
     };
-    const std::vector<std::string> step = {
-        " WARNING: CELL (LAYER,ROW,COL)    1    2    2 HAS A ZERO DIAGONAL; ITS HEAD IS HELD AT   0.000000",
-        " WARNING: CELL (LAYER,ROW,COL)    1    3    3 HAS A ZERO DIAGONAL; ITS HEAD IS HELD AT   0.000000"};
+    // Each warning goes to the listing and to the console.
+    const std::string w1 =
+        " WARNING: CELL (LAYER,ROW,COL)    1    2    2 HAS A ZERO DIAGONAL; ITS HEAD IS HELD AT   0.000000";
+    const std::string w2 =
+        " WARNING: CELL (LAYER,ROW,COL)    1    3    3 HAS A ZERO DIAGONAL; ITS HEAD IS HELD AT   0.000000";
+    const std::vector<std::string> step = {w1, w1, w2, w2};
     EXPECT_EQ(warnings_of_loads(3), step);
     EXPECT_EQ(warnings_of_loads(2), std::vector<std::string>{});
     reported.clear();  // as the next step's iterations begin

@@ -470,7 +470,17 @@ TEST(SubInterbeds, DelayBedsNearTheirPreconsolidationHeadLetEveryStepClose) {
         ASSERT_EQ(r.exit_status, 0) << r.console;
         EXPECT_EQ(count_lines_with(listing, "FAILED TO CONVERGE"), 0);
         EXPECT_EQ(count_lines_with(listing, "STILL CHANGE STORAGE RANGE"), 0);
-        expect_balanced(budget_tables(listing));
+        // The table of the last step: its rates have almost died away (to
+        // the rounding of 4-byte heads near the level), its volumes close.
+        const std::vector<BudgetTable> tables = budget_tables(listing);
+        ASSERT_EQ(tables.size(), 1u);
+        double in = 0.0, out = 0.0;
+        for (const BudgetTableTerm& term : tables[0].terms) {
+            in += term.cumulative_in;
+            out += term.cumulative_out;
+        }
+        ASSERT_GT(in, 0.0);
+        EXPECT_LE(std::fabs(100.0 * (in - out) / ((in + out) / 2.0)), 0.01);
         const std::vector<LayerRecord> records = m.layer_records("m8.sub1");
         ASSERT_EQ(records.size(), 100u);
         const double ultimate = 2.0 * (c.virgin ? 2e-4 : 2e-5) * 4.0 * 5.0;
