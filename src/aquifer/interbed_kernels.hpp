@@ -45,8 +45,9 @@ inline constexpr double INTERBED_RANGE_BAND = 0x1p-19;
 // between the ranges at every iteration, and the step could not close at a
 // head closure below that rounding: once a cell has changed range and
 // changed back within a step, it keeps its range while its head lies
-// within the band of hc. Every other cell takes the range of its head.
-inline bool interbed_iteration_range(double h, float hc, int kiter, char& state) {
+// within the band of hc (|h - hc| at most `band`). Every other cell takes
+// the range of its head.
+inline bool interbed_iteration_range_within(double h, float hc, int kiter, char& state, double band) {
     const bool below = interbed_below_preconsolidation(h, hc);
     if (kiter <= 1) {
         state = below ? 1 : 0;
@@ -56,9 +57,14 @@ inline bool interbed_iteration_range(double h, float hc, int kiter, char& state)
     if (below == virgin) return virgin;
     const int changes = state >> 1;
     const double off = std::fabs(h - static_cast<double>(hc));
-    if (changes >= 2 && off <= std::fabs(static_cast<double>(hc)) * INTERBED_RANGE_BAND) return virgin;
+    if (changes >= 2 && off <= band) return virgin;
     state = static_cast<char>((below ? 1 : 0) | ((changes < 2 ? changes + 1 : 2) << 1));
     return below;
+}
+
+// The band of a no-delay cell: INTERBED_RANGE_BAND |hc|.
+inline bool interbed_iteration_range(double h, float hc, int kiter, char& state) {
+    return interbed_iteration_range_within(h, hc, kiter, state, std::fabs(static_cast<double>(hc)) * INTERBED_RANGE_BAND);
 }
 
 // Adds the interbed terms of one cell to its equation (flow into the cell =

@@ -137,6 +137,9 @@ void allocate_arrays(SharedData& s, Sub1Package& p) {
     const std::size_t nodes = static_cast<std::size_t>(p.SUB_DELAY_NODE_COUNT);
     for (auto* a : {&p.SUB_DELAY_HEAD, &p.SUB_DELAY_HEAD_OLD, &p.SUB_DELAY_PRECONSOLIDATION_HEAD})
         a->assign(nodes, 0.0f);
+    p.SUB_DELAY_ITERATION_RANGE.assign(nodes, 0);
+    p.SUB_DELAY_LAST_MOVE.assign(nodes, 0);
+    p.SUB_DELAY_UNSETTLED_REPORTED.assign(d, 0);
     p.SUB_DELAY_BUDGET.assign(static_cast<std::size_t>(p.SUB_DELAY_SYSTEM_COUNT), std::array<float, 4>{});
     for (auto* a : {&p.SUB_STRING_DIAGONAL, &p.SUB_STRING_OFFDIAGONAL, &p.SUB_STRING_RHS, &p.SUB_STRING_TRIAL})
         a->assign(static_cast<std::size_t>(p.NN), 0.0f);

@@ -110,6 +110,15 @@ struct Sub1Package {
     std::vector<std::array<float, 4>> SUB_DELAY_BUDGET;
     std::vector<float> SUB_STRING_DIAGONAL, SUB_STRING_OFFDIAGONAL, SUB_STRING_RHS;
     std::vector<float> SUB_STRING_TRIAL;         // heads of a string whose solution is settled again
+    // Per string node, the storage range of its latest solution in the
+    // step and its changes (see interbed_iteration_range).
+    std::vector<char> SUB_DELAY_ITERATION_RANGE;
+    // Per string node, the sign of its last move in the step (0 before its
+    // first).
+    std::vector<signed char> SUB_DELAY_LAST_MOVE;
+    // Per system and cell, 1 once the string's settling has been reported
+    // as unfinished in the step.
+    std::vector<char> SUB_DELAY_UNSETTLED_REPORTED;
     bool SUB_HEAD_CHANGE_READY = false;
 
     // Output control.
@@ -150,10 +159,11 @@ void SUB1_READ_PERIOD(SharedData& s, Sub1Package& p, int iss_copy, int nstp_copy
 void SUB1_FORMULATE(SharedData& s, Sub1Package& p, const Sip1Package& sip);
 // The tridiagonal system of one string (NN values each from the pointers)
 // into the work arrays: residual right-hand sides, so the solution is the
-// head change.
+// head change. A node's storage is virgin where bit 0 of its `range` is
+// set; without ranges, where its head lies below its preconsolidation head.
 void SUB1_ASSEMBLE_STRING(Sub1Package& p, float boundary_head, float r, float conductance, float sse, float ssv,
                           float dz, const float* head, const float* head_old, const float* preconsolidation,
-                          int nn);
+                          int nn, const char* range = nullptr);
 // Thomas elimination of the work arrays in place; the head changes are left
 // in SUB_STRING_RHS.
 void SUB1_SOLVE_STRING(Sub1Package& p, int nn);

@@ -1,5 +1,6 @@
 // Subsidence: the iteration terms, the bed strings and the budget of a step
 // (see sub1.hpp).
+#include <algorithm>
 #include <cmath>
 #include <span>
 #include <string_view>
@@ -8,6 +9,7 @@
 #include "aquifer/sub1.hpp"
 #include "aquifer/sub1_cells.hpp"
 #include "basic/budget.hpp"
+#include "boundaries/list_package.hpp"
 #include "solvers/sip1.hpp"
 #include "utilities/budget_records.hpp"
 
@@ -22,15 +24,16 @@ constexpr std::string_view ND_LABEL = "INST. IB STORAGE";
 constexpr std::string_view DELAY_LABEL = "DELAY IB STORAGE";
 
 // The thickness change of all beds of a cell whose string holds `head`
-// against the step start: each node's release in the range its head lies
-// in, times the spacing, the bed count and 2 (both halves of a bed); the
-// centre node counts half. 4-byte arithmetic.
-float string_release(const float* head, const float* head_old, const float* hc, int nn, float sse, float ssv,
-                     float dz, float rnb) {
+// against the step start: each node's release in its storage range (bit 0
+// of `range` set: virgin), sse (ho - h) + (ss - sse) (hc - h) from head
+// differences, times the spacing, the bed count and 2 (both halves of a
+// bed); the centre node counts half. 4-byte arithmetic.
+float string_release(const float* head, const float* head_old, const float* hc, const char* range, int nn, float sse,
+                     float ssv, float dz, float rnb) {
     float q = 0.0f;
     for (int i = 0; i < nn; ++i) {
-        const float ss = head[i] < hc[i] ? ssv : sse;
-        float term = (hc[i] * (ss - sse) + head_old[i] * sse - ss * head[i]) * dz * rnb * 2.0f;
+        const float ss = (range[i] & 1) != 0 ? ssv : sse;
+        float term = (sse * (head_old[i] - head[i]) + (ss - sse) * (hc[i] - head[i])) * dz * rnb * 2.0f;
         if (i == nn - 1) term *= 0.5f;
         q += term;
     }
@@ -60,39 +63,101 @@ void formulate_no_delay(SharedData& s, Sub1Package& p, float r) {
     });
 }
 
-// True when some node of `head` lies in the other storage range (virgin
-// below its preconsolidation head, elastic at or above it) once `change` is
-// added.
-bool range_changes(const float* head, const float* change, const float* hc, int nn) {
-    for (int i = 0; i < nn; ++i)
-        if ((head[i] < hc[i]) != (head[i] + change[i] < hc[i])) return true;
-    return false;
+// The storage range of every node of a string at its heads `head`, as the
+// no-delay cells take theirs from one iteration to the next: a node whose
+// head sits at its preconsolidation head within the rounding of the string
+// equations keeps its range once it has changed range and changed back in
+// the step. That rounding follows the size of the heads and of the step's
+// change of the string (the equations hold head differences): far inside
+// a bed that a step barely reaches, heads some 1e-30 from hc would
+// otherwise flip at every solution. The state of a node was set from its
+// head at the step's first flow iteration (start_ranges). True when some
+// node changed range.
+bool update_ranges(const float* head, const float* head_old, const float* hc, char* range, int nn) {
+    double change = 0.0;
+    for (int i = 0; i < nn; ++i) change = std::max(change, std::fabs(static_cast<double>(head[i] - head_old[i])));
+    bool changed = false;
+    for (int i = 0; i < nn; ++i) {
+        const bool virgin = (range[i] & 1) != 0;
+        const double band = std::max(std::fabs(static_cast<double>(hc[i])), change) * INTERBED_RANGE_BAND;
+        changed = interbed_iteration_range_within(head[i], hc[i], 2, range[i], band) != virgin || changed;
+    }
+    return changed;
+}
+
+void start_ranges(const float* head, const float* hc, char* range, int nn) {
+    for (int i = 0; i < nn; ++i) interbed_iteration_range(head[i], hc[i], 1, range[i]);
+}
+
+// Moves the string heads by `change` (times the relaxation). The heads are
+// 4-byte values: a solution that lies between two of them is rounded to
+// either, and the release of the next solution, against an aquifer head
+// that answered the first, can round it back, so that the step cycles by
+// a unit in the last place of a head and never closes. A node that turns
+// back within the step by no more than a few such units
+// (STRING_TURN_BAND |h|) keeps its head. `moves` holds the sign of each
+// node's last move in the step (0 before its first).
+constexpr float STRING_TURN_BAND = 0x1p-21f;
+
+void move_string(float* head, const float* change, float relaxation, signed char* moves, int nn) {
+    for (int i = 0; i < nn; ++i) {
+        const float x = relaxation * change[i];
+        if (x == 0.0f) continue;
+        const signed char direction = x > 0.0f ? 1 : -1;
+        if (moves[i] == -direction && std::fabs(x) <= std::fabs(head[i]) * STRING_TURN_BAND) continue;
+        const float before = head[i];
+        head[i] += x;
+        if (head[i] != before) moves[i] = direction;
+    }
+}
+
+struct StringPlace {
+    int system, cell;
+};
+
+void report_unsettled(const SharedData& s, Sub1Package& p, StringPlace at, int solutions) {
+    char& reported = p.SUB_DELAY_UNSETTLED_REPORTED[p.at(at.system, at.cell)];
+    if (reported != 0) return;
+    reported = 1;
+    const int layer = p.SUB_DELAY_LAYER[static_cast<std::size_t>(at.system - 1)];
+    const int row = (at.cell - 1) / s.NCOL + 1, column = (at.cell - 1) % s.NCOL + 1;
+    write_listing(s,
+                  "(1X,'DELAY INTERBEDS OF SYSTEM',I4,' AT LAYER',I4,', ROW',I5,', COLUMN',I5,':',"
+                  "' STRING NODES STILL CHANGE STORAGE RANGE AFTER',I3,' SOLUTIONS',/,1X,'IN FLOW ITERATION',I5,"
+                  "' OF TIME STEP',I5,' OF STRESS PERIOD',I5,'; THE LAST SOLUTION STANDS')",
+                  at.system, layer, row, column, solutions, s.KITER, s.KSTP, s.KPER);
 }
 
 // Solves the string against the boundary head hb, leaving the head changes
-// from `head` in SUB_STRING_RHS. The storage of a node depends on the range
-// its head lies in, so a solution that carries a node into the other range
-// is solved again with the storage of its own heads until no node changes
-// range (at most SETTLE_LIMIT solutions). Each solution thus settles its
-// own storage choice: a bed that starts a step at its preconsolidation
-// head consolidates with its virgin storage from the first solution on,
-// however many flow iterations the step takes. When no node changes range
-// the result is that of the single solution.
-void solve_string_settled(Sub1Package& p, float hb, float r, float g, float sse, float ssv, float dz,
-                          const float* head, const float* head_old, const float* hc, int nn) {
+// from `head` in SUB_STRING_RHS. The storage of a node depends on its
+// range, so a solution that carries a node into the other range is solved
+// again with the storage of its own heads until no node changes range (at
+// most SETTLE_LIMIT solutions; a string still changing then is named on
+// the listing, once in a step). Each solution thus settles its own storage
+// choice: a bed that starts a step at its preconsolidation head
+// consolidates with its virgin storage from the first solution on, however
+// many flow iterations the step takes. When no node changes range the
+// result is that of the single solution.
+void solve_string_settled(const SharedData& s, Sub1Package& p, StringPlace at, float hb, float r, float g, float sse,
+                          float ssv, float dz, const float* head, const float* head_old, const float* hc, char* range,
+                          int nn) {
     constexpr int SETTLE_LIMIT = 10;
     float* change = p.SUB_STRING_RHS.data();
-    SUB1_ASSEMBLE_STRING(p, hb, r, g, sse, ssv, dz, head, head_old, hc, nn);
+    update_ranges(head, head_old, hc, range, nn);
+    SUB1_ASSEMBLE_STRING(p, hb, r, g, sse, ssv, dz, head, head_old, hc, nn, range);
     SUB1_SOLVE_STRING(p, nn);
-    if (!range_changes(head, change, hc, nn)) return;
     float* trial = p.SUB_STRING_TRIAL.data();
     for (int i = 0; i < nn; ++i) trial[i] = head[i] + change[i];
-    for (int pass = 2; pass <= SETTLE_LIMIT; ++pass) {
-        SUB1_ASSEMBLE_STRING(p, hb, r, g, sse, ssv, dz, trial, head_old, hc, nn);
+    int solutions = 1;
+    while (update_ranges(trial, head_old, hc, range, nn)) {
+        if (solutions == SETTLE_LIMIT) {
+            report_unsettled(s, p, at, solutions);
+            break;
+        }
+        SUB1_ASSEMBLE_STRING(p, hb, r, g, sse, ssv, dz, trial, head_old, hc, nn, range);
         SUB1_SOLVE_STRING(p, nn);
-        const bool again = range_changes(trial, change, hc, nn);
         for (int i = 0; i < nn; ++i) trial[i] += change[i];
-        if (!again) break;
+        ++solutions;
     }
     for (int i = 0; i < nn; ++i) change[i] = trial[i] - head[i];
 }
@@ -117,13 +182,20 @@ void formulate_delay(SharedData& s, Sub1Package& p, const Sip1Package& sip, floa
         float* h = p.SUB_DELAY_HEAD.data() + first;
         const float* ho = p.SUB_DELAY_HEAD_OLD.data() + first;
         const float* hc = p.SUB_DELAY_PRECONSOLIDATION_HEAD.data() + first;
+        char* range = p.SUB_DELAY_ITERATION_RANGE.data() + first;
+        signed char* moves = p.SUB_DELAY_LAST_MOVE.data() + first;
+        if (s.KITER <= 1) {
+            start_ranges(h, hc, range, nn);
+            std::fill(moves, moves + nn, static_cast<signed char>(0));
+            p.SUB_DELAY_UNSETTLED_REPORTED[p.at(k, c)] = 0;
+        }
         const bool solve = !sip_on || s.KITER <= p.SUB_MIN_STRING_ITERATIONS || !(std::fabs(d) < s.HCLOSE);
         if (solve) {
             const float hb = static_cast<float>(hnew(n) + static_cast<double>(p.SUB_HEAD_ACCELERATION * d));
-            solve_string_settled(p, hb, r, z.k / dz, z.sse, z.ssv, dz, h, ho, hc, nn);
-            for (int i = 0; i < nn; ++i) h[i] += p.SUB_DELAY_RELAXATION * p.SUB_STRING_RHS[static_cast<std::size_t>(i)];
+            solve_string_settled(s, p, {k, c}, hb, r, z.k / dz, z.sse, z.ssv, dz, h, ho, hc, range, nn);
+            move_string(h, p.SUB_STRING_RHS.data(), p.SUB_DELAY_RELAXATION, moves, nn);
         }
-        const float q = string_release(h, ho, hc, nn, z.sse, z.ssv, dz, p.RNB[p.at(k, c)]);
+        const float q = string_release(h, ho, hc, range, nn, z.sse, z.ssv, dz, p.RNB[p.at(k, c)]);
         rhs(n) = rhs(n) - q * cell_area(s, c) * r;
     });
 }
@@ -175,8 +247,11 @@ void budget_delay(SharedData& s, Sub1Package& p, bool save, float r) {
         for_each_string(p, [&](int k, int c, std::size_t n, std::size_t first) {
             if (ibound(n) <= 0) return;
             const Zone z = zone_of(p, k, c);
+            // The ranges of the step's last flow iteration, in which the
+            // string took its heads.
             const float q = string_release(p.SUB_DELAY_HEAD.data() + first, p.SUB_DELAY_HEAD_OLD.data() + first,
-                                           p.SUB_DELAY_PRECONSOLIDATION_HEAD.data() + first, p.NN, z.sse, z.ssv,
+                                           p.SUB_DELAY_PRECONSOLIDATION_HEAD.data() + first,
+                                           p.SUB_DELAY_ITERATION_RANGE.data() + first, p.NN, z.sse, z.ssv,
                                            p.DZ[p.at(k, c)], p.RNB[p.at(k, c)]);
             p.SUB_DELAY_COMPACTION[p.at(k, c)] += q;
             const float v = q * cell_area(s, c);
@@ -215,27 +290,34 @@ using namespace sub1_step_detail;
 
 void SUB1_ASSEMBLE_STRING(Sub1Package& p, float boundary_head, float r, float conductance, float sse, float ssv,
                           float dz, const float* head, const float* head_old, const float* preconsolidation,
-                          int nn) {
+                          int nn, const char* range) {
     const float g = conductance;
     const float e = dz * r;
     float* diag = p.SUB_STRING_DIAGONAL.data();
     float* off = p.SUB_STRING_OFFDIAGONAL.data();
     float* rhs = p.SUB_STRING_RHS.data();
+    // The residual of each node from head differences: the storage change
+    // sse (h - ho) + (ss - sse) (h - hc) and the flows g (h' - h) to the
+    // neighbours. Differences of nearby heads are exact in 4-byte
+    // arithmetic, so the residual carries the rounding of its own terms
+    // only, not that of terms of the size of the heads or of hc (which,
+    // far from 0, would bury the storage change of a step).
     for (int i = 0; i < nn; ++i) {
         const float h = head[i];
         const float hc = preconsolidation[i];
-        const float ss = h < hc ? ssv : sse;
-        const float b = sse * (hc - head_old[i]) - ss * hc;
+        const bool virgin = range != nullptr ? (range[i] & 1) != 0 : h < hc;
+        const float ss = virgin ? ssv : sse;
+        const float stored = (sse * (h - head_old[i]) + (ss - sse) * (h - hc)) * e;
         off[i] = g;
         if (i == 0) {
             diag[i] = -3.0f * g - ss * e;
-            rhs[i] = b * e - 2.0f * g * boundary_head - diag[i] * h - g * head[1];
+            rhs[i] = stored - (2.0f * g * (boundary_head - h) + g * (head[1] - h));
         } else if (i < nn - 1) {
             diag[i] = -2.0f * g - ss * e;
-            rhs[i] = -g * head[i - 1] + b * e - diag[i] * h - g * head[i + 1];
+            rhs[i] = stored - (g * (head[i - 1] - h) + g * (head[i + 1] - h));
         } else {
             diag[i] = -g - ss * e / 2.0f;
-            rhs[i] = -g * head[i - 1] + b * e / 2.0f - diag[i] * h;
+            rhs[i] = stored / 2.0f - g * (head[i - 1] - h);
         }
     }
 }

@@ -50,10 +50,11 @@ void BAS5_WRITE_TIME_MARKER(SharedData& s);
 // does at the period's last step), the driver calls this right after the
 // step's output decision (flow runs, RUN_MODE 0 or 1): with ISS nonzero and
 // IHDDFL or IBUDFL nonzero it writes BAS5_OUTPUT with the heads of the
-// period's solved step and the budget table as that step's budget phase left
-// it: the rates of the solved step, the cumulative volumes not added again
-// (BUDGET_TERM_COUNT is left as the budget phase set it). No cell-by-cell
-// records are written, whatever ICBCFL says. Does nothing otherwise.
+// period's solved step and the budget table: the rates of the solved step,
+// the cumulative volumes as the driver carried them over the later steps
+// (BUDGET_CARRY_RATES; BUDGET_TERM_COUNT is left as the budget phase set
+// it). No cell-by-cell records are written, whatever ICBCFL says. Does
+// nothing otherwise.
 void BAS5_OUTPUT_WITHOUT_SOLUTION(SharedData& s);
 
 }  // namespace pelorin

@@ -59,6 +59,16 @@ void BUDGET_ADD_TERM(SharedData& s, std::string_view label, double rate_in, doub
                             static_cast<double>(out) * s.DELT);
 }
 
+void BUDGET_CARRY_RATES(SharedData& s) {
+    const auto recorded = static_cast<std::size_t>(std::max(s.BUDGET_TERM_COUNT - 1, 0));
+    const std::size_t terms = std::min(s.BUDGET_TABLE.size(), recorded);
+    for (std::size_t m = 0; m < terms; ++m) {
+        BudgetEntry& e = s.BUDGET_TABLE[m];
+        add_narrowed(e.cumulative_in, static_cast<double>(e.rate_in) * s.DELT);
+        add_narrowed(e.cumulative_out, static_cast<double>(e.rate_out) * s.DELT);
+    }
+}
+
 // ---------------------------------------------------------------- nodal balance and zones
 
 float& alistmb(SharedData& s, int node, int plane) {

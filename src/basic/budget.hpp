@@ -65,6 +65,13 @@ void BUDGET_ADD_TERM(SharedData& s, std::string_view label, double rate_in, doub
 void BUDGET_ADD_TERM_VOLUMES(SharedData& s, std::string_view label, float rate_in, float rate_out,
                              double volume_in, double volume_out);
 
+// A step that solves no flow in a run with flow (a later step of a steady
+// period): the flow of the period's solved step stands over this step as
+// well, so the cumulative volumes of every term of the table grow by its
+// rates times this step's DELT (8-byte arithmetic, stored as 4-byte reals).
+// The rates are kept.
+void BUDGET_CARRY_RATES(SharedData& s);
+
 // ---------------------------------------------------------------- nodal balance and zones
 
 // Which directional zone-pair array a node-to-node flow also enters.

@@ -99,8 +99,9 @@ void UTIL_PRINT_STEP_SUMMARY(int KPER, float PERLEN, int iteration_limit, int KS
         fio::write(CONSOLE, "(I7,6X,1P,E13.6,2X,I7)", i, c,
                    location_at(changes.chf_location, 1, i, 0));
     } else {
+        // The location of a multi-node-well node is its well and layer.
         fio::write_list(CONSOLE, what + "       FWL      FWL");
-        fio::write_list(CONSOLE, " Number         Change        Row     Column");
+        fio::write_list(CONSOLE, " Number         Change        Well    Layer");
         fio::write(CONSOLE, "(I7,6X,1P,E13.6,1X,I7,2X,I7)", i, w,
                    location_at(changes.wl5_location, 2, i, 0),
                    location_at(changes.wl5_location, 2, i, 1));

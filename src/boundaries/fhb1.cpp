@@ -485,6 +485,7 @@ void read_head_entries(SharedData& s, FlowHeadPackage& p) {
     const View<std::int32_t> ibound = s.IBOUND();
     const std::array<int, 4> counts = domain_counts(p, true);
     std::vector<float> heads(at(t));
+    p.head_well_numbers.assign(at(n), 0);
     for (int i = 1; i <= n; ++i) {
         const Domain d = domain_of(i, counts);
         const EntryLocation e = read_entry(p, d, true, heads);
@@ -498,7 +499,13 @@ void read_head_entries(SharedData& s, FlowHeadPackage& p) {
         entries(2 * at(i)) = 0;
         for (float& v : heads) v *= p.FHB_MULTIPLIER;
         std::int32_t& b = ibound(at(node));
-        if (b != 0) {
+        if (d == Domain::Well) {
+            // The well nodes get their codes from the well input of each
+            // period: the entry is held, or reported as ignored, once that
+            // input has run (FHB1_SET_HEAD_CELLS).
+            p.head_well_numbers[at(i - 1)] = e.place;
+            if (echoes(p)) echo_entry(s, d, true, e, heads);
+        } else if (b != 0) {
             b = -std::abs(b);
             if (echoes(p)) echo_entry(s, d, true, e, heads);
         } else {
@@ -705,7 +712,17 @@ void FHB1_SET_HEAD_CELLS(SharedData& s, FlowHeadPackage& p) {
     const View<std::int32_t> ibound = s.IBOUND();
     for (int i = 1; i <= p.FHB_HEAD_COUNT; ++i) {
         std::int32_t& b = ibound(at(p.head_node(s, i)));
-        if (b != 0) b = -std::abs(b);
+        if (b != 0) {
+            b = -std::abs(b);
+            continue;
+        }
+        // A multi-node-well entry whose well is off for this period.
+        const int well = at(i) <= p.head_well_numbers.size() ? p.head_well_numbers[at(i - 1)] : 0;
+        if (well > 0) {
+            EntryLocation e;
+            e.place = well;
+            report_ignored_head(s, Domain::Well, e);
+        }
     }
 }
 

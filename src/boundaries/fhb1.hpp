@@ -85,6 +85,10 @@ struct FlowHeadPackage {
     // Dashes of the rule printed last (the auxiliary headings repeat it).
     int last_rule = 0;
 
+    // The well number of every multi-node-well head entry, 0 for the
+    // entries of the other domains.
+    std::vector<int> head_well_numbers;
+
     int flow_count_from_record() const {
         return FHB_GW_FLOW_COUNT + FHB_OLF_FLOW_COUNT + FHB_CHF_FLOW_COUNT + FHB_FWL5_FLOW_COUNT;
     }
@@ -136,13 +140,16 @@ struct FlowHeadPackage {
 void FHB1_ALLOCATE(SharedData& s, FlowHeadPackage& p);
 // Read pass: the times, the flow entries with their series and auxiliary
 // series, the head entries likewise; head entries at active nodes make
-// them fixed-head nodes, at inactive nodes they are reported and kept. A
-// well number above MXFWEL5 or a head layer outside the well's layers
-// writes its error line, waits for the Enter key and stops the run.
+// them fixed-head nodes, at inactive nodes they are reported and kept;
+// multi-node-well head entries wait for the well input of each period
+// (FHB1_SET_HEAD_CELLS). A well number above MXFWEL5 or a head layer
+// outside the well's layers writes its error line, waits for the Enter key
+// and stops the run.
 void FHB1_READ_STATIC(SharedData& s, FlowHeadPackage& p);
 // Start of every stress period: every head entry's node with IBOUND not 0
 // becomes (stays) a fixed-head node, after the period inputs that rewrite
-// IBOUND.
+// IBOUND. A multi-node-well head entry whose node the well input of the
+// period left off is reported as ignored for the period.
 void FHB1_SET_HEAD_CELLS(SharedData& s, FlowHeadPackage& p);
 // Set-up of every time-step attempt (TOTIM the step's end): the current
 // rates (averages over the step), the heads of the head entries in HNEW

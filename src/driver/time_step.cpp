@@ -224,9 +224,14 @@ void step_without_flow_solution(SharedData& s, Packages& pk, RunState& run) {
                 set_ato_iteration_effort(s);
                 ATO4_NEXT_DELT(s);
             }
-            // A later step of a steady period that asks for head or budget
-            // output gets those of the period's solved step.
-            if (s.RUN_MODE != 2) BAS5_OUTPUT_WITHOUT_SOLUTION(s);
+            // The flow of the period's solved step stands over this step
+            // too: its volumes add to the cumulative budget. A later step of
+            // a steady period that asks for head or budget output gets those
+            // of the period's solved step.
+            if (s.RUN_MODE != 2) {
+                BUDGET_CARRY_RATES(s);
+                BAS5_OUTPUT_WITHOUT_SOLUTION(s);
+            }
     /* 2 */ if (s.NDENS >= 1 && s.ILAG == 0) TRA1_OUTPUT_FLAGS(s);
             // The density species of the period's solved step are its
             // concentrations for every later step: they are written as

@@ -95,6 +95,7 @@ void WSS_FORMULATE(SharedData& s, WaterSupplyPackage& p) {
             const WssNodePlace place = wss_node_place(s, v.node);
             const double h = head(at(v.node));
             const WssDraw d = wss_drawn_rate_and_derivative(place, h, v.requested);
+            UTIL_NR_REFUSE_HELD_ROW_SOURCE(s, v.node, -d.rate);
             if (rows.has_row(v.node)) rows.diagonal(v.node) -= static_cast<double>(d.derivative);
             rhs(at(v.node)) += static_cast<double>(static_cast<float>(d.rate - static_cast<double>(d.derivative) * h));
             if (p.IMPWSS == 0)

@@ -188,8 +188,9 @@ void clear_global_matrix(SharedData& s) { std::fill(s.NR_A.begin(), s.NR_A.end()
 
 namespace {
 
-// Reported once per cell and set of flags: a cell without conductance or
-// storage mostly stays so through the outer iterations of its step.
+// Reported once per cell and set of flags, on the listing and the console:
+// a cell without conductance or storage mostly stays so through the outer
+// iterations of its step.
 void warn_degenerate_row(const SharedData& s, std::vector<char>& reported, int n, double head) {
     const auto cells = static_cast<std::size_t>(s.NCOL) * s.NROW * s.NLAY;
     if (reported.size() != cells) reported.assign(cells, 0);
@@ -198,10 +199,26 @@ void warn_degenerate_row(const SharedData& s, std::vector<char>& reported, int n
     done = 1;
     int layer = 0, row = 0, column = 0;
     UTIL_NODE_TO_LRC(layer, row, column, n, s.NCOL * s.NROW, s.NCOL);
+    for (const int unit : {s.LIST_UNIT, 0})
+        fio::check_write(fio::write(unit,
+                                    "(1X,'WARNING: CELL (LAYER,ROW,COL)',3I5,' HAS A ZERO DIAGONAL;',"
+                                    "' ITS HEAD IS HELD AT',G15.7)",
+                                    layer, row, column, head));
+}
+
+// A cell without conductance to any neighbour and without storage that
+// carries a source or sink q (flow into the cell): its equation 0 x h = -q
+// has no solution, so the step cannot be solved. The cell and its terms go
+// to the listing (the stop echoes them on the console).
+[[noreturn]] void stop_at_unsolvable_cell(const SharedData& s, int n, double q) {
+    int layer = 0, row = 0, column = 0;
+    UTIL_NODE_TO_LRC(layer, row, column, n, s.NCOL * s.NROW, s.NCOL);
     fio::check_write(fio::write(s.LIST_UNIT,
-                                "(1X,'WARNING: CELL (LAYER,ROW,COL)',3I5,' HAS A ZERO DIAGONAL;',"
-                                "' ITS HEAD IS HELD AT',G15.7)",
-                                layer, row, column, head));
+                                "(1X,'CELL (LAYER,ROW,COL)',3I5,' HAS A ZERO DIAGONAL: NO CONDUCTANCE AND NO STORAGE,',"
+                                "/,1X,'BUT A SOURCE OR SINK OF ',1PE13.6,' (INFLOW POSITIVE): ITS EQUATION CANNOT BE MET;',"
+                                "/,1X,'TIME STEP',I5,' OF STRESS PERIOD',I5,' CANNOT BE SOLVED')",
+                                layer, row, column, q, s.KSTP, s.KPER));
+    stop_run(EXIT_NOT_CONVERGED, "a cell with a source has a zero diagonal");
 }
 
 // The grid rows of both loaders; with active_view the pattern holds only the
@@ -238,10 +255,12 @@ void load_grid_rows(SharedData& s, bool active_view, std::vector<char>& reported
                 const int p = ia(n);
                 int q = p;
                 double sum = 0.0;
+                bool joined = false;   // a conductance to some neighbour
                 auto neighbour = [&](bool inside, int m, float c) {
                     if (!inside || (active_view && map(m) == 0)) return;
                     A(++q) = c;
                     sum += c;
+                    joined = joined || c != 0.0f;
                 };
                 neighbour(k > 1, n - a, k > 1 ? cv[n - a - 1] : 0.0f);
                 neighbour(i > 1, n - nc, i > 1 ? cc[n - nc - 1] : 0.0f);
@@ -259,6 +278,7 @@ void load_grid_rows(SharedData& s, bool active_view, std::vector<char>& reported
                     A(p) = d;
                     b(n) = rhs[n - 1];
                 } else {
+                    if (!joined && rhs[n - 1] != 0.0f) stop_at_unsolvable_cell(s, n, -static_cast<double>(rhs[n - 1]));
                     A(p) = -NR_BIG;
                     b(n) = -(h(n) * NR_BIG);
                     warn_degenerate_row(s, reported, n, h(n));
@@ -284,6 +304,17 @@ void UTIL_NR_LOAD_GW_COEFFICIENTS_ACTIVE(SharedData& s, std::vector<char>& repor
 void UTIL_NR_LOAD_GW_COEFFICIENTS_ACTIVE(SharedData& s) {
     std::vector<char> reported;
     load_grid_rows(s, true, reported);
+}
+
+void UTIL_NR_REFUSE_HELD_ROW_SOURCE(SharedData& s, int n, double q) {
+    if (q == 0.0 || n < 1 || n > s.SUBSURFACE_NODE_COUNT) return;
+    const GlobalRows rows(s);
+    if (!rows.has_row(n) || rows.diagonal(n) > -0.5 * NR_BIG) return;
+    const auto first = static_cast<std::size_t>(rows.ia(static_cast<std::size_t>(n)));
+    const auto end = static_cast<std::size_t>(rows.ia(static_cast<std::size_t>(n) + 1));
+    for (std::size_t p = first + 1; p < end; ++p)
+        if (rows.A(p) != 0.0) return;   // joined to another node
+    stop_at_unsolvable_cell(s, n, q);
 }
 
 // ---------------------------------------------------------------- sparse utility routines

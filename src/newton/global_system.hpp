@@ -95,10 +95,14 @@ void clear_global_matrix(SharedData& s);
 // right-hand side HNEW * BIG (its conductances stay), so that the solve
 // returns the present head there. A cell whose diagonal vanishes
 // (|D| < 1e-20) is held at its present head (diagonal -BIG, right-hand side
-// -HNEW * BIG) and named in a warning on the listing, once per cell in the
-// flags `reported` (one per cell, sized here when empty): the driver keeps
-// them through the outer iterations of a time step and empties them when the
-// next step begins. Without flags every load reports its held cells.
+// -HNEW * BIG) and named in a warning on the listing and the console, once
+// per cell in the flags `reported` (one per cell, sized here when empty):
+// the driver keeps them through the outer iterations of a time step and
+// empties them when the next step begins. Without flags every load reports
+// its held cells. Such a cell without a conductance to any neighbour whose
+// RHS holds a source or sink cannot meet its equation (0 x h = RHS): its
+// terms go to the listing and the run stops with the status of a step that
+// did not converge.
 void UTIL_NR_LOAD_GW_COEFFICIENTS(SharedData& s, std::vector<char>& reported);
 void UTIL_NR_LOAD_GW_COEFFICIENTS(SharedData& s);
 // The same for the pattern built with IBONO set: a neighbour takes part only
@@ -107,6 +111,12 @@ void UTIL_NR_LOAD_GW_COEFFICIENTS(SharedData& s);
 // (diagonal BIG, right-hand side HNEW * BIG, off-diagonals 0).
 void UTIL_NR_LOAD_GW_COEFFICIENTS_ACTIVE(SharedData& s, std::vector<char>& reported);
 void UTIL_NR_LOAD_GW_COEFFICIENTS_ACTIVE(SharedData& s);
+
+// For a package that adds a source or sink q (flow into the node) at grid
+// cell n after the grid rows were loaded: a row that the loading held for
+// its zero diagonal and that no entry joins to another node cannot take
+// it, and the run stops as for a source in RHS at the loading.
+void UTIL_NR_REFUSE_HELD_ROW_SOURCE(SharedData& s, int n, double q);
 
 // ---------------------------------------------------------------- sparse utility routines
 

@@ -682,17 +682,74 @@ void call_start(SharedData& s, Packages& pk, TransportDriver& d) {
 
 }  // namespace tra1_solve_detail
 
+namespace {
+
+// The active subsurface cells whose rows are still empty: nothing so far
+// (advection, dispersion, their explicit parts) joins them to another node.
+std::vector<char> cells_with_empty_rows(SharedData& s) {
+    const int cells = s.SUBSURFACE_NODE_COUNT;
+    std::vector<char> empty(static_cast<std::size_t>(std::max(cells, 0)), 0);
+    const View<std::int32_t> ibound = s.IBOUND();
+    const DoubleView rhs = s.NR_RHS();
+    for (int n = 1; n <= cells; ++n) {
+        if (ibound(static_cast<std::size_t>(n)) == 0 || rhs.get(n) != 0.0) continue;
+        const int first = s.NR_IA[static_cast<std::size_t>(n) - 1], end = s.NR_IA[static_cast<std::size_t>(n)];
+        if (end <= first) continue;
+        bool zero = true;
+        for (int k = first; k < end && zero; ++k) zero = s.NR_A[static_cast<std::size_t>(k) - 1] == 0.0;
+        empty[static_cast<std::size_t>(n) - 1] = zero ? 1 : 0;
+    }
+    return empty;
+}
+
+// The diagonal and right-hand side of every flagged cell's row.
+std::vector<std::pair<double, double>> row_terms(SharedData& s, const std::vector<char>& cells) {
+    std::vector<std::pair<double, double>> terms(cells.size());
+    const DoubleView rhs = s.NR_RHS();
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        if (cells[i] != 0) terms[i] = {s.NR_A[static_cast<std::size_t>(s.NR_IA[i]) - 1], rhs.get(i + 1)};
+    return terms;
+}
+
+}  // namespace
+
 void tra1_species_terms(SharedData& s, Packages& pk, TransportDriver& d) {
     using namespace tra1_solve_detail;
     TransportPackage& p = pk.tra1;
     const int species = d.species;
+    const bool steady_density = tra1_steady_density_call(s);
+    // A steady density call solves for steady concentrations, without
+    // storage. A cell that nothing joins to another node or to a boundary
+    // has no steady concentration: it keeps its storage terms, and its
+    // mass, as in the transport of every step. Which cells these are is
+    // found in the first call of the step, at the flow of its start: a
+    // later iteration whose flow a changed density stopped still solves
+    // for the steady state.
+    const bool decide = steady_density && s.KITER <= 1 && d.OUTER_ITERATION <= 1 && d.INNER_ITERATION <= 1;
     TRA1_PREPARE_RHS(s, p, d.matrix, species, d.nets);
+    std::vector<char> closed;
+    if (decide) closed = cells_with_empty_rows(s);
     TRA1_STORAGE_TERMS(s, p, d.matrix, species, d.nets);
+    const std::vector<std::pair<double, double>> before = row_terms(s, closed);
     TRA1_FORMULATE_BOUNDARIES(s,
                               TransportBoundaryPackages{pk.tra1, pk.pcn1, pk.hcn1, pk.wel1, pk.fhb1, pk.drn1, pk.rsf4,
                                                         pk.evt1, pk.et2, pk.ipt1, pk.riv1, pk.ghb1, pk.res1,
                                                         &pk.olf1, &pk.chf1, &pk.lup1.wss},
                               species);
+    if (steady_density) {
+        const auto cells = static_cast<std::size_t>(std::max(s.SUBSURFACE_NODE_COUNT, 0));
+        const auto first = static_cast<std::ptrdiff_t>(cells * static_cast<std::size_t>(species - 1));
+        std::vector<char>& kept = p.STEADY_DENSITY_STORAGE_KEPT;
+        if (kept.size() < cells * static_cast<std::size_t>(species)) kept.resize(cells * static_cast<std::size_t>(species), 0);
+        if (decide) {
+            const std::vector<std::pair<double, double>> after = row_terms(s, closed);
+            for (std::size_t i = 0; i < closed.size(); ++i)
+                if (closed[i] != 0 && after[i] != before[i]) closed[i] = 0;
+            std::copy(closed.begin(), closed.end(), kept.begin() + first);
+        }
+        const std::vector<char> species_cells(kept.begin() + first, kept.begin() + first + static_cast<std::ptrdiff_t>(cells));
+        TRA1_CELL_STORAGE_TERMS_AT(s, p, d.matrix, species, species_cells);
+    }
     tra1_guard_rows(s, s.DENSITY_PASS_FLAG, species);
 }
 

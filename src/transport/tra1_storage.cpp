@@ -85,6 +85,13 @@ public:
         wells();
     }
 
+    // The storage terms alone at the active cells whose flag is set.
+    void cell_storage_at(const std::vector<char>& flags) {
+        only_ = &flags;
+        cells();
+        only_ = nullptr;
+    }
+
 private:
     SharedData& s_;
     TransportPackage& p_;
@@ -93,6 +100,7 @@ private:
     const TransportNetworks& nets_;
     const NodeGeometry g_;
     const bool storage_;
+    const std::vector<char>* only_ = nullptr;
 
     void cells() {
         DoubleView sat = s_.SATURATION(), sat_old = s_.SATURATION_OLD();
@@ -104,6 +112,8 @@ private:
             for (int i = 1; i <= g_.nrow; ++i)
                 for (int j = 1; j <= g_.ncol; ++j) {
                     const int n = g_.cell(k, i, j);
+                    if (only_ != nullptr && (!g_.active(n) || (*only_)[static_cast<std::size_t>(n) - 1] == 0))
+                        continue;
                     if (!g_.active(n)) {
                         inactive_node(s_, p_, n, species_);
                         continue;
@@ -133,6 +143,10 @@ private:
 
     void cell(const CellStorage& c) {
         const int n = c.n, k = species_;
+        if (only_ != nullptr) {
+            TRA1_STORAGE_TERM_CELL(s_, p_, k, c);
+            return;
+        }
         if (storage_) TRA1_STORAGE_TERM_CELL(s_, p_, k, c);
         CellPhases phases;
         phases.V = c.V;
@@ -349,6 +363,12 @@ void TRA1_STORAGE_TERM_NODE(SharedData& s, const TransportPackage& p, int specie
 void TRA1_STORAGE_TERMS(SharedData& s, TransportPackage& p, const TransportMatrixState& st, int species,
                         const TransportNetworks& nets) {
     StoragePass(s, p, st, species, nets).run();
+}
+
+void TRA1_CELL_STORAGE_TERMS_AT(SharedData& s, TransportPackage& p, const TransportMatrixState& st, int species,
+                                const std::vector<char>& cells) {
+    const TransportNetworks none{};
+    StoragePass(s, p, st, species, none).cell_storage_at(cells);
 }
 
 }  // namespace pelorin

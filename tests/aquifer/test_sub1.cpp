@@ -126,6 +126,9 @@ TEST(Sub1Strings, IterationSolvesActiveStringsAndAddsTheirRelease) {
         p.SUB_DELAY_HEAD = {5.0f, 6.0f, 0.0f, 0.0f};
         p.SUB_DELAY_HEAD_OLD = {5.0f, 6.0f, 0.0f, 0.0f};
         p.SUB_DELAY_PRECONSOLIDATION_HEAD.assign(4, -1000.0f);
+        p.SUB_DELAY_ITERATION_RANGE.assign(4, 0);
+        p.SUB_DELAY_LAST_MOVE.assign(4, 0);
+        p.SUB_DELAY_UNSETTLED_REPORTED.assign(2, 0);
         p.SUB_DELAY_RELAXATION = 0.5f;
         p.SUB_HEAD_ACCELERATION = 7.0f;   // no effect without the procedure's head change
         const Sip1Package sip;

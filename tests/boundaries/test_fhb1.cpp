@@ -6,6 +6,7 @@
 // the flows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -349,8 +350,10 @@ TEST_F(FlowHeadTest, ChannelAndWellEntriesTakeTheirNodesBeyondTheGrid) {
     // 12 cells, overland nodes 13..18, channel nodes 19..22, well 1 (layers
     // 1 and 2) at nodes 23 and 24, well 2 (layer 2 alone) at node 25. A
     // flow entry at a well enters the node of its last layer; a head entry
-    // holds the node of its layer. Channel node 4 (global 22) and the node
-    // of well 2 are inactive: their head entries are reported and kept.
+    // holds the node of its layer. Channel node 4 (global 22) is inactive:
+    // its head entry is reported and kept. The well nodes take their codes
+    // from the well input of each period, so the well entries are held, or
+    // reported (well 2's node is off), at the start of the period.
     channels = 4;
     wells = {{1, 2}, {2, 2}};
     FirstRecord r;
@@ -373,17 +376,26 @@ TEST_F(FlowHeadTest, ChannelAndWellEntriesTakeTheirNodesBeyondTheGrid) {
     const std::vector<int> head_nodes = {p.head_node(s_, 1), p.head_node(s_, 2), p.head_node(s_, 3),
                                          p.head_node(s_, 4)};
     EXPECT_EQ(head_nodes, std::vector<int>({20, 22, 23, 25}));
-    std::vector<int> codes;
-    for (int n = 19; n <= 25; ++n) codes.push_back(ibound(n));
-    EXPECT_EQ(codes, std::vector<int>({1, -1, 1, 0, -1, 1, 0}));
-    const auto lines = trimmed_listing();
+    auto codes = [&] {
+        std::vector<int> c;
+        for (int n = 19; n <= 25; ++n) c.push_back(ibound(n));
+        return c;
+    };
+    EXPECT_EQ(codes(), std::vector<int>({1, -1, 1, 0, 1, 1, 0}));
+    const std::string ignored_well = " SPECIFIED-HEAD VALUE IGNORED AT FWL5 NODE    2.";
+    std::vector<std::string> lines = trimmed_listing();
     EXPECT_TRUE(has_blocks_in_order(lines, {{"        3    0   5.00000", "        2    0   6.00000",
                                              "        1    0  -2.00000"},
                                             {"        2    0   7.00000",
                                              " SPECIFIED-HEAD VALUE IGNORED AT CHANNEL NODE    4.",
-                                             "        1    1    0   9.00000",
-                                             " SPECIFIED-HEAD VALUE IGNORED AT FWL5 NODE    2."}}))
+                                             "        1    1    0   9.00000", "        2    2    0   1.50000"}}))
         << joined(lines);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), ignored_well), 0) << joined(lines);
+    FHB1_SET_HEAD_CELLS(s_, p);
+    EXPECT_EQ(codes(), std::vector<int>({1, -1, 1, 0, -1, 1, 0}));
+    lines = trimmed_listing();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), ignored_well), 1) << joined(lines);
+    EXPECT_EQ(lines.back(), ignored_well);
     // Every step holds the heads at all four nodes, the ignored ones too.
     step(0.0, 1.0);
     const std::vector<double> held = {hnew(20), hnew(22), hnew(23), hnew(25)};

@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
               " " + std::string(70, '-'), "    -0.1935E-02   -0.6772E-04    0.4884E-05   -0.2842E-06",
               "  ( ,      1, ) ( ,      2, ) ( ,      2, ) ( ,      2, )"}},
         Case{"MultiNodeWell", "tests/models/wl5_wells", "pg4.nam", "m.lst",
-             {" Flow Iter      Max Head       FWL      FWL", "  Number         Change        Row     Column",
+             {" Flow Iter      Max Head       FWL      FWL", "  Number         Change        Well    Layer",
               "      1      -1.475178E+00       1        1"},
              {" MAXIMUM HEAD CHANGE IN FWL5 FOR EACH ITERATION:", "", "    HEAD CHANGE   HEAD CHANGE   HEAD CHANGE"
               "   HEAD CHANGE   HEAD CHANGE", "  WELL,  LAYER  WELL,  LAYER  WELL,  LAYER  WELL,  LAYER  WELL,  LAYER",

@@ -111,7 +111,8 @@ TEST(TransientPeriod, CumulativeVolumesAddRateTimesStepLength) {
 
 // A steady period of three steps solves flow in its first step only. Output
 // asked for at a later step (here the default output, at the period's last
-// step) shows the heads and the budget of the solved step.
+// step) shows the heads and the rates of the solved step; its flow stands
+// over the later steps too, so the volumes add up over the period.
 TEST(SteadyPeriod, LaterStepsSolveNothingAndShowTheSolvedStep) {
     FrameModel m;
     m.basic_file("         1         1         3         1         4         0         0         1",
@@ -123,14 +124,14 @@ TEST(SteadyPeriod, LaterStepsSolveNothingAndShowTheSolvedStep) {
     EXPECT_EQ(m.traced("BCF4_FORMULATE").size(), 2u);
     EXPECT_EQ(m.traced("BCF4_BUDGET"), std::vector<std::string>{"BCF4_BUDGET KPER=1 KSTP=1 ICBCFL=0"});
     const auto lst = m.listing();
-    // Nothing is printed for steps 1 and 2; step 3 prints the solved heads
-    // and the budget as step 1 left it (volumes not added again).
+    // Nothing is printed for steps 1 and 2; step 3 prints the solved heads,
+    // the rates of step 1 and the volumes of the three steps (5 x 3).
     EXPECT_EQ(find_block(lst, {HEAD_TITLE_STEP1}), -1) << joined(lst);
     EXPECT_EQ(count_blocks(lst, {"      1    10.00       5.000       0.000"}), 2) << joined(lst);  // static echo + step 3
     EXPECT_TRUE(test::has_blocks_in_order(
         lst, {{"              HEAD IN LAYER    1 AT END OF TIME STEP         3 IN STRESS PERIOD    1"},
               {"  VOLUMETRIC BUDGET FOR ENTIRE MODEL AT END OF TIME STEP       3 IN STRESS PERIOD       1"},
-              {budget_line("CONSTANT HEAD", "5.0000", "5.0000")}}))
+              {budget_line("CONSTANT HEAD", "15.0000", "5.0000")}}))
         << joined(lst);
     EXPECT_EQ(count_blocks(lst, {"  VOLUMETRIC BUDGET FOR ENTIRE MODEL AT END OF TIME STEP       3 IN STRESS PERIOD       1"}), 1);
     // Time markers: the start of step 1 (PERTIM 1) and the printed output of step 3 (PERTIM 3).

@@ -8,6 +8,7 @@
 #include "support/listing_check.hpp"
 #include "utilities/fortran_io.hpp"
 #include "utilities/helpers.hpp"
+#include "utilities/stop.hpp"
 
 namespace pelorin::test {
 namespace {
@@ -73,15 +74,6 @@ TEST(GridLoading, RowsOfTheCellEquations) {
          5, {5, 2, 4, 6, 8}, {BIG, 0, 0, 0, 0}, 7.5 * BIG, ""},
         {"cell without conductance or storage, right-hand side 0", 3, 3, 1, 0, nullptr,
          [](SharedData& s) { s.HNEW()(5) = 3.0; },
-         5, {5, 2, 4, 6, 8}, {-BIG, 0, 0, 0, 0}, -(3.0 * BIG),
-         " WARNING: CELL (LAYER,ROW,COL)    1    2    2 HAS A ZERO DIAGONAL; ITS HEAD IS HELD AT   3.000000"},
-        // Held at its head as well, not given the diagonal 0.01 x RHS (which
-        // would put the head at about 100 whatever the model).
-        {"cell without conductance or storage, right-hand side -5", 3, 3, 1, 0, nullptr,
-         [](SharedData& s) {
-             s.HNEW()(5) = 3.0;
-             s.RHS()(5) = -5.0f;
-         },
          5, {5, 2, 4, 6, 8}, {-BIG, 0, 0, 0, 0}, -(3.0 * BIG),
          " WARNING: CELL (LAYER,ROW,COL)    1    2    2 HAS A ZERO DIAGONAL; ITS HEAD IS HELD AT   3.000000"},
         {"fixed head keeps its conductances", 3, 3, 1, 0,
@@ -152,8 +144,6 @@ TEST(GridLoading, ActiveLoaderSkipsRowsOutsideTheView) {
     f.build(1);
     f.s.NR_RHS()(2) = -7.0;
     std::fill(f.s.NR_A.begin(), f.s.NR_A.end(), -99.0);
-    f.s.RHS()(1) = 1.0f;
-    f.s.RHS()(3) = 3.0f;
     UTIL_NR_LOAD_GW_COEFFICIENTS_ACTIVE(f.s);
     // Rows 1 and 3 hold their diagonals alone; cell 2 has no row and keeps its right-hand side.
     EXPECT_EQ(f.s.NR_A, (std::vector<double>{-BIG, -BIG}));
@@ -189,9 +179,12 @@ TEST(GridLoading, HeldRowIsReportedOncePerCellAndStep) {
             if (line.find("HAS A ZERO DIAGONAL") != std::string::npos) lines.push_back(line);
         return lines;
     };
-    const std::vector<std::string> step = {
-        " WARNING: CELL (LAYER,ROW,COL)    1    2    2 HAS A ZERO DIAGONAL; ITS HEAD IS HELD AT   0.000000",
-        " WARNING: CELL (LAYER,ROW,COL)    1    3    3 HAS A ZERO DIAGONAL; ITS HEAD IS HELD AT   0.000000"};
+    // Each warning goes to the listing and to the console.
+    const std::string w1 =
+        " WARNING: CELL (LAYER,ROW,COL)    1    2    2 HAS A ZERO DIAGONAL; ITS HEAD IS HELD AT   0.000000";
+    const std::string w2 =
+        " WARNING: CELL (LAYER,ROW,COL)    1    3    3 HAS A ZERO DIAGONAL; ITS HEAD IS HELD AT   0.000000";
+    const std::vector<std::string> step = {w1, w1, w2, w2};
     EXPECT_EQ(warnings_of_loads(3), step);
     EXPECT_EQ(warnings_of_loads(2), std::vector<std::string>{});
     reported.clear();  // as the next step's iterations begin
@@ -202,6 +195,48 @@ TEST(GridLoading, HeldRowIsReportedOncePerCellAndStep) {
     // Both rows are held at their heads on every load.
     EXPECT_EQ(f.values(5).front(), -BIG);
     EXPECT_EQ(f.values(9).front(), -BIG);
+}
+
+// A cell without conductance or storage whose right-hand side holds a
+// source (here 5 into the cell): its equation 0 x h = -5 has no solution,
+// neither holding the head (which books the source against nothing) nor
+// a diagonal made up from the source (which would put the head at about
+// 100 whatever the model). The load stops the step as one that did not
+// converge, naming the cell and the source; a package that adds its
+// source after the load stops alike, a joined cell takes its source.
+TEST(GridLoading, CellWithASourceButNoConductanceOrStorageStops) {
+    for (const bool after_load : {false, true}) {
+        SCOPED_TRACE(after_load ? "source added after the load" : "source in RHS");
+        fio::reset_for_tests();
+        GlobalSystemFixture f(3, 3, 1);
+        f.build(0);
+        f.s.HNEW()(5) = 3.0;
+        if (!after_load) f.s.RHS()(5) = -5.0f;
+        testing::internal::CaptureStdout();
+        int status = -1;
+        try {
+            UTIL_NR_LOAD_GW_COEFFICIENTS(f.s);
+            UTIL_NR_REFUSE_HELD_ROW_SOURCE(f.s, 5, 0.0);   // nothing to take
+            if (after_load) UTIL_NR_REFUSE_HELD_ROW_SOURCE(f.s, 5, 5.0);
+        } catch (const RunStop& stop) {
+            status = stop.status();
+        }
+        fio::flush_all();
+        const std::string listing = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(status, EXIT_NOT_CONVERGED) << listing;
+        EXPECT_NE(listing.find(" CELL (LAYER,ROW,COL)    1    2    2 HAS A ZERO DIAGONAL: NO CONDUCTANCE AND NO "
+                               "STORAGE,\n BUT A SOURCE OR SINK OF  5.000000E+00 (INFLOW POSITIVE): ITS EQUATION "
+                               "CANNOT BE MET;\n TIME STEP    0 OF STRESS PERIOD    0 CANNOT BE SOLVED"),
+                  std::string::npos)
+            << listing;
+    }
+    // Joined to its neighbours, the cell takes a source added after the load.
+    GlobalSystemFixture f(3, 3, 1);
+    f.build(0);
+    set_all(f.s.COND_ROW(), 1.0f);
+    set_all(f.s.COND_COL(), 1.0f);
+    UTIL_NR_LOAD_GW_COEFFICIENTS(f.s);
+    EXPECT_NO_THROW(UTIL_NR_REFUSE_HELD_ROW_SOURCE(f.s, 5, 5.0));
 }
 
 }  // namespace

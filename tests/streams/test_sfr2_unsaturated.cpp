@@ -160,9 +160,15 @@ TEST(Sfr2Unsaturated, OneCellStep) {
         EXPECT_EQ(z.lead[1], 1);
         EXPECT_EQ(z.trail[2], 2);
         EXPECT_NEAR(z.depth[1], c_of(lead), 1e-6 * c_of(lead));
-        // Followers sit in proportion to the lead.
-        EXPECT_NEAR(z.depth[2], z.depth[1] * std::pow(((z.content[2] + lead) / 2 - TR) / (lead - TR), 2.5), 1e-9);
+        // Each follower moves at the front speed of its step from the
+        // content above it: the set lets go of what the bottom sends on.
+        const double c2 = z.content[2], c3 = z.content[3];
+        EXPECT_NEAR(z.depth[2], (k_of(lead) - k_of(c2)) / (lead - c2), 1e-6);
+        EXPECT_NEAR(z.depth[3], (k_of(c2) - k_of(c3)) / (c2 - c3), 1e-6);
         EXPECT_NEAR(c.V, 1.0, 1e-12);   // the bottom still drains at Ks
+        const double held = (0.35 - TR) * (100.0 - z.depth[1]) + (lead - TR) * (z.depth[1] - z.depth[2]) +
+                            (c2 - TR) * (z.depth[2] - z.depth[3]) + (c3 - TR) * z.depth[3];
+        EXPECT_NEAR(held, (0.35 - TR) * 100.0 - c.V, 1e-6);
     }
     // A small fall (content drop at most 1e-9): one trailing wave.
     {

@@ -74,6 +74,23 @@ double characteristic_speed_4byte(const UzSoil& soil, double theta) {
            std::pow(static_cast<double>(g), soil.epsilon - 1.0);
 }
 
+// The depth of a follower of a trailing set as a fraction of its lead's:
+// the set leaves the surface together with its lead, which moves at the
+// characteristic speed of its content, and each follower, the step from
+// the content above it to its own, moves at the front speed of that step.
+// The water the set lets go is then what the flux drop at its steps sends
+// on, so the zone's storage falls by the flux the zone sends down less
+// what enters it (a follower placed at the characteristic speed of the
+// mean content of its step keeps some percent too much).
+double follower_depth_fraction(const UzSoil& soil, double theta_above, double theta, double theta_lead) {
+    const double lead = soil.characteristic_speed(theta_lead);
+    if (!(lead > 0.0)) return 0.0;
+    const double step = theta_above - theta;
+    const double speed = std::fabs(step) > TINY ? (soil.flux(theta_above) - soil.flux(theta)) / step
+                                                : soil.characteristic_speed(theta);
+    return std::max(speed, 0.0) / lead;
+}
+
 // Advances every wave by tau; followers of a trailing set keep their
 // proportion to their lead.
 void advance(const UzSoil& soil, const Cell& c, int n, double tau) {
@@ -81,11 +98,9 @@ void advance(const UzSoil& soil, const Cell& c, int n, double tau) {
     while (k <= n) {
         const int m = c.trail_at(k);
         if (m > 0) {
-            const double lead_excess = c.th(k - 1) - soil.residual;
             const int last = std::min(k + m - 1, c.capacity);
             for (int l = k; l <= last; ++l)
-                c.d(l) = c.d(k - 1) *
-                         std::pow(((c.th(l) + c.th(l - 1)) / 2.0 - soil.residual) / lead_excess, soil.epsilon - 1.0);
+                c.d(l) = c.d(k - 1) * follower_depth_fraction(soil, c.th(l - 1), c.th(l), c.th(k - 1));
             k += m;
         } else {
             c.d(k) += tau * c.u(k);
@@ -441,13 +456,9 @@ void SFR2_UZ_ROUTE_WAVES(const UzReach& r, UzWaveArrays& w, UzStep& c, std::vect
                         const double du = cell.u(j - 1) - cell.u(j);
                         mt(j) = j > 2 && std::fabs(du) > TINY ? (cell.d(j) - cell.d(j - 1)) / du : HUGE_TIME;
                         if (j + m < n) {
+                            // The wave behind the set reaches the set's last follower.
                             i = j + m + 1;
-                            float fan = 0.0f;
-                            if (std::fabs(cell.th(j) - soil.residual) > TINY)
-                                fan = static_cast<float>(((cell.th(i - 1) + cell.th(i - 2)) / 2.0 - soil.residual) /
-                                                         (cell.th(j) - soil.residual));
-                            fan = std::max(fan, 0.0f);
-                            const double a = std::pow(static_cast<double>(fan), soil.epsilon - 1.0);
+                            const double a = follower_depth_fraction(soil, cell.th(i - 2), cell.th(i - 1), cell.th(j));
                             mt(i) = (cell.d(i) - a * cell.d(j)) / (a * cell.u(j) - cell.u(i));
                         } else {
                             i = j + 1;

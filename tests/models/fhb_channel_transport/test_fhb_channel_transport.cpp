@@ -43,6 +43,16 @@ TEST(FhbChannelTransport, InflowConcentrationOfAChannelEntryEntersTheSegmentAndT
     EXPECT_LE(std::abs(percent.rate), 0.01);
     const TransportBudgetValue stored = transport_budget_value(lst, "STORAGE GAIN IN WATER =", true);
     EXPECT_NEAR(stored.cumulative, V * mixed.back().values[0], 1e-3 * V);
+    // The steady flow of the period's solved step stands over all 170
+    // steps: the volume the entry brings, and the outlet takes, adds up to
+    // Q t = 51 as the mass does, not the 0.3 of the first step.
+    const std::vector<BudgetTable> tables = budget_tables(lst);
+    ASSERT_FALSE(tables.empty());
+    const BudgetTableTerm* entry = tables.back().term("       FHB FLOWS");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_NEAR(entry->rate_in, Q, 1e-4);
+    EXPECT_NEAR(entry->cumulative_in, Q * 51.0, 1e-3);
+    EXPECT_NEAR(tables.back().term("CHF SP. BOUNDARY")->cumulative_out, Q * 51.0, 1e-3);
 }
 
 TEST(FhbChannelTransport, InflowConcentrationOfAChannelHeadEntryEntersWithTheHeldNodesFlow) {
@@ -63,6 +73,8 @@ TEST(FhbChannelTransport, InflowConcentrationOfAChannelHeadEntryEntersWithTheHel
     const double Q = held->rate_in;
     ASSERT_GT(Q, 0.1);
     EXPECT_NEAR(tables.back().term("CHF SP. BOUNDARY")->rate_out, Q, 1e-4);
+    // The held node's volume over the 51 time units of steady flow.
+    EXPECT_NEAR(held->cumulative_in, Q * t, 2e-4 * t);
     const TransportBudgetValue in = transport_budget_value(lst, "CONST HEAD BOUND.=", false);
     ASSERT_TRUE(in.found) << joined(lst);
     EXPECT_NEAR(in.rate, Q * C, 2e-4 * C);

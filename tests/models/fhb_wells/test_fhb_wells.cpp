@@ -9,6 +9,7 @@
 // is one layer of the same kind with a one-layer well, in a transport run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -85,9 +86,8 @@ TEST(FhbWells, HeadEntryHoldsItsNodeAndTheOtherNodesFollowTheWell) {
     const double d3 = a * d2;
     const double supplied = g * 10.0 + CB * (10.0 - d2);   // what the held node gives
     const WellRun r = run("a");
-    // The well nodes have no code before period 1: the read reports the
-    // entry, the period input and the held mark that follows it hold it.
-    EXPECT_GE(find_block(r.listing, {" SPECIFIED-HEAD VALUE IGNORED AT FWL5 NODE    1."}), 0);
+    // The well is on in both periods: its entry is held, never ignored.
+    EXPECT_LT(find_block(r.listing, {" SPECIFIED-HEAD VALUE IGNORED AT FWL5 NODE    1."}), 0) << joined(r.listing);
     ASSERT_EQ(r.wells.size(), 2u);
     for (const LayerArray& w : r.wells) {
         SCOPED_TRACE(w.kper);
@@ -113,6 +113,37 @@ TEST(FhbWells, HeadEntryHoldsItsNodeAndTheOtherNodesFollowTheWell) {
         EXPECT_NEAR(t.term("   CONSTANT HEAD")->rate_out, supplied, 1.0e-4 * supplied);
     }
     expect_balanced(r);
+}
+
+// The well of a switched off in period 2: the head entry holds node 1 in
+// period 1 and is reported as ignored once the well input of period 2 has
+// switched the well off, in that period alone.
+TEST(FhbWells, HeadEntryOfAWellSwitchedOffIsReportedIgnoredInThatPeriod) {
+    TempDir dir("fhb_wells");
+    copy_fixture("tests/models/fhb_wells", dir.path());
+    replace_in_file(dir / "w.wl5",
+                    "         1\n         1         1       0.0         2       0.0\n"
+                    "         1\n         1         1       0.0         2       0.0",
+                    "         1\n         1         1       0.0         2       0.0\n"
+                    "         1\n         1         0       0.0         2       0.0");
+    const RunResult r = run_program(dir.path(), {"3", "a.nam"});
+    const std::vector<std::string> lst = trimmed_lines(dir / "a.lst");
+    ASSERT_EQ(r.exit_status, 0) << r.console << joined(lst);
+    const std::string ignored = " SPECIFIED-HEAD VALUE IGNORED AT FWL5 NODE    1.";
+    EXPECT_EQ(std::count(lst.begin(), lst.end(), ignored), 1) << joined(lst);
+    std::vector<std::size_t> well_inputs;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < lst.size(); ++i) {
+        if (lst[i].find("FWL5 FRACTURE WELLS WITH INPUT") != std::string::npos) well_inputs.push_back(i);
+        if (lst[i] == ignored) at = i;
+    }
+    ASSERT_EQ(well_inputs.size(), 2u) << joined(lst);
+    EXPECT_LT(well_inputs[1], at) << joined(lst);
+    const std::vector<LayerArray> wells = read_layer_arrays(dir / "a.fh5", false);
+    ASSERT_GE(wells.size(), 1u);
+    ASSERT_EQ(wells[0].kper, 1);
+    ASSERT_EQ(wells[0].values.size(), 3u);
+    EXPECT_FLOAT_EQ(wells[0].values[0], 110.0f);
 }
 
 TEST(FhbWells, FlowEntryEntersTheLastNodeAndTheWellRecordHoldsIt) {

@@ -432,5 +432,67 @@ TEST(SubInterbeds, BadInputStopsTheRun) {
     }
 }
 
+// The beds of m8 in a cell that a slow aquifer (T 1e-3 or 0.05, storage
+// 2e-4) joins to a neighbour held 5 m below the start, at levels from 0 to
+// 1000 m, the string starting at that level: virgin beds (preconsolidation
+// head the start) and elastic ones (preconsolidation head 1000 m lower).
+// The same aquifer without beds closes every step at HCLOSE 1e-7; with the
+// beds, heads of the string within the rounding of its 4-byte equations of
+// their preconsolidation head must not cycle between the storage ranges
+// and keep the step from closing. The compaction grows step by step to at
+// most its ultimate value, 2 RNB Ss DZ x 5 / 2 (RNB 2 beds, DZ 4).
+TEST(SubInterbeds, DelayBedsNearTheirPreconsolidationHeadLetEveryStepClose) {
+    struct Case {
+        double level, transmissivity, hclose;
+        bool virgin;
+    };
+    const Case cases[] = {
+        {1000.0, 1e-3, 1e-3, true}, {0.0, 1e-3, 1e-5, true},   {100.0, 1e-3, 1e-4, true},
+        {0.0, 0.05, 1e-7, true},    {0.0, 0.05, 1e-7, false},  {100.0, 0.05, 1e-6, true},
+        {1000.0, 0.05, 1e-5, true}, {1000.0, 1e-3, 1e-3, false},
+    };
+    for (const Case& c : cases) {
+        char what[96];
+        std::snprintf(what, sizeof what, "level %g, T %g, HCLOSE %g, %s", c.level, c.transmissivity, c.hclose,
+                      c.virgin ? "virgin" : "elastic");
+        SCOPED_TRACE(what);
+        char heads[64], aquifer[64], beds[96], closure[64];
+        std::snprintf(heads, sizeof heads, "%.1f %.1f", c.level - 5.0, c.level);
+        std::snprintf(aquifer, sizeof aquifer, "CONSTANT 2.0E-4\nCONSTANT %g", c.transmissivity);
+        std::snprintf(beds, sizeof beds, "CONSTANT %.1f\nCONSTANT %.1f\n", c.level, c.virgin ? c.level : c.level - 1000.0);
+        std::snprintf(closure, sizeof closure, "%10.1E", c.hclose);
+        ProgramModelRun m(FIXTURE, {{"m8.bas", "-10.0 0.0", heads},
+                                    {"m8.bcf", "CONSTANT 0.0\nCONSTANT 1.0E6", aquifer},
+                                    {"m8.sub", "CONSTANT 0.0\nCONSTANT 0.0\n", beds},
+                                    {"m8.pcg", "    1.0E-7", closure}});
+        const RunResult r = m.run("m8.nam");
+        const std::vector<std::string> listing = m.lines("m8.lst");
+        ASSERT_EQ(r.exit_status, 0) << r.console;
+        EXPECT_EQ(count_lines_with(listing, "FAILED TO CONVERGE"), 0);
+        EXPECT_EQ(count_lines_with(listing, "STILL CHANGE STORAGE RANGE"), 0);
+        // The table of the last step: its rates have almost died away (to
+        // the rounding of 4-byte heads near the level), its volumes close.
+        const std::vector<BudgetTable> tables = budget_tables(listing);
+        ASSERT_EQ(tables.size(), 1u);
+        double in = 0.0, out = 0.0;
+        for (const BudgetTableTerm& term : tables[0].terms) {
+            in += term.cumulative_in;
+            out += term.cumulative_out;
+        }
+        ASSERT_GT(in, 0.0);
+        EXPECT_LE(std::fabs(100.0 * (in - out) / ((in + out) / 2.0)), 0.01);
+        const std::vector<LayerRecord> records = m.layer_records("m8.sub1");
+        ASSERT_EQ(records.size(), 100u);
+        const double ultimate = 2.0 * (c.virgin ? 2e-4 : 2e-5) * 4.0 * 5.0;
+        float previous = 0.0f;
+        for (const LayerRecord& rec : records) {
+            EXPECT_GE(rec.values.at(1), previous) << rec.totim;
+            previous = rec.values.at(1);
+        }
+        EXPECT_LE(previous, ultimate * (1.0 + 1e-4));
+        EXPECT_GE(previous, 0.5 * ultimate);
+    }
+}
+
 }  // namespace test_sub_interbeds_test
 }  // namespace pelorin::test

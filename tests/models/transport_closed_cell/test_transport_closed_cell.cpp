@@ -380,6 +380,66 @@ TEST(TransportClosedCell, DualDomainsApproachTheirCommonConcentration) {
     }
 }
 
+// The dual-domain cells of dd with their flow left steady and their
+// species a density species: each steady period solves its first step, and
+// nothing joins a closed cell to another node, so the cell keeps its
+// storage as the transport of every step does. One implicit step from
+// (1, 0) gives Cm = 0.75 and Cim = 0.5 (see the rows of any width below);
+// the second period's step from there gives 0.1 (Cm - 0.75) = 0.05 (0.5 -
+// Cim) = 0.1 (Cim - Cm): Cm = 0.6875, Cim = 0.625. The later steps of a
+// period hold the concentrations of its first, and the mass 0.1 of a cell
+// stays. The budgets book the storage and transfer of the first steps
+// alone: 5 x 0.1 x 0.25 = 0.125 in the first period, 5 x 0.1 x 0.0625 =
+// 0.03125 more in the second.
+TEST(TransportClosedCell, DensitySpeciesInSteadyPeriodsKeepsItsMass) {
+    ProgramModelRun m(FIXTURE, {DUAL_DOMAIN_DENSITY_SPECIES[2], DUAL_DOMAIN_DENSITY_SPECIES[3]});
+    const RunResult r = m.run("dd.nam");
+    ASSERT_EQ(r.exit_status, 0) << r.console << joined(m.lines("dd.lst"));
+    std::vector<LayerRecord> mobile, immobile;
+    for (const LayerRecord& rec : m.layer_records("dd.ucn")) {
+        if (rec.label == "CONC  M SPECI 1 ") mobile.push_back(rec);
+        else if (rec.label == "CONC IM SPECI 1 ") immobile.push_back(rec);
+    }
+    ASSERT_EQ(mobile.size(), 10u);
+    ASSERT_EQ(immobile.size(), 10u);
+    for (std::size_t k = 0; k < mobile.size(); ++k) {
+        const bool first = mobile[k].kper == 1;
+        ASSERT_EQ(mobile[k].values.size(), 5u);
+        ASSERT_EQ(immobile[k].values.size(), 5u);
+        for (std::size_t j = 0; j < 5; ++j) {
+            EXPECT_NEAR(mobile[k].values[j], first ? 0.75 : 0.6875, 1e-6) << "record " << k << " cell " << j;
+            EXPECT_NEAR(immobile[k].values[j], first ? 0.5 : 0.625, 1e-6) << "record " << k << " cell " << j;
+        }
+    }
+    const std::vector<std::string> lst = m.lines("dd.lst");
+    ASSERT_EQ(transport_budget_count(lst), 2) << joined(lst);
+    const int second = last_transport_budget(lst, 1);
+    struct Table {
+        std::vector<std::string> lines;
+        double moved;
+    };
+    const Table tables[] = {{std::vector<std::string>(lst.begin(), lst.begin() + second), 0.125},
+                            {lst, 0.15625}};
+    for (const Table& t : tables) {
+        SCOPED_TRACE("budget to " + std::to_string(t.moved));
+        const TransportBudgetValue loss = transport_budget_value(t.lines, "MOBILE REGION        =", false);
+        const TransportBudgetValue gain = transport_budget_value(t.lines, "IMMOBILE REGION      =", true);
+        const TransportBudgetValue to = transport_budget_value(t.lines, "TO IMMOBILE REGION   =", false);
+        const TransportBudgetValue in = transport_budget_value(t.lines, "TOTAL IN =", false);
+        ASSERT_TRUE(loss.found && gain.found && to.found && in.found) << joined(t.lines);
+        EXPECT_NEAR(loss.cumulative, t.moved, 1e-6);
+        EXPECT_NEAR(gain.cumulative, t.moved, 1e-6);
+        EXPECT_NEAR(to.cumulative, t.moved, 1e-6);
+        EXPECT_NEAR(in.cumulative, 2.0 * t.moved, 1e-6);
+        // The held last step of each period moves nothing.
+        EXPECT_EQ(loss.rate, 0.0);
+        EXPECT_EQ(to.rate, 0.0);
+        const TransportBudgetValue percent = transport_budget_percent(t.lines);
+        ASSERT_TRUE(percent.found);
+        EXPECT_LE(std::abs(percent.cumulative), 0.01);
+    }
+}
+
 // The closed cells of dd in two rows of widths 1 and 10 and two columns
 // (dr), one step of one day. The exchange rate is per unit volume, so every
 // cell exchanges alike whatever its width: with mobile storage 0.1 V,
