@@ -10,6 +10,7 @@
 #include "basic/bas5_io.hpp"
 #include "basic/bas5_output.hpp"
 #include "basic/budget.hpp"
+#include "basic/budget_warnings.hpp"
 #include "basic/oc.hpp"
 #include "boundaries/rate_array.hpp"
 #include "boundaries/zone_series.hpp"
@@ -414,6 +415,10 @@ void budget_phase(SharedData& s, Packages& pk, RunState& run) {
     /* 28 WSS */ if (slot(42) && s.WSS_SWITCH >= 1)
                      WSS_BUDGET(s, pk.lup1.wss, {pk.bcf4.IBCFCB, pk.olf1.ICHCOL, pk.chf1.ICHCB, pk.wl5.WL5_CBC_UNIT}, 1);
     /* 29 CFP */ if (slot(45)) CFP1_BUDGET(s, pk.cfp1, pk.COC_UNIT, pk.LENUNIT);
+
+    // Every term is in: the rates of the volumetric budget are checked in
+    // every step, whether or not its table is printed.
+    BUDGET_WARN_IF_MISSES(s, "VOLUMETRIC BUDGET", BUDGET_RATE_DISCREPANCY(s));
 }
 
 void step_output(SharedData& s, Packages& pk, RunState&) {
