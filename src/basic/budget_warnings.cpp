@@ -10,7 +10,7 @@ namespace pelorin {
 
 using bas5_io::put;
 
-bool budget_misses(double percent) { return std::fabs(percent) > BUDGET_MISS_PERCENT; }
+bool budget_misses(double percent) { return std::isfinite(percent) && std::fabs(percent) > BUDGET_MISS_PERCENT; }
 
 void BUDGET_WARN_IF_MISSES(SharedData& s, std::string_view table, double percent) {
     if (!budget_misses(percent)) return;
@@ -34,9 +34,10 @@ void BUDGET_WARN_IF_MISSES(SharedData& s, std::string_view table, double percent
     }
 }
 
-void BUDGET_MISSES_SUMMARY(const SharedData& s) {
-    const BudgetMisses& m = s.BUDGET_MISSES;
-    if (m.steps == 0) return;
+void BUDGET_MISSES_SUMMARY(SharedData& s) {
+    BudgetMisses& m = s.BUDGET_MISSES;
+    if (m.steps == 0 || m.summarised) return;
+    m.summarised = true;
     // Written also while a stop is handled: a console that cannot take the
     // line loses it, and the run ends as it was ending.
     fio::write(0,

@@ -22,9 +22,9 @@ namespace pelorin {
 // The bound: a figure misses when its magnitude is above it.
 inline constexpr double BUDGET_MISS_PERCENT = 1.0;
 
-// True when a table's percent figure misses. A figure that is not a number
-// does not: its rates are not finite, which the finite checks of the step
-// report with their cause.
+// True when a table's percent figure misses. A figure that is not finite
+// (NaN or infinite) does not: its rates are not finite, which the finite
+// checks of the step report with their cause.
 bool budget_misses(double percent);
 
 // One table's figure for the current step (KSTP, KPER): when it misses, the
@@ -39,8 +39,9 @@ void BUDGET_WARN_IF_MISSES(SharedData& s, std::string_view table, double percent
 // The end of a run: when a step warned, one console line " <n> TIME STEP(S)
 // HAD A BUDGET THAT MISSED BY MORE THAN 1 PERCENT; THE WORST, <percent>
 // PERCENT, WAS THE <table> IN TIME STEP <k>, STRESS PERIOD <p>". Nothing when
-// none warned. Never stops the run (it is also called while a stop is
-// handled): a failed write loses the line.
-void BUDGET_MISSES_SUMMARY(const SharedData& s);
+// none warned, and nothing the second time (a stop in the closing lines of
+// a run that had said it). Never stops the run (it is also called while a
+// stop is handled): a failed write loses the line.
+void BUDGET_MISSES_SUMMARY(SharedData& s);
 
 }  // namespace pelorin

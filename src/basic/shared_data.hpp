@@ -53,6 +53,7 @@ struct BudgetMisses {
     double worst = 0.0;                 // the figure of the largest magnitude
     std::string worst_table;            // its table, empty before any warning
     int worst_kper = 0, worst_kstp = 0;
+    bool summarised = false;            // the end of the run has said them
 };
 
 struct SharedData {

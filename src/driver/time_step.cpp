@@ -285,6 +285,9 @@ void attempt(SharedData& s, Packages& pk, RunState& run) {
     if (!below_minimum_step) output_decision(s, pk, run);
     budget_phase(s, pk, run);
     stop_if_not_finite(s, pk.cfp1, pk.str1, pk.lak2);
+    // Every term is in and finite: the rates of the volumetric budget are
+    // checked in every step, whether or not its table is printed.
+    BUDGET_WARN_IF_MISSES(s, "VOLUMETRIC BUDGET", BUDGET_RATE_DISCREPANCY(s));
     step_output(s, pk, run);
 }
 
@@ -415,10 +418,6 @@ void budget_phase(SharedData& s, Packages& pk, RunState& run) {
     /* 28 WSS */ if (slot(42) && s.WSS_SWITCH >= 1)
                      WSS_BUDGET(s, pk.lup1.wss, {pk.bcf4.IBCFCB, pk.olf1.ICHCOL, pk.chf1.ICHCB, pk.wl5.WL5_CBC_UNIT}, 1);
     /* 29 CFP */ if (slot(45)) CFP1_BUDGET(s, pk.cfp1, pk.COC_UNIT, pk.LENUNIT);
-
-    // Every term is in: the rates of the volumetric budget are checked in
-    // every step, whether or not its table is printed.
-    BUDGET_WARN_IF_MISSES(s, "VOLUMETRIC BUDGET", BUDGET_RATE_DISCREPANCY(s));
 }
 
 void step_output(SharedData& s, Packages& pk, RunState&) {

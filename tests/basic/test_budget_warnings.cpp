@@ -115,14 +115,16 @@ TEST(BudgetWarnings, LakesMissByThePercentErrorOfTheirGages) {
     }
 }
 
-TEST(BudgetWarnings, FiguresBeyondOnePercentEitherWayMiss) {
+// A figure that is not finite comes of rates that are not, which the
+// step's finite checks stop on with their cause: it warns of nothing.
+TEST(BudgetWarnings, FiniteFiguresBeyondOnePercentEitherWayMiss) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     const struct {
         double percent;
         bool misses;
     } cases[] = {{1.0, false}, {-1.0, false}, {1.0000001, true}, {-1.0000001, true}, {0.0, false},
-                 {inf, true},  {-inf, true},  {nan, false}};
+                 {inf, false}, {-inf, false}, {nan, false}};
     for (const auto& c : cases) EXPECT_EQ(budget_misses(c.percent), c.misses) << c.percent;
 }
 
@@ -172,6 +174,8 @@ TEST_F(BudgetWarningsTest, TheClosingLineSaysOneStepAndNothingWhenNoneMissed) {
     EXPECT_EQ(trimmed_lines_of(console_of([&] { BUDGET_MISSES_SUMMARY(s_); })),
               std::vector<std::string>{" 1 TIME STEP HAD A BUDGET THAT MISSED BY MORE THAN 1 PERCENT; THE WORST, "
                                        "12.35 PERCENT, WAS THE BUDGET OF LAKE 2 IN TIME STEP 1, STRESS PERIOD 1"});
+    EXPECT_EQ(console_of([&] { BUDGET_MISSES_SUMMARY(s_); }), "")
+        << "a stop after the closing count does not say it again";
 }
 
 }  // namespace budget_warnings_test
