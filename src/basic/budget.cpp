@@ -172,20 +172,41 @@ double percent_discrepancy(double in, double out) {
     return 100.0 * (in - out) / mean;
 }
 
-}  // namespace
+// The terms recorded in the step's table.
+int recorded_terms(const SharedData& s) {
+    return std::min<int>(s.BUDGET_TERM_COUNT - 1, static_cast<int>(s.BUDGET_TABLE.size()));
+}
 
-void BAS5_PRINT_BUDGET(const SharedData& s) {
-    const int count = std::min<int>(s.BUDGET_TERM_COUNT - 1, static_cast<int>(s.BUDGET_TABLE.size()));
-    if (count < 1) return;
-    const int lst = s.LIST_UNIT;
+// The totals of the first `count` terms in term order, in 8-byte arithmetic.
+struct BudgetTotals {
     double cin = 0.0, cout = 0.0, rin = 0.0, rout = 0.0;
+};
+BudgetTotals budget_totals(const SharedData& s, int count) {
+    BudgetTotals t;
     for (int m = 0; m < count; ++m) {
         const BudgetEntry& e = s.BUDGET_TABLE[static_cast<std::size_t>(m)];
-        cin += e.cumulative_in;
-        cout += e.cumulative_out;
-        rin += e.rate_in;
-        rout += e.rate_out;
+        t.cin += e.cumulative_in;
+        t.cout += e.cumulative_out;
+        t.rin += e.rate_in;
+        t.rout += e.rate_out;
     }
+    return t;
+}
+
+}  // namespace
+
+double BUDGET_RATE_DISCREPANCY(const SharedData& s) {
+    const int count = recorded_terms(s);
+    if (count < 1) return 0.0;
+    const BudgetTotals t = budget_totals(s, count);
+    return percent_discrepancy(t.rin, t.rout);
+}
+
+void BAS5_PRINT_BUDGET(const SharedData& s) {
+    const int count = recorded_terms(s);
+    if (count < 1) return;
+    const int lst = s.LIST_UNIT;
+    const auto [cin, cout, rin, rout] = budget_totals(s, count);
 
     put(lst, "('1'/2X,'VOLUMETRIC BUDGET FOR ENTIRE MODEL AT END OF',' TIME STEP',I8,"
              "' IN STRESS PERIOD',I8/2X,77('-'))",

@@ -116,6 +116,11 @@ double& zone_pair_flow(SharedData& s, std::vector<double>& pairs, int direction,
 // Changes nothing.
 void BAS5_PRINT_BUDGET(const SharedData& s);
 
+// The percent discrepancy of the step's rates as BAS5_PRINT_BUDGET prints
+// it, unrounded: 100 (RIN - ROUT) / D, D the mean of RIN and ROUT when that
+// is above the 4-byte 1E-4, else 1. 0 when no term was recorded.
+double BUDGET_RATE_DISCREPANCY(const SharedData& s);
+
 // Step length, period time and total time, in seconds to years when the time
 // unit is known (ITMUNI 1 to 5), else unit-less. Also called with the times
 // of a sub-step, hence the explicit arguments.

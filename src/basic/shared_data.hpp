@@ -45,6 +45,17 @@ struct BudgetEntry {
     std::string label;  // exactly 16 characters
 };
 
+// The budget tables of a run whose rates missed by more than 1 percent
+// (basic/budget_warnings.hpp).
+struct BudgetMisses {
+    int steps = 0;                      // time steps with at least one warning
+    int last_kper = 0, last_kstp = 0;   // the step of the latest warning
+    double worst = 0.0;                 // the figure of the largest magnitude
+    std::string worst_table;            // its table, empty before any warning
+    int worst_kper = 0, worst_kstp = 0;
+    bool summarised = false;            // the end of the run has said them
+};
+
 struct SharedData {
     // ------------------------------------------------------------ workspaces
     Workspaces ws;
@@ -687,6 +698,10 @@ struct SharedData {
     // The counts and arrays that the stream packages, the lakes of version 3
     // and the gages exchange (NUMGAGE above is the gages' count).
     StreamLakeInterface stream_lake;
+
+    // ------------------------------------------------------------ budgets that miss
+    // Kept by BUDGET_WARN_IF_MISSES, read by the end of the run.
+    BudgetMisses BUDGET_MISSES;
 };
 
 }  // namespace pelorin

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "basic/budget.hpp"
+#include "basic/budget_warnings.hpp"
 #include "conduits/cfp1_hydraulics.hpp"
 
 namespace pelorin {
@@ -211,6 +212,7 @@ void CFP1_BUDGET(SharedData& s, ConduitData& c, int COC_UNIT, int LENUNIT) {
     CFP1_NODE_BUDGETS(c);
     CFP1_PRINT_RESULTS(s, c, LENUNIT);
     CFP1_PRINT_PIPE_BUDGET(s, c);
+    BUDGET_WARN_IF_MISSES(s, "PIPE BUDGET", CFP1_RATE_PERCENT_ERROR(c));
     CFP1_PRINT_NODE_BUDGET(s, c, LENUNIT);
     if (COC_UNIT > 0) TS1OUT(s, c);
     for (int i = 1; i <= c.MXNODE; ++i) c.HCON_OLD(i) = c.HCON(i);

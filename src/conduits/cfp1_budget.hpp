@@ -33,6 +33,10 @@ void CFP1_NODE_BUDGETS(ConduitData& c);
 void CFP1_PRINT_RESULTS(SharedData& s, ConduitData& c, int LENUNIT);
 void CFP1_PRINT_PIPE_BUDGET(const SharedData& s, const ConduitData& c);
 void CFP1_PRINT_NODE_BUDGET(const SharedData& s, const ConduitData& c, int LENUNIT);
+// The percent error of the step's rates as the pipe budget prints it,
+// unrounded: 100 (in - out) / (in + out), the divisor 1 when nothing flows
+// in or out.
+double CFP1_RATE_PERCENT_ERROR(const ConduitData& c);
 
 // The unit texts of the reports for a time and a length unit code; empty
 // (nothing is written) outside ITMUNI 1..5 and LENUNIT 1..3.

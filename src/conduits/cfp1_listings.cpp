@@ -135,6 +135,22 @@ void CFP1_PRINT_RESULTS(SharedData& s, ConduitData& c, int LENUNIT) {
     }
 }
 
+namespace {
+
+// A column with nothing in and nothing out (a sum of 0) is divided by 1,
+// as the volumetric budget does, and so has the error 0 rather than 0/0;
+// any flow at all keeps its own sum as the divisor.
+double pipe_budget_divisor(double sum) { return sum == 0.0 ? 1.0 : sum; }
+double pipe_budget_error_fraction(double in_minus_out, double sum) {
+    return in_minus_out / pipe_budget_divisor(sum);
+}
+
+}  // namespace
+
+double CFP1_RATE_PERCENT_ERROR(const ConduitData& c) {
+    return 100.0 * pipe_budget_error_fraction(c.PB_IN_MINUS_OUT_RATE, c.PB_SUM_RATE);
+}
+
 void CFP1_PRINT_PIPE_BUDGET(const SharedData& s, const ConduitData& c) {
     using namespace cfp1_listings_detail;
     empty_line(s);
@@ -157,13 +173,9 @@ void CFP1_PRINT_PIPE_BUDGET(const SharedData& s, const ConduitData& c) {
     layout(s, STOR, std::fabs(c.PB_STOR_OUT_CUM), std::fabs(c.PB_STOR_OUT_RATE));
     layout(s, "(46X,'TOTAL OUT =',G16.8)", c.PB_TOTAL_OUT_RATE);
     layout(s, "(/,10X,'IN - OUT =',G16.8,11X,'IN - OUT =',G16.8)", c.PB_IN_MINUS_OUT_CUM, c.PB_IN_MINUS_OUT_RATE);
-    // A column with nothing in and nothing out (a sum of 0) is divided by 1,
-    // as the volumetric budget does, and so has the error 0 rather than
-    // 0/0; any flow at all keeps its own sum as the divisor.
-    const auto divisor = [](double sum) { return sum == 0.0 ? 1.0 : sum; };
-    const double fraction = c.PB_IN_MINUS_OUT_RATE / divisor(c.PB_SUM_RATE);
+    const double fraction = pipe_budget_error_fraction(c.PB_IN_MINUS_OUT_RATE, c.PB_SUM_RATE);
     layout(s, "(5X,'PERCENT ERROR =',G16.8,6X,'PERCENT ERROR =',G16.8,/,/)",
-           100.0 * c.PB_IN_MINUS_OUT_CUM / divisor(c.PB_SUM_CUM), 100.0 * fraction);
+           100.0 * c.PB_IN_MINUS_OUT_CUM / pipe_budget_divisor(c.PB_SUM_CUM), 100.0 * fraction);
     // A loss warns as a gain does; a fraction that is not a number does not.
     if (std::fabs(fraction) >= static_cast<double>(0.0001f)) {
         list_text(s, " WARNING! PIPE  BUDGET WRONG BY MORE THAN 0.0001 !");

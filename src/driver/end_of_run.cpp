@@ -1,5 +1,6 @@
 // The normal end of a run, in its fixed order.
 #include "aquifer/tlk1.hpp"
+#include "basic/budget_warnings.hpp"
 #include "driver/decisions.hpp"
 #include "driver/passes.hpp"
 #include "streams/gage/gage.hpp"
@@ -16,6 +17,7 @@ void end_of_run(SharedData& s, Packages& pk, RunState& run) {
                      if (on(43)) SUB1_DEALLOCATE(s, pk.sub1);
                  }
     /*  2 TLK */ if (on(6)) TLK1_SAVE_RESTART(s, pk.tlk1);
+                 BUDGET_MISSES_SUMMARY(s);  // the budgets that missed, before the closing lines
     /*  3, 4  */ write_simulation_time(s, elapsed_seconds(run));
     /*  5     */ s.ws = Workspaces{};
     /*  6     */ UTIL_RUN_STAMP(1);

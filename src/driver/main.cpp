@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/budget_warnings.hpp"
 #include "basic/shared_data.hpp"
 #include "driver/run.hpp"
 #include "solvers/amg_backend.hpp"
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
     } catch (const RunStop& stop) {
         status = stop.status();
         fio::echo_stop_message();  // the reason on the console too, when it went to the listing alone
+        BUDGET_MISSES_SUMMARY(*shared);  // a run that stops says too which of its budgets missed
     }
     amg_library_finish();  // the multigrid library's run-time, when a solve started it
     fio::close_all();

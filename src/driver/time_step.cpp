@@ -10,6 +10,7 @@
 #include "basic/bas5_io.hpp"
 #include "basic/bas5_output.hpp"
 #include "basic/budget.hpp"
+#include "basic/budget_warnings.hpp"
 #include "basic/oc.hpp"
 #include "boundaries/rate_array.hpp"
 #include "boundaries/zone_series.hpp"
@@ -289,6 +290,9 @@ void attempt(SharedData& s, Packages& pk, RunState& run) {
     if (!below_minimum_step) output_decision(s, pk, run);
     budget_phase(s, pk, run);
     stop_if_not_finite(s, pk.cfp1, pk.str1, pk.lak2);
+    // Every term is in and finite: the rates of the volumetric budget are
+    // checked in every step, whether or not its table is printed.
+    BUDGET_WARN_IF_MISSES(s, "VOLUMETRIC BUDGET", BUDGET_RATE_DISCREPANCY(s));
     step_output(s, pk, run);
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <tuple>
 
+#include "basic/budget_warnings.hpp"
 #include "channel/chf1_transport.hpp"
 #include "chemistry/rct1_capacity.hpp"
 #include "driver/packages.hpp"
@@ -602,7 +603,12 @@ void TRA1_BUDGET(SharedData& s, Packages& pk, int species, const BudgetCall& cal
         a.grow(a.base(mt::PCN_IN), r.prescribed_correction);
     }
     if (kept) kept->put_back();
-    TRA1_BUDGET_TABLE(s, pk, species, call.print_flag != 0);
+    const std::array<double, 4> totals = TRA1_BUDGET_TABLE(s, pk, species, call.print_flag != 0);
+    // The table of the initial state books no step and is not checked. A
+    // step that the transport cut into sub-steps has each sub-step's table
+    // checked, as each is booked and printed on its own; the step counts
+    // once however many of them miss.
+    if (call.book) check_species_budget(s, species, totals[1], totals[3]);
 }
 
 // ---------------------------------------------------------------- the table
@@ -611,6 +617,11 @@ double tra1_budget_percent(double in, double out) {
     double D = in + out;
     if (D <= static_cast<double>(1.0e-4f)) D = 2.0;
     return 100.0 * (in - out) / (0.5 * D);
+}
+
+void check_species_budget(SharedData& s, int component, double rate_in, double rate_out) {
+    BUDGET_WARN_IF_MISSES(s, "MASS BUDGET OF SPECIES " + std::to_string(component),
+                          tra1_budget_percent(rate_in, rate_out));
 }
 
 namespace tra1_budget_detail {
@@ -1058,6 +1069,10 @@ void TRA1_BUDGET_IMMOBILE(SharedData& s, Packages& pk, int species, const Immobi
     T.line(tra1_budget_value_line('0', "TOTAL OUT =", out[0], "TOTAL OUT =", out[1]));
     T.line("");
     table_discrepancy(T, in, out);
+    // The salt chemistry's table is written for the initial state only,
+    // before the first step, and is not checked, as the mobile species'
+    // table of that state is not.
+    if (kinetic) check_species_budget(s, c, in[1], out[1]);
 }
 
 }  // namespace pelorin

@@ -152,6 +152,10 @@ std::array<double, 4> TRA1_BUDGET_TABLE(SharedData& s, Packages& pk, int species
 // the divisor 1 when in + out is at most 1e-4 (its 4-byte value).
 double tra1_budget_percent(double in, double out);
 
+// The rates of component `component`'s table (a species, or NSPECI + j for
+// reaction-only species j) checked for a miss by their percent discrepancy.
+void check_species_budget(SharedData& s, int component, double rate_in, double rate_out);
+
 // One value line of the table: carriage control, the left label ending in
 // column 37, the value G14.5 in 38-51, the right label ending in column
 // 108 + shift, the rate G14.5 from column 109 + shift.

@@ -3,6 +3,7 @@
 // tubes, the three listing reports, and the node and tube time series.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -161,6 +162,36 @@ TEST_F(PipeBudget, ExchangeLimitsBothHeadsToThePipeBottomAndEntersThePipesTerm) 
         EXPECT_FLOAT_EQ(s_.BUDGET_TABLE[0].rate_out, static_cast<float>(std::max(-k.expected, 0.0)));
         // The node heads become the previous heads of the next step.
         EXPECT_EQ(c.HCON_OLD(1), k.node_head);
+    }
+}
+
+// The step's budget warns, on the listing after the pipe budget table and
+// on the console, when the rates miss by more than 1 percent: the fed chain
+// with twice its recharge takes in 0.25 + 0.25 and gives off 0.375, a
+// percent error of 100 x 0.125 / 0.875 = 14.29; as set, it closes.
+TEST_F(PipeBudget, RatesThatMissWarnAfterThePipeBudgetTable) {
+    const std::string warning = " WARNING: PIPE BUDGET IN TIME STEP 1, STRESS PERIOD 1 MISSES BY 14.29 PERCENT";
+    for (const double recharge : {0.25, 0.125}) {
+        SCOPED_TRACE(recharge);
+        set_fed_chain();
+        restart_listing();
+        c.QDIR(2) = recharge;
+        BUDGET_BEGIN_PHASE(s_);
+        const std::string console = console_of([&] { CFP1_BUDGET(s_, c, 0, 2); });
+        const bool misses = recharge == 0.25;
+        const std::vector<std::string> lines = listing_from("BUDGET OF THE PIPE SYSTEM");
+        const auto error = std::find_if(lines.begin(), lines.end(),
+                                        [](const std::string& l) { return l.find("PERCENT ERROR =") == 5; });
+        const auto at = std::find(lines.begin(), lines.end(), warning);
+        const auto node_budget = std::find(lines.begin(), lines.end(),
+                                           "------------------------NODE WATER BUDGET-----------------------");
+        ASSERT_NE(error, lines.end());
+        EXPECT_EQ(at != lines.end(), misses) << joined(lines);
+        if (misses) {
+            EXPECT_LT(error, at);
+            EXPECT_LT(at, node_budget);
+        }
+        EXPECT_EQ(trimmed_lines_of(console), misses ? std::vector<std::string>{warning} : std::vector<std::string>{});
     }
 }
 

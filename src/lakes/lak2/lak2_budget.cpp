@@ -6,6 +6,7 @@
 #include <string>
 
 #include "basic/budget.hpp"
+#include "basic/budget_warnings.hpp"
 #include "boundaries/list_package.hpp"
 #include "lakes/lak2/lak2.hpp"
 #include "utilities/budget_records.hpp"
@@ -35,6 +36,15 @@ void write_stage_record(const Lak2Package& p, const SharedData& s, const std::st
         fio::check_write(fio::write(p.LAK2_STAGE_UNIT, "(A10,1P,2G15.6)", name, s.TOTIM, l.stage));
 }
 
+// The steady-state error of a lake in mode 2, in percent of the mean of
+// its inflow and outflow (4-byte arithmetic). A lake without inflow and
+// outflow has nothing to be in error by.
+float steady_state_error(const LakeStep& l) {
+    const auto& b = l.balance.b;
+    const float divisor = (b[9] - b[10]) * 0.5f;
+    return divisor == 0.0f ? 0.0f : l.balance.net / divisor * 100.0f;
+}
+
 void print_lake_budget(const SharedData& s, const std::string& name, int mode, const LakeStep& l) {
     const auto& b = l.balance.b;
     write_listing(s, "(/' LAKE VOLUMETRIC BUDGET FOR ',A,':'/' (TIME STEP',I5,', STRESS PERIOD',I5,', ELAPSED TIME',"
@@ -48,10 +58,7 @@ void print_lake_budget(const SharedData& s, const std::string& name, int mode, c
                   b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10]);
     write_listing(s, "(/'            NET FLOW =',8X,1P,G15.6)", l.balance.net);
     if (mode == 2) {
-        // A lake without inflow and outflow has nothing to be in error by.
-        const float divisor = (b[9] - b[10]) * 0.5f;
-        const float error = divisor == 0.0f ? 0.0f : l.balance.net / divisor * 100.0f;
-        write_listing(s, "(/'  STEADY-STATE ERROR =',8X,F11.2,'%')", error);
+        write_listing(s, "(/'  STEADY-STATE ERROR =',8X,F11.2,'%')", steady_state_error(l));
     } else if (mode == 3) {
         write_listing(s, "(/'           NEW STAGE =',8X,1P,G15.6)", l.new_stage);
     }
@@ -89,6 +96,9 @@ void LAK2_BUDGET(SharedData& s, Lak2Package& p, const Str1Package& str) {
                 write_stage_record(p, s, name, step, false);
         }
         if (code % 4 > 1) print_lake_budget(s, name, mode, step);
+        // A steady-state lake's error is checked whether or not its budget
+        // is printed; the other modes have no error to check.
+        if (mode == 2) BUDGET_WARN_IF_MISSES(s, "BUDGET OF LAKE " + std::to_string(l), steady_state_error(step));
         // The aquifer's view: seepage out of the lake and recharge through
         // dry nodes come in, seepage into the lake goes out.
         const Lak2Seepage& seep = step.balance.seepage;

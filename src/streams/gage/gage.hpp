@@ -104,6 +104,17 @@ struct LakeGageTerms {
 // The records of every lake gage from the terms: newer (true) or older
 // layouts and arithmetic.
 void write_lake_gages(SharedData& s, const LakeGageTerms& t, bool newer);
+// The terms GAGE_WRITE_LAKE is handed: the lake package's arrays, the
+// budget's runoff rates, the actual withdrawal.
+LakeGageTerms newer_lake_gage_terms(SharedData& s, Lak3Package& lakes, const std::vector<float>& runoff);
+// The percent error of lake l's balance over the step as GAGE_WRITE_LAKE
+// records it (4-byte arithmetic): with the six rates turned into volumes of
+// the step, IN = precipitation + runoff + ground-water inflow + surface
+// inflow, OUT = evaporation + ground-water outflow + surface outflow +
+// withdrawal and dV the volume change, (IN - OUT - dV + interflux) x 100 /
+// Q, where Q is IN when IN > OUT, else OUT when OUT is not 0, else |dV|;
+// 0 when Q is 0.
+float lake_percent_error(const LakeGageTerms& t, std::size_t l);
 
 // Closes every gage file (the end of the run).
 void GAGE_CLOSE_FILES(GagePackage& g);

@@ -172,7 +172,35 @@ LakeGageTerms lake_terms(SharedData& s, Lak3Package& p, const std::vector<float>
     return t;
 }
 
+// The eight flow terms of a lake: as the older writer holds them, or as
+// volumes of the step (the six rates times DELT) for the newer one.
+struct LakeStepVolumes {
+    float p, ev, r, gi, go, si, so, w;
+};
+LakeStepVolumes terms_as_held(const LakeGageTerms& t, std::size_t l) {
+    return {t.precip(l), t.evap(l), t.runoff(l), t.gw_in(l), t.gw_out(l), t.sw_in(l), t.sw_out(l), t.withdrawal(l)};
+}
+LakeStepVolumes step_volumes(const LakeGageTerms& t, std::size_t l) {
+    LakeStepVolumes u = terms_as_held(t, l);
+    for (float* rate : {&u.r, &u.gi, &u.go, &u.si, &u.so, &u.w}) *rate = step_volume(*rate, t.delt);
+    return u;
+}
+
 }  // namespace gage_records_detail
+
+float lake_percent_error(const LakeGageTerms& t, std::size_t l) {
+    using namespace gage_records_detail;
+    const LakeStepVolumes u = step_volumes(t, l);
+    const float dv = t.volume(l) - t.volume_step_start(l);
+    const float in = u.p + u.r + u.gi + u.si;
+    const float out = u.ev + u.go + u.so + u.w;
+    const float q = in > out ? in : (out != 0.0f ? out : std::fabs(dv));
+    return std::fabs(q) > 0.0f ? (in - out - dv + t.interflux(l)) * 100.0f / q : 0.0f;
+}
+
+LakeGageTerms newer_lake_gage_terms(SharedData& s, Lak3Package& lakes, const std::vector<float>& runoff) {
+    return gage_records_detail::lake_terms(s, lakes, runoff, lakes.LAK3_WITHDRAW_ACTUAL);
+}
 
 void write_lake_gages(SharedData& s, const LakeGageTerms& t, bool newer) {
     using namespace gage_records_detail;
@@ -186,23 +214,10 @@ void write_lake_gages(SharedData& s, const LakeGageTerms& t, bool newer) {
         const auto l = static_cast<std::size_t>(lake);
         const int unit = std::abs(value(3)), type = value(4);
         const float h = t.stage(l), v = t.volume(l);
-        const float p = t.precip(l), ev = t.evap(l);
-        float r = t.runoff(l), gi = t.gw_in(l), go = t.gw_out(l), si = t.sw_in(l), so = t.sw_out(l), w = t.withdrawal(l);
         const float dv = v - t.volume_step_start(l);
-        float error = 0.0f;
-        if (newer) {
-            r = step_volume(r, t.delt);
-            gi = step_volume(gi, t.delt);
-            go = step_volume(go, t.delt);
-            si = step_volume(si, t.delt);
-            so = step_volume(so, t.delt);
-            w = step_volume(w, t.delt);
-            const float in = p + r + gi + si;
-            const float out = ev + go + so + w;
-            const float q = in > out ? in : (out != 0.0f ? out : std::fabs(dv));
-            if (std::fabs(q) > 0.0f) error = (in - out - dv + t.interflux(l)) * 100.0f / q;
-        }
-        const std::vector<float> budget = {p, ev, r, gi, go, si, so, w, t.interflux(l), t.conductance(l)};
+        const LakeStepVolumes u = newer ? step_volumes(t, l) : terms_as_held(t, l);
+        const float error = newer ? lake_percent_error(t, l) : 0.0f;
+        const std::vector<float> budget = {u.p, u.ev, u.r, u.gi, u.go, u.si, u.so, u.w, t.interflux(l), t.conductance(l)};
         const std::vector<float> changes = {h - t.stage_step_start(l), dv, h - t.stage_initial(l),
                                             v - t.volume_initial(l)};
         std::vector<float> record = {t.time, h, v};
@@ -234,7 +249,7 @@ void GAGE_A_WRITE_STREAM(SharedData& s, GagePackage& g, float time) {
 }
 
 void GAGE_WRITE_LAKE(SharedData& s, Lak3Package& lakes, const std::vector<float>& runoff) {
-    write_lake_gages(s, gage_records_detail::lake_terms(s, lakes, runoff, lakes.LAK3_WITHDRAW_ACTUAL), true);
+    write_lake_gages(s, newer_lake_gage_terms(s, lakes, runoff), true);
 }
 
 void GAGE_A_WRITE_LAKE(SharedData& s, Lak3Package& lakes, const std::vector<float>& runoff) {

@@ -6,6 +6,7 @@
 // S = 3040 / 30 = 101.33333, an outflow of 26.667 and a seepage of 23.333.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -47,6 +48,34 @@ TEST(Lak2Steady, StageOutflowIntoTheReachAndBalance) {
     ASSERT_NE(lake, nullptr) << joined(lst);
     EXPECT_NEAR(lake->rate_in, 70.0 / 3.0, 1e-2);
     EXPECT_EQ(lake->rate_out, 0.0);
+    EXPECT_LE(std::abs(rate_percent_discrepancy(tables[0])), 0.01);
+}
+
+// With "MAX ITER" 0 the steady-state solution takes no iteration and the
+// stage stays at 105: in 10 + 40, out a seepage of 10 (105 - 99) = 60 and an
+// outflow of 20 (105 - 100) = 100, net -110, a steady-state error of
+// -110 / (210 / 2) = -104.76 percent, which warns on the listing (after the
+// lake's budget) and the console; the model budget, of the aquifer, closes.
+TEST(Lak2Steady, AStageThatIsNotSolvedWarnsOfItsSteadyStateError) {
+    ProgramModelRun m(FIXTURE, {{"lak.lak", "LAKE_A             2     105.0        50",
+                                 "LAKE_A             2     105.0         0"}});
+    const RunResult r = m.run("lak.nam");
+    ASSERT_EQ(r.exit_status, 0) << r.console;
+    const auto lst = m.lines("lak.lst");
+    const std::string warning = " WARNING: BUDGET OF LAKE 1 IN TIME STEP 1, STRESS PERIOD 1 MISSES BY -104.76 PERCENT";
+    EXPECT_TRUE(has_blocks_in_order(lst, {{"            NET FLOW =           -110.000"},
+                                          {"  STEADY-STATE ERROR =            -104.76%"},
+                                          {warning}}))
+        << joined(lst);
+    const auto console = trimmed_lines_of(r.console);
+    EXPECT_EQ(std::count(console.begin(), console.end(), warning), 1) << r.console;
+    EXPECT_EQ(std::count(console.begin(), console.end(),
+                         " 1 TIME STEP HAD A BUDGET THAT MISSED BY MORE THAN 1 PERCENT; THE WORST, -104.76 PERCENT, "
+                         "WAS THE BUDGET OF LAKE 1 IN TIME STEP 1, STRESS PERIOD 1"),
+              1)
+        << r.console;
+    const auto tables = budget_tables(lst);
+    ASSERT_EQ(tables.size(), 1u);
     EXPECT_LE(std::abs(rate_percent_discrepancy(tables[0])), 0.01);
 }
 

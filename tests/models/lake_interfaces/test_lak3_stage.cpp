@@ -4,6 +4,7 @@
 // of one layer and the compact cell-by-cell list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -87,6 +88,14 @@ TEST(LakeStageSolution, DryLakeRoutesItsInflow) {
         EXPECT_NE(test::find_block(lst, {" ITERATION    1  LAKE    1  NEW STAGE 1.00000000E+02  DID NOT CONVERGE-- "
                                          "PREVIOUS INTERNAL ITERATION STAGE   1.00000000E+02"}),
                   -1)
+            << test::joined(lst);
+        // In its steady period the lake takes in 3200 and gives off nothing:
+        // the percent error of its balance (the lake gages' rule, without the
+        // volume change in a steady period) is 3200 x 100 / 3200, which the
+        // budget says.
+        EXPECT_EQ(std::count(lst.begin(), lst.end(),
+                             " WARNING: BUDGET OF LAKE 1 IN TIME STEP 1, STRESS PERIOD 1 MISSES BY 100.00 PERCENT"),
+                  1)
             << test::joined(lst);
     }
     {

@@ -41,6 +41,20 @@ TEST(LakeSteadyBalance, StageCarriesTheNetInflowThroughTheLakebed) {
     EXPECT_NE(test::find_block(lst, {" ALL LAKES CONVERGED AFTER   2  ITERATIONS"}), -1);
 }
 
+// The lake started at 105 and stands at 102.099: in a steady period the
+// volume it lost on the way is no term of its balance, which closes (in 150,
+// out 150), and nothing warns of a budget that misses.
+TEST(LakeSteadyBalance, ASteadyLakeBelowItsStartingStageWarnsOfNothing) {
+    test::ProgramModelRun run("tests/models/lake_steady_balance");
+    const test::RunResult r = run.run("lake.nam");
+    ASSERT_EQ(r.exit_status, 0) << r.console;
+    EXPECT_EQ(r.console.find("WARNING"), std::string::npos) << r.console;
+    EXPECT_EQ(r.console.find("HAD A BUDGET"), std::string::npos) << r.console;
+    const auto lst = run.lines("lake.lst");
+    EXPECT_TRUE(std::none_of(lst.begin(), lst.end(),
+                             [](const std::string& l) { return l.find("WARNING") != std::string::npos; }));
+}
+
 // The older form's steady iteration with the head held at h0 = 102: the
 // balance is linear in the stage, so the first pass lands on h0 + 90 / C =
 // 102.09 and the second confirms it. Stages out of their bounds are set

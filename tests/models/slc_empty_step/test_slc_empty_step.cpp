@@ -316,5 +316,44 @@ TEST(SaltChemistryStep, StepThatNeverSettlesStopsAfterItsOutputs) {
     }
 }
 
+// Takes a tenth of the species as remove_a_tenth does but reports no
+// change: the mass budget books none of the loss.
+void remove_a_tenth_unreported(int, float, float, int, int, int, int, int nspeci, int, DoubleView, DoubleView conc,
+                               std::span<double>, std::span<double>, View<float>, DoubleView,
+                               std::span<double> dconc3, std::span<const float>, std::span<const float>,
+                               std::span<const float>, std::span<float>, std::span<const float>,
+                               std::span<const float>, float, float, float, bool, bool, bool, bool) {
+    const std::size_t cells = dconc3.size() / static_cast<std::size_t>(nspeci);
+    for (std::size_t n = 1; n <= cells; ++n) conc(n) = 0.9 * conc.get(n);
+}
+
+// A mass budget that misses is said on the listing and the console: each
+// step's storage loss, 5 x 0.25 x 0.1 C of the step's start, has nothing on
+// the other side, 100 x loss / (loss / 2) = 200 percent, in every one of
+// the ten steps; the initial table books no step and says nothing.
+TEST(SaltChemistryStep, AnUnreportedChangeMakesEveryStepsMassBudgetMiss) {
+    ProgramModelRun model(FIXTURE, no_decay());
+    SharedData s;
+    RunResult r;
+    {
+        ChemistryStep step(&remove_a_tenth_unreported);
+        r = model.run_in_process(s, "se.nam");
+    }
+    ASSERT_EQ(r.exit_status, 0) << r.console;
+    const std::vector<std::string> lst = model.lines("se.lst"), console = trimmed_lines_of(r.console);
+    EXPECT_NEAR(transport_budget_percent(lst).rate, 200.0, 1e-3) << joined(lst);
+    for (int k = 1; k <= 10; ++k) {
+        const std::string warning = " WARNING: MASS BUDGET OF SPECIES 1 IN TIME STEP " + std::to_string(k) +
+                                    ", STRESS PERIOD 1 MISSES BY 200.00 PERCENT";
+        EXPECT_EQ(std::count(lst.begin(), lst.end(), warning), 1) << warning;
+        EXPECT_EQ(std::count(console.begin(), console.end(), warning), 1) << warning;
+    }
+    EXPECT_EQ(std::count_if(lst.begin(), lst.end(),
+                            [](const std::string& l) { return l.find("WARNING") != std::string::npos; }),
+              10);
+    EXPECT_EQ(s.BUDGET_MISSES.steps, 10);
+    EXPECT_EQ(s.BUDGET_MISSES.worst_table, "MASS BUDGET OF SPECIES 1");
+}
+
 }  // namespace slc_empty_step_test
 }  // namespace pelorin::test
