@@ -33,6 +33,7 @@ declare -A seeds=(
   [gfd_package]="tests/models/*/*.gfd"
   [list_packages]="tests/models/*/*.wel tests/models/*/*.drn tests/models/*/*.drr tests/models/*/*.riv tests/models/*/*.ghb tests/models/*/*.chd"
   [overland_input]="tests/models/*/*.olf"
+  [areal_packages]="tests/models/rch_*/*.rch tests/models/et_row_model/*.evt tests/models/et_row_model/*.et2 tests/models/res_row_model/*.res"
   [transport_input]="tests/models/*/*.btn"
   [transport_lists]="tests/models/*/*.pcn tests/models/*/*.hcn"
   [interception_input]="tests/models/*/*.ipt"
@@ -63,7 +64,7 @@ declare -A seeds=(
   [solver_input]=""
 )
 order=(word_parser list_read format array_readers name_file basic_model flow_package list_packages
-       overland_input transport_input transport_lists interception_input conduit_input multinode_wells
+       areal_packages overland_input transport_input transport_lists interception_input conduit_input multinode_wells
        lake_input gfd_package rule_files stream_input reach_streams interbed_input lake2_input
        subsidence_input older_stream_input leakage_input fractured_wells gage_input observation_input
        landuse_input salt_chemistry wss_input saved_records reaction_input flow_head channel_input

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "aquifer/bcf4.hpp"
+#include "boundaries/list_package.hpp"
+#include "utilities/array_readers.hpp"
 #include "utilities/fortran_io.hpp"
 #include "utilities/helpers.hpp"
 #include "utilities/opener.hpp"
@@ -36,10 +38,9 @@ void areal_check_column_values(const SharedData& s, View<std::int32_t> values, c
         for (int j = 1; j <= s.NCOL; ++j) {
             const int v = values(static_cast<std::size_t>(areal_column(s, i, j)));
             if (v >= low && v <= high) continue;
-            fio::check_write(fio::write(
-                s.LIST_UNIT, "(1X,/1X,A,1X,A,' AT ROW',I8,', COLUMN',I8,': VALUE',I8,' IS OUTSIDE',I8,' TO ',A,'(',I8,')')",
-                std::string(package), std::string(name), i, j, v, low, std::string(high_name), high));
-            stop_run(EXIT_INPUT_ERROR, "areal index out of range");
+            refuse_layout(s, last_array_place(),
+                          "(1X,/1X,A,1X,A,' AT ROW',I8,', COLUMN',I8,': VALUE',I8,' IS OUTSIDE',I8,' TO ',A,'(',I8,')')",
+                          std::string(package), std::string(name), i, j, v, low, std::string(high_name), high);
         }
     }
 }
@@ -72,13 +73,19 @@ void areal_open_unit(SharedData& s, int unit, const char* prompt, const char* ty
     if (!fio::is_connected(unit)) UTIL_OPEN_FILE(s, blank_padded(prompt, 45), type, status_code, form_code, unit);
 }
 
-void areal_read_species_fractions(SharedData& s, int unit, const char* title, int dashes, View<float> kept) {
+void areal_read_species_fractions(SharedData& s, int unit, const char* title, int dashes, View<float> kept,
+                                  const InputItem* item) {
     std::vector<float> fractions(static_cast<std::size_t>(std::max(s.NSPECI, 0)));
     fio::check_read(fio::read(unit, "(200F10.0)", std::span<float>(fractions)));
     fio::check_write(fio::write(s.LIST_UNIT, "(1X,/10X,A,/10X,A)", std::string(title),
                                 std::string(static_cast<std::size_t>(dashes), '-')));
     fio::check_write(write_numbered_values(s.LIST_UNIT, "(200(1X,G10.3))", fractions));
-    std::copy_n(fractions.begin(), std::min(fractions.size(), kept.size()), kept.begin());
+    const std::size_t n = std::min(fractions.size(), kept.size());
+    std::copy_n(fractions.begin(), n, kept.begin());
+    if (item == nullptr) return;
+    for (std::size_t k = 0; k < n; ++k)
+        check_input_value_at(s, input_place(unit), *item, static_cast<double>(fractions[k]),
+                             std::string(item->name) + " " + std::to_string(k + 1));
 }
 
 }  // namespace pelorin

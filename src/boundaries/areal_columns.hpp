@@ -6,6 +6,7 @@
 #include <span>
 
 #include "basic/shared_data.hpp"
+#include "utilities/input_checks.hpp"
 
 namespace pelorin {
 
@@ -21,7 +22,8 @@ float areal_column_width(SharedData& s, int i, int j);
 void areal_to_volumetric(SharedData& s, View<float> values);
 
 // Stops the run at the first value of an integer per-column array outside
-// low..high, naming the package, the array, the column and the value.
+// low..high, naming the place of the array (the last one read), the
+// package, the array, the column and the value.
 void areal_check_column_values(const SharedData& s, View<std::int32_t> values, const char* package,
                                const char* name, int low, int high, const char* high_name);
 
@@ -42,8 +44,11 @@ void areal_open_unit(SharedData& s, int unit, const char* prompt, const char* ty
 
 // Reads NSPECI fractions of species mass removed with the water (10
 // characters each, up to 200 to a line), prints them under the title and a
-// rule of `dashes` dashes, and keeps them in `kept` as far as it reaches.
-void areal_read_species_fractions(SharedData& s, int unit, const char* title, int dashes, View<float> kept);
+// rule of `dashes` dashes, and keeps them in `kept` as far as it reaches;
+// with an item, the kept ones are checked against its domain (named
+// "<item> <species>").
+void areal_read_species_fractions(SharedData& s, int unit, const char* title, int dashes, View<float> kept,
+                                  const InputItem* item = nullptr);
 
 inline std::span<float> span_of(View<float> v) { return {v.data(), v.size()}; }
 inline std::span<std::int32_t> span_of(View<std::int32_t> v) { return {v.data(), v.size()}; }

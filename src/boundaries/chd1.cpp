@@ -93,16 +93,18 @@ void echo_entry(const SharedData& s, SpecifiedHeadDomain d, const EntryInput& e)
 // Stops the run when the entry's location lies outside its domain. A
 // channel node is checked against MXCHN only where the run has the channel
 // network.
-void check_entry(const SharedData& s, SpecifiedHeadDomain d, int entry, const EntryInput& e) {
+void check_entry(const SharedData& s, int unit, SpecifiedHeadDomain d, int entry, const EntryInput& e) {
     const char* name = DOMAIN_TEXTS[static_cast<int>(d)].entry_name;
+    const std::string place = input_place(unit);
     switch (d) {
         case SpecifiedHeadDomain::Subsurface:
         case SpecifiedHeadDomain::Overland:
             check_list_grid_location(s, ID, name, entry, d == SpecifiedHeadDomain::Subsurface, e.layer, e.row,
-                                     e.column);
+                                     e.column, place);
             break;
         case SpecifiedHeadDomain::Channel:
-            if (s.MXCHN >= 1 || e.column < 1) check_list_index(s, ID, name, entry, "SEGMENT", e.column, "MXCHN", s.MXCHN);
+            if (s.MXCHN >= 1 || e.column < 1)
+                check_list_index(s, ID, name, entry, "SEGMENT", e.column, "MXCHN", s.MXCHN, place);
             break;
     }
 }
@@ -144,7 +146,7 @@ void read_domain(SharedData& s, SpecifiedHeadPackage& p, SpecifiedHeadDomain d, 
     for (int entry = 1; entry <= n; ++entry) {
         const EntryInput e = read_entry(s, p.unit, d);
         echo_entry(s, d, e);
-        check_entry(s, d, entry, e);
+        check_entry(s, p.unit, d, entry, e);
         store_entry(s, p, d, p.CHD_COUNT + 1, e);
         nodes.push_back(specified_head_global_node(s, d, e.layer, e.row, e.column));
         ++p.CHD_COUNT;
@@ -181,8 +183,9 @@ void CHD1_ALLOCATE(SharedData& s, SpecifiedHeadPackage& p) {
     p.domain_counts = {};
     fio::check_read(reads_free(s) ? fio::read_list(p.unit, p.MXCHD) : fio::read(p.unit, "(I10)", p.MXCHD));
     write_listing(s, "(1X,'A TOTAL OF',I5,' CONSTANT-HEAD CELLS MAY BE',' SPECIFIED EACH STRESS PERIOD.')", p.MXCHD);
-    check_list_maximum(s, ID, "MXCHD", p.MXCHD);
-    p.CHD_LIST_AT = reserve_list_elements(s, ID, "MXCHD", p.MXCHD, ENTRY_VALUES);
+    const std::string place = input_place(p.unit);
+    check_list_maximum(s, ID, "MXCHD", p.MXCHD, place);
+    p.CHD_LIST_AT = reserve_list_elements(s, ID, "MXCHD", p.MXCHD, ENTRY_VALUES, place);
     write_listing(s, "(1X,I6,' ELEMENTS IN X ARRAY ARE USED FOR CONSTANT','-HEAD CELLS')", ENTRY_VALUES * p.MXCHD);
     write_listing(s, "(1X,I10,' ELEMENTS OF X ARRAY USED')", s.ws.X_NEXT_FREE - 1);
 }
@@ -196,11 +199,9 @@ void CHD1_READ_PERIOD(SharedData& s, SpecifiedHeadPackage& p) {
     // place none. The whole period must fit before any node is changed.
     const long long placed = static_cast<long long>(std::max(counts[0], 0)) + std::max(counts[1], 0) +
                              std::max(counts[2], 0);
-    if (placed > p.MXCHD) {
-        write_listing(s, "(1X,/1X,'NS+NO+NC(',I8,') IS GREATER THAN MXCHD(',I8,')')",
-             static_cast<int>(std::min<long long>(placed, INT_MAX)), p.MXCHD);
-        stop_run(EXIT_INPUT_ERROR, "specified-head entries above MXCHD");
-    }
+    if (placed > p.MXCHD)
+        refuse_layout(s, input_place(p.unit), "(1X,/1X,'NS+NO+NC(',I8,') IS GREATER THAN MXCHD(',I8,')')",
+                      static_cast<int>(std::min<long long>(placed, INT_MAX)), p.MXCHD);
     p.CHD_COUNT = 0;
     p.domain_counts = {};
     read_domain(s, p, SpecifiedHeadDomain::Subsurface, counts[0]);

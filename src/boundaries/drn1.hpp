@@ -17,6 +17,14 @@
 
 namespace pelorin {
 
+// The items of a drain row whose values have a physical domain; the return
+// fraction is checked where the drain has a return cell.
+namespace drn1_items {
+inline constexpr InputItem CONDUCTANCE{"CONDUCTANCE", not_negative()};
+inline constexpr InputItem PCT_RETURN{"PCT RETURN", fraction()};
+inline constexpr InputItem ALL[] = {CONDUCTANCE, PCT_RETURN};
+}  // namespace drn1_items
+
 // The list state under the names the messages print. Row layout (read by
 // transport): layer, row, column, EL (less DATUM_ADJUSTMENT), C, then the
 // flow column 6 (the drain rate of the last budget call) in transport runs

@@ -7,6 +7,7 @@
 
 #include "basic/budget.hpp"
 #include "boundaries/areal_columns.hpp"
+#include "boundaries/list_package.hpp"
 #include "utilities/array_readers.hpp"
 #include "utilities/budget_records.hpp"
 #include "utilities/fortran_io.hpp"
@@ -25,11 +26,6 @@ const char* const SEGMENTS_LABEL = "     ET SEGMENTS";
 template <class... A>
 void list(const SharedData& s, std::string_view format, const A&... items) {
     fio::check_write(fio::write(s.LIST_UNIT, format, items...));
-}
-
-[[noreturn]] void fail(const SharedData& s, const char* note, std::string_view format) {
-    list(s, format);
-    stop_run(EXIT_INPUT_ERROR, note);
 }
 
 std::size_t area(const SharedData& s) { return static_cast<std::size_t>(s.NCOL * s.NROW); }
@@ -54,14 +50,16 @@ void read_option_line(SharedData& s, EtSegmentsPackage& p) {
     p.ICCET2 = v[7];
 }
 
-void print_option(const SharedData& s, int option) {
+void print_option(const SharedData& s, int option, std::string_view place) {
+    if (!in_domain(et2_items::ET2_OPTION.accepts, option))
+        refuse_layout(s, place, "(1X,'ILLEGAL ET OPTION CODE. SIMULATION ABORTING')");
     switch (option) {
         case 1: list(s, "(1X,'OPTION 1 -- EVAPOTRANSPIRATION FROM TOP LAYER')"); break;
         case 2: list(s, "(1X,'OPTION 2 -- EVAPOTRANSPIRATION FROM ONE SPECIFIED',' NODE IN EACH VERTICAL COLUMN')"); break;
         case 3:
             list(s, "(1X,'OPTION 3 -- EVAPOTRANSPIRATION FROM HIGHEST ACTIVE ','LAYER IN EACH VERTICAL COLUMN')");
             break;
-        default: fail(s, "illegal ET option", "(1X,'ILLEGAL ET OPTION CODE. SIMULATION ABORTING')");
+        default: break;
     }
 }
 
@@ -79,14 +77,15 @@ void define_units(SharedData& s, const EtSegmentsPackage& p) {
     }
 }
 
-void print_segments(const SharedData& s, int segments) {
+void print_segments(const SharedData& s, int segments, std::string_view place) {
+    if (!in_domain(et2_items::ET2_SEGMENT_COUNT.accepts, segments))
+        refuse_layout(s, place,
+                      "(' ERROR: EVAPOTRANSPIRATION RATE FUNCTION MUST CONTAIN AT',/' LEAST ONE SEGMENT -- STOP "
+                      "EXECUTION (GWF1ETS1ALP)')");
     if (segments >= 2)
         list(s, "(1X,I5,' SEGMENTS DEFINE EVAPOTRANSPIRATION RATE FUNCTION')", segments);
-    else if (segments == 1)
-        list(s, "(' EVAPOTRANSPIRATION RATE FUNCTION IS LINEAR')");
     else
-        fail(s, "no ET segment",
-             "(' ERROR: EVAPOTRANSPIRATION RATE FUNCTION MUST CONTAIN AT',/' LEAST ONE SEGMENT -- STOP EXECUTION (GWF1ETS1ALP)')");
+        list(s, "(' EVAPOTRANSPIRATION RATE FUNCTION IS LINEAR')");
 }
 
 void reserve_arrays(SharedData& s, EtSegmentsPackage& p) {
@@ -124,16 +123,19 @@ void read_flags(SharedData& s, EtSegmentsPackage& p) {
     p.ET2_CROP_READ_FLAG = v[5];
 }
 
-void read_real(SharedData& s, const EtSegmentsPackage& p, View<float> values, const char* title) {
+// One array of the package; with an item, its values are checked.
+void read_real(SharedData& s, const EtSegmentsPackage& p, View<float> values, const char* title,
+               const InputItem* item = nullptr) {
     UTIL_READ_REAL_ARRAY_2D(s, span_of(values), title, s.NROW, s.NCOL, 0, p.unit, s.LIST_UNIT);
+    if (item != nullptr) check_input_array(s, *item, 0, span_of(values), s.NROW, s.NCOL);
 }
 
-void read_rates(SharedData& s, EtSegmentsPackage& p) {
+void read_rates(SharedData& s, EtSegmentsPackage& p, std::string_view flags_place) {
     if (p.ET2_RATE_READ_FLAG < 0) {
         list(s, "(1X,/1X,'REUSING ETSR FROM LAST STRESS PERIOD')");
         return;
     }
-    if (p.NPETS != 0) fail(s, "ET segment parameters", "(' Zones not available. Set NPETS=0')");
+    if (p.NPETS != 0) refuse_layout(s, flags_place, "(' Zones not available. Set NPETS=0')");
     const View<float> etsr = p.ETSR(s);
     if (p.ET2_ZONE_COUNT > 0) {
         const View<std::int32_t> index = p.ET2_ZONE_INDEX(s);
@@ -142,7 +144,7 @@ void read_rates(SharedData& s, EtSegmentsPackage& p) {
         std::fill(etsr.begin(), etsr.end(), 0.0f);
         return;
     }
-    read_real(s, p, etsr, " EVAPOTRANS. RATE (ETSR)");
+    read_real(s, p, etsr, " EVAPOTRANS. RATE (ETSR)", &et2_items::RATE);
     areal_to_volumetric(s, etsr);
 }
 
@@ -157,8 +159,8 @@ void read_segments(SharedData& s, EtSegmentsPackage& p) {
     for (int k = 1; k < p.ET2_SEGMENT_COUNT; ++k) {
         list(s, "(1X,/1X,' PXDP AND PETM ARRAYS FOR INTERSECTION ',I4,' OF HEAD/ET RELATION:')", k);
         const std::size_t at = static_cast<std::size_t>(k - 1) * n;
-        read_real(s, p, View<float>(pxdp.data() + at, n), "EXTINCT. DEP. PROPORTION");
-        read_real(s, p, View<float>(petm.data() + at, n), "      ET RATE PROPORTION");
+        read_real(s, p, View<float>(pxdp.data() + at, n), "EXTINCT. DEP. PROPORTION", &et2_items::DEPTH_PROPORTION);
+        read_real(s, p, View<float>(petm.data() + at, n), "      ET RATE PROPORTION", &et2_items::RATE_PROPORTION);
     }
 }
 
@@ -266,11 +268,12 @@ void GWF1ETS1ALP(SharedData& s, EtSegmentsPackage& p) {
         list(s, "(' ETSR (MAX ET FLUX) INPUT ZONALLY, IN TIME-SERIES ',"
                 "' TABLE MAXIMUM NUMBER OF ZONES OF ETSR IN SIMULATION IS ',I10)",
              p.ET2_ZONE_COUNT);
-    print_option(s, p.ET2_OPTION);
+    const std::string place = input_place(p.unit);
+    print_option(s, p.ET2_OPTION, place);
     define_units(s, p);
     std::string unused;
     UTIL_PARAM_COUNT_ARRAY(-1, s.LIST_UNIT, unused, p.NPETS);
-    print_segments(s, p.ET2_SEGMENT_COUNT);
+    print_segments(s, p.ET2_SEGMENT_COUNT, place);
     reserve_arrays(s, p);
     s.ETS_SERIES_SWITCH = p.ET2_ZONE_COUNT > 0 ? 1 : 0;
 }
@@ -279,13 +282,14 @@ void ET2_READ_PARAMETERS(SharedData& s, EtSegmentsPackage& p, int print_flag) {
     list(s, "(1X,/1X,'ET2  -- EVAPOTRANSPIRATION SEGMENTS PACKAGE, ',' 9/1/87',' INPUT READ FROM UNIT',I3)", p.unit);
     if (p.IFRACETS == 1)
         areal_read_species_fractions(s, p.unit, "FRACTION OF SPECIES MASS REMOVED ALONG WITH ETS", 47,
-                                     p.ET2_SPECIES_FRACTION(s));
+                                     p.ET2_SPECIES_FRACTION(s), &et2_items::SPECIES_FRACTION);
     if (print_flag == 1) list(s, "(1X,/1X,/1X,I5,' Evapotranspiration segments parameters')", p.NPETS);
     for (int k = 1; k <= p.NPETS; ++k) {
         int number = 0;
         std::string type;
         UPARARRRP(p.unit, s.LIST_UNIT, number, 0, type, print_flag, 0, p.next_instance_slot);
-        if (without_trailing_blanks(type) != "ETS") fail(s, "parameter type", "(1X,'Parameter type must be ETS')");
+        if (without_trailing_blanks(type) != "ETS")
+            refuse_layout(s, input_place(p.unit), "(1X,'Parameter type must be ETS')");
     }
 }
 
@@ -293,6 +297,7 @@ void ET2_READ_PERIOD(SharedData& s, EtSegmentsPackage& p) {
     list(s, "('0','ET2  -- EVAPOTRANSPIRATION SEGMENTS PACKAGE, ','VERSION 2.3, 5/05/05 INPUT READ FROM UNIT',I3,/)",
          p.unit);
     read_flags(s, p);
+    const std::string flags_place = input_place(p.unit);
     if (p.ET2_SURFACE_READ_FLAG < 0) {
         list(s, "(1X,/1X,'REUSING ETSS FROM LAST STRESS PERIOD')");
     } else {
@@ -300,11 +305,11 @@ void ET2_READ_PERIOD(SharedData& s, EtSegmentsPackage& p) {
         read_real(s, p, etss, "       ET SURFACE (ETSS)");
         for (float& v : etss) v -= s.DATUM_ADJUSTMENT;
     }
-    read_rates(s, p);
+    read_rates(s, p, flags_place);
     if (p.ET2_DEPTH_READ_FLAG < 0)
         list(s, "(1X,/1X,'REUSING ETSX FROM LAST STRESS PERIOD')");
     else
-        read_real(s, p, p.ETSX(s), " EXTINCTION DEPTH (ETSX)");
+        read_real(s, p, p.ETSX(s), " EXTINCTION DEPTH (ETSX)", &et2_items::EXTINCTION_DEPTH);
     if (p.ET2_OPTION == 2) {
         if (p.ET2_LAYER_READ_FLAG < 0) {
             list(s, "(1X,/1X,'REUSING IETS FROM LAST STRESS PERIOD')");
@@ -320,7 +325,7 @@ void ET2_READ_PERIOD(SharedData& s, EtSegmentsPackage& p) {
         if (p.ET2_CROP_READ_FLAG < 0)
             list(s, "(1X,/1X,'REUSING CROPCET2 FROM LAST STRESS PERIOD')");
         else
-            read_real(s, p, p.CROPCET2(s), "    CROP COEFFICIENT ET2");
+            read_real(s, p, p.CROPCET2(s), "    CROP COEFFICIENT ET2", &et2_items::CROP_COEFFICIENT);
     }
 }
 

@@ -11,8 +11,27 @@
 #include <span>
 
 #include "basic/shared_data.hpp"
+#include "utilities/input_checks.hpp"
 
 namespace pelorin {
+
+// The items whose values have a physical domain: a maximum rate, an
+// extinction depth and a crop coefficient are not negative, and the end
+// points of the inner segments are proportions of the extinction depth and
+// of the maximum rate.
+namespace et2_items {
+inline constexpr InputItem ET2_OPTION{"ET2_OPTION", one_of({1, 2, 3})};
+inline constexpr InputItem ET2_SEGMENT_COUNT{"ET2_SEGMENT_COUNT", at_least(1)};
+inline constexpr InputItem RATE{"EVAPOTRANS. RATE (ETSR)", not_negative()};
+inline constexpr InputItem EXTINCTION_DEPTH{"EXTINCTION DEPTH (ETSX)", not_negative()};
+inline constexpr InputItem DEPTH_PROPORTION{"EXTINCT. DEP. PROPORTION", fraction()};
+inline constexpr InputItem RATE_PROPORTION{"ET RATE PROPORTION", fraction()};
+inline constexpr InputItem CROP_COEFFICIENT{"CROP COEFFICIENT ET2", not_negative()};
+inline constexpr InputItem SPECIES_FRACTION{"FRACTION OF SPECIES", fraction()};
+inline constexpr InputItem ALL[] = {ET2_OPTION,       ET2_SEGMENT_COUNT, RATE,
+                                    EXTINCTION_DEPTH, DEPTH_PROPORTION,  RATE_PROPORTION,
+                                    CROP_COEFFICIENT, SPECIES_FRACTION};
+}  // namespace et2_items
 
 struct EtSegmentsPackage {
     int unit = 0;

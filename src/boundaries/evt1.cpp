@@ -10,6 +10,7 @@
 #include "aquifer/soil_functions.hpp"
 #include "basic/budget.hpp"
 #include "boundaries/areal_columns.hpp"
+#include "boundaries/list_package.hpp"
 #include "utilities/array_readers.hpp"
 #include "utilities/budget_records.hpp"
 #include "utilities/fortran_io.hpp"
@@ -44,7 +45,9 @@ void read_option_record(SharedData& s, EvapotranspirationPackage& p) {
     p.ICCEVT = v[5];
 }
 
-void print_option(const SharedData& s, int option) {
+void print_option(const SharedData& s, int option, std::string_view place) {
+    if (!in_domain(evt1_items::EVT_OPTION.accepts, option))
+        refuse_layout(s, place, "(1X,'ILLEGAL ET OPTION CODE. SIMULATION ABORTING')");
     switch (option) {
         case 1: list(s, "(1X,'OPTION 1 -- EVAPOTRANSPIRATION FROM TOP LAYER OF',' GROUNDWATER SYSTEM')"); break;
         case 2:
@@ -54,9 +57,7 @@ void print_option(const SharedData& s, int option) {
         case 3:
             list(s, "(1X,'OPTION 3 -- EVAPOTRANSPIRATION FROM HIGHEST ACTIVE',' NODE IN EACH VERTICAL COLUMN')");
             break;
-        default:
-            list(s, "(1X,'ILLEGAL ET OPTION CODE. SIMULATION ABORTING')");
-            stop_run(EXIT_INPUT_ERROR, "illegal ET option");
+        default: break;
     }
 }
 
@@ -116,6 +117,7 @@ void read_rates(SharedData& s, EvapotranspirationPackage& p) {
     const View<float> evtr = p.EVTR(s);
     if (p.EVT_ZONE_COUNT <= 0) {
         UTIL_READ_REAL_ARRAY_2D(s, span_of(evtr), " EVAPOTRANSPIRATION RATE", s.NROW, s.NCOL, 0, p.unit, s.LIST_UNIT);
+        check_input_array(s, evt1_items::RATE, 0, span_of(evtr), s.NROW, s.NCOL);
         areal_to_volumetric(s, evtr);
         return;
     }
@@ -184,13 +186,14 @@ void EVT1_ALLOCATE(SharedData& s, EvapotranspirationPackage& p) {
     areal_open_unit(s, p.unit, "INPUT FOR EVAPOTRANSPIRATION (EVT) PACKAGE   ", "EVT", 1, 1);
     p.EVT_MASS_FLUX_AT = s.BUFF_AT;
     read_option_record(s, p);
+    const std::string place = input_place(p.unit);
     if (s.RUN_MODE != 0) list(s, "(1X,/10X,'TRANSPORT MASS REMOVAL INDEX ...(IFRACET) = ',I10)", p.IFRACET);
     list(s, "(1X,/10X,'FLAG FOR READING CROP COEFF......(ICCEVT) = ',I10)", p.ICCEVT);
     if (p.EVT_ZONE_COUNT >= 1)
         list(s, "(' EVTR (MAX ET FLUX) INPUT ZONALLY, IN TIME-SERIES ',"
                 "' TABLE MAXIMUM NUMBER OF ZONES OF EVTR IN SIMULATION IS ',I10)",
              p.EVT_ZONE_COUNT);
-    print_option(s, p.EVT_OPTION);
+    print_option(s, p.EVT_OPTION, place);
     define_units(s, p);
     reserve_arrays(s, p);
     // What the driver's gates read.
@@ -202,7 +205,7 @@ void EVT1_READ_PERIOD(SharedData& s, EvapotranspirationPackage& p) {
     list(s, BANNER, p.unit);
     if (s.KPER == 1 && p.IFRACET == 1)
         areal_read_species_fractions(s, p.unit, "FRACTION OF SPECIES MASS REMOVED ALONG WITH ET", 46,
-                                     p.EVT_SPECIES_FRACTION(s));
+                                     p.EVT_SPECIES_FRACTION(s), &evt1_items::SPECIES_FRACTION);
     read_flags(s, p);
     if (p.EVT_SURFACE_READ_FLAG < 0) {
         list(s, "(1X,/1X,'REUSING SURF FROM LAST STRESS PERIOD')");
@@ -214,9 +217,11 @@ void EVT1_READ_PERIOD(SharedData& s, EvapotranspirationPackage& p) {
     read_rates(s, p);
     if (p.EVT_DEPTH_READ_FLAG < 0)
         list(s, "(1X,/1X,'REUSING EXDP FROM LAST STRESS PERIOD')");
-    else
+    else {
         UTIL_READ_REAL_ARRAY_2D(s, span_of(p.EXDP(s)), "        EXTINCTION DEPTH", s.NROW, s.NCOL, 0, p.unit,
                                 s.LIST_UNIT);
+        check_input_array(s, evt1_items::EXTINCTION_DEPTH, 0, span_of(p.EXDP(s)), s.NROW, s.NCOL);
+    }
     if (p.EVT_OPTION == 2) {
         if (p.EVT_LAYER_READ_FLAG < 0) {
             list(s, "(1X,/1X,'REUSING IEVT FROM LAST STRESS PERIOD')");
@@ -228,10 +233,11 @@ void EVT1_READ_PERIOD(SharedData& s, EvapotranspirationPackage& p) {
         }
     }
     if (p.ICCEVT >= 1) {
-        if (p.EVT_CROP_READ_FLAG >= 0)
+        if (p.EVT_CROP_READ_FLAG >= 0) {
             UTIL_READ_REAL_ARRAY_2D(s, span_of(p.CROPCEVT(s)), "    CROP COEFFICIENT EVT", s.NROW, s.NCOL, 0, p.unit,
                                     s.LIST_UNIT);
-        else
+            check_input_array(s, evt1_items::CROP_COEFFICIENT, 0, span_of(p.CROPCEVT(s)), s.NROW, s.NCOL);
+        } else
             list(s, "(1X,/1X,'REUSING CROPCEVT FROM LAST STRESS PERIOD')");
     }
 }

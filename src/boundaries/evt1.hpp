@@ -10,8 +10,21 @@
 #include <cstdint>
 
 #include "basic/shared_data.hpp"
+#include "utilities/input_checks.hpp"
 
 namespace pelorin {
+
+// The items whose values have a physical domain: a maximum rate, an
+// extinction depth and a crop coefficient are not negative (a depth of 0
+// takes water only from a head at or above the surface).
+namespace evt1_items {
+inline constexpr InputItem EVT_OPTION{"EVT_OPTION", one_of({1, 2, 3})};
+inline constexpr InputItem RATE{"EVAPOTRANSPIRATION RATE", not_negative()};
+inline constexpr InputItem EXTINCTION_DEPTH{"EXTINCTION DEPTH", not_negative()};
+inline constexpr InputItem CROP_COEFFICIENT{"CROP COEFFICIENT EVT", not_negative()};
+inline constexpr InputItem SPECIES_FRACTION{"FRACTION OF SPECIES", fraction()};
+inline constexpr InputItem ALL[] = {EVT_OPTION, RATE, EXTINCTION_DEPTH, CROP_COEFFICIENT, SPECIES_FRACTION};
+}  // namespace evt1_items
 
 struct EvapotranspirationPackage {
     int unit = 0;

@@ -170,10 +170,10 @@ void read_aux_variables(SharedData& s, const FlowHeadPackage& p, const char* kin
         names[at(j)] = name;
         weights[at(j)] = weight;
         write_listing(s, "(1X,A16,F11.2)", name, weight);
-        if (weight < 0.0f || weight > 1.0f)
-            stop_with_listing(s, "FHB1 auxiliary weight outside 0 to 1",
-                              "(1X,'Aborting. Weights for Auxiliary variables cannot',/,"
-                              "1X,'be less than 0.0 or greater than 1.0.')");
+        if (!in_domain(fhb1_items::WEIGHTING_FACTOR.accepts, weight))
+            refuse_layout(s, input_place(p.unit),
+                          "(1X,'Aborting. Weights for Auxiliary variables cannot',/,"
+                          "1X,'be less than 0.0 or greater than 1.0.')");
     }
 }
 

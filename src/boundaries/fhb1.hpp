@@ -20,8 +20,16 @@
 #include <vector>
 
 #include "basic/shared_data.hpp"
+#include "utilities/input_checks.hpp"
 
 namespace pelorin {
+
+// The items whose values have a physical domain: the weight of an
+// auxiliary variable is a fraction.
+namespace fhb1_items {
+inline constexpr InputItem WEIGHTING_FACTOR{"WEIGHTING FACTOR", fraction()};
+inline constexpr InputItem ALL[] = {WEIGHTING_FACTOR};
+}  // namespace fhb1_items
 
 constexpr int FHB_MAX_AUX = 5;
 

@@ -180,13 +180,22 @@ void echo_well(const SharedData& s, const FracturedWellPackage& p, int i, const 
 
 // The bore reads the top and bottom of every layer it crosses: each must
 // have both in the flow package.
-void check_layers(const SharedData& s, int i, const WellInput& w) {
+void check_layers(const SharedData& s, std::string_view place, int i, const WellInput& w) {
     for (int k = w.first; k <= w.last; ++k)
         if (BCF4_TOP_SLAB(s, k) < 1 || BCF4_BOTTOM_SLAB(s, k) < 1)
-            stop_with_listing(s, "fractured well in a layer without top and bottom",
-                              "(1X,/1X,'FWL4 WELL',I8,': LAYER',I5,' HAS NO TOP AND BOTTOM ELEVATION IN THE ',"
-                              "'FLOW PACKAGE')",
-                              i, k);
+            refuse_layout(s, place,
+                          "(1X,/1X,'FWL4 WELL',I8,': LAYER',I5,' HAS NO TOP AND BOTTOM ELEVATION IN THE ',"
+                          "'FLOW PACKAGE')",
+                          i, k);
+}
+
+// The well's radius and bore storage against their domains.
+void check_values(const SharedData& s, std::string_view place, int i, const WellInput& w) {
+    const std::string of = " OF WELL " + std::to_string(i);
+    check_input_value_at(s, place, fwl4_items::RADIUS, static_cast<double>(w.radius),
+                         std::string(fwl4_items::RADIUS.name) + of);
+    check_input_value_at(s, place, fwl4_items::SP_STRG, static_cast<double>(w.storage),
+                         std::string(fwl4_items::SP_STRG.name) + of);
 }
 
 void raise_bottom(SharedData& s, WellInput& w) {
@@ -235,9 +244,11 @@ void FWL4_ALLOCATE(SharedData& s, FracturedWellPackage& p) {
     s.FWL_ROW_LENGTH = s.RUN_MODE != 0 ? 9 + s.NSPECI : 8;
     std::string line;
     const int cursor = read_first_record(s, p, line);
+    const std::string place = input_place(p.unit);
     if (s.RUN_MODE == 0) p.FWL4_MASS_FLUX_UNIT = 0;
     write_listing(s, "(1X,'MAXIMUM OF',I5,' FRACTURED WELLS')", s.MXFWEL);
-    check_list_maximum(s, ID, "MXFWEL", s.MXFWEL);
+    check_list_maximum(s, ID, "MXFWEL", s.MXFWEL, place);
+    check_input_value_at(s, place, fwl4_items::FCONST, static_cast<double>(s.FCONST));
     open_units(s, p);
     read_options(s, p, line, cursor);
     s.FWL_ROW_LENGTH += p.AUX_COUNT + p.CBC_ALLOCATE_FLAG;
@@ -257,8 +268,8 @@ void FWL4_READ_PERIOD(SharedData& s, FracturedWellPackage& p) {
     }
     FWL4_SPREAD_TO_GRID(s, p);
     if (n > s.MXFWEL)
-        stop_with_listing(s, "more fractured wells than MXFWEL",
-                          "(1X,/1X,'NWELLS(',I8,') IS GREATER THAN MXFWEL(',I8,')')", n, s.MXFWEL);
+        refuse_layout(s, input_place(p.unit), "(1X,/1X,'NWELLS(',I8,') IS GREATER THAN MXFWEL(',I8,')')", n,
+                      s.MXFWEL);
     // No well of the new list is in place until all of its rows are read.
     s.FWL_WELL_COUNT = 0;
     write_listing(s, "(1X,/1X,10X,I8,' FRACTURED WELLS')", n);
@@ -267,12 +278,14 @@ void FWL4_READ_PERIOD(SharedData& s, FracturedWellPackage& p) {
     for (int i = 1; i <= n; ++i) {
         std::string line = read_text_line(p.unit, ROW_LINE_LENGTH);
         WellInput w = parse_well(s, p, line);
+        const std::string place = input_place(p.unit);
         if (p.NO_PRINT_FLAG == 0) echo_well(s, p, i, w);
-        if (w.last > s.NLAY) stop_with_listing(s, "LEND above NLAY", "(1X,'   ***LEND MUST BE <= NLAY***')");
-        check_list_index(s, ID, "WELL", i, "LSTART", w.first, "LEND", w.last);
-        check_list_index(s, ID, "WELL", i, "ROW", w.row, "NROW", s.NROW);
-        check_list_index(s, ID, "WELL", i, "COLUMN", w.column, "NCOL", s.NCOL);
-        check_layers(s, i, w);
+        if (w.last > s.NLAY) refuse_layout(s, place, "(1X,'   ***LEND MUST BE <= NLAY***')");
+        check_list_index(s, ID, "WELL", i, "LSTART", w.first, "LEND", w.last, place);
+        check_list_index(s, ID, "WELL", i, "ROW", w.row, "NROW", s.NROW, place);
+        check_list_index(s, ID, "WELL", i, "COLUMN", w.column, "NCOL", s.NCOL, place);
+        check_layers(s, place, i, w);
+        check_values(s, place, i, w);
         raise_bottom(s, w);
         store_well(s, p, i, w);
     }

@@ -25,8 +25,18 @@
 #include <string_view>
 
 #include "basic/shared_data.hpp"
+#include "utilities/input_checks.hpp"
 
 namespace pelorin {
+
+// The items whose values have a physical domain: the bore conductance
+// constant and a bore's storage are not negative, its radius is above 0.
+namespace fwl4_items {
+inline constexpr InputItem FCONST{"FCONST", not_negative()};
+inline constexpr InputItem RADIUS{"RADIUS", positive()};
+inline constexpr InputItem SP_STRG{"SP STRG", not_negative()};
+inline constexpr InputItem ALL[] = {FCONST, RADIUS, SP_STRG};
+}  // namespace fwl4_items
 
 struct FracturedWellPackage {
     int unit = 0;                   // package file (IUNIT slot 21)

@@ -34,6 +34,7 @@ const ListPackageKind GHB_KIND = {
     .dashes_transport = 62,
     .own_values = 2,
     .datum_adjusted = {true, false, false},
+    .own_items = {nullptr, &ghb1_items::CONDUCTANCE, nullptr},
     .transport_flow_column = true,
     .species_columns = true,
     .echo_format = "(1X,I5,I7,I6,G13.4,G14.4,I8,5(2X,G16.5))",

@@ -6,6 +6,12 @@
 
 namespace pelorin {
 
+// The items of a boundary row whose values have a physical domain.
+namespace ghb1_items {
+inline constexpr InputItem CONDUCTANCE{"CONDUCTANCE", not_negative()};
+inline constexpr InputItem ALL[] = {CONDUCTANCE};
+}  // namespace ghb1_items
+
 // The list state under the names the messages print. Row layout: layer,
 // row, column, Hb (less DATUM_ADJUSTMENT), C, then in transport runs the
 // boundary's flow into the aquifer of the last budget call (column 6) and

@@ -33,6 +33,14 @@ template <class... A>
     stop_run(EXIT_INPUT_ERROR, note);
 }
 
+// A refusal at the place when there is one, else as the layout writes it.
+template <class... A>
+[[noreturn]] void refuse(const SharedData& s, std::string_view place, const char* note, std::string_view format,
+                         const A&... items) {
+    if (!place.empty()) refuse_layout(s, place, format, items...);
+    fail(s, note, format, items...);
+}
+
 // The next record of the unit as one line of LIST_LINE_LENGTH characters.
 std::string read_record_line(int unit) {
     std::string line;
@@ -136,8 +144,8 @@ void lay_out_rows(const SharedData& s, ListPackage& p, const ListPackageKind& ki
     if (transport) p.row_length += (kind.transport_flow_column ? 1 : 0) + (kind.species_columns ? s.NSPECI : 0);
 }
 
-void reserve_list(SharedData& s, ListPackage& p, const ListPackageKind& kind) {
-    p.list_at = reserve_list_elements(s, kind.id, kind.maximum_name, p.maximum, p.row_length);
+void reserve_list(SharedData& s, ListPackage& p, const ListPackageKind& kind, std::string_view place) {
+    p.list_at = reserve_list_elements(s, kind.id, kind.maximum_name, p.maximum, p.row_length, place);
     list(s, kind.elements_line, p.maximum * p.row_length);
     list(s, kind.total_line, s.ws.X_NEXT_FREE - 1);
 }
@@ -224,19 +232,32 @@ void echo_row(const SharedData& s, const ListPackageKind& kind, int entry, const
     write_items(s, wide ? kind.echo_format_transport_aux : kind.echo_format, items);
 }
 
-void check_index(const SharedData& s, const ListPackageKind& kind, int entry, const char* name, int value,
-                 const char* limit_name, int limit) {
-    check_list_index(s, kind.id, kind.entry_name, entry, name, value, limit_name, limit);
+void check_cells(const SharedData& s, const ListPackageKind& kind, int entry, const ListRowInput& in,
+                 std::string_view place) {
+    auto check_index = [&](const char* name, int value, const char* limit_name, int limit) {
+        check_list_index(s, kind.id, kind.entry_name, entry, name, value, limit_name, limit, place);
+    };
+    check_index("LAYER", in.cell[0], "NLAY", s.NLAY);
+    check_index("ROW", in.cell[1], "NROW", s.NROW);
+    check_index("COLUMN", in.cell[2], "NCOL", s.NCOL);
+    if (!kind.return_cell || in.return_cell[0] == 0) return;   // return layer 0: no return
+    check_index("RETURN LAYER", in.return_cell[0], "NLAY", s.NLAY);
+    check_index("RETURN ROW", in.return_cell[1], "NROW", s.NROW);
+    check_index("RETURN COLUMN", in.return_cell[2], "NCOL", s.NCOL);
 }
 
-void check_cells(const SharedData& s, const ListPackageKind& kind, int entry, const ListRowInput& in) {
-    check_index(s, kind, entry, "LAYER", in.cell[0], "NLAY", s.NLAY);
-    check_index(s, kind, entry, "ROW", in.cell[1], "NROW", s.NROW);
-    check_index(s, kind, entry, "COLUMN", in.cell[2], "NCOL", s.NCOL);
-    if (!kind.return_cell || in.return_cell[0] == 0) return;   // return layer 0: no return
-    check_index(s, kind, entry, "RETURN LAYER", in.return_cell[0], "NLAY", s.NLAY);
-    check_index(s, kind, entry, "RETURN ROW", in.return_cell[1], "NROW", s.NROW);
-    check_index(s, kind, entry, "RETURN COLUMN", in.return_cell[2], "NCOL", s.NCOL);
+// The package's values of a row against their domains; the return fraction
+// only where the drain has a return cell (without one it is never used).
+void check_values(const SharedData& s, const ListPackageKind& kind, int entry, const ListRowInput& in,
+                  std::string_view place) {
+    auto check = [&](const InputItem* item, float value) {
+        if (item == nullptr) return;
+        const std::string text = std::string(item->name) + " OF " + kind.entry_name + " " + std::to_string(entry);
+        check_input_value_at(s, place, *item, static_cast<double>(value), text);
+    };
+    for (int k = 0; k < kind.own_values; ++k)
+        check(kind.own_items[static_cast<std::size_t>(k)], in.values[static_cast<std::size_t>(k)]);
+    if (kind.return_cell && in.return_cell[0] != 0) check(kind.return_fraction_item, in.return_fraction);
 }
 
 void store_row(SharedData& s, const ListPackage& p, const ListPackageKind& kind, int entry, const ListRowInput& in) {
@@ -262,37 +283,58 @@ void open_package_unit(SharedData& s, int unit, std::string_view prompt, int pro
                        form_code, unit);
 }
 
-void check_list_maximum(const SharedData& s, const char* id, const char* maximum_name, int maximum) {
+void check_list_maximum(const SharedData& s, const char* id, const char* maximum_name, int maximum,
+                        std::string_view place) {
     if (maximum < 0)
-        fail(s, "negative list maximum", "(1X,/1X,A,': ',A,'(',I8,') IS LESS THAN 0')", std::string(id),
-             std::string(maximum_name), maximum);
+        refuse(s, place, "negative list maximum", "(1X,/1X,A,': ',A,'(',I8,') IS LESS THAN 0')", std::string(id),
+               std::string(maximum_name), maximum);
 }
 
 void check_list_index(const SharedData& s, const char* id, const char* entry_name, int entry, const char* name,
-                      int value, const char* limit_name, int limit) {
+                      int value, const char* limit_name, int limit, std::string_view place) {
     if (value >= 1 && value <= limit) return;
-    fail(s, "list index outside the grid", "(1X,/1X,A,1X,A,I8,': ',A,'(',I8,') IS OUTSIDE 1 TO ',A,'(',I8,')')",
-         std::string(id), std::string(entry_name), entry, std::string(name), value, std::string(limit_name), limit);
+    refuse(s, place, "list index outside the grid",
+           "(1X,/1X,A,1X,A,I8,': ',A,'(',I8,') IS OUTSIDE 1 TO ',A,'(',I8,')')", std::string(id),
+           std::string(entry_name), entry, std::string(name), value, std::string(limit_name), limit);
 }
 
 void check_list_grid_location(const SharedData& s, const char* id, const char* entry_name, int entry, bool cell,
-                              int layer, int row, int column) {
-    if (cell) check_list_index(s, id, entry_name, entry, "LAYER", layer, "NLAY", s.NLAY);
-    check_list_index(s, id, entry_name, entry, "ROW", row, "NROW", s.NROW);
-    check_list_index(s, id, entry_name, entry, "COLUMN", column, "NCOL", s.NCOL);
+                              int layer, int row, int column, std::string_view place) {
+    if (cell) check_list_index(s, id, entry_name, entry, "LAYER", layer, "NLAY", s.NLAY, place);
+    check_list_index(s, id, entry_name, entry, "ROW", row, "NROW", s.NROW, place);
+    check_list_index(s, id, entry_name, entry, "COLUMN", column, "NCOL", s.NCOL, place);
 }
 
 // Elements of a list of `maximum` rows, or a stop when they do not fit in X.
-int list_elements(const SharedData& s, const char* id, const char* maximum_name, int maximum, int row_length) {
+int list_elements(const SharedData& s, const char* id, const char* maximum_name, int maximum, int row_length,
+                  std::string_view place) {
     const std::int64_t elements = static_cast<std::int64_t>(maximum) * row_length;
     if (elements > static_cast<std::int64_t>(INT_MAX) - s.ws.X_NEXT_FREE - 10)
-        fail(s, "list too long for X", "(1X,/1X,A,': ',A,'(',I10,') MAKES THE LIST TOO LONG FOR THE X ARRAY')",
-             std::string(id), std::string(maximum_name), maximum);
+        refuse(s, place, "list too long for X",
+               "(1X,/1X,A,': ',A,'(',I10,') MAKES THE LIST TOO LONG FOR THE X ARRAY')", std::string(id),
+               std::string(maximum_name), maximum);
     return static_cast<int>(elements);
 }
 
-int reserve_list_elements(SharedData& s, const char* id, const char* maximum_name, int maximum, int row_length) {
-    return s.ws.reserve_x(list_elements(s, id, maximum_name, maximum, row_length));
+int reserve_list_elements(SharedData& s, const char* id, const char* maximum_name, int maximum, int row_length,
+                          std::string_view place) {
+    return s.ws.reserve_x(list_elements(s, id, maximum_name, maximum, row_length, place));
+}
+
+std::string refusal_layout_text(const std::string& formatted) {
+    std::string text;
+    std::size_t from = 0;
+    while (from <= formatted.size()) {
+        const std::size_t end = std::min(formatted.find('\n', from), formatted.size());
+        const std::string line = formatted.substr(from, end - from);
+        const std::size_t first = line.find_first_not_of(' ');
+        if (first != std::string::npos) {
+            if (!text.empty()) text += ' ';
+            text += line.substr(first, line.find_last_not_of(' ') - first + 1);
+        }
+        from = end + 1;
+    }
+    return text;
 }
 
 ListCell list_cell(const View<float>& row) {
@@ -311,6 +353,7 @@ void define_list_package(SharedData& s, ListPackage& p, const ListPackageKind& k
     std::string line;
     std::vector<int> items;
     const int cursor = read_first_record(s, p, kind, line, items);
+    const std::string place = input_place(p.unit);
     p.maximum = items[0];
     p.cbc_unit = items[1];
     p.mass_flux_unit = items[2];
@@ -320,7 +363,7 @@ void define_list_package(SharedData& s, ListPackage& p, const ListPackageKind& k
     if (s.RUN_MODE == 0) p.mass_flux_unit = 0;
 
     list(s, kind.maximum_line, p.maximum);
-    check_list_maximum(s, kind.id, kind.maximum_name, p.maximum);
+    check_list_maximum(s, kind.id, kind.maximum_name, p.maximum, place);
     define_cbc_unit(s, p, kind);
     define_flux_unit(s, p, kind);
     if (kind.options_before_file_lines) {
@@ -331,12 +374,13 @@ void define_list_package(SharedData& s, ListPackage& p, const ListPackageKind& k
         read_options(s, p, kind, line, cursor);
     }
     lay_out_rows(s, p, kind);
-    reserve_list(s, p, kind);
+    reserve_list(s, p, kind, place);
 }
 
-void check_list_maximum(const SharedData& s, const ListPackage& p, const ListPackageKind& kind) {
-    check_list_maximum(s, kind.id, kind.maximum_name, p.maximum);
-    list_elements(s, kind.id, kind.maximum_name, p.maximum, p.row_length);
+void check_list_maximum(const SharedData& s, const ListPackage& p, const ListPackageKind& kind,
+                        std::string_view place) {
+    check_list_maximum(s, kind.id, kind.maximum_name, p.maximum, place);
+    list_elements(s, kind.id, kind.maximum_name, p.maximum, p.row_length, place);
 }
 
 void read_list_period(SharedData& s, ListPackage& p, const ListPackageKind& kind, const ListRowHook& hook) {
@@ -346,15 +390,16 @@ void read_list_period(SharedData& s, ListPackage& p, const ListPackageKind& kind
         fio::check_read(fio::read_list(p.unit, n));
     else
         fio::check_read(fio::read(p.unit, "(I10)", n));
-    read_list_entries(s, p, kind, n, hook);
+    read_list_entries(s, p, kind, n, input_place(p.unit), hook);
 }
 
-void read_list_entries(SharedData& s, ListPackage& p, const ListPackageKind& kind, int n, const ListRowHook& hook) {
+void read_list_entries(SharedData& s, ListPackage& p, const ListPackageKind& kind, int n, std::string_view count_place,
+                       const ListRowHook& hook) {
     if (n < 0) {
         list(s, kind.reuse_line);
         return;
     }
-    if (n > p.maximum) fail(s, "list count above its maximum", kind.too_many_line, n, p.maximum);
+    if (n > p.maximum) refuse_layout(s, count_place, kind.too_many_line, n, p.maximum);
     p.count = n;
     list(s, kind.count_line, n);
     if (n == 0) return;
@@ -363,7 +408,9 @@ void read_list_entries(SharedData& s, ListPackage& p, const ListPackageKind& kin
         std::string line = read_record_line(p.unit);
         const ListRowInput in = parse_row(s, p, kind, line);
         if (p.NO_PRINT_FLAG == 0) echo_row(s, kind, entry, in);
-        check_cells(s, kind, entry, in);
+        const std::string place = input_place(p.unit);
+        check_cells(s, kind, entry, in, place);
+        check_values(s, kind, entry, in, place);
         store_row(s, p, kind, entry, in);
         if (hook) hook(entry, in);
     }

@@ -35,6 +35,7 @@
 
 #include "basic/shared_data.hpp"
 #include "utilities/fortran_io.hpp"
+#include "utilities/input_checks.hpp"
 #include "utilities/stop.hpp"
 
 namespace pelorin {
@@ -92,6 +93,12 @@ struct ListPackageKind {
     int rule_indent = 0;               // blanks before the dashes, after the leading one
     int own_values;                    // reals after the cell (1 to 3)
     std::array<bool, 3> datum_adjusted{};  // own values stored less DATUM_ADJUSTMENT
+    // The domains of the own values (null: any finite number) and of the
+    // return fraction of drains with return flow: a row whose value lies
+    // outside is refused at its line, the value named with its entry
+    // ("CONDUCTANCE OF BOUNDARY 2").
+    std::array<const InputItem*, 3> own_items{};
+    const InputItem* return_fraction_item = nullptr;
     bool transport_flow_column = false;  // a flow column after the own values in transport runs
     bool species_columns = false;      // a concentration per species in transport runs
     bool cbc_in_flow_column = false;   // the CBCALLOCATE flow goes to the flow column (drains)
@@ -179,25 +186,46 @@ template <class... A>
     stop_run(EXIT_INPUT_ERROR, note);
 }
 
+// The text of one of a package's own refusal layouts as refuse_input puts
+// it after the place: the lines the format writes, each without its leading
+// and trailing blanks, joined by one blank (empty lines dropped).
+std::string refusal_layout_text(const std::string& formatted);
+template <class... A>
+std::string refusal_layout(std::string_view format, const A&... items) {
+    return refusal_layout_text(fio::format(format, items...));
+}
+// A refusal in one of the package's own layouts at `place` (input_place()
+// of the unit whose record holds the fault, or a place kept since): " File
+// m.wel, line 4: NWELLS(       3) IS GREATER THAN MXWELL(       2)".
+template <class... A>
+[[noreturn]] void refuse_layout(const SharedData& s, std::string_view place, std::string_view format,
+                                const A&... items) {
+    refuse_input(s, place, refusal_layout(format, items...));
+}
+
 // Opens the unit through the opener unless it is connected already: the
 // prompt blank-padded to prompt_length, status code 1 an existing file,
 // form code 1 text, any other value unformatted.
 void open_package_unit(SharedData& s, int unit, std::string_view prompt, int prompt_length, const char* type,
                        int status_code, int form_code);
 // Stops the run, naming the package and the maximum, when the maximum read
-// from input is negative.
-void check_list_maximum(const SharedData& s, const char* id, const char* maximum_name, int maximum);
+// from input is negative. With a place (the record that holds the value,
+// as input_place() gives it) the refusal names it.
+void check_list_maximum(const SharedData& s, const char* id, const char* maximum_name, int maximum,
+                        std::string_view place = {});
 // Stops the run when an index of an entry lies outside 1..limit, naming the
-// package, the entry, the index and its limit.
+// package, the entry, the index and its limit (and the place, when given).
 void check_list_index(const SharedData& s, const char* id, const char* entry_name, int entry, const char* name,
-                      int value, const char* limit_name, int limit);
+                      int value, const char* limit_name, int limit, std::string_view place = {});
 // The same for the layer, row and column of a cell (`cell`), or the row and
 // column of an overland node.
 void check_list_grid_location(const SharedData& s, const char* id, const char* entry_name, int entry, bool cell,
-                              int layer, int row, int column);
+                              int layer, int row, int column, std::string_view place = {});
 // Reserves maximum x row_length elements of X and returns the start; stops
-// the run, naming the package and the maximum, when they do not fit.
-int reserve_list_elements(SharedData& s, const char* id, const char* maximum_name, int maximum, int row_length);
+// the run, naming the package and the maximum (and the place, when given),
+// when they do not fit.
+int reserve_list_elements(SharedData& s, const char* id, const char* maximum_name, int maximum, int row_length,
+                          std::string_view place = {});
 
 // ---------------------------------------------------------------- define
 
@@ -208,8 +236,10 @@ int reserve_list_elements(SharedData& s, const char* id, const char* maximum_nam
 void define_list_package(SharedData& s, ListPackage& p, const ListPackageKind& kind);
 // The checks of the define step on the list size, for a package that reads
 // its maximum and lays out its rows itself: a negative maximum, or a list of
-// maximum x row_length values that does not fit in X, stops the run.
-void check_list_maximum(const SharedData& s, const ListPackage& p, const ListPackageKind& kind);
+// maximum x row_length values that does not fit in X, stops the run at the
+// place of the record that holds the maximum.
+void check_list_maximum(const SharedData& s, const ListPackage& p, const ListPackageKind& kind,
+                        std::string_view place);
 
 // ---------------------------------------------------------------- period input
 
@@ -233,8 +263,9 @@ using ListRowHook = std::function<void(int entry, const ListRowInput& row)>;
 void read_list_period(SharedData& s, ListPackage& p, const ListPackageKind& kind,
                       const ListRowHook& hook = {});
 // The same after the banner, for a count n that the package has read with
-// other values of its own record.
-void read_list_entries(SharedData& s, ListPackage& p, const ListPackageKind& kind, int n,
+// other values of its own record at `count_place` (where a count above the
+// maximum is refused).
+void read_list_entries(SharedData& s, ListPackage& p, const ListPackageKind& kind, int n, std::string_view count_place,
                        const ListRowHook& hook = {});
 
 // ---------------------------------------------------------------- budget

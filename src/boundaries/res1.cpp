@@ -47,7 +47,9 @@ void define_units(SharedData& s, ReservoirPackage& p) {
     }
 }
 
-void define_options(const SharedData& s, const ReservoirPackage& p) {
+void define_options(const SharedData& s, const ReservoirPackage& p, std::string_view place) {
+    if (!in_domain(res1_items::RES_LAYER_OPTION.accepts, p.RES_LAYER_OPTION))
+        refuse_layout(s, place, "(1X,'ILLEGAL OPTION CODE. SIMULATION ABORTING')");
     switch (p.RES_LAYER_OPTION) {
         case 1: write_listing(s, "(1X,'OPTION 1 -- RESERVOIR CONNECTED TO TOP LAYER')"); break;
         case 2:
@@ -56,7 +58,7 @@ void define_options(const SharedData& s, const ReservoirPackage& p) {
         case 3:
             write_listing(s, "(1X,'OPTION 3 -- RESERVOIR CONNECTED TO HIGHEST',' ACTIVE NODE IN EACH VERTICAL COLUMN')");
             break;
-        default: stop_with_listing(s, "illegal reservoir layer option", "(1X,'ILLEGAL OPTION CODE. SIMULATION ABORTING')");
+        default: break;
     }
     if (p.RES_PRINT_FLAG > 0)
         write_listing(s, "(1X,'RESERVOIR HEADS, AREAS, AND VOLUMES ','WILL BE PRINTED EACH TIME STEP')");
@@ -169,7 +171,7 @@ Flooded flooded_at(SharedData& s, const ReservoirPackage& p, int n, float stage)
 
 // Columns whose layer 1 is not active lose their reservoir; every
 // reservoir must keep a column.
-void count_reservoir_cells(SharedData& s, ReservoirPackage& p) {
+void count_reservoir_cells(SharedData& s, ReservoirPackage& p, std::string_view place) {
     const View<std::int32_t> id = p.RES_CELL_ID(s);
     const View<std::int32_t> ibound = s.IBOUND();
     std::vector<int> counts(static_cast<std::size_t>(p.RES_COUNT) + 1, 0);
@@ -179,9 +181,7 @@ void count_reservoir_cells(SharedData& s, ReservoirPackage& p) {
     }
     for (int n = 1; n <= p.RES_COUNT; ++n) {
         const int count = counts[static_cast<std::size_t>(n)];
-        if (count == 0)
-            stop_with_listing(s, "reservoir without active cells",
-                 "(1X,'NO ACTIVE CELLS FOUND FOR RESERVOIR ',I2,'.','  ABORTING...')", n);
+        if (count == 0) refuse_layout(s, place, "(1X,'NO ACTIVE CELLS FOUND FOR RESERVOIR ',I2,'.','  ABORTING...')", n);
         write_listing(s, "(1X,'NUMBER OF CELLS IN RESERVOIR ',I2,':',I6)", n, count);
     }
 }
@@ -194,21 +194,26 @@ void check_layer_index(SharedData& s, ReservoirPackage& p) {
             const int c = cell_index(s, j, i);
             const int k = layer(static_cast<std::size_t>(c));
             if (reservoir_of(s, p, c) == 0 || (k >= 1 && k <= s.NLAY)) continue;
-            stop_with_listing(s, "reservoir layer outside the grid",
-                 "(1X,/1X,'RES1 RESERVOIR LAYER INDEX AT ROW',I6,', COLUMN',I6,': LAYER(',I8,"
-                 "') IS OUTSIDE 1 TO NLAY(',I8,')')",
-                 i, j, k, s.NLAY);
+            refuse_layout(s, last_array_place(),
+                          "(1X,/1X,'RES1 RESERVOIR LAYER INDEX AT ROW',I6,', COLUMN',I6,': LAYER(',I8,"
+                          "') IS OUTSIDE 1 TO NLAY(',I8,')')",
+                          i, j, k, s.NLAY);
         }
     }
 }
 
 void read_bed(SharedData& s, ReservoirPackage& p) {
+    // The bed is used only where a reservoir lies: its values are checked there.
+    const auto in_reservoir = [&](std::size_t k) { return reservoir_of(s, p, static_cast<int>(k) + 1) != 0; };
     UTIL_READ_REAL_ARRAY_2D(s, span_of(p.RES_LAND_SURFACE(s)), "RESERVOIR LAND SURF ELEV", s.NROW, s.NCOL, 0, p.unit,
                             s.LIST_UNIT);
     UTIL_READ_REAL_ARRAY_2D(s, span_of(p.RES_CONDUCTANCE(s)), "  RES. BED VERT HYD COND", s.NROW, s.NCOL, 0, p.unit,
                             s.LIST_UNIT);
+    check_input_array_where(s, last_array_place(), res1_items::BED_CONDUCTIVITY, 0, span_of(p.RES_CONDUCTANCE(s)),
+                            s.NROW, s.NCOL, in_reservoir);
     UTIL_READ_REAL_ARRAY_2D(s, span_of(p.RES_BED_BOTTOM(s)), " RESERVOIR BED THICKNESS", s.NROW, s.NCOL, 0, p.unit,
                             s.LIST_UNIT);
+    const std::string thickness_place = last_array_place();
     // Conductivity and thickness become the bed conductance and the bed
     // bottom where a reservoir lies.
     const View<float> land = p.RES_LAND_SURFACE(s);
@@ -222,11 +227,11 @@ void read_bed(SharedData& s, ReservoirPackage& p) {
         const float thickness = bottom(k);
         // The thickness divides the conductivity: 0 would give an infinite
         // conductance, a negative one a conductance that drives water uphill.
-        if (!(thickness > 0.0f))
-            stop_with_listing(s, "reservoir bed thickness not above 0",
-                              "(1X,/1X,'RES1 RESERVOIR BED THICKNESS AT ROW',I6,', COLUMN',I6,' IS',G15.7,"
-                              "': IT MUST BE GREATER THAN 0.  STOPPING!')",
-                              (c - 1) / s.NCOL + 1, (c - 1) % s.NCOL + 1, thickness);
+        if (!in_domain(res1_items::BED_THICKNESS.accepts, thickness))
+            refuse_layout(s, thickness_place,
+                          "(1X,/1X,'RES1 RESERVOIR BED THICKNESS AT ROW',I6,', COLUMN',I6,' IS',G15.7,"
+                          "': IT MUST BE GREATER THAN 0.  STOPPING!')",
+                          (c - 1) / s.NCOL + 1, (c - 1) % s.NCOL + 1, thickness);
         cond(k) = cond(k) * delc(k) * delr(k) / thickness;
         bottom(k) = land(k) - thickness;
     }
@@ -261,7 +266,7 @@ void print_stage_tables(SharedData& s, ReservoirPackage& p) {
 void read_static_input(SharedData& s, ReservoirPackage& p) {
     UTIL_READ_INT_ARRAY_2D(s, span_of(p.RES_CELL_ID(s)), "      RESERVOIR LOCATION", s.NROW, s.NCOL, 0, p.unit,
                            s.LIST_UNIT);
-    count_reservoir_cells(s, p);
+    count_reservoir_cells(s, p, last_array_place());
     if (p.RES_LAYER_OPTION == 2) {
         UTIL_READ_INT_ARRAY_2D(s, span_of(p.RES_CELL_LAYER(s)), "   RESERVOIR LAYER INDEX", s.NROW, s.NCOL, 0,
                                p.unit, s.LIST_UNIT);
@@ -308,11 +313,12 @@ void RES1_ALLOCATE(SharedData& s, ReservoirPackage& p) {
     p.static_input_read = false;
     fio::check_read(fio::read(p.unit, "(6I10)", p.RES_COUNT, p.RES_CBC_UNIT, p.RES_LAYER_OPTION, p.RES_PRINT_FLAG,
                               p.RES_TABLE_POINTS, p.RES_MASS_UNIT));
-    if (p.RES_COUNT < 1)
-        stop_with_listing(s, "no reservoirs", "(1X,'ABORTING, NUMBER OF RESERVOIRS LESS THAN 1...')");
+    const std::string place = input_place(p.unit);
+    if (!in_domain(res1_items::RES_COUNT.accepts, p.RES_COUNT))
+        refuse_layout(s, place, "(1X,'ABORTING, NUMBER OF RESERVOIRS LESS THAN 1...')");
     write_listing(s, "(1X,'TOTAL NUMBER OF RESERVOIRS: ',I3)", p.RES_COUNT);
     define_units(s, p);
-    define_options(s, p);
+    define_options(s, p, place);
     reserve_arrays(s, p);
 }
 

@@ -12,8 +12,19 @@
 #include <cstdint>
 
 #include "basic/shared_data.hpp"
+#include "utilities/input_checks.hpp"
 
 namespace pelorin {
+
+// The items whose values have a physical domain. The bed arrays are checked
+// at the columns that carry a reservoir (elsewhere they are never used).
+namespace res1_items {
+inline constexpr InputItem RES_COUNT{"RES_COUNT", at_least(1)};
+inline constexpr InputItem RES_LAYER_OPTION{"RES_LAYER_OPTION", one_of({1, 2, 3})};
+inline constexpr InputItem BED_CONDUCTIVITY{"RES. BED VERT HYD COND", not_negative()};
+inline constexpr InputItem BED_THICKNESS{"RESERVOIR BED THICKNESS", positive()};
+inline constexpr InputItem ALL[] = {RES_COUNT, RES_LAYER_OPTION, BED_CONDUCTIVITY, BED_THICKNESS};
+}  // namespace res1_items
 
 // Options, counts and the 1-based starts of the reservoir arrays in X. The
 // per-column arrays hold NCOL x NROW values, column fastest, then row.

@@ -32,6 +32,7 @@ const ListPackageKind RIVER_KIND = {
     .dashes_transport = 81,
     .own_values = 3,
     .datum_adjusted = {true, false, true},
+    .own_items = {nullptr, &riv1_items::CONDUCTANCE, nullptr},
     .transport_flow_column = true,
     .species_columns = true,
     .echo_format = "(1X,I8,I7,I6,G13.4,G12.4,G12.4,I8,200(2X,G16.5))",

@@ -7,6 +7,13 @@
 
 namespace pelorin {
 
+// The items of a reach row whose values have a physical domain: the stage
+// may lie below the bottom (the reach then loses a fixed flow).
+namespace riv1_items {
+inline constexpr InputItem CONDUCTANCE{"CONDUCTANCE", not_negative()};
+inline constexpr InputItem ALL[] = {CONDUCTANCE};
+}  // namespace riv1_items
+
 // The list state under the names the messages print. Row layout: layer,
 // row, column, stage HRIV and bottom RBOT (columns 4 and 6, both less
 // DATUM_ADJUSTMENT), conductance C (column 5), then in transport runs the

@@ -64,12 +64,6 @@ void list(const SharedData& s, std::string_view format, const A&... items) {
     fio::check_write(fio::write(s.LIST_UNIT, format, items...));
 }
 
-template <class... A>
-[[noreturn]] void fail(const SharedData& s, const char* note, std::string_view format, const A&... items) {
-    list(s, format, items...);
-    stop_run(EXIT_INPUT_ERROR, note);
-}
-
 int columns_area(const SharedData& s) { return s.NCOL * s.NROW; }
 
 // ---------------------------------------------------------------- define
@@ -91,12 +85,14 @@ void read_option_record(SharedData& s, RechargePackage& p, int& mxseep) {
     p.RECHARGE_MASS_FLUX_UNIT = v[6];
 }
 
-void print_option(const SharedData& s, int option) {
+void print_option(const SharedData& s, int option, std::string_view place) {
+    if (!in_domain(rsf4_items::RECHARGE_OPTION.accepts, option))
+        refuse_layout(s, place, "(1X,'ILLEGAL OPTION CODE. SIMULATION ABORTING')");
     switch (option) {
         case 1: list(s, "(1X,'OPTION 1 -- RECHARGE TO TOP LAYER')"); break;
         case 2: list(s, "(1X,'OPTION 2 -- RECHARGE TO ONE SPECIFIED NODE IN EACH',' VERTICAL COLUMN')"); break;
         case 3: list(s, "(1X,'OPTION 3 -- RECHARGE TO HIGHEST ACTIVE NODE IN EACH',' VERTICAL COLUMN')"); break;
-        default: fail(s, "illegal recharge option", "(1X,'ILLEGAL OPTION CODE. SIMULATION ABORTING')");
+        default: break;
     }
 }
 
@@ -200,9 +196,11 @@ void read_ponding(SharedData& s, RechargePackage& p) {
         return;
     }
     UTIL_READ_REAL_ARRAY_2D(s, span_of(pndel), "       PONDING ELEVATION", s.NROW, s.NCOL, 0, p.unit, s.LIST_UNIT);
-    if (p.PONDING_POROSITY_FLAG != 0)
+    if (p.PONDING_POROSITY_FLAG != 0) {
         UTIL_READ_REAL_ARRAY_2D(s, span_of(p.PONDING_POROSITY(s)), "        PONDING POROSITY", s.NROW, s.NCOL, 0,
                                 p.unit, s.LIST_UNIT);
+        check_input_array(s, rsf4_items::PONDING_POROSITY, 0, span_of(p.PONDING_POROSITY(s)), s.NROW, s.NCOL);
+    }
     for (float& v : pndel) v = (v - s.DATUM_ADJUSTMENT) - PONDING_OFFSET;
 }
 
@@ -410,18 +408,19 @@ void RSF4_ALLOCATE(SharedData& s, RechargePackage& p) {
     list(s, SEEPAGE_KIND.banner, p.unit);
     areal_open_unit(s, p.unit, "RECHARGE SEEPAGE FACE BOUNDARY PACKAGE INPUT ", "RCH", 1, 1);
     read_option_record(s, p, p.maximum);
+    const std::string place = input_place(p.unit);
     p.count = 0;
     p.row_length = s.RUN_MODE != 0 ? 5 : 4;
     p.flow_column = s.RUN_MODE != 0 ? 5 : 0;
     p.cbc_unit = std::max(p.IRCHCB, 0);
     if (s.RUN_MODE == 0) p.RECHARGE_MASS_FLUX_UNIT = 0;
     p.RECHARGE_MASS_FLUX_AT = s.BUFF_AT;
-    print_option(s, p.RECHARGE_OPTION);
+    print_option(s, p.RECHARGE_OPTION, place);
     define_units(s, p);
     if (p.SEEPAGE_FACE_OPTION < 0) p.SEEPAGE_FACE_OPTION = 0;
     if (p.SEEPAGE_FACE_OPTION >= 1) list(s, "(1X,'RECHARGE SEEPAGE FACE OPTION IS ACTIVE')");
     list(s, "(1X,'MAXIMUM OF',I5,' SEEPAGE-FACE BOUNDARY NODES')", p.maximum);
-    check_list_maximum(s, p, SEEPAGE_KIND);
+    check_list_maximum(s, p, SEEPAGE_KIND, place);
     if (p.RECHARGE_ZONE_COUNT > 0) {
         list(s, "(1X,'RECHARGE INPUT ZONALLY, IN TIME-SERIES TABLE')");
         list(s, "(1X,'MAXIMUM NUMBER OF ZONES OF RECHARGE IN SIMULATION IS ',I10)", p.RECHARGE_ZONE_COUNT);
@@ -438,11 +437,12 @@ void RSF4_READ_PERIOD(SharedData& s, RechargePackage& p) {
     list(s, SEEPAGE_KIND.banner, p.unit);
     int inseep = 0;
     read_flags(s, p, inseep);
+    const std::string flags_place = input_place(p.unit);
     read_recharge(s, p);
     read_concentrations(s, p);
     read_ponding(s, p);
     read_layer_index(s, p);
-    read_list_entries(s, p, SEEPAGE_KIND, inseep);
+    read_list_entries(s, p, SEEPAGE_KIND, inseep, flags_place);
 }
 
 void RSF4_FORMULATE(SharedData& s, RechargePackage& p) {

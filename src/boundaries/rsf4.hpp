@@ -23,6 +23,14 @@
 
 namespace pelorin {
 
+// The items whose values have a physical domain. A recharge rate may be
+// negative (water taken from the cell).
+namespace rsf4_items {
+inline constexpr InputItem RECHARGE_OPTION{"RECHARGE_OPTION", one_of({1, 2, 3})};
+inline constexpr InputItem PONDING_POROSITY{"PONDING POROSITY", fraction()};
+inline constexpr InputItem ALL[] = {RECHARGE_OPTION, PONDING_POROSITY};
+}  // namespace rsf4_items
+
 // The package state. The seepage-face list is the list of ListPackage
 // (SEEPAGE_FACE_LIST, MXSEEP rows of SEEPAGE_ROW_WIDTH reals: layer, row,
 // column, elevation less DATUM_ADJUSTMENT, and in transport runs a fifth

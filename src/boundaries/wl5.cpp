@@ -67,7 +67,9 @@ void read_options(SharedData& s, MultiNodeWellPackage& p) {
         p.IBOTFIX = words.integer();
     }
     s.WL5_RESTART_UNIT = restart;
-    check_list_maximum(s, ID, "MXFWEL5", s.MXFWEL5);
+    const std::string place = input_place(p.unit);
+    check_list_maximum(s, ID, "MXFWEL5", s.MXFWEL5, place);
+    check_input_value_at(s, place, wl5_items::FCONST5, p.FCONST5);
 }
 
 void open_units_and_report(SharedData& s, MultiNodeWellPackage& p) {
@@ -172,10 +174,16 @@ void read_well_table(SharedData& s, MultiNodeWellPackage& p) {
                                            storage));
         }
         write_listing(s, "(4I10,6X,3G10.4,I10)", first, last, row, column, elevation, radius, storage, w);
-        if (last > s.NLAY) stop_with_listing(s, "LEND above NLAY", "('   ***LEND MUST BE <= NLAY***')");
-        check_list_index(s, ID, "WELL", w, "LSTART", first, "LEND", last);
-        check_list_index(s, ID, "WELL", w, "ROW", row, "NROW", s.NROW);
-        check_list_index(s, ID, "WELL", w, "COLUMN", column, "NCOL", s.NCOL);
+        const std::string place = input_place(p.unit);
+        if (last > s.NLAY) refuse_layout(s, place, "('   ***LEND MUST BE <= NLAY***')");
+        check_list_index(s, ID, "WELL", w, "LSTART", first, "LEND", last, place);
+        check_list_index(s, ID, "WELL", w, "ROW", row, "NROW", s.NROW, place);
+        check_list_index(s, ID, "WELL", w, "COLUMN", column, "NCOL", s.NCOL, place);
+        const std::string of = " OF WELL " + std::to_string(w);
+        check_input_value_at(s, place, wl5_items::RADIUS, static_cast<double>(radius),
+                             std::string(wl5_items::RADIUS.name) + of);
+        check_input_value_at(s, place, wl5_items::SP_STRG, static_cast<double>(storage),
+                             std::string(wl5_items::SP_STRG.name) + of);
         const std::array<float, 8> values = {static_cast<float>(first), static_cast<float>(last),
                                              static_cast<float>(row), static_cast<float>(column),
                                              elevation, radius, 0.0f, storage};
@@ -266,10 +274,10 @@ Record read_record(SharedData& s, const MultiNodeWellPackage& p) {
     if (p.MUTWL5 == 0)
         write_listing(s, "(2I10,F10.0,I10,F10.0,18F10.0)", r.well, r.on, r.skin, r.inhd, r.rate,
                       std::span<const float>(r.concentrations));
-    check_list_index(s, ID, "RECORD OF WELL", r.well, "WELL #", r.well, "MXFWEL5", s.MXFWEL5);
+    const std::string place = input_place(p.unit);
+    check_list_index(s, ID, "RECORD OF WELL", r.well, "WELL #", r.well, "MXFWEL5", s.MXFWEL5, place);
     if (r.on != 0 && r.on != 1)
-        stop_with_listing(s, "IBOUNDWL other than 0 and 1",
-                          "(1X,/1X,'WL5 WELL',I8,': IBOUNDWL(',I8,') MUST BE 0 OR 1')", r.well, r.on);
+        refuse_layout(s, place, "(1X,/1X,'WL5 WELL',I8,': IBOUNDWL(',I8,') MUST BE 0 OR 1')", r.well, r.on);
     return r;
 }
 
@@ -438,8 +446,8 @@ void WL5_READ_PERIOD(SharedData& s, MultiNodeWellPackage& p) {
         return;
     }
     if (nchange > s.MXFWEL5)
-        stop_with_listing(s, "NCHANGE above MXFWEL5", "(1X/1X,'NCHANGE(',I5,') IS GREATER THAN MXFWEL5(',I5,')')",
-                          nchange, s.MXFWEL5);
+        refuse_layout(s, input_place(p.unit), "(1X/1X,'NCHANGE(',I5,') IS GREATER THAN MXFWEL5(',I5,')')", nchange,
+                      s.MXFWEL5);
     write_listing(s, "(/11X,I5,' FWL5 FRACTURE WELLS WITH INPUT')", nchange);
     if (p.MUTWL5 == 0) {
         if (s.RUN_MODE != 0)

@@ -26,8 +26,19 @@
 #include <vector>
 
 #include "basic/shared_data.hpp"
+#include "utilities/input_checks.hpp"
 
 namespace pelorin {
+
+// The items whose values have a physical domain: the bore flow constant and
+// a bore's storage are not negative; its radius is above 0 (the node-to-cell
+// conductance takes its logarithm).
+namespace wl5_items {
+inline constexpr InputItem FCONST5{"FCONST5", not_negative()};
+inline constexpr InputItem RADIUS{"RADIUS", positive()};
+inline constexpr InputItem SP_STRG{"SP STRG", not_negative()};
+inline constexpr InputItem ALL[] = {FCONST5, RADIUS, SP_STRG};
+}  // namespace wl5_items
 
 struct MultiNodeWells;
 

@@ -95,14 +95,25 @@ void read_entry(SharedData& s, InfiltrationPackage& p, const ListTexts& t, Infil
         write_listing(s, format, column, echo);
 
     const std::string entry_name = std::string(t.domain) + " INFILTRATION ENTRY";
+    const std::string place = input_place(p.unit);
     int node = column;
     if (t.by_column_and_row) {
-        check_list_index(s, ID, entry_name.c_str(), i, "COLUMN", column, "NCOL", s.NCOL);
-        check_list_index(s, ID, entry_name.c_str(), i, "ROW", row, "NROW", s.NROW);
+        check_list_index(s, ID, entry_name.c_str(), i, "COLUMN", column, "NCOL", s.NCOL, place);
+        check_list_index(s, ID, entry_name.c_str(), i, "ROW", row, "NROW", s.NROW, place);
         node = (row - 1) * s.NCOL + column;
     } else {
-        check_list_index(s, ID, entry_name.c_str(), i, "CHF NODE", column, "MXCHN", l.map_size);
+        check_list_index(s, ID, entry_name.c_str(), i, "CHF NODE", column, "MXCHN", l.map_size, place);
     }
+    // The values in the order of the record, named with their entry.
+    static constexpr const InputItem* KOSTIAKOV_ITEMS[] = {&ifl1_items::PARM_K, &ifl1_items::PARM_A};
+    static constexpr const InputItem* PARLANGE_ITEMS[] = {
+        &ifl1_items::K_SAT,      &ifl1_items::DELTA_PRL, &ifl1_items::MIN_PRES,  &ifl1_items::THETA_SAT,
+        &ifl1_items::THETA_INIT, &ifl1_items::K_INIT,    &ifl1_items::SORPTIVITY};
+    const std::span<const InputItem* const> items =
+        kostiakov ? std::span<const InputItem* const>(KOSTIAKOV_ITEMS) : std::span<const InputItem* const>(PARLANGE_ITEMS);
+    for (std::size_t k = 0; k < items.size(); ++k)
+        check_input_value_at(s, place, *items[k], static_cast<double>(v[k]),
+                             std::string(items[k]->name) + " OF " + entry_name + " " + std::to_string(i));
     const auto at = static_cast<std::size_t>(i);
     l.FIRST_PARAMETER(s)(at) = v[0];
     l.SECOND_PARAMETER(s)(at) = v[1];
@@ -122,7 +133,8 @@ void read_entry(SharedData& s, InfiltrationPackage& p, const ListTexts& t, Infil
     l.PONDING_TIME(s)(at) = 0.0f;
 }
 
-void read_list(SharedData& s, InfiltrationPackage& p, const ListTexts& t, InfiltrationList& l, int n, int reset) {
+void read_list(SharedData& s, InfiltrationPackage& p, const ListTexts& t, InfiltrationList& l, int n, int reset,
+               std::string_view count_place) {
     if (n < 0) {
         write_listing(s, "(/1X,'REUSING ANALYTIC INFILTRATION DATA FROM LAST',1X,'STRESS PERIOD FOR ',A,' NODES')",
                       std::string(t.domain));
@@ -135,8 +147,8 @@ void read_list(SharedData& s, InfiltrationPackage& p, const ListTexts& t, Infilt
         return;
     }
     if (n > l.maximum)
-        stop_with_listing(s, "infiltration count above its maximum", "(1X/1X,A,'(',I8,') IS GREATER THAN ',A,'(',I8,')')",
-                          std::string(t.count_name), n, std::string(t.maximum_name), l.maximum);
+        refuse_layout(s, count_place, "(1X/1X,A,'(',I8,') IS GREATER THAN ',A,'(',I8,')')", std::string(t.count_name),
+                      n, std::string(t.maximum_name), l.maximum);
     l.count = n;
     write_listing(s, "(/1X,10X,I8,' ANALYTIC INFILTRATION NODES FOR ',A)", n, std::string(t.domain));
     const View<std::int32_t> map = l.MAP(s);
@@ -180,16 +192,19 @@ void IFL1_DEFINE(SharedData& s, InfiltrationPackage& p) {
                       "/5X,'                 =1 FOR KOSTIAKOV EQUATION)'"
                       "/5X,'MAXIMUM PARLANGE ITERATIONS .............(MITERP) = ',I10)",
                       mxnparl, mxnparlc, p.IKOSTI, p.MITERP);
+        const std::string place = input_place(p.unit);
         if (mxnparl == 0) mxnparl = 1;
         if (mxnparlc == 0) mxnparlc = 1;
-        check_list_maximum(s, ID, "MXNPARL", mxnparl);
-        check_list_maximum(s, ID, "MXNPARLC", mxnparlc);
+        check_list_maximum(s, ID, "MXNPARL", mxnparl, place);
+        check_list_maximum(s, ID, "MXNPARLC", mxnparlc, place);
         // The arrays reserved, and those the period lists fill, follow from
         // the equation: any other index would fill arrays that are not there.
-        if (p.IKOSTI != 0 && p.IKOSTI != KOSTIAKOV)
-            stop_with_listing(s, "infiltration equation index neither 0 nor 1",
-                              "(1X,/1X,A,': IKOSTI(',I8,') IS NEITHER 0 (PARLANGE) NOR 1 (KOSTIAKOV)')",
-                              std::string(ID), p.IKOSTI);
+        if (!in_domain(ifl1_items::IKOSTI.accepts, p.IKOSTI))
+            refuse_layout(s, place, "(1X,/1X,A,': IKOSTI(',I8,') IS NEITHER 0 (PARLANGE) NOR 1 (KOSTIAKOV)')",
+                          std::string(ID), p.IKOSTI);
+        // Below 1 no Parlange rate would ever be iterated: every one would
+        // be the starting guess.
+        if (p.IKOSTI == 0) check_input_value(s, p.unit, ifl1_items::MITERP, static_cast<std::int32_t>(p.MITERP));
     }
     p.overland.maximum = mxnparl;
     p.channel.maximum = mxnparlc;
@@ -213,8 +228,9 @@ void IFL1_READ_PERIOD(SharedData& s, InfiltrationPackage& p) {
                         ? fio::read_list(p.unit, p.Nparl, p.IFL1_OVERLAND_RESET_FLAG, p.NparlC, p.IFL1_CHANNEL_RESET_FLAG)
                         : fio::read(p.unit, "(4I10)", p.Nparl, p.IFL1_OVERLAND_RESET_FLAG, p.NparlC,
                                     p.IFL1_CHANNEL_RESET_FLAG));
-    read_list(s, p, OVERLAND_TEXTS, p.overland, p.Nparl, p.IFL1_OVERLAND_RESET_FLAG);
-    read_list(s, p, CHANNEL_TEXTS, p.channel, p.NparlC, p.IFL1_CHANNEL_RESET_FLAG);
+    const std::string place = input_place(p.unit);
+    read_list(s, p, OVERLAND_TEXTS, p.overland, p.Nparl, p.IFL1_OVERLAND_RESET_FLAG, place);
+    read_list(s, p, CHANNEL_TEXTS, p.channel, p.NparlC, p.IFL1_CHANNEL_RESET_FLAG, place);
 }
 
 InfiltrationEntry infiltration_entry(SharedData& s, const InfiltrationPackage& p, const InfiltrationList& l,

@@ -15,8 +15,28 @@
 #include <cstdint>
 
 #include "basic/shared_data.hpp"
+#include "utilities/input_checks.hpp"
 
 namespace pelorin {
+
+// The items whose values have a physical domain. The Parlange parameters
+// divide by the saturated conductivity and the sorptivity; the iteration
+// limit counts only where the Parlange equation is solved.
+namespace ifl1_items {
+inline constexpr InputItem IKOSTI{"IKOSTI", one_of({0, 1})};
+inline constexpr InputItem MITERP{"MITERP", at_least(1)};
+inline constexpr InputItem PARM_K{"PARM. K", not_negative()};
+inline constexpr InputItem PARM_A{"PARM A.", not_negative()};
+inline constexpr InputItem K_SAT{"K-SAT", positive()};
+inline constexpr InputItem DELTA_PRL{"DELTA-PRL", fraction()};
+inline constexpr InputItem MIN_PRES{"MIN PRES.", any_finite()};
+inline constexpr InputItem THETA_SAT{"THETA SAT", porosity()};
+inline constexpr InputItem THETA_INIT{"THETA INIT", fraction()};
+inline constexpr InputItem K_INIT{"K-INIT", not_negative()};
+inline constexpr InputItem SORPTIVITY{"SORPTIVITY", positive()};
+inline constexpr InputItem ALL[] = {IKOSTI, MITERP,    PARM_K,     PARM_A, K_SAT,     DELTA_PRL,
+                                    MIN_PRES, THETA_SAT, THETA_INIT, K_INIT, SORPTIVITY};
+}  // namespace ifl1_items
 
 // One domain's list: a map from every node of the domain to its entry (0
 // for none), and per entry (at most `maximum`) 4-byte values in X. The

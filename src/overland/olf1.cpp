@@ -273,11 +273,11 @@ void check_roughness(SharedData& s, const OverlandPackage& p) {
             if (ib(k) == 0 || roughness.get(k) > 0.0) continue;
             const int row = static_cast<int>((k - 1) / static_cast<std::size_t>(s.NCOL)) + 1;
             const int column = static_cast<int>(k) - (row - 1) * s.NCOL;
-            stop_with_listing(s, "overland roughness not above 0",
-                              "(1X,/1X,A,1X,A,' OF OVERLAND NODE',I8,' (ROW',I6,', COLUMN',I6,') IS',G14.6,"
-                              "': IT MUST BE ABOVE 0 FOR THE ROUGHNESS LAW',I2)",
-                              std::string(ID), std::string(STATIC_LABELS[plane - 1]).substr(2, 21),
-                              static_cast<int>(k), row, column, roughness.get(k), law);
+            refuse_layout(s, p.plane_place[static_cast<std::size_t>(plane)],
+                          "(1X,/1X,A,1X,A,' OF OVERLAND NODE',I8,' (ROW',I6,', COLUMN',I6,') IS',G14.6,"
+                          "': IT MUST BE ABOVE 0 FOR THE ROUGHNESS LAW',I2)",
+                          std::string(ID), std::string(STATIC_LABELS[plane - 1]).substr(2, 21),
+                          static_cast<int>(k), row, column, roughness.get(k), law);
         }
     }
 }
@@ -468,9 +468,10 @@ void read_factors(SharedData& s, OverlandPackage& p) {
     OLF1_FRICTION_COEFFS(s, p);
 }
 
-void read_plane(SharedData& s, const OverlandPackage& p, int plane) {
+void read_plane(SharedData& s, OverlandPackage& p, int plane) {
     UTIL_READ_DOUBLE_ARRAY_2D(s, s.OLF_STATIC_PLANE(plane), STATIC_LABELS[plane - 1], s.NROW, s.NCOL, 0, p.unit,
                               s.LIST_UNIT);
+    p.plane_place[static_cast<std::size_t>(plane)] = last_array_place();
 }
 
 // A new IBOUNDOL (ITMPBNDOL 1 or more after the first period): the four
@@ -572,13 +573,21 @@ void OLF1_ALLOCATE(SharedData& s, OverlandPackage& p) {
     s.IVPAROL = ivparol;
     s.KRSILOL = krsilol;
     echo_options(s, p);
-    if (p.ITYPEo == OLF_LAW_DARCY_WEISBACH_COMPUTED && !(p.OLF_VISCOSITY > 0.0f))
-        stop_with_listing(s, "overland viscosity not above 0",
-                          "(1X,/1X,A,1X,'KINEMATIC VISCOSITY',G14.6,' IS NOT ABOVE 0: ITYPEo 3 COMPUTES ',"
-                          "'THE FRICTION FACTOR FROM IT')",
-                          std::string(ID), p.OLF_VISCOSITY);
-    check_list_maximum(s, ID, "OLF_MAX_SOURCES", p.OLF_MAX_SOURCES);
-    check_list_maximum(s, ID, "OLF_MAX_SPECIAL_BOUNDARIES", p.OLF_MAX_SPECIAL_BOUNDARIES);
+    const std::string place = input_place(p.unit);
+    if (p.ITYPEo == OLF_LAW_DARCY_WEISBACH_COMPUTED && !in_domain(olf1_items::OLF_VISCOSITY.accepts, p.OLF_VISCOSITY))
+        refuse_layout(s, place,
+                      "(1X,/1X,A,1X,'KINEMATIC VISCOSITY',G14.6,' IS NOT ABOVE 0: ITYPEo 3 COMPUTES ',"
+                      "'THE FRICTION FACTOR FROM IT')",
+                      std::string(ID), p.OLF_VISCOSITY);
+    // The Darcy-Weisbach coefficients are square roots of 8 g over the
+    // friction factor.
+    if (p.ITYPEo == OLF_LAW_DARCY_WEISBACH || p.ITYPEo == OLF_LAW_DARCY_WEISBACH_COMPUTED)
+        check_input_value_at(s, place, olf1_items::OLF_GRAVITY, static_cast<double>(p.OLF_GRAVITY));
+    // A scheme outside 0 to 3 would read the decoupled controls without
+    // the arrays of the decoupled exchange.
+    check_input_value(s, p.unit, olf1_items::ISCHEME, static_cast<std::int32_t>(s.IOLFCPL));
+    check_list_maximum(s, ID, "OLF_MAX_SOURCES", p.OLF_MAX_SOURCES, place);
+    check_list_maximum(s, ID, "OLF_MAX_SPECIAL_BOUNDARIES", p.OLF_MAX_SPECIAL_BOUNDARIES, place);
     define_units(s, p);
     print_roughness_law(s, p.ITYPEo);
     reserve_arrays(s, p);
@@ -602,6 +611,10 @@ void OLF1_READ_STATIC(SharedData& s, OverlandPackage& p) {
                            p.unit, s.LIST_UNIT);
     const auto active = std::count_if(ib.begin(), ib.end(), [](std::int32_t v) { return v != 0; });
     write_listing(s, "(/' NUMBER OF ACTIVE NODES IN OLF =',I12)", static_cast<int>(active));
+    // A negative leakance would drive the exchange against the head
+    // difference; at an inactive node it is never used.
+    check_input_array_where(s, p.plane_place[static_cast<std::size_t>(OLF_PLANE_BED_CONDUCTANCE)], olf1_items::BED_LEAKANCE, 0,
+                            p.OLF_BED_LEAKANCE(s), s.NROW, s.NCOL, [&](std::size_t k) { return ib(k + 1) != 0; });
 
     floor_heights(p.OLF_RILL_HEIGHT(s), RILL_FLOOR);
     floor_heights(p.OLF_OBSTRUCTION_HEIGHT(s), OBSTRUCTION_FLOOR);

@@ -19,15 +19,35 @@
 //    SharedData::IOLFCPL, IVPAROL and KRSILOL are SharedData fields;
 //  - the decoupled controls (SharedData::MXITERDC ... NSUBDC);
 //  - the constant-head count SharedData::OLF_CONSTANT_HEAD_COUNT.
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "basic/shared_data.hpp"
 #include "landuse/ipt1.hpp"
+#include "utilities/input_checks.hpp"
 
 namespace pelorin {
+
+// The items whose values have a physical domain. Gravity counts only for
+// the Darcy-Weisbach laws (2 and 3), the viscosity only for law 3, the
+// roughnesses only for the laws that divide by them (0, 2 and 3); the bed
+// leakance and the roughnesses are checked at the nodes that are not
+// inactive (elsewhere they are never used).
+namespace olf1_items {
+inline constexpr InputItem OLF_GRAVITY{"GRAVITATIONAL ACCELERATION", positive()};
+inline constexpr InputItem OLF_VISCOSITY{"KINEMATIC VISCOSITY", positive()};
+inline constexpr InputItem ISCHEME{"ISCHEME", one_of({0, 1, 2, 3})};
+inline constexpr InputItem ITYPEO{"ITYPEo", one_of({0, 1, 2, 3})};
+inline constexpr InputItem ROUGHNESS_X{"ROUGHNESS X-DIRECTION", positive()};
+inline constexpr InputItem ROUGHNESS_Y{"ROUGHNESS Y-DIRECTION", positive()};
+inline constexpr InputItem BED_LEAKANCE{"OLF BED LEAKANCE K/m", not_negative()};
+inline constexpr InputItem ALL[] = {OLF_GRAVITY, OLF_VISCOSITY, ISCHEME,     ITYPEO,
+                                    ROUGHNESS_X, ROUGHNESS_Y,   BED_LEAKANCE};
+}  // namespace olf1_items
 
 // The overland package state: the option record, the counts and control
 // words of the latest stress period, and the 1-based offsets in X of every
@@ -36,6 +56,9 @@ namespace pelorin {
 // was passed over, and its view is empty.
 struct OverlandPackage {
     int unit = 0;   // input file (IUNIT slot 25)
+    // The place of the last read of each static plane (by OLF_PLANE_*), where
+    // a value found wrong only later (when IBOUNDOL is known) is refused.
+    std::array<std::string, 7> plane_place;
 
     // ---------------------------------------------------------------- option record
     int OLF_MAX_SOURCES = 0;             // point sources/sinks of any stress period

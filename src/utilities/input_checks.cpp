@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 
 #include "utilities/array_readers.hpp"
 #include "utilities/fortran_io.hpp"
@@ -68,18 +69,28 @@ std::size_t first_refused(const Domain& d, std::size_t n, Get get) {
     return n;
 }
 
+// The values of an array of nrow x ncol that a span of `size` holds.
+std::size_t grid_values(std::size_t size, int nrow, int ncol) {
+    return std::min(size, static_cast<std::size_t>(std::max(nrow, 0)) * static_cast<std::size_t>(std::max(ncol, 0)));
+}
+
+// The first value of `n` (storage order) outside the item's domain at a
+// cell that `used` takes (every cell without it) is refused at `place`.
 template <class Get>
-void check_layer(const SharedData& s, const InputItem& item, int layer, std::size_t n, int ncol, Get get) {
-    const std::size_t i = first_refused(item.accepts, n, get);
+void check_layer(const SharedData& s, std::string_view place, const InputItem& item, int layer, std::size_t n,
+                 int ncol, Get get, const std::function<bool(std::size_t)>& used = {}) {
+    std::size_t i = 0;
+    for (; i < n; ++i)
+        if ((!used || used(i)) && !in_domain(item.accepts, get(i))) break;
     if (i == n) return;
     const int columns = ncol > 0 ? ncol : 1;
     const int row = static_cast<int>(i / static_cast<std::size_t>(columns)) + 1;
     const int column = static_cast<int>(i % static_cast<std::size_t>(columns)) + 1;
     std::string name(item.name);
     if (layer > 0) name += " OF LAYER " + std::to_string(layer);
-    refuse_input(s, last_array_place(), refusal(name, get(i), false,
-                                                " AT ROW " + std::to_string(row) + ", COLUMN " + std::to_string(column),
-                                                item.accepts));
+    refuse_input(s, place,
+                 refusal(name, get(i), false, " AT ROW " + std::to_string(row) + ", COLUMN " + std::to_string(column),
+                         item.accepts));
 }
 
 template <class T>
@@ -163,16 +174,25 @@ void check_input_value_at(const SharedData& s, std::string_view place, const Inp
 
 void check_input_array(const SharedData& s, const InputItem& item, int layer, std::span<const float> values,
                        int nrow, int ncol) {
-    const std::size_t n = std::min(values.size(), static_cast<std::size_t>(std::max(nrow, 0)) *
-                                                      static_cast<std::size_t>(std::max(ncol, 0)));
-    check_layer(s, item, layer, n, ncol, [&](std::size_t i) { return static_cast<double>(values[i]); });
+    check_input_array_where(s, last_array_place(), item, layer, values, nrow, ncol, {});
 }
 
 void check_input_array(const SharedData& s, const InputItem& item, int layer, DoubleView values, int nrow,
                        int ncol) {
-    const std::size_t n = std::min(values.size(), static_cast<std::size_t>(std::max(nrow, 0)) *
-                                                      static_cast<std::size_t>(std::max(ncol, 0)));
-    check_layer(s, item, layer, n, ncol, [&](std::size_t i) { return values.get(i + 1); });
+    check_input_array_where(s, last_array_place(), item, layer, values, nrow, ncol, {});
+}
+
+void check_input_array_where(const SharedData& s, std::string_view place, const InputItem& item, int layer,
+                             std::span<const float> values, int nrow, int ncol,
+                             const std::function<bool(std::size_t)>& used) {
+    check_layer(s, place, item, layer, grid_values(values.size(), nrow, ncol), ncol,
+                [&](std::size_t i) { return static_cast<double>(values[i]); }, used);
+}
+
+void check_input_array_where(const SharedData& s, std::string_view place, const InputItem& item, int layer,
+                             DoubleView values, int nrow, int ncol, const std::function<bool(std::size_t)>& used) {
+    check_layer(s, place, item, layer, grid_values(values.size(), nrow, ncol), ncol,
+                [&](std::size_t i) { return values.get(i + 1); }, used);
 }
 
 void check_input_list(const SharedData& s, const InputItem& item, std::span<const float> values) {

@@ -30,6 +30,7 @@
 // that keeps it; items without a bound still get any_finite().
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <limits>
 #include <span>
@@ -128,6 +129,17 @@ void check_input_array(const SharedData& s, const InputItem& item, int layer, st
                        int nrow, int ncol);
 void check_input_array(const SharedData& s, const InputItem& item, int layer, DoubleView values, int nrow,
                        int ncol);
+// The same where only some cells take part: a value is refused only where
+// `used` (called with the 0-based storage index) says its cell is used, so
+// that a value at a cell the package never reads stands unchecked. The
+// place is that of the array's control record, as last_array_place() gave
+// it right after the read (the cells that take part may be known only from
+// an array read later).
+void check_input_array_where(const SharedData& s, std::string_view place, const InputItem& item, int layer,
+                             std::span<const float> values, int nrow, int ncol,
+                             const std::function<bool(std::size_t)>& used);
+void check_input_array_where(const SharedData& s, std::string_view place, const InputItem& item, int layer,
+                             DoubleView values, int nrow, int ncol, const std::function<bool(std::size_t)>& used);
 void check_input_list(const SharedData& s, const InputItem& item, std::span<const float> values);
 
 // Reads nlay layer arrays as the three-dimensional real reader does (a

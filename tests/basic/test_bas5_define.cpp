@@ -314,14 +314,14 @@ TEST(NodeCounts, ChannelMaximaAndMultiNodeWellsEnterTheLayout) {
          {" ARRAYS RHS AND BUFF WILL SHARE MEMORY.",
           " INITIAL HEAD WILL BE KEPT THROUGHOUT THE SIMULATION",
           "           89 ELEMENTS IN X ARRAY ARE USED BY BAS"},
-         "   ***LEND MUST BE <= NLAY***"},
+         " File t.wl5, line 2: ***LEND MUST BE <= NLAY***"},
         {"FREE",
          {"WL5 37 t.wl5"},
          {{"t.wl5", "2\n1 3 1 1 0.1 0.1 0.1\n2,2,1,2,0.1,0.1,0.1\n"}},
          {" ARRAYS RHS AND BUFF WILL SHARE MEMORY.",
           " INITIAL HEAD WILL BE KEPT THROUGHOUT THE SIMULATION",
           "           89 ELEMENTS IN X ARRAY ARE USED BY BAS"},
-         "   ***LEND MUST BE <= NLAY***"},
+         " File t.wl5, line 2: ***LEND MUST BE <= NLAY***"},
     };
     for (const Case& c : cases) {
         BasFile bas;

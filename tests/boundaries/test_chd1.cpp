@@ -212,7 +212,7 @@ TEST_F(SpecifiedHeadTest, PeriodLengthFromTheStepsAndAPeriodWithoutEntries) {
 TEST_F(SpecifiedHeadTest, ChannelNodeBeyondTheNetworkStops) {
     define(0, 2, fields({"1"}) + fields({"0", "0", "1"}) + fields({"3", "4.0", "6.0"}));
     expect_stop([&] { CHD1_READ_PERIOD(s_, p); });
-    EXPECT_TRUE(listed_line(" CHD1 CHF NODE       1: SEGMENT(       3) IS OUTSIDE 1 TO MXCHN(       2)"));
+    EXPECT_TRUE(listed_line(" File model.chd, line 3: CHD1 CHF NODE       1: SEGMENT(       3) IS OUTSIDE 1 TO MXCHN(       2)"));
     EXPECT_EQ(ibound(13), 1);
 }
 

@@ -244,7 +244,7 @@ TEST_F(FlowHeadTest, TimesMustStartAtZeroAndNeverDecrease) {
 }
 
 TEST_F(FlowHeadTest, DefineStopsOnBadCountsAndWeights) {
-    const std::string weights = " Aborting. Weights for Auxiliary variables cannot";
+    const std::string weights = "Aborting. Weights for Auxiliary variables cannot be less than 0.0 or greater than 1.0.";
     struct Case {
         const char* name;
         FirstRecord record;
@@ -263,8 +263,8 @@ TEST_F(FlowHeadTest, DefineStopsOnBadCountsAndWeights) {
         {"six auxiliary variables", with([](FirstRecord& r) { r.head_aux = 6; }), "",
          {"  ABORTING. A MAXIMUM OF 5 AUXILIARY VARIABLES CAN BE DEFINED BY FHB."}},
         {"weight above 1", with([](FirstRecord& r) { r.flow_aux = 2; }), "a 1.0\nb 1.01\n",
-         {" B                      1.01", weights, " be less than 0.0 or greater than 1.0."}},
-        {"weight below 0", with([](FirstRecord& r) { r.head_aux = 1; }), "a -0.1\n", {weights}},
+         {" B                      1.01", " File model.fhb, line 3: " + weights}},
+        {"weight below 0", with([](FirstRecord& r) { r.head_aux = 1; }), "a -0.1\n", {" File model.fhb, line 2: " + weights}},
         {"negative count beside entries", with([](FirstRecord& r) { r.gw_heads = -1; }), "",
          {"", " FHB1: FHB_GW_HEAD_COUNT(      -1) IS LESS THAN 0"}},
         {"negative auxiliary count", with([](FirstRecord& r) { r.flow_aux = -1; }), "",

@@ -228,19 +228,21 @@ TEST_F(FracturedWellTest, BadInputStopsNamingTheEntry) {
         std::vector<int> codes = {3, 3};
     };
     const Case cases[] = {
-        {"negative maximum", first(-1), " FWL4: MXFWEL(      -1) IS LESS THAN 0"},
-        {"count above the maximum", first(1) + f10({"2"}), " NWELLS(       2) IS GREATER THAN MXFWEL(       1)"},
-        {"LEND above NLAY", first(1) + f10({"1"}) + well(1, 3, 2), "    ***LEND MUST BE <= NLAY***"},
+        {"negative maximum", first(-1), " File model.fwl, line 1: FWL4: MXFWEL(      -1) IS LESS THAN 0"},
+        {"count above the maximum", first(1) + f10({"2"}), " File model.fwl, line 2: NWELLS(       2) IS GREATER THAN MXFWEL(       1)"},
+        {"LEND above NLAY", first(1) + f10({"1"}) + well(1, 3, 2), " File model.fwl, line 3: ***LEND MUST BE <= NLAY***"},
         {"LSTART above LEND", first(1) + f10({"1"}) + well(2, 1, 2),
-         " FWL4 WELL       1: LSTART(       2) IS OUTSIDE 1 TO LEND(       1)"},
+         " File model.fwl, line 3: FWL4 WELL       1: LSTART(       2) IS OUTSIDE 1 TO LEND(       1)"},
         {"LSTART 0", first(1) + f10({"1"}) + well(0, 1, 2),
-         " FWL4 WELL       1: LSTART(       0) IS OUTSIDE 1 TO LEND(       1)"},
+         " File model.fwl, line 3: FWL4 WELL       1: LSTART(       0) IS OUTSIDE 1 TO LEND(       1)"},
         {"row 2", first(1) + f10({"1"}) + well(1, 2, 2, "0.0", "0.5", "0.0", "0.0", 2),
-         " FWL4 WELL       1: ROW(       2) IS OUTSIDE 1 TO NROW(       1)"},
+         " File model.fwl, line 3: FWL4 WELL       1: ROW(       2) IS OUTSIDE 1 TO NROW(       1)"},
         {"column 3", first(1) + f10({"1"}) + well(1, 2, 3),
-         " FWL4 WELL       1: COLUMN(       3) IS OUTSIDE 1 TO NCOL(       2)"},
+         " File model.fwl, line 3: FWL4 WELL       1: COLUMN(       3) IS OUTSIDE 1 TO NCOL(       2)"},
         {"layer without a bottom", first(1) + f10({"1"}) + well(1, 2, 2),
-         " FWL4 WELL       1: LAYER    1 HAS NO TOP AND BOTTOM ELEVATION IN THE FLOW PACKAGE", {2, 3}},
+         " File model.fwl, line 3: FWL4 WELL       1: LAYER    1 HAS NO TOP AND BOTTOM ELEVATION IN THE FLOW PACKAGE", {2, 3}},
+        {"bore storage below 0", first(1) + f10({"1"}) + well(1, 2, 2, "0.0", "0.5", "0.0", "-1.0"),
+         " File model.fwl, line 3: SP STRG OF WELL 1 IS -1.0; IT MUST NOT BE NEGATIVE"},
         {"end of file in a row", first(1) + f10({"1"}), "Error: End of the file"},
     };
     for (const Case& c : cases) {
@@ -407,20 +409,22 @@ TEST_F(FracturedWellTest, RateTermsAndFading) {
 TEST_F(FracturedWellTest, BoreStorageAndDryInjection) {
     // One transient step of 1 in one layer 10 to 0 with the head inside it
     // (5, was 6): the head-storage term is Ss A e; a negative Ss gives the
-    // same terms as Ss 0 (the saturation change alone).
-    auto terms = [&](const std::string& ss) {
+    // same terms as Ss 0 (the saturation change alone). The input refuses a
+    // negative Ss, so it is set in the list after the read.
+    auto terms = [&](float ss) {
         restart_listing();
         s_ = SharedData{};
         p = FracturedWellPackage{};
-        define(1, first(1) + f10({"1"}) + well(1, 1, 2, "0.0", "0.5", "0.0", ss));
+        define(1, first(1) + f10({"1"}) + well(1, 1, 2, "0.0", "0.5", "0.0", "0.0"));
         period();
+        FWL4_LIST(s_)(8) = ss;   // well 1, column 8: the bore's specific storage
         s_.ISS = 0;
         head(2, 5.0);
         s_.HOLD()(2) = 6.0;
         formulate();
         return std::pair<float, float>{hdiag(2), rhs(2)};
     };
-    const auto none = terms("0.0"), negative = terms("-1.0"), positive = terms("0.01");
+    const auto none = terms(0.0f), negative = terms(-1.0f), positive = terms(0.01f);
     EXPECT_EQ(negative, none);
     const double ae = PI * 0.25 * 10.0;
     double S = 0.0;
@@ -433,7 +437,7 @@ TEST_F(FracturedWellTest, BoreStorageAndDryInjection) {
     s_ = SharedData{};
     p = FracturedWellPackage{};
     layer_codes({0});   // no saturation slope in a layer of type 0
-    define(1, first(1) + f10({"1"}) + well(1, 1, 2, "0.0", "0.5", "10.0", "-1.0"), true);
+    define(1, first(1) + f10({"1"}) + well(1, 1, 2, "0.0", "0.5", "10.0", "0.0"), true);
     period();
     s_.SATURATION()(2) = 0.0;
     s_.SATURATION_OLD()(2) = 0.0;

@@ -140,9 +140,9 @@ TEST_F(RechargeTest, DefineErrorsStopTheRun) {
         std::string console;   // console text, when the listing has nothing to say
     };
     const Case cases[] = {
-        {"option 0", fields({"0", "0", "0", "0", "0", "0"}), " ILLEGAL OPTION CODE. SIMULATION ABORTING", ""},
-        {"option 4", fields({"4", "0", "0", "0", "0", "0"}), " ILLEGAL OPTION CODE. SIMULATION ABORTING", ""},
-        {"negative MXSEEP", fields({"1", "0", "0", "-1", "0", "0"}), " RSF4: MXSEEP(      -1) IS LESS THAN 0", ""},
+        {"option 0", fields({"0", "0", "0", "0", "0", "0"}), " File model.rch, line 1: ILLEGAL OPTION CODE. SIMULATION ABORTING", ""},
+        {"option 4", fields({"4", "0", "0", "0", "0", "0"}), " File model.rch, line 1: ILLEGAL OPTION CODE. SIMULATION ABORTING", ""},
+        {"negative MXSEEP", fields({"1", "0", "0", "-1", "0", "0"}), " File model.rch, line 1: RSF4: MXSEEP(      -1) IS LESS THAN 0", ""},
         {"end of the file", "", "", " Error: End of the file\n File model.rch ended before its first line, while reading a record of format (6I10)\n"},
         {"a bad record", fields({"one", "0", "0", "0", "0", "0"}), "", " Error: In reading the input file\n File model.rch, line 1:\n        one         0         0         0         0         0\n"},
     };
@@ -278,20 +278,23 @@ TEST_F(RechargeTest, PeriodInputErrorsStopTheRun) {
     const std::string flags = fields({"0", "0", "0", "0", "0"});
     const Case cases[] = {
         {"IRCH above NLAY", fields({"2", "0", "0", "0", "0", "0"}), flags + "CONSTANT 0.01\nINTERNAL 1 (FREE) -1\n1 3\n",
-         " RSF4 RECHARGE LAYER INDEX IRCH AT ROW       1, COLUMN       2: VALUE       3 IS OUTSIDE       1 TO "
+         " File model.rch, line 4: RSF4 RECHARGE LAYER INDEX IRCH AT ROW       1, COLUMN       2: VALUE       3 IS OUTSIDE       1 TO "
          "NLAY(       2)",
          ""},
         {"IRCH of 0", fields({"2", "0", "0", "0", "0", "0"}), flags + "CONSTANT 0.01\nCONSTANT 0\n",
-         " RSF4 RECHARGE LAYER INDEX IRCH AT ROW       1, COLUMN       1: VALUE       0 IS OUTSIDE       1 TO "
+         " File model.rch, line 4: RSF4 RECHARGE LAYER INDEX IRCH AT ROW       1, COLUMN       1: VALUE       0 IS OUTSIDE       1 TO "
          "NLAY(       2)",
          ""},
         {"zone index above the zone count", fields({"1", "0", "0", "0", "2", "0"}),
          flags + "CONSTANT 0.01\nINTERNAL 1 (FREE) -1\n2 3\n",
-         " RSF4 RECHARGE ZONE INDEX AT ROW       1, COLUMN       2: VALUE       3 IS OUTSIDE       0 TO "
+         " File model.rch, line 4: RSF4 RECHARGE ZONE INDEX AT ROW       1, COLUMN       2: VALUE       3 IS OUTSIDE       0 TO "
          "RECHARGE_ZONE_COUNT(       2)",
          ""},
         {"INSEEP above MXSEEP", fields({"1", "0", "0", "1", "0", "0"}), fields({"0", "0", "0", "2", "0"}) + "CONSTANT 0.01\n",
-         " INSEEP(       2) IS GREATER THAN MXSEEP(       1)", ""},
+         " File model.rch, line 2: INSEEP(       2) IS GREATER THAN MXSEEP(       1)", ""},
+        {"ponding porosity above 1", fields({"1", "0", "1", "0", "0", "1"}),
+         flags + "CONSTANT 0.01\nCONSTANT 5.0\nCONSTANT 1.5\n",
+         " File model.rch, line 5: PONDING POROSITY IS 1.5 AT ROW 1, COLUMN 1; IT MUST LIE IN [0, 1]", ""},
         {"end of the file in the flags", fields({"1", "0", "0", "0", "0", "0"}), "", "", " Error: End of the file\n File model.rch ended after line 1, while reading a record of format (5I10)\n"},
         {"end of the file in the seepage list", fields({"1", "0", "0", "2", "0", "0"}),
          fields({"0", "0", "0", "2", "0"}) + "CONSTANT 0.01\n" + fields({"1", "1", "1", "5.0"}), "",

@@ -146,7 +146,7 @@ TEST_F(InfiltrationInput, DefineEchoAndReservation) {
     p = OverlandPackage{};
     q = InfiltrationPackage{};
     expect_stop([&] { define_ifl(fixed_fields({"-1", "1", "0", "20"})); });
-    EXPECT_EQ(lines().back(), " IFL1: MXNPARL(      -1) IS LESS THAN 0");
+    EXPECT_EQ(lines().back(), " File model.prl, line 1: IFL1: MXNPARL(      -1) IS LESS THAN 0");
 }
 
 // An equation index other than 0 (Parlange) or 1 (Kostiakov) stops the
@@ -154,8 +154,8 @@ TEST_F(InfiltrationInput, DefineEchoAndReservation) {
 // were never reserved.
 TEST_F(InfiltrationInput, EquationIndexOtherThanParlangeOrKostiakovStops) {
     const std::pair<const char*, const char*> cases[] = {
-        {"20", " IFL1: IKOSTI(      20) IS NEITHER 0 (PARLANGE) NOR 1 (KOSTIAKOV)"},
-        {"-1", " IFL1: IKOSTI(      -1) IS NEITHER 0 (PARLANGE) NOR 1 (KOSTIAKOV)"},
+        {"20", " File model.prl, line 1: IFL1: IKOSTI(      20) IS NEITHER 0 (PARLANGE) NOR 1 (KOSTIAKOV)"},
+        {"-1", " File model.prl, line 1: IFL1: IKOSTI(      -1) IS NEITHER 0 (PARLANGE) NOR 1 (KOSTIAKOV)"},
     };
     for (const auto& [index, message] : cases) {
         restart_listing();
@@ -227,13 +227,17 @@ TEST_F(InfiltrationInput, BadPeriodInputStops) {
          {" CAN'T USE A -VE ITEMP IN THE FIRST STRESS", " PERIOD IN ANAL. INFILTRATION PACKAGE ....STOPPING."},
          {"", " REUSING ANALYTIC INFILTRATION DATA FROM LAST STRESS PERIOD FOR OLF NODES"}},
         {"overland count above MXNPARL", fixed_fields({"3", "0", "0", "0"}), {},
-         {"", " Nparl(       3) IS GREATER THAN MXnparl(       2)"}},
+         {" File period.prl, line 1: Nparl(       3) IS GREATER THAN MXnparl(       2)"}},
         {"channel count above MXNPARLC", fixed_fields({"0", "0", "2", "0"}), {},
-         {"", " NparlC(       2) IS GREATER THAN MXnparlC(       1)"}},
+         {" File period.prl, line 1: NparlC(       2) IS GREATER THAN MXnparlC(       1)"}},
         {"overland entry outside the grid", fixed_fields({"1", "0", "0", "0"}) + fixed_fields({"3", "1", "0.1", "0.5"}),
-         {}, {"", " IFL1 OLF INFILTRATION ENTRY       1: COLUMN(       3) IS OUTSIDE 1 TO NCOL(       2)"}},
+         {}, {" File period.prl, line 2: IFL1 OLF INFILTRATION ENTRY       1: COLUMN(       3) IS OUTSIDE 1 TO NCOL(       2)"}},
         {"channel entry outside the network", fixed_fields({"0", "0", "1", "0"}) + fixed_fields({"3", "0.1", "0.5"}),
-         {}, {"", " IFL1 CHF INFILTRATION ENTRY       1: CHF NODE(       3) IS OUTSIDE 1 TO MXCHN(       2)"}},
+         {}, {" File period.prl, line 2: IFL1 CHF INFILTRATION ENTRY       1: CHF NODE(       3) IS OUTSIDE 1 TO MXCHN(       2)"}},
+        {"overland Kostiakov factor below 0", fixed_fields({"1", "0", "0", "0"}) + fixed_fields({"2", "1", "-0.01", "0.5"}),
+         {}, {" File period.prl, line 2: PARM. K OF OLF INFILTRATION ENTRY 1 IS -0.01; IT MUST NOT BE NEGATIVE"}},
+        {"channel Kostiakov exponent below 0", fixed_fields({"0", "0", "1", "0"}) + fixed_fields({"1", "0.1", "-0.5"}),
+         {}, {" File period.prl, line 2: PARM A. OF CHF INFILTRATION ENTRY 1 IS -0.5; IT MUST NOT BE NEGATIVE"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -250,6 +254,56 @@ TEST_F(InfiltrationInput, BadPeriodInputStops) {
         ASSERT_GE(l.size(), c.listing_tail.size());
         EXPECT_EQ(std::vector<std::string>(l.end() - static_cast<long>(c.listing_tail.size()), l.end()),
                   c.listing_tail);
+    }
+}
+
+// The Parlange parameters divide by the saturated conductivity and the
+// sorptivity and hold water contents; an iteration limit below 1 would
+// leave every rate at its starting guess.
+TEST_F(InfiltrationInput, ParlangeValuesOutsideTheirDomainsStop) {
+    struct Case {
+        const char* name;
+        std::string define_record, entry;
+        std::string message;
+    };
+    const std::string define = fixed_fields({"2", "1", "0", "20"});
+    auto entry = [](const char* ks, const char* delta, const char* theta_s, const char* theta_i, const char* ki,
+                    const char* sorptivity) {
+        return fixed_fields({"1", "0", "0", "0"}) +
+               fixed_fields({"2", "1", ks, delta, "-0.5", theta_s, theta_i, ki, sorptivity});
+    };
+    const std::string entry_name = " OF OLF INFILTRATION ENTRY 1 IS ";
+    const Case cases[] = {
+        {"no iterations", fixed_fields({"2", "1", "0", "0"}), "",
+         " File model.prl, line 1: MITERP IS 0; IT MUST BE 1 OR MORE"},
+        {"saturated conductivity 0", define, entry("0.0", "0.8", "0.4", "0.1", "0.001", "1.0"),
+         " File period.prl, line 2: K-SAT" + entry_name + "0.0; IT MUST BE ABOVE 0"},
+        {"delta above 1", define, entry("0.01", "1.5", "0.4", "0.1", "0.001", "1.0"),
+         " File period.prl, line 2: DELTA-PRL" + entry_name + "1.5; IT MUST LIE IN [0, 1]"},
+        {"saturated water content 0", define, entry("0.01", "0.8", "0.0", "0.0", "0.001", "1.0"),
+         " File period.prl, line 2: THETA SAT" + entry_name + "0.0; IT MUST LIE IN (0, 1]"},
+        {"initial water content below 0", define, entry("0.01", "0.8", "0.4", "-0.1", "0.001", "1.0"),
+         " File period.prl, line 2: THETA INIT" + entry_name + "-0.1; IT MUST LIE IN [0, 1]"},
+        {"initial conductivity below 0", define, entry("0.01", "0.8", "0.4", "0.1", "-0.001", "1.0"),
+         " File period.prl, line 2: K-INIT" + entry_name + "-0.001; IT MUST NOT BE NEGATIVE"},
+        {"sorptivity 0", define, entry("0.01", "0.8", "0.4", "0.1", "0.001", "0.0"),
+         " File period.prl, line 2: SORPTIVITY" + entry_name + "0.0; IT MUST BE ABOVE 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart_listing();
+        s_ = SharedData{};
+        p = OverlandPackage{};
+        q = InfiltrationPackage{};
+        if (c.entry.empty()) {
+            expect_stop([&] { define_ifl(c.define_record); });
+        } else {
+            define_ifl(c.define_record);
+            input_on(PRL_UNIT, "period.prl", c.entry);
+            s_.KPER = 1;
+            expect_stop([&] { IFL1_READ_PERIOD(s_, q); });
+        }
+        EXPECT_EQ(lines().back(), c.message);
     }
 }
 

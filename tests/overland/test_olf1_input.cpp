@@ -134,10 +134,13 @@ TEST_F(OverlandTest, BadDefineInputStops) {
          {" Error: End of the file", " input file end reached", " File model.olf ended after line 1, while reading a line"},
          {}},
         {"negative maximum of sources", options({{1, "-2"}}), {},
-         {"", " OLF1: OLF_MAX_SOURCES(      -2) IS LESS THAN 0"}},
+         {" File model.olf, line 2: OLF1: OLF_MAX_SOURCES(      -2) IS LESS THAN 0"}},
+        {"scheme outside 0 to 3", options({{9, "4"}}), {}, {" File model.olf, line 2: ISCHEME IS 4; IT MUST BE 0, 1, 2 OR 3"}},
+        {"Darcy-Weisbach without gravity", options({{6, "2"}, {7, "0.0"}}), {},
+         {" File model.olf, line 2: GRAVITATIONAL ACCELERATION IS 0.0; IT MUST BE ABOVE 0"}},
         {"EKRSIL allocation fails", options({{13, "1"}}), {}, {" allocating EKRSIL failed"}, true},
         {"computed Darcy-Weisbach factor without a viscosity", options({{6, "3"}, {8, "-1.0E-6"}}), {},
-         {"", " OLF1 KINEMATIC VISCOSITY -0.100000E-05 IS NOT ABOVE 0: ITYPEo 3 COMPUTES THE FRICTION FACTOR FROM IT"}},
+         {" File model.olf, line 2: OLF1 KINEMATIC VISCOSITY -0.100000E-05 IS NOT ABOVE 0: ITYPEo 3 COMPUTES THE FRICTION FACTOR FROM IT"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -121,19 +121,19 @@ TEST(ChdRowModel, InputThatBreaksALimitStopsTheRun) {
         // Three entries in a period of a list reserved for two.
         {"sum of the counts above MXCHD",
          {{"chd.chd", "         2         0         0", "         2         1         0"}},
-         {"", " NS+NO+NC(       3) IS GREATER THAN MXCHD(       2)"}},
-        {"negative MXCHD", {{"chd.chd", "         2\n", "        -1\n"}}, {"", " CHD1: MXCHD(      -1) IS LESS THAN 0"}},
+         {" File chd.chd, line 2: NS+NO+NC(       3) IS GREATER THAN MXCHD(       2)"}},
+        {"negative MXCHD", {{"chd.chd", "         2\n", "        -1\n"}}, {" File chd.chd, line 1: CHD1: MXCHD(      -1) IS LESS THAN 0"}},
         {"layer outside the grid",
          {{"chd.chd", "         1         1        11", "         2         1        11"}},
-         {"", " CHD1 CELL       2: LAYER(       2) IS OUTSIDE 1 TO NLAY(       1)"}},
+         {" File chd.chd, line 4: CHD1 CELL       2: LAYER(       2) IS OUTSIDE 1 TO NLAY(       1)"}},
         {"overland row outside the grid",
          {{"chd.chd", "         2         0         0\n" + first,
            "         1         1         0\n" + first + "         3        12      90.0      90.0\n"}},
-         {"", " CHD1 OLF CELL       1: ROW(       3) IS OUTSIDE 1 TO NROW(       1)"}},
+         {" File chd.chd, line 4: CHD1 OLF CELL       1: ROW(       3) IS OUTSIDE 1 TO NROW(       1)"}},
         {"channel node below 1",
          {{"chd.chd", "         2         0         0\n" + first,
            "         1         0         1\n" + first + "         0      90.0      90.0\n"}},
-         {"", " CHD1 CHF NODE       1: SEGMENT(       0) IS OUTSIDE 1 TO MXCHN(       0)"}},
+         {" File chd.chd, line 4: CHD1 CHF NODE       1: SEGMENT(       0) IS OUTSIDE 1 TO MXCHN(       0)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -176,21 +176,21 @@ TEST(EtRowModel, InputErrorsStopTheRun) {
     };
     const Case cases[] = {
         {"plain, option 4", "evt.nam", "r.evt", "         1        40         0", "         4        40         0",
-         {" ILLEGAL ET OPTION CODE. SIMULATION ABORTING"}},
+         {" File r.evt, line 1: ILLEGAL ET OPTION CODE. SIMULATION ABORTING"}},
         {"segments, option 0", "et2.nam", "r.et2", "         1        40         0         1",
-         "         0        40         0         1", {" ILLEGAL ET OPTION CODE. SIMULATION ABORTING"}},
+         "         0        40         0         1", {" File r.et2, line 2: ILLEGAL ET OPTION CODE. SIMULATION ABORTING"}},
         {"no segment", "et2.nam", "r.et2", "         1        40         0         1",
          "         1        40         0         0",
-         {" ERROR: EVAPOTRANSPIRATION RATE FUNCTION MUST CONTAIN AT",
-          " LEAST ONE SEGMENT -- STOP EXECUTION (GWF1ETS1ALP)"}},
+         {" File r.et2, line 2: ERROR: EVAPOTRANSPIRATION RATE FUNCTION MUST CONTAIN AT LEAST ONE SEGMENT -- STOP "
+          "EXECUTION (GWF1ETS1ALP)"}},
         {"parameter of another type", "et2.nam", "r.et2",
          "         1        40         0         1         0         0         0         0\n",
          "         1        40         1         1         0         0         0         0\nP1 RCH 1.0 1\nNONE ALL\n",
-         {" Parameter type must be ETS"}},
+         {" File r.et2, line 4: Parameter type must be ETS"}},
         {"rates read with parameters", "et2.nam", "r.et2",
          "         1        40         0         1         0         0         0         0\n",
          "         1        40         1         1         0         0         0         0\nP1 ETS 1.0 1\nNONE ALL\n",
-         {" Zones not available. Set NPETS=0"}},
+         {" File r.et2, line 5: Zones not available. Set NPETS=0"}},
         {"layer index out of range", "evt.nam", "r.evt", "         1        40         0         0         0         0\n",
          "         2        40         0         0         0         0\n", {}},
     };
@@ -202,7 +202,7 @@ TEST(EtRowModel, InputErrorsStopTheRun) {
         const EtRun r = run_model(dir, c.name_file);
         EXPECT_EQ(r.result.exit_status, 1) << c.what << r.result.console;
         if (c.message.empty())
-            EXPECT_GE(find_block(r.listing, {"", " EVT1 ET LAYER INDEX IEVT AT ROW       1, COLUMN       1: VALUE       2 IS OUTSIDE       1 TO NLAY(       1)"}), 0)
+            EXPECT_GE(find_block(r.listing, {" File r.evt, line 7: EVT1 ET LAYER INDEX IEVT AT ROW       1, COLUMN       1: VALUE       2 IS OUTSIDE       1 TO NLAY(       1)"}), 0)
                 << c.what << joined(r.listing);
         else
             EXPECT_GE(find_block(r.listing, c.message), 0) << c.what << joined(r.listing);

@@ -108,18 +108,19 @@ TEST(Pcg5Strip, AccelerationAboveOneStopsTheRun) {
     EXPECT_EQ(lst.back(), " IACCELS > 1 NOT ALLOWED IN PCG5") << joined(lst);
 }
 
-// A head-dependent boundary of conductance -2000 at column 6 cancels the
-// conductances 2 x 1000 to its neighbours: the cell's diagonal is 0 at every
-// outer iteration, its row is held at its head 95 and reported. Two steady
-// periods of one step each; the first takes two outer iterations (two loads
-// of the system), and the cell is reported once in each step. Columns 1 to
-// 11 then stand on the line 101 - column, as without the boundary.
+// Transmissivities of 0 at columns 5 and 7 leave column 6 without
+// conductances to its neighbours (a negative boundary conductance, which
+// would cancel them, is refused as input): the cell's diagonal is 0 at
+// every outer iteration, its row is held at its head 95 and reported. Two
+// steady periods of one step each; the first takes two outer iterations
+// (two loads of the system), and the cell is reported once in each step.
+// Columns 1 to 4 then stand at the fixed 100 of column 1, columns 8 to 11
+// at the fixed 90 of column 11.
 TEST(Pcg5Strip, CellWithoutDiagonalIsReportedOncePerStep) {
     test::TempDir dir("pcg5-strip");
     test::copy_fixture("tests/models/pcg5_strip", dir.path());
-    test::write_text(dir / "s.ghb", "         1         0\n         1\n"
-                                    "         1         1         6      95.0   -2000.0\n        -1\n");
-    test::replace_in_file(dir / "s.nam", "PG5 19 s.pg5", "PG5 19 s.pg5\nGHB 21 s.ghb");
+    test::replace_in_file(dir / "s.bcf", "CONSTANT 1000.0",
+                          "INTERNAL 1.0 (FREE) -1\n1000 1000 1000 1000 0 1000 0 1000 1000 1000 1000");
     test::replace_in_file(dir / "s.bas", "         1         1        11         1         4",
                           "         1         1        11         2         4");
     test::replace_in_file(dir / "s.bas", "       1.0         1       1.0                   0\n",
@@ -149,7 +150,8 @@ TEST(Pcg5Strip, CellWithoutDiagonalIsReportedOncePerStep) {
     ASSERT_GE(bytes.size(), 44u + 44u);
     std::vector<float> h(11);
     std::memcpy(h.data(), bytes.data() + 44, 44);
-    for (int j = 1; j <= 11; ++j) EXPECT_NEAR(h[j - 1], 101.0 - j, 1e-5) << "column " << j;
+    for (int j : {1, 2, 3, 4, 6, 8, 9, 10, 11})
+        EXPECT_NEAR(h[j - 1], j < 5 ? 100.0 : j == 6 ? 95.0 : 90.0, 1e-5) << "column " << j;
 }
 
 // The memory report of the global system: one line after the first solve,

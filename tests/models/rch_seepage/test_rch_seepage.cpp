@@ -144,13 +144,13 @@ TEST(RechargeSeepageModel, SeepageListErrorsStopTheRun) {
     const Case cases[] = {
         {"more nodes than MXSEEP",
          {{"         0         1         0\n", "         0         2         0\n"}},
-         " INSEEP(       2) IS GREATER THAN MXSEEP(       1)"},
+         " File r.rch, line 2: INSEEP(       2) IS GREATER THAN MXSEEP(       1)"},
         {"layer outside the grid",
          {{"         1         1        11      90.0", "         2         1        11      90.0"}},
-         " RSF4 SEEPAGE-FACE NODE       1: LAYER(       2) IS OUTSIDE 1 TO NLAY(       1)"},
+         " File r.rch, line 4: RSF4 SEEPAGE-FACE NODE       1: LAYER(       2) IS OUTSIDE 1 TO NLAY(       1)"},
         {"column outside the grid",
          {{"         1         1        11      90.0", "         1         1        12      90.0"}},
-         " RSF4 SEEPAGE-FACE NODE       1: COLUMN(      12) IS OUTSIDE 1 TO NCOL(      11)"},
+         " File r.rch, line 4: RSF4 SEEPAGE-FACE NODE       1: COLUMN(      12) IS OUTSIDE 1 TO NCOL(      11)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

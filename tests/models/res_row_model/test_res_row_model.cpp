@@ -219,24 +219,24 @@ TEST(ResRowModel, DefineAndFirstPeriodInputStops) {
     };
     const Case cases[] = {
         {"no reservoirs", "res.nam", {{"res.res", "         1        40", "         0        40"}},
-         {" ABORTING, NUMBER OF RESERVOIRS LESS THAN 1..."}},
+         {" File res.res, line 1: ABORTING, NUMBER OF RESERVOIRS LESS THAN 1..."}},
         {"illegal layer option", "res.nam", {{"res.res", "        40         1", "        40         4"}},
-         {" ILLEGAL OPTION CODE. SIMULATION ABORTING"}},
+         {" File res.res, line 1: ILLEGAL OPTION CODE. SIMULATION ABORTING"}},
         // Column 1 is fixed: layer 1 is not active there, the column loses
         // its reservoir and the reservoir has no cell left.
         {"no active cell", "res.nam", {{"res.res", "0 0 0 0 0 0 0 0 0 0 1", "1 0 0 0 0 0 0 0 0 0 0"}},
-         {" NO ACTIVE CELLS FOUND FOR RESERVOIR  1.  ABORTING..."}},
+         {" File res.res, line 2: NO ACTIVE CELLS FOUND FOR RESERVOIR  1.  ABORTING..."}},
         {"option 2 layer outside the grid",
          "two.nam",
          {{"two.res", "        40         3", "        40         2"},
           {"two.res", "0 0 0 0 0 0 0 0 0 0 1\n", "0 0 0 0 0 0 0 0 0 0 1\nCONSTANT 3\n"}},
-         {"", " RES1 RESERVOIR LAYER INDEX AT ROW     1, COLUMN    11: LAYER(       3) IS OUTSIDE 1 TO NLAY(       2)"}},
+         {" File two.res, line 4: RES1 RESERVOIR LAYER INDEX AT ROW     1, COLUMN    11: LAYER(       3) IS OUTSIDE 1 TO NLAY(       2)"}},
         // The bed thickness divides the bed conductivity.
         {"bed thickness 0", "res.nam", {{"res.res", "CONSTANT       1.0\nCONSTANT       1.0\n", "CONSTANT       1.0\nCONSTANT       0.0\n"}},
-         {"", " RES1 RESERVOIR BED THICKNESS AT ROW     1, COLUMN    11 IS   0.000000    : IT MUST BE GREATER THAN 0.  "
+         {" File res.res, line 6: RES1 RESERVOIR BED THICKNESS AT ROW     1, COLUMN    11 IS   0.000000    : IT MUST BE GREATER THAN 0.  "
               "STOPPING!"}},
         {"bed thickness negative", "res.nam", {{"res.res", "CONSTANT       1.0\nCONSTANT       1.0\n", "CONSTANT       1.0\nCONSTANT      -0.5\n"}},
-         {"", " RES1 RESERVOIR BED THICKNESS AT ROW     1, COLUMN    11 IS -0.5000000    : IT MUST BE GREATER THAN 0.  "
+         {" File res.res, line 6: RES1 RESERVOIR BED THICKNESS AT ROW     1, COLUMN    11 IS -0.5000000    : IT MUST BE GREATER THAN 0.  "
               "STOPPING!"}},
     };
     for (const Case& c : cases) {
