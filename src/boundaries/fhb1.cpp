@@ -31,7 +31,7 @@ constexpr float NO_CONCENTRATION = -1.0e10f;
 constexpr double LAST_TIME_PASSED = static_cast<double>(1.0e20f);
 
 // The domains of the entries, in the order their entries stand in the lists.
-enum class Domain { Subsurface, Overland, Channel, Well };
+enum class EntryDomain { Subsurface, Overland, Channel, Well };
 
 std::size_t at(std::int64_t i) { return static_cast<std::size_t>(i); }
 
@@ -268,16 +268,16 @@ struct EntryLocation {
 };
 
 // Reads the location, IAUX and the T values of one entry in one read.
-EntryLocation read_entry(const FlowHeadPackage& p, Domain d, bool heads, std::span<float> values) {
+EntryLocation read_entry(const FlowHeadPackage& p, EntryDomain d, bool heads, std::span<float> values) {
     EntryLocation e;
     const int unit = p.FHB_READ_UNIT;
     switch (d) {
-    case Domain::Subsurface:
+    case EntryDomain::Subsurface:
         fio::check_read(fio::read_list(unit, e.layer, e.row, e.column, e.iaux, values));
         break;
-    case Domain::Overland: fio::check_read(fio::read_list(unit, e.row, e.column, e.iaux, values)); break;
-    case Domain::Channel: fio::check_read(fio::read_list(unit, e.place, e.iaux, values)); break;
-    case Domain::Well:
+    case EntryDomain::Overland: fio::check_read(fio::read_list(unit, e.row, e.column, e.iaux, values)); break;
+    case EntryDomain::Channel: fio::check_read(fio::read_list(unit, e.place, e.iaux, values)); break;
+    case EntryDomain::Well:
         if (heads) fio::check_read(fio::read_list(unit, e.place, e.layer, e.iaux, values));
         else fio::check_read(fio::read_list(unit, e.place, e.iaux, values));
         break;
@@ -297,17 +297,17 @@ EntryLocation read_entry(const FlowHeadPackage& p, Domain d, bool heads, std::sp
 }
 
 // Stops the run when the location lies outside its domain.
-void check_location(const SharedData& s, const char* entry_name, int entry, Domain d, bool heads,
+void check_location(const SharedData& s, const char* entry_name, int entry, EntryDomain d, bool heads,
                     const EntryLocation& e) {
     switch (d) {
-    case Domain::Subsurface:
-    case Domain::Overland:
-        check_list_grid_location(s, ID, entry_name, entry, d == Domain::Subsurface, e.layer, e.row, e.column);
+    case EntryDomain::Subsurface:
+    case EntryDomain::Overland:
+        check_list_grid_location(s, ID, entry_name, entry, d == EntryDomain::Subsurface, e.layer, e.row, e.column);
         break;
-    case Domain::Channel:
+    case EntryDomain::Channel:
         check_list_index(s, ID, entry_name, entry, "CHANNEL NODE", e.place, "MXCHN", s.MXCHN);
         break;
-    case Domain::Well: {
+    case EntryDomain::Well: {
         if (e.place > s.MXFWEL5) stop_on_well_entry(s, "ERROR: WELL NUMBER ", e.place, "> MXFWEL5");
         check_list_index(s, ID, entry_name, entry, "WELL NUMBER", e.place, "MXFWEL5", s.MXFWEL5);
         if (!heads) break;
@@ -322,12 +322,12 @@ void check_location(const SharedData& s, const char* entry_name, int entry, Doma
 
 // The global node of an entry: a multi-node-well flow entry takes the node
 // of the well's last layer, a head entry the node of its layer.
-int global_node(const SharedData& s, Domain d, bool heads, const EntryLocation& e) {
+int global_node(const SharedData& s, EntryDomain d, bool heads, const EntryLocation& e) {
     switch (d) {
-    case Domain::Subsurface: return s.node(e.layer, e.row, e.column);
-    case Domain::Overland: return s.SUBSURFACE_NODE_COUNT + (e.row - 1) * s.NCOL + e.column;
-    case Domain::Channel: return s.SUBSURFACE_NODE_COUNT + s.OLF_NODE_COUNT + e.place;
-    case Domain::Well: break;
+    case EntryDomain::Subsurface: return s.node(e.layer, e.row, e.column);
+    case EntryDomain::Overland: return s.SUBSURFACE_NODE_COUNT + (e.row - 1) * s.NCOL + e.column;
+    case EntryDomain::Channel: return s.SUBSURFACE_NODE_COUNT + s.OLF_NODE_COUNT + e.place;
+    case EntryDomain::Well: break;
     }
     int first = 0, last = 0;
     WL5_WELL_LAYER_RANGE(s, e.place, first, last);
@@ -335,12 +335,12 @@ int global_node(const SharedData& s, Domain d, bool heads, const EntryLocation& 
     return heads ? bottom - (last - e.layer) : bottom;
 }
 
-void echo_entry(const SharedData& s, Domain d, bool heads, const EntryLocation& e, std::span<const float> values) {
-    if (d == Domain::Subsurface)
+void echo_entry(const SharedData& s, EntryDomain d, bool heads, const EntryLocation& e, std::span<const float> values) {
+    if (d == EntryDomain::Subsurface)
         write_listing(s, "(1X,I8,3I5,5G14.6,/,(20X,5G14.6))", e.layer, e.row, e.column, e.iaux, values);
-    else if (d == Domain::Overland)
+    else if (d == EntryDomain::Overland)
         write_listing(s, "(1X,I8,2I5,5G14.6,/,(15X,5G14.6))", e.row, e.column, e.iaux, values);
-    else if (d == Domain::Well && heads)
+    else if (d == EntryDomain::Well && heads)
         write_listing(s, "(1X,I8,2I5,5G14.6,/,(15X,5G14.6))", e.place, e.layer, e.iaux, values);
     else
         write_listing(s, "(1X,I8,I5,5G14.6,/,(10X,5G14.6))", e.place, e.iaux, values);
@@ -371,14 +371,14 @@ std::array<int, 4> domain_counts(const FlowHeadPackage& p, bool heads) {
 }
 
 // The domain of entry i of a list with the given domain counts.
-Domain domain_of(int i, const std::array<int, 4>& counts) {
-    const Domain domains[] = {Domain::Subsurface, Domain::Overland, Domain::Channel, Domain::Well};
+EntryDomain domain_of(int i, const std::array<int, 4>& counts) {
+    const EntryDomain domains[] = {EntryDomain::Subsurface, EntryDomain::Overland, EntryDomain::Channel, EntryDomain::Well};
     int last = 0;
     for (std::size_t d = 0; d < 3; ++d) {
         last += counts[d];
         if (i <= last) return domains[d];
     }
-    return Domain::Well;
+    return EntryDomain::Well;
 }
 
 // The block of one auxiliary variable of flow or head entries.
@@ -405,7 +405,7 @@ void read_aux_block(SharedData& s, FlowHeadPackage& p, bool heads, int j) {
         for (float& v : values) v *= p.FHB_MULTIPLIER;
         const int node = heads ? p.head_node(s, i) : p.flow_node(s, i);
         if (echoes(p)) {
-            if (!heads && domain_of(i, counts) == Domain::Subsurface)
+            if (!heads && domain_of(i, counts) == EntryDomain::Subsurface)
                 write_listing(s, "(1X,I5,5G14.6,/,(10X,5G14.6))", node, std::span<const float>(values));
             else
                 write_listing(s, "(1X,I8,I5,5G14.6,/,(10X,5G14.6))", node, 0, std::span<const float>(values));
@@ -440,7 +440,7 @@ void read_flow_entries(SharedData& s, FlowHeadPackage& p) {
     const std::array<int, 4> counts = domain_counts(p, false);
     std::vector<float> rates(at(t));
     for (int i = 1; i <= n; ++i) {
-        const Domain d = domain_of(i, counts);
+        const EntryDomain d = domain_of(i, counts);
         const EntryLocation e = read_entry(p, d, false, rates);
         check_location(s, "FLOW ENTRY", i, d, false, e);
         const bool concentrations = s.RUN_MODE != 0 && e.iaux != 0;
@@ -457,19 +457,19 @@ void read_flow_entries(SharedData& s, FlowHeadPackage& p) {
     for (int j = 1; j <= p.FHB_FLOW_AUX_COUNT; ++j) read_aux_block(s, p, false, j);
 }
 
-void report_ignored_head(const SharedData& s, Domain d, const EntryLocation& e) {
+void report_ignored_head(const SharedData& s, EntryDomain d, const EntryLocation& e) {
     switch (d) {
-    case Domain::Subsurface:
+    case EntryDomain::Subsurface:
         write_listing(s, "(1X,'SPECIFIED-HEAD VALUE IGNORED AT LAYER',I5,', ROW',I5,', AND COLUMN',I5,'.')", e.layer,
                       e.row, e.column);
         break;
-    case Domain::Overland:
+    case EntryDomain::Overland:
         write_listing(s, "(1X,'SPECIFIED-HEAD VALUE IGNORED AT ROW',I5,', AND COLUMN',I5,'.')", e.row, e.column);
         break;
-    case Domain::Channel:
+    case EntryDomain::Channel:
         write_listing(s, "(1X,'SPECIFIED-HEAD VALUE IGNORED AT CHANNEL NODE',I5,'.')", e.place);
         break;
-    case Domain::Well: write_listing(s, "(1X,'SPECIFIED-HEAD VALUE IGNORED AT FWL5 NODE',I5,'.')", e.place); break;
+    case EntryDomain::Well: write_listing(s, "(1X,'SPECIFIED-HEAD VALUE IGNORED AT FWL5 NODE',I5,'.')", e.place); break;
     }
 }
 
@@ -487,7 +487,7 @@ void read_head_entries(SharedData& s, FlowHeadPackage& p) {
     std::vector<float> heads(at(t));
     p.head_well_numbers.assign(at(n), 0);
     for (int i = 1; i <= n; ++i) {
-        const Domain d = domain_of(i, counts);
+        const EntryDomain d = domain_of(i, counts);
         const EntryLocation e = read_entry(p, d, true, heads);
         check_location(s, "HEAD ENTRY", i, d, true, e);
         const bool concentrations = s.RUN_MODE != 0 && e.iaux > 0;
@@ -499,7 +499,7 @@ void read_head_entries(SharedData& s, FlowHeadPackage& p) {
         entries(2 * at(i)) = 0;
         for (float& v : heads) v *= p.FHB_MULTIPLIER;
         std::int32_t& b = ibound(at(node));
-        if (d == Domain::Well) {
+        if (d == EntryDomain::Well) {
             // The well nodes get their codes from the well input of each
             // period: the entry is held, or reported as ignored, once that
             // input has run (FHB1_SET_HEAD_CELLS).
@@ -721,7 +721,7 @@ void FHB1_SET_HEAD_CELLS(SharedData& s, FlowHeadPackage& p) {
         if (well > 0) {
             EntryLocation e;
             e.place = well;
-            report_ignored_head(s, Domain::Well, e);
+            report_ignored_head(s, EntryDomain::Well, e);
         }
     }
 }
