@@ -70,6 +70,7 @@ void read_layers(SharedData& s, int unit, std::span<float> values, std::string_v
 void read_options(SharedData& s, SaltChemistryPackage& p, TransportPackage& tra1) {
     std::int32_t mxoutitr = 0, nnotcvr = 0, nimspcsu = 0;
     fio::check_read(fio::read(p.unit, "(6I5)", mxoutitr, nnotcvr, nimspcsu));
+    const std::string place = input_place(p.unit);
     p.MXOUTITR = mxoutitr;
     p.NNOTCVR = nnotcvr;
     p.NIMSPCSU = nimspcsu;
@@ -84,6 +85,13 @@ void read_options(SharedData& s, SaltChemistryPackage& p, TransportPackage& tra1
         list(s, "(1X,A)", text);
         stop_run(EXIT_INPUT_ERROR, text);
     }
+    // The reactions sized the tables of their outer test in the define pass,
+    // for the outer iterations known then: a raise here would outgrow them.
+    if (p.MXOUTITR > tra1.MXOUTIT && s.iunit(32) >= 1)
+        refuse_input(s, place,
+                     "MXOUTITR IS " + std::to_string(p.MXOUTITR) + ", ABOVE THE " + std::to_string(tra1.MXOUTIT) +
+                         " OUTER ITERATIONS OF THE TRANSPORT AND THE REACTION FILE (RCT); GIVE THE REACTION FILE"
+                         " THE SAME MXOUTITR");
     if (p.MXOUTITR > tra1.MXOUTIT) tra1.MXOUTIT = p.MXOUTITR;
     p.MXOUTITR = std::max(p.MXOUTITR, tra1.MXOUTIT);
     if (p.NNOTCVR > tra1.NNOTCV) tra1.NNOTCV = p.NNOTCVR;

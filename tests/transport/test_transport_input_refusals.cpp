@@ -74,5 +74,21 @@ TEST(TransportInputRefusals, MeaninglessSaltChemistryInputIsRefused) {
     }
 }
 
+// Salt chemistry that asks for more outer iterations than the reactions
+// were laid out for is refused where it asks. Before: the outer test of the
+// reactions ran past its tables and the run aborted.
+TEST(TransportInputRefusals, SaltChemistryCannotRaiseTheOuterIterationsOfTheReactions) {
+    const std::string fixture = "tests/models/rct_slc_outer";
+    expect_refused(fixture, {}, "r.nam", "r.lst",
+                   " File r.slc, line 1: MXOUTITR IS 3, ABOVE THE 1 OUTER ITERATIONS OF THE TRANSPORT AND THE"
+                   " REACTION FILE (RCT); GIVE THE REACTION FILE THE SAME MXOUTITR");
+    // With the same count in the reaction file the pair runs.
+    ProgramModelRun run(fixture, {{"r.rct", "    5   19    0    1    0    0", "    5   19    0    3    0    0"},
+                                  {"r.rct", "1.0E-12 1.0E-9\n1.0E-12 1.0E-9\n1.0E-12 1.0E-9\n1.0E-12 1.0E-9\n",
+                                   "1.0E-12 1.0E-9\n1.0E-12 1.0E-9\n1.0E-12 1.0E-9\n1.0E-12 1.0E-9\n0.001 0.001 0.001 0.001\n"}});
+    const RunResult r = run.run("r.nam");
+    EXPECT_EQ(r.exit_status, 0) << r.console;
+}
+
 }  // namespace transport_input_refusals_test
 }  // namespace pelorin::test
