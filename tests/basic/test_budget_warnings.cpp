@@ -13,6 +13,7 @@
 #include "conduits/cfp1_budget.hpp"
 #include "output_fixture.hpp"
 #include "streams/gage/gage.hpp"
+#include "support/listing_check.hpp"
 #include "transport/tra1_budget.hpp"
 
 namespace pelorin::test {
