@@ -350,7 +350,7 @@ test::RunResult expect_failed_step_stop(const char* fixture, const std::vector<t
 // stream package's reader (the older streamflow routing, the newer, the
 // streams with a reach list) refuses it, naming the file and the line.
 TEST(FiniteCheck, NonFiniteStreamValueStopsTheRunAsAFailedStep) {
-    expect_failed_step_stop("tests/models/str_manning_stage", {"str.str", "           10.0", "         3.0E38"},
+    expect_failed_step_stop("tests/models/str_manning_stage", {{"str.str", "           10.0", "         3.0E38"}},
                             "str.nam", "str.lst",
                             "STREAM STAGE IS NOT A FINITE NUMBER (Infinity) AT SEGMENT 1, REACH 1");
     struct StreamCase {
