@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "channel/chf1.hpp"
 #include "chemistry/rct1.hpp"
 #include "chemistry/slc.hpp"
 #include "landuse/ipt1.hpp"
@@ -24,6 +25,7 @@ std::span<const PackageInputItems> ALL_INPUT_ITEMS() {
         {"STR", str1_items::ALL},
         {"PG2", pcg2_items::ALL},
         {"BTN", tra1_items::ALL},
+        {"CHF", chf1_items::ALL},
         {"IPT", ipt1_items::ALL},
         {"RCT", rct1_items::ALL},
         {"SLC", slc_items::ALL},
