@@ -9,6 +9,7 @@
 #include "landuse/lup1.hpp"
 #include "solvers/pcg2.hpp"
 #include "solvers/solver_items.hpp"
+#include "streams/reach_list_checks.hpp"
 #include "streams/str1/str1.hpp"
 #include "transport/tra1.hpp"
 
@@ -30,6 +31,7 @@ std::span<const PackageInputItems> ALL_INPUT_ITEMS() {
         {"RCT", rct1_items::ALL},
         {"SLC", slc_items::ALL},
         {"LMG", samg_items::ALL},
+        {"SFR", sfr_items::ALL},
         {"LUP", lup1_items::ALL},
     };
     return tables;
