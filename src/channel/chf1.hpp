@@ -41,8 +41,31 @@
 #include "basic/shared_data.hpp"
 #include "channel/chf1_segment_columns.hpp"
 #include "channel/rul1.hpp"
+#include "utilities/input_checks.hpp"
 
 namespace pelorin {
+
+// The segment properties of the channel package with a physical domain,
+// checked where each applies: the section type is one of the five kinds;
+// the side slopes of a trapezoid and the bottom width of a trapezoid or a
+// rectangle cannot be negative (a trapezoid of width 0 is a triangle); a
+// pipe's radius and a segment's length are above 0; the roughness divides
+// the flow law of Manning and of Darcy-Weisbach (law 3 computes its own
+// friction factor and does not use it) and is above 0; the bed leakance
+// cannot be negative. A water body takes its roughness, width and length
+// from the segment it joins, so only its type and leakance are checked.
+namespace chf1_items {
+inline constexpr InputItem SECTION_TYPE{"CHF X-SECTION TYPE", one_of({0, 1, 2, 3, 4})};
+inline constexpr InputItem SIDE_SLOPE_1{"CHF SEGMENT SIDE1 SLOPE", not_negative()};
+inline constexpr InputItem SIDE_SLOPE_2{"CHF SEGMENT SIDE2 SLOPE", not_negative()};
+inline constexpr InputItem BOTTOM_WIDTH{"CHF SEGMENT BOTTOM WIDTH", not_negative()};
+inline constexpr InputItem PIPE_RADIUS{"CHF PIPE RADIUS", positive()};
+inline constexpr InputItem ROUGHNESS{"CHF ROUGHNESS COEFF.", positive()};
+inline constexpr InputItem BED_LEAKANCE{"CHF BED LEAKANCE K/M", not_negative()};
+inline constexpr InputItem LENGTH{"CHF SEGMENT LENGTH", positive()};
+inline constexpr InputItem ALL[] = {SECTION_TYPE, SIDE_SLOPE_1, SIDE_SLOPE_2, BOTTOM_WIDTH,
+                                    PIPE_RADIUS, ROUGHNESS, BED_LEAKANCE, LENGTH};
+}  // namespace chf1_items
 
 // A table of the channel package outside X: 1-based, first index fastest,
 // with the extents it was allocated with (an extent below 1 leaves it empty).

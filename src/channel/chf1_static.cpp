@@ -13,6 +13,7 @@
 #include "channel/chf1_tables.hpp"
 #include "overland/olf1_depth_functions.hpp"
 #include "utilities/array_readers.hpp"
+#include "utilities/input_checks.hpp"
 #include "utilities/stop.hpp"
 #include "utilities/word_parser.hpp"
 
@@ -168,6 +169,48 @@ void read_rules_header(SharedData& s, ChannelPackage& p) {
 
 // ---------------------------------------------------------------- segment properties
 
+// The domain check of one property value of a segment or a reach, in
+// SEGPROP column `column`, as far as the section type gives it a use (see
+// chf1_items); the item is named "<item> OF <of>", e.g. "OF SEGMENT 2".
+void check_property(const SharedData& s, const ChannelPackage& p, std::string_view place, int column, int type,
+                    double value, const std::string& of) {
+    using namespace chf1_items;
+    const bool open_section = type == CHF_SECTION_TRAPEZOID || type == CHF_SECTION_RECTANGLE;
+    const InputItem* item = nullptr;
+    switch (column) {
+        case CHF_SEG_SECTION_TYPE: item = &SECTION_TYPE; break;
+        case CHF_SEG_SIDE_SLOPE_1:
+            if (type == CHF_SECTION_TRAPEZOID) item = &SIDE_SLOPE_1;
+            break;
+        case CHF_SEG_SIDE_SLOPE_2:
+            if (type == CHF_SECTION_TRAPEZOID) item = &SIDE_SLOPE_2;
+            break;
+        case CHF_SEG_BOTTOM_WIDTH:
+            if (open_section) item = &BOTTOM_WIDTH;
+            if (type == CHF_SECTION_PIPE) item = &PIPE_RADIUS;
+            break;
+        case CHF_SEG_ROUGHNESS:
+            if (type != CHF_SECTION_WATER_BODY && p.IRFTYPC != 3) item = &ROUGHNESS;
+            break;
+        case CHF_SEG_CONDUCTANCE: item = &BED_LEAKANCE; break;
+        case CHF_SEG_LENGTH:
+            if (type != CHF_SECTION_WATER_BODY) item = &LENGTH;
+            break;
+        default: break;
+    }
+    if (item != nullptr) check_input_value_at(s, place, *item, value, std::string(item->name) + " OF " + of);
+}
+
+// The checks of one segment-wise array just read, at its control record.
+void check_segment_column(SharedData& s, const ChannelPackage& p, int column) {
+    const std::string place = last_array_place();
+    for (int k = 1; k <= s.MXCHN; ++k) {
+        const double value = s.SEGPROP_COLUMN(column).get(static_cast<std::size_t>(k));
+        const double type = s.SEGPROP_COLUMN(CHF_SEG_SECTION_TYPE).get(static_cast<std::size_t>(k));
+        check_property(s, p, place, column, static_cast<int>(type), value, "SEGMENT " + std::to_string(k));
+    }
+}
+
 void read_reach_properties(SharedData& s, const ChannelPackage& p) {
     listing(s, "(5X,'CHANNEL PROPERTIES READ REACHWISE'/5X,33('-')"
                "/2X,'REACH',2X,'IXSEC',2X,'   SLOPE 1',2X,'   SLOPE 2',2X,' BED WIDTH',2X,' BED ELEV.',2X,"
@@ -185,6 +228,8 @@ void read_reach_properties(SharedData& s, const ChannelPackage& p) {
                 leakance, bank, rill, obstruction);
         check_range(s, "REACH PROPERTY RECORD", i, "REACH NUMBER", r, 1, "MXCHN", s.NREACH);
         reaches.mark(i, r);
+        const std::string place = input_place(p.unit), of = "REACH " + std::to_string(r);
+        check_input_value(s, p.unit, chf1_items::SECTION_TYPE, type, std::string(chf1_items::SECTION_TYPE.name) + " OF " + of);
         const int first = ends(static_cast<std::size_t>(2 * r - 1)) - offset;
         const int last = ends(static_cast<std::size_t>(2 * r)) - offset;
         const double values[CHF_SEG_COLUMNS] = {static_cast<double>(type), slope1, slope2, width, bed, roughness,
@@ -192,6 +237,9 @@ void read_reach_properties(SharedData& s, const ChannelPackage& p) {
         for (int k = first; k <= last; ++k)
             for (int c = 1; c <= CHF_SEG_COLUMNS; ++c)
                 if (c != CHF_SEG_LENGTH) segment(s, k, c) = values[c - 1];
+        // The length comes later, with its own array.
+        for (int c = CHF_SEG_SIDE_SLOPE_1; c <= CHF_SEG_COLUMNS; ++c)
+            if (c != CHF_SEG_LENGTH) check_property(s, p, place, c, type, values[c - 1], of);
     }
 }
 
@@ -200,6 +248,7 @@ void read_segment_properties(SharedData& s, const ChannelPackage& p) {
     for (int c = 1; c <= CHF_SEG_COLUMNS; ++c) {
         if (c == CHF_SEG_LENGTH) continue;
         UTIL_READ_DOUBLE_ARRAY_1D(s, s.SEGPROP_COLUMN(c), SEGMENT_LABELS[c - 1], s.MXCHN, p.unit, s.LIST_UNIT);
+        check_segment_column(s, p, c);
     }
 }
 
@@ -344,6 +393,7 @@ void CHF1_READ_STATIC(SharedData& s, ChannelPackage& p) {
     UTIL_READ_REAL_ARRAY_1D(s, stages, "CHF SEGMENT INITIAL HEAD", s.MXCHN, p.unit, s.LIST_UNIT);
     UTIL_READ_DOUBLE_ARRAY_1D(s, s.SEGPROP_COLUMN(CHF_SEG_LENGTH), SEGMENT_LABELS[CHF_SEG_LENGTH - 1], s.MXCHN,
                               p.unit, s.LIST_UNIT);
+    check_segment_column(s, p, CHF_SEG_LENGTH);
     const View<std::int32_t> cells = s.GW_CONNECT();
     UTIL_READ_INT_ARRAY_1D(s, std::span<std::int32_t>(cells.data(), cells.size()), " CHF GROUNDWATER CONNECT",
                            s.MXCHN, p.unit, s.LIST_UNIT);

@@ -19,6 +19,7 @@
 #include "boundaries/riv1.hpp"
 #include "boundaries/rsf4.hpp"
 #include "boundaries/wl5.hpp"
+#include "channel/chf1.hpp"
 #include "chemistry/rct1.hpp"
 #include "chemistry/slc.hpp"
 #include "conduits/cfp1.hpp"
@@ -28,6 +29,7 @@
 #include "overland/olf1.hpp"
 #include "solvers/pcg2.hpp"
 #include "solvers/solver_items.hpp"
+#include "streams/reach_list_checks.hpp"
 #include "streams/str1/str1.hpp"
 #include "transport/tra1.hpp"
 
@@ -56,6 +58,7 @@ std::span<const PackageInputItems> ALL_INPUT_ITEMS() {
         {"IBS", ibs1_items::ALL},
         {"FWL", fwl4_items::ALL},
         {"OLF", olf1_items::ALL},
+        {"CHF", chf1_items::ALL},
         {"PRL", ifl1_items::ALL},
         {"GFD", gfd1_items::ALL},
         {"FHB", fhb1_items::ALL},
@@ -65,6 +68,7 @@ std::span<const PackageInputItems> ALL_INPUT_ITEMS() {
         {"LMG", samg_items::ALL},
         {"RES", res1_items::ALL},
         {"WL5", wl5_items::ALL},
+        {"SFR", sfr_items::ALL},
         {"ET2", et2_items::ALL},
         {"LUP", lup1_items::ALL},
         {"SUB", sub1_items::ALL},

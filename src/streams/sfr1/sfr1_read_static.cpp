@@ -62,6 +62,8 @@ void read_reaches(SharedData& s, Sfr1Package& p) {
     ReachNumbering numbering;
     for (int l = 1; l <= i.NSTRM; ++l) {
         const Reach r = read_reach(s, p, l);
+        check_input_value(s, p.unit, sfr_items::LENGTH, static_cast<double>(r.length),
+                          std::string(sfr_items::LENGTH.name) + " OF REACH " + std::to_string(l));
         write_listing(s, "(2X,I6,2I7,I8,I9,3X,1P,E11.3)", r.layer, r.row, r.column, r.segment, r.reach, r.length);
         check_reach_numbering(s, numbering, r.segment, r.reach);
         check_list_index(s, "SFR1", "REACH", l, "LAYER", r.layer, "NLAY", s.NLAY);

@@ -148,6 +148,20 @@ Reach read_reach(SharedData& s, const Sfr2Package& p, int l) {
         write_listing(s, "(1X,/1X,'SFR2 -- CANNOT READ THE RECORD OF REACH ',I6)", l);
         fio::check_read(result);
     }
+    const std::string of = " OF REACH " + std::to_string(l);
+    auto check = [&](const InputItem& item, double value) {
+        check_input_value(s, p.unit, item, value, std::string(item.name) + of);
+    };
+    check(sfr_items::LENGTH, static_cast<double>(r.length));
+    if (p.ISFROPT >= 1 && p.ISFROPT <= 3) {
+        check(sfr_items::THICKNESS, static_cast<double>(r.thickness));
+        check(sfr_items::CONDUCTIVITY, static_cast<double>(r.conductivity));
+    }
+    if (p.ISFROPT == 2 || p.ISFROPT == 3) {
+        check(sfr_items::SATURATED, r.saturated);
+        check(sfr_items::EPSILON, r.epsilon);
+    }
+    if (p.ISFROPT == 3) check(sfr_items::VERTICAL_K, static_cast<double>(r.vertical_k));
     return r;
 }
 

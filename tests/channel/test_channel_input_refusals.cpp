@@ -1,0 +1,68 @@
+// Channel input without physical meaning is refused where it is read,
+// naming the file, the line, the item and its segment or reach, the value
+// and what is accepted: one edit of a small model per case, exit status 1,
+// nothing written.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/program_model_run.hpp"
+
+namespace pelorin::test {
+namespace channel_input_refusals_test {
+
+TEST(ChannelInputRefusals, MeaninglessSegmentPropertiesAreRefused) {
+    struct Case {
+        const char* what;
+        std::vector<FileEdit> edits;
+        std::string refusal;
+    };
+    // One reach of three rectangular segments, properties read segment-wise
+    // as constant arrays (type on line 6, the length on line 19).
+    const std::string fixture = "tests/models/chf_uniform_flow";
+    const std::string options = "         0         0         0         0         0\n";
+    const Case cases[] = {
+        {"unlisted section type", {{"u.chf", options + "CONSTANT 1\n", options + "CONSTANT 7\n"}},
+         " File u.chf, line 6: CHF X-SECTION TYPE OF SEGMENT 1 IS 7.0; IT MUST BE 0, 1, 2, 3 OR 4"},
+        {"negative side slope of a trapezoid",
+         {{"u.chf", "CONSTANT 1\nCONSTANT 0.0\n", "CONSTANT 0\nCONSTANT -1.0\n"}},
+         " File u.chf, line 7: CHF SEGMENT SIDE1 SLOPE OF SEGMENT 1 IS -1.0; IT MUST NOT BE NEGATIVE"},
+        {"negative bottom width", {{"u.chf", "CONSTANT 5.0\n", "CONSTANT -5.0\n"}},
+         " File u.chf, line 9: CHF SEGMENT BOTTOM WIDTH OF SEGMENT 1 IS -5.0; IT MUST NOT BE NEGATIVE"},
+        {"pipe radius 0", {{"u.chf", "CONSTANT 1\n", "CONSTANT 2\n"}, {"u.chf", "CONSTANT 5.0\n", "CONSTANT 0.0\n"}},
+         " File u.chf, line 9: CHF PIPE RADIUS OF SEGMENT 1 IS 0.0; IT MUST BE ABOVE 0"},
+        {"Manning roughness 0", {{"u.chf", "CONSTANT 0.03\n", "CONSTANT 0.0\n"}},
+         " File u.chf, line 12: CHF ROUGHNESS COEFF. OF SEGMENT 1 IS 0.0; IT MUST BE ABOVE 0"},
+        {"negative bed leakance", {{"u.chf", "CONSTANT 0.03\nCONSTANT 0.0\n", "CONSTANT 0.03\nCONSTANT -0.1\n"}},
+         " File u.chf, line 13: CHF BED LEAKANCE K/M OF SEGMENT 1 IS -0.1; IT MUST NOT BE NEGATIVE"},
+        {"segment length 0", {{"u.chf", "CONSTANT 100.0\n", "CONSTANT 0.0\n"}},
+         " File u.chf, line 19: CHF SEGMENT LENGTH OF SEGMENT 1 IS 0.0; IT MUST BE ABOVE 0"},
+        // The same properties as one record of the reach (line 6).
+        {"negative bed leakance of a reach record",
+         {{"u.chf",
+           options +
+               "CONSTANT 1\nCONSTANT 0.0\nCONSTANT 0.0\nCONSTANT 5.0\nINTERNAL 1.0 (FREE) -1\n10.2 10.1 10.0\n"
+               "CONSTANT 0.03\nCONSTANT 0.0\nCONSTANT 20.0\nCONSTANT 0.0\nCONSTANT 0.0\n",
+           "         1         0         0         0         0\n"
+           "         1         1       0.0       0.0       5.0      10.0      0.03      -1.0      20.0       0.0"
+           "       0.0\n"}},
+         " File u.chf, line 6: CHF BED LEAKANCE K/M OF REACH 1 IS -1.0; IT MUST NOT BE NEGATIVE"},
+        {"unlisted section type of a reach record",
+         {{"u.chf",
+           options +
+               "CONSTANT 1\nCONSTANT 0.0\nCONSTANT 0.0\nCONSTANT 5.0\nINTERNAL 1.0 (FREE) -1\n10.2 10.1 10.0\n"
+               "CONSTANT 0.03\nCONSTANT 0.0\nCONSTANT 20.0\nCONSTANT 0.0\nCONSTANT 0.0\n",
+           "         1         0         0         0         0\n"
+           "         1         5       0.0       0.0       5.0      10.0      0.03       0.0      20.0       0.0"
+           "       0.0\n"}},
+         " File u.chf, line 6: CHF X-SECTION TYPE OF REACH 1 IS 5; IT MUST BE 0, 1, 2, 3 OR 4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        expect_refused(fixture, c.edits, "u.nam", "u.lst", c.refusal);
+    }
+}
+
+}  // namespace channel_input_refusals_test
+}  // namespace pelorin::test
