@@ -302,9 +302,9 @@ struct Pcg2Run {
     const CellModel& m;
 
     Pcg2Run(const CellModel& model, int type) : m(model) {
-        // One call of at most ITERATION_CAP iterations, closure out of reach.
+        // One call of at most ITERATION_CAP iterations, closures out of reach.
         const std::string input = fields({"1", std::to_string(ITERATION_CAP), std::to_string(type)}) +
-                                  fields({"0.0", "0.0", "1.0", "2", "999", "2"});
+                                  fields({"1.0E-30", "1.0E-30", "1.0", "2", "999", "2"});
         bench::define_bench_run(s, m, input, "pelorin_bench_references_pcg2.in");
         s.iunit(15) = INPUT_UNIT;
         PCG2_ALLOCATE(s, p);

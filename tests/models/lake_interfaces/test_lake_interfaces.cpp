@@ -133,8 +133,9 @@ TEST(LakeInterfaces, GridOfOneLayer) {
 
 // A whole run that names the lake file: the define step of
 // either form writes its lines and reserves its arrays, and the run goes on
-// (the older form to its end; the newer one stops after the first step's
-// iterations, finding no aquifer under a lake cell of the lowest layer).
+// to its end: the lake dries, and the layer-2 cell under it, whose head
+// takes the exchange implicitly, stays active, so the lake keeps an aquifer
+// under it.
 TEST(LakeInterfaces, WholeRunPassesTheDefineStepOfBothForms) {
     for (const char* unit : {"-41", "41"}) {
         test::TempDir dir("lake-run");
@@ -142,11 +143,9 @@ TEST(LakeInterfaces, WholeRunPassesTheDefineStepOfBothForms) {
         test::write_text(dir / "run.nam", test::read_text(dir / "lake.nam") + "LK3 " + unit + " lake.lk3\n");
         const test::RunResult r = test::run_program(dir.path(), {"3", "run.nam"});
         const bool newer = std::string(unit) == "-41";
-        EXPECT_EQ(r.exit_status, newer ? 1 : 0) << unit;
+        EXPECT_EQ(r.exit_status, 0) << unit << "\n" << r.console;
         const auto lst = test::trimmed_lines(dir / "lake.lst");
-        if (newer) {
-            EXPECT_EQ(lst.back(), " ERROR - NO AQUIFER UNDER LAKE CELL     3    2    2    2");
-        }
+        EXPECT_EQ(test::find_block(lst, {" ERROR - NO AQUIFER UNDER LAKE CELL     3    2    2    2"}), -1);
         std::vector<std::string> counts = {newer ? "        414 ELEMENTS IN RX ARRAY ARE USED BY LAK"
                                                  : "         97 ELEMENTS IN RX ARRAY ARE USED BY LAK"};
         if (newer) counts.push_back("        600 ELEMENTS IN RZ ARRAY ARE USED BY LAK");
