@@ -190,29 +190,16 @@ TEST(WssOneSystem, ExtractionNodePastTheLastNodeStops) {
 }
 
 // A blank line slipped in above the cell widths along the columns of the
-// flow-package file reads them as 0: the cells keep their transmissivity
-// but have no conductance to their neighbours, so the middle cell, which
-// the system draws from, has no conductance and (one steady step) no
-// storage. Its equation 0 x h =
-// -10 has no solution, so the step stops as one that did not converge,
-// naming the cell and its term on the listing and the console, instead of
-// holding the head with the extraction booked against nothing.
-TEST(WssOneSystem, ExtractionFromACellWithoutConductanceOrStorageStops) {
-    ProgramModelRun m(FIXTURE, {{"w.bcf", "CONSTANT 10.0\nCONSTANT 10.0\nCONSTANT 10.0", "CONSTANT 10.0\n\nCONSTANT 10.0\nCONSTANT 10.0"}});
-    const RunResult r = m.run("w.nam");
-    EXPECT_EQ(r.exit_status, 2) << r.console;
-    const std::vector<std::string> listing = m.lines("w.lst");
-    const std::vector<std::string> stop = {
-        " CELL (LAYER,ROW,COL)    1    1    2 HAS A ZERO DIAGONAL: NO CONDUCTANCE AND NO STORAGE,",
-        " BUT A SOURCE OR SINK OF -1.000000E+01 (INFLOW POSITIVE): ITS EQUATION CANNOT BE MET;",
-        " TIME STEP    1 OF STRESS PERIOD    1 CANNOT BE SOLVED"};
-    EXPECT_TRUE(has_blocks_in_order(listing, {stop})) << joined(listing);
-    for (const std::string& line : stop) EXPECT_NE(r.console.find(line), std::string::npos) << r.console;
-    EXPECT_NE(r.console.find(" WARNING: CELL (LAYER,ROW,COL)    1    1    2 HAS A ZERO DIAGONAL; ITS HEAD IS HELD AT"
-                             "   5.000000"),
-              std::string::npos)
-        << r.console;
-    EXPECT_TRUE(budget_tables(listing).empty());
+// flow-package file reads them as 0. Such cells would keep their
+// transmissivity but have no conductance to their neighbours, and the
+// middle cell, which the system draws from, no storage either (one steady
+// step): its equation 0 x h = -10 has no solution. The width is refused
+// where it is read, before anything is solved or written. (A cell that
+// reaches the solve with no conductance and no storage but a source stops
+// the step; the grid-loading tests hold that case.)
+TEST(WssOneSystem, ABlankLineAboveTheCellWidthsIsRefusedWhereItIsRead) {
+    expect_refused(FIXTURE, {{"w.bcf", "CONSTANT 10.0\nCONSTANT 10.0\nCONSTANT 10.0", "CONSTANT 10.0\n\nCONSTANT 10.0\nCONSTANT 10.0"}},
+                   "w.nam", "w.lst", " File w.bcf, line 5: DELC IS 0.0 AT ENTRY 1; IT MUST BE ABOVE 0");
 }
 
 }  // namespace wss_one_system_test
