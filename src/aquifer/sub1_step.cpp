@@ -77,24 +77,26 @@ bool range_changes(const float* head, const float* change, const float* hc, int 
 // own storage choice: a bed that starts a step at its preconsolidation
 // head consolidates with its virgin storage from the first solution on,
 // however many flow iterations the step takes. When no node changes range
-// the result is that of the single solution.
-void solve_string_settled(Sub1Package& p, float hb, float r, float g, float sse, float ssv, float dz,
+// the result is that of the single solution. False when a node still
+// changed range in the last solution (the result is that solution's).
+bool solve_string_settled(Sub1Package& p, float hb, float r, float g, float sse, float ssv, float dz,
                           const float* head, const float* head_old, const float* hc, int nn) {
     constexpr int SETTLE_LIMIT = 10;
     float* change = p.SUB_STRING_RHS.data();
     SUB1_ASSEMBLE_STRING(p, hb, r, g, sse, ssv, dz, head, head_old, hc, nn);
     SUB1_SOLVE_STRING(p, nn);
-    if (!range_changes(head, change, hc, nn)) return;
+    if (!range_changes(head, change, hc, nn)) return true;
     float* trial = p.SUB_STRING_TRIAL.data();
     for (int i = 0; i < nn; ++i) trial[i] = head[i] + change[i];
-    for (int pass = 2; pass <= SETTLE_LIMIT; ++pass) {
+    bool again = true;
+    for (int pass = 2; pass <= SETTLE_LIMIT && again; ++pass) {
         SUB1_ASSEMBLE_STRING(p, hb, r, g, sse, ssv, dz, trial, head_old, hc, nn);
         SUB1_SOLVE_STRING(p, nn);
-        const bool again = range_changes(trial, change, hc, nn);
+        again = range_changes(trial, change, hc, nn);
         for (int i = 0; i < nn; ++i) trial[i] += change[i];
-        if (!again) break;
     }
     for (int i = 0; i < nn; ++i) change[i] = trial[i] - head[i];
+    return !again;
 }
 
 void formulate_delay(SharedData& s, Sub1Package& p, const Sip1Package& sip, float r) {
@@ -120,7 +122,8 @@ void formulate_delay(SharedData& s, Sub1Package& p, const Sip1Package& sip, floa
         const bool solve = !sip_on || s.KITER <= p.SUB_MIN_STRING_ITERATIONS || !(std::fabs(d) < s.HCLOSE);
         if (solve) {
             const float hb = static_cast<float>(hnew(n) + static_cast<double>(p.SUB_HEAD_ACCELERATION * d));
-            solve_string_settled(p, hb, r, z.k / dz, z.sse, z.ssv, dz, h, ho, hc, nn);
+            if (!solve_string_settled(p, hb, r, z.k / dz, z.sse, z.ssv, dz, h, ho, hc, nn))
+                s.INNER_ITERATION_UNCONVERGED = 1;
             for (int i = 0; i < nn; ++i) h[i] += p.SUB_DELAY_RELAXATION * p.SUB_STRING_RHS[static_cast<std::size_t>(i)];
         }
         const float q = string_release(h, ho, hc, nn, z.sse, z.ssv, dz, p.RNB[p.at(k, c)]);

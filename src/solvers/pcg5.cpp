@@ -348,6 +348,9 @@ void PCG5_SOLVE(SharedData& s, Pcg5Package& p) {
     mat1s(neq, row_starts(s), s.NR_JA.data(), s.NR_NNZ, iwork, p.PCG5_LIWORK, s.NR_A.data(), rwork, p.PCG5_LRWORK,
           hnew, s.NR_RHS(), -1, SOLVE_PRECISION, toler, p.PCG5_INNER_MAXIT, ierr, SOLVE_STAGNATION, nupd);
     report_solve(list, ierr);
+    // The inner test passes on every change within the bound as well as on
+    // the relative residual, so a start at the solution meets it at once.
+    s.LINEAR_SOLVE_CLOSED = ierr == 0 ? 1 : 0;
     back_to_nodes();
     finish_global_solve(s);
 }

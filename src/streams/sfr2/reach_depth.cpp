@@ -124,6 +124,7 @@ Relation ReachSolver::at_flow(double flow, double& depth) {
             const SectionDepth x = SFR2_SECANT_DEPTH(flow, in_.section, in_.slope, in_.manning, in_.roughness,
                                                      in_.bank_roughness, in_.segment, in_.reach, in_.list_unit,
                                                      state_.secant_counter);
+            if (state_.secant_counter > 100) converged_ = false;  // the search ended without closure
             depth = x.depth;
             r.width = x.width;
             r.perimeter = x.perimeter;
