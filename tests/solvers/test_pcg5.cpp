@@ -576,8 +576,9 @@ TEST(Pcg5, AnInnerSolveShortOfItsLimitIsReportedAndTheRunGoesOn) {
 // A head change within HCLOSE closes the iteration only when the inner
 // solve met its tolerance: one inner iteration from the start heads of the
 // block passes an HCLOSE of 100 but not the inner tolerance. A solve that
-// starts at the solution meets it at once: every change within the bound
-// 0.01 HCLOSE (the strip from heads 1e-10 off its line, one inner iteration).
+// starts at the solution meets it at once: no residual over its diagonal
+// above 0.01 HCLOSE (the strip from heads 1e-10 off its line, one inner
+// iteration).
 TEST(Pcg5, HeadChangeClosesOnlyWithTheSolveClosed) {
     const struct {
         const char* name;
