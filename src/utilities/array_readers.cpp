@@ -1,12 +1,14 @@
 #include "utilities/array_readers.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <type_traits>
 #include <vector>
 
 #include "utilities/fortran_io.hpp"
 #include "utilities/helpers.hpp"
+#include "utilities/input_checks.hpp"
 #include "utilities/opener.hpp"
 #include "utilities/printers.hpp"
 #include "utilities/stop.hpp"
@@ -20,6 +22,9 @@ constexpr std::size_t RECORD_LENGTH = 80;
 constexpr std::size_t NAME_LENGTH = 24;
 constexpr std::size_t FORMAT_LENGTH = 20;
 constexpr int OPEN_CLOSE_UNIT = 99;
+
+// Where the control record of the last array stood, for the refusals of its values.
+std::string last_place;
 
 // What distinguishes the members of the reader family.
 struct ReaderKind {
@@ -107,6 +112,7 @@ ControlRecord read_control_record(const ReaderKind& kind, const std::string& nam
                                   int input_unit, int list_unit) {
     ControlRecord c;
     check_in(kind, fio::read_line(input_unit, c.record));
+    last_place = fio::record_place(input_unit);
     c.record = blank_padded(c.record, RECORD_LENGTH);
 
     int cursor = 1, first = 0, last = 0, ival = 0;
@@ -262,7 +268,32 @@ void read_array(SharedData& s, const ReaderKind& kind, std::span<T> values, std:
     } else if (c.real_value != 0.0f) {
         for (T& v : values) v = static_cast<T>(v * static_cast<T>(c.real_value));
     }
+    refuse_not_finite(s, kind, std::span<const T>(values), name, columns, layer);
     if (c.print_code >= 0) print_values(kind, values, name, rows, columns, c.print_code, list_unit);
+}
+
+// A real value that is not a finite number (infinity or NaN in a binary
+// file, or a product with the multiplier beyond the range of the value's
+// width) stops the run at the array's control record.
+template <class T>
+void refuse_not_finite(const SharedData& s, const ReaderKind& kind, std::span<const T> values,
+                       const std::string& name, int columns, int layer) {
+    if constexpr (!std::is_integral_v<T>) {
+        const auto bad = std::find_if(values.begin(), values.end(), [](T v) { return !std::isfinite(v); });
+        if (bad == values.end()) return;
+        const std::size_t i = static_cast<std::size_t>(bad - values.begin());
+        std::string item = without_trailing_blanks(name);
+        item.erase(0, item.find_first_not_of(' '));
+        std::string where;
+        if (kind.layer_forms) {
+            if (layer > 0) item += " OF LAYER " + std::to_string(layer);
+            const std::size_t per_row = static_cast<std::size_t>(std::max(columns, 1));
+            where = " AT ROW " + std::to_string(i / per_row + 1) + ", COLUMN " + std::to_string(i % per_row + 1);
+        } else {
+            where = " AT ENTRY " + std::to_string(i + 1);
+        }
+        refuse_input(s, last_place, item + " IS NOT A FINITE NUMBER" + where);
+    }
 }
 
 // The 8-byte readers work on a plain copy of the view.
@@ -275,6 +306,8 @@ void read_double_array(SharedData& s, const ReaderKind& kind, DoubleView values,
 }
 
 }  // namespace
+
+std::string last_array_place() { return last_place; }
 
 void UTIL_READ_REAL_ARRAY_2D(SharedData& s, std::span<float> values, std::string_view name, int nrow,
                              int ncol, int layer, int input_unit, int list_unit) {

@@ -10,6 +10,7 @@
 // headings, below 0 a cross section, 0 neither.
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "basic/shared_data.hpp"
@@ -42,5 +43,10 @@ void UTIL_READ_REAL_ARRAY_3D(SharedData& s, std::span<float> values, std::string
 // is accepted and not used.
 void UTIL_READ_REAL_ARRAY_PREPASS(SharedData& s, std::span<float> values, std::string_view name,
                                   int nrow, int ncol, int layer, int input_unit, int list_unit);
+
+// The place of the control record of the last array read ("File m.bcf,
+// line 6"), where the checks of its values refuse them. A real value that
+// is not a finite number is refused there by the readers themselves.
+std::string last_array_place();
 
 }  // namespace pelorin
