@@ -145,7 +145,9 @@ TEST(LakeSteadyBalance, AStageStillMovingKeepsTheStepIterating) {
         const test::RunResult r = run.run("lake.nam");
         const auto lst = run.lines("lake.lst");
         ASSERT_EQ(r.exit_status, 0) << r.console;
-        EXPECT_NE(test::find_block(lst, {c.unconverged}), -1) << test::joined(lst);
+        EXPECT_TRUE(std::any_of(lst.begin(), lst.end(),
+                                [&](const std::string& line) { return line.rfind(c.unconverged, 0) == 0; }))
+            << test::joined(lst);
         const auto tables = test::budget_tables(lst);
         ASSERT_EQ(tables.size(), 1u);
         const auto* seepage = tables[0].term("   LAKE  SEEPAGE");
