@@ -603,6 +603,9 @@ void CHF1_FORMULATE(SharedData& s, ChannelPackage& p, InfiltrationPackage& ifl, 
         const Rows r(s, p);
         recharge_terms(r, rsf4);
     }
+    // The overland rows are complete with the bank weirs: those still empty
+    // are tied now (the overland formulation leaves them to this point).
+    if (s.OLF_NODE_COUNT > 0) OLF1_TIE_EMPTY_ROWS(s);
 }
 
 }  // namespace pelorin

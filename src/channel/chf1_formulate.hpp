@@ -20,12 +20,15 @@
 
 namespace pelorin {
 
-// Every flow iteration (IUNIT slot 26 on, not decoupled): clears the
-// channel rows and the entries of other rows that only channel terms fill,
-// assembles the channel terms (CHF1_BUILD_TERMS), then moves the recharge
-// onto the channels (recharge on, ICHRCH not 0). An entry the terms need
-// that the pattern lacks stops the run (with IBONO set the term is left out:
-// the pattern was built for the activity of the read pass).
+// Every flow iteration (IUNIT slot 26 on), right after the overland
+// formulation when that is on: clears the channel rows and the entries of
+// other rows that only channel terms fill, assembles the channel terms
+// (CHF1_BUILD_TERMS), then moves the recharge onto the channels (recharge
+// on, ICHRCH not 0); with overland flow on it ends by tying the overland
+// rows still empty once its bank weirs are in them (OLF1_TIE_EMPTY_ROWS).
+// An entry the terms need that the pattern lacks stops the run (with IBONO
+// set the term is left out: the pattern was built for the activity of the
+// read pass).
 void CHF1_FORMULATE(SharedData& s, ChannelPackage& p, InfiltrationPackage& ifl, RechargePackage& rsf4);
 void CHF1_BUILD_TERMS(SharedData& s, ChannelPackage& p, InfiltrationPackage& ifl);
 

@@ -24,7 +24,7 @@ constexpr float EVAPORATION_STEP_FRACTION = 0.001f;            // of that scale,
 constexpr double STORAGE_SLOPE_COUPLED = static_cast<double>(0.001f);    // below the band, other schemes
 constexpr double RECHARGE_TIE = 10000.0;                       // least tie of a node drawn to its ponding level
 constexpr double MIN_DEPTH = 1.0e-10;                          // water depth of the density weights
-constexpr int INFILTRATION_SLOT = 27, RECHARGE_SLOT = 8;
+constexpr int INFILTRATION_SLOT = 27, RECHARGE_SLOT = 8, CHANNEL_SLOT = 26;
 
 std::size_t at(int k) { return static_cast<std::size_t>(k); }
 
@@ -272,22 +272,15 @@ void special_boundaries(const Rows& r) {
     }
 }
 
-// Fixed nodes (every negative IBOUNDOL) are held at their heads; an active
-// row left empty is tied to its head; an inactive node with a row gets the
-// hold row. Rows the pattern does not hold are left alone.
+// Fixed nodes (every negative IBOUNDOL) are held at their heads; an
+// inactive node with a row gets the hold row. Rows the pattern does not
+// hold, and the rows of active nodes, are left alone.
 void boundary_rows(const Rows& r) {
-    const double tie = r.s.IOLFCPL == 0 ? TIE_COUPLED : TIE_OTHER;
     for (int k = 1; k <= r.n; ++k) {
         const int g = r.ng + k;
         if (!r.has_row(g)) continue;
         const int activity = r.activity(k);
-        if (activity > 0) {
-            if (std::fabs(r.diagonal(g)) < EMPTY_DIAGONAL) {
-                r.diagonal(g) = -tie;
-                r.rhs(at(g)) -= tie * r.head(g);
-            }
-            continue;
-        }
+        if (activity > 0) continue;
         if (activity == 0)
             for (int q = r.ia(g); q < r.ia(g + 1); ++q) r.A(at(q)) = 0.0;
         r.diagonal(g) = FIXED_DIAGONAL;
@@ -421,6 +414,23 @@ void OLF1_FORMULATE(SharedData& s, OverlandPackage& p, InfiltrationPackage& infi
     /*  9 */ special_boundaries(r);
     /* 10 */ boundary_rows(r);
     /* 11 */ recharge_terms(r, recharge);
+    // The channel's bank weirs join the rows of the overland nodes above
+    // their segments: with the channel package on, the channel formulation
+    // ties what is still empty once they are in.
+    if (s.iunit(CHANNEL_SLOT) < 1) OLF1_TIE_EMPTY_ROWS(s);
+}
+
+void OLF1_TIE_EMPTY_ROWS(SharedData& s) {
+    const GlobalRows r(s);
+    const View<std::int32_t> ibound = s.IBOUND();
+    const DoubleView rhs = s.NR_RHS(), h = s.HNEW();
+    for (int k = 1; k <= s.OLF_NODE_COUNT; ++k) {
+        const int g = s.SUBSURFACE_NODE_COUNT + k;
+        if (ibound(at(g)) <= 0 || !r.has_row(g) || std::fabs(r.diagonal(g)) >= EMPTY_DIAGONAL) continue;
+        const double tie = s.IOLFCPL == 0 && rhs.get(at(g)) == 0.0 ? TIE_COUPLED : TIE_OTHER;
+        r.diagonal(g) = -tie;
+        rhs(at(g)) -= tie * h.get(at(g));
+    }
 }
 
 }  // namespace pelorin

@@ -32,7 +32,21 @@ namespace pelorin {
 // the grid rows, updates the relative conductances and assembles the rows.
 // Infiltration uses the package's overland list when slot 27 is on, the
 // recharge terms the recharge package's RECH and PNDEL when slot 8 is on.
+// The rows of active nodes are tied once every surface term is in them
+// (OLF1_TIE_EMPTY_ROWS): here, or with the channel package on (slot 26) at
+// the end of the channel formulation, which the driver runs next.
 void OLF1_FORMULATE(SharedData& s, OverlandPackage& p, InfiltrationPackage& infiltration, RechargePackage& recharge);
+
+// An active node whose row is still empty (|NR_A(g, g)| < 1e-10) once the
+// overland terms, the recharge onto the land surface and the channel's bank
+// weirs are in it is tied to its head: diagonal -beta, NR_RHS -= beta h. A
+// row that any of those terms joins is solved, not held. beta is 1e20
+// (4-byte) with ISCHEME 0 while the row carries no flow either (NR_RHS 0):
+// any head solves it, and the node is held. Otherwise beta is 1: a node
+// that receives water it has no way to pass on (a dry node under rain, for
+// one) then moves by that inflow in each iteration, so the head-change test
+// sees it, where 1e20 would hold it and lose the water from the equations.
+void OLF1_TIE_EMPTY_ROWS(SharedData& s);
 
 // Outflow coefficient K of a special boundary at head h, so that the
 // outflow is K (h - level): level = bed + rill height of the node rounded to

@@ -325,15 +325,45 @@ TEST_F(OverlandRows, RechargeInFullOrTiedToThePondingElevation) {
     }
 }
 
+// A row without conductance is tied to its head once every term is in it:
+// by 1e20 with ISCHEME 0 while it carries no flow either, by 1 otherwise, so
+// that a node receiving water it cannot pass on moves by that inflow instead
+// of being held; the recharge drawing a node to its ponding elevation is a
+// conductance, after which the row is not empty.
 TEST_F(OverlandRows, EmptyRowsAreTiedByScheme) {
-    for (const auto& [options, tie] : std::vector<std::pair<std::vector<std::pair<int, std::string>>, double>>{
-             {{}, TIE}, {{{9, "1"}}, 1.0}}) {
-        define(options, 1, 1);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, std::string>> options;
+        float source;       // a point source into the node, 0 for none
+        bool ponded;        // recharge 0.5 on a node above its ponding elevation
+        double diagonal, right_hand_side;
+    };
+    const Case cases[] = {
+        {"ISCHEME 0, nothing in the row", {}, 0.0f, false, -TIE, -TIE * 3.0},
+        {"ISCHEME 1, nothing in the row", {{9, "1"}}, 0.0f, false, -1.0, -3.0},
+        {"ISCHEME 0, an inflow of 2 and no outlet", {}, 2.0f, false, -1.0, -3.0 - 2.0},
+        {"ISCHEME 0, drawn to the ponding elevation 2.5", {}, 0.0f, true, -10000.0, -10000.0 * 2.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        define(c.options, 1, 1, 1, 2);
         build();
         head(g(1)) = 3.0;
+        if (c.source > 0.0f) {
+            p.OLF_SOURCE_COUNT = 1;
+            p.OLF_SOURCE_ILOC(s_)(1) = p.OLF_SOURCE_JLOC(s_)(1) = 1;
+            p.OLF_SOURCE_RATES(s_)(1) = c.source;
+        }
+        if (c.ponded) {
+            s_.iunit(8) = 8;
+            recharge.RECH_AT = extra_at;
+            recharge.PNDEL_AT = extra_at + 1;
+            recharge.RECH(s_)(1) = 0.5f;
+            recharge.PNDEL(s_)(1) = 2.5f;
+        }
         formulate();
-        EXPECT_EQ(a(g(1), g(1)), -tie);
-        EXPECT_EQ(rhs(g(1)), -tie * 3.0);
+        EXPECT_EQ(a(g(1), g(1)), c.diagonal);
+        EXPECT_EQ(rhs(g(1)), c.right_hand_side);
     }
 }
 

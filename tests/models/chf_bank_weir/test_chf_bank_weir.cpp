@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "channel/chf1_segment_columns.hpp"
 #include "support/flow_model_run.hpp"
@@ -52,6 +53,63 @@ TEST(ChfBankWeir, FixedOverlandNodeTakesTheSpillInItsConstantHeadEntry) {
     const NodalBudget b = budget_with_nodal_balance("tests/models/chf_bank_weir", "w.nam");
     ASSERT_TRUE(b.converged);
     for (std::size_t n = 1; n < b.net.size(); ++n) EXPECT_NEAR(b.net[n], 0.0, 1e-4 * b.gross[n] + 1e-6) << "node " << n;
+}
+
+// A free overland node (start 10.1) beside a node fixed at the land surface
+// 10, in a steady period, fed 50 either by the segment beneath it, which
+// spills over its banks (f.nam), or by rain of 0.1 on its 500 m2 (r.nam):
+// node 1 must stand deep enough to pass the 50 to node 2 across their face
+// (Manning n 0.05, width 5, spacing 100, so the static factor is
+// 20 x 2 x 5 / 200 = 1): with the depth a above bed + rill height
+// b = 10 + 1e-6 of node 1,
+//   50 = a^(5/3) x (10 / sqrt(a)) x (h - 10).
+// Newton iterations reach that head and the fixed node's entry carries the
+// 50 out. Picard iterations of this law swing ever wider (each depth is
+// about the last to the power -7/6) until node 1 lands dry on its bed: the
+// step must not close there with the 50 lost, it fails.
+double head_passing_fifty() {
+    const double b = 10.0 + static_cast<double>(1.0e-6f), e = 1.0 + 0.6666666865348816;
+    auto flow = [&](double h) { return std::pow(h - b, e) * 10.0 / std::sqrt(h - b) * (h - 10.0); };
+    double lo = b + 1e-3, hi = 20.0;
+    for (int k = 0; k < 200; ++k) (flow(0.5 * (lo + hi)) < 50.0 ? lo : hi) = 0.5 * (lo + hi);
+    return 0.5 * (lo + hi);
+}
+
+TEST(ChfBankWeir, FreeNodeInASteadyPeriodIsSolvedByNewtonOrFails) {
+    const double h = head_passing_fifty();
+    EXPECT_NEAR(h, 12.1018, 1e-4);
+    struct Case {
+        const char* name_file;
+        const char* listing;
+        const char* inflow;   // the entry whose rate in brings the 50 to node 1
+    };
+    for (const Case c : {Case{"f.nam", "f.lst", " FROM OLF TO CHF"}, Case{"r.nam", "r.lst", "   OLF  RECHARGE"}}) {
+        SCOPED_TRACE(c.name_file);
+        {
+            // 60 iterations are enough to see the swing through: a frozen
+            // node closed these steps within 41 iterations.
+            ProgramModelRun run("tests/models/chf_bank_weir",
+                                {{"w.pg4", "       500       100         0", "        60       100         0"}});
+            const RunResult r = run.run(c.name_file);
+            EXPECT_EQ(r.exit_status, 2) << "Picard: " << r.console;
+        }
+        const std::vector<FileEdit> newton = pg4_newton_edits("w.pg4", "1.0E-9");
+        ProgramModelRun run("tests/models/chf_bank_weir", newton);
+        const RunResult r = run.run(c.name_file);
+        ASSERT_EQ(r.exit_status, 0) << "Newton: " << r.console;
+        const auto tables = budget_tables(run.lines(c.listing));
+        ASSERT_EQ(tables.size(), 1u);
+        const BudgetTable& t = tables.front();
+        ASSERT_NE(t.term("CONSTANT HEADOLF"), nullptr);
+        ASSERT_NE(t.term(c.inflow), nullptr);
+        EXPECT_NEAR(t.term("CONSTANT HEADOLF")->rate_out, 50.0, 1e-3);
+        EXPECT_NEAR(t.term(c.inflow)->rate_in, 50.0, 1e-3);
+        EXPECT_LE(std::fabs(rate_percent_discrepancy(t)), 0.01);
+
+        const SurfaceRunResult heads = run_surface_fixture("tests/models/chf_bank_weir", c.name_file, 1, newton);
+        ASSERT_TRUE(heads.converged);
+        EXPECT_NEAR(heads.overland_heads.at(0), h, 1e-5);
+    }
 }
 
 }  // namespace chf_bank_weir_test

@@ -7,6 +7,7 @@
 // first iteration with its four lines and exit status 1.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "support/program_model_run.hpp"
@@ -15,12 +16,18 @@ namespace pelorin::test {
 namespace lake_outlet_below_bottom_test {
 
 TEST(LakeOutletBelowBottom, StopsWithTheOutletMessage) {
-    // The stream-into-lake model with this folder's stream file in place of its own.
-    ProgramModelRun m("tests/models/sfr2_lake_inflow");
-    copy_fixture("tests/models/lake_outlet_below_bottom", m.path(""));
-    const RunResult r = m.run("lake.nam");
+    // The stream-into-lake model with this folder's stream file in place of
+    // its own: this folder's name file names the other files as
+    // ../sfr2_lake_inflow/lake.*, so both folders are copied side by side.
+    TempDir models("lake-outlet");
+    for (const std::string& folder : {std::string("sfr2_lake_inflow"), std::string("lake_outlet_below_bottom")}) {
+        std::filesystem::create_directory(models / folder);
+        copy_fixture("tests/models/" + folder, models / folder);
+    }
+    const std::filesystem::path dir = models / "lake_outlet_below_bottom";
+    const RunResult r = run_program(dir, {"3", "lake.nam"});
     EXPECT_EQ(r.exit_status, 1) << r.console;
-    const auto lst = m.lines("lake.lst");
+    const auto lst = trimmed_lines(dir / "lake.lst");
     EXPECT_GE(find_block(lst, {"  BOTTOM ELEVATION OF LAKE     1 IS     100.00 AND IS ABOVE OUTLET ELEVATION OF      "
                                "95.50 FOR STREAM SEGMENT     2",
                                "  THIS WILL CAUSE PROBLEMS IN COMPUTING LAKE STAGE USING THE NEWTON METHOD.",

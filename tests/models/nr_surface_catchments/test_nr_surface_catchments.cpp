@@ -1,12 +1,14 @@
 // Newton-Raphson (NR_FLAG 1) against Picard iterations on the two tilted
 // V-catchments under steady rain: overland flow alone, and overland flow
 // draining into the channel of the valley. The same PCG4 closure, only the
-// flag differs. Both runs of a model print the same budget tables (the
-// rates agree to the closure), the Newton run reports fewer outer
-// iterations over the run, and its budgets close.
+// flag differs: the Newton runs are the name files of this folder, which
+// take every other file from the catchment's folder. Both runs of a model
+// print the same budget tables (the rates agree to the closure), the Newton
+// run reports fewer outer iterations over the run, and its budgets close.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,20 +18,14 @@ namespace pelorin::test {
 namespace nr_surface_catchments_test {
 
 struct Catchment {
-    const char* folder;          // under tests/models; name file v.nam, solver file v.pg4
-    const char* newton_solver;   // v.pg4 with NR_FLAG 1 and its fourth item of record 2
+    const char* folder;          // under tests/models: the model with Picard iterations, v.nam
+    const char* newton_name;     // name file of this folder: the same files with a Newton solver file
     double rate_tolerance;       // relative, of the closure
 };
 
 const Catchment CATCHMENTS[] = {
-    {"olf_v_catchment",
-     "       500       100         1         0         0         0         0\n"
-     "    1.0E-8         1         5       0.0\n",
-     1e-4},
-    {"chf_v_catchment",
-     "       500       100         1         0         0         0         0\n"
-     "    1.0E-6         1         5       0.0\n",
-     1e-3},
+    {"olf_v_catchment", "olf_v.nam", 1e-4},
+    {"chf_v_catchment", "chf_v.nam", 1e-3},
 };
 
 struct CatchmentRun {
@@ -39,13 +35,20 @@ struct CatchmentRun {
     bool newton_echoed = false;
 };
 
+// Copies of the two folders side by side, as in the source tree, since the
+// name files of this folder name the catchment's files as ../<folder>/v.*.
 CatchmentRun run_catchment(const Catchment& c, bool newton) {
-    ProgramModelRun m(std::string("tests/models/") + c.folder);
-    if (newton) write_text(m.path("v.pg4"), c.newton_solver);
-    const RunResult r = m.run("v.nam");
+    TempDir models("nr-catchment");
+    for (const std::string& folder : {std::string(c.folder), std::string("nr_surface_catchments")}) {
+        std::filesystem::create_directory(models / folder);
+        copy_fixture("tests/models/" + folder, models / folder);
+    }
+    const std::filesystem::path dir = models / (newton ? "nr_surface_catchments" : c.folder);
+    const std::string name_file = newton ? c.newton_name : "v.nam";
+    const RunResult r = run_program(dir, {"3", name_file});
     EXPECT_EQ(r.exit_status, 0) << r.console;
     CatchmentRun out;
-    const auto lst = m.lines("v.lst");
+    const auto lst = trimmed_lines(dir / (name_file.substr(0, name_file.size() - 4) + ".lst"));
     out.budgets = budget_tables(lst);
     for (const std::string& line : lst) {
         const auto at = line.find(" ITERATIONS FOR TIME STEP");
