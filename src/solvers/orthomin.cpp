@@ -242,8 +242,15 @@ bool PCG4_ORTHOMIN(View<const double> A, DoubleView X, DoubleView B, View<const 
     }
     if (print_index <= 1) write_summary(list_unit, reached);
     // A breakdown at a vanished residual, or a limit reached with the
-    // residual within the absolute closure, leaves the block solved too.
-    return converged || start_settled || residual_settled(rows, A, IA, R, absc);
+    // residual within the absolute closure, leaves the block solved too. So
+    // does a breakdown at a residual below the floor of the breakdown test:
+    // with an exact factor the first product is the residual itself, so a
+    // residual whose squares sum below that floor is as small as this
+    // arithmetic can make it (a cell of tiny storage whose inflow and
+    // outflow agree to 4-byte rounding has a diagonal so small that the
+    // rounding, over it, exceeds the absolute closure).
+    return converged || start_settled || residual_settled(rows, A, IA, R, absc) ||
+           (broke_down && dot(rows, R, R) < tiny);
 }
 
 }  // namespace pelorin

@@ -46,8 +46,9 @@ struct OrthominKept {
 // are held at their values in X. Returns true when the block is solved: the
 // closure test passed, or the residual at the start or at the end is within
 // ABSC (no active row whose residual, divided by its diagonal, exceeds it:
-// a start at the solution, a breakdown at a vanished residual); false when
-// the iterations stopped short of both.
+// a start at the solution, a breakdown at a vanished residual), or the
+// iterations broke down where the residual's squares sum below the floor
+// of the breakdown test (1e-20); false when they stopped short of these.
 bool PCG4_ORTHOMIN(View<const double> A, DoubleView X, DoubleView B, View<const double> LU,
                    const OrthominWork& work, int NORTH, int N, int MAXIT, float RELC, float ABSC,
                    View<const std::int32_t> JA, View<const std::int32_t> IA, int list_unit,

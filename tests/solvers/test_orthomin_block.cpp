@@ -276,9 +276,10 @@ TEST(OrthominBlock, RowsOutsideTheBlockAreHeld) {
 // The call tells its caller whether the block is solved: the closure test
 // passed, or the residual, divided by its diagonal, is nowhere above ABSC at
 // the start (the start is the solution; the relative tests have nothing
-// left to reduce) or at the end (a breakdown at a vanished residual). A
-// limit or a breakdown short of that is not solved, whatever the limit
-// message says.
+// left to reduce) or at the end (a breakdown at a vanished residual), or
+// the iterations broke down at a residual whose squares sum below the floor
+// of the breakdown test. A limit short of that is not solved, whatever the
+// limit message says.
 TEST(OrthominBlock, ReportsWhetherTheBlockIsSolved) {
     const struct {
         const char* name;
@@ -296,9 +297,11 @@ TEST(OrthominBlock, ReportsWhetherTheBlockIsSolved) {
          false, true, true},
         {"all rows inactive: a breakdown at once", 1.0, 1.0, 0.0, 10, 1.0e-6f, 1.0e-6f, true, false, true},
         // Small diagonals: the products vanish while the residual, over
-        // its diagonal, is still above the absolute closure.
-        {"breakdown short of the absolute closure", 1.0e-6, 1.0e-14, 0.0, 10, 1.0e-6f, 1.0e-10f, false, false,
-         false},
+        // its diagonal, is still above the absolute closure; the residual
+        // itself is below the floor of the breakdown test, where no
+        // direction can reduce it further.
+        {"breakdown short of the absolute closure, at a residual below the floor", 1.0e-6, 1.0e-14, 0.0, 10,
+         1.0e-6f, 1.0e-10f, false, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
