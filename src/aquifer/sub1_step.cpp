@@ -137,8 +137,9 @@ void report_unsettled(const SharedData& s, Sub1Package& p, StringPlace at, int s
 // choice: a bed that starts a step at its preconsolidation head
 // consolidates with its virgin storage from the first solution on, however
 // many flow iterations the step takes. When no node changes range the
-// result is that of the single solution.
-void solve_string_settled(const SharedData& s, Sub1Package& p, StringPlace at, float hb, float r, float g, float sse,
+// result is that of the single solution. False when a node still changed
+// range after the last solution (the result is that solution's).
+bool solve_string_settled(const SharedData& s, Sub1Package& p, StringPlace at, float hb, float r, float g, float sse,
                           float ssv, float dz, const float* head, const float* head_old, const float* hc, char* range,
                           int nn) {
     constexpr int SETTLE_LIMIT = 10;
@@ -149,9 +150,11 @@ void solve_string_settled(const SharedData& s, Sub1Package& p, StringPlace at, f
     float* trial = p.SUB_STRING_TRIAL.data();
     for (int i = 0; i < nn; ++i) trial[i] = head[i] + change[i];
     int solutions = 1;
+    bool settled = true;
     while (update_ranges(trial, head_old, hc, range, nn)) {
         if (solutions == SETTLE_LIMIT) {
             report_unsettled(s, p, at, solutions);
+            settled = false;
             break;
         }
         SUB1_ASSEMBLE_STRING(p, hb, r, g, sse, ssv, dz, trial, head_old, hc, nn, range);
@@ -160,6 +163,7 @@ void solve_string_settled(const SharedData& s, Sub1Package& p, StringPlace at, f
         ++solutions;
     }
     for (int i = 0; i < nn; ++i) change[i] = trial[i] - head[i];
+    return settled;
 }
 
 void formulate_delay(SharedData& s, Sub1Package& p, const Sip1Package& sip, float r) {
@@ -192,7 +196,8 @@ void formulate_delay(SharedData& s, Sub1Package& p, const Sip1Package& sip, floa
         const bool solve = !sip_on || s.KITER <= p.SUB_MIN_STRING_ITERATIONS || !(std::fabs(d) < s.HCLOSE);
         if (solve) {
             const float hb = static_cast<float>(hnew(n) + static_cast<double>(p.SUB_HEAD_ACCELERATION * d));
-            solve_string_settled(s, p, {k, c}, hb, r, z.k / dz, z.sse, z.ssv, dz, h, ho, hc, range, nn);
+            if (!solve_string_settled(s, p, {k, c}, hb, r, z.k / dz, z.sse, z.ssv, dz, h, ho, hc, range, nn))
+                s.INNER_ITERATION_UNCONVERGED = 1;
             move_string(h, p.SUB_STRING_RHS.data(), p.SUB_DELAY_RELAXATION, moves, nn);
         }
         const float q = string_release(h, ho, hc, range, nn, z.sse, z.ssv, dz, p.RNB[p.at(k, c)]);

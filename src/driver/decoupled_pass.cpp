@@ -153,6 +153,9 @@ bool surface_iterations(SharedData& s, Packages& pk) {
     if (limit < 1) return true;
     for (s.KITER = 1;; ++s.KITER) {
         /* 2 */ pk.swcpl.SW_ITER_COUNT = s.KITER;
+        // An inner iteration left open by an earlier formulation says
+        // nothing of this one.
+        s.INNER_ITERATION_UNCONVERGED = 0;
         while (!formulate_and_solve(s, pk)) {
         }
         /* 12 */ report_iteration(s);

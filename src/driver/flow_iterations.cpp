@@ -25,6 +25,7 @@
 #include "newton/nr_olf_derivatives.hpp"
 #include "overland/olf1_formulate.hpp"
 #include "overland/swcpl.hpp"
+#include "solvers/cell_solver_common.hpp"
 #include "streams/sfr2/sfr2.hpp"
 #include "streams/sfr1/sfr1_routing.hpp"
 #include "streams/str1/str1.hpp"
@@ -249,14 +250,19 @@ void flow_iterations(SharedData& s, Packages& pk, RunState& run) {
             s.CONVERGED_FLAG = 0;
             return;
         }
+        // A passed head-change test closes the step only when the solve of
+        // the iteration met its own closure and no package's inner
+        // iteration ended open.
+        keep_open_unless_solved(s);
         if (s.NDENS >= 1 && s.ILAG == 0 && density_transport_iteration(s, pk, run)) return;
-        // A package whose own inner iteration ended open keeps the step open.
-        if (s.INNER_ITERATION_UNCONVERGED != 0 && s.CONVERGED_FLAG == 1) s.CONVERGED_FLAG = 0;
 
-        // Convergence test. A single iteration counts as converged unless
-        // the solver reported a diverging change (2).
+        // Convergence test. A single iteration counts as converged when the
+        // solver's own closure test passed in it (inner iterations within
+        // their tolerance, the head change of a solver without one, the
+        // direct solve), no inner iteration of a package ended open and no
+        // change diverged (2).
         if (s.MXITER == 1) {
-            s.CONVERGED_FLAG = s.CONVERGED_FLAG == 2 ? 0 : 1;
+            s.CONVERGED_FLAG = s.CONVERGED_FLAG != 2 && outer_iteration_solved(s) ? 1 : 0;
             return;
         }
         if (s.CONVERGED_FLAG != 0) {

@@ -27,6 +27,9 @@ void record_largest_change(SharedData& s, const LargestChange& c) {
         s.CONVERGED_FLAG = 2;
     else
         s.CONVERGED_FLAG = c.magnitude <= s.HCLOSE ? 1 : 0;
+    // One solve has no tolerance of its own: its closure is the head change.
+    s.LINEAR_SOLVE_CLOSED = s.CONVERGED_FLAG == 1 ? 1 : 0;
+    keep_open_unless_solved(s);
 }
 
 bool step_report_due(const SharedData& s) {

@@ -58,8 +58,23 @@ struct LargestChange {
 // Ends a solve: stores the change as entry KITER of ITER_MAX_HEAD_CHANGE and
 // ITER_MAX_CHANGE_CELL and as LAST_MAX_HEAD_CHANGE, hands the progress line
 // to the progress hook and sets CONVERGED_FLAG: 2 when a change was not
-// finite (divergence), 1 when the largest |change| is at most HCLOSE, else 0.
+// finite (divergence), 1 when the largest |change| is at most HCLOSE, else 0;
+// LINEAR_SOLVE_CLOSED is 1 with a flag of 1 (the head change is the
+// closure of a solve that has no tolerance of its own), and a flag of 1
+// goes back to 0 when an inner iteration of the formulation ended open.
 void record_largest_change(SharedData& s, const LargestChange& c);
+
+// The outer iteration is solved when the solver's own closure test passed
+// in it (LINEAR_SOLVE_CLOSED) and no package's inner iteration ended open
+// (INNER_ITERATION_UNCONVERGED).
+inline bool outer_iteration_solved(const SharedData& s) {
+    return s.LINEAR_SOLVE_CLOSED != 0 && s.INNER_ITERATION_UNCONVERGED == 0;
+}
+// A passed head-change test (CONVERGED_FLAG 1) does not close the step in
+// an iteration that is not solved: the flag goes back to 0.
+inline void keep_open_unless_solved(SharedData& s) {
+    if (s.CONVERGED_FLAG == 1 && !outer_iteration_solved(s)) s.CONVERGED_FLAG = 0;
+}
 
 // The step report is due when the step has converged or diverged, or KITER
 // has reached MXITER.

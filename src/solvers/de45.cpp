@@ -443,6 +443,7 @@ void DE45_SOLVE(SharedData& s, De45Package& p) {
 
         if (no_iteration) {
             s.CONVERGED_FLAG = big.non_finite ? 2 : 1;
+            s.LINEAR_SOLVE_CLOSED = big.non_finite ? 0 : 1;
             if (p.DE45_PRINT_LIMIT != 2) {
                 write_listing_line(s.LIST_UNIT, " ");
                 solver_write(s.LIST_UNIT,
@@ -456,8 +457,12 @@ void DE45_SOLVE(SharedData& s, De45Package& p) {
         record_change(v, entry, big);
         const bool closed = !big.non_finite && big.magnitude <= s.HCLOSE;
         s.CONVERGED_FLAG = big.non_finite ? 2 : closed ? 1 : 0;
+        // The direct solve of an outer iteration is complete; the internal
+        // iterations refine one solve and close on their head change.
+        s.LINEAR_SOLVE_CLOSED = big.non_finite ? 0 : external || closed ? 1 : 0;
         if (external) {
-            if (!closed && !big.non_finite && s.KITER != s.MXITER) return;
+            keep_open_unless_solved(s);
+            if (s.CONVERGED_FLAG == 0 && s.KITER != s.MXITER) return;
             write_iteration_report(s, p, v, s.KITER, " EXTERNAL ITERATIONS FOR TIME STEP");
             return;
         }

@@ -84,8 +84,11 @@ void DE45_READ_STATIC(SharedData& s, De45Package& p);
 // planes into DE45_EQUATION_NUMBER: upper equations 1..U, then lower ones.
 // Sets DE45_UPPER_COUNT, DE45_LOWER_COUNT and DE45_EQUATION_COUNT.
 void DE45_ORDER_EQUATIONS(SharedData& s, De45Package& p);
-// One outer iteration: new heads of the active cells in HNEW and
-// CONVERGED_FLAG (1 closed, 0 not, 2 a head change that is not finite).
+// One outer iteration: new heads of the active cells in HNEW,
+// LINEAR_SOLVE_CLOSED (1 for the direct solve of an external iteration or of
+// no iteration, with the internal iterations 1 when their head change
+// closed; 0 when a change is not finite) and CONVERGED_FLAG (1 closed, 0
+// not, 2 a head change that is not finite).
 // Stops the run when the capacities are too small or a pivot is zero or not
 // finite (a cell without storage and conductance).
 void DE45_SOLVE(SharedData& s, De45Package& p);

@@ -57,6 +57,7 @@ void finish_global_solve(SharedData& s) {
     // A steady run does not stop on a large change, but a change that is not
     // a number is divergence in any run: iterating on would only repeat it.
     if (s.ISS == 1 && s.CONVERGED_FLAG == 2 && std::isfinite(s.LAST_MAX_HEAD_CHANGE())) s.CONVERGED_FLAG = 0;
+    keep_open_unless_solved(s);
     if (s.NDENS == 0 && (s.CONVERGED_FLAG == 1 || s.KITER == s.MXITER)) write_step_report(s);
 }
 

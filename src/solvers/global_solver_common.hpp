@@ -32,10 +32,12 @@ void write_iteration_limits(SharedData& s, int inner_limit, std::string_view pac
 // After a solve has put the new heads into HNEW (HPREV holding those of the
 // call's start over NR_FIRST_ROW..NR_LAST_ROW): the change scan of
 // UTIL_NR_MAX_HEAD_CHANGE into entry KITER of the change records and
-// CONVERGED_FLAG (a 2 becomes 0 in a steady period), LAST_MAX_HEAD_CHANGE
-// (the largest change over the domains, at least 1e-20 in magnitude), and,
-// while NDENS is 0, the step report when the step has converged or KITER is
-// MXITER.
+// CONVERGED_FLAG (a 2 becomes 0 in a steady period; a 1 becomes 0 when the
+// iteration is not solved: the solver's own tolerance, LINEAR_SOLVE_CLOSED,
+// not met, or an inner iteration of the formulation open),
+// LAST_MAX_HEAD_CHANGE (the largest change over the domains, at least 1e-20
+// in magnitude), and, while NDENS is 0, the step report when the step has
+// converged or KITER is MXITER.
 void finish_global_solve(SharedData& s);
 
 }  // namespace pelorin

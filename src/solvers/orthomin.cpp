@@ -59,6 +59,15 @@ double row_product(View<const double> A, View<const std::int32_t> JA, View<const
     return sum;
 }
 
+// True when no active row's residual, divided by its diagonal (the change
+// a diagonal step would make), exceeds the absolute closure.
+bool residual_settled(const ActiveRows& rows, View<const double> A, View<const std::int32_t> IA, DoubleView R,
+                      double absc) {
+    bool settled = true;
+    rows.each([&](int i) { settled = settled && std::fabs(R.get(i) / A(IA(i))) <= absc; });
+    return settled;
+}
+
 void write_heading(int unit) {
     write_empty(unit);
     write_empty(unit);
@@ -89,7 +98,7 @@ void write_summary(int unit, int count) {
 const OrthominKept& orthomin_kept_values() { return kept; }
 void orthomin_reset_kept_values() { kept = OrthominKept{}; }
 
-void PCG4_ORTHOMIN(View<const double> A, DoubleView X, DoubleView B, View<const double> LU,
+bool PCG4_ORTHOMIN(View<const double> A, DoubleView X, DoubleView B, View<const double> LU,
                    const OrthominWork& work, int NORTH, int N, int MAXIT, float RELC, float ABSC,
                    View<const std::int32_t> JA, View<const std::int32_t> IA, int list_unit,
                    int print_index, int c, View<const std::int32_t> ACT, int F, int L) {
@@ -113,6 +122,9 @@ void PCG4_ORTHOMIN(View<const double> A, DoubleView X, DoubleView B, View<const 
     for (int i = F; i <= L; ++i) R(i) = 0.0;
     rows.each([&](int i) { R(i) = B.get(i) - row_product(A, JA, IA, i, x); });
     const double rho0 = std::sqrt(dot(rows, R, R));
+    // Within the absolute closure at the start, the start is the solution
+    // already and the relative tests have nothing left to reduce.
+    const bool start_settled = residual_settled(rows, A, IA, R, absc);
     int m = 0;  // stored directions; the history never survives a call
     double s0 = 0.0;
     std::vector<double> betas(static_cast<std::size_t>(NORTH > 0 ? NORTH : 0));
@@ -229,6 +241,16 @@ void PCG4_ORTHOMIN(View<const double> A, DoubleView X, DoubleView B, View<const 
         write_limit_message(list_unit);
     }
     if (print_index <= 1) write_summary(list_unit, reached);
+    // A breakdown at a vanished residual, or a limit reached with the
+    // residual within the absolute closure, leaves the block solved too. So
+    // does a breakdown at a residual below the floor of the breakdown test:
+    // with an exact factor the first product is the residual itself, so a
+    // residual whose squares sum below that floor is as small as this
+    // arithmetic can make it (a cell of tiny storage whose inflow and
+    // outflow agree to 4-byte rounding has a diagonal so small that the
+    // rounding, over it, exceeds the absolute closure).
+    return converged || start_settled || residual_settled(rows, A, IA, R, absc) ||
+           (broke_down && dot(rows, R, R) < tiny);
 }
 
 }  // namespace pelorin

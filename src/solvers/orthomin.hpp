@@ -39,12 +39,17 @@ struct OrthominKept {
 // columns), the rows whose ACT is not 0 taking part; LU is the factor of
 // UTIL_NR_ILU_FACTOR of the same rows. Converged when XRATIO <= RELC,
 // RATIO <= ABSC and ADCMAX <= ABSC. After MAXIT iterations without
-// convergence writes the limit message on the console and the listing and
-// goes on ("ASSUME CONVERGENCE"); a vanishing step length ends the
+// convergence writes the limit message ("ASSUME CONVERGENCE") on the
+// console and the listing and returns; a vanishing step length ends the
 // iterations without a change. Print index 0 or less: iteration table;
 // 1 or less: summary; any: the limit message. Columns of rows outside F..L
-// are held at their values in X.
-void PCG4_ORTHOMIN(View<const double> A, DoubleView X, DoubleView B, View<const double> LU,
+// are held at their values in X. Returns true when the block is solved: the
+// closure test passed, or the residual at the start or at the end is within
+// ABSC (no active row whose residual, divided by its diagonal, exceeds it:
+// a start at the solution, a breakdown at a vanished residual), or the
+// iterations broke down where the residual's squares sum below the floor
+// of the breakdown test (1e-20); false when they stopped short of these.
+bool PCG4_ORTHOMIN(View<const double> A, DoubleView X, DoubleView B, View<const double> LU,
                    const OrthominWork& work, int NORTH, int N, int MAXIT, float RELC, float ABSC,
                    View<const std::int32_t> JA, View<const std::int32_t> IA, int list_unit,
                    int print_index, int c, View<const std::int32_t> ACT, int F, int L);

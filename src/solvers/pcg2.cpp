@@ -878,6 +878,8 @@ void PCG2_SOLVE(SharedData& s, Pcg2Package& p) {
     }
 
     if (scaling) apply_scaling(a, false);
+    s.LINEAR_SOLVE_CLOSED = inner_closed ? 1 : 0;
+    keep_open_unless_solved(s);
     if (s.CONVERGED_FLAG != 0 || s.KITER == s.MXITER) write_report(s, p);
 }
 

@@ -61,8 +61,10 @@ struct Pcg2Package {
 void PCG2_ALLOCATE(SharedData& s, Pcg2Package& p);
 // Read pass: record 2 and its echo.
 void PCG2_READ_STATIC(SharedData& s, Pcg2Package& p);
-// One outer iteration; CONVERGED_FLAG 1 closed, 0 not, 2 when a head change
-// or a residual is not finite.
+// One outer iteration; LINEAR_SOLVE_CLOSED 1 when an inner iteration met
+// both closures (head change within HCLOSE, residual within RCLOSE);
+// CONVERGED_FLAG 1 closed, 0 not (also when an inner iteration of the
+// formulation ended open), 2 when a head change or a residual is not finite.
 void PCG2_SOLVE(SharedData& s, Pcg2Package& p);
 // out := c*y + A*v over the cells (0-based arrays of the cell count), A the
 // cell matrix with the diagonal -1 when |scaled| is 1, else the diagonal

@@ -116,9 +116,11 @@ void PCG4_SOLVE(SharedData& s, Pcg4Package& p) {
     const View<const std::int32_t> ja = one_based(std::as_const(s.NR_JA));
     UTIL_NR_ILU_FACTOR(one_based(std::as_const(s.NR_A)), one_based(s.NR_LU), ja, ia, s.NR_NNZ, act, first,
                        last);
-    PCG4_ORTHOMIN(one_based(std::as_const(s.NR_A)), hnew, s.NR_RHS(), one_based(std::as_const(s.NR_LU)),
-                  p.work(s), s.SOLVER_NORTH, n, s.PCG_INNER_MAXIT, s.RCLOSE, absc, ja, ia, s.LIST_UNIT,
-                  s.SOLVER_PRINT_INDEX, 1, act, first, last);
+    const bool solved = PCG4_ORTHOMIN(one_based(std::as_const(s.NR_A)), hnew, s.NR_RHS(),
+                                      one_based(std::as_const(s.NR_LU)), p.work(s), s.SOLVER_NORTH, n,
+                                      s.PCG_INNER_MAXIT, s.RCLOSE, absc, ja, ia, s.LIST_UNIT,
+                                      s.SOLVER_PRINT_INDEX, 1, act, first, last);
+    s.LINEAR_SOLVE_CLOSED = solved ? 1 : 0;
 
     finish_global_solve(s);
 }

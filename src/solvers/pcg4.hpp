@@ -31,7 +31,9 @@ void PCG4_ALLOCATE(SharedData& s, Pcg4Package& p);
 // One outer iteration, after the grid rows (UTIL_NR_LOAD_GW_COEFFICIENTS),
 // the other rows and the Newton terms are in NR_A and NR_RHS, for the rows
 // NR_FIRST_ROW..NR_LAST_ROW: HPREV := HNEW there, factor, solve into HNEW,
-// entry KITER of the change records, CONVERGED_FLAG (1 converged, 0 not, 2 a
+// LINEAR_SOLVE_CLOSED (1 when the inner solve met its closure, see
+// PCG4_ORTHOMIN), entry KITER of the change records, CONVERGED_FLAG (1
+// converged: head change within HCLOSE with the solve closed; 0 not; 2 a
 // change above 1e15 or not finite; 2 becomes 0 in a steady period),
 // LAST_MAX_HEAD_CHANGE and, at the end of the step, the step report.
 void PCG4_SOLVE(SharedData& s, Pcg4Package& p);

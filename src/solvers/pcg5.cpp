@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -226,6 +227,24 @@ std::vector<double> hold_rows_outside(SharedData& s, const Pcg5Package& p, int f
     return held;
 }
 
+// True when no row of the system handed to the library has a residual at
+// the present heads that, divided by its diagonal (the change a diagonal
+// step would make), exceeds bound: the start is the solution already, and
+// a test relative to the starting residual has nothing left to reduce.
+bool start_within_bound(SharedData& s, const Pcg5Package& p, double bound) {
+    const int* ia = row_starts(s);
+    const DoubleView h = s.HNEW(), rhs = s.NR_RHS();
+    for (int r = 1; r <= p.equations; ++r) {
+        const int begin = ia[r - 1], end = ia[r];
+        double residual = rhs.get(r);
+        for (int k = begin; k < end; ++k)
+            residual -= s.NR_A[static_cast<std::size_t>(k) - 1] * h.get(s.NR_JA[static_cast<std::size_t>(k) - 1]);
+        const double diagonal = end > begin ? s.NR_A[static_cast<std::size_t>(begin) - 1] : 0.0;
+        if (!(std::fabs(residual) <= bound * std::fabs(diagonal))) return false;
+    }
+    return true;
+}
+
 // The right-hand sides of the held rows back in NR_RHS, and with IBONO
 // both arrays back in node order, the nodes of empty rows getting
 // NOFLOW_HEAD: HNEW holds the solution at every node of the view, NR_RHS
@@ -329,6 +348,9 @@ void PCG5_SOLVE(SharedData& s, Pcg5Package& p) {
     const int neq = p.equations;
     int* iwork = iwork_of(s, p);
     const DoubleView rwork = p.PCG5_RWORK(s), toler = p.PCG5_TOL(s);
+    // Judged before the factorisation rescales the rows of NR_A.
+    const double bound = static_cast<double>(0.01f * s.HCLOSE);
+    const bool start_settled = start_within_bound(s, p, bound);
     int ierr = 0;
     mat1f(neq, row_starts(s), s.NR_JA.data(), s.NR_NNZ, iwork, p.PCG5_LIWORK, s.NR_A.data(), rwork, p.PCG5_LRWORK, 0,
           ierr);
@@ -342,12 +364,14 @@ void PCG5_SOLVE(SharedData& s, Pcg5Package& p) {
         stop_run(EXIT_INPUT_ERROR, "PCG5: factorisation failed");
     }
 
-    const double bound = static_cast<double>(0.01f * s.HCLOSE);
     for (int i = 1; i <= neq; ++i) toler(i) = bound;
     int nupd = GMRES_UPDATE_INTERVAL;
     mat1s(neq, row_starts(s), s.NR_JA.data(), s.NR_NNZ, iwork, p.PCG5_LIWORK, s.NR_A.data(), rwork, p.PCG5_LRWORK,
           hnew, s.NR_RHS(), -1, SOLVE_PRECISION, toler, p.PCG5_INNER_MAXIT, ierr, SOLVE_STAGNATION, nupd);
     report_solve(list, ierr);
+    // A start within the bound meets the inner tolerance whatever the
+    // accelerations make of a residual of rounding alone.
+    s.LINEAR_SOLVE_CLOSED = ierr == 0 || start_settled ? 1 : 0;
     back_to_nodes();
     finish_global_solve(s);
 }

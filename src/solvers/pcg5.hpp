@@ -67,8 +67,12 @@ void PCG5_SETUP(SharedData& s, Pcg5Package& p);
 // error code =" and stops the run) and solution from the present heads into
 // HNEW; with IBONO the nodes of empty rows get NOFLOW_HEAD. NR_JA and
 // NR_RHS are left as they were, NR_A rescaled (and held rows made identity
-// rows). Then the change records of KITER, CONVERGED_FLAG, LAST_MAX_HEAD_CHANGE
-// and the step report.
+// rows). LINEAR_SOLVE_CLOSED is 1 when the inner solve met its tolerance
+// (every change within 0.01 HCLOSE, or the relative residual) or started
+// within it (no row's residual over its diagonal above 0.01 HCLOSE), 0
+// when it stopped at its limit or on an error. Then the change records of
+// KITER, CONVERGED_FLAG (the head-change test, closing only with the solve
+// closed), LAST_MAX_HEAD_CHANGE and the step report.
 void PCG5_SOLVE(SharedData& s, Pcg5Package& p);
 
 }  // namespace pelorin

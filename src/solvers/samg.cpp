@@ -281,6 +281,7 @@ void SAMG_SOLVE(SharedData& s, SamgPackage& p) {
     sys.known = hnew;
     p.last_solve = amg_solve(sys, {p.EPS, p.AMG_MAX_CYCLES});
     p.IERR = p.last_solve.ierr;
+    s.LINEAR_SOLVE_CLOSED = p.last_solve.ierr == AMG_CONVERGED ? 1 : 0;
 
     std::fill_n(s.NR_A.begin(), std::min(static_cast<std::size_t>(s.NR_NNZ), s.NR_A.size()), 0.0);
     if (p.IERR > 0) stop_on_library_error(s, p.IERR);
@@ -289,6 +290,7 @@ void SAMG_SOLVE(SharedData& s, SamgPackage& p) {
     p.CONTROL_WORDS[2] = p.CONTROL_WORDS[3] = 1;
     UTIL_NR_MAX_HEAD_CHANGE(s, hnew, hprev, head_change_records(s), s.HCLOSE, s.CONVERGED_FLAG,
                             p.CONTROL_WORDS[2]);
+    keep_open_unless_solved(s);
     s.LAST_MAX_HEAD_CHANGE() = largest_change_of_iteration(s);
     if (s.NDENS == 0 && (s.CONVERGED_FLAG != 0 || s.KITER == s.MXITER)) write_step_report(s);
 }

@@ -73,8 +73,9 @@ void SAMG_READ_STATIC(SharedData& s, SamgPackage& p);
 // One outer iteration (or decoupled surface iteration) over the rows
 // NR_FIRST_ROW..NR_LAST_ROW, after the loading of the global system:
 // HPREV := HNEW there, row scaling, the library's solve into HNEW, NR_A
-// cleared, the change scan, CONVERGED_FLAG, LAST_MAX_HEAD_CHANGE and the
-// step report. An IERR above 0 writes its two lines and stops the run with
+// cleared, LINEAR_SOLVE_CLOSED (1 when the library's solve converged), the
+// change scan, CONVERGED_FLAG (closing only with the solve closed),
+// LAST_MAX_HEAD_CHANGE and the step report. An IERR above 0 writes its two lines and stops the run with
 // HNEW unchanged.
 void SAMG_SOLVE(SharedData& s, SamgPackage& p);
 

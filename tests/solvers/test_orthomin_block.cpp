@@ -68,6 +68,7 @@ struct Solve {
     std::vector<std::int32_t> act;
     TempDir dir{"orthomin"};
     std::string console;
+    bool solved = false;   // what the call returned
 
     Solve(Csr matrix, int north, int cols = 1) : m(std::move(matrix)), columns(cols), slots(north > 0 ? north : 1) {
         const int n = m.n;
@@ -105,9 +106,9 @@ struct Solve {
                                 ws.x_double(ps_at, n * slots), ws.x_double(qs_at, n * slots),
                                 ws.x_double(qq_at, slots)};
         testing::internal::CaptureStdout();
-        PCG4_ORTHOMIN(one_based(std::as_const(m.a)), x(), b(), one_based(std::as_const(lu)), work, north, n,
-                      maxit, relc, absc, one_based(std::as_const(m.ja)), one_based(std::as_const(m.ia)), LIST,
-                      print_index, c, one_based(std::as_const(act)), first, last);
+        solved = PCG4_ORTHOMIN(one_based(std::as_const(m.a)), x(), b(), one_based(std::as_const(lu)), work, north,
+                               n, maxit, relc, absc, one_based(std::as_const(m.ja)), one_based(std::as_const(m.ia)),
+                               LIST, print_index, c, one_based(std::as_const(act)), first, last);
         fio::flush_all();
         console = testing::internal::GetCapturedStdout();
     }
@@ -270,6 +271,54 @@ TEST(OrthominBlock, RowsOutsideTheBlockAreHeld) {
     const std::vector<int> ia(reduced.ia.begin(), reduced.ia.end()), ja(reduced.ja.begin(), reduced.ja.end());
     const std::vector<double> ref = solve_csr_system(7, ia, ja, reduced.a, rhs);
     for (int i = 2; i <= 8; ++i) EXPECT_NEAR(s.x(i), ref[i - 2], 1e-9) << i;
+}
+
+// The call tells its caller whether the block is solved: the closure test
+// passed, or the residual, divided by its diagonal, is nowhere above ABSC at
+// the start (the start is the solution; the relative tests have nothing
+// left to reduce) or at the end (a breakdown at a vanished residual), or
+// the iterations broke down at a residual whose squares sum below the floor
+// of the breakdown test. A limit short of that is not solved, whatever the
+// limit message says.
+TEST(OrthominBlock, ReportsWhetherTheBlockIsSolved) {
+    const struct {
+        const char* name;
+        double scale;          // of the matrix
+        double rhs_scale;      // of the right-hand side
+        double start_offset;   // start: the solution plus this (0: the start is 0)
+        int maxit;
+        float relc, absc;
+        bool all_inactive, limit_message, solved;
+    } cases[] = {
+        {"closure test passed", 1.0, 1.0, 0.0, 200, 1.0e-8f, 1.0e-8f, false, false, true},
+        {"limit short of the closure", 1.0, 1.0, 0.0, 2, 1.0e-12f, 1.0e-12f, false, true, false},
+        {"no iteration from a start off the solution", 1.0, 1.0, 0.0, 0, 1.0e-6f, 1.0e-6f, false, true, false},
+        {"start within the absolute closure, relative test out of reach", 1.0, 1.0, 1.0e-9, 1, 0.0f, 1.0e-6f,
+         false, true, true},
+        {"all rows inactive: a breakdown at once", 1.0, 1.0, 0.0, 10, 1.0e-6f, 1.0e-6f, true, false, true},
+        // Small diagonals: the products vanish while the residual, over
+        // its diagonal, is still above the absolute closure; the residual
+        // itself is below the floor of the breakdown test, where no
+        // direction can reduce it further.
+        {"breakdown short of the absolute closure, at a residual below the floor", 1.0e-6, 1.0e-14, 0.0, 10,
+         1.0e-6f, 1.0e-10f, false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Csr m = grid_operator(4, 0.0);
+        for (double& v : m.a) v *= c.scale;
+        Solve s(m, 0);
+        for (int i = 1; i <= s.m.n; ++i) s.b()(i) = c.rhs_scale * s.b().get(i);
+        if (c.all_inactive)
+            for (auto& a : s.act) a = 0;
+        if (c.start_offset != 0.0) {
+            const std::vector<double> ref = s.reference();
+            for (int i = 1; i <= s.m.n; ++i) s.x()(i) = ref[i - 1] + (i % 2 == 0 ? c.start_offset : -c.start_offset);
+        }
+        s.run(0, c.maxit, c.relc, c.absc, 1);
+        EXPECT_EQ(s.solved, c.solved);
+        EXPECT_EQ(s.console.empty(), !c.limit_message) << s.console;
+    }
 }
 
 }  // namespace orthomin_block_test

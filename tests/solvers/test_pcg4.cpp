@@ -94,8 +94,8 @@ private:
 
 // Record 2 of a flow-only run without Newton-Raphson has three fields.
 std::string pcg4_input(const std::string& mxiter, const std::string& hclose, const std::string& print = "1",
-                       const std::string& rclose = "1.0E-4") {
-    return fields({mxiter, "50", "0", "0", "0", "0", "1"}) + fields({hclose, print, rclose});
+                       const std::string& rclose = "1.0E-4", const std::string& inner = "50") {
+    return fields({mxiter, inner, "0", "0", "0", "0", "1"}) + fields({hclose, print, rclose});
 }
 
 std::string i8(int v) {
@@ -314,6 +314,36 @@ TEST(Pcg4, ConvergenceFlagAndLargestChange) {
     EXPECT_EQ(h.s.CONVERGED_FLAG, 1);
     EXPECT_EQ(h.s.LAST_MAX_HEAD_CHANGE(), 1.0e-20f);
     EXPECT_EQ(model_heads(h.s), (std::vector<double>{4.0, 4.0, 4.0}));
+}
+
+// A head change within HCLOSE closes the iteration only when the inner
+// solve met its own closure and no inner iteration of the formulation ended
+// open: one inner iteration from the start heads passes an HCLOSE of 10
+// but not the inner closure.
+TEST(Pcg4, HeadChangeClosesOnlyWithTheSolveClosed) {
+    const struct {
+        const char* name;
+        const char* inner;
+        int inner_open;   // INNER_ITERATION_UNCONVERGED before the solve
+        int solve_closed, flag;
+    } cases[] = {
+        {"inner solve within its closure", "50", 0, 1, 1},
+        {"inner solve stopped at its limit", "1", 0, 0, 0},
+        {"inner iteration of the formulation open", "50", 1, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CellModel m = heterogeneous_block_model();
+        Harness h(m, Kind::PCG4, pcg4_input("50", "10.0", "1", "1.0E-4", c.inner));
+        h.prepare();
+        h.s.KITER = 1;
+        formulate_model(h.s, m);
+        h.s.INNER_ITERATION_UNCONVERGED = c.inner_open;
+        h.solve();
+        EXPECT_LE(std::fabs(h.s.LAST_MAX_HEAD_CHANGE()), 10.0f);
+        EXPECT_EQ(h.s.LINEAR_SOLVE_CLOSED, c.solve_closed);
+        EXPECT_EQ(h.s.CONVERGED_FLAG, c.flag);
+    }
 }
 
 TEST(Pcg4, OpensItsInputByBaseNameWhenTheUnitIsNotConnected) {

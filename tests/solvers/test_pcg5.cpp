@@ -548,8 +548,9 @@ TEST(Pcg5, ExactStartEndsCleanlyWithEveryAcceleration) {
 
 TEST(Pcg5, AnInnerSolveShortOfItsLimitIsReportedAndTheRunGoesOn) {
     // One inner iteration per call cannot reach the relative residual of
-    // 1e-4 on the block: every call reports it and the outer iterations,
-    // judged from the head changes alone, carry on to the solution.
+    // 1e-4 on the block: every call reports it and the outer iterations
+    // carry on to the solution, closing in one whose inner solve met its
+    // tolerance.
     const CellModel m = heterogeneous_block_model();
     const std::vector<double> reference = reference_heads(m);
     for (const char* accel : {"0", "-3"}) {
@@ -569,6 +570,45 @@ TEST(Pcg5, AnInnerSolveShortOfItsLimitIsReportedAndTheRunGoesOn) {
         EXPECT_EQ(count_starting(lines, " MAT1S error code ="), 0);
         EXPECT_EQ(h.s.CONVERGED_FLAG, 1);
         EXPECT_LE(worst_active_difference(m, model_heads(h.s), reference), 2.0 * h.s.HCLOSE);
+    }
+}
+
+// A head change within HCLOSE closes the iteration only when the inner
+// solve met its tolerance: one inner iteration from the start heads of the
+// block passes an HCLOSE of 100 but not the inner tolerance. A solve that
+// starts at the solution meets it at once: no residual over its diagonal
+// above 0.01 HCLOSE (the strip from heads 1e-10 off its line, one inner
+// iteration).
+TEST(Pcg5, HeadChangeClosesOnlyWithTheSolveClosed) {
+    const struct {
+        const char* name;
+        bool strip_near_solution;
+        const char* inner;
+        const char* hclose;
+        int solve_closed, flag;
+        int not_converged;   // "MAT1S did not converge" lines
+    } cases[] = {
+        {"inner solve within its tolerance", false, "100", "100.0", 1, 1, 0},
+        {"inner solve stopped at its limit", false, "1", "100.0", 0, 0, 1},
+        {"start at the solution, inner limit 1", true, "1", "1.0E-6", 1, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CellModel m = c.strip_near_solution ? strip_model() : heterogeneous_block_model();
+        if (c.strip_near_solution)
+            for (int j = 1; j <= 8; ++j) m.start_head[j] = 10.0 - j + (j % 2 == 0 ? 1.0e-10 : -1.0e-10);
+        Input in;
+        in.inner = c.inner;
+        in.hclose = c.hclose;
+        Harness h(m, in.text());
+        h.prepare();
+        h.s.KITER = 1;
+        formulate_model(h.s, m);
+        h.solve();
+        EXPECT_LE(std::fabs(h.s.LAST_MAX_HEAD_CHANGE()), std::stof(c.hclose));
+        EXPECT_EQ(h.s.LINEAR_SOLVE_CLOSED, c.solve_closed);
+        EXPECT_EQ(h.s.CONVERGED_FLAG, c.flag);
+        EXPECT_EQ(count_starting(h.listing(), " MAT1S did not converge"), c.not_converged);
     }
 }
 

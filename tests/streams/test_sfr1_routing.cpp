@@ -240,10 +240,12 @@ TEST_F(Sfr1ReachListing, ClosureThatTheArithmeticCannotMeetWarnsWithTheLastDepth
     r.dleak = 1.0e-14f;
     const Sfr1ReachResult resolved = sfr1_reach_solution(r);
     EXPECT_LT(resolved.passes, 100);
+    EXPECT_TRUE(resolved.closed);
     EXPECT_EQ(listing_text().find("WARNING"), std::string::npos) << listing_text();
     r.dleak = 1.0e-17f;
     const Sfr1ReachResult x = sfr1_reach_solution(r);
     EXPECT_EQ(x.passes, 100);
+    EXPECT_FALSE(x.closed);   // the flow iteration stays open
     EXPECT_NEAR(x.depth, resolved.depth, 1.0e-14);
     const std::vector<std::string> l = lines();
     ASSERT_GE(l.size(), 3u);

@@ -178,7 +178,8 @@ void LAK3_FLAG_LAKE_CELLS(SharedData& s, Lak3Package& p, int flag);
 
 // Every flow iteration: the stage of each lake by Newton iteration on its
 // water balance (up to NSSITR internal iterations, closure SSCNCR), then
-// the seepage of every interface into HDIAG and RHS.
+// the seepage of every interface into HDIAG and RHS. Internal iterations
+// that end with a stage still moving set INNER_ITERATION_UNCONVERGED.
 void LAK3_FORMULATE(SharedData& s, Lak3Package& p);
 // After the flow iterations of a step: the seepage with the step's heads,
 // dry-lake routing, the end-of-step stages, connected lakes, the dry
@@ -190,8 +191,9 @@ void LAK3_BUDGET(SharedData& s, Lak3Package& p);
 // Every flow iteration, after the older stream routing (whose lake inflows,
 // lake outflows and outflow slopes it reads): in a steady period the
 // stages iterated to a steady balance within their bounds (up to NSSITR
-// passes, closure SSCNCR), then the seepage of every interface into HDIAG
-// and RHS; in a transient period the seepage terms, then each stage moved
+// passes, closure SSCNCR; a lake left without its steady balance sets
+// INNER_ITERATION_UNCONVERGED), then the seepage of every interface into
+// HDIAG and RHS; in a transient period the seepage terms, then each stage moved
 // by its THETA-weighted balance.
 void LAK3_99_FORMULATE(SharedData& s, Lak3Package& p, Sfr1Package& sfr1);
 // After the flow iterations of a step: the seepage with the step's heads,

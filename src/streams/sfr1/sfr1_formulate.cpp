@@ -16,12 +16,14 @@ namespace pelorin {
 namespace sfr1_formulate_detail {
 
 constexpr int MAX_PASSES = 100;
+constexpr int SECANT_PASSES = 100;   // passes of a secant search that closes at the latest
 
 struct Relation {
     double flow = 0.0, width = 0.0, perimeter = 0.0;
 };
 struct Depth {
     double depth = 0.0, width = 0.0, perimeter = 0.0;
+    bool closed = true;   // false when the secant search ended without closure
 };
 
 }  // namespace sfr1_formulate_detail
@@ -79,7 +81,7 @@ static Depth depth_for(const Sfr1Reach& r, double q, bool first = false) {
             int passes = 0;
             const SectionDepth d = SFR1_SECANT_DEPTH(q, r.section, r.slope, r.manning, r.segment, r.reach,
                                                      r.roughness, r.bank_roughness, r.list_unit, passes);
-            x = {d.depth, d.width, d.perimeter};
+            x = {d.depth, d.width, d.perimeter, passes <= SECANT_PASSES};
             break;
         }
         case 3:
@@ -120,6 +122,13 @@ struct DepthIteration {
     double e;                  // 0.999 DLEAK in 4 bytes
 
     bool wide() const { return r.icalc == 1; }
+    // The depth for a flow; a secant search without closure leaves the
+    // reach open.
+    double depth_at(double q) const {
+        const Depth d = depth_for(r, q);
+        if (!d.closed) x.closed = false;
+        return d.depth;
+    }
     double gain(double w) const { return w > 0.0 ? pe * w : std::max(pe, 0.0); }
     double leak(double d, double perimeter) const { return c * perimeter * (d + r.top - hm); }
 
@@ -132,7 +141,7 @@ struct DepthIteration {
         const double c0 = wide() ? c : c * perimeter0;
         const double leak0 = h > top ? c0 * (top - h) : 0.0;
         const double base = wide() ? x.midpoint : f_base;
-        const double d1 = depth_for(r, base - 0.5 * leak0).depth;
+        const double d1 = depth_at(base - 0.5 * leak0);
         double r_lo = d1 > 0.0 ? -d1 : 0.0;
         double fh = 0.0;
         if (wide()) {
@@ -151,7 +160,7 @@ struct DepthIteration {
             const double ah = a_base + gh;
             fh = lh >= ah ? 0.5 * ah : f_base;
         }
-        const double dh = depth_for(r, fh).depth;
+        const double dh = depth_at(fh);
         if (dh > d_hi) d_hi = dh;
 
         double d = 0.5 * d_hi, s = e, p = 1.0e6, measure = 1.0e6, previous_measure = 1.0e6;
@@ -173,7 +182,7 @@ struct DepthIteration {
                     d = 0.5 * (d + d_lo);
                     leakage = c * (d + top - hm);
                     if (0.5 * leakage > x.midpoint) leakage = x.available;
-                    residual = d - depth_for(r, x.midpoint - 0.5 * leakage).depth;
+                    residual = d - depth_at(x.midpoint - 0.5 * leakage);
                 } else {
                     const double f1 = x.midpoint - 0.5 * leak1 - relation_at(r, d).flow;
                     const double f2 = x.midpoint - 0.5 * leak2 - relation_at(r, d2).flow;
@@ -196,7 +205,7 @@ struct DepthIteration {
                     d = 0.5 * (d_lo + d_hi);
                     cur = relation_at(r, d);
                     leakage = std::min(leak(d, cur.perimeter), a1);
-                    residual = d - depth_for(r, f_base + 0.5 * g1_used - 0.5 * leakage).depth;
+                    residual = d - depth_at(f_base + 0.5 * g1_used - 0.5 * leakage);
                 } else {
                     const double f1 = f_base + 0.5 * g1 - 0.5 * leak1 - q1.flow;
                     const double f2 = f_base + 0.5 * g2 - 0.5 * leak2 - q2.flow;
@@ -231,9 +240,9 @@ struct DepthIteration {
                     leakage = c * (d + top - hm);
                     if (leakage >= x.available) {
                         leakage = x.available;
-                        if (d_lo == d_hi) d = depth_for(r, x.midpoint - 0.5 * x.available).depth;
+                        if (d_lo == d_hi) d = depth_at(x.midpoint - 0.5 * x.available);
                     }
-                    flow_depth = depth_for(r, x.midpoint - 0.5 * leakage).depth;
+                    flow_depth = depth_at(x.midpoint - 0.5 * leakage);
                 } else {
                     cur = relation_at(r, d);
                     double g = gain(cur.width);
@@ -248,7 +257,7 @@ struct DepthIteration {
                     }
                     const double fd = f_base + 0.5 * g - 0.5 * leakage;
                     if (here) leakage = std::min(leakage, a_base + g);
-                    flow_depth = depth_for(r, fd).depth;
+                    flow_depth = depth_at(fd);
                 }
                 residual = d - flow_depth;
             }
@@ -269,6 +278,7 @@ struct DepthIteration {
             x.flows_width = wide() ? r.width : cur.width;
             const bool converged = measure < r.dleak;
             if (converged || k >= MAX_PASSES) {
+                if (!converged) x.closed = false;
                 if (k >= MAX_PASSES)
                     fio::check_write(fio::write(r.list_unit,
                                                 "(//5X,'*** WARNING *** SFR FAILED TO ','CONVERGE FOR SEGMENT ',I6,"
@@ -406,6 +416,7 @@ Sfr1ReachResult sfr1_reach_solution(const Sfr1Reach& r) {
     } else {
         first = depth_for(r, x.midpoint, true);
     }
+    if (!first.closed) x.closed = false;
     x.width = first.width;
     x.perimeter = first.perimeter;
     x.conductance = klb * first.perimeter;
@@ -477,6 +488,7 @@ void SFR1_FORMULATE(SharedData& s, Sfr1Package& p) {
         r.kiter = s.KITER;
         r.list_unit = s.LIST_UNIT;
         Sfr1ReachResult x = sfr1_reach_solution(r);
+        if (!x.closed) s.INNER_ITERATION_UNCONVERGED = 1;
 
         // A reach cannot lose more than it carries. One that carries
         // nothing (evapotranspiration above its supply) loses nothing and

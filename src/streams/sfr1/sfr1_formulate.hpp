@@ -31,6 +31,8 @@ struct Sfr1ReachResult {
     double available = 0.0, midpoint = 0.0, leakage = 0.0;
     double flows_width = 0.0;   // the width the reach flows keep (row 4)
     int passes = 0;             // passes of the depth iteration (0 when not iterated)
+    bool closed = true;         // false when the depth iteration or a secant search in it ended
+                                // without closure (warning written)
 };
 
 // The reach's depth, stage and leakage before the end-of-reach limit

@@ -121,9 +121,13 @@ Relation ReachSolver::at_flow(double flow, double& depth) {
     if (flow < TINY) return r;
     switch (icalc_) {
         case 2: {
+            // The search leaves its count alone when its first two guesses
+            // agree: the count of an earlier search must not be read as this one's.
+            state_.secant_counter = 0;
             const SectionDepth x = SFR2_SECANT_DEPTH(flow, in_.section, in_.slope, in_.manning, in_.roughness,
                                                      in_.bank_roughness, in_.segment, in_.reach, in_.list_unit,
                                                      state_.secant_counter);
+            if (state_.secant_counter > 100) converged_ = false;  // the search ended without closure
             depth = x.depth;
             r.width = x.width;
             r.perimeter = x.perimeter;

@@ -72,7 +72,8 @@ struct ReachSolution {
     // the losses cut where the channel ran dry; on the direct path of
     // ICALC 2 to 4 evapotranspiration and precipitation are flows.
     double runoff = 0.0, et = 0.0, precipitation = 0.0;
-    bool converged = true;   // false after 100 iterations without closure (warning written)
+    bool converged = true;   // false after 100 iterations without closure, or a secant search that
+                             // failed (warning written)
     // With unsaturated flow active: clear the reach's cell infiltration
     // (dry channel, or head at or above the streambed bottom), then, with
     // the head below the streambed bottom, spread the leakage over its cells.

@@ -123,6 +123,7 @@ void SFR2_FORMULATE(SharedData& s, Sfr2Package& p) {
             in.unsaturated = &leak_zone;
         }
         const ReachSolution x = solve_reach_depth(in, state);
+        if (!x.converged) s.INNER_ITERATION_UNCONVERGED = 1;
         if (unsaturated) {
             if (x.clear_infiltration)
                 for (int j = 1; j <= zone.cells; ++j) zone.infiltration(zone.cell(j)) = 0.0;

@@ -135,5 +135,40 @@ TEST(LakeSteadyBalance, OlderFormWholeRunCarriesTheNetInflow) {
     EXPECT_NEAR(seepage->rate_in, 90.0, 4e-2);
 }
 
+// One internal iteration per flow iteration (NSSITR 1) and an HCLOSE of
+// 0.01: the first flow iteration passes its head-change test while the
+// lake's stage is still moving (105 to 102.09, 0.009 short of the hand
+// value), so closing there would book a seepage of 81.8 against the
+// lake's net inflow of 90. The unconverged stage keeps the step iterating
+// until the lake closes too, in both forms of the package.
+TEST(LakeSteadyBalance, AStageStillMovingKeepsTheStepIterating) {
+    const struct {
+        const char* form;
+        const char* name_line;
+        const char* unconverged;   // the start of the lake's line for an unconverged stage
+    } cases[] = {
+        {"2006 form", "LK3 -41", " ITERATION    1  LAKE    1  NEW STAGE"},
+        {"1999 form", "LK3 41", " ITERATION   1  LAKE   1  STAGE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.form);
+        test::ProgramModelRun run("tests/models/lake_steady_balance",
+                                  {{"lake.nam", "LK3 -41", c.name_line},
+                                   {"lake.lk3", "       1.0       100   0.00001", "       1.0         1   0.00001"},
+                                   {"lake.pcg", "    1.0E-8    1.0E-6", "    1.0E-2    1.0E-6"}});
+        const test::RunResult r = run.run("lake.nam");
+        const auto lst = run.lines("lake.lst");
+        ASSERT_EQ(r.exit_status, 0) << r.console;
+        EXPECT_TRUE(std::any_of(lst.begin(), lst.end(),
+                                [&](const std::string& line) { return line.rfind(c.unconverged, 0) == 0; }))
+            << test::joined(lst);
+        const auto tables = test::budget_tables(lst);
+        ASSERT_EQ(tables.size(), 1u);
+        const auto* seepage = tables[0].term("   LAKE  SEEPAGE");
+        ASSERT_NE(seepage, nullptr);
+        EXPECT_NEAR(seepage->rate_in, 90.0, 4e-2);
+    }
+}
+
 }  // namespace lake_steady_balance_test
 }  // namespace pelorin
