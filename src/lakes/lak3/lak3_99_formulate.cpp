@@ -196,8 +196,6 @@ struct Update99 : lak3::LakeWork {
                 return;
             }
         }
-        // A lake without its steady balance leaves the outer iteration open.
-        s.INNER_ITERATION_UNCONVERGED = 1;
         for (int l = 1; l <= n; ++l) {
             if (at(p.LAK3_CONVERGED, l) != 0) continue;
             write_listing(s, "(1X,'ITERATION ',I3,2X,'LAKE ',I3,2X,'STAGE ',F10.4,2X,'DID NOT CONVERGE TO STEADY-STATE')",

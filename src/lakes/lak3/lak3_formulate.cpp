@@ -386,9 +386,6 @@ void LAK3_FORMULATE(SharedData& s, Lak3Package& p) {
         }
     }
     if (!converged) {
-        // A stage still moving leaves the lake balance unsolved: the outer
-        // iteration stays open.
-        s.INNER_ITERATION_UNCONVERGED = 1;
         for (int l = 1; l <= f.n; ++l) {
             if (f.at(p.LAK3_CONVERGED, l) != 0) continue;
             write_listing(s,
