@@ -81,6 +81,7 @@ void read_options(const SharedData& s, ChannelPackage& p, int& scheme) {
     if (s.FREE_FORMAT_FLAG == 0) {
         read_fixed_record(p.unit, "(3I10,2F10.0,I10,F10.0,4I10)", p.ICHCB, p.ICHCBT, p.IRFTYPC, p.GRAVCH, p.VISCCH,
                           scheme, p.CWEIRCH, p.IMPGCH, p.IOBKRCH, p.KRSILCH, p.IPRSMN);
+        check_input_value(s, p.unit, chf1_items::ISCHEMEC, static_cast<std::int32_t>(scheme));
         return;
     }
     std::string record = read_record(p.unit);
@@ -90,6 +91,7 @@ void read_options(const SharedData& s, ChannelPackage& p, int& scheme) {
     p.IRFTYPC = w.integer();
     p.GRAVCH = w.real();
     scheme = w.integer();
+    check_input_value(s, p.unit, chf1_items::ISCHEMEC, static_cast<std::int32_t>(scheme));
     p.CWEIRCH = w.real();
     p.IMPGCH = w.integer();
     p.IOBKRCH = w.integer();

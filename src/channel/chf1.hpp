@@ -52,7 +52,10 @@ namespace pelorin {
 // pipe's radius and a segment's length are above 0; the roughness divides
 // the flow law of Manning and of Darcy-Weisbach (law 3 computes its own
 // friction factor and does not use it) and is above 0; the bed leakance
-// cannot be negative. A water body takes its roughness, width and length
+// cannot be negative. The scheme of exchange with the aquifer is one of the
+// four the package knows: the decoupled iteration reserves its arrays only
+// for 2 and 3, so any other value would run it on arrays never reserved. A
+// water body takes its roughness, width and length
 // from the segment it joins, so only its type and leakance are checked.
 namespace chf1_items {
 inline constexpr InputItem SECTION_TYPE{"CHF X-SECTION TYPE", one_of({0, 1, 2, 3, 4})};
@@ -63,8 +66,9 @@ inline constexpr InputItem PIPE_RADIUS{"CHF PIPE RADIUS", positive()};
 inline constexpr InputItem ROUGHNESS{"CHF ROUGHNESS COEFF.", positive()};
 inline constexpr InputItem BED_LEAKANCE{"CHF BED LEAKANCE K/M", not_negative()};
 inline constexpr InputItem LENGTH{"CHF SEGMENT LENGTH", positive()};
+inline constexpr InputItem ISCHEMEC{"ISCHEMEC", one_of({0, 1, 2, 3})};
 inline constexpr InputItem ALL[] = {SECTION_TYPE, SIDE_SLOPE_1, SIDE_SLOPE_2, BOTTOM_WIDTH,
-                                    PIPE_RADIUS, ROUGHNESS, BED_LEAKANCE, LENGTH};
+                                    PIPE_RADIUS, ROUGHNESS, BED_LEAKANCE, LENGTH, ISCHEMEC};
 }  // namespace chf1_items
 
 // A table of the channel package outside X: 1-based, first index fastest,

@@ -57,6 +57,10 @@ TEST(ChannelInputRefusals, MeaninglessSegmentPropertiesAreRefused) {
            "         1         5       0.0       0.0       5.0      10.0      0.03       0.0      20.0       0.0"
            "       0.0\n"}},
          " File u.chf, line 6: CHF X-SECTION TYPE OF REACH 1 IS 5; IT MUST BE 0, 1, 2, 3 OR 4"},
+        // Before: taken as decoupled without the decoupled arrays reserved.
+        {"unlisted exchange scheme",
+         {{"u.chf", "      9.81       0.0         0       1.0", "      9.81       0.0         5       1.0"}},
+         " File u.chf, line 3: ISCHEMEC IS 5; IT MUST BE 0, 1, 2 OR 3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
