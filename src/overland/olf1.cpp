@@ -175,17 +175,17 @@ void define_units(SharedData& s, OverlandPackage& p) {
         open_package_unit(s, p.OLF_SOLUTE_CBC_UNIT, "BINARY TO SAVE OVERLND SOLUTE C-B-C FLUX ?", 45, "TOL", 0, 0);
 }
 
-void print_roughness_law(const SharedData& s, int law) {
+// The law's line; a law outside the codes is refused at the option record
+// (`place`), in the package's own words.
+void print_roughness_law(const SharedData& s, int law, std::string_view place) {
     listed(s, std::string("     FOR OVERLAND FLOW:"));
+    if (!in_domain(olf1_items::ITYPEO.accepts, law))
+        refuse_input(s, place, "Roughness type is undefined ITYPEo should be 0, 1, 2, or 3   ");
     switch (law) {
         case OLF_LAW_MANNING: listed(s, std::string("Manning's equation will be used")); break;
         case OLF_LAW_CHEZY: listed(s, std::string("Chezy's equation will be used")); break;
         case OLF_LAW_DARCY_WEISBACH: listed(s, std::string("Darcy-Weisbach's equation will be used")); break;
         case OLF_LAW_DARCY_WEISBACH_COMPUTED: listed(s, std::string("Darcy-Weisbach's equation - f calculated")); break;
-        default:
-            listed(s, std::string("Roughness type is undefined "));
-            listed(s, std::string("ITYPEo should be 0, 1, 2, or 3   "));
-            stop_run(EXIT_INPUT_ERROR, "unknown overland roughness law");
     }
 }
 
@@ -589,7 +589,7 @@ void OLF1_ALLOCATE(SharedData& s, OverlandPackage& p) {
     check_list_maximum(s, ID, "OLF_MAX_SOURCES", p.OLF_MAX_SOURCES, place);
     check_list_maximum(s, ID, "OLF_MAX_SPECIAL_BOUNDARIES", p.OLF_MAX_SPECIAL_BOUNDARIES, place);
     define_units(s, p);
-    print_roughness_law(s, p.ITYPEo);
+    print_roughness_law(s, p.ITYPEo, place);
     reserve_arrays(s, p);
 }
 

@@ -125,7 +125,9 @@ TEST_F(OverlandTest, BadDefineInputStops) {
     const std::string bad = "         1         1         X";
     const Case cases[] = {
         {"unknown roughness law", options({{6, "4"}}), {},
-         {"      FOR OVERLAND FLOW:", " Roughness type is undefined", " ITYPEo should be 0, 1, 2, or 3"}},
+         {"      FOR OVERLAND FLOW:", " File model.olf, line 2: Roughness type is undefined ITYPEo should be 0, 1, 2, or 3"}},
+        {"negative roughness law", options({{6, "-1"}}), {},
+         {"      FOR OVERLAND FLOW:", " File model.olf, line 2: Roughness type is undefined ITYPEo should be 0, 1, 2, or 3"}},
         {"bad fixed option record", HEADING + bad + "\n",
          {" Error: in reading the data from the following line", " " + bad, " input file reading error",
           " File model.olf, line 2:"},
