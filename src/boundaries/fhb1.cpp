@@ -68,8 +68,9 @@ bool has_no_entries(const FlowHeadPackage& p) {
 }
 
 // Counts that would size the tables wrongly, and entries that name nodes the
-// run cannot have, stop before anything is reserved.
+// run cannot have, stop before anything is reserved, at the first record.
 void check_counts(const SharedData& s, const FlowHeadPackage& p) {
+    const std::string& place = p.first_record_place;
     const std::pair<const char*, int> counts[] = {
         {"FHB_GW_FLOW_COUNT", p.FHB_GW_FLOW_COUNT},     {"FHB_GW_HEAD_COUNT", p.FHB_GW_HEAD_COUNT},
         {"FHB_FLOW_AUX_COUNT", p.FHB_FLOW_AUX_COUNT},   {"FHB_HEAD_AUX_COUNT", p.FHB_HEAD_AUX_COUNT},
@@ -77,19 +78,17 @@ void check_counts(const SharedData& s, const FlowHeadPackage& p) {
         {"FHB_CHF_FLOW_COUNT", p.FHB_CHF_FLOW_COUNT},   {"FHB_CHF_HEAD_COUNT", p.FHB_CHF_HEAD_COUNT},
         {"FHB_FWL5_FLOW_COUNT", p.FHB_FWL5_FLOW_COUNT}, {"FHB_FWL5_HEAD_COUNT", p.FHB_FWL5_HEAD_COUNT},
     };
-    for (const auto& [name, n] : counts) check_list_maximum(s, ID, name, n);
+    for (const auto& [name, n] : counts) check_list_maximum(s, ID, name, n, place);
     if (s.OLF_NODE_COUNT < 1)
         for (const auto& [name, n] : {counts[4], counts[5]})
             if (n >= 1)
-                stop_with_listing(s, "overland entries without overland flow",
-                                  "(1X,/1X,A,': ',A,'(',I8,') NAMES OVERLAND NODES, BUT OVERLAND FLOW IS OFF')",
-                                  std::string(ID), std::string(name), n);
+                refuse_layout(s, place, "(1X,/1X,A,': ',A,'(',I8,') NAMES OVERLAND NODES, BUT OVERLAND FLOW IS OFF')",
+                              std::string(ID), std::string(name), n);
     // A domain the run does not have.
     auto refuse_domain = [&](std::pair<const char*, int> count, const char* nodes, const char* missing) {
         if (count.second >= 1)
-            stop_with_listing(s, "entries of a domain the run does not have",
-                              "(1X,/1X,A,': ',A,'(',I8,') NAMES ',A,' NODES, BUT ',A,' IS OFF')", std::string(ID),
-                              std::string(count.first), count.second, std::string(nodes), std::string(missing));
+            refuse_layout(s, place, "(1X,/1X,A,': ',A,'(',I8,') NAMES ',A,' NODES, BUT ',A,' IS OFF')", std::string(ID),
+                          std::string(count.first), count.second, std::string(nodes), std::string(missing));
     };
     if (s.MXCHN < 1)
         for (const auto& c : {counts[6], counts[7]}) refuse_domain(c, "CHANNEL", "THE CHANNEL PACKAGE");
@@ -105,18 +104,18 @@ void check_counts(const SharedData& s, const FlowHeadPackage& p) {
         if (s.iunit(slot) < 1) continue;
         for (const auto& [count, nodes] : off_grid)
             if (count.second >= 1)
-                stop_with_listing(s, "entries off the grid with a cell solver",
-                                  "(1X,/1X,A,': ',A,'(',I8,') NAMES ',A,' NODES, BUT THE SOLVER ',A,"
-                                  "' OF THIS RUN SOLVES THE GRID CELLS ONLY')",
-                                  std::string(ID), std::string(count.first), count.second, std::string(nodes),
-                                  std::string(solver));
+                refuse_layout(s, place,
+                              "(1X,/1X,A,': ',A,'(',I8,') NAMES ',A,' NODES, BUT THE SOLVER ',A,"
+                              "' OF THIS RUN SOLVES THE GRID CELLS ONLY')",
+                              std::string(ID), std::string(count.first), count.second, std::string(nodes),
+                              std::string(solver));
     }
 }
 
 void write_time_and_count_lines(const SharedData& s, const FlowHeadPackage& p) {
     if (p.FHB_TIME_COUNT < 1)
-        stop_with_listing(s, "FHB1 without times",
-                          "(1X,'SIMULATION ABORTING.  NOT ENOUGH TIMES ','SPECIFIED FOR FHB1 PACKAGE.')");
+        refuse_layout(s, p.first_record_place,
+                      "(1X,'SIMULATION ABORTING.  NOT ENOUGH TIMES ','SPECIFIED FOR FHB1 PACKAGE.')");
     if (p.FHB_TIME_COUNT == 1)
         write_listing(s, "(1X,' SPECIFIED FLOW AND HEAD VALUES WILL REMAIN ','CONSTANT FOR ENTIRE SIMULATION.')");
     else
@@ -177,11 +176,12 @@ void read_aux_variables(SharedData& s, const FlowHeadPackage& p, const char* kin
     }
 }
 
-// Elements of one table, or a stop when the tables would not fit in X.
-int table_elements(const SharedData& s, const char* name, std::int64_t elements) {
+// Elements of one table, or a stop at the first record, whose counts size
+// the tables, when the tables would not fit in X.
+int table_elements(const SharedData& s, const FlowHeadPackage& p, const char* name, std::int64_t elements) {
     if (elements > static_cast<std::int64_t>(INT_MAX) / 2 - s.ws.X_NEXT_FREE)
-        stop_with_listing(s, "FHB1 tables too long for X",
-                          "(1X,/1X,A,': ',A,' IS TOO LONG FOR THE X ARRAY')", std::string(ID), std::string(name));
+        refuse_layout(s, p.first_record_place, "(1X,/1X,A,': ',A,' IS TOO LONG FOR THE X ARRAY')", std::string(ID),
+                      std::string(name));
     return static_cast<int>(elements);
 }
 
@@ -189,16 +189,16 @@ void reserve_tables(SharedData& s, FlowHeadPackage& p) {
     const std::int64_t t = p.FHB_TIME_COUNT, f = p.flow_count_from_record(), h = p.head_count_from_record();
     const std::int64_t af = p.FHB_FLOW_AUX_COUNT, ah = p.FHB_HEAD_AUX_COUNT;
     const int start = s.ws.X_NEXT_FREE;
-    p.FLOW_TABLE_ROWS = table_elements(s, "FHB_FLOW_TABLE", t * (1 + af));
+    p.FLOW_TABLE_ROWS = table_elements(s, p, "FHB_FLOW_TABLE", t * (1 + af));
     p.FLOW_CURRENT_ROWS = static_cast<int>(af + 2);
-    p.HEAD_TABLE_ROWS = table_elements(s, "FHB_HEAD_TABLE", t * (1 + ah));
-    p.FHB_TIMES_AT = s.ws.reserve_x(table_elements(s, "FHB_TIMES", 2 * t));
-    p.FHB_FLOW_ENTRIES_AT = s.ws.reserve_x(table_elements(s, "FHB_FLOW_ENTRIES", 2 * f));
-    p.FHB_FLOW_TABLE_AT = s.ws.reserve_x(table_elements(s, "FHB_FLOW_TABLE", t * (1 + af) * f));
-    p.FHB_FLOW_CURRENT_AT = s.ws.reserve_x(table_elements(s, "FHB_FLOW_CURRENT", (af + 2) * f));
-    p.FHB_HEAD_ENTRIES_AT = s.ws.reserve_x(table_elements(s, "FHB_HEAD_ENTRIES", 2 * h));
-    p.FHB_HEAD_TABLE_AT = s.ws.reserve_x(table_elements(s, "FHB_HEAD_TABLE", t * (1 + ah) * h));
-    p.FHB_HEAD_AUX_CURRENT_AT = s.ws.reserve_x(table_elements(s, "FHB_HEAD_AUX_CURRENT", ah * h));
+    p.HEAD_TABLE_ROWS = table_elements(s, p, "FHB_HEAD_TABLE", t * (1 + ah));
+    p.FHB_TIMES_AT = s.ws.reserve_x(table_elements(s, p, "FHB_TIMES", 2 * t));
+    p.FHB_FLOW_ENTRIES_AT = s.ws.reserve_x(table_elements(s, p, "FHB_FLOW_ENTRIES", 2 * f));
+    p.FHB_FLOW_TABLE_AT = s.ws.reserve_x(table_elements(s, p, "FHB_FLOW_TABLE", t * (1 + af) * f));
+    p.FHB_FLOW_CURRENT_AT = s.ws.reserve_x(table_elements(s, p, "FHB_FLOW_CURRENT", (af + 2) * f));
+    p.FHB_HEAD_ENTRIES_AT = s.ws.reserve_x(table_elements(s, p, "FHB_HEAD_ENTRIES", 2 * h));
+    p.FHB_HEAD_TABLE_AT = s.ws.reserve_x(table_elements(s, p, "FHB_HEAD_TABLE", t * (1 + ah) * h));
+    p.FHB_HEAD_AUX_CURRENT_AT = s.ws.reserve_x(table_elements(s, p, "FHB_HEAD_AUX_CURRENT", ah * h));
     if (s.RUN_MODE >= 1) {
         const std::size_t species = at(std::max(s.NSPECI, 0));
         allocate_package_array(s, p.FBCONC, at(t) * species * at(f), "FBCONC", p.allocation_fails);
@@ -246,18 +246,20 @@ void read_times(SharedData& s, FlowHeadPackage& p) {
         write_listing(s, "(17X,A)", std::string(at(p.last_rule), '-'));
         write_listing(s, "(17X,5G14.6)", std::span<const double>(times));
     }
-    bool failed = false;
-    if (times[0] != 0.0) {
-        write_listing(s, "(1X,'STARTING TIME FOR SPECIFIED FLOWS AND HEADS MUST',' BE ZERO. ABORTING.')");
-        failed = true;
-    }
+    // Both faults are told, each at the line that ends the times, before
+    // the stop.
+    std::vector<std::string> faults;
+    if (times[0] != 0.0) faults.emplace_back("STARTING TIME FOR SPECIFIED FLOWS AND HEADS MUST BE ZERO. ABORTING.");
     for (int i = 1; i < t; ++i)
         if (times[at(i)] < times[at(i - 1)]) {
-            write_listing(s, "(1X,'TIMES FOR SPECIFIED FLOWS MUST INCREASE.','  ABORTING.')");
-            failed = true;
+            faults.emplace_back("TIMES FOR SPECIFIED FLOWS MUST INCREASE.  ABORTING.");
             break;
         }
-    if (failed) stop_run(EXIT_INPUT_ERROR, "FHB1 times");
+    if (faults.empty()) return;
+    const std::string place = input_place(p.FHB_READ_UNIT);
+    for (std::size_t i = 0; i + 1 < faults.size(); ++i)
+        fio::check_write(fio::write_line(s.LIST_UNIT, " " + place + ": " + faults[i]));
+    refuse_input(s, place, faults.back());
 }
 
 // One entry's location and IAUX as read: layer, row and column of a cell,
@@ -285,36 +287,41 @@ EntryLocation read_entry(const FlowHeadPackage& p, EntryDomain d, bool heads, st
     return e;
 }
 
-// A well-number or well-layer error: the line on the console and the
-// listing, a wait for the Enter key (which returns at end of input), then a
-// stop. The console has the line before the wait, so the stop's echo does
-// not say it again.
-[[noreturn]] void stop_on_well_entry(const SharedData& s, const char* text, int value, const char* tail) {
-    fio::check_write(fio::write_list(0, text, value, tail));
-    fio::check_write(fio::write_list(s.LIST_UNIT, text, value, tail));
+// A well-number or well-layer error at the place of the entry: the line on
+// the console and the listing, a wait for the Enter key (which returns at
+// end of input), then a stop. The console has the line before the wait, so
+// the stop's echo does not say it again.
+[[noreturn]] void stop_on_well_entry(const SharedData& s, const std::string& place, const char* text, int value,
+                                     const char* tail) {
+    const std::string lead = place + ": " + text;
+    fio::check_write(fio::write_list(0, lead, value, tail));
+    fio::check_write(fio::write_list(s.LIST_UNIT, lead, value, tail));
     fio::console_wait();
-    stop_run(EXIT_INPUT_ERROR, std::string(text) + std::to_string(value) + tail);
+    stop_run(EXIT_INPUT_ERROR, lead + std::to_string(value) + tail);
 }
 
-// Stops the run when the location lies outside its domain.
-void check_location(const SharedData& s, const char* entry_name, int entry, EntryDomain d, bool heads,
-                    const EntryLocation& e) {
+// Stops the run when the location lies outside its domain, naming the
+// place of the entry (the last line it was read from).
+void check_location(const SharedData& s, const FlowHeadPackage& p, const char* entry_name, int entry, EntryDomain d,
+                    bool heads, const EntryLocation& e) {
+    const std::string place = input_place(p.FHB_READ_UNIT);
     switch (d) {
     case EntryDomain::Subsurface:
     case EntryDomain::Overland:
-        check_list_grid_location(s, ID, entry_name, entry, d == EntryDomain::Subsurface, e.layer, e.row, e.column);
+        check_list_grid_location(s, ID, entry_name, entry, d == EntryDomain::Subsurface, e.layer, e.row, e.column,
+                                 place);
         break;
     case EntryDomain::Channel:
-        check_list_index(s, ID, entry_name, entry, "CHANNEL NODE", e.place, "MXCHN", s.MXCHN);
+        check_list_index(s, ID, entry_name, entry, "CHANNEL NODE", e.place, "MXCHN", s.MXCHN, place);
         break;
     case EntryDomain::Well: {
-        if (e.place > s.MXFWEL5) stop_on_well_entry(s, "ERROR: WELL NUMBER ", e.place, "> MXFWEL5");
-        check_list_index(s, ID, entry_name, entry, "WELL NUMBER", e.place, "MXFWEL5", s.MXFWEL5);
+        if (e.place > s.MXFWEL5) stop_on_well_entry(s, place, "ERROR: WELL NUMBER ", e.place, "> MXFWEL5");
+        check_list_index(s, ID, entry_name, entry, "WELL NUMBER", e.place, "MXFWEL5", s.MXFWEL5, place);
         if (!heads) break;
         int first = 0, last = 0;
         WL5_WELL_LAYER_RANGE(s, e.place, first, last);
         if (e.layer < first || e.layer > last)
-            stop_on_well_entry(s, "ERROR: WRONG LAYER NUMBER FOR WELL NUMBER ", e.place, "");
+            stop_on_well_entry(s, place, "ERROR: WRONG LAYER NUMBER FOR WELL NUMBER ", e.place, "");
         break;
     }
     }
@@ -442,7 +449,7 @@ void read_flow_entries(SharedData& s, FlowHeadPackage& p) {
     for (int i = 1; i <= n; ++i) {
         const EntryDomain d = domain_of(i, counts);
         const EntryLocation e = read_entry(p, d, false, rates);
-        check_location(s, "FLOW ENTRY", i, d, false, e);
+        check_location(s, p, "FLOW ENTRY", i, d, false, e);
         const bool concentrations = s.RUN_MODE != 0 && e.iaux != 0;
         if (concentrations) read_concentrations(s, p, p.FBCONC, i);
         entries(2 * at(i) - 1) = global_node(s, d, false, e);
@@ -489,7 +496,7 @@ void read_head_entries(SharedData& s, FlowHeadPackage& p) {
     for (int i = 1; i <= n; ++i) {
         const EntryDomain d = domain_of(i, counts);
         const EntryLocation e = read_entry(p, d, true, heads);
-        check_location(s, "HEAD ENTRY", i, d, true, e);
+        check_location(s, p, "HEAD ENTRY", i, d, true, e);
         const bool concentrations = s.RUN_MODE != 0 && e.iaux > 0;
         if (concentrations) read_concentrations(s, p, p.HBCONC, i);
         else if (s.RUN_MODE != 0 && e.iaux < 0)
@@ -667,6 +674,7 @@ void FHB1_ALLOCATE(SharedData& s, FlowHeadPackage& p) {
     write_listing(s, "('0','FHB1 -- SPECIFIED FLOW PACKAGE, VERSION 1,12/3/96',' INPUT READ FROM',I3)", p.unit);
     open_package_unit(s, p.unit, "FLOW AND HEAD BOUNDARY (FHB) PACKAGE INPUT    ", 46, "FHB", 1, 1);
     read_first_record(s, p);
+    p.first_record_place = input_place(p.unit);
     if (has_no_entries(p)) {
         write_listing(s, "(1X,'SPECIFIED FLOW AND HEAD BOUNDARY OPTION ','CANCELLED.',/,1X,"
                          "'NO BOUNDARY CELLS WERE SPECIFIED.')");
@@ -677,11 +685,8 @@ void FHB1_ALLOCATE(SharedData& s, FlowHeadPackage& p) {
     write_time_and_count_lines(s, p);
     check_counts(s, p);
     write_steady_and_unit_lines(s, p);
-    if (p.FHB_FLOW_AUX_COUNT > FHB_MAX_AUX || p.FHB_HEAD_AUX_COUNT > FHB_MAX_AUX) {
-        fio::check_write(fio::write_list(s.LIST_UNIT, " ABORTING. A MAXIMUM OF 5 AUXILIARY VARIABLES",
-                                         " CAN BE DEFINED BY FHB."));
-        stop_run(EXIT_INPUT_ERROR, "FHB1 auxiliary variables above 5");
-    }
+    if (p.FHB_FLOW_AUX_COUNT > FHB_MAX_AUX || p.FHB_HEAD_AUX_COUNT > FHB_MAX_AUX)
+        refuse_input(s, p.first_record_place, "ABORTING. A MAXIMUM OF 5 AUXILIARY VARIABLES CAN BE DEFINED BY FHB.");
     read_aux_variables(s, p,
                        "(1X,I2,' AUXILIARY VARIABLES FOR SPECIFIED-FLOW CELLS WILL',/,"
                        "'  BE DEFINED BY FHB FOR USE BY OTHER PACKAGES.')",

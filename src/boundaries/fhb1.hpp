@@ -62,6 +62,9 @@ struct FlowHeadPackage {
     int FHB_MASS_FLUX_UNIT = 0;
     int FHB_FWL5_FLOW_COUNT = 0, FHB_FWL5_HEAD_COUNT = 0;
     int FHB_LAST_FIELD = 0;   // read and kept, no use
+    // Where the first record stands ("File m.fhb, line 1"): its counts are
+    // refused there.
+    std::string first_record_place;
 
     // Totals over the domains (set by the read pass).
     int FHB_FLOW_COUNT = 0, FHB_HEAD_COUNT = 0;

@@ -136,19 +136,20 @@ void report_files_and_options(SharedData& s, MultiNodeWellPackage& p) {
 }
 
 // A well's layers must carry the top, bottom and conductivity its
-// conductances are made of (the arrays themselves are read later).
-void check_well_layers(SharedData& s, int w, const Well& x) {
+// conductances are made of (the arrays themselves are read later); the
+// refusal names the well's line.
+void check_well_layers(SharedData& s, std::string_view place, int w, const Well& x) {
     if (s.iunit(29) >= 1)
-        stop_with_listing(s, "multi-node well in the general finite-difference package",
-                          "(1X,/1X,'WL5 WELL',I8,': LAYER',I4,' HAS NO HYDRAULIC CONDUCTIVITY IN THE GENERAL ',"
-                          "'FINITE-DIFFERENCE PACKAGE')",
-                          w, x.first);
+        refuse_layout(s, place,
+                      "(1X,/1X,'WL5 WELL',I8,': LAYER',I4,' HAS NO HYDRAULIC CONDUCTIVITY IN THE GENERAL ',"
+                      "'FINITE-DIFFERENCE PACKAGE')",
+                      w, x.first);
     for (int k = x.first; k <= x.last; ++k) {
         if (s.iunit(1) < 1 || BCF4_TOP_SLAB(s, k) < 1 || BCF4_BOTTOM_SLAB(s, k) < 1)
-            stop_with_listing(s, "multi-node well in a layer without top and bottom",
-                              "(1X,/1X,'WL5 WELL',I8,': LAYER',I4,' HAS NO TOP, BOTTOM AND HYDRAULIC ',"
-                              "'CONDUCTIVITY IN THE FLOW PACKAGE')",
-                              w, k);
+            refuse_layout(s, place,
+                          "(1X,/1X,'WL5 WELL',I8,': LAYER',I4,' HAS NO TOP, BOTTOM AND HYDRAULIC ',"
+                          "'CONDUCTIVITY IN THE FLOW PACKAGE')",
+                          w, k);
     }
 }
 
@@ -156,6 +157,7 @@ void read_well_table(SharedData& s, MultiNodeWellPackage& p) {
     write_listing(s, "(/5X,'LSTART',6X,'LEND',7X,'ROW',4X,'COLUMN',2X,'ELEVATION',4X,'RADIUS',8X,'SP STRG',3X,"
                      "'FWL #'/1X,84('-'))");
     int nodes = 0;
+    p.table_places.assign(static_cast<std::size_t>(s.MXFWEL5), std::string());
     for (int w = 1; w <= s.MXFWEL5; ++w) {
         std::string line = read_text_line(p.unit, TABLE_LINE_LENGTH);
         std::int32_t first = 0, last = 0, row = 0, column = 0;
@@ -175,6 +177,7 @@ void read_well_table(SharedData& s, MultiNodeWellPackage& p) {
         }
         write_listing(s, "(4I10,6X,3G10.4,I10)", first, last, row, column, elevation, radius, storage, w);
         const std::string place = input_place(p.unit);
+        p.table_places[static_cast<std::size_t>(w - 1)] = place;
         if (last > s.NLAY) refuse_layout(s, place, "('   ***LEND MUST BE <= NLAY***')");
         check_list_index(s, ID, "WELL", w, "LSTART", first, "LEND", last, place);
         check_list_index(s, ID, "WELL", w, "ROW", row, "NROW", s.NROW, place);
@@ -188,15 +191,16 @@ void read_well_table(SharedData& s, MultiNodeWellPackage& p) {
                                              static_cast<float>(row), static_cast<float>(column),
                                              elevation, radius, 0.0f, storage};
         for (int v = 1; v <= 8; ++v) wl5::value(s, w, v) = values[static_cast<std::size_t>(v - 1)];
-        check_well_layers(s, w, wl5::well(s, w));
+        check_well_layers(s, place, w, wl5::well(s, w));
         nodes += last - first + 1;
         s.LENDFWL5[static_cast<std::size_t>(w - 1)] = nodes;
     }
     s.WL5_NODE_TOTAL = nodes;
+    // At the table's last line (the option record when the table is empty).
     if (s.WL5_NODE_TOTAL != s.WL5_NODE_COUNT)
-        stop_with_listing(s, "well node counts differ",
-                          "(1X,/1X,'WL5: THE WELL TABLE GIVES',I8,' NODES, BUT THE BASIC MODEL COUNTED',I8)",
-                          s.WL5_NODE_TOTAL, s.WL5_NODE_COUNT);
+        refuse_layout(s, input_place(p.unit),
+                      "(1X,/1X,'WL5: THE WELL TABLE GIVES',I8,' NODES, BUT THE BASIC MODEL COUNTED',I8)",
+                      s.WL5_NODE_TOTAL, s.WL5_NODE_COUNT);
 }
 
 // ---------------------------------------------------------------- period input
@@ -233,12 +237,13 @@ void check_bottoms(SharedData& s, const MultiNodeWellPackage& p) {
                              "ELEVATION***')");
             write_listing(s, location, x.last, x.row, x.column, elevation);
         }
-        if (as_read + d > top) {
-            write_listing(s, "(1X,'***ERROR: WELL BOTTOM ELEVATION IS HIGHER THAN ','WELL TOP LAYER ELEVATION, "
-                             "STOPPING ***')");
-            stop_with_listing(s, "well bottom above the top of its layer", location, x.last, x.row, x.column,
-                              as_read);
-        }
+        // Refused at the well's line of the table, where the bottom was read.
+        if (as_read + d > top)
+            refuse_layout(s, p.table_places[static_cast<std::size_t>(w - 1)],
+                          "(1X,'***ERROR: WELL BOTTOM ELEVATION IS HIGHER THAN ','WELL TOP LAYER ELEVATION, "
+                          "STOPPING ***'/5X,'LAYER = ',I5,5X,'ROW = ',I5,5X,'COLUMN = ',I5,5X,"
+                          "'WELL BOTTOM ELEVATION = ',G10.4)",
+                          x.last, x.row, x.column, as_read);
     }
 }
 
@@ -264,9 +269,9 @@ Record read_record(SharedData& s, const MultiNodeWellPackage& p) {
         for (float& c : r.concentrations) c = words.real();
     } else {
         if (species > MAX_RECORD_CONCENTRATIONS)
-            stop_with_listing(s, "too many concentrations for a well record",
-                              "(1X,/1X,'WL5: A WELL RECORD HOLDS AT MOST',I3,' CONCENTRATIONS; NSPECI IS',I5)",
-                              MAX_RECORD_CONCENTRATIONS, species);
+            refuse_layout(s, input_place(p.unit),
+                          "(1X,/1X,'WL5: A WELL RECORD HOLDS AT MOST',I3,' CONCENTRATIONS; NSPECI IS',I5)",
+                          MAX_RECORD_CONCENTRATIONS, species);
         fio::check_read(fio::read_from(line, "(2I10,F10.0,I10,F10.0)", r.well, r.on, r.skin, r.inhd, r.rate));
         if (species > 0)
             fio::check_read(fio::read_from(line, "(50X,18F10.0)", std::span<float>(r.concentrations)));
@@ -378,6 +383,7 @@ void set_initial_state(SharedData& s, MultiNodeWellPackage& p, int w, const Well
     }
 }
 
+// Applies a record just read: the refusals name its line.
 void apply_record(SharedData& s, MultiNodeWellPackage& p, const Record& r) {
     const int w = r.well;
     wl5::value(s, w, wl5::VALUE_RATE) = r.rate;
@@ -388,8 +394,7 @@ void apply_record(SharedData& s, MultiNodeWellPackage& p, const Record& r) {
     if (ib(static_cast<std::size_t>(wl5::node(s, w, x.last, x))) == 0 && r.on == 1) {
         bore_conductances(s, p, w, x);
         if (r.inhd < 1)
-            stop_with_listing(s, "a well switched on without initial heads",
-                              "(10X,'*** NEED TO READ IN FWL5 HEADS IF IT IS MADE ACTIVE***')");
+            refuse_layout(s, input_place(p.unit), "(10X,'*** NEED TO READ IN FWL5 HEADS IF IT IS MADE ACTIVE***')");
     }
     for (int k = x.first; k <= x.last; ++k) ib(static_cast<std::size_t>(wl5::node(s, w, k, x))) = r.on;
     if (r.on == 0) {

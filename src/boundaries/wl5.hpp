@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -51,6 +52,9 @@ struct MultiNodeWellPackage {
     int IFREWL5 = 0;                // rest of the file in free form
     int MUTWL5 = 0;                 // no echo of the period input
     int IBOTFIX = 0;                // keep a well bottom below the bottom of LEND
+    // The place of each well's line in the table ("File m.wl5, line 2"), where
+    // its bottom is refused when the first period finds it above its layer.
+    std::vector<std::string> table_places;
     // (2, NLAY, MXFWEL5): 1 the bore conductance to the node below, 2 the
     // node-to-cell conductance (the skin factor while a record is read).
     std::vector<float> FW5CV;

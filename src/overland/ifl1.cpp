@@ -138,11 +138,10 @@ void read_list(SharedData& s, InfiltrationPackage& p, const ListTexts& t, Infilt
     if (n < 0) {
         write_listing(s, "(/1X,'REUSING ANALYTIC INFILTRATION DATA FROM LAST',1X,'STRESS PERIOD FOR ',A,' NODES')",
                       std::string(t.domain));
-        if (s.KPER == 1) {
-            fio::check_write(fio::write_list(0, std::string("CAN'T USE A -VE ITEMP IN THE FIRST STRESS")));
-            fio::check_write(fio::write_list(0, std::string("PERIOD IN ANAL. INFILTRATION PACKAGE ....STOPPING.")));
-            stop_run(EXIT_INPUT_ERROR, "infiltration list reused in the first period");
-        }
+        // Nothing to reuse yet: refused at the record of the count.
+        if (s.KPER == 1)
+            refuse_input(s, count_place,
+                         "CAN'T USE A -VE ITEMP IN THE FIRST STRESS PERIOD IN ANAL. INFILTRATION PACKAGE ....STOPPING.");
         if (reset == 1) restart_ponding_clocks(s, l);
         return;
     }

@@ -78,21 +78,13 @@ std::string read_record(int unit) {
     return line;
 }
 
-// Console lines, then the stop: the first-period misuses of reuse flags.
-[[noreturn]] void stop_on_console(const SharedData& s, bool on_listing_too, std::initializer_list<const char*> lines) {
-    for (const char* line : lines) {
-        console(std::string(line));
-        if (on_listing_too) listed(s, std::string(line));
-    }
-    stop_run(EXIT_INPUT_ERROR, "overland period input refused");
-}
-
-// A period count above the room reserved for it.
-void check_count(const SharedData& s, const char* count_name, int count, const char* maximum_name, int maximum) {
+// A period count above the room reserved for it, refused at the record of
+// the count.
+void check_count(const SharedData& s, std::string_view place, const char* count_name, int count,
+                 const char* maximum_name, int maximum) {
     if (count <= maximum) return;
-    stop_with_listing(s, "overland count above its maximum",
-                      "(1X,/1X,A,1X,A,'(',I8,') IS GREATER THAN ',A,'(',I8,')')", std::string(ID),
-                      std::string(count_name), count, std::string(maximum_name), maximum);
+    refuse_layout(s, place, "(1X,/1X,A,1X,A,'(',I8,') IS GREATER THAN ',A,'(',I8,')')", std::string(ID),
+                  std::string(count_name), count, std::string(maximum_name), maximum);
 }
 
 void print_banner(const SharedData& s, int unit) {
@@ -175,17 +167,17 @@ void define_units(SharedData& s, OverlandPackage& p) {
         open_package_unit(s, p.OLF_SOLUTE_CBC_UNIT, "BINARY TO SAVE OVERLND SOLUTE C-B-C FLUX ?", 45, "TOL", 0, 0);
 }
 
-void print_roughness_law(const SharedData& s, int law) {
+// The law's line; a law outside the codes is refused at the option record
+// (`place`), in the package's own words.
+void print_roughness_law(const SharedData& s, int law, std::string_view place) {
     listed(s, std::string("     FOR OVERLAND FLOW:"));
+    if (!in_domain(olf1_items::ITYPEO.accepts, law))
+        refuse_input(s, place, "Roughness type is undefined ITYPEo should be 0, 1, 2, or 3   ");
     switch (law) {
         case OLF_LAW_MANNING: listed(s, std::string("Manning's equation will be used")); break;
         case OLF_LAW_CHEZY: listed(s, std::string("Chezy's equation will be used")); break;
         case OLF_LAW_DARCY_WEISBACH: listed(s, std::string("Darcy-Weisbach's equation will be used")); break;
         case OLF_LAW_DARCY_WEISBACH_COMPUTED: listed(s, std::string("Darcy-Weisbach's equation - f calculated")); break;
-        default:
-            listed(s, std::string("Roughness type is undefined "));
-            listed(s, std::string("ITYPEo should be 0, 1, 2, or 3   "));
-            stop_run(EXIT_INPUT_ERROR, "unknown overland roughness law");
     }
 }
 
@@ -289,7 +281,8 @@ void floor_heights(DoubleView heights, double floor) {
 
 // ---------------------------------------------------------------- period input
 
-void read_control_words(SharedData& s, OverlandPackage& p) {
+// The four control words of the period; returns the place of their record.
+std::string read_control_words(SharedData& s, OverlandPackage& p) {
     if (s.FREE_FORMAT_FLAG != 0) {
         std::string record = read_record(p.unit);
         LineWords w(record, p.unit, s.LIST_UNIT);
@@ -300,13 +293,14 @@ void read_control_words(SharedData& s, OverlandPackage& p) {
     } else {
         check_input(fio::read(p.unit, "(4I10)", p.ITEMP, p.OLF_EVAPORATION_READ_FLAG, p.ITMPZDGO, p.ITMPSCHEME));
     }
+    return input_place(p.unit);
 }
 
-void read_point_sources(SharedData& s, OverlandPackage& p) {
+// The sources of the period; `control` is the place of the control words.
+void read_point_sources(SharedData& s, OverlandPackage& p, std::string_view control) {
     if (p.ITEMP < 0) {
         if (s.KPER == 1)
-            stop_on_console(s, false, {"CAN'T USE A -VE ITEMP IN THE FIRST STRESS",
-                                       "PERIOD OVERLAND FLOW PACKAGE ....STOPPING ...."});
+            refuse_input(s, control, "CAN'T USE A -VE ITEMP IN THE FIRST STRESS PERIOD OVERLAND FLOW PACKAGE ....STOPPING ....");
         write_listing(s, "('0','REUSING OLF PUMPING FROM LAST STRESS PERIOD')");
         return;
     }
@@ -315,7 +309,7 @@ void read_point_sources(SharedData& s, OverlandPackage& p) {
         listed(s, std::string("ZERO OLF POINT SOURCES/SINKS FOR STRESS PERIOD"), s.KPER);
         return;
     }
-    check_count(s, "ITEMP", p.ITEMP, "OLF_MAX_SOURCES", p.OLF_MAX_SOURCES);
+    check_count(s, control, "ITEMP", p.ITEMP, "OLF_MAX_SOURCES", p.OLF_MAX_SOURCES);
     p.OLF_SOURCE_COUNT = p.ITEMP;
     const bool transport = s.RUN_MODE != 0;
     write_listing(s, "(10X,'NUMBER OF POINT SOURCES/SINKS IN OVERLAND FLOW = ',I8,1X,'FOR STRESS PERIOD',I8)",
@@ -340,14 +334,14 @@ void read_point_sources(SharedData& s, OverlandPackage& p) {
         else
             check_input(fio::read(p.unit, transport ? "(3I10,6F10.3)" : "(3I10,F10.3)", n, i, j, v));
         write_listing(s, "(11X,I9,2X,I9,3X,I9,3X,(6G10.3))", n, i, j, std::span<const float>(values));
-        check_list_index(s, ID, "POINT SOURCE", entry, "SOURCE NUMBER", n, "ITEMP", p.ITEMP);
+        const std::string place = input_place(p.unit);
+        check_list_index(s, ID, "POINT SOURCE", entry, "SOURCE NUMBER", n, "ITEMP", p.ITEMP, place);
         if (given[static_cast<std::size_t>(n)])
-            stop_with_listing(s, "overland source given twice",
-                              "(1X,/1X,A,1X,'POINT SOURCE',I8,': SOURCE NUMBER(',I8,') IS GIVEN TWICE')",
-                              std::string(ID), entry, n);
+            refuse_layout(s, place, "(1X,/1X,A,1X,'POINT SOURCE',I8,': SOURCE NUMBER(',I8,') IS GIVEN TWICE')",
+                          std::string(ID), entry, n);
         given[static_cast<std::size_t>(n)] = true;
-        check_list_index(s, ID, "POINT SOURCE", entry, "I-LOCAT. (COLUMN)", i, "NCOL", s.NCOL);
-        check_list_index(s, ID, "POINT SOURCE", entry, "J-LOCAT. (ROW)", j, "NROW", s.NROW);
+        check_list_index(s, ID, "POINT SOURCE", entry, "I-LOCAT. (COLUMN)", i, "NCOL", s.NCOL, place);
+        check_list_index(s, ID, "POINT SOURCE", entry, "J-LOCAT. (ROW)", j, "NROW", s.NROW, place);
         const auto at = static_cast<std::size_t>(n);
         iloc(at) = i;
         jloc(at) = j;
@@ -356,14 +350,11 @@ void read_point_sources(SharedData& s, OverlandPackage& p) {
     }
 }
 
-void read_evaporation(SharedData& s, OverlandPackage& p) {
+// The evaporation array; a flag asking for it without IOLEVP is refused at
+// the control words (`control`).
+void read_evaporation(SharedData& s, OverlandPackage& p, std::string_view control) {
     if (p.IOLEVP < 1) {
-        if (p.OLF_EVAPORATION_READ_FLAG > 0) {
-            const char* text = "OLF ERROR: IOLEVP LE 0, CAN NOT INPUT OLF EVAP";
-            listed(s, std::string(text));
-            console(std::string(text));
-            stop_run(EXIT_INPUT_ERROR, "overland evaporation without IOLEVP");
-        }
+        if (p.OLF_EVAPORATION_READ_FLAG > 0) refuse_input(s, control, "OLF ERROR: IOLEVP LE 0, CAN NOT INPUT OLF EVAP");
         return;
     }
     if (p.OLF_EVAPORATION_READ_FLAG < 0) return;
@@ -382,11 +373,14 @@ const char* boundary_type_text(int type, const char* previous) {
     }
 }
 
-void read_special_boundaries(SharedData& s, OverlandPackage& p) {
+// The special boundaries of the period; `control` is the place of the
+// control words.
+void read_special_boundaries(SharedData& s, OverlandPackage& p, std::string_view control) {
     if (p.ITMPZDGO < 0) {
         if (s.KPER == 1)
-            stop_on_console(s, false, {"CAN'T USE A -VE ITMPZDGO IN THE FIRST STRESS PERIOD",
-                                       "OVERLAND FLOW PACKAGE ....STOPPING ..............."});
+            refuse_input(s, control,
+                         "CAN'T USE A -VE ITMPZDGO IN THE FIRST STRESS PERIOD OVERLAND FLOW PACKAGE "
+                         "....STOPPING ...............");
         write_listing(s, "('0','REUSING ZERO DEPTH GRAD. BC ROM LAST STRESS PERIOD')");
         return;
     }
@@ -395,7 +389,7 @@ void read_special_boundaries(SharedData& s, OverlandPackage& p) {
         listed(s, std::string("ZERO SPECIAL BCs FOR STRESS PERIOD"), s.KPER);
         return;
     }
-    check_count(s, "ITMPZDGO", p.ITMPZDGO, "OLF_MAX_SPECIAL_BOUNDARIES", p.OLF_MAX_SPECIAL_BOUNDARIES);
+    check_count(s, control, "ITMPZDGO", p.ITMPZDGO, "OLF_MAX_SPECIAL_BOUNDARIES", p.OLF_MAX_SPECIAL_BOUNDARIES);
     p.OLF_SBC_COUNT = p.ITMPZDGO;
     write_listing(s, "(/10X,' NUMBER OF SPECIAL BOUNDARIES IN OVERLAND= ',I8,1X,'FOR STRESS PERIOD',I8)", p.ITMPZDGO,
                   s.KPER);
@@ -414,20 +408,20 @@ void read_special_boundaries(SharedData& s, OverlandPackage& p) {
             check_input(fio::read_list(p.unit, number, col, row, type, slope, direction));
         else
             check_input(fio::read(p.unit, "(4I10,F10.3,I10)", number, col, row, type, slope, direction));
+        const std::string place = input_place(p.unit);
         if (type == 1 && slope <= 0.0f)
-            stop_with_listing(s, "overland boundary slope not positive",
-                              "(' ERROR ****** SLOPE AT BC',I10,' IS ',F12.5"
-                              "/' WE DO NOT ACCEPT -VE OR ZERO BED SLOPE ... STOPPING')",
-                              number, slope);
+            refuse_layout(s, place,
+                          "(' ERROR ****** SLOPE AT BC',I10,' IS ',F12.5"
+                          "/' WE DO NOT ACCEPT -VE OR ZERO BED SLOPE ... STOPPING')",
+                          number, slope);
         type_text = boundary_type_text(type, type_text);
         write_listing(s, "(10X,I9,2X,I9,2X,I9,4X,A17,2X,G10.3,2X,I9)", number, col, row, std::string(type_text), slope,
                       direction);
-        check_list_index(s, ID, "SPECIAL BOUNDARY", i, "BC COL", col, "NCOL", s.NCOL);
-        check_list_index(s, ID, "SPECIAL BOUNDARY", i, "BC ROW", row, "NROW", s.NROW);
+        check_list_index(s, ID, "SPECIAL BOUNDARY", i, "BC COL", col, "NCOL", s.NCOL, place);
+        check_list_index(s, ID, "SPECIAL BOUNDARY", i, "BC ROW", row, "NROW", s.NROW, place);
         if (direction < 0 || direction > 2)
-            stop_with_listing(s, "overland boundary direction",
-                              "(1X,/1X,A,1X,'SPECIAL BOUNDARY',I8,': DIRECTION(',I8,') IS OUTSIDE 0 TO 2')",
-                              std::string(ID), i, direction);
+            refuse_layout(s, place, "(1X,/1X,A,1X,'SPECIAL BOUNDARY',I8,': DIRECTION(',I8,') IS OUTSIDE 0 TO 2')",
+                          std::string(ID), i, direction);
         const auto at = static_cast<std::size_t>(i);
         types(at) = type;
         cols(at) = col;
@@ -527,6 +521,7 @@ void read_array_flags(SharedData& s, OverlandPackage& p, InterceptionPackage& in
         check_input(fio::read(p.unit, "(4I10)", p.FRICTION_READ_FLAG, p.RILL_READ_FLAG, p.OBSTRUCTION_READ_FLAG,
                               p.ITMPBNDOL));
     }
+    const std::string flags_place = input_place(p.unit);
     if (p.FRICTION_READ_FLAG > 0) {
         read_plane(s, p, OLF_PLANE_ROUGHNESS_X);
         read_plane(s, p, OLF_PLANE_ROUGHNESS_Y);
@@ -547,8 +542,9 @@ void read_array_flags(SharedData& s, OverlandPackage& p, InterceptionPackage& in
     if (p.ITMPBNDOL < 1) {
         write_listing(s, "('0','REUSING OLF IBOUND FROM LAST',1X,'STRESS PERIOD')");
     } else if (s.KPER == 1) {
-        stop_on_console(s, true, {"NEED TO GIVE -VE ITMPBNDOL IN THE FIRST STRESS", "PERIOD",
-                                  "OLF PACKAGE ....STOPPING ..............."});
+        // Refused at the record of the flags.
+        refuse_input(s, flags_place,
+                     "NEED TO GIVE -VE ITMPBNDOL IN THE FIRST STRESS PERIOD OLF PACKAGE ....STOPPING ...............");
     } else {
         read_new_activity(s, p, interception);
     }
@@ -589,7 +585,7 @@ void OLF1_ALLOCATE(SharedData& s, OverlandPackage& p) {
     check_list_maximum(s, ID, "OLF_MAX_SOURCES", p.OLF_MAX_SOURCES, place);
     check_list_maximum(s, ID, "OLF_MAX_SPECIAL_BOUNDARIES", p.OLF_MAX_SPECIAL_BOUNDARIES, place);
     define_units(s, p);
-    print_roughness_law(s, p.ITYPEo);
+    print_roughness_law(s, p.ITYPEo, place);
     reserve_arrays(s, p);
 }
 
@@ -639,10 +635,10 @@ void OLF1_READ_STATIC(SharedData& s, OverlandPackage& p) {
 
 void OLF1_READ_PERIOD(SharedData& s, OverlandPackage& p) {
     print_banner(s, p.unit);
-    read_control_words(s, p);
-    read_point_sources(s, p);
-    read_evaporation(s, p);
-    read_special_boundaries(s, p);
+    const std::string control = read_control_words(s, p);
+    read_point_sources(s, p, control);
+    read_evaporation(s, p, control);
+    read_special_boundaries(s, p, control);
     if (s.IOLFCPL >= 2) read_decoupled_controls(s, p.unit, p.ITMPSCHEME, "ITMPSCHEME");
 }
 

@@ -195,8 +195,10 @@ TEST_F(FlowHeadTest, DefineEchoesOptionsAuxiliaryNamesAndReservesTheTables) {
 }
 
 TEST_F(FlowHeadTest, TimesMustStartAtZeroAndNeverDecrease) {
-    const std::string zero = " STARTING TIME FOR SPECIFIED FLOWS AND HEADS MUST BE ZERO. ABORTING.";
-    const std::string increase = " TIMES FOR SPECIFIED FLOWS MUST INCREASE.  ABORTING.";
+    // Each fault names the line that ends the times (line 3; line 4 when
+    // they run on over two lines); both are told before the stop.
+    const std::string zero = " File model.fhb, line 3: STARTING TIME FOR SPECIFIED FLOWS AND HEADS MUST BE ZERO. ABORTING.";
+    const std::string increase = " File model.fhb, line 3: TIMES FOR SPECIFIED FLOWS MUST INCREASE.  ABORTING.";
     struct Case {
         int count;
         const char* control;
@@ -212,6 +214,8 @@ TEST_F(FlowHeadTest, TimesMustStartAtZeroAndNeverDecrease) {
         {3, "23 2.0 0", "0.5 5.0 10.0", false, {zero}},
         {1, "23 1.0 0", "1.0", false, {zero}},
         {3, "23 1.0 0", "1.0 5.0 4.0", false, {zero, increase}},
+        {3, "23 1.0 0", "0.0 5.0\n4.0", false,
+         {" File model.fhb, line 4: TIMES FOR SPECIFIED FLOWS MUST INCREASE.  ABORTING."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.times);
@@ -259,16 +263,18 @@ TEST_F(FlowHeadTest, DefineStopsOnBadCountsAndWeights) {
     };
     const Case cases[] = {
         {"no times", with([](FirstRecord& r) { r.times = 0; }), "",
-         {" SIMULATION ABORTING.  NOT ENOUGH TIMES SPECIFIED FOR FHB1 PACKAGE."}},
+         {" File model.fhb, line 1: SIMULATION ABORTING.  NOT ENOUGH TIMES SPECIFIED FOR FHB1 PACKAGE."}},
         {"six auxiliary variables", with([](FirstRecord& r) { r.head_aux = 6; }), "",
-         {"  ABORTING. A MAXIMUM OF 5 AUXILIARY VARIABLES CAN BE DEFINED BY FHB."}},
+         {" File model.fhb, line 1: ABORTING. A MAXIMUM OF 5 AUXILIARY VARIABLES CAN BE DEFINED BY FHB."}},
         {"weight above 1", with([](FirstRecord& r) { r.flow_aux = 2; }), "a 1.0\nb 1.01\n",
          {" B                      1.01", " File model.fhb, line 3: " + weights}},
         {"weight below 0", with([](FirstRecord& r) { r.head_aux = 1; }), "a -0.1\n", {" File model.fhb, line 2: " + weights}},
         {"negative count beside entries", with([](FirstRecord& r) { r.gw_heads = -1; }), "",
-         {"", " FHB1: FHB_GW_HEAD_COUNT(      -1) IS LESS THAN 0"}},
+         {" File model.fhb, line 1: FHB1: FHB_GW_HEAD_COUNT(      -1) IS LESS THAN 0"}},
         {"negative auxiliary count", with([](FirstRecord& r) { r.flow_aux = -1; }), "",
-         {"", " FHB1: FHB_FLOW_AUX_COUNT(      -1) IS LESS THAN 0"}},
+         {" File model.fhb, line 1: FHB1: FHB_FLOW_AUX_COUNT(      -1) IS LESS THAN 0"}},
+        {"tables too long for X", with([](FirstRecord& r) { r.times = r.gw_flows = 100000; }), "",
+         {" File model.fhb, line 1: FHB1: FHB_FLOW_TABLE IS TOO LONG FOR THE X ARRAY"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -291,8 +297,8 @@ TEST_F(FlowHeadTest, DefineStopsOnBadCountsAndWeights) {
 TEST_F(FlowHeadTest, EntriesOfAMissingDomainOrWithACellSolverStopAtDefine) {
     // Entries at nodes the run does not have, and entries off the grid when
     // the solver of the run solves the grid cells alone, stop before
-    // anything is reserved, naming the package, the count and what is
-    // missing.
+    // anything is reserved, naming the first record, the package, the count
+    // and what is missing.
     struct Case {
         const char* name;
         int overland, channel_nodes;
@@ -333,7 +339,7 @@ TEST_F(FlowHeadTest, EntriesOfAMissingDomainOrWithACellSolverStopAtDefine) {
         c.edit(r);
         expect_stop([&] { define(c.overland, r.text()); });
         const auto lines = trimmed_listing();
-        EXPECT_GE(find_block(lines, {"", c.message}), 0) << joined(lines);
+        EXPECT_GE(find_block(lines, {" File model.fhb, line 1:" + c.message}), 0) << joined(lines);
         EXPECT_EQ(s_.ws.X_NEXT_FREE, reserved_before);
     }
     // Subsurface entries with a cell solver are the grid's own.
@@ -403,7 +409,8 @@ TEST_F(FlowHeadTest, ChannelAndWellEntriesTakeTheirNodesBeyondTheGrid) {
 }
 
 TEST_F(FlowHeadTest, WellNumbersAndLayersOutsideTheWellTableStopTheRead) {
-    // Two wells (layers 1 to 2 and 2 to 2), four channel nodes.
+    // Two wells (layers 1 to 2 and 2 to 2), four channel nodes; the entry
+    // stands on line 5.
     struct Case {
         const char* name;
         bool heads;
@@ -411,13 +418,16 @@ TEST_F(FlowHeadTest, WellNumbersAndLayersOutsideTheWellTableStopTheRead) {
         std::string message;
     };
     const Case cases[] = {
-        {"flow entry at well 3", false, "3 0 1.0", " ERROR: WELL NUMBER            3> MXFWEL5"},
-        {"head entry at well 5", true, "5 1 0 1.0", " ERROR: WELL NUMBER            5> MXFWEL5"},
-        {"head layer above the well", true, "2 1 0 1.0", " ERROR: WRONG LAYER NUMBER FOR WELL NUMBER            2"},
-        {"head layer below the grid", true, "1 3 0 1.0", " ERROR: WRONG LAYER NUMBER FOR WELL NUMBER            1"},
-        {"well 0", false, "0 0 1.0", " FHB1 FLOW ENTRY       1: WELL NUMBER(       0) IS OUTSIDE 1 TO MXFWEL5(       2)"},
+        {"flow entry at well 3", false, "3 0 1.0", " File model.fhb, line 5: ERROR: WELL NUMBER            3> MXFWEL5"},
+        {"head entry at well 5", true, "5 1 0 1.0", " File model.fhb, line 5: ERROR: WELL NUMBER            5> MXFWEL5"},
+        {"head layer above the well", true, "2 1 0 1.0",
+         " File model.fhb, line 5: ERROR: WRONG LAYER NUMBER FOR WELL NUMBER            2"},
+        {"head layer below the grid", true, "1 3 0 1.0",
+         " File model.fhb, line 5: ERROR: WRONG LAYER NUMBER FOR WELL NUMBER            1"},
+        {"well 0", false, "0 0 1.0",
+         " File model.fhb, line 5: FHB1 FLOW ENTRY       1: WELL NUMBER(       0) IS OUTSIDE 1 TO MXFWEL5(       2)"},
         {"channel node 5", false, "5 0 1.0",
-         " FHB1 FLOW ENTRY       1: CHANNEL NODE(       5) IS OUTSIDE 1 TO MXCHN(       4)"},
+         " File model.fhb, line 5: FHB1 FLOW ENTRY       1: CHANNEL NODE(       5) IS OUTSIDE 1 TO MXCHN(       4)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -436,7 +446,7 @@ TEST_F(FlowHeadTest, WellNumbersAndLayersOutsideTheWellTableStopTheRead) {
         // A well error is on the console before the keyboard wait and the
         // stop, and the echo of the stop message after the stop does not
         // say it again.
-        const bool well_error = c.message.find(" ERROR: ") == 0;
+        const bool well_error = c.message.find(": ERROR: ") != std::string::npos;
         if (well_error) {
             EXPECT_EQ(console, c.message + "\n");
             EXPECT_TRUE(fio::stop_message().empty()) << console;
@@ -458,10 +468,12 @@ TEST_F(FlowHeadTest, EntriesOutsideTheGridStopTheRead) {
         std::string message;
     };
     const Case cases[] = {
-        {"layer 3", false, 0, "3 1 1 0 1.0", " FHB1 FLOW ENTRY       1: LAYER(       3) IS OUTSIDE 1 TO NLAY(       2)"},
-        {"row 0", true, 0, "1 0 1 0 1.0", " FHB1 HEAD ENTRY       1: ROW(       0) IS OUTSIDE 1 TO NROW(       2)"},
+        {"layer 3", false, 0, "3 1 1 0 1.0",
+         " File model.fhb, line 5: FHB1 FLOW ENTRY       1: LAYER(       3) IS OUTSIDE 1 TO NLAY(       2)"},
+        {"row 0", true, 0, "1 0 1 0 1.0",
+         " File model.fhb, line 5: FHB1 HEAD ENTRY       1: ROW(       0) IS OUTSIDE 1 TO NROW(       2)"},
         {"overland column 4", false, 6, "1 4 0 1.0",
-         " FHB1 FLOW ENTRY       1: COLUMN(       4) IS OUTSIDE 1 TO NCOL(       3)"},
+         " File model.fhb, line 5: FHB1 FLOW ENTRY       1: COLUMN(       4) IS OUTSIDE 1 TO NCOL(       3)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -471,7 +483,7 @@ TEST_F(FlowHeadTest, EntriesOutsideTheGridStopTheRead) {
         (c.heads ? (c.overland ? r.olf_heads : r.gw_heads) : (c.overland ? r.olf_flows : r.gw_flows)) = 1;
         expect_stop([&] { define(c.overland, r.text() + "23 1.0 0\n0.0\n23 1.0 0\n" + c.entry + "\n"); });
         const auto lines = trimmed_listing();
-        EXPECT_GE(find_block(lines, {"", c.message}), 0) << joined(lines);
+        EXPECT_GE(find_block(lines, {c.message}), 0) << joined(lines);
     }
 }
 

@@ -242,7 +242,7 @@ TEST_F(MultiNodeWellTest, InputErrorsStopTheRun) {
         {"column outside the grid", 2, options(1) + well_line(1, 2, 3), 2,
          {" File model.wl5, line 2: WL5 WELL       1: COLUMN(       3) IS OUTSIDE 1 TO NCOL(       2)"}, ""},
         {"node counts differ", 2, one_well, 1,
-         {"", " WL5: THE WELL TABLE GIVES       2 NODES, BUT THE BASIC MODEL COUNTED       1"}, ""},
+         {" File model.wl5, line 2: WL5: THE WELL TABLE GIVES       2 NODES, BUT THE BASIC MODEL COUNTED       1"}, ""},
         {"option record unreadable", 2, "       abc\n", 0, {}, " Error: In reading the input file"},
         {"well table ends", 2, options(2) + well_line(1, 2, 2), 4, {}, " Error: End of the file"},
         {"NCHANGE above MXFWEL5", 2, one_well + f10({"2"}), 2,
@@ -258,18 +258,33 @@ TEST_F(MultiNodeWellTest, InputErrorsStopTheRun) {
         {"bore storage below 0", 2, options(1) + f10({"1", "2", "1", "2", "0.0", "0.1", "-1.0"}), 2,
          {" File model.wl5, line 2: SP STRG OF WELL 1 IS -1.0; IT MUST NOT BE NEGATIVE"}, ""},
         {"switched on without heads", 2, one_well + f10({"1"}) + record(1, 1, "0.0", 0, "0.0"), 2,
-         {"          *** NEED TO READ IN FWL5 HEADS IF IT IS MADE ACTIVE***"}, ""},
+         {" File model.wl5, line 4: *** NEED TO READ IN FWL5 HEADS IF IT IS MADE ACTIVE***"}, ""},
         {"period line ends", 2, one_well + f10({"1"}) + record(1, 1, "-1.0", 2, "0.0"), 2, {},
          " Error: End of the file"},
         {"bottom above the top", 2, options(1) + well_line(1, 2, 2, "9.9995") + f10({"0"}), 2,
-         {" ***ERROR: WELL BOTTOM ELEVATION IS HIGHER THAN WELL TOP LAYER ELEVATION, STOPPING ***",
-          "     LAYER =     2     ROW =     1     COLUMN =     2     WELL BOTTOM ELEVATION =  10.00"},
+         {" File model.wl5, line 2: ***ERROR: WELL BOTTOM ELEVATION IS HIGHER THAN WELL TOP LAYER ELEVATION, "
+          "STOPPING *** LAYER =     2     ROW =     1     COLUMN =     2     WELL BOTTOM ELEVATION =  10.00"},
          ""},
+        {"bottom of the second well above its top", 2,
+         options(2) + well_line(1, 2, 2) + well_line(1, 1, 1, "20.0") + f10({"0"}), 3,
+         {" File model.wl5, line 3: ***ERROR: WELL BOTTOM ELEVATION IS HIGHER THAN WELL TOP LAYER ELEVATION, "
+          "STOPPING *** LAYER =     1     ROW =     1     COLUMN =     1     WELL BOTTOM ELEVATION =  20.00"},
+         ""},
+        {"more species than a fixed record holds", 2, one_well + f10({"1"}) + record(1, 1, "0.0", 2, "0.0"), 2,
+         {" File model.wl5, line 4: WL5: A WELL RECORD HOLDS AT MOST 18 CONCENTRATIONS; NSPECI IS   19"}, "",
+         [](SharedData& s) {
+             s.RUN_MODE = 1;
+             s.NSPECI = 19;
+         },
+         nullptr},
         {"layer without top", 2, one_well, 2,
-         {"", " WL5 WELL       1: LAYER   1 HAS NO TOP, BOTTOM AND HYDRAULIC CONDUCTIVITY IN THE FLOW PACKAGE"}, "",
+         {" File model.wl5, line 2: WL5 WELL       1: LAYER   1 HAS NO TOP, BOTTOM AND HYDRAULIC CONDUCTIVITY IN THE "
+          "FLOW PACKAGE"},
+         "",
          [](SharedData& s) { s.LAYCON[0] = 0; }, nullptr},
         {"general finite differences", 2, one_well, 2,
-         {"", " WL5 WELL       1: LAYER   1 HAS NO HYDRAULIC CONDUCTIVITY IN THE GENERAL FINITE-DIFFERENCE PACKAGE"},
+         {" File model.wl5, line 2: WL5 WELL       1: LAYER   1 HAS NO HYDRAULIC CONDUCTIVITY IN THE GENERAL "
+          "FINITE-DIFFERENCE PACKAGE"},
          "", [](SharedData& s) { s.iunit(29) = 29; }, nullptr},
         {"cell solver", 2, one_well + f10({"0"}), 2,
          {"", " WL5: MULTI-NODE WELLS NEED A SOLVER OF THE GLOBAL SYSTEM (PCG4, PCG5 OR LMG); THE SOLVER OF THIS "

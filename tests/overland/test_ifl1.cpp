@@ -223,9 +223,14 @@ TEST_F(InfiltrationInput, BadPeriodInputStops) {
         std::vector<std::string> console, listing_tail;
     };
     const Case cases[] = {
-        {"overland list reused in period 1", fixed_fields({"-1", "0", "0", "0"}),
-         {" CAN'T USE A -VE ITEMP IN THE FIRST STRESS", " PERIOD IN ANAL. INFILTRATION PACKAGE ....STOPPING."},
-         {"", " REUSING ANALYTIC INFILTRATION DATA FROM LAST STRESS PERIOD FOR OLF NODES"}},
+        {"overland list reused in period 1", fixed_fields({"-1", "0", "0", "0"}), {},
+         {"", " REUSING ANALYTIC INFILTRATION DATA FROM LAST STRESS PERIOD FOR OLF NODES",
+          " File period.prl, line 1: CAN'T USE A -VE ITEMP IN THE FIRST STRESS PERIOD IN ANAL. INFILTRATION PACKAGE "
+          "....STOPPING."}},
+        {"channel list reused in period 1", fixed_fields({"0", "0", "-1", "0"}), {},
+         {"", " REUSING ANALYTIC INFILTRATION DATA FROM LAST STRESS PERIOD FOR CHF NODES",
+          " File period.prl, line 1: CAN'T USE A -VE ITEMP IN THE FIRST STRESS PERIOD IN ANAL. INFILTRATION PACKAGE "
+          "....STOPPING."}},
         {"overland count above MXNPARL", fixed_fields({"3", "0", "0", "0"}), {},
          {" File period.prl, line 1: Nparl(       3) IS GREATER THAN MXnparl(       2)"}},
         {"channel count above MXNPARLC", fixed_fields({"0", "0", "2", "0"}), {},

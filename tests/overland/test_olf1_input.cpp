@@ -125,7 +125,9 @@ TEST_F(OverlandTest, BadDefineInputStops) {
     const std::string bad = "         1         1         X";
     const Case cases[] = {
         {"unknown roughness law", options({{6, "4"}}), {},
-         {"      FOR OVERLAND FLOW:", " Roughness type is undefined", " ITYPEo should be 0, 1, 2, or 3"}},
+         {"      FOR OVERLAND FLOW:", " File model.olf, line 2: Roughness type is undefined ITYPEo should be 0, 1, 2, or 3"}},
+        {"negative roughness law", options({{6, "-1"}}), {},
+         {"      FOR OVERLAND FLOW:", " File model.olf, line 2: Roughness type is undefined ITYPEo should be 0, 1, 2, or 3"}},
         {"bad fixed option record", HEADING + bad + "\n",
          {" Error: in reading the data from the following line", " " + bad, " input file reading error",
           " File model.olf, line 2:"},
@@ -206,41 +208,46 @@ TEST_F(OverlandTest, BadPeriodInputStops) {
         bool arrays = false;
     };
     const std::string f0 = fixed_fields({"0", "0", "0", "0"});
+    // Each refusal names the record that holds the fault: the control words
+    // on line 3, a source or boundary on the lines after them, the flags of
+    // the period arrays on line 1 of their file.
+    const std::string at3 = " File model.olf, line 3: ", at4 = " File model.olf, line 4: ";
     const Case cases[] = {
-        {"reused sources in period 1", 1, {}, fixed_fields({"-1", "0", "0", "0"}),
-         {" CAN'T USE A -VE ITEMP IN THE FIRST STRESS", " PERIOD OVERLAND FLOW PACKAGE ....STOPPING ...."}, {}},
-        {"reused boundaries in period 1", 1, {}, fixed_fields({"0", "0", "-1", "0"}),
-         {" CAN'T USE A -VE ITMPZDGO IN THE FIRST STRESS PERIOD",
-          " OVERLAND FLOW PACKAGE ....STOPPING ..............."},
-         {" ZERO OLF POINT SOURCES/SINKS FOR STRESS PERIOD           1"}},
-        {"evaporation without IOLEVP", 2, {}, fixed_fields({"0", "1", "0", "0"}),
-         {" OLF ERROR: IOLEVP LE 0, CAN NOT INPUT OLF EVAP"}, {" OLF ERROR: IOLEVP LE 0, CAN NOT INPUT OLF EVAP"}},
+        {"reused sources in period 1", 1, {}, fixed_fields({"-1", "0", "0", "0"}), {},
+         {at3 + "CAN'T USE A -VE ITEMP IN THE FIRST STRESS PERIOD OVERLAND FLOW PACKAGE ....STOPPING ...."}},
+        {"reused boundaries in period 1", 1, {}, fixed_fields({"0", "0", "-1", "0"}), {},
+         {" ZERO OLF POINT SOURCES/SINKS FOR STRESS PERIOD           1",
+          at3 + "CAN'T USE A -VE ITMPZDGO IN THE FIRST STRESS PERIOD OVERLAND FLOW PACKAGE ....STOPPING ..............."}},
+        {"evaporation without IOLEVP", 2, {}, fixed_fields({"0", "1", "0", "0"}), {},
+         {at3 + "OLF ERROR: IOLEVP LE 0, CAN NOT INPUT OLF EVAP"}},
         {"zero slope of a zero-gradient boundary", 1, {},
          fixed_fields({"0", "0", "1", "0"}) + fixed_fields({"3", "1", "1", "1", "0.0", "0"}), {},
-         {" ERROR ****** SLOPE AT BC         3 IS      0.00000",
-          " WE DO NOT ACCEPT -VE OR ZERO BED SLOPE ... STOPPING"}},
+         {at4 + "ERROR ****** SLOPE AT BC         3 IS      0.00000 WE DO NOT ACCEPT -VE OR ZERO BED SLOPE ... STOPPING"}},
         {"more sources than the maximum", 1, {}, fixed_fields({"2", "0", "0", "0"}), {},
-         {"", " OLF1 ITEMP(       2) IS GREATER THAN OLF_MAX_SOURCES(       1)"}},
+         {at3 + "OLF1 ITEMP(       2) IS GREATER THAN OLF_MAX_SOURCES(       1)"}},
         {"source number outside 1..ITEMP", 1, {{1, "2"}},
          fixed_fields({"2", "0", "0", "0"}) + fixed_fields({"3", "1", "1", "1.0"}), {},
-         {"", " OLF1 POINT SOURCE       1: SOURCE NUMBER(       3) IS OUTSIDE 1 TO ITEMP(       2)"}},
+         {at4 + "OLF1 POINT SOURCE       1: SOURCE NUMBER(       3) IS OUTSIDE 1 TO ITEMP(       2)"}},
         {"source number given twice", 1, {{1, "2"}},
          fixed_fields({"2", "0", "0", "0"}) + fixed_fields({"1", "1", "1", "1.0"}) +
              fixed_fields({"1", "2", "1", "1.0"}),
-         {}, {"", " OLF1 POINT SOURCE       2: SOURCE NUMBER(       1) IS GIVEN TWICE"}},
+         {}, {" File model.olf, line 5: OLF1 POINT SOURCE       2: SOURCE NUMBER(       1) IS GIVEN TWICE"}},
         {"source outside the grid", 1, {}, fixed_fields({"1", "0", "0", "0"}) + fixed_fields({"1", "3", "1", "1.0"}),
-         {}, {"", " OLF1 POINT SOURCE       1: I-LOCAT. (COLUMN)(       3) IS OUTSIDE 1 TO NCOL(       2)"}},
+         {}, {at4 + "OLF1 POINT SOURCE       1: I-LOCAT. (COLUMN)(       3) IS OUTSIDE 1 TO NCOL(       2)"}},
         {"more boundaries than the maximum", 1, {}, fixed_fields({"0", "0", "2", "0"}), {},
-         {"", " OLF1 ITMPZDGO(       2) IS GREATER THAN OLF_MAX_SPECIAL_BOUNDARIES(       1)"}},
+         {at3 + "OLF1 ITMPZDGO(       2) IS GREATER THAN OLF_MAX_SPECIAL_BOUNDARIES(       1)"}},
+        {"boundaries above the maximum after the sources", 1, {},
+         fixed_fields({"1", "0", "2", "0"}) + fixed_fields({"1", "1", "1", "1.0"}), {},
+         {at3 + "OLF1 ITMPZDGO(       2) IS GREATER THAN OLF_MAX_SPECIAL_BOUNDARIES(       1)"}},
         {"boundary direction 3", 1, {},
          fixed_fields({"0", "0", "1", "0"}) + fixed_fields({"1", "1", "2", "0", "0.1", "3"}), {},
-         {"", " OLF1 SPECIAL BOUNDARY       1: DIRECTION(       3) IS OUTSIDE 0 TO 2"}},
+         {at4 + "OLF1 SPECIAL BOUNDARY       1: DIRECTION(       3) IS OUTSIDE 0 TO 2"}},
         {"boundary row outside the grid", 1, {},
          fixed_fields({"0", "0", "1", "0"}) + fixed_fields({"1", "1", "0", "0", "0.1", "0"}), {},
-         {"", " OLF1 SPECIAL BOUNDARY       1: BC ROW(       0) IS OUTSIDE 1 TO NROW(       2)"}},
-        {"new activity in period 1", 1, {{10, "1"}}, fixed_fields({"0", "0", "0", "1"}),
-         {" NEED TO GIVE -VE ITMPBNDOL IN THE FIRST STRESS", " PERIOD", " OLF PACKAGE ....STOPPING ..............."},
-         {" NEED TO GIVE -VE ITMPBNDOL IN THE FIRST STRESS", " PERIOD", " OLF PACKAGE ....STOPPING ..............."},
+         {at4 + "OLF1 SPECIAL BOUNDARY       1: BC ROW(       0) IS OUTSIDE 1 TO NROW(       2)"}},
+        {"new activity in period 1", 1, {{10, "1"}}, fixed_fields({"0", "0", "0", "1"}), {},
+         {" File arrays.olf, line 1: NEED TO GIVE -VE ITMPBNDOL IN THE FIRST STRESS PERIOD OLF PACKAGE ....STOPPING "
+          "..............."},
          true},
     };
     for (const Case& c : cases) {

@@ -123,7 +123,11 @@ TEST(FhbRowModel, BadTimesStopBeforeTheFirstStep) {
     const RunResult r = m.run("r.nam");
     EXPECT_EQ(r.exit_status, 1) << r.console;
     const std::vector<std::string> lst = m.lines("r.lst");
-    EXPECT_GE(find_block(lst, {" TIMES FOR SPECIFIED FLOWS MUST INCREASE.  ABORTING."}), 0) << joined(lst);
+    EXPECT_GE(find_block(lst, {" File r.fhb, line 3: TIMES FOR SPECIFIED FLOWS MUST INCREASE.  ABORTING."}), 0)
+        << joined(lst);
+    EXPECT_NE(r.console.find(" File r.fhb, line 3: TIMES FOR SPECIFIED FLOWS MUST INCREASE.  ABORTING."),
+              std::string::npos)
+        << r.console;
     EXPECT_LT(find_block(lst, {"  VOLUMETRIC BUDGET FOR ENTIRE MODEL AT END OF TIME STEP       1 IN STRESS PERIOD       1"}), 0);
     EXPECT_TRUE(m.layer_records("r.hds").empty());
 }
