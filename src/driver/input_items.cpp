@@ -29,7 +29,7 @@
 #include "overland/olf1.hpp"
 #include "solvers/pcg2.hpp"
 #include "solvers/solver_items.hpp"
-#include "streams/reach_list_checks.hpp"
+#include "streams/sfr_items.hpp"
 #include "streams/str1/str1.hpp"
 #include "transport/tra1.hpp"
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "streams/sfr_items.hpp"
 #include "utilities/fortran_io.hpp"
 #include "utilities/stop.hpp"
 
@@ -18,6 +19,7 @@ void put(int unit, std::string_view format, const A&... items) {
 
 // What one record set is, for the messages.
 struct Entry {
+    const SharedData& s;
     const SegmentReadForm& form;
     int k;           // entry of the call, from 1
     int mode;
@@ -42,6 +44,14 @@ void check_entry_read(const Entry& e, fio::Io result, int segment) {
     }
     put(e.form.list_unit, "(1X,'READING ENTRY ',I6,' OF ITEM ',A)", e.k, std::string(e.item()));
     fio::check_read(result);
+}
+
+// A value of the record just read, refused outside its item's domain; the
+// message names the item as the segment listing heads it and the segment
+// (`suffix` adds a place within the record).
+void check_value(const Entry& e, const InputItem& item, float value, int segment, const std::string& suffix = {}) {
+    check_input_value(e.s, e.form.unit, item, static_cast<double>(value),
+                      std::string(item.name) + " OF SEGMENT " + std::to_string(segment) + suffix);
 }
 
 // An outflow or upstream segment: a segment 0..NSS, or minus a lake number.
@@ -105,6 +115,12 @@ void read_record_a(const Entry& e, SegmentArrays& a, const Identification& id, i
         default: break;
     }
     check_entry_read(e, fio::read_items(e.form.unit, "*", items), id.nseg);
+    if (id.icalc == 3) {
+        check_value(e, sfr_items::CDPTH, a.value(9, row), id.nseg);
+        check_value(e, sfr_items::FDPTH, a.value(10, row), id.nseg);
+        check_value(e, sfr_items::AWDTH, a.value(14, row), id.nseg);
+        check_value(e, sfr_items::BWDTH, a.value(15, row), id.nseg);
+    }
 }
 
 // Columns of record B (upstream end) for the reach input option, ICALC and
@@ -140,10 +156,37 @@ std::vector<int> upstream_columns(int isfropt, int icalc, bool first_period) {
 // The downstream column of an upstream one: 6-10 to 11-15, 18-21 to 22-25.
 int downstream_column(int upstream) { return upstream <= 10 ? upstream + 5 : upstream + 4; }
 
-void read_columns(const Entry& e, SegmentArrays& a, const std::vector<int>& columns, int row, int segment) {
+// The upstream column of a column of records B and C: 11-15 to 6-10,
+// 22-25 to 18-21.
+int upstream_column(int column) {
+    if (column >= 11 && column <= 15) return column - 5;
+    if (column >= 22) return column - 4;
+    return column;
+}
+
+// The item of a column of records B and C, by ICALC; null for a value
+// without a domain (the streambed top, the initial water content).
+const InputItem* streambed_item(int column, int icalc, int mode) {
+    switch (upstream_column(column)) {
+        case 6: return mode == SEGMENT_PERIOD_MODE ? &sfr_items::BED_CONDUCTIVITY : &sfr_items::BED_CONDUCTIVITY_FACTOR;
+        case 7: return &sfr_items::BED_THICKNESS;
+        case 9: return icalc == 1 ? &sfr_items::CHANNEL_WIDTH : &sfr_items::SPECIFIED_WIDTH;
+        case 10: return &sfr_items::SPECIFIED_DEPTH;
+        case 18: return &sfr_items::SEGMENT_SATURATED;
+        case 20: return &sfr_items::SEGMENT_EPSILON;
+        case 21: return &sfr_items::SEGMENT_VERTICAL_K;
+        default: return nullptr;
+    }
+}
+
+// Record B or C: its columns read, then checked in their order.
+void read_columns(const Entry& e, SegmentArrays& a, const std::vector<int>& columns, int row, int segment,
+                  int icalc) {
     std::vector<fio::InItem> items;
     for (int c : columns) items.push_back(real_item(a.value(c, row)));
     check_entry_read(e, fio::read_items(e.form.unit, "*", items), segment);
+    for (int c : columns)
+        if (const InputItem* item = streambed_item(c, icalc, e.mode)) check_value(e, *item, a.value(c, row), segment);
 }
 
 void read_values(const Entry& e, float* first, int n, int segment) {
@@ -177,9 +220,13 @@ void check_point_count(const Entry& e, const Identification& id, std::int64_t st
 }
 
 // Record E: n flows, depths and widths packed by n into the row's table.
+// The widths from the second on are checked (the first is reset with a
+// warning when it is not above 0).
 void read_rating_table(const Entry& e, SegmentArrays& a, int row, int segment) {
     const int n = a.code(2, row);
     for (int part = 0; part < 3; ++part) read_values(e, &a.rating(part * n + 1, row), n, segment);
+    for (int k = 2; k <= n; ++k)
+        check_value(e, sfr_items::TABLE_WIDTH, a.rating(2 * n + k, row), segment, " AT POINT " + std::to_string(k));
 }
 
 void read_record_set(const Entry& e, SegmentArrays& a, int target_row) {
@@ -202,8 +249,8 @@ void read_record_set(const Entry& e, SegmentArrays& a, int target_row) {
     if (!up.empty()) {
         std::vector<int> down;
         for (int c : up) down.push_back(downstream_column(c));
-        read_columns(e, a, up, row, id.nseg);
-        read_columns(e, a, down, row, id.nseg);
+        read_columns(e, a, up, row, id.nseg, id.icalc);
+        read_columns(e, a, down, row, id.nseg, id.icalc);
     }
     if (id.icalc == 2 && (f.period == 1 || f.isfropt <= 1)) {
         read_values(e, &a.section(1, row), 8, id.nseg);
@@ -436,8 +483,9 @@ void print_rating_tables(const SegmentListingForm& f, const Rows& rows) {
 
 }  // namespace
 
-void read_segment_records(const SegmentReadForm& form, SegmentArrays& a, int count, int first_row, int mode) {
-    for (int k = 1; k <= count; ++k) read_record_set(Entry{form, k, mode}, a, first_row + k - 1);
+void read_segment_records(const SharedData& s, const SegmentReadForm& form, SegmentArrays& a, int count,
+                          int first_row, int mode) {
+    for (int k = 1; k <= count; ++k) read_record_set(Entry{s, form, k, mode}, a, first_row + k - 1);
 }
 
 void print_segment_rows(const SegmentListingForm& form, SegmentArrays& a, int count, int first_row) {

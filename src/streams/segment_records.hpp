@@ -27,6 +27,8 @@
 
 namespace pelorin {
 
+struct SharedData;
+
 // The arrays of the segment rows, first index fastest.
 struct SegmentArrays {
     View<float> table;                     // table_width values per row
@@ -75,8 +77,11 @@ struct SegmentReadForm {
 // more than flow_table_length / 3 points (before any of it is read), and a
 // record that cannot be read. The first four values of record A must stand
 // on its first line: they are read, then the record is read again from its
-// start.
-void read_segment_records(const SegmentReadForm& form, SegmentArrays& a, int count, int first_row, int mode);
+// start. Each record's streambed, width, depth, power-law, rating-table
+// width and unsaturated-zone values are checked against their domains
+// (streams/sfr_items.hpp) as soon as the record is read, naming the segment.
+void read_segment_records(const SharedData& s, const SegmentReadForm& form, SegmentArrays& a, int count,
+                          int first_row, int mode);
 
 // How a package lists its segment rows.
 struct SegmentListingForm {

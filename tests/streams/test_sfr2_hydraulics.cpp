@@ -603,6 +603,8 @@ TEST_F(Sfr2Lakes, NothingIsBuiltWithTheLakePackageOff) {
 
 // ---------------------------------------------------------------- shape data that breaks a relation
 
+// Data that would make a relation non-finite is refused where its record
+// is read, naming the file, the line and the segment.
 struct ShapeCase {
     const char* name;
     std::string segment;
@@ -612,27 +614,25 @@ struct ShapeCase {
 std::vector<ShapeCase> shape_cases() {
     return {
         {"RectangleWidthUpstream", "1 1 0 0 1.0 0.0 0.0 0.0 0.03\n1.0 1.0 98.0 0.0\n1.0 1.0 95.0 10.0\n",
-         " SFR2 -- SEGMENT      1: WIDTH1 (  0.0000E+00) MUST BE ABOVE 0 FOR ICALC 1 -- PROGRAM STOPPING"},
+         " File model.sfr, line 5: WIDTH OF STREAM OF SEGMENT 1 IS 0.0; IT MUST BE ABOVE 0"},
         {"RectangleWidthDownstream", "1 1 0 0 1.0 0.0 0.0 0.0 0.03\n1.0 1.0 98.0 10.0\n1.0 1.0 95.0 -2.0\n",
-         " SFR2 -- SEGMENT      1: WIDTH2 ( -2.0000E+00) MUST BE ABOVE 0 FOR ICALC 1 -- PROGRAM STOPPING"},
+         " File model.sfr, line 6: WIDTH OF STREAM OF SEGMENT 1 IS -2.0; IT MUST BE ABOVE 0"},
         {"Cdpth", "1 3 0 0 1.0 0.0 0.0 0.0 0.0 0.3 2.0 0.5\n1.0 1.0 98.0\n1.0 1.0 95.0\n",
-         " SFR2 -- SEGMENT      1: CDPTH (  0.0000E+00) MUST BE ABOVE 0 FOR ICALC 3 -- PROGRAM STOPPING"},
+         " File model.sfr, line 4: CDPTH OF SEGMENT 1 IS 0.0; IT MUST BE ABOVE 0"},
         {"Fdpth", "1 3 0 0 1.0 0.0 0.0 0.0 0.5 -0.3 2.0 0.5\n1.0 1.0 98.0\n1.0 1.0 95.0\n",
-         " SFR2 -- SEGMENT      1: FDPTH ( -3.0000E-01) MUST BE ABOVE 0 FOR ICALC 3 -- PROGRAM STOPPING"},
+         " File model.sfr, line 4: FDPTH OF SEGMENT 1 IS -0.3; IT MUST BE ABOVE 0"},
         {"Awdth", "1 3 0 0 1.0 0.0 0.0 0.0 0.5 0.3 0.0 0.5\n1.0 1.0 98.0\n1.0 1.0 95.0\n",
-         " SFR2 -- SEGMENT      1: AWDTH (  0.0000E+00) MUST BE ABOVE 0 FOR ICALC 3 -- PROGRAM STOPPING"},
+         " File model.sfr, line 4: AWDTH OF SEGMENT 1 IS 0.0; IT MUST BE ABOVE 0"},
         {"TableWidth", "1 4 0 0 3 1.0 0.0 0.0 0.0\n1.0 1.0 98.0\n1.0 1.0 95.0\n1.0 2.0 3.0\n0.2 0.5 0.7\n3.0 0.0 4.0\n",
-         " SFR2 -- SEGMENT      1: TABLE WIDTH 2 (  0.0000E+00) MUST BE ABOVE 0 FOR ICALC 4 -- PROGRAM STOPPING"},
+         " File model.sfr, line 9: WIDTH OF SEGMENT 1 AT POINT 2 IS 0.0; IT MUST BE ABOVE 0"},
     };
 }
 
 class RelationData : public Sfr2Test, public testing::WithParamInterface<ShapeCase> {};
 
-TEST_P(RelationData, StopsThePeriodInput) {
+TEST_P(RelationData, IsRefusedWhereItIsRead) {
     const ShapeCase& c = GetParam();
-    define_and_read("1 1 0 0 1.486 0.0001 0 0\n1 1 1 1 1 100.0\n1 1 0\n" + c.segment);
-    s_.KPER = 1;
-    expect_stop([&] { SFR2_READ_PERIOD(s_, p_); });
+    expect_stop([&] { define_and_read("1 1 0 0 1.486 0.0001 0 0\n1 1 1 1 1 100.0\n1 1 0\n" + c.segment); });
     const auto l = lines();
     ASSERT_FALSE(l.empty());
     EXPECT_EQ(l.back(), c.message) << listing_text();
@@ -640,6 +640,41 @@ TEST_P(RelationData, StopsThePeriodInput) {
 
 INSTANTIATE_TEST_SUITE_P(Sfr2, RelationData, testing::ValuesIn(shape_cases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// With the unsaturated zone's records (ISFROPT 4) a later period's record
+// of a wide channel holds no width: a segment of specified width 0 at one
+// end in period 1 that becomes a wide channel in period 2 keeps that width,
+// and the period input stops on it.
+struct CarriedWidthCase {
+    const char* name;
+    std::string streambeds;   // records B and C of period 1
+    std::string message;
+};
+
+class CarriedWidth : public Sfr2Test, public testing::WithParamInterface<CarriedWidthCase> {};
+
+TEST_P(CarriedWidth, StopsThePeriodInput) {
+    const CarriedWidthCase& c = GetParam();
+    define_and_read("-1 1 0 0 1.486 0.0001 0 0 4 1 1 1\n1 1 1 1 1 100.0\n1 1 0\n1 0 0 0 1.0 0.0 0.0 0.0\n" +
+                    c.streambeds + "1 1 0\n1 1 0 0 1.0 0.0 0.0 0.0 0.03\n1.0\n1.0\n");
+    s_.ISS = 1;
+    s_.KPER = 1;
+    SFR2_READ_PERIOD(s_, p_);
+    s_.KPER = 2;
+    expect_stop([&] { SFR2_READ_PERIOD(s_, p_); });
+    const auto l = lines();
+    ASSERT_FALSE(l.empty());
+    EXPECT_EQ(l.back(), c.message) << listing_text();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sfr2, CarriedWidth,
+    testing::Values(
+        CarriedWidthCase{"Upper", "1.0 1.0 98.0 0.0 0.5\n1.0 1.0 95.0 10.0 0.5\n",
+                         " SFR2 -- SEGMENT      1: WIDTH1 (  0.0000E+00) MUST BE ABOVE 0 FOR ICALC 1 -- PROGRAM STOPPING"},
+        CarriedWidthCase{"Lower", "1.0 1.0 98.0 10.0 0.5\n1.0 1.0 95.0 0.0 0.5\n",
+                         " SFR2 -- SEGMENT      1: WIDTH2 (  0.0000E+00) MUST BE ABOVE 0 FOR ICALC 1 -- PROGRAM STOPPING"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace test_sfr2_hydraulics_test
 }  // namespace pelorin

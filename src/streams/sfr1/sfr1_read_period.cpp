@@ -94,7 +94,7 @@ void SFR1_READ_SEGMENT_DATA(SharedData& s, Sfr1Package& p, int count, int first_
     // the routing never follows one.
     form.lake_limit = s.iunit(sfr1_read_period::LAKE_SLOT) >= 1 ? s.stream_lake.NLAKES : -1;
     SegmentArrays a = sfr1_segment_arrays(s, p);
-    read_segment_records(form, a, count, first_column, mode);
+    read_segment_records(s, form, a, count, first_column, mode);
 }
 
 void SFR1_PRINT_SEGMENTS_STATIC(SharedData& s, Sfr1Package& p, int count, int first_column) {

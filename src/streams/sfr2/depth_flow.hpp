@@ -76,6 +76,10 @@ TableValue SFR2_TABLE_DEPTH_WIDTH(double flow, const float* table, int points);
 // a segment's data would make its relation non-finite: an ICALC 1 width at
 // either end, an ICALC 3 CDPTH, FDPTH or AWDTH, or an ICALC 4 tabulated
 // width that is 0 or less. Runs after the shape checks of the period input.
+// The segment reader refuses such values where it reads them; what is left
+// for this check is a value kept from an earlier record that the row's
+// present ICALC did not read again (a wide channel's width under the later
+// periods' records of the unsaturated-zone input options).
 void check_relation_data(const SegmentPeriodForm& f, SegmentArrays& a);
 
 }  // namespace pelorin

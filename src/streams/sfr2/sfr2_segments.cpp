@@ -23,7 +23,7 @@ void SFR2_READ_SEGMENT_DATA(SharedData& s, Sfr2Package& p, int count, int first_
     form.nss = s.stream_lake.NSS;
     form.lake_limit = s.iunit(LAKE_SLOT) >= 1 ? s.stream_lake.NLAKES : -1;
     SegmentArrays a = sfr2_segment_arrays(s, p);
-    read_segment_records(form, a, count, first_row, mode);
+    read_segment_records(s, form, a, count, first_row, mode);
 }
 
 void SFR2_PRINT_SEGMENTS(SharedData& s, Sfr2Package& p, int count, int first_row, int period) {
