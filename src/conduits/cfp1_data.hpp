@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -112,6 +113,13 @@ struct ConduitData {
     // CELL_NODE(NCOL, NROW, NLAY): the node in the cell (the higher-numbered
     // of two sharing a cell), 0 for none.
     ConduitArray<std::int32_t> CELL_NODE;
+    // Where the pipe block's records stand in the conduit input file, as
+    // input_place() names them ("File m.cfp, line 10"): per node (element
+    // i - 1) its record of the node table and the record that gives its
+    // elevation, per tube its record of the tube data. The checks made once
+    // the network is read name the record that holds the fault. Empty for a
+    // network that was not read from a file.
+    std::vector<std::string> node_places, elevation_places, tube_places;
 
     // ---------------------------------------------------------------- node geometry and input
     ConduitArray<double> GEOHIGHT;     // node elevation, the centre line of its tubes (L)
@@ -237,6 +245,12 @@ struct ConduitData {
     bool laminar_saved = false;   // the laminar conductances have been taken
     bool map_open = false;        // "turblam.txt" is open on its unit
 };
+
+// Element `number` (1-based) of a list of record places; empty past its end.
+inline std::string listed_place(const std::vector<std::string>& places, int number) {
+    if (number < 1 || static_cast<std::size_t>(number) > places.size()) return {};
+    return places[static_cast<std::size_t>(number - 1)];
+}
 
 // True when the node's head is fixed: its FIXED_HEAD is not -1 (within
 // 1e-30). Every other node has its head computed.

@@ -1,6 +1,7 @@
 // The conduit input file: the mode record, the pipe block (node table,
 // elevations, Newton-Raphson controls, tubes, fixed heads, exchange
 // coefficients) and the conduit-layer block.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <span>
@@ -33,6 +34,7 @@ const std::string DASHES(33, '-');
 using conduit_lines::console_text;
 using conduit_lines::list_free;
 using conduit_lines::list_text;
+using conduit_lines::refuse_on_console;
 
 // ---------------------------------------------------------------- records
 
@@ -60,6 +62,11 @@ struct InputFile {
     }
     // A refusal of the record last read.
     [[noreturn]] void refuse(const std::string& text) const { refuse_input(s, place(), text); }
+    // A water temperature just read: one the viscosity law does not cover
+    // is refused at its record.
+    void check_temperature(double celsius) const {
+        if (!is_known_water_temperature(celsius)) refuse_on_console(s, place(), "Bad temperature input!");
+    }
     // Items of one record in free format.
     template <class... A>
     void record(const std::string& name, A&&... items) const {
@@ -90,25 +97,24 @@ void read_counts(const SharedData& s, ConduitData& c, const InputFile& in) {
     in.record("THE RECORD MXNODE, MXTUBE, NLAY", c.MXNODE, c.MXTUBE, c.CFP_NLAY);
     write_listing(s, "(4X,'NUMBER OF NODES IS',I8,' NUMBER OF TUBES IS',I8)", c.MXNODE, c.MXTUBE);
     write_listing(s, "(4X,' NUMBER OF LAYERS IS',I5)", c.CFP_NLAY);
-    if (c.CFP_NLAY != s.NLAY) {
-        console_text("THE NUMBER OF LAYERS IN KESTRAN AND CFP FILE IS NOT THE SAME");
-        console_text("  PROGRAM STOPS");
-        stop_run(EXIT_INPUT_ERROR, "conduit layer count differs from NLAY");
-    }
+    if (c.CFP_NLAY != s.NLAY)
+        refuse_on_console(s, in.place(),
+                          refusal_layout("('THE NUMBER OF LAYERS IN KESTRAN AND CFP FILE IS NOT THE SAME',/,"
+                                         "'  PROGRAM STOPS')"));
     in.check(cfp1_items::NODE_COUNT, c.MXNODE);
     in.check(cfp1_items::TUBE_COUNT, c.MXTUBE);
 }
 
 // GRAV from the model's units; both must be defined and known (a length
-// unit other than 0 was checked with its record).
-void set_gravity(const SharedData& s, ConduitData& c, int lenunit) {
-    if (s.ITMUNI == 0 || lenunit == 0) {
-        console_text("ERROR IN DIS FILE, ITMUNI AND LENUNIT CANNOT BE UNDEFINED WHEN CFP IS ACTIVE");
-        stop_run(EXIT_INPUT_ERROR, "conduit units undefined");
-    }
-    // The basic model's own item: no record of the conduit file to name.
+// unit other than 0 was checked with its record). A refusal names the mode
+// record (at `mode_place`), whose pipes need the units and which gives
+// LENUNIT.
+void set_gravity(const SharedData& s, ConduitData& c, int lenunit, const std::string& mode_place) {
+    if (s.ITMUNI == 0 || lenunit == 0)
+        refuse_on_console(s, mode_place,
+                          "ERROR IN DIS FILE, ITMUNI AND LENUNIT CANNOT BE UNDEFINED WHEN CFP IS ACTIVE");
     if (s.ITMUNI < 0 || s.ITMUNI > 5)
-        refuse_input(s, "", "ITMUNI " + std::to_string(s.ITMUNI) + " OF THE BASIC MODEL IS OUTSIDE 1 TO 5");
+        refuse_input(s, mode_place, "ITMUNI " + std::to_string(s.ITMUNI) + " OF THE BASIC MODEL IS OUTSIDE 1 TO 5");
     c.GRAV = gravity_in_model_units(s.ITMUNI, lenunit);
     list_text(s, "GRAVITATIONAL CONSTANT (G) COMPUTED ");
 }
@@ -117,6 +123,7 @@ void read_pipe_water(const SharedData& s, ConduitData& c, const InputFile& in, i
     in.text_label("THE LABEL OF THE WATER TEMPERATURE");
     in.record("THE WATER TEMPERATURE", c.WATER_TEMP);
     list_free(s, std::string_view("WATER TEMPERATURE, IN DEGREES CELCIUS, IS "), c.WATER_TEMP);
+    in.check_temperature(c.WATER_TEMP);
     const double mu = CFP1_DYNAMIC_VISCOSITY(c.WATER_TEMP);
     c.KIN_VISC = viscosity_in_model_units(CFP1_KINEMATIC_VISCOSITY(c.WATER_TEMP, mu), s.ITMUNI, lenunit);
     list_free(s, std::string_view(" KINEMATIC VISCOSITY [L^2/T]="), *c.KIN_VISC);
@@ -124,14 +131,9 @@ void read_pipe_water(const SharedData& s, ConduitData& c, const InputFile& in, i
 
 // The node's cell must lie in the grid before CELL_NODE and the elevations use it.
 void check_node_cell(const SharedData& s, const ConduitData& c, const InputFile& in, int i) {
-    const char* names[3] = {"COLUMN", "ROW", "LAYER"};
-    const char* limits[3] = {"NCOL", "NROW", "NLAY"};
-    const int sizes[3] = {s.NCOL, s.NROW, s.NLAY};
     for (int d = 0; d < 3; ++d) {
-        const int v = c.NBR(i, NBR_CELL + d);
-        if (v >= 1 && v <= sizes[d]) continue;
-        in.refuse(std::string(names[d]) + " " + std::to_string(v) + " OF NODE " + std::to_string(i) +
-                  " IS OUTSIDE 1 TO " + limits[d] + " (" + std::to_string(sizes[d]) + ")");
+        const std::string problem = conduit_cell_index_problem(s, c, i, d);
+        if (!problem.empty()) in.refuse(problem);
     }
 }
 
@@ -142,6 +144,7 @@ void read_node_table(const SharedData& s, ConduitData& c, const InputFile& in) {
     std::int32_t row[NBR_COLUMNS];
     for (int i = 1; i <= c.MXNODE; ++i) {
         in.record(numbered("THE NODE TABLE, THE RECORD OF NODE", i), std::span<std::int32_t>(row));
+        c.node_places.push_back(in.place());
         for (int j = 1; j <= NBR_COLUMNS; ++j) c.NBR(i, j) = row[j - 1];
         write_listing(s, "(4X,I6,1X,3I6,1X,6I6,1X,6I6)", std::span<const std::int32_t>(row));
         check_node_cell(s, c, in, i);
@@ -172,6 +175,9 @@ void read_elevations(SharedData& s, ConduitData& c, const InputFile& in) {
     int form = 0;
     double v = 0.0;
     in.record("THE FIRST RECORD OF THE NODE ELEVATIONS", form, v);
+    // Every node takes its elevation from this record, but for the nodes
+    // after node 1 when they are given node by node.
+    c.elevation_places.assign(static_cast<std::size_t>(std::max(c.MXNODE, 0)), in.place());
     const bool given = form == 1 && c.MXNODE >= 1;
     if (given || form == c.MXNODE)
         in.check(cfp1_items::ELEVATION, v, given ? "ELEVATION OF NODE 1" : "ELEVATION ABOVE THE MIDDLE OF THE CELLS");
@@ -181,6 +187,7 @@ void read_elevations(SharedData& s, ConduitData& c, const InputFile& in) {
             int node = 0;
             double elevation = 0.0;
             in.record(numbered("THE NODE ELEVATIONS, THE RECORD OF NODE", i), node, elevation);
+            c.elevation_places[static_cast<std::size_t>(i - 1)] = in.place();
             in.check(cfp1_items::ELEVATION, elevation, numbered("ELEVATION OF NODE", i));
             c.GEOHIGHT(i) = elevation;
             if (node != i)
@@ -230,6 +237,7 @@ void read_tubes(const SharedData& s, ConduitData& c, const InputFile& in) {
     double row[6];
     for (int t = 1; t <= c.MXTUBE; ++t) {
         in.record(numbered("THE TUBE DATA, THE RECORD OF TUBE", t), std::span<double>(row));
+        c.tube_places.push_back(in.place());
         for (int j = 1; j <= 6; ++j) c.TUBE_DATA(t, j) = row[j - 1];
         const std::string of_tube = numbered(" OF TUBE", t);
         in.check(cfp1_items::TUBE_NUMBER, row[0], "NUMBER" + of_tube);
@@ -286,13 +294,14 @@ std::vector<std::string> read_fixed_heads_and_exchange(const SharedData& s, Cond
 }
 
 // Returns the place of each node's exchange coefficient.
-std::vector<std::string> read_pipe_block(SharedData& s, ConduitData& c, const InputFile& in, int lenunit) {
+std::vector<std::string> read_pipe_block(SharedData& s, ConduitData& c, const InputFile& in, int lenunit,
+                                         const std::string& mode_place) {
     list_text(s, DASHES);
     list_text(s, "CFP MODE 1 IS ACTIVE (PIPES) ");
     list_text(s, DASHES);
     read_counts(s, c, in);
     create_pipe_arrays(s, c);
-    set_gravity(s, c, lenunit);
+    set_gravity(s, c, lenunit, mode_place);
     read_pipe_water(s, c, in, lenunit);
     read_node_table(s, c, in);
     read_elevations(s, c, in);
@@ -354,6 +363,7 @@ void read_layer_block(SharedData& s, ConduitData& c, const InputFile& in, int le
 
     in.free_label("THE LABEL OF THE LAYER WATER TEMPERATURE");
     in.record("THE LAYER WATER TEMPERATURE", c.WATER_TEMP_CL);
+    in.check_temperature(c.WATER_TEMP_CL);
     CFP1_WATER_PROPERTIES(s, c, lenunit);
 
     c.CL_VOID_DIA.create(s, "CL_VOID_DIA", c.NPFL);
@@ -422,6 +432,7 @@ void CFP1AR(SharedData& s, ConduitData& c, int& COC_UNIT, int& CRCH_UNIT, int& L
     list_free(s, std::string_view("CFP1AR READING FROM UNIT"), unit);
     in.free_label("THE FIRST LABEL");
     in.record("THE RECORD CFP_MODE, COC_UNIT, CRCH_UNIT, LENUNIT", c.CFP_MODE, COC_UNIT, CRCH_UNIT, LENUNIT);
+    const std::string mode_place = in.place();
     // The pipes take their recharge share out of the recharge package's array.
     if (c.has_pipes() && CRCH_UNIT > 0 && s.iunit(RECHARGE_SLOT) < 1)
         in.refuse("THE CONDUIT RECHARGE FILE (CFR) ON UNIT " + std::to_string(CRCH_UNIT) +
@@ -430,7 +441,7 @@ void CFP1AR(SharedData& s, ConduitData& c, int& COC_UNIT, int& CRCH_UNIT, int& L
     if (c.has_pipes() && LENUNIT != 0) in.check(cfp1_items::LENGTH_UNIT, LENUNIT);
 
     std::vector<std::string> exchange_places;
-    if (c.has_pipes()) exchange_places = read_pipe_block(s, c, in, LENUNIT);
+    if (c.has_pipes()) exchange_places = read_pipe_block(s, c, in, LENUNIT, mode_place);
     if (c.has_layers()) read_layer_block(s, c, in, LENUNIT);
     if (c.has_pipes()) {
         if (COC_UNIT > 0) CFP1_READ_OUTPUT_CONTROL(s, c, COC_UNIT);

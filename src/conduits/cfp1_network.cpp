@@ -13,13 +13,12 @@
 #include "boundaries/list_package.hpp"
 #include "conduits/cfp1.hpp"
 #include "conduits/cfp1_lines.hpp"
+#include "utilities/input_checks.hpp"
 #include "utilities/stop.hpp"
 
 namespace pelorin {
 namespace {
 
-using conduit_lines::console_free;
-using conduit_lines::console_layout;
 using conduit_lines::console_text;
 using conduit_lines::list_free;
 using conduit_lines::list_text;
@@ -63,23 +62,26 @@ double distance_to_centre(int cells, Width width) {
     return d;
 }
 
-// Node n's elevation against its cell: below the bottom is counted and
-// reported on the console; above the top stops the run at once.
-void check_node_elevation(SharedData& s, int n, int col, int row, int lay, double z, int& errors) {
+// Node n's elevation against its cell, each finding at the record that
+// gives the elevation: below the bottom is counted and reported on the
+// console; above the top stops the run at once.
+void check_node_elevation(SharedData& s, const ConduitData& c, int n, int col, int row, int lay, double z,
+                          int& errors) {
     const std::optional<float> bottom = conduit_cell_bottom(s, col, row, lay);
     const std::optional<float> top = conduit_cell_top(s, col, row, lay);
+    const std::string place = listed_place(c.elevation_places, n);
     if (bottom && z < *bottom) {
         ++errors;
-        console_layout("('!!ERROR. GEOMETRIC HIGHT OF CONDUIT NODE',I5,' OF',G13.6,' BELOW BOTTOM OF KESTRAN LAYER AT',"
-                       "G13.6)",
-                       n, z, *bottom);
+        console_text(refusal_line(place, refusal_layout("('!!ERROR. GEOMETRIC HIGHT OF CONDUIT NODE',I5,' OF',G13.6,"
+                                                        "' BELOW BOTTOM OF KESTRAN LAYER AT',G13.6)",
+                                                        n, z, *bottom)));
     }
     if (top && z > *top) {
-        list_free(s, "error, geohight of node ", n, " is greater than the elevation of the top",
-                  " of the surrounding model cell ", col, row, lay);
-        console_free("error, geohight of node ", n, " is greater than the elevation of the top of the",
-                     " surrounding model cell ", col, row, lay);
-        stop_run(EXIT_INPUT_ERROR, "conduit node above the top of its cell");
+        conduit_lines::refuse_on_console(
+            s, place,
+            "error, geohight of node " + std::to_string(n) +
+                " is greater than the elevation of the top of the surrounding model cell " + std::to_string(col) +
+                " " + std::to_string(row) + " " + std::to_string(lay));
     }
 }
 
@@ -149,7 +151,7 @@ void GEOCALC(SharedData& s, ConduitData& c) {
         c.NODE_XYZ(n, 3) = y;
         c.NODE_XYZ(n, 4) = z;
         write_listing(s, "(4I7,4X,3G12.6)", n, col, row, lay, x, y, shown_elevation(c, n));
-        check_node_elevation(s, n, col, row, lay, z, errors);
+        check_node_elevation(s, c, n, col, row, lay, z, errors);
     }
     if (errors > 0) {
         list_text(s, " ERRORS IN CONDUIT INPUT FILE. PROGRAM STOPS");

@@ -25,14 +25,21 @@ void CFP1_PROCESS_NETWORK(SharedData& s, ConduitData& c);
 // Tests NBR against itself, the node and tube counts and the grid's boundary
 // codes, reporting each finding on the listing (disagreeing tubes of two
 // neighbours on the console) and closing with an error and a warning
-// summary. A neighbour above MXNODE or a tube above MXTUBE stops the run at
-// once, after its one message. Any other error (node numbering, an entry out
-// of range, a tube not listed exactly twice, a node line without a tube, a
-// tube no neighbour shares, neighbours naming different tubes, the two
-// derivations of a tube's ends disagreeing) stops the run after the summary.
+// summary. Each error names the record of the conduit input file that holds
+// it (the places kept in ConduitData), before its text. A neighbour above
+// MXNODE or a tube above MXTUBE stops the run at once, after its one
+// message. Any other error (node numbering, an entry out of range, a tube
+// not listed exactly twice, a node record without a tube, a tube no
+// neighbour shares, neighbours naming different tubes, the two derivations
+// of a tube's ends disagreeing) stops the run after the summary.
 // Warnings (a node in an inactive cell, a fixed-head node in a cell whose
 // code is 1 or 0) and notices let the run go on. Changes no conduit data.
 void CFP1_CHECK_NETWORK(SharedData& s, const ConduitData& c);
+
+// The refusal text of index d (0 column, 1 row, 2 layer) of node i's cell
+// when it lies outside the grid ("COLUMN 4 OF NODE 3 IS OUTSIDE 1 TO NCOL
+// (3)"); empty when it lies inside.
+std::string conduit_cell_index_problem(const SharedData& s, const ConduitData& c, int node, int d);
 
 // TUBE_NODES: per tube t, column 1 = t once found, column 2 = the lowest
 // node whose line lists t, column 3 = the neighbour that node lists in the

@@ -1,17 +1,21 @@
 // The consistency check of the conduit network's node table.
 #include <cstdint>
+#include <string>
 
 #include "boundaries/list_package.hpp"
 #include "conduits/cfp1_lines.hpp"
 #include "conduits/cfp1_network.hpp"
+#include "utilities/input_checks.hpp"
 #include "utilities/stop.hpp"
 
 namespace pelorin {
 namespace {
 
-using conduit_lines::console_layout;
+using conduit_lines::console_text;
 using conduit_lines::list_free;
 using conduit_lines::list_text;
+
+std::string number(int n) { return std::to_string(n); }
 
 // The check's working copy of the node table: the neighbour and the tube of
 // every slot with the entries below 0 (already reported) emptied, and
@@ -22,6 +26,13 @@ struct CheckTables {
     ConduitArray<std::int32_t> cell_in_grid;
     int errors = 0;
     int warnings = 0;
+
+    // One error, on the listing, naming the record that holds it (a place
+    // of ConduitData's lists, empty when unknown).
+    void error(const SharedData& s, const std::string& place, const std::string& text) {
+        list_text(s, refusal_line(place, text));
+        ++errors;
+    }
 
     bool lists_neighbour(int node, int other) const {
         for (int k = 1; k <= TUBE_SLOTS; ++k)
@@ -36,105 +47,105 @@ struct CheckTables {
 };
 
 // A neighbour above MXNODE or a tube above MXTUBE ends the run at the first
-// one, with its message alone.
+// one, with its message alone, at the node's record.
 void stop_at_entries_above_counts(const SharedData& s, const ConduitData& c) {
     for (int i = 1; i <= c.MXNODE; ++i) {
+        const std::string place = listed_place(c.node_places, i);
         for (int k = 1; k <= TUBE_SLOTS; ++k) {
-            if (c.NBR(i, NBR_NEIGHBOUR + k - 1) > c.MXNODE) {
-                list_free(s, "    NODE WITH NODENUMEBR HIGHER THAN", " MXNODE NEIGHBOUR OF NODE ", i);
-                stop_run(EXIT_INPUT_ERROR, "conduit neighbour above MXNODE");
-            }
-            if (c.NBR(i, NBR_TUBE + k - 1) > c.MXTUBE) {
-                list_free(s, "    TUBE WITH TUBENUMBER HIGHER THAN", " MXTUBE AT NODE ", i);
-                stop_run(EXIT_INPUT_ERROR, "conduit tube above MXTUBE");
-            }
+            if (c.NBR(i, NBR_NEIGHBOUR + k - 1) > c.MXNODE)
+                refuse_input(s, place, "NODE WITH NODENUMEBR HIGHER THAN MXNODE NEIGHBOUR OF NODE " + number(i));
+            if (c.NBR(i, NBR_TUBE + k - 1) > c.MXTUBE)
+                refuse_input(s, place, "TUBE WITH TUBENUMBER HIGHER THAN MXTUBE AT NODE " + number(i));
         }
     }
 }
 
 // Entries that would index a table outside its bounds: a node number in
 // column 1 outside 1..MXNODE, a cell outside the grid, a neighbour or tube
-// below 0. Each is one error naming the line, the column and the value;
-// the working copy leaves them out of every later test.
+// below 0. Each is one error at the node's record, naming the node, the
+// column and the value; the working copy leaves them out of every later
+// test.
 void report_entries_out_of_range(const SharedData& s, const ConduitData& c, CheckTables& w) {
-    const int sizes[3] = {s.NCOL, s.NROW, s.NLAY};
-    const char* limits[3] = {" OUTSIDE 1 TO NCOL", " OUTSIDE 1 TO NROW", " OUTSIDE 1 TO NLAY"};
     for (int i = 1; i <= c.MXNODE; ++i) {
-        const int number = c.NBR(i, 1);
-        if (number < 1 || number > c.MXNODE) {
-            list_free(s, "   NODE LINE", i, " COLUMN", 1, ": NODE NR.", number, " OUTSIDE 1 TO MXNODE");
-            ++w.errors;
-        }
+        const std::string place = listed_place(c.node_places, i);
+        const std::string node = "NODE " + number(i) + ", COLUMN ";
+        const int stated = c.NBR(i, 1);
+        if (stated < 1 || stated > c.MXNODE)
+            w.error(s, place, node + "1: NODE NR. " + number(stated) + " OUTSIDE 1 TO MXNODE");
         w.cell_in_grid(i) = 1;
         for (int d = 0; d < 3; ++d) {
-            const int v = c.NBR(i, NBR_CELL + d);
-            if (v >= 1 && v <= sizes[d]) continue;
-            list_free(s, "   NODE LINE", i, " COLUMN", NBR_CELL + d, ": CELL INDEX", v, limits[d]);
-            ++w.errors;
+            const std::string problem = conduit_cell_index_problem(s, c, i, d);
+            if (problem.empty()) continue;
+            w.error(s, place, problem);
             w.cell_in_grid(i) = 0;
         }
         for (int k = 1; k <= TUBE_SLOTS; ++k) {
             const int n = c.NBR(i, NBR_NEIGHBOUR + k - 1);
             const int t = c.NBR(i, NBR_TUBE + k - 1);
-            if (n < 0) {
-                list_free(s, "   NODE LINE", i, " COLUMN", NBR_NEIGHBOUR + k - 1, ": NEGATIVE NEIGHBOUR NR.", n);
-                ++w.errors;
-            }
-            if (t < 0) {
-                list_free(s, "   NODE LINE", i, " COLUMN", NBR_TUBE + k - 1, ": NEGATIVE TUBE NR.", t);
-                ++w.errors;
-            }
+            if (n < 0)
+                w.error(s, place, node + number(NBR_NEIGHBOUR + k - 1) + ": NEGATIVE NEIGHBOUR NR. " + number(n));
+            if (t < 0) w.error(s, place, node + number(NBR_TUBE + k - 1) + ": NEGATIVE TUBE NR. " + number(t));
             w.neighbour(i, k) = n < 0 ? 0 : n;
             w.tube(i, k) = t < 0 ? 0 : t;
         }
     }
 }
 
-// Every node number once in column 1, and on its own line.
+// Every node number once in column 1, and in its own place of the table.
+// A number that is missing is named at the record of the node it numbers,
+// one given twice at the first record that holds it in another node's
+// place.
 void check_node_numbering(SharedData& s, const ConduitData& c, CheckTables& w) {
     ConduitArray<std::int32_t> count;
     count.create(s, "NODE NUMBER COUNT", c.MXNODE);
     for (int i = 1; i <= c.MXNODE; ++i) {
-        const int number = c.NBR(i, 1);
-        if (number >= 1 && number <= c.MXNODE) ++count(number);
+        const int stated = c.NBR(i, 1);
+        if (stated >= 1 && stated <= c.MXNODE) ++count(stated);
     }
     for (int m = 1; m <= c.MXNODE; ++m) {
         if (count(m) == 0) {
-            list_free(s, "   NO NODE NR. ", m);
-            ++w.errors;
+            w.error(s, listed_place(c.node_places, m), "NO NODE NR. " + number(m));
         } else if (count(m) > 1) {
-            list_free(s, "   MORE THAN ONE NODE NR.", m);
-            ++w.errors;
+            int misplaced = 1;
+            while (c.NBR(misplaced, 1) != m || misplaced == m) ++misplaced;
+            w.error(s, listed_place(c.node_places, misplaced), "MORE THAN ONE NODE NR. " + number(m));
         }
     }
     for (int i = 1; i <= c.MXNODE; ++i) {
-        const int number = c.NBR(i, 1);
-        if (number >= 1 && number <= c.MXNODE && number != i) {
-            list_free(s, "   NODE LINE", i, " COLUMN", 1, ": NODE NR.", number, " IS NOT THE LINE NUMBER");
-            ++w.errors;
-        }
+        const int stated = c.NBR(i, 1);
+        if (stated >= 1 && stated <= c.MXNODE && stated != i)
+            w.error(s, listed_place(c.node_places, i),
+                    "NODE " + number(i) + ", COLUMN 1: NODE NR. " + number(stated) +
+                        " IS NOT THE NODE'S PLACE IN THE TABLE");
     }
 }
 
-// Every tube in exactly two slots, and every node line with a tube.
+// Every tube in exactly two slots, and every node record with a tube. A
+// tube listed once or more than twice is named at the last node record that
+// lists it, one listed nowhere at its own record of the tube data.
 void check_tube_references(SharedData& s, const ConduitData& c, CheckTables& w) {
-    ConduitArray<std::int32_t> count;
+    ConduitArray<std::int32_t> count, last_node;
     count.create(s, "TUBE REFERENCE COUNT", c.MXTUBE);
-    for (int i = 1; i <= c.MXNODE; ++i)
-        for (int k = 1; k <= TUBE_SLOTS; ++k)
-            if (w.tube(i, k) != 0) ++count(w.tube(i, k));
+    last_node.create(s, "TUBE REFERENCE NODE", c.MXTUBE);
+    for (int i = 1; i <= c.MXNODE; ++i) {
+        for (int k = 1; k <= TUBE_SLOTS; ++k) {
+            const int t = w.tube(i, k);
+            if (t == 0) continue;
+            ++count(t);
+            last_node(t) = i;
+        }
+    }
     for (int t = 1; t <= c.MXTUBE; ++t) {
         if (count(t) == 2) continue;
-        list_free(s, "   TUBE NR: ", t, " APPEARS ", count(t), " TIMES");
-        ++w.errors;
+        const std::string place =
+            count(t) == 0 ? listed_place(c.tube_places, t) : listed_place(c.node_places, last_node(t));
+        w.error(s, place, "TUBE NR: " + number(t) + " APPEARS " + number(count(t)) + " TIMES");
     }
     // A node without a tube has no conduit top or bottom and no flow law.
     for (int i = 1; i <= c.MXNODE; ++i) {
         bool any = false;
         for (int k = 1; k <= TUBE_SLOTS; ++k) any = any || w.tube(i, k) != 0;
-        if (any) continue;
-        list_free(s, "   NODE LINE", i, ": NO TUBE IN ANY SLOT");
-        ++w.errors;
+        if (!any) w.error(s, listed_place(c.node_places, i), "NODE " + number(i) + ": NO TUBE IN ANY SLOT");
     }
 }
 
@@ -172,8 +183,8 @@ void check_nodes(SharedData& s, const ConduitData& c, CheckTables& w) {
                 shared = shared || (n != 0 && w.lists_tube(n, t));
             }
             if (shared) continue;
-            list_free(s, "   TUBE ", t, " AT NODE ", i, " MISSING SECOND NEIGHBOUR NODE");
-            ++w.errors;
+            w.error(s, listed_place(c.node_places, i),
+                    "TUBE " + number(t) + " AT NODE " + number(i) + " MISSING SECOND NEIGHBOUR NODE");
         }
         if (w.cell_in_grid(i) == 0) continue;
         const int code = ibound(static_cast<std::size_t>(s.node(c.NBR(i, 4), c.NBR(i, 3), c.NBR(i, 2))));
@@ -193,7 +204,7 @@ void check_nodes(SharedData& s, const ConduitData& c, CheckTables& w) {
 }
 
 // Two neighbours naming different tubes for their connection, reported from
-// each side, on the console.
+// each side, on the console, at the record of the node of that side.
 void check_tube_agreement(const ConduitData& c, CheckTables& w) {
     for (int i = 1; i <= c.MXNODE; ++i) {
         for (int k = 1; k <= TUBE_SLOTS; ++k) {
@@ -202,9 +213,10 @@ void check_tube_agreement(const ConduitData& c, CheckTables& w) {
             const int t = w.tube(i, k);
             for (int m = 1; m <= TUBE_SLOTS; ++m) {
                 if (w.neighbour(n, m) != i || w.tube(n, m) == t) continue;
-                console_layout("(4X,'NODE',I5,' CONNECTED TO NODE',I5,' BY TUBE',I5,' BUT NODE',I5,"
-                               "' CONNECTED TO NODE',I5,' BY TUBE',I5)",
-                               i, n, t, n, i, static_cast<int>(w.tube(n, m)));
+                console_text(refusal_line(listed_place(c.node_places, i),
+                                          refusal_layout("(4X,'NODE',I5,' CONNECTED TO NODE',I5,' BY TUBE',I5,"
+                                                         "' BUT NODE',I5,' CONNECTED TO NODE',I5,' BY TUBE',I5)",
+                                                         i, n, t, n, i, static_cast<int>(w.tube(n, m)))));
                 ++w.errors;
             }
         }
@@ -214,7 +226,8 @@ void check_tube_agreement(const ConduitData& c, CheckTables& w) {
 // The ends of each tube derived twice: from the tube slots, by the rule the
 // tube determination uses, and from the neighbour relation. A pair of nodes
 // joined by two tubes, or a tube in a slot whose neighbour is not its other
-// end, makes them differ; each differing field is one error.
+// end, makes them differ; each differing field is one error, at the record
+// of the first node that lists the tube.
 void check_tube_ends(SharedData& s, const ConduitData& c, CheckTables& w) {
     // (tube, field): the tube number, its first and its second end node.
     ConduitArray<std::int32_t> from_tubes, from_neighbours;
@@ -249,8 +262,7 @@ void check_tube_ends(SharedData& s, const ConduitData& c, CheckTables& w) {
     for (int t = 1; t <= c.MXTUBE; ++t) {
         for (int f = 1; f <= 3; ++f) {
             if (from_tubes(t, f) == from_neighbours(t, f)) continue;
-            list_free(s, "   MISTAKE AT TUBE: ", t);
-            ++w.errors;
+            w.error(s, listed_place(c.node_places, from_tubes(t, 2)), "MISTAKE AT TUBE: " + number(t));
         }
     }
 }
@@ -269,6 +281,16 @@ void write_summary(const SharedData& s, const CheckTables& w) {
 }
 
 }  // namespace
+
+std::string conduit_cell_index_problem(const SharedData& s, const ConduitData& c, int node, int d) {
+    static const char* const NAMES[3] = {"COLUMN", "ROW", "LAYER"};
+    static const char* const LIMITS[3] = {"NCOL", "NROW", "NLAY"};
+    const int sizes[3] = {s.NCOL, s.NROW, s.NLAY};
+    const int v = c.NBR(node, NBR_CELL + d);
+    if (v >= 1 && v <= sizes[d]) return {};
+    return std::string(NAMES[d]) + " " + number(v) + " OF NODE " + number(node) + " IS OUTSIDE 1 TO " + LIMITS[d] +
+           " (" + number(sizes[d]) + ")";
+}
 
 void CFP1_CHECK_NETWORK(SharedData& s, const ConduitData& c) {
     list_text(s, "TESTING THE CONDUIT NETWORK:");

@@ -32,9 +32,12 @@ std::string buffer_of(std::string line) {
 
 void not_found(const SharedData& s) { list_text(s, "    File type \"CRCH\" not found or protected!"); }
 
-[[noreturn]] void read_error(const SharedData& s, const std::string& second_line) {
-    list_text(s, " READ ERROR CONDUIT INPUT FILE. WRONG DATA TYPE");
-    list_text(s, second_line);
+// A record that cannot be read: the two lines of the message, then the
+// file, the line and the line as read, on the listing and the console.
+[[noreturn]] void read_error(fio::Io result, const std::string& second_line) {
+    conduit_lines::console_text(" READ ERROR CONDUIT INPUT FILE. WRONG DATA TYPE");
+    conduit_lines::console_text(second_line);
+    fio::report_read_failure(result);
     stop_run(EXIT_INPUT_ERROR, "conduit recharge file unreadable");
 }
 
@@ -102,14 +105,14 @@ void CFP1RCH1RP(SharedData& s, ConduitData& c, int CRCH_UNIT) {
     std::string line;
     fio::Io r = fio::read_line(CRCH_UNIT, line);
     if (r == fio::Io::End) return not_found(s);
-    if (r != fio::Io::Ok) read_error(s, "COMMENT LINE EXPECTED, INSTEAD READ: " + buffer_of(line));
+    if (r != fio::Io::Ok) read_error(r, "COMMENT LINE EXPECTED, INSTEAD READ: " + buffer_of(line));
     const std::string comment = buffer_of(line);
     const std::string data_line_expected = "DATA LINE EXPECTED. LAST COMMENT LINE: " + comment;
 
     int reuse = c.CRCH_REUSE;
     r = fio::read_list(CRCH_UNIT, reuse);
     if (r == fio::Io::End) return not_found(s);
-    if (r != fio::Io::Ok) read_error(s, data_line_expected);
+    if (r != fio::Io::Ok) read_error(r, data_line_expected);
     c.CRCH_REUSE = reuse;
 
     if (c.CRCH_REUSE == -1) {
@@ -121,7 +124,7 @@ void CFP1RCH1RP(SharedData& s, ConduitData& c, int CRCH_UNIT) {
             double fraction = c.RCH_FRACTION(i);
             r = fio::read_list(CRCH_UNIT, node, fraction);
             if (r == fio::Io::End) return not_found(s);
-            if (r != fio::Io::Ok) read_error(s, data_line_expected);
+            if (r != fio::Io::Ok) read_error(r, data_line_expected);
             // A node takes a share of its cell's recharge: from none to all.
             check_input_value(s, CRCH_UNIT, cfp1_items::RECHARGE_FRACTION, fraction,
                               "CONDUIT RECHARGE FRACTION OF NODE " + std::to_string(i));

@@ -38,6 +38,8 @@ double water_density(double T) {
            (1.0 + 0.01687985 * T);
 }
 
+bool is_known_water_temperature(double T) { return T >= 0.0 && T <= 100.0; }
+
 double CFP1_DYNAMIC_VISCOSITY(double T) {
     const double d = T - 20.0;
     if (T >= 0.0 && T < 20.0) {

@@ -12,9 +12,13 @@ namespace pelorin {
 // Density of water at T degrees Celsius, kg/m^3 (T^3, T^4, T^5 by repeated
 // multiplication).
 double water_density(double T);
+// True for a temperature the viscosity law covers: 0 to 100 degrees
+// Celsius (a value that is not a number is not covered).
+bool is_known_water_temperature(double T);
 // Dynamic viscosity at T degrees Celsius, kg/(m s). A temperature outside
 // 0..100 (or not a number) writes "Bad temperature input!" on the console
-// and stops the run.
+// and stops the run; the input read refuses such a temperature first, at
+// its record.
 double CFP1_DYNAMIC_VISCOSITY(double T);
 // Kinematic viscosity, m^2/s: the dynamic viscosity over the density at T.
 double CFP1_KINEMATIC_VISCOSITY(double T, double dynamic_viscosity);

@@ -140,10 +140,15 @@ std::string input_value_text(double value, bool integer_item) {
 
 std::string input_place(int unit) { return fio::record_place(unit); }
 
-void refuse_input(const SharedData& s, std::string_view place, std::string_view text) {
+std::string refusal_line(std::string_view place, std::string_view text) {
     std::string line = " ";
     if (!place.empty()) line += std::string(place) + ": ";
     line += text;
+    return line;
+}
+
+void refuse_input(const SharedData& s, std::string_view place, std::string_view text) {
+    const std::string line = refusal_line(place, text);
     fio::write_line(s.LIST_UNIT, line);
     stop_run(EXIT_INPUT_ERROR, line);
 }

@@ -102,6 +102,10 @@ std::string input_value_text(double value, bool integer_item);
 // listing and stops the run with exit status 1; main puts the listing's
 // message on the console. Every refusal of input goes through here.
 [[noreturn]] void refuse_input(const SharedData& s, std::string_view place, std::string_view text);
+// The line refuse_input writes: " <place>: <text>", or " <text>" when the
+// place is empty. For a check that reports each fault it finds, in this
+// form, and stops once it has looked at all of them.
+std::string refusal_line(std::string_view place, std::string_view text);
 // The place of the last record read on a unit: "File m.bcf, line 6".
 std::string input_place(int unit);
 

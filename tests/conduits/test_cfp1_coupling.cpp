@@ -428,15 +428,20 @@ TEST_F(ConduitRechargeFile, RecordsOutOfOrderOrCutShort) {
 }
 
 TEST_F(ConduitRechargeFile, UnreadableLinesStopTheRun) {
+    // The two lines of the message, then the file, the line and the line as
+    // read, on the listing and on the console.
     const std::string error = " READ ERROR CONDUIT INPUT FILE. WRONG DATA TYPE";
     const struct {
         const char* name;
         std::string text;
         std::string second;
+        std::vector<std::string> place;   // the lines that name the record
     } cases[] = {
-        {"the flag", "period one\nminus one\n", "DATA LINE EXPECTED. LAST COMMENT LINE: period one"},
-        {"a node record", "period one\n0\n1 0.5\n2 half\n", "DATA LINE EXPECTED. LAST COMMENT LINE: period one"},
-        {"line 1 of a file not opened for text", "", "COMMENT LINE EXPECTED, INSTEAD READ:"},
+        {"the flag", "period one\nminus one\n", "DATA LINE EXPECTED. LAST COMMENT LINE: period one",
+         {" File model.cfr, line 2:", " minus one"}},
+        {"a node record", "period one\n0\n1 0.5\n2 half\n", "DATA LINE EXPECTED. LAST COMMENT LINE: period one",
+         {" File model.cfr, line 4:", " 2 half"}},
+        {"line 1 of a file not opened for text", "", "COMMENT LINE EXPECTED, INSTEAD READ:", {}},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -447,10 +452,13 @@ TEST_F(ConduitRechargeFile, UnreadableLinesStopTheRun) {
         } else {
             input_on(33, "model.cfr", k.text);
         }
-        expect_stop([&] { read(); });
+        const std::vector<std::string> console = trimmed_lines_of(expect_stop([&] { read(); }));
+        std::vector<std::string> message = {error, k.second};
+        message.insert(message.end(), k.place.begin(), k.place.end());
         const std::vector<std::string> lst = trimmed_listing();
-        ASSERT_GE(lst.size(), 2u);
-        EXPECT_EQ(std::vector<std::string>(lst.end() - 2, lst.end()), (std::vector<std::string>{error, k.second}));
+        ASSERT_GE(lst.size(), message.size());
+        EXPECT_EQ(std::vector<std::string>(lst.end() - static_cast<long>(message.size()), lst.end()), message);
+        EXPECT_EQ(console, message);
     }
 }
 

@@ -418,22 +418,36 @@ TEST_F(ConduitInput, BadInputStopsTheRun) {
     const auto ended = [](int line, const std::string& what) {
         return " File model.cfp ended after line " + std::to_string(line) + ", while reading " + what;
     };
+    const auto on_console = [](const std::string& line) { return line + "\n"; };
+    const auto layers_differ = [&](int line) {
+        return at(line) + "THE NUMBER OF LAYERS IN KESTRAN AND CFP FILE IS NOT THE SAME PROGRAM STOPS";
+    };
+    const std::string BAD_TEMPERATURE = "Bad temperature input!";
+    const std::string UNDEFINED_UNITS = "ERROR IN DIS FILE, ITMUNI AND LENUNIT CANNOT BE UNDEFINED WHEN CFP IS ACTIVE";
     const auto failure = [](const std::string& record, const std::string& place) {
         return " CFP INPUT ERROR: " + record + "\n" + place + "\n";
     };
     const Case cases[] = {
-        {"layer count", edited(pipes, {{"3 2 1\n", "3 2 2\n"}}),
-         "THE NUMBER OF LAYERS IN KESTRAN AND CFP FILE IS NOT THE SAME\n  PROGRAM STOPS\n", ""},
-        {"pipe temperature below 0", edited(pipes, {{"20.0\n", "-0.1\n"}}), "Bad temperature input!\n", ""},
-        {"pipe temperature above 100", edited(pipes, {{"20.0\n", "100.1\n"}}), "Bad temperature input!\n", ""},
-        {"layer temperature below 0", edited(layers, {{"10.0\n", "-0.1\n"}}), "Bad temperature input!\n", ""},
-        {"layer temperature above 100", edited(layers, {{"10.0\n", "100.1\n"}}), "Bad temperature input!\n", ""},
-        {"time unit undefined", pipes,
-         "ERROR IN DIS FILE, ITMUNI AND LENUNIT CANNOT BE UNDEFINED WHEN CFP IS ACTIVE\n", "", 0},
-        {"length unit undefined", edited(pipes, {{"1 0 0 2", "1 0 0 0"}}),
-         "ERROR IN DIS FILE, ITMUNI AND LENUNIT CANNOT BE UNDEFINED WHEN CFP IS ACTIVE\n", ""},
-        {"time unit unknown", pipes, "", " ITMUNI 6 OF THE BASIC MODEL IS OUTSIDE 1 TO 5", 6},
-        {"time unit negative", pipes, "", " ITMUNI -1 OF THE BASIC MODEL IS OUTSIDE 1 TO 5", -1},
+        // The stops of the counts, the units and the temperatures keep
+        // their own texts, after the place of the record, on the console
+        // and as the last line of the listing; the mode record gives
+        // LENUNIT and asks for the pipes that need both units.
+        {"layer count", edited(pipes, {{"3 2 1\n", "3 2 2\n"}}), on_console(layers_differ(5)), layers_differ(5)},
+        {"layer count on a record over two lines", edited(pipes, {{"3 2 1\n", "3 2\n 2\n"}}),
+         on_console(layers_differ(6)), layers_differ(6)},
+        {"pipe temperature below 0", edited(pipes, {{"20.0\n", "-0.1\n"}}), on_console(at(7) + BAD_TEMPERATURE),
+         at(7) + BAD_TEMPERATURE},
+        {"pipe temperature above 100", edited(pipes, {{"20.0\n", "100.1\n"}}), on_console(at(7) + BAD_TEMPERATURE),
+         at(7) + BAD_TEMPERATURE},
+        {"layer temperature below 0", edited(layers, {{"10.0\n", "-0.1\n"}}), on_console(at(9) + BAD_TEMPERATURE),
+         at(9) + BAD_TEMPERATURE},
+        {"layer temperature above 100", edited(layers, {{"10.0\n", "100.1\n"}}),
+         on_console(at(9) + BAD_TEMPERATURE), at(9) + BAD_TEMPERATURE},
+        {"time unit undefined", pipes, on_console(at(2) + UNDEFINED_UNITS), at(2) + UNDEFINED_UNITS, 0},
+        {"length unit undefined", edited(pipes, {{"1 0 0 2", "1 0 0 0"}}), on_console(at(2) + UNDEFINED_UNITS),
+         at(2) + UNDEFINED_UNITS},
+        {"time unit unknown", pipes, "", at(2) + "ITMUNI 6 OF THE BASIC MODEL IS OUTSIDE 1 TO 5", 6},
+        {"time unit negative", pipes, "", at(2) + "ITMUNI -1 OF THE BASIC MODEL IS OUTSIDE 1 TO 5", -1},
         {"length unit unknown", edited(pipes, {{"1 0 0 2", "1 0 0 4"}}), "",
          at(2) + "LENUNIT IS 4; IT MUST BE 1, 2 OR 3"},
         {"length unit negative", edited(pipes, {{"1 0 0 2", "1 0 0 -1"}}), "",

@@ -56,7 +56,8 @@ protected:
     }
 
     // The node lines, all nodes at `elevation` with computed heads, tubes of
-    // diameter 0.5, tortuosity 1 and roughness 0.01.
+    // diameter 0.5, tortuosity 1 and roughness 0.01; the places of their
+    // records are those of the file conduit_input_text() writes.
     void set_network(const std::vector<NodeLine>& nodes, int tubes, double elevation = 8.0) {
         c = ConduitData{};
         c.MXNODE = static_cast<int>(nodes.size());
@@ -66,8 +67,13 @@ protected:
             for (int j = 1; j <= 16; ++j) c.NBR(i, j) = nodes[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(j - 1)];
             c.GEOHIGHT(i) = elevation;
             c.FIXED_HEAD(i) = -1.0;
+            c.node_places.push_back(network_place(node_record_line(i)));
+            c.elevation_places.push_back(network_place(elevation_record_line(c.MXNODE, i)));
         }
-        for (int t = 1; t <= tubes; ++t) set_tube(t, 0.5, 1.0, 0.01);
+        for (int t = 1; t <= tubes; ++t) {
+            set_tube(t, 0.5, 1.0, 0.01);
+            c.tube_places.push_back(network_place(tube_record_line(c.MXNODE, t)));
+        }
     }
     void set_tube(int t, double diameter, double tortuosity, double roughness) {
         const double row[6] = {double(t), diameter, tortuosity, roughness, 2000.0, 4000.0};
@@ -255,16 +261,19 @@ TEST_F(ConduitGeometry, NodesOutsideTheirCells) {
     const std::string l1 = "      1      1      1      1     5.00000     5.00000    ";
     const std::string l2 = "      2      2      1      1     20.0000     5.00000    ";
     const std::string l3 = "      3      3      1      1     45.0000     5.00000    ";
+    // Each finding names the elevation record of its node (nodes 1 to 3 on
+    // lines 15 to 17 of the file).
     const std::string below = "!!ERROR. GEOMETRIC HIGHT OF CONDUIT NODE";
     const std::string above =
-        "error, geohight of node 2 is greater than the elevation of the top of the surrounding model cell 2 1 1";
+        " File n.cfp, line 16: error, geohight of node 2 is greater than the elevation of the top of the surrounding "
+        "model cell 2 1 1";
     const Case cases[] = {
         {"three nodes below their cells' bottoms", -10.5, -11.0, -12.25,
          {l1 + "-10.5000", l2 + "-11.0000", l3 + "-12.2500"},
          {" ERRORS IN CONDUIT INPUT FILE. PROGRAM STOPS"},
-         {below + "    1 OF -10.5000     BELOW BOTTOM OF KESTRAN LAYER AT -10.0000",
-          below + "    2 OF -11.0000     BELOW BOTTOM OF KESTRAN LAYER AT -10.0000",
-          below + "    3 OF -12.2500     BELOW BOTTOM OF KESTRAN LAYER AT -10.0000"},
+         {" File n.cfp, line 15: " + below + "    1 OF -10.5000     BELOW BOTTOM OF KESTRAN LAYER AT -10.0000",
+          " File n.cfp, line 16: " + below + "    2 OF -11.0000     BELOW BOTTOM OF KESTRAN LAYER AT -10.0000",
+          " File n.cfp, line 17: " + below + "    3 OF -12.2500     BELOW BOTTOM OF KESTRAN LAYER AT -10.0000"},
          true},
         {"above the top, then below the bottom", 8.0, 20.5, -11.0, {l1 + " 8.00000", l2 + " 20.5000"}, {above},
          {above}, true},

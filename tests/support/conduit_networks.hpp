@@ -60,6 +60,15 @@ inline std::vector<NodeLine> three_node_network() {
     };
 }
 
+// Where conduit_input_text() puts the records of a network of `nodes`
+// nodes in the file n.cfp, as the refusals name them: the node table
+// record of node i, the elevation record of node i and the tube data
+// record of tube t.
+inline std::string network_place(int line) { return "File n.cfp, line " + std::to_string(line); }
+inline int node_record_line(int i) { return 8 + i; }
+inline int elevation_record_line(int nodes, int i) { return 11 + nodes + i; }
+inline int tube_record_line(int nodes, int t) { return 23 + 2 * nodes + t; }
+
 const std::string NO_ERRORS = "   NO ERRORS DETECTED           `:)";
 const std::string NO_WARNINGS = "   NO WARNINGS             `:)";
 const std::string CHECK_INPUT = "   CHECK CONDUIT-GEOMETRY INPUT";
@@ -100,6 +109,12 @@ inline std::vector<NetworkCase> network_cases() {
     neighbour_above[2][5] = 4;     // node 3, slot 2
     std::vector<NodeLine> tube_above = three_node_network();
     tube_above[1][12] = 3;         // node 2, slot 3, no neighbour
+    std::vector<NodeLine> twice_and_unlisted = three_node_network();
+    twice_and_unlisted[2][0] = 2;  // node 3 numbered 2; tube 3 of three in no slot
+    std::vector<NodeLine> two_first = {
+        {2, 1, 1, 1, 2, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0},
+        {2, 2, 1, 1, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0},
+    };
 
     return {
         {"consistent network", 2, three_node_network(), {1, 1, 1, 1}, {}, {NO_ERRORS, NO_WARNINGS}, {}, false, false},
@@ -107,40 +122,53 @@ inline std::vector<NetworkCase> network_cases() {
          {{1, 1, 1, 1, 2, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0}, {2, 2, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
          {1, 0, 1, 1},
          {},
-         {"TUBE NR: 1 APPEARS 1 TIMES", "NODE LINE 2: NO TUBE IN ANY SLOT",
+         {"File n.cfp, line 9: TUBE NR: 1 APPEARS 1 TIMES", "File n.cfp, line 10: NODE 2: NO TUBE IN ANY SLOT",
           "    NODE    1 (NEIBR. NODE NR.    1) IN LINE    2 HAS NO CONNECTING TUBE",
-          "TUBE 1 AT NODE 1 MISSING SECOND NEIGHBOUR NODE", "NODE 2 IN INACTIVE KESTRAN CELL",
-          "MISTAKE AT TUBE: 1", "MISTAKE AT TUBE: 1", "MISTAKE AT TUBE: 1", "8 ERROR(S) DETECTED :(", CHECK_INPUT},
-         {"    NODE    1 CONNECTED TO NODE    2 BY TUBE    1 BUT NODE    2 CONNECTED TO NODE    1 BY TUBE    0",
-          "    NODE    2 CONNECTED TO NODE    1 BY TUBE    0 BUT NODE    1 CONNECTED TO NODE    2 BY TUBE    1"},
+          "File n.cfp, line 9: TUBE 1 AT NODE 1 MISSING SECOND NEIGHBOUR NODE", "NODE 2 IN INACTIVE KESTRAN CELL",
+          "File n.cfp, line 9: MISTAKE AT TUBE: 1", "File n.cfp, line 9: MISTAKE AT TUBE: 1",
+          "File n.cfp, line 9: MISTAKE AT TUBE: 1", "8 ERROR(S) DETECTED :(", CHECK_INPUT},
+         {" File n.cfp, line 9: NODE    1 CONNECTED TO NODE    2 BY TUBE    1 BUT NODE    2 CONNECTED TO NODE    1 BY "
+          "TUBE    0",
+          " File n.cfp, line 10: NODE    2 CONNECTED TO NODE    1 BY TUBE    0 BUT NODE    1 CONNECTED TO NODE    2 BY "
+          "TUBE    1"},
          true},
         {"two tubes joining the same two nodes", 6,
          with({{1, 1, 1, 1, 2, 2, 0, 0, 0, 0, 5, 6, 0, 0, 0, 0}, {2, 2, 1, 1, 1, 1, 0, 0, 0, 0, 5, 6, 0, 0, 0, 0}},
               ring),
          {1, 1, 1, 1},
          {},
-         {"MISTAKE AT TUBE: 5", "MISTAKE AT TUBE: 5", "MISTAKE AT TUBE: 5", "7 ERROR(S) DETECTED :(", CHECK_INPUT},
-         {"    NODE    1 CONNECTED TO NODE    2 BY TUBE    5 BUT NODE    2 CONNECTED TO NODE    1 BY TUBE    6",
-          "    NODE    1 CONNECTED TO NODE    2 BY TUBE    6 BUT NODE    2 CONNECTED TO NODE    1 BY TUBE    5",
-          "    NODE    2 CONNECTED TO NODE    1 BY TUBE    5 BUT NODE    1 CONNECTED TO NODE    2 BY TUBE    6",
-          "    NODE    2 CONNECTED TO NODE    1 BY TUBE    6 BUT NODE    1 CONNECTED TO NODE    2 BY TUBE    5"},
+         {"File n.cfp, line 9: MISTAKE AT TUBE: 5", "File n.cfp, line 9: MISTAKE AT TUBE: 5",
+          "File n.cfp, line 9: MISTAKE AT TUBE: 5", "7 ERROR(S) DETECTED :(", CHECK_INPUT},
+         {" File n.cfp, line 9: NODE    1 CONNECTED TO NODE    2 BY TUBE    5 BUT NODE    2 CONNECTED TO NODE    1 BY "
+          "TUBE    6",
+          " File n.cfp, line 9: NODE    1 CONNECTED TO NODE    2 BY TUBE    6 BUT NODE    2 CONNECTED TO NODE    1 BY "
+          "TUBE    5",
+          " File n.cfp, line 10: NODE    2 CONNECTED TO NODE    1 BY TUBE    5 BUT NODE    1 CONNECTED TO NODE    2 BY "
+          "TUBE    6",
+          " File n.cfp, line 10: NODE    2 CONNECTED TO NODE    1 BY TUBE    6 BUT NODE    1 CONNECTED TO NODE    2 BY "
+          "TUBE    5"},
          true},
         {"two neighbours naming different tubes", 8,
          with({{1, 1, 1, 1, 2, 0, 0, 0, 0, 0, 8, 0, 0, 0, 0, 0}, {2, 2, 1, 1, 0, 0, 1, 0, 0, 0, 0, 0, 7, 0, 0, 0}},
               complete),
          {1, 1, 1, 1},
          {},
-         {"TUBE NR: 7 APPEARS 1 TIMES", "TUBE NR: 8 APPEARS 1 TIMES", "TUBE 8 AT NODE 1 MISSING SECOND NEIGHBOUR NODE",
-          "TUBE 7 AT NODE 2 MISSING SECOND NEIGHBOUR NODE", "MISTAKE AT TUBE: 7", "MISTAKE AT TUBE: 7",
-          "MISTAKE AT TUBE: 7", "MISTAKE AT TUBE: 8", "MISTAKE AT TUBE: 8", "MISTAKE AT TUBE: 8",
+         {"File n.cfp, line 10: TUBE NR: 7 APPEARS 1 TIMES", "File n.cfp, line 9: TUBE NR: 8 APPEARS 1 TIMES",
+          "File n.cfp, line 9: TUBE 8 AT NODE 1 MISSING SECOND NEIGHBOUR NODE",
+          "File n.cfp, line 10: TUBE 7 AT NODE 2 MISSING SECOND NEIGHBOUR NODE",
+          "File n.cfp, line 10: MISTAKE AT TUBE: 7", "File n.cfp, line 10: MISTAKE AT TUBE: 7",
+          "File n.cfp, line 10: MISTAKE AT TUBE: 7", "File n.cfp, line 9: MISTAKE AT TUBE: 8",
+          "File n.cfp, line 9: MISTAKE AT TUBE: 8", "File n.cfp, line 9: MISTAKE AT TUBE: 8",
           "12 ERROR(S) DETECTED :(", CHECK_INPUT},
-         {"    NODE    1 CONNECTED TO NODE    2 BY TUBE    8 BUT NODE    2 CONNECTED TO NODE    1 BY TUBE    7",
-          "    NODE    2 CONNECTED TO NODE    1 BY TUBE    7 BUT NODE    1 CONNECTED TO NODE    2 BY TUBE    8"},
+         {" File n.cfp, line 9: NODE    1 CONNECTED TO NODE    2 BY TUBE    8 BUT NODE    2 CONNECTED TO NODE    1 BY "
+          "TUBE    7",
+          " File n.cfp, line 10: NODE    2 CONNECTED TO NODE    1 BY TUBE    7 BUT NODE    1 CONNECTED TO NODE    2 BY "
+          "TUBE    8"},
          true},
         {"neighbour above MXNODE", 2, neighbour_above, {1, 1, 1, 1}, {},
-         {"NODE WITH NODENUMEBR HIGHER THAN MXNODE NEIGHBOUR OF NODE 3"}, {}, true},
-        {"tube above MXTUBE", 2, tube_above, {1, 1, 1, 1}, {}, {"TUBE WITH TUBENUMBER HIGHER THAN MXTUBE AT NODE 2"},
-         {}, true},
+         {"File n.cfp, line 11: NODE WITH NODENUMEBR HIGHER THAN MXNODE NEIGHBOUR OF NODE 3"}, {}, true},
+        {"tube above MXTUBE", 2, tube_above, {1, 1, 1, 1}, {},
+         {"File n.cfp, line 10: TUBE WITH TUBENUMBER HIGHER THAN MXTUBE AT NODE 2"}, {}, true},
         {"warnings and notices", 4,
          {{1, 1, 1, 1, 2, 3, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0},
           {2, 2, 1, 1, 1, 3, 0, 0, 0, 0, 1, 2, 0, 0, 0, 0},
@@ -156,20 +184,45 @@ inline std::vector<NetworkCase> network_cases() {
           NO_ERRORS, "4 WARNING(S) DETECTED `:| CHECK CONDUIT-GEOMETRY INPUT"},
          {}},
         {"node lines out of order", 2, out_of_order, {1, 1, 1, 1}, {},
-         {"NODE LINE 1 COLUMN 1: NODE NR. 2 IS NOT THE LINE NUMBER",
-          "NODE LINE 2 COLUMN 1: NODE NR. 1 IS NOT THE LINE NUMBER", "2 ERROR(S) DETECTED :(", CHECK_INPUT},
+         {"File n.cfp, line 9: NODE 1, COLUMN 1: NODE NR. 2 IS NOT THE NODE'S PLACE IN THE TABLE",
+          "File n.cfp, line 10: NODE 2, COLUMN 1: NODE NR. 1 IS NOT THE NODE'S PLACE IN THE TABLE",
+          "2 ERROR(S) DETECTED :(", CHECK_INPUT},
          {}, true},
         {"node number and negative entries out of range", 2, out_of_range, {1, 1, 1, 1}, {},
-         {"NODE LINE 1 COLUMN 7: NEGATIVE NEIGHBOUR NR. -2", "NODE LINE 2 COLUMN 14: NEGATIVE TUBE NR. -1",
-          "NODE LINE 3 COLUMN 1: NODE NR. 7 OUTSIDE 1 TO MXNODE", "NO NODE NR. 3", "4 ERROR(S) DETECTED :(",
-          CHECK_INPUT},
+         {"File n.cfp, line 9: NODE 1, COLUMN 7: NEGATIVE NEIGHBOUR NR. -2",
+          "File n.cfp, line 10: NODE 2, COLUMN 14: NEGATIVE TUBE NR. -1",
+          "File n.cfp, line 11: NODE 3, COLUMN 1: NODE NR. 7 OUTSIDE 1 TO MXNODE", "File n.cfp, line 11: NO NODE NR. 3",
+          "4 ERROR(S) DETECTED :(", CHECK_INPUT},
+         {}, true},
+        // A number given twice is named where it stands in another node's
+        // place, one missing at the record of its node; a tube no node
+        // lists at its own tube record.
+        {"a node number given twice and a tube listed nowhere", 3, twice_and_unlisted, {1, 1, 1, 1}, {},
+         {"File n.cfp, line 11: MORE THAN ONE NODE NR. 2", "File n.cfp, line 11: NO NODE NR. 3",
+          "File n.cfp, line 11: NODE 3, COLUMN 1: NODE NR. 2 IS NOT THE NODE'S PLACE IN THE TABLE",
+          "File n.cfp, line 32: TUBE NR: 3 APPEARS 0 TIMES", "4 ERROR(S) DETECTED :(", CHECK_INPUT},
+         {}, true},
+        {"node number 2 given first in the place of node 1", 1, two_first, {1, 1, 1, 1}, {},
+         {"File n.cfp, line 9: NO NODE NR. 1", "File n.cfp, line 9: MORE THAN ONE NODE NR. 2",
+          "File n.cfp, line 9: NODE 1, COLUMN 1: NODE NR. 2 IS NOT THE NODE'S PLACE IN THE TABLE",
+          "3 ERROR(S) DETECTED :(", CHECK_INPUT},
          {}, true},
         {"node cells outside the grid", 2, off_grid, {0, 0, 0, 0}, {},
-         {"NODE LINE 1 COLUMN 4: CELL INDEX 2 OUTSIDE 1 TO NLAY", "NODE LINE 2 COLUMN 3: CELL INDEX 0 OUTSIDE 1 TO NROW",
-          "NODE LINE 3 COLUMN 2: CELL INDEX 5 OUTSIDE 1 TO NCOL", "3 ERROR(S) DETECTED :(", CHECK_INPUT},
+         {"File n.cfp, line 9: LAYER 2 OF NODE 1 IS OUTSIDE 1 TO NLAY (1)",
+          "File n.cfp, line 10: ROW 0 OF NODE 2 IS OUTSIDE 1 TO NROW (1)",
+          "File n.cfp, line 11: COLUMN 5 OF NODE 3 IS OUTSIDE 1 TO NCOL (4)", "3 ERROR(S) DETECTED :(", CHECK_INPUT},
          {}, true, false},
         {"a node without tubes", 0, {{1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}, {1, 1, 1, 1}, {},
-         {"NODE LINE 1: NO TUBE IN ANY SLOT", "1 ERROR(S) DETECTED :(", CHECK_INPUT}, {}, true, false},
+         {"File n.cfp, line 9: NODE 1: NO TUBE IN ANY SLOT", "1 ERROR(S) DETECTED :(", CHECK_INPUT}, {}, true, false},
+        {"a node without tubes beside a joined pair", 1,
+         {{1, 1, 1, 1, 2, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0},
+          {2, 2, 1, 1, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0},
+          {3, 3, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+         {1, 1, 1, 1},
+         {},
+         {"File n.cfp, line 11: NODE 3: NO TUBE IN ANY SLOT", "1 ERROR(S) DETECTED :(", CHECK_INPUT},
+         {},
+         true},
     };
 }
 

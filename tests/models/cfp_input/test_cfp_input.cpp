@@ -102,7 +102,7 @@ TEST(CfpInput, BadTemperatureStopsTheRun) {
     const RunResult r = m.run("c.nam");
     EXPECT_EQ(r.exit_status, 1) << r.console;
     const std::vector<std::string> console = trimmed_lines_of(r.console);
-    EXPECT_GE(find_block(console, {"Bad temperature input!"}), 0) << r.console;
+    EXPECT_GE(find_block(console, {" File c.cfp, line 7: Bad temperature input!"}), 0) << r.console;
     const std::vector<std::string> lst = m.lines("c.lst");
     EXPECT_EQ(find_block(lst, {"NBR ARRAY READ"}), -1);
 }
@@ -162,7 +162,22 @@ TEST(CfpInput, ConduitDataWithoutPhysicalMeaningIsRefusedWhenReadTable) {
         {"a node outside the grid", {{"c.cfp", node3, "3 4 1 1  2 0 0 0 0 0  2 0 0 0 0 0"}},
          pipes + "11: COLUMN 4 OF NODE 3 IS OUTSIDE 1 TO NCOL (3)"},
         {"a negative neighbour", {{"c.cfp", node2, "2 2 1 1  1 3 -1 0 0 0  1 2 0 0 0 0"}},
-         "   NODE LINE 2 COLUMN 7: NEGATIVE NEIGHBOUR NR. -1"},
+         pipes + "10: NODE 2, COLUMN 7: NEGATIVE NEIGHBOUR NR. -1"},
+        // The stops of the counts, units, temperatures and elevations keep
+        // their own texts after the place of the record: the mode record
+        // gives LENUNIT and asks for the pipes that need both units.
+        {"a layer count other than NLAY", {{"c.cfp", "3 2 1\n", "3 2 2\n"}},
+         pipes + "5: THE NUMBER OF LAYERS IN KESTRAN AND CFP FILE IS NOT THE SAME PROGRAM STOPS"},
+        {"a length unit 0", {{"c.cfp", "1 0 0 2", "1 0 0 0"}},
+         pipes + "2: ERROR IN DIS FILE, ITMUNI AND LENUNIT CANNOT BE UNDEFINED WHEN CFP IS ACTIVE"},
+        {"a time unit 0", {{"c.bas", "         3         0         1\n", "         3         0         0\n"}},
+         pipes + "2: ERROR IN DIS FILE, ITMUNI AND LENUNIT CANNOT BE UNDEFINED WHEN CFP IS ACTIVE"},
+        {"a pipe temperature above 100", {{"c.cfp", "20.0\n", "100.1\n"}}, pipes + "7: Bad temperature input!"},
+        {"a layer temperature below 0", {{"l.cfp", "10.0\n", "-0.1\n"}}, " File l.cfp, line 9: Bad temperature input!",
+         "l.nam"},
+        {"a node above the top of its cell", {{"c.cfp", "3 10.0", "3 25.0"}},
+         pipes + "17: error, geohight of node 3 is greater than the elevation of the top of the surrounding model "
+                 "cell 3 1 1"},
         {"a negative node count", {{"c.cfp", "3 2 1\n", "-3 2 1\n"}},
          pipes + "5: MXNODE IS -3; IT MUST NOT BE NEGATIVE"},
         {"an unknown length unit", {{"c.cfp", "1 0 0 2", "1 0 0 4"}}, pipes + "2: LENUNIT IS 4; IT MUST BE 1, 2 OR 3"},
