@@ -24,6 +24,7 @@
 #include "chemistry/slc.hpp"
 #include "conduits/cfp1.hpp"
 #include "landuse/ipt1.hpp"
+#include "lakes/lak2/lak2.hpp"
 #include "landuse/lup1.hpp"
 #include "overland/ifl1.hpp"
 #include "overland/olf1.hpp"
@@ -55,6 +56,7 @@ std::span<const PackageInputItems> ALL_INPUT_ITEMS() {
         {"PG2", pcg2_items::ALL},
         {"HFB", hfb1_items::ALL},
         {"BTN", tra1_items::ALL},
+        {"LAK", lak2_items::ALL},
         {"IBS", ibs1_items::ALL},
         {"FWL", fwl4_items::ALL},
         {"OLF", olf1_items::ALL},
