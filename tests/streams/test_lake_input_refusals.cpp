@@ -66,5 +66,37 @@ TEST(LakeInputRefusals, MeaninglessValuesOfTheVersion2LakeFileAreRefused) {
     }
 }
 
+// The steady lake of version 3 over one cell of a 3 x 3 grid (2006 form
+// with the negative unit of its name file, 1999 form with a positive one),
+// and the two lakes joined over a sill.
+TEST(LakeInputRefusals, MeaninglessValuesOfTheVersion3LakeFileAreRefused) {
+    const FileEdit older_form{"lake.nam", "LK3 -41", "LK3 41"};
+    const std::string item2 = "       1.0       100   0.00001";
+    const std::string rates = "      0.01     0.004      50.0      20.0";
+    const Case cases[] = {
+        {"closure 0", {{"lake.lk3", item2, "       1.0       100       0.0"}},
+         " File lake.lk3, line 2: SSCNCR IS 0.0; IT MUST BE ABOVE 0"},
+        {"negative closure, older form", {older_form, {"lake.lk3", item2, "       1.0       100      -1.0"}},
+         " File lake.lk3, line 2: SSCNCR IS -1.0; IT MUST BE ABOVE 0"},
+        {"negative closure kept by a negative THETA", {{"lake.lk3", item2, "      -1.0        20    -0.001"}},
+         " File lake.lk3, line 2: SSCNCR IS -0.001; IT MUST BE ABOVE 0"},
+        {"steady minimum stage above the maximum",
+         {{"lake.lk3", "     105.0     100.0     120.0", "     105.0     121.0     120.0"}},
+         " File lake.lk3, line 3: SS MIN OF LAKE 1 IS 121.0; IT MUST NOT BE ABOVE SS MAX (120.0)"},
+        {"negative lakebed leakance", {{"lake.lk3", "0.0 0.1 0.0", "0.0 -0.1 0.0"}},
+         " File lake.lk3, line 10: LAKEBED LEAKANCE OF LAYER 1 IS -0.1 AT ROW 2, COLUMN 2; IT MUST NOT BE NEGATIVE"},
+        {"negative lakebed leakance, older form", {older_form, {"lake.lk3", "CONSTANT 0.0\n    0", "CONSTANT -1.0\n    0"}},
+         " File lake.lk3, line 14: LAKEBED LEAKANCE OF LAYER 2 IS -1.0 AT ROW 1, COLUMN 1; IT MUST NOT BE NEGATIVE"},
+        {"negative precipitation", {{"lake.lk3", rates, "     -0.01     0.004      50.0      20.0"}},
+         " File lake.lk3, line 16: PRECIP OF LAKE 1 IS -0.01; IT MUST NOT BE NEGATIVE"},
+        {"negative evaporation, older form", {older_form, {"lake.lk3", rates, "      0.01    -0.004      50.0      20.0"}},
+         " File lake.lk3, line 16: EVAP OF LAKE 1 IS -0.004; IT MUST NOT BE NEGATIVE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        expect_refused("tests/models/lake_steady_balance", c.edits, "lake.nam", "lake.lst", c.refusal);
+    }
+}
+
 }  // namespace lake_input_refusals_test
 }  // namespace pelorin::test
