@@ -24,6 +24,8 @@
 #include "chemistry/slc.hpp"
 #include "conduits/cfp1.hpp"
 #include "landuse/ipt1.hpp"
+#include "lakes/lak2/lak2.hpp"
+#include "lakes/lak3/lak3.hpp"
 #include "landuse/lup1.hpp"
 #include "overland/ifl1.hpp"
 #include "overland/olf1.hpp"
@@ -55,6 +57,7 @@ std::span<const PackageInputItems> ALL_INPUT_ITEMS() {
         {"PG2", pcg2_items::ALL},
         {"HFB", hfb1_items::ALL},
         {"BTN", tra1_items::ALL},
+        {"LAK", lak2_items::ALL},
         {"IBS", ibs1_items::ALL},
         {"FWL", fwl4_items::ALL},
         {"OLF", olf1_items::ALL},
@@ -69,6 +72,7 @@ std::span<const PackageInputItems> ALL_INPUT_ITEMS() {
         {"RES", res1_items::ALL},
         {"WL5", wl5_items::ALL},
         {"SFR", sfr_items::ALL},
+        {"LK3", lak3_items::ALL},
         {"ET2", et2_items::ALL},
         {"LUP", lup1_items::ALL},
         {"SUB", sub1_items::ALL},

@@ -177,6 +177,27 @@ void check_input_value_at(const SharedData& s, std::string_view place, const Inp
     refuse_input(s, place, refusal(item_name(item, item_text), value, true, "", item.accepts));
 }
 
+namespace {
+
+[[noreturn]] void refuse_order(const SharedData& s, std::string_view place, std::string_view item_text, double value,
+                               const char* relation, std::string_view bound_text, double bound) {
+    refuse_input(s, place,
+                 std::string(item_text) + " IS " + input_value_text(value, false) + "; IT MUST NOT BE " + relation +
+                     " " + std::string(bound_text) + " (" + input_value_text(bound, false) + ")");
+}
+
+}  // namespace
+
+void check_not_above(const SharedData& s, std::string_view place, std::string_view item_text, double value,
+                     std::string_view bound_text, double bound) {
+    if (value > bound) refuse_order(s, place, item_text, value, "ABOVE", bound_text, bound);
+}
+
+void check_not_below(const SharedData& s, std::string_view place, std::string_view item_text, double value,
+                     std::string_view bound_text, double bound) {
+    if (value < bound) refuse_order(s, place, item_text, value, "BELOW", bound_text, bound);
+}
+
 void check_input_array(const SharedData& s, const InputItem& item, int layer, std::span<const float> values,
                        int nrow, int ncol) {
     check_input_array_where(s, last_array_place(), item, layer, values, nrow, ncol, {});

@@ -123,6 +123,16 @@ void check_input_value_at(const SharedData& s, std::string_view place, const Inp
 void check_input_value_at(const SharedData& s, std::string_view place, const InputItem& item, std::int32_t value,
                           std::string_view item_text = {});
 
+// A value that another input value bounds (a minimum and its maximum, the
+// bottom of a bed and its top), both already checked as finite: refused at
+// `place` when it lies above (below) the bound, naming both:
+//   " File m.lk3, line 3: SS MIN OF LAKE 1 IS 12.0; IT MUST NOT BE ABOVE SS MAX (10.0)"
+// A value equal to its bound is accepted.
+void check_not_above(const SharedData& s, std::string_view place, std::string_view item_text, double value,
+                     std::string_view bound_text, double bound);
+void check_not_below(const SharedData& s, std::string_view place, std::string_view item_text, double value,
+                     std::string_view bound_text, double bound);
+
 // An array just read by one of the array readers (column fastest, nrow x
 // ncol): the first value outside the domain, in storage order, is refused,
 // at the place of the array's control record, naming the layer (above 0),

@@ -82,6 +82,37 @@ TEST_F(InputCheckTest, ValuesOfARecordAreRefusedAtTheirFileAndLine) {
     EXPECT_EQ(listing(), want);
 }
 
+// A value bounded by another input value: equal passes, the wrong side of
+// the bound is refused naming both.
+TEST_F(InputCheckTest, ValuesOnTheWrongSideOfTheirBoundAreRefused) {
+    struct Case {
+        bool upper;   // check_not_above, else check_not_below
+        double value, bound;
+        const char* refused;   // nullptr: accepted
+    } cases[] = {
+        {true, 10.0, 10.0, nullptr},
+        {true, 9.5, 10.0, nullptr},
+        {true, 10.25, 10.0, " File m.lk3, line 3: SS MIN OF LAKE 1 IS 10.25; IT MUST NOT BE ABOVE SS MAX (10.0)"},
+        {false, 99.0, 99.0, nullptr},
+        {false, 120.0, 99.0, nullptr},
+        {false, -1.5e-5, 0.0, " File m.lk3, line 3: SS MIN OF LAKE 1 IS -1.5E-05; IT MUST NOT BE BELOW SS MAX (0.0)"},
+    };
+    for (const Case& c : cases) {
+        restart_listing();
+        auto check = [&] {
+            if (c.upper) check_not_above(s_, "File m.lk3, line 3", "SS MIN OF LAKE 1", c.value, "SS MAX", c.bound);
+            else check_not_below(s_, "File m.lk3, line 3", "SS MIN OF LAKE 1", c.value, "SS MAX", c.bound);
+        };
+        if (c.refused == nullptr) {
+            check();
+            EXPECT_TRUE(listing().empty()) << c.value;
+        } else {
+            expect_stop(check);
+            EXPECT_EQ(listing(), std::vector<std::string>{c.refused});
+        }
+    }
+}
+
 TEST_F(InputCheckTest, ArraysAreRefusedAtTheirControlRecordWithTheFirstBadCell) {
     constexpr InputItem TRAN{"TRANSMISSIVITY", not_negative()};
     const std::string name = "    TRANSMIS. ALONG ROWS";

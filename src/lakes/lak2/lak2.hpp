@@ -35,8 +35,46 @@
 
 #include "basic/shared_data.hpp"
 #include "streams/str1/str1.hpp"
+#include "utilities/input_checks.hpp"
 
 namespace pelorin {
+
+// The lake items with a physical domain. Areas, conductances (or the
+// hydraulic conductivities they are formed from), precipitation and the
+// dry-lake recharge cannot be negative; evaporation is a loss given as a
+// negative rate (a positive one is a gain that joins the precipitation), and
+// a negative runoff is a withdrawal. The tolerance closes the steady-state
+// and transient stage iterations and is above 0; it is checked only for the
+// modes that iterate, with at least one iteration (a MAX ITER below 1 means
+// none). A rating part gives coefficient x (stage - datum) to the power
+// exponent from its ABOVE stage up, so neither can be negative and the datum
+// cannot lie above the ABOVE stage. A lakebed's BOT cannot lie above its TOP,
+// and the MAXIMUM STAGE of an iterated lake not below its lowest node TOP.
+// The output code is a sum of 1, 2, 4 and 8. Stages, elevations and
+// thresholds may be any finite number.
+namespace lak2_items {
+inline constexpr InputItem START_STAGE{"START STAGE", any_finite()};
+inline constexpr InputItem TOLERANCE{"TOLERANCE", positive()};
+inline constexpr InputItem MAXIMUM_STAGE{"MAXIMUM STAGE", any_finite()};
+inline constexpr InputItem ABOVE{"ABOVE", any_finite()};
+inline constexpr InputItem RATING_COEFFICIENT{"RATING COEFFICIENT", not_negative()};
+inline constexpr InputItem DATUM{"DATUM", any_finite()};
+inline constexpr InputItem RATING_EXPONENT{"RATING EXPONENT", not_negative()};
+inline constexpr InputItem TOP{"TOP", any_finite()};
+inline constexpr InputItem BOT{"BOT", any_finite()};
+inline constexpr InputItem AREA{"AREA", not_negative()};
+inline constexpr InputItem CONDUCTANCE{"CONDUCTANCE", not_negative()};
+inline constexpr InputItem HYDRAULIC_CONDUCTIVITY{"HYDRAULIC CONDUCTIVITY", not_negative()};
+inline constexpr InputItem PRECIP{"PRECIP", not_negative()};
+inline constexpr InputItem EVAP{"EVAP", any_finite()};
+inline constexpr InputItem RUNOFF{"RUNOFF", any_finite()};
+inline constexpr InputItem DRY_RECH{"DRY RECH", not_negative()};
+inline constexpr InputItem OUTPUT_CODE{"LAK2_OUTPUT_CODE", between(0, 15)};
+inline constexpr InputItem STAGE{"STAGE", any_finite()};
+inline constexpr InputItem ALL[] = {START_STAGE, TOLERANCE, MAXIMUM_STAGE, ABOVE,  RATING_COEFFICIENT, DATUM,
+                                    RATING_EXPONENT, TOP, BOT, AREA, CONDUCTANCE, HYDRAULIC_CONDUCTIVITY,
+                                    PRECIP, EVAP, RUNOFF, DRY_RECH, OUTPUT_CODE, STAGE};
+}  // namespace lak2_items
 
 constexpr int LAK2_CODE_VALUES = 9;
 constexpr int LAK2_STATE_VALUES = 9;

@@ -10,6 +10,7 @@
 #include "boundaries/list_package.hpp"
 #include "lakes/lak2/lak2.hpp"
 #include "utilities/fortran_io.hpp"
+#include "utilities/input_checks.hpp"
 #include "utilities/stop.hpp"
 
 namespace pelorin {
@@ -158,6 +159,12 @@ void reserve_tables(SharedData& s, Lak2Package& p) {
 
 // ---------------------------------------------------------------- static input
 
+// An item as the refusals name it: "TOLERANCE OF LAKE 2".
+std::string of_lake(std::string_view item, int lake) { return std::string(item) + " OF LAKE " + std::to_string(lake); }
+
+// The modes whose stage is iterated with MAX ITER and TOLERANCE.
+bool iterated_mode(int mode) { return mode == 2 || mode == 3; }
+
 std::string lake_name(const std::string& read, int lake) {
     if (read.find_first_not_of(' ') != std::string::npos) return read;
     char number[16];
@@ -177,6 +184,9 @@ void read_lake_settings(SharedData& s, Lak2Package& p, const Lak2Tables& t) {
         std::int32_t mode = 0, max_iter = 0;
         float start = 0.0f, tolerance = 0.0f;
         read_record(p, "(A10,I10,F10.0,I10,F10.0)", fio::Chars{name, 10}, mode, start, max_iter, tolerance);
+        check_input_value(s, p.unit, lak2_items::START_STAGE, start, of_lake("START STAGE", l));
+        if (iterated_mode(mode) && max_iter >= 1)
+            check_input_value(s, p.unit, lak2_items::TOLERANCE, tolerance, of_lake("TOLERANCE", l));
         name = lake_name(name, l);
         p.LAK2_LAKE_NAMES[static_cast<std::size_t>(l - 1)] = name;
         t.value(1, l) = start;
@@ -212,6 +222,19 @@ void read_inflows(SharedData& s, Lak2Package& p, const Lak2Tables& t, int l, int
     }
 }
 
+// A part applies at stages at or above its ABOVE stage; a datum above that
+// would give a negative base (a negative outflow or no number at all).
+void check_rating_part(const SharedData& s, const Lak2Package& p, int lake, int outflow, int part, float above,
+                       float coefficient, float datum, float exponent) {
+    const std::string of_part =
+        " OF PART " + std::to_string(part) + " OF OUTFLOW " + std::to_string(outflow) + " OF LAKE " + std::to_string(lake);
+    check_input_value(s, p.unit, lak2_items::ABOVE, above, "ABOVE" + of_part);
+    check_input_value(s, p.unit, lak2_items::RATING_COEFFICIENT, coefficient, "RATING COEFFICIENT" + of_part);
+    check_input_value(s, p.unit, lak2_items::DATUM, datum, "DATUM" + of_part);
+    check_input_value(s, p.unit, lak2_items::RATING_EXPONENT, exponent, "RATING EXPONENT" + of_part);
+    check_not_above(s, input_place(p.unit), "DATUM" + of_part, datum, "ITS ABOVE STAGE", above);
+}
+
 void read_outflows(SharedData& s, Lak2Package& p, const Lak2Tables& t, int l, int count, RunningIndex& at) {
     const bool full = p.LAK2_ECHO_OPTION > 0;
     const std::string& name = p.LAK2_LAKE_NAMES[static_cast<std::size_t>(l - 1)];
@@ -229,6 +252,7 @@ void read_outflows(SharedData& s, Lak2Package& p, const Lak2Tables& t, int l, in
         for (int j = 1; j <= parts; ++j) {
             float above = 0.0f, coefficient = 0.0f, datum = 0.0f, exponent = 0.0f;
             read_record(p, "(4F10.0)", above, coefficient, datum, exponent);
+            check_rating_part(s, p, l, k, j, above, coefficient, datum, exponent);
             if (full)
                 write_listing(s, "(5X,'OUTFLOW = ',1P,G13.6,'*(STAGE-',G13.6,')**',G13.6,'  (ABOVE ',G13.6,')')",
                               coefficient, datum, exponent, above);
@@ -248,6 +272,22 @@ void check_node_index(const SharedData& s, int lake, int node, const char* name,
                       "(1X,/1X,'LAK2 -- RECORD 8 OF LAKE',I6,', NODE',I6,': ',A,' (',I10,') IS OUTSIDE 1 TO ',A,' (',"
                       "I10,')')",
                       lake, node, std::string(name), value, std::string(limit_name), limit);
+}
+
+// The values of record 8; the value read is a conductance with flag 1,
+// else a hydraulic conductivity. The base of a lakebed cannot lie above
+// its top.
+void check_node_values(const SharedData& s, const Lak2Package& p, int lake, int node, int flag, float top, float bot,
+                       float area, float value) {
+    const std::string of_node = " OF NODE " + std::to_string(node) + " OF LAKE " + std::to_string(lake);
+    check_input_value(s, p.unit, lak2_items::TOP, top, "TOP" + of_node);
+    check_input_value(s, p.unit, lak2_items::BOT, bot, "BOT" + of_node);
+    check_input_value(s, p.unit, lak2_items::AREA, area, "AREA" + of_node);
+    if (flag == 1)
+        check_input_value(s, p.unit, lak2_items::CONDUCTANCE, value, "CONDUCTANCE" + of_node);
+    else
+        check_input_value(s, p.unit, lak2_items::HYDRAULIC_CONDUCTIVITY, value, "HYDRAULIC CONDUCTIVITY" + of_node);
+    check_not_above(s, input_place(p.unit), "BOT" + of_node, bot, "TOP", top);
 }
 
 struct LakeSums {
@@ -272,6 +312,7 @@ LakeSums read_nodes(SharedData& s, Lak2Package& p, const Lak2Tables& t, int l, i
         check_node_index(s, l, n, "LAYER", std::abs(stored_layer), "NLAY", s.NLAY);
         check_node_index(s, l, n, "ROW", row, "NROW", s.NROW);
         check_node_index(s, l, n, "COLUMN", column, "NCOL", s.NCOL);
+        check_node_values(s, p, l, n, flag, top, bot, area, value);
         if (flag != 1) {
             // A hydraulic conductivity over the lakebed thickness.
             if (top == bot)
@@ -302,6 +343,8 @@ void read_lake_geometry(SharedData& s, Lak2Package& p, const Lak2Tables& t) {
         std::int32_t nodes = 0, inflows = 0, outflows = 0, flag = 0;
         float maximum = 0.0f;
         read_record(p, "(3I10,F10.0,I10)", nodes, inflows, outflows, maximum, flag);
+        const std::string counts_place = input_place(p.unit);
+        check_input_value(s, p.unit, lak2_items::MAXIMUM_STAGE, maximum, of_lake("MAXIMUM STAGE", l));
         check_count(s, l, "NUMBER OF NODES", nodes);
         check_count(s, l, "NUMBER OF INFLOW STREAMS", inflows);
         check_count(s, l, "NUMBER OF OUTFLOW STREAMS", outflows);
@@ -315,6 +358,11 @@ void read_lake_geometry(SharedData& s, Lak2Package& p, const Lak2Tables& t) {
         read_inflows(s, p, t, l, inflows, at);
         read_outflows(s, p, t, l, outflows, at);
         const LakeSums sums = read_nodes(s, p, t, l, nodes, flag, at);
+        // The iterated stages lie between the lowest node top and MAXIMUM
+        // STAGE (a lake without nodes has no such range).
+        if (iterated_mode(t.code(7, l)) && nodes > 0)
+            check_not_below(s, counts_place, of_lake("MAXIMUM STAGE", l), maximum, "THE LOWEST NODE TOP",
+                            sums.lowest_top);
         t.value(3, l) = sums.lowest_top;
         for (int k = 4; k <= 7; ++k) t.value(k, l) = 0.0f;
         t.value(9, l) = sums.area;
@@ -326,6 +374,17 @@ void read_lake_geometry(SharedData& s, Lak2Package& p, const Lak2Tables& t) {
                       p.LAK2_LAKE_NAMES[static_cast<std::size_t>(l - 1)], nodes, inflows, outflows, maximum,
                       sums.lowest_top, sums.area, sums.conductance);
     }
+}
+
+// Record 10; the stage is read only by the modes that set it.
+void check_period_rates(const SharedData& s, const Lak2Package& p, int lake, int mode, float precip, float evap,
+                        float runoff, float dry, std::int32_t code, float stage) {
+    check_input_value(s, p.unit, lak2_items::PRECIP, precip, of_lake("PRECIP", lake));
+    check_input_value(s, p.unit, lak2_items::EVAP, evap, of_lake("EVAP", lake));
+    check_input_value(s, p.unit, lak2_items::RUNOFF, runoff, of_lake("RUNOFF", lake));
+    check_input_value(s, p.unit, lak2_items::DRY_RECH, dry, of_lake("DRY RECH", lake));
+    check_input_value(s, p.unit, lak2_items::OUTPUT_CODE, code, of_lake("LAK2_OUTPUT_CODE", lake));
+    if (!iterated_mode(mode)) check_input_value(s, p.unit, lak2_items::STAGE, stage, of_lake("STAGE", lake));
 }
 
 }  // namespace lak2_input
@@ -394,6 +453,7 @@ void LAK2_READ_PERIOD(SharedData& s, Lak2Package& p) {
         float precip = 0.0f, evap = 0.0f, runoff = 0.0f, dry = 0.0f, stage = 0.0f;
         std::int32_t code = 0;
         read_record(p, "(4F10.0,I10,F10.0)", precip, evap, runoff, dry, code, stage);
+        check_period_rates(s, p, l, t.code(7, l), precip, evap, runoff, dry, code, stage);
         t.value(4, l) = precip;
         t.value(5, l) = evap;
         t.value(6, l) = runoff;

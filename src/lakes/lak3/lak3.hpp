@@ -28,8 +28,35 @@
 
 #include "basic/shared_data.hpp"
 #include "streams/stream_lake_interface.hpp"
+#include "utilities/input_checks.hpp"
 
 namespace pelorin {
+
+// The lake items with a physical domain, the same in both forms. SSCNCR
+// closes the stage iterations and is above 0; it is checked as the run
+// uses it, after the rules of item 2 have put in their defaults, and only
+// when NSSITR leaves at least one iteration (NSSITR below 1 means none, and
+// THETA below 0 keeps NSSITR and SSCNCR as read). A lakebed leakance,
+// precipitation and evaporation (a loss, given as a positive rate) cannot
+// be negative; a negative runoff is a fraction of the precipitation and a
+// negative withdrawal adds water. SS MIN and SS MAX bound the steady stage
+// and SS MIN cannot lie above SS MAX. THETA, stages and sills may be any
+// finite number (the rules of item 2 give a negative THETA its meaning).
+namespace lak3_items {
+inline constexpr InputItem THETA{"THETA", any_finite()};
+inline constexpr InputItem SSCNCR{"SSCNCR", positive()};
+inline constexpr InputItem STAGE{"STAGE", any_finite()};
+inline constexpr InputItem SS_MIN{"SS MIN", any_finite()};
+inline constexpr InputItem SS_MAX{"SS MAX", any_finite()};
+inline constexpr InputItem LAKEBED_LEAKANCE{"LAKEBED LEAKANCE", not_negative()};
+inline constexpr InputItem SILL_ELEVATION{"SILL ELEVATION", any_finite()};
+inline constexpr InputItem PRECIP{"PRECIP", not_negative()};
+inline constexpr InputItem EVAP{"EVAP", not_negative()};
+inline constexpr InputItem RUNOFF{"RUNOFF", any_finite()};
+inline constexpr InputItem WITHDRAW{"WITHDRAW", any_finite()};
+inline constexpr InputItem ALL[] = {THETA,  SSCNCR, STAGE, SS_MIN, SS_MAX, LAKEBED_LEAKANCE, SILL_ELEVATION,
+                                    PRECIP, EVAP,   RUNOFF, WITHDRAW};
+}  // namespace lak3_items
 
 struct Bcf4Package;
 struct Sfr1Package;

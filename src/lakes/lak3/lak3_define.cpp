@@ -163,6 +163,8 @@ void lak3_define(SharedData& s, Lak3Package& p, int form) {
     lak3::read_record(s, p.unit, "ITEM 1", "(2I10)", nlakes, p.LAK3_CBC_UNIT);
     float theta = 0.0f;
     lak3::read_record(s, p.unit, "ITEM 2", "(F10.2,I10,F10.2)", theta, p.NSSITR, p.SSCNCR);
+    const std::string item2_place = input_place(p.unit);
+    check_input_value(s, p.unit, lak3_items::THETA, theta);
     if (form == 2006) lak3_item2_rules(theta, p.NSSITR, p.SSCNCR);
     i.THETA = theta;
     p.SEGMENT_DIM = 1;
@@ -190,6 +192,7 @@ void lak3_define(SharedData& s, Lak3Package& p, int form) {
     }
     if (form == 2006) write_options_2006(s, p);
     else write_options_1999(s, p);
+    if (p.NSSITR >= 1) check_input_value_at(s, item2_place, lak3_items::SSCNCR, p.SSCNCR);
     check_workspace_sizes(s, p);
     const Workspaces& ws = s.ws;
     const int rx = ws.RX_NEXT_FREE, rz = ws.RZ_NEXT_FREE, ir = ws.IR_NEXT_FREE;

@@ -10,6 +10,7 @@
 #include "lakes/lak3/lak3_input.hpp"
 #include "lakes/lak3/lak3_work.hpp"
 #include "utilities/array_readers.hpp"
+#include "utilities/input_checks.hpp"
 
 namespace pelorin {
 namespace {
@@ -27,6 +28,16 @@ struct Lake : lak3::LakeWork {
     float area(int column, int row) { return cell_area(column, row); }
     float& lake_value(RealSlice& a, int lake) { return at(a, lake); }
 };
+
+// An item as the refusals name it: "SS MIN OF LAKE 2".
+std::string of_lake(std::string_view item, int lake) { return std::string(item) + " OF LAKE " + std::to_string(lake); }
+
+// The stage bounds of a steady period, as just read on the lake's record.
+void check_stage_bounds(const Lake& l, int lake, float low, float high) {
+    check_input_value(l.s, l.p.unit, lak3_items::SS_MIN, low, of_lake("SS MIN", lake));
+    check_input_value(l.s, l.p.unit, lak3_items::SS_MAX, high, of_lake("SS MAX", lake));
+    check_not_above(l.s, input_place(l.p.unit), of_lake("SS MIN", lake), low, "SS MAX", high);
+}
 
 // ---------------------------------------------------------------- period 1: initial stages
 
@@ -51,9 +62,12 @@ void read_initial_stages(Lake& l) {
             float& low = l.lake_value(l.p.LAK3_SS_MIN, lake);
             float& high = l.lake_value(l.p.LAK3_SS_MAX, lake);
             lak3::read_record(s, l.p.unit, "INITIAL STAGE RECORD", "(3F10.4)", stage, low, high);
+            check_input_value(s, l.p.unit, lak3_items::STAGE, stage, of_lake("STAGE", lake));
+            check_stage_bounds(l, lake, low, high);
             write_listing(s, "(22X,I3,3F10.3)", lake, stage, low, high);
         } else {
             lak3::read_record(s, l.p.unit, "INITIAL STAGE RECORD", "(3F10.4)", stage);
+            check_input_value(s, l.p.unit, lak3_items::STAGE, stage, of_lake("STAGE", lake));
             write_listing(s, "(22X,I3,3F10.3)", lake, stage);
         }
     }
@@ -94,6 +108,7 @@ void read_lake_ids(Lake& l) {
         std::span<float> layer(leakance.data() + static_cast<std::ptrdiff_t>(k - 1) * per_layer,
                                static_cast<std::size_t>(per_layer));
         UTIL_READ_REAL_ARRAY_2D(s, layer, "  LAKEBED LEAKANCE ARRAY", s.NROW, s.NCOL, k, l.p.unit, s.LIST_UNIT);
+        check_input_array(s, lak3_items::LAKEBED_LEAKANCE, k, layer, s.NROW, s.NCOL);
     }
 }
 
@@ -307,6 +322,10 @@ void read_systems(Lake& l) {
             lakes(static_cast<std::size_t>((k - 1) * l.n + system)) = numbers[static_cast<std::size_t>(k - 1)];
         std::vector<float> sill(static_cast<std::size_t>(members - 1));
         lak3::read_record(s, p.unit, "SILL ELEVATION RECORD", "(100F10.2)", std::span<float>(sill));
+        for (int k = 2; k <= members; ++k)
+            check_input_value(s, p.unit, lak3_items::SILL_ELEVATION, sill[static_cast<std::size_t>(k - 2)],
+                              "SILL ELEVATION OF LAKE " + std::to_string(numbers[static_cast<std::size_t>(k - 1)]) +
+                                  " IN SYSTEM " + std::to_string(system));
         for (int k = 1; k < members; ++k)
             sills(static_cast<std::size_t>((k - 1) * l.n + system)) = sill[static_cast<std::size_t>(k - 1)];
         write_listing(s, "(/10X,'SYSTEM',I3,//2X,'NUMBER OF LAKES IN SYSTEM',I5,'  CENTER LAKE NUMBER',I5,"
@@ -348,6 +367,13 @@ void read_configuration(Lake& l) {
 
 // ---------------------------------------------------------------- rates and volumes
 
+void check_rates(const Lake& l, int lake, float precip, float evap, float runoff, float withdraw) {
+    check_input_value(l.s, l.p.unit, lak3_items::PRECIP, precip, of_lake("PRECIP", lake));
+    check_input_value(l.s, l.p.unit, lak3_items::EVAP, evap, of_lake("EVAP", lake));
+    check_input_value(l.s, l.p.unit, lak3_items::RUNOFF, runoff, of_lake("RUNOFF", lake));
+    check_input_value(l.s, l.p.unit, lak3_items::WITHDRAW, withdraw, of_lake("WITHDRAW", lake));
+}
+
 void read_rates(Lake& l) {
     SharedData& s = l.s;
     Lak3Package& p = l.p;
@@ -369,10 +395,13 @@ void read_rates(Lake& l) {
             float& low = l.lake_value(p.LAK3_SS_MIN, lake);
             float& high = l.lake_value(p.LAK3_SS_MAX, lake);
             lak3::read_record(s, p.unit, "LAKE RATES RECORD", "(6F10.4)", precip, evap, runoff, withdraw, low, high);
+            check_rates(l, lake, precip, evap, runoff, withdraw);
+            check_stage_bounds(l, lake, low, high);
             write_listing(s, "(1X,I3,4X,1P,3E10.3,1X,5E10.3)", lake, precip, evap, runoff, withdraw, bottom, area,
                           low, high);
         } else {
             lak3::read_record(s, p.unit, "LAKE RATES RECORD", "(6F10.4)", precip, evap, runoff, withdraw);
+            check_rates(l, lake, precip, evap, runoff, withdraw);
             write_listing(s, "(1X,I3,4X,1P,3E10.3,1X,3E10.3)", lake, precip, evap, runoff, withdraw, bottom, area);
         }
     }

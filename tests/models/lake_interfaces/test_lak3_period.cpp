@@ -45,6 +45,21 @@ TEST(LakePeriods, StageBoundsOverSteadyTransientAndSteadyPeriods) {
         << test::joined(lst);
 }
 
+// The bounds of a later steady period come with its rates: a minimum above
+// the maximum there is refused at the rates record, as in the first period.
+TEST(LakePeriods, StageBoundsOfALaterSteadyPeriodMustNotCross) {
+    LakeFile f;
+    f.stages = "     105.0      90.0     120.0";
+    f.later = "         1         1         0\n" + CONFIGURATION + "\n" + f.rates + "\n" +
+              "        -1         1         0\n       0.0       0.0       0.0       0.0     115.0      95.0\n";
+    LakeModel m(f.text());
+    m.define();
+    m.period(1, 1);
+    m.period(2, 0);
+    EXPECT_EQ(LakeModel::status_of([&] { m.period(3, 1); }), 1);
+    EXPECT_EQ(m.listing().back(), " File lake.lk3, line 25: SS MIN OF LAKE 1 IS 115.0; IT MUST NOT BE ABOVE SS MAX (95.0)");
+}
+
 TEST(LakePeriods, FlagsOfThePeriodRecord) {
     const LakeFile f;
     const std::string head = f.item1 + "\n" + f.item2 + "\n" + f.stages + "\n";

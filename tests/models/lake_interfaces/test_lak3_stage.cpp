@@ -24,17 +24,19 @@ constexpr int CBC_UNIT = 40;
 
 // A steady lake bounded to 100..101 over an aquifer head of 102 is put back
 // to the mid-bound after each Newton update out of bounds (a negative
-// closure keeps it iterating) and stops at the tenth violation; an
+// closure, which the reader refuses and the test sets after the define
+// step, keeps it iterating) and stops at the tenth violation; an
 // aquifer cell under the lake made inactive is reported by the formulation,
 // which goes on, and stops the budget before its compact record is begun.
 TEST(LakeStageSolution, BoundViolationsAndNoAquiferUnderTheLake) {
     {
         LakeFile f;
-        f.item2 = "       1.0       100      -1.0";
+        f.item2 = "       1.0       100   0.00001";
         f.stages = "     105.0     100.0     101.0";
         f.leakances = "INTERNAL 1.0 (FREE) -1\n0 0 0\n0 0.1 0\n0 0 0\nCONSTANT 0.0";
         LakeModel m(f.text());
         m.define();
+        m.p.SSCNCR = -1.0f;
         m.period(1, 1);
         const int status = LakeModel::status_of([&] { m.lake_step(1, [](int) { return 102.0; }); });
         EXPECT_EQ(status, 1);

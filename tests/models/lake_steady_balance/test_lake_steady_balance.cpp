@@ -59,8 +59,8 @@ TEST(LakeSteadyBalance, ASteadyLakeBelowItsStartingStageWarnsOfNothing) {
 // balance is linear in the stage, so the first pass lands on h0 + 90 / C =
 // 102.09 and the second confirms it. Stages out of their bounds are set
 // to the mid-bound (with a negative closure, so that the mid-bound does
-// not count as converged) and the tenth violation within one call stops
-// the run;
+// not count as converged; the reader refuses one, so it is set after the
+// define step) and the tenth violation within one call stops the run;
 // a lake whose balance does not depend on its stage (no conductance, no
 // outflow) keeps its stage and is reported unconverged.
 struct SteadyCase {
@@ -85,13 +85,14 @@ TEST(LakeSteadyBalance, OlderFormIteratesTheStageWithinItsBounds) {
     };
     for (const SteadyCase& c : cases) {
         test::LakeFile f;
-        f.item2 = test::fixed_fields({"1.0", "100", c.closure});
+        f.item2 = test::fixed_fields({"1.0", "100", "0.00001"});
         f.item2.pop_back();
         f.stages = c.stages;
         f.leakances = c.leakances;
         f.rates = "      0.01     0.004      50.0      20.0";
         test::LakeModel m(f.text());
         m.define(1999);
+        m.p.SSCNCR = std::stof(c.closure);
         m.period(1, 1);
         m.s.ICBCFL = 0;
         const int status = test::LakeModel::status_of([&] { m.lake_step(1, [](int) { return 102.0; }); });
