@@ -30,13 +30,6 @@ template <class... A>
     stop_run(EXIT_INPUT_ERROR, note);
 }
 
-// Refuses the record at `place` (the option record or the layer-code
-// record) with the message the format writes, after the file and the line.
-template <class... A>
-[[noreturn]] void refuse(const SharedData& s, std::string_view place, std::string_view format, const A&... items) {
-    refuse_layout(s, place, format, items...);
-}
-
 std::string padded(std::string text, std::size_t width) {
     text.resize(width, ' ');
     return text;
@@ -100,7 +93,7 @@ int soil_code_of_option(int option) {
 void open_cell_by_cell_unit(SharedData& s, const Bcf4Package& p, std::string_view option_place) {
     if (s.RUN_MODE == 2) {
         if (p.IBCFCB <= 0)
-            refuse(s, option_place, "(1X,'BCF C-B-C FLOWS FILE (IBCFCB) MUST BE SUPPLIED.','  STOPPING!')");
+            refuse_layout(s, option_place, "(1X,'BCF C-B-C FLOWS FILE (IBCFCB) MUST BE SUPPLIED.','  STOPPING!')");
         list(s, "(1X,'BCF CELL-BY-CELL FLOWS WILL BE READ FROM UNIT',I3)", p.IBCFCB);
         if (!fio::is_connected(p.IBCFCB)) {
             UTIL_OPEN_FILE(s, "BINARY FILE NAME TO READ BCF C-B-C FLO TERMS?", "CBB", 1, 0, p.IBCFCB);
@@ -131,12 +124,13 @@ void check_axisymmetric_grid(const SharedData& s, std::string_view option_place)
     if (s.AXISYMMETRIC_FLAG <= 0) return;
     // The refusal names the surface package that is on: channel flow, or
     // overland flow without channels.
-    if (s.iunit(26) > 0) refuse(s, option_place, "(5X,'AXI-SYMMETRIC NOT ALLOWED WITH CHANNEL FLOW')");
-    if (s.iunit(25) > 0) refuse(s, option_place, "(5X,'AXI-SYMMETRIC NOT ALLOWED WITH OVERLAND FLOW')");
+    if (s.iunit(26) > 0) refuse_layout(s, option_place, "(5X,'AXI-SYMMETRIC NOT ALLOWED WITH CHANNEL FLOW')");
+    if (s.iunit(25) > 0) refuse_layout(s, option_place, "(5X,'AXI-SYMMETRIC NOT ALLOWED WITH OVERLAND FLOW')");
     list(s, "(1X,'AXI-SYMMETRIC SIMULATION IS OPTED')");
     if (s.NROW != 1) {
-        refuse(s, option_place,
-               "(1X,/1X,'YOU HAVE SPECIFIED MORE THAN 1 MODEL ROWS',/1X,'NROW MUST BE 1 FOR AXI-SYMMETRIC SIMULATION')");
+        refuse_layout(s, option_place,
+                      "(1X,/1X,'YOU HAVE SPECIFIED MORE THAN 1 MODEL ROWS',/1X,"
+                      "'NROW MUST BE 1 FOR AXI-SYMMETRIC SIMULATION')");
     }
 }
 
@@ -223,12 +217,15 @@ void split_layer_code(SharedData& s, Bcf4Package& p, int k, std::string_view pla
     int code = s.LAYCON[k - 1];
     if (code == 30) code = 20;
     if (code == 32) code = 22;
-    if (code == 42 || code == 52) refuse(s, place, "(A,A)", " ERROR -- LAYCON 42 OR 52 IS NOT SUPPORTED", " STOPPING");
+    if (code == 42 || code == 52)
+        refuse_layout(s, place, "(A,A)", " ERROR -- LAYCON 42 OR 52 IS NOT SUPPORTED", " STOPPING");
     // A units digit outside 0..4 names no aquifer type: such a layer would
     // get no conductance and no storage.
     if (code % 10 < 0 || code % 10 > 4) {
-        refuse(s, place, "(1X,'ERROR -- LAYER',I4,': INPUT LAYCON',I6,' HAS AN AQUIFER TYPE (UNITS',"
-             "' DIGIT) OTHER THAN 0 TO 4',' STOPPING')", k, s.LAYCON[k - 1]);
+        refuse_layout(s, place,
+                      "(1X,'ERROR -- LAYER',I4,': INPUT LAYCON',I6,' HAS AN AQUIFER TYPE (UNITS',"
+                      "' DIGIT) OTHER THAN 0 TO 4',' STOPPING')",
+                      k, s.LAYCON[k - 1]);
     }
     int& laycon = s.LAYCON[k - 1];
     int& layavg = s.LAYAVG[k - 1];
@@ -237,7 +234,8 @@ void split_layer_code(SharedData& s, Bcf4Package& p, int k, std::string_view pla
     const bool pseudo_soil = layavg == 40 || layavg == 50;
     if (pseudo_soil && laycon == 1 && s.NLAY == 1) {
         // The type-1 top of a pseudo-soil grid is formed from the top of layer 2.
-        refuse(s, place, "(1X,'ERROR -- INPUT LAYCON 41 OR 51 NEEDS A SECOND LAYER (NLAY IS 1)',' STOPPING')");
+        refuse_layout(s, place,
+                      "(1X,'ERROR -- INPUT LAYCON 41 OR 51 NEEDS A SECOND LAYER (NLAY IS 1)',' STOPPING')");
     }
     if (pseudo_soil && p.IWDFLG != 0) {
         p.IWDFLG = 0;
@@ -249,20 +247,20 @@ void split_layer_code(SharedData& s, Bcf4Package& p, int k, std::string_view pla
         layavg = 0;
     }
     if (s.iunit(21) > 0 && !pseudo_soil) {
-        refuse(s, place, "(A,A)",
-               " ERROR -- INPUT LAYCON MUST BE 40,43,44,50,53 OR 54            IF FRACTURED WELL PACKAGE IS  USED",
-               "-- STOPPING");
+        refuse_layout(s, place, "(A,A)",
+                      " ERROR -- INPUT LAYCON MUST BE 40,43,44,50,53 OR 54            IF FRACTURED WELL PACKAGE IS  USED",
+                      "-- STOPPING");
     }
     list(s, "(1X,I9,I10,I10,'-',A24)", k, laycon, layavg, padded(p.averaging_names[layavg / 10], 24));
 
     const int type = (pseudo_soil && laycon == 0) ? 3 : laycon;   // forced layers count as type 3
     if (layavg >= 30 && s.IAPART == 0) {
-        refuse(s, place, "(A,A)", " ERROR -- IAPART MUST BE NONZERO IF LAYAVG", ">=30, STOPPING");
+        refuse_layout(s, place, "(A,A)", " ERROR -- IAPART MUST BE NONZERO IF LAYAVG", ">=30, STOPPING");
     }
     if (bcf4_type_in(type, {1, 3, 4})) s.LAYER_CONVERTIBLE_FLAG[k - 1] = 1;
     if (bcf4_type_in(type, {0, 2})) s.LAYER_CONVERTIBLE_FLAG[k - 1] = 0;
     if (type == 1 && k > 1) {
-        refuse(s, place, "(1X,/1X,'AQUIFER TYPE 1 IS ONLY ALLOWED IN TOP LAYER')");
+        refuse_layout(s, place, "(1X,/1X,'AQUIFER TYPE 1 IS ONLY ALLOWED IN TOP LAYER')");
     }
     if (bcf4_type_in(type, {1, 3, 4})) ++s.NBOT;
     if (bcf4_type_in(type, {2, 3, 4})) ++s.NTOP;
@@ -284,7 +282,7 @@ void check_variably_saturated_layers(SharedData& s, std::string_view place) {
     list(s, "(A,I3,A)", " VARIABLY SATURATED FLOW OPTION IS USED FOR ", s.VS_LAYER_COUNT, " LAYERS");
     list(s, "(1X,A,A)", "*** WARNING: IF VARIABLY SATURATED FLOW OPTION IS USED,",
          " ALL MODEL LAYERS MUST BE SIMULATED USING ");
-    refuse(s, place, "(12X,A)", "INPUT LAYCON OF EITHER 40,43,44,50,53 OR 54.  STOPPING !!");
+    refuse_layout(s, place, "(12X,A)", "INPUT LAYCON OF EITHER 40,43,44,50,53 OR 54.  STOPPING !!");
 }
 
 // The leakance computed from vertical conductivities takes the thickness of
@@ -293,10 +291,10 @@ void check_vertical_conductivity_layers(const SharedData& s, const Bcf4Package& 
     if (p.VERTICAL_K_FLAG == 0 || s.NLAY < 2) return;
     for (int k = 1; k <= s.NLAY; ++k) {
         if (BCF4_TOP_SLAB(s, k) > 0 && BCF4_BOTTOM_SLAB(s, k) > 0) continue;
-        refuse(s, place,
-               "(1X,'ERROR -- VERTICAL CONDUCTIVITY INPUT NEEDS A TOP AND A BOTTOM IN EVERY LAYER',"
-               "' (LAYCON 3 OR 4):',/1X,'LAYER',I4,' HAS LAYCON',I2,'.  STOPPING')",
-               k, s.LAYCON[k - 1]);
+        refuse_layout(s, place,
+                      "(1X,'ERROR -- VERTICAL CONDUCTIVITY INPUT NEEDS A TOP AND A BOTTOM IN EVERY LAYER',"
+                      "' (LAYCON 3 OR 4):',/1X,'LAYER',I4,' HAS LAYCON',I2,'.  STOPPING')",
+                      k, s.LAYCON[k - 1]);
     }
 }
 

@@ -256,14 +256,28 @@ TEST(Tra1ReadStatic, ValuesThatDivideLaterAreRefused) {
              f.s.IDUAL = 1;
              f.s.iunit(1) = 11;
              f.flow.MOBILE_FRACTION_AT = f.s.ws.reserve_x(2);
+             f.flow.mobile_fraction_places = {"File m.bcf, line 9"};   // as the flow package kept it
          },
          Record1{}.text() + record3() + "CONSTANT 0.0\nCONSTANT 1.0\n" + tail,
          [](Tra1Fixture& f) {
              f.flow.MOBILE_FRACTION(f.s)(1) = 0.5f;
              f.flow.MOBILE_FRACTION(f.s)(2) = 0.0f;
          },
-         0, " BTN: MOBILE FRACTION =   0.00000     OF ACTIVE CELL (LAYER    1, ROW    1, COLUMN    2) IS NOT ABOVE 0 "
-         "WITH DUAL DOMAINS -- STOPPING"},
+         0,
+         " File m.bcf, line 9: BTN: MOBILE FRACTION =   0.00000     OF ACTIVE CELL (LAYER    1, ROW    1, COLUMN    2)"
+         " IS NOT ABOVE 0 WITH DUAL DOMAINS -- STOPPING"},
+        // Without elevations of its own the transport takes the flow
+        // package's, whose top array the refusal names.
+        {"zero thickness of a cell of the flow package",
+         [](Tra1Fixture& f) {
+             f.s.LAYAVG[0] = 40;
+             f.s.TOP_AT = f.s.ws.reserve_x(2);
+             f.s.BOTTOM_AT = f.s.ws.reserve_x(2);
+             f.flow.top_places = {"File m.bcf, line 6"};
+         },
+         Record1{}.text() + record3(), nothing, 0,
+         " File m.bcf, line 6: BTN: THICKNESS TRANSPORT_TOP - TRANSPORT_BOTTOM =   0.00000     OF ACTIVE CELL (LAYER"
+         "    1, ROW    1, COLUMN    1) IS NOT ABOVE 0 -- STOPPING"},
         {"K_gw 0 with air as the active phase",
          [](Tra1Fixture& f) {
              f.s.SOIL_FUNCTION_CODE = 11;
@@ -298,7 +312,7 @@ TEST(Tra1ReadStatic, ValuesThatDivideLaterAreRefused) {
         c.before_read(f);
         expect_stop([&] { f.read(); });
         const std::vector<std::string> lst = f.listing();
-        // The mobile fractions of the flow file stand in no file here.
+        // A refusal that names the flow file gives its place in the message.
         const std::string place =
             c.line > 0 ? " File " + f.path("model.btn").string() + ", line " + std::to_string(c.line) + ": " : "";
         EXPECT_EQ(lst.back(), place + c.message) << joined(lst);
