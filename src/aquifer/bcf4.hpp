@@ -22,6 +22,7 @@
 #include <span>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "aquifer/bcf4_saturation.hpp"
 #include "basic/shared_data.hpp"
@@ -134,6 +135,11 @@ struct Bcf4Package {
     int AMBIENT_WATER_HEAD_AT = 1;      // NODES (INITW nonzero)
     int STORAGE_PRIMARY_BASE_AT = 1;    // air-phase primary storage at the end of the static input
     int MOBILE_FRACTION_AT = 1;         // dual-domain runs
+    // The file and line of the control record of each layer's TOP and
+    // MOBILE FRACTION array (empty where the layer has none), which the
+    // transport input names when it refuses a cell of them.
+    std::vector<std::string> top_places;
+    std::vector<std::string> mobile_fraction_places;
     // Base state of the time-varying material properties.
     int TMP1_BASE_HYD_COND_AT = 1, TMP1_BASE_COND_ROW_AT = 1, TMP1_BASE_COND_VERT_AT = 1;
     int TMP1_BASE_STORAGE_PRIMARY_AT = 1, TMP1_BASE_STORAGE_SECONDARY_AT = 1;

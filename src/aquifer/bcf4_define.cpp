@@ -6,6 +6,7 @@
 
 #include "aquifer/bcf4.hpp"
 #include "aquifer/soil_functions.hpp"
+#include "boundaries/list_package.hpp"
 #include "utilities/fortran_io.hpp"
 #include "utilities/opener.hpp"
 #include "utilities/stop.hpp"
@@ -89,12 +90,10 @@ int soil_code_of_option(int option) {
     return codes[option];
 }
 
-void open_cell_by_cell_unit(SharedData& s, const Bcf4Package& p) {
+void open_cell_by_cell_unit(SharedData& s, const Bcf4Package& p, std::string_view option_place) {
     if (s.RUN_MODE == 2) {
-        if (p.IBCFCB <= 0) {
-            fail(s, "no cell-by-cell unit in a transport-only run",
-                 "(1X,'BCF C-B-C FLOWS FILE (IBCFCB) MUST BE SUPPLIED.','  STOPPING!')");
-        }
+        if (p.IBCFCB <= 0)
+            refuse_layout(s, option_place, "(1X,'BCF C-B-C FLOWS FILE (IBCFCB) MUST BE SUPPLIED.','  STOPPING!')");
         list(s, "(1X,'BCF CELL-BY-CELL FLOWS WILL BE READ FROM UNIT',I3)", p.IBCFCB);
         if (!fio::is_connected(p.IBCFCB)) {
             UTIL_OPEN_FILE(s, "BINARY FILE NAME TO READ BCF C-B-C FLO TERMS?", "CBB", 1, 0, p.IBCFCB);
@@ -121,20 +120,17 @@ void print_wetting_lines(const SharedData& s, Bcf4Package& p) {
     list(s, "(1X,'FLAG THAT SPECIFIES THE EQUATION TO USE FOR HEAD AT WETTED CELLS=',I4)", p.WETTED_HEAD_EQUATION);
 }
 
-void check_axisymmetric_grid(const SharedData& s) {
+void check_axisymmetric_grid(const SharedData& s, std::string_view option_place) {
     if (s.AXISYMMETRIC_FLAG <= 0) return;
     // The refusal names the surface package that is on: channel flow, or
     // overland flow without channels.
-    if (s.iunit(26) > 0) {
-        fail(s, "axisymmetric grid with channel flow", "(5X,'AXI-SYMMETRIC NOT ALLOWED WITH CHANNEL FLOW')");
-    }
-    if (s.iunit(25) > 0) {
-        fail(s, "axisymmetric grid with overland flow", "(5X,'AXI-SYMMETRIC NOT ALLOWED WITH OVERLAND FLOW')");
-    }
+    if (s.iunit(26) > 0) refuse_layout(s, option_place, "(5X,'AXI-SYMMETRIC NOT ALLOWED WITH CHANNEL FLOW')");
+    if (s.iunit(25) > 0) refuse_layout(s, option_place, "(5X,'AXI-SYMMETRIC NOT ALLOWED WITH OVERLAND FLOW')");
     list(s, "(1X,'AXI-SYMMETRIC SIMULATION IS OPTED')");
     if (s.NROW != 1) {
-        fail(s, "axisymmetric grid with more than one row",
-             "(1X,/1X,'YOU HAVE SPECIFIED MORE THAN 1 MODEL ROWS',/1X,'NROW MUST BE 1 FOR AXI-SYMMETRIC SIMULATION')");
+        refuse_layout(s, option_place,
+                      "(1X,/1X,'YOU HAVE SPECIFIED MORE THAN 1 MODEL ROWS',/1X,"
+                      "'NROW MUST BE 1 FOR AXI-SYMMETRIC SIMULATION')");
     }
 }
 
@@ -215,19 +211,21 @@ void read_air_phase_record(SharedData& s, const Bcf4Package& p) {
     check_air_phase_record(s, p.unit);
 }
 
-// Splits, checks and counts the code of layer k (the layer table's row).
-void split_layer_code(SharedData& s, Bcf4Package& p, int k) {
+// Splits, checks and counts the code of layer k (the layer table's row);
+// a refusal names the layer-code record at `place`.
+void split_layer_code(SharedData& s, Bcf4Package& p, int k, std::string_view place) {
     int code = s.LAYCON[k - 1];
     if (code == 30) code = 20;
     if (code == 32) code = 22;
-    if (code == 42 || code == 52) {
-        fail(s, "layer code 42 or 52", "(A,A)", " ERROR -- LAYCON 42 OR 52 IS NOT SUPPORTED", " STOPPING");
-    }
+    if (code == 42 || code == 52)
+        refuse_layout(s, place, "(A,A)", " ERROR -- LAYCON 42 OR 52 IS NOT SUPPORTED", " STOPPING");
     // A units digit outside 0..4 names no aquifer type: such a layer would
     // get no conductance and no storage.
     if (code % 10 < 0 || code % 10 > 4) {
-        fail(s, "layer type outside 0 to 4", "(1X,'ERROR -- LAYER',I4,': INPUT LAYCON',I6,' HAS AN AQUIFER TYPE (UNITS',"
-             "' DIGIT) OTHER THAN 0 TO 4',' STOPPING')", k, s.LAYCON[k - 1]);
+        refuse_layout(s, place,
+                      "(1X,'ERROR -- LAYER',I4,': INPUT LAYCON',I6,' HAS AN AQUIFER TYPE (UNITS',"
+                      "' DIGIT) OTHER THAN 0 TO 4',' STOPPING')",
+                      k, s.LAYCON[k - 1]);
     }
     int& laycon = s.LAYCON[k - 1];
     int& layavg = s.LAYAVG[k - 1];
@@ -236,8 +234,8 @@ void split_layer_code(SharedData& s, Bcf4Package& p, int k) {
     const bool pseudo_soil = layavg == 40 || layavg == 50;
     if (pseudo_soil && laycon == 1 && s.NLAY == 1) {
         // The type-1 top of a pseudo-soil grid is formed from the top of layer 2.
-        fail(s, "pseudo-soil type 1 in a one-layer grid",
-             "(1X,'ERROR -- INPUT LAYCON 41 OR 51 NEEDS A SECOND LAYER (NLAY IS 1)',' STOPPING')");
+        refuse_layout(s, place,
+                      "(1X,'ERROR -- INPUT LAYCON 41 OR 51 NEEDS A SECOND LAYER (NLAY IS 1)',' STOPPING')");
     }
     if (pseudo_soil && p.IWDFLG != 0) {
         p.IWDFLG = 0;
@@ -249,28 +247,27 @@ void split_layer_code(SharedData& s, Bcf4Package& p, int k) {
         layavg = 0;
     }
     if (s.iunit(21) > 0 && !pseudo_soil) {
-        fail(s, "fractured wells need pseudo-soil layers", "(A,A)",
-             " ERROR -- INPUT LAYCON MUST BE 40,43,44,50,53 OR 54            IF FRACTURED WELL PACKAGE IS  USED",
-             "-- STOPPING");
+        refuse_layout(s, place, "(A,A)",
+                      " ERROR -- INPUT LAYCON MUST BE 40,43,44,50,53 OR 54            IF FRACTURED WELL PACKAGE IS  USED",
+                      "-- STOPPING");
     }
     list(s, "(1X,I9,I10,I10,'-',A24)", k, laycon, layavg, padded(p.averaging_names[layavg / 10], 24));
 
     const int type = (pseudo_soil && laycon == 0) ? 3 : laycon;   // forced layers count as type 3
     if (layavg >= 30 && s.IAPART == 0) {
-        fail(s, "averaging code 30 or above without IAPART", "(A,A)", " ERROR -- IAPART MUST BE NONZERO IF LAYAVG",
-             ">=30, STOPPING");
+        refuse_layout(s, place, "(A,A)", " ERROR -- IAPART MUST BE NONZERO IF LAYAVG", ">=30, STOPPING");
     }
     if (bcf4_type_in(type, {1, 3, 4})) s.LAYER_CONVERTIBLE_FLAG[k - 1] = 1;
     if (bcf4_type_in(type, {0, 2})) s.LAYER_CONVERTIBLE_FLAG[k - 1] = 0;
     if (type == 1 && k > 1) {
-        fail(s, "aquifer type 1 below the top layer", "(1X,/1X,'AQUIFER TYPE 1 IS ONLY ALLOWED IN TOP LAYER')");
+        refuse_layout(s, place, "(1X,/1X,'AQUIFER TYPE 1 IS ONLY ALLOWED IN TOP LAYER')");
     }
     if (bcf4_type_in(type, {1, 3, 4})) ++s.NBOT;
     if (bcf4_type_in(type, {2, 3, 4})) ++s.NTOP;
     if (pseudo_soil && laycon == 1) ++s.NTOP;
 }
 
-void check_variably_saturated_layers(SharedData& s) {
+void check_variably_saturated_layers(SharedData& s, std::string_view place) {
     s.NSOIL = 0;
     s.VS_LAYER_COUNT = 0;
     for (int k = 1; k <= s.NLAY; ++k) {
@@ -285,20 +282,19 @@ void check_variably_saturated_layers(SharedData& s) {
     list(s, "(A,I3,A)", " VARIABLY SATURATED FLOW OPTION IS USED FOR ", s.VS_LAYER_COUNT, " LAYERS");
     list(s, "(1X,A,A)", "*** WARNING: IF VARIABLY SATURATED FLOW OPTION IS USED,",
          " ALL MODEL LAYERS MUST BE SIMULATED USING ");
-    fail(s, "variably saturated layers must be all or none", "(12X,A)",
-         "INPUT LAYCON OF EITHER 40,43,44,50,53 OR 54.  STOPPING !!");
+    refuse_layout(s, place, "(12X,A)", "INPUT LAYCON OF EITHER 40,43,44,50,53 OR 54.  STOPPING !!");
 }
 
 // The leakance computed from vertical conductivities takes the thickness of
 // both layers of every pair, so every layer needs a top and a bottom.
-void check_vertical_conductivity_layers(const SharedData& s, const Bcf4Package& p) {
+void check_vertical_conductivity_layers(const SharedData& s, const Bcf4Package& p, std::string_view place) {
     if (p.VERTICAL_K_FLAG == 0 || s.NLAY < 2) return;
     for (int k = 1; k <= s.NLAY; ++k) {
         if (BCF4_TOP_SLAB(s, k) > 0 && BCF4_BOTTOM_SLAB(s, k) > 0) continue;
-        fail(s, "vertical conductivity input without top and bottom",
-             "(1X,'ERROR -- VERTICAL CONDUCTIVITY INPUT NEEDS A TOP AND A BOTTOM IN EVERY LAYER',"
-             "' (LAYCON 3 OR 4):',/1X,'LAYER',I4,' HAS LAYCON',I2,'.  STOPPING')",
-             k, s.LAYCON[k - 1]);
+        refuse_layout(s, place,
+                      "(1X,'ERROR -- VERTICAL CONDUCTIVITY INPUT NEEDS A TOP AND A BOTTOM IN EVERY LAYER',"
+                      "' (LAYCON 3 OR 4):',/1X,'LAYER',I4,' HAS LAYCON',I2,'.  STOPPING')",
+                      k, s.LAYCON[k - 1]);
     }
 }
 
@@ -418,15 +414,16 @@ void BCF4_DEFINE(SharedData& s, Bcf4Package& p) {
     s.ISS = iss != 0 ? 1 : 0;
     s.FLOW_DEFINED_STEADY = s.ISS;
     list(s, s.ISS != 0 ? "(1X,'STEADY-STATE SIMULATION')" : "(1X,'TRANSIENT SIMULATION')");
-    open_cell_by_cell_unit(s, p);
+    open_cell_by_cell_unit(s, p, option_place);
     print_wetting_lines(s, p);
-    check_axisymmetric_grid(s);
+    check_axisymmetric_grid(s, option_place);
     print_method_lines(s, p);
 
     if (s.NLAY > MAX_BCF_LAYERS) {
         fail(s, "too many layers", "(1X,/1X,'YOU HAVE SPECIFIED MORE THAN 1000 MODEL LAYERS')");
     }
     read_layer_codes(s, p);
+    const std::string codes_place = input_place(p.unit);
     if (is_pseudo_soil_code(s.LAYCON[0])) {
         if (s.SOIL_FUNCTION_CODE > 10) read_air_phase_record(s, p);
     } else {
@@ -440,12 +437,12 @@ void BCF4_DEFINE(SharedData& s, Bcf4Package& p) {
         s.LAYER_CONVERTIBLE_FLAG.resize(static_cast<std::size_t>(s.NLAY), -1);
     }
     s.NBOT = s.NTOP = 0;
-    for (int k = 1; k <= s.NLAY; ++k) split_layer_code(s, p, k);
+    for (int k = 1; k <= s.NLAY; ++k) split_layer_code(s, p, k, codes_place);
     // The wetting factor counts only while wetting stays on, which a
     // variably saturated layer switches off.
     if (p.IWDFLG != 0) check_input_value_at(s, option_place, bcf4_items::WETTING_FACTOR, p.WETTING_FACTOR);
-    check_variably_saturated_layers(s);
-    check_vertical_conductivity_layers(s, p);
+    check_variably_saturated_layers(s, codes_place);
+    check_vertical_conductivity_layers(s, p, codes_place);
     reserve_arrays(s, p);
 }
 

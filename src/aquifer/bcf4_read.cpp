@@ -4,6 +4,7 @@
 // interblock conductances and the air-phase base storage.
 #include <algorithm>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "aquifer/bcf4.hpp"
@@ -133,9 +134,11 @@ void convert_layer_to_air_phase(SharedData& s, const Bcf4Package& p, int k, int 
     convert(slab_span(p.VERTICAL_K_FLAG != 0 ? s.COND_ROW() : s.COND_VERT(), k, nrc));
 }
 
-void read_layers(SharedData& s, const Bcf4Package& p, const Reader& in) {
+void read_layers(SharedData& s, Bcf4Package& p, const Reader& in) {
     const int nrc = in.nrc;
     const bool transient = s.ISS == 0;
+    p.top_places.assign(static_cast<std::size_t>(s.NLAY), std::string());
+    p.mobile_fraction_places.assign(static_cast<std::size_t>(s.NLAY), std::string());
     for (int k = 1; k <= s.NLAY; ++k) {
         const bool forced = bcf4_is_forced_layer(s, k);
         const int type = forced ? 3 : s.LAYCON[k - 1];
@@ -160,6 +163,7 @@ void read_layers(SharedData& s, const Bcf4Package& p, const Reader& in) {
             if (transient && !forced)
                 in.layer(s.STORAGE_SECONDARY(), ks, "  SECONDARY STORAGE COEF", k, bcf4_items::STORAGE_SECONDARY);
             in.layer(s.TOP(), kt, "                     TOP", k, bcf4_items::TOP);
+            p.top_places[static_cast<std::size_t>(k - 1)] = last_array_place();
             subtract_datum(s, s.TOP(), kt, nrc);
         }
         if (bcf4_type_in(type, {1, 3, 4}) && p.IWDFLG != 0)
@@ -171,6 +175,7 @@ void read_layers(SharedData& s, const Bcf4Package& p, const Reader& in) {
         if (s.IDUAL != 0) {
             View<float> fraction = p.MOBILE_FRACTION(s);
             in.layer(fraction, k, "         MOBILE FRACTION", k, bcf4_items::MOBILE_FRACTION);
+            p.mobile_fraction_places[static_cast<std::size_t>(k - 1)] = last_array_place();
             if (transient) {
                 scale_slab(s.STORAGE_PRIMARY(), k, fraction, k, nrc);
                 if (bcf4_type_in(type, {2, 3, 4}) && !forced) scale_slab(s.STORAGE_SECONDARY(), ks, fraction, k, nrc);

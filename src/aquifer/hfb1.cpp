@@ -119,6 +119,13 @@ bool applied_every_iteration(const SharedData& s, int k) {
     return s.LAYAVG[k - 1] != 40 && bcf4_type_in(s.LAYCON[k - 1], {1, 3, 4});
 }
 
+// The place of record n (from 1) of a list of places; empty for a barrier
+// that was not read from the file.
+std::string place_of(const std::vector<std::string>& places, int n) {
+    return n >= 1 && static_cast<std::size_t>(n) <= places.size() ? places[static_cast<std::size_t>(n - 1)]
+                                                                  : std::string();
+}
+
 // ---------------------------------------------------------------- read pass
 
 void list_heading(const SharedData& s, int laycon) {
@@ -130,22 +137,24 @@ void list_heading(const SharedData& s, int laycon) {
 }
 
 // A row or column read from input outside 1..limit stops the run, naming
-// the package, the barrier and the value.
+// the record's place, the package, the barrier and the value.
 void check_index(const SharedData& s, const std::string& entry, int number, const char* name, int value,
-                 const char* limit_name, int limit) {
-    check_list_index(s, "HFB1", entry.c_str(), number, name, value, limit_name, limit);
+                 const char* limit_name, int limit, std::string_view place) {
+    check_list_index(s, "HFB1", entry.c_str(), number, name, value, limit_name, limit, place);
 }
 
-void check_cells(const SharedData& s, const std::string& entry, int number, const int (&v)[4]) {
-    check_index(s, entry, number, "IROW1", v[0], "NROW", s.NROW);
-    check_index(s, entry, number, "ICOL1", v[1], "NCOL", s.NCOL);
-    check_index(s, entry, number, "IROW2", v[2], "NROW", s.NROW);
-    check_index(s, entry, number, "ICOL2", v[3], "NCOL", s.NCOL);
+void check_cells(const SharedData& s, const std::string& entry, int number, const int (&v)[4],
+                 std::string_view place) {
+    check_index(s, entry, number, "IROW1", v[0], "NROW", s.NROW, place);
+    check_index(s, entry, number, "ICOL1", v[1], "NCOL", s.NCOL, place);
+    check_index(s, entry, number, "IROW2", v[2], "NROW", s.NROW, place);
+    check_index(s, entry, number, "ICOL2", v[3], "NCOL", s.NCOL, place);
 }
 
 void read_subsurface_barriers(SharedData& s, HfbPackage& p) {
     const View<float> list = p.HFB1_BARRIERS(s);
     p.HFB1_LAYER_COUNT.assign(static_cast<std::size_t>(s.NLAY), 0);
+    p.barrier_places.clear();
     int number = 0;
     for (int k = 1; k <= s.NLAY; ++k) {
         int count = 0;
@@ -156,10 +165,9 @@ void read_subsurface_barriers(SharedData& s, HfbPackage& p) {
         // The list holds NHFB barriers; a layer count that would run past
         // its end stops the run before anything is written beyond it.
         if (count > p.NHFB - number) {
-            write_listing(s,
+            refuse_layout(s, input_place(p.unit),
                           "(1X,/1X,'HFB1 LAYER',I5,': BARRIER COUNT',I10,' MAKES MORE THAN NHFB(',I10,') BARRIERS')",
                           k, count, p.NHFB);
-            stop_run(EXIT_INPUT_ERROR, "more barriers than NHFB");
         }
         const std::string entry = "LAYER " + std::to_string(k) + " BARRIER";
         for (int n = 1; n <= count; ++n) {
@@ -168,7 +176,8 @@ void read_subsurface_barriers(SharedData& s, HfbPackage& p) {
             float T = 0.0f;
             read_record(s, p.unit, "(4I10,F10.0)", v[0], v[1], v[2], v[3], T);
             write_listing(s, "(20X,I5,3I10,5X,G12.4,I11)", v[0], v[1], v[2], v[3], T, number);
-            check_cells(s, entry, number, v);
+            p.barrier_places.push_back(input_place(p.unit));
+            check_cells(s, entry, number, v, p.barrier_places.back());
             // A negative characteristic would make the series conductance
             // negative, or infinite where T * W meets -C.
             const InputItem& item = bcf4_type_in(s.LAYCON[k - 1], {1, 3}) ? hfb1_items::HYD_COND_PER_WIDTH
@@ -187,11 +196,13 @@ void read_overland_barriers(SharedData& s, HfbPackage& p) {
     write_listing(s, "(10X,I10,' HORIZONTAL FLOW BARRIERS ON OLF SURFACE')", p.NHFBOL);
     write_listing(s, "(20X,'IROW1',5X,'ICOL1',5X,'IROW2',5X,'ICOL2',3X,'BARRIER NO.'/21X,71('-'))");
     const View<float> list = p.HFB1_OLF_BARRIERS(s);
+    p.overland_places.clear();
     for (int n = 1; n <= p.NHFBOL; ++n) {
         int v[4] = {0, 0, 0, 0};
         read_record(s, p.unit, "(4I10)", v[0], v[1], v[2], v[3]);
         write_listing(s, "(20X,I5,3I10,3X,I10)", v[0], v[1], v[2], v[3], n);
-        check_cells(s, "OVERLAND BARRIER", n, v);
+        p.overland_places.push_back(input_place(p.unit));
+        check_cells(s, "OVERLAND BARRIER", n, v, p.overland_places.back());
         for (int m = 0; m < 4; ++m) list(static_cast<std::size_t>(4 * (n - 1) + m + 1)) = static_cast<float>(v[m]);
     }
 }
@@ -205,20 +216,21 @@ void HFB1_ALLOCATE(SharedData& s, HfbPackage& p) {
     print_banner(s, p.unit);
     open_package_unit(s, p.unit, PROMPT, static_cast<int>(PROMPT.size()), "HFB", 1, 1);
     read_record(s, p.unit, "(2I10)", p.NHFB, p.NHFBOL);
+    const std::string counts = input_place(p.unit);
     write_listing(s,
                   "(/10X,'HORIZONTAL FLOW BARRIERS IN THE SUBSURFACE  (NHFB) =',I10/"
                   "10X,'HORIZONTAL FLOW BARRIERS ON THE SURFACE   (NHFBOL) =',I10)",
                   p.NHFB, p.NHFBOL);
-    check_list_maximum(s, "HFB1", "NHFB", p.NHFB);
-    check_list_maximum(s, "HFB1", "NHFBOL", p.NHFBOL);
+    check_list_maximum(s, "HFB1", "NHFB", p.NHFB, counts);
+    check_list_maximum(s, "HFB1", "NHFBOL", p.NHFBOL, counts);
     // Overland barriers close faces of the overland grid, which exists only
     // while the overland flow package is on.
     if (p.NHFBOL > 0 && s.iunit(25) < 1) {
-        write_listing(s, "(1X,/1X,'HFB1: NHFBOL(',I8,') OVERLAND BARRIERS NEED THE OVERLAND FLOW PACKAGE')", p.NHFBOL);
-        stop_run(EXIT_INPUT_ERROR, "overland barriers without overland flow");
+        refuse_layout(s, counts, "(1X,/1X,'HFB1: NHFBOL(',I8,') OVERLAND BARRIERS NEED THE OVERLAND FLOW PACKAGE')",
+                      p.NHFBOL);
     }
-    p.HFB1_BARRIERS_AT = reserve_list_elements(s, "HFB1", "NHFB", p.NHFB, 5);
-    p.HFB1_OLF_BARRIERS_AT = reserve_list_elements(s, "HFB1", "NHFBOL", p.NHFBOL, 4);
+    p.HFB1_BARRIERS_AT = reserve_list_elements(s, "HFB1", "NHFB", p.NHFB, 5, counts);
+    p.HFB1_OLF_BARRIERS_AT = reserve_list_elements(s, "HFB1", "NHFBOL", p.NHFBOL, 4, counts);
     write_listing(s, "(1X,I6,' ELEMENTS IN X ARRAY ARE USED FOR HORIZONTAL FLOW',' BARRIERS')", 5 * p.NHFB);
     write_listing(s, "(1X,I10,' ELEMENTS OF X ARRAY USED')", s.ws.X_NEXT_FREE - 1);
 }
@@ -239,7 +251,9 @@ void HFB1_READ_STATIC(SharedData& s, HfbPackage& p) {
 void HFB1_APPLY_BARRIERS(SharedData& s, HfbPackage& p) {
     View<float> cr = s.COND_ROW(), cc = s.COND_COL();
     View<float> rb = s.COND_ROW_BASE(), cb = s.COND_COL_BASE();
-    bool location_error = false;
+    // The last location error is the refusal that stops the run; the ones
+    // before it are listed in the same form as they are found.
+    std::string refused_place, refused_text;
     for_each_barrier(s, p, [&](Barrier& b, float* e) {
         if (b.i1 > b.i2) std::swap(b.i1, b.i2);
         if (b.j1 > b.j2) std::swap(b.j1, b.j2);
@@ -250,8 +264,10 @@ void HFB1_APPLY_BARRIERS(SharedData& s, HfbPackage& p) {
         const bool columns = b.i1 == b.i2 && b.j2 == b.j1 + 1;
         const bool rows = b.j1 == b.j2 && b.i2 == b.i1 + 1;
         if (!columns && !rows) {
-            write_listing(s, "(1X,'ERROR DETECTED IN LOCATION DATA OF BARRIER NO.',I8)", b.number);
-            location_error = true;
+            if (!refused_text.empty())
+                write_listing(s, "(A)", " " + (refused_place.empty() ? "" : refused_place + ": ") + refused_text);
+            refused_place = place_of(p.barrier_places, b.number);
+            refused_text = refusal_layout("(1X,'ERROR DETECTED IN LOCATION DATA OF BARRIER NO.',I8)", b.number);
             return;
         }
         const int k = b.layer;
@@ -276,7 +292,7 @@ void HFB1_APPLY_BARRIERS(SharedData& s, HfbPackage& p) {
         if (C == 0.0f) return;
         C = series(b.T, C, face_width(s, b));
     });
-    if (location_error) stop_run(EXIT_INPUT_ERROR, "barrier cells that are not neighbours");
+    if (!refused_text.empty()) refuse_input(s, refused_place, refused_text);
 }
 
 void HFB1_FORMULATE(SharedData& s, HfbPackage& p, DoubleView olf_friction_x, DoubleView olf_friction_y) {
@@ -307,10 +323,7 @@ void hfb1_close_overland_faces(SharedData& s, HfbPackage& p, DoubleView face_x, 
         const auto at = static_cast<std::size_t>(4 * (n - 1));
         const int i1 = static_cast<int>(list(at + 1)), j1 = static_cast<int>(list(at + 2));
         const int i2 = static_cast<int>(list(at + 3)), j2 = static_cast<int>(list(at + 4));
-        if (i1 == i2 && j1 == j2) {
-            fio::check_write(fio::write_list(0, std::string("WRONG ENTRY IN HFB PACKAGE")));
-            stop_run(EXIT_INPUT_ERROR, "overland barrier naming one node twice");
-        }
+        if (i1 == i2 && j1 == j2) refuse_input(s, place_of(p.overland_places, n), "WRONG ENTRY IN HFB PACKAGE");
         if (i1 == i2) face_x(static_cast<std::size_t>(cell_of(s, std::min(j1, j2), i1))) = 0.0;
         if (j1 == j2) face_y(static_cast<std::size_t>(cell_of(s, j1, std::min(i1, i2)))) = 0.0;
     }

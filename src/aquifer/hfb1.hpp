@@ -19,6 +19,7 @@
 // Cell tops and bottoms are found through the slab functions of the flow
 // package that is on (block-centred or general finite-difference; the
 // latter's layers all have averaging code 0).
+#include <string>
 #include <vector>
 
 #include "basic/shared_data.hpp"
@@ -43,6 +44,10 @@ struct HfbPackage {
     int HFB1_BARRIERS_AT = 1;        // 5 * NHFB elements of X
     int HFB1_OLF_BARRIERS_AT = 1;    // 4 * NHFBOL elements of X
     std::vector<int> HFB1_LAYER_COUNT;   // barriers read per layer (a negative count kept as 0)
+    // The file and line of every barrier record, in list order, which the
+    // refusals of a location name once the whole list has been read.
+    std::vector<std::string> barrier_places;
+    std::vector<std::string> overland_places;
 
     View<float> HFB1_BARRIERS(SharedData& s) const;
     View<float> HFB1_OLF_BARRIERS(SharedData& s) const;
@@ -60,7 +65,8 @@ void HFB1_READ_STATIC(SharedData& s, HfbPackage& p);
 // Puts every barrier's cells in order (smaller row and column first), checks
 // that the two cells are neighbours in one row or one column, and applies
 // the barriers of the layers whose conductances are not recomputed at each
-// iteration. Every location error is listed; then the run stops.
+// iteration. Every location error is listed, each after the file and the
+// line of its barrier's record; then the run stops.
 void HFB1_APPLY_BARRIERS(SharedData& s, HfbPackage& p);
 // Every flow iteration, after the flow package's formulation and before the
 // overland formulation: the barriers of the convertible layers on the
@@ -76,8 +82,8 @@ void HFB1_FORMULATE(SharedData& s, HfbPackage& p, DoubleView olf_friction_x, Dou
 // face right of the lower column (pair in one row) in face_x, or below the
 // lower row (pair in one column) in face_y, one 8-byte value per overland
 // node; a pair in two rows and two columns closes nothing. A pair naming one
-// node twice writes "WRONG ENTRY IN HFB PACKAGE" on the console and stops
-// the run.
+// node twice is refused, naming the file and the line of its record:
+// " File m.hfb, line 9: WRONG ENTRY IN HFB PACKAGE".
 void hfb1_close_overland_faces(SharedData& s, HfbPackage& p, DoubleView face_x, DoubleView face_y);
 
 }  // namespace pelorin

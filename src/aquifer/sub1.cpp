@@ -37,6 +37,23 @@ std::string read_text_record(int unit) {
     stop_run(EXIT_INPUT_ERROR, note);
 }
 
+// Refuses the record at `place` with the package's own message lines: the
+// first line that holds text follows the file and the line, the others
+// stand below it as they are.
+[[noreturn]] void refuse_lines(const SharedData& s, std::string_view place,
+                               std::initializer_list<std::string_view> lines) {
+    std::string text;
+    for (std::string_view l : lines) {
+        if (text.empty()) {
+            const std::size_t first = l.find_first_not_of(' ');
+            if (first != std::string_view::npos) text = std::string(l.substr(first));
+        } else {
+            text += "\n" + std::string(l);
+        }
+    }
+    refuse_input(s, place, text);
+}
+
 void read_first_record(SharedData& s, Sub1Package& p) {
     std::string line = read_text_record(p.unit);
     LineWords w(line, p.unit, s.LIST_UNIT);
@@ -78,23 +95,22 @@ void list_restart_units(const SharedData& s, const Sub1Package& p) {
 
 // The restart units are data files of the name file: one that is not open
 // would be written or read without a file behind it.
-void check_restart_units(const SharedData& s, const Sub1Package& p) {
+void check_restart_units(const SharedData& s, const Sub1Package& p, std::string_view place) {
     const struct {
         int unit;
         const char* what;
     } units[2] = {{p.SUB_RESTART_SAVE_UNIT, "SAVE"}, {p.SUB_RESTART_READ_UNIT, "READ"}};
     for (const auto& u : units)
         if (u.unit > 0 && !fio::is_connected(u.unit))
-            stop_with_listing(s, "subsidence restart unit not open",
-                              "(1X,'SUB1: RESTART ',A,' UNIT',I5,' IS NOT OPEN: NAME IT IN THE NAME FILE')",
-                              std::string(u.what), u.unit);
+            refuse_layout(s, place, "(1X,'SUB1: RESTART ',A,' UNIT',I5,' IS NOT OPEN: NAME IT IN THE NAME FILE')",
+                          std::string(u.what), u.unit);
 }
 
 // The counts of record 1, whose place `place` the refusals name.
 void check_counts(const SharedData& s, const Sub1Package& p, std::string_view place) {
     if (p.SUB_ND_SYSTEM_COUNT == 0 && p.SUB_DELAY_SYSTEM_COUNT == 0)
-        stop_lines(s, "no interbed system",
-                   {" NO LAYERS WITH INTERBED STORAGE OF EITHER TYPE WERE SPECIFIED IN INPUT.", " SIMULATION ABORTED."});
+        refuse_lines(s, place,
+                     {" NO LAYERS WITH INTERBED STORAGE OF EITHER TYPE WERE SPECIFIED IN INPUT.", " SIMULATION ABORTED."});
     if (p.SUB_DELAY_SYSTEM_COUNT == 0) return;
     if (!in_domain(sub1_items::SUB_ZONE_COUNT.accepts, p.SUB_ZONE_COUNT))
         refuse_input(s, place, "STOPPING-- At least one property zone must be specified for delay beds.");
@@ -108,9 +124,10 @@ void read_system_layers(SharedData& s, Sub1Package& p, std::vector<int>& layers,
     write_listing(s, "(/A,I3,A)", std::string(" MODEL LAYER ASSIGNMENTS FOR EACH OF"), count, std::string(kind));
     std::vector<std::int32_t> read(static_cast<std::size_t>(count), 0);
     fio::check_read(fio::read_list(p.unit, std::span<std::int32_t>(read)));
+    const std::string place = input_place(p.unit);
     write_listing(s, "(1X,25I4)", std::span<const std::int32_t>(read));
     for (std::int32_t k : read)
-        if (k < 1 || k > s.NLAY) stop_lines(s, "interbed layer out of range", {"", improper, " ABORTING..."});
+        if (k < 1 || k > s.NLAY) refuse_lines(s, place, {"", improper, " ABORTING..."});
     layers.assign(read.begin(), read.end());
 }
 
@@ -153,8 +170,8 @@ void read_restart(SharedData& s, Sub1Package& p) {
     fio::check_read(fio::read_record(unit, std::span<std::byte>(raw, 4)));
     std::memcpy(&count, raw, 4);
     if (count != p.SUB_DELAY_NODE_COUNT)
-        stop_lines(s, "restart node count differs",
-                   {" HEAD AND PRECONSOLIDATION HEAD FOR DELAY BEDS CANNOT BE READ FROM RESTART RECORDS",
+        refuse_lines(s, input_place(unit),
+                     {" HEAD AND PRECONSOLIDATION HEAD FOR DELAY BEDS CANNOT BE READ FROM RESTART RECORDS",
                     " SIMULATION ABORTING"});
     write_listing(s, "(A)", std::string(" HEAD AND PRECONSOLIDATION HEAD FOR DELAY BEDS ARE BEING READ FROM RESTART RECORDS"));
     for (std::vector<float>* a : {&p.SUB_DELAY_HEAD, &p.SUB_DELAY_PRECONSOLIDATION_HEAD})
@@ -257,6 +274,7 @@ void read_delay_system(SharedData& s, Sub1Package& p, int k, int first) {
     list_system_heading(s, k, " OF DELAY BEDS:");
     UTIL_READ_INT_ARRAY_2D(s, {p.SUB_DELAY_ZONE.data() + p.at(k, 1), nrc}, "   MATERIAL ZONE INDICES", s.NROW, s.NCOL,
                            layer, p.unit, s.LIST_UNIT);
+    const std::string zone_place = last_array_place();
     float* dz = p.DZ.data() + p.at(k, 1);
     const std::int32_t* zone = p.SUB_DELAY_ZONE.data() + p.at(k, 1);
     for (std::size_t c = 0; c < nrc; ++c) {
@@ -268,10 +286,10 @@ void read_delay_system(SharedData& s, Sub1Package& p, int k, int first) {
                          " IS 1.0 OR MORE. SIMULATION ABORTING");
         if (zone[c] < 1 || zone[c] > p.SUB_ZONE_COUNT) {
             const int cell = static_cast<int>(c);
-            stop_with_listing(s, "delay-bed zone out of range",
-                              "(1X,'SUB1: DELAY SYSTEM',I4,' ROW',I5,' COLUMN',I5,' HAS MATERIAL ZONE',I6,"
-                              "': IT MUST LIE IN 1 TO',I4)",
-                              k, cell / s.NCOL + 1, cell % s.NCOL + 1, zone[c], p.SUB_ZONE_COUNT);
+            refuse_layout(s, zone_place,
+                          "(1X,'SUB1: DELAY SYSTEM',I4,' ROW',I5,' COLUMN',I5,' HAS MATERIAL ZONE',I6,"
+                          "': IT MUST LIE IN 1 TO',I4)",
+                          k, cell / s.NCOL + 1, cell % s.NCOL + 1, zone[c], p.SUB_ZONE_COUNT);
         }
     }
     const float factor = 0.5f / (static_cast<float>(p.NN) - 0.5f);
@@ -283,6 +301,7 @@ void read_delay_system(SharedData& s, Sub1Package& p, int k, int first) {
 // stops here, before any step writes to it.
 void read_output_control(SharedData& s, Sub1Package& p) {
     std::string line = read_text_record(p.unit);
+    const std::string place = input_place(p.unit);
     LineWords w(line, p.unit, s.LIST_UNIT);
     for (int i = 0; i < 6; ++i) {
         p.SUB_PRINT_FORMAT[static_cast<std::size_t>(i)] = w.integer();
@@ -303,14 +322,15 @@ void read_output_control(SharedData& s, Sub1Package& p) {
     for (int e = 0; e < 6; ++e) {
         const int u = p.SUB_SAVE_UNIT[static_cast<std::size_t>(e)];
         if (u > 0 && !fio::is_connected(u))
-            stop_with_listing(s, "subsidence save unit not open",
-                              "(1X,'SUB1: UNIT',I5,' FOR SAVING ',A,' IS NOT OPEN: NAME IT IN THE NAME FILE')", u,
-                              std::string(SAVE_NAMES[e]));
+            refuse_layout(s, place, "(1X,'SUB1: UNIT',I5,' FOR SAVING ',A,' IS NOT OPEN: NAME IT IN THE NAME FILE')", u,
+                          std::string(SAVE_NAMES[e]));
     }
+    p.oc_record_places.clear();
     for (int i = 0; i < p.SUB_OC_RECORD_COUNT; ++i) {
         std::string record;
         if (fio::read_line(p.unit, record) != fio::Io::Ok) break;
         p.SUB_OC_RECORDS.push_back(blank_padded(record, RECORD_LENGTH));
+        p.oc_record_places.push_back(input_place(p.unit));
     }
     const int read = static_cast<int>(p.SUB_OC_RECORDS.size());
     if (read < p.SUB_OC_RECORD_COUNT)
@@ -318,17 +338,17 @@ void read_output_control(SharedData& s, Sub1Package& p) {
                       read, p.SUB_OC_RECORD_COUNT);
 }
 
-// One output-control record applied to the slots of the current period.
-void apply_record(SharedData& s, Sub1Package& p, const std::string& text, int nstp) {
+// One output-control record applied to the slots of the current period; a
+// refusal names the record's place.
+void apply_record(SharedData& s, Sub1Package& p, const std::string& text, std::string_view place, int nstp) {
     std::string record = blank_padded(text, RECORD_LENGTH);
     LineWords w(record, p.unit, s.LIST_UNIT);
     int v[17];
     for (int& x : v) x = w.integer();
     for (int e = 0; e < 6; ++e)
         if (v[4 + 2 * e + 1] > 0 && p.SUB_SAVE_UNIT[static_cast<std::size_t>(e)] <= 0)
-            stop_with_listing(s, "subsidence save flag without a unit",
-                              "(1X,'SUB1: AN OUTPUT-CONTROL RECORD SAVES ',A,' BUT ITS UNIT IS',I5)",
-                              std::string(SAVE_NAMES[e]), p.SUB_SAVE_UNIT[static_cast<std::size_t>(e)]);
+            refuse_layout(s, place, "(1X,'SUB1: AN OUTPUT-CONTROL RECORD SAVES ',A,' BUT ITS UNIT IS',I5)",
+                          std::string(SAVE_NAMES[e]), p.SUB_SAVE_UNIT[static_cast<std::size_t>(e)]);
     int first_period = std::clamp(v[0], 1, std::max(s.NPER, 1));
     const int last_period = std::clamp(v[1], 1, std::max(s.NPER, 1));
     first_period = std::min(first_period, last_period);
@@ -389,7 +409,7 @@ void SUB1_DEFINE(SharedData& s, Sub1Package& p) {
     write_listing(s, "(A,I3)", std::string("                    NUMBER OF NODES IN EACH STRING:"), p.NN);
     list_restart_units(s, p);
     check_counts(s, p, first_record);
-    check_restart_units(s, p);
+    check_restart_units(s, p, first_record);
     if (p.SUB_CBC_UNIT > 0) write_listing(s, "(1X,'CELL-BY-CELL FLOW TERMS WILL BE SAVED ON UNIT',I3)", p.SUB_CBC_UNIT);
     if (p.adaptive) p.SUB_OC_RECORD_COUNT = s.NPER;
     if (p.SUB_OC_RECORD_COUNT > 0)
@@ -409,9 +429,10 @@ void SUB1_DEFINE(SharedData& s, Sub1Package& p) {
                                     p.SUB_DELAY_LAYER[static_cast<std::size_t>(k - 1)], p.unit, s.LIST_UNIT);
             cells += static_cast<int>(std::count_if(v.begin(), v.end(), [](float r) { return r >= 1.0f; }));
         }
+        // The arrays hold no bed: the refusal names the last of them.
         if (cells == 0)
-            stop_lines(s, "no delay bed",
-                       {" STOPPING-- Delay beds were not found in  array specifying numbers of delay beds (RNB)."});
+            refuse_lines(s, last_array_place(),
+                         {" STOPPING-- Delay beds were not found in  array specifying numbers of delay beds (RNB)."});
         p.SUB_DELAY_NODE_COUNT = cells * p.NN;
     }
     allocate_arrays(s, p);
@@ -446,7 +467,9 @@ void SUB1_READ_PERIOD(SharedData& s, Sub1Package& p, int iss_copy, int nstp_copy
         if (s.KPER < s.NPER) p.SUB_STEP_OFFSET[static_cast<std::size_t>(s.KPER)] = offset + slots;
         const auto needed = static_cast<std::size_t>(offset + std::max(slots, 1));
         if (p.SUB_OC_FLAGS.size() < needed) p.SUB_OC_FLAGS.resize(needed, std::array<bool, 13>{});
-        for (const std::string& record : p.SUB_OC_RECORDS) apply_record(s, p, record, nstp_copy);
+        for (std::size_t r = 0; r < p.SUB_OC_RECORDS.size(); ++r)
+            apply_record(s, p, p.SUB_OC_RECORDS[r], r < p.oc_record_places.size() ? p.oc_record_places[r] : "",
+                         nstp_copy);
     }
     if (p.first_period_steady && s.KPER == 2) take_steady_heads(s, p);
 }

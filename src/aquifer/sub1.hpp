@@ -123,6 +123,7 @@ struct Sub1Package {
 
     // Output control.
     std::vector<std::string> SUB_OC_RECORDS;     // the records read, 200 characters each
+    std::vector<std::string> oc_record_places;   // the file and line of each, for its refusals
     // 13 flags per time-step slot; the table grows by period, so any number
     // of steps has its slots.
     std::vector<std::array<bool, 13>> SUB_OC_FLAGS;

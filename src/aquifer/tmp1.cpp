@@ -82,12 +82,13 @@ void check_layer_codes(const SharedData& s) {
     }
 }
 
-void reserve(SharedData& s, TmpPackage& p) {
+// The cell count that does not fit X is refused at `counts_place`, its record.
+void reserve(SharedData& s, TmpPackage& p, std::string_view counts_place) {
     const int first = s.ws.X_NEXT_FREE;
     const int n = p.TMP1_TIME_COUNT, c = p.TMP1_CELL_COUNT;
     p.TMP1_TIMES_AT = s.ws.reserve_x_double(n);
     // The cells and the factor tables: 3 + 10 n elements per cell.
-    const int cells = reserve_list_elements(s, "TMP1", "TMP1_CELL_COUNT", c, 3 + 10 * n);
+    const int cells = reserve_list_elements(s, "TMP1", "TMP1_CELL_COUNT", c, 3 + 10 * n, counts_place);
     p.TMP1_CELL_ROW_AT = cells;
     p.TMP1_CELL_COL_AT = p.TMP1_CELL_ROW_AT + c;
     p.TMP1_CELL_LAYER_AT = p.TMP1_CELL_COL_AT + c;
@@ -126,20 +127,25 @@ void list_times(const SharedData& s, const std::vector<double>& times) {
     list_values(s, "17X,", "17X,", times);
 }
 
-void check_times(const SharedData& s, const std::vector<double>& times) {
-    bool bad = false;
-    if (times[0] != 0.0) {
-        write_listing(s, "(1X,'STARTING TIME FOR TIME-VARYING MATERIAL PROPERTIES MUST',' BE ZERO. ABORTING.')");
-        bad = true;
-    }
+// The times read at `place`: a first time other than 0 and a time below
+// the one before are each refused there; when both are found, the first is
+// listed and the second stops the run.
+void check_times(const SharedData& s, const std::vector<double>& times, std::string_view place) {
+    std::vector<std::string> refusals;
+    if (times[0] != 0.0)
+        refusals.push_back(
+            refusal_layout("(1X,'STARTING TIME FOR TIME-VARYING MATERIAL PROPERTIES MUST',' BE ZERO. ABORTING.')"));
     for (std::size_t t = 1; t < times.size(); ++t) {
         if (times[t] < times[t - 1]) {
-            write_listing(s, "(1X,'TIMES FOR TIME-VARYING MATERIAL PROPERTIES MUST INCREASE.','  ABORTING.')");
-            bad = true;
+            refusals.push_back(
+                refusal_layout("(1X,'TIMES FOR TIME-VARYING MATERIAL PROPERTIES MUST INCREASE.','  ABORTING.')"));
             break;
         }
     }
-    if (bad) stop_run(EXIT_INPUT_ERROR, "times of the time-varying properties");
+    if (refusals.empty()) return;
+    for (std::size_t r = 0; r + 1 < refusals.size(); ++r)
+        write_listing(s, "(A)", " " + std::string(place) + ": " + refusals[r]);
+    refuse_input(s, place, refusals.back());
 }
 
 // Factor f of cell n at the interval (lower, upper) and weight w.
@@ -262,8 +268,10 @@ void TMP1_ALLOCATE(SharedData& s, TmpPackage& p, const Bcf4Package& bcf) {
                    "(1X,'SIMULATION ABORTING. TMP PACKAGE ONLY SUPPORTS ','TRASIENT FLOW WITH BCF4 PACKAGE.')");
     check_layer_codes(s);
     fio::check_read(fio::read(p.unit, "(16I10)", p.TMP1_TIME_COUNT, p.TMP1_PRINT_FLAG));
+    const std::string times_record = input_place(p.unit);
     fio::check_read(fio::read(p.unit, "(16I10)", p.TMP1_CELL_COUNT, p.TMP1_HYD_COND_FLAG, p.TMP1_VERTICAL_K_FLAG,
                               p.TMP1_LEAKANCE_FLAG, p.TMP1_STORAGE_PRIMARY_FLAG, p.TMP1_STORAGE_SECONDARY_FLAG));
+    const std::string cells_record = input_place(p.unit);
     if (bcf.VERTICAL_K_FLAG == 1 && p.TMP1_LEAKANCE_FLAG == 1) {
         write_listing(s, "(1X,'WARNING.  DO NOT NEED TO READ ','TIME-VARIENT LEAKANCES IN TMP1 PACKAGE BECAUSE ',"
                          "'VERTICAL HYDRAULIC CONDUCTIVITIES ','ARE READ IN BCF4 PACKAGE ',"
@@ -281,7 +289,7 @@ void TMP1_ALLOCATE(SharedData& s, TmpPackage& p, const Bcf4Package& bcf) {
         return;
     }
     if (p.TMP1_TIME_COUNT < 1)
-        abort_with(s, "no times", "(1X,'SIMULATION ABORTING.  NOT ENOUGH TIMES ','SPECIFIED FOR TMP1 PACKAGE.')");
+        refuse_layout(s, times_record, "(1X,'SIMULATION ABORTING.  NOT ENOUGH TIMES ','SPECIFIED FOR TMP1 PACKAGE.')");
     if (p.TMP1_TIME_COUNT == 1) {
         write_listing(s, "(1X,' SPECIFIED TIME-VARYING MATERIAL PROPERTY VALUES ',"
                          "'WILL REMAIN CONSTANT FOR ENTIRE SIMULATION.')");
@@ -293,7 +301,7 @@ void TMP1_ALLOCATE(SharedData& s, TmpPackage& p, const Bcf4Package& bcf) {
                      "' GROUNDWATER CELLS')",
                   p.TMP1_CELL_COUNT);
     p.TMP1_INTERVAL = 1;
-    reserve(s, p);
+    reserve(s, p, cells_record);
 }
 
 void TMP1_READ_STATIC(SharedData& s, TmpPackage& p) {
@@ -302,36 +310,43 @@ void TMP1_READ_STATIC(SharedData& s, TmpPackage& p) {
     const int nt = p.TMP1_TIME_COUNT;
     std::vector<double> times(static_cast<std::size_t>(nt));
     fio::check_read(fio::read_list(p.unit, std::span<double>(times)));
+    const std::string times_place = input_place(p.unit);
     if (p.TMP1_PRINT_FLAG >= 1) list_times(s, times);
-    check_times(s, times);
+    check_times(s, times, times_place);
     p.TMP1_TIMES(s).copy_from(times.data());
 
     std::vector<double> series(static_cast<std::size_t>(nt));
     for (int n = 1; n <= p.TMP1_CELL_COUNT; ++n) {
         int layer = 0, row = 0, column = 0;
         fio::check_read(fio::read_list(p.unit, layer, row, column));
-        check_list_index(s, "TMP1", "CELL", n, "LAYER", layer, "NLAY", s.NLAY);
-        check_list_index(s, "TMP1", "CELL", n, "ROW", row, "NROW", s.NROW);
-        check_list_index(s, "TMP1", "CELL", n, "COLUMN", column, "NCOL", s.NCOL);
+        const std::string cell_place = input_place(p.unit);
+        check_list_index(s, "TMP1", "CELL", n, "LAYER", layer, "NLAY", s.NLAY, cell_place);
+        check_list_index(s, "TMP1", "CELL", n, "ROW", row, "NROW", s.NROW, cell_place);
+        check_list_index(s, "TMP1", "CELL", n, "COLUMN", column, "NCOL", s.NCOL, cell_place);
         p.TMP1_CELL_LAYER(s)(static_cast<std::size_t>(n)) = layer;
         p.TMP1_CELL_ROW(s)(static_cast<std::size_t>(n)) = row;
         p.TMP1_CELL_COL(s)(static_cast<std::size_t>(n)) = column;
         const auto first = static_cast<std::size_t>((n - 1) * nt);
-        for (const Property& q : PROPERTIES) {
+        // The place of each factor series read, which names a zero factor.
+        std::string series_places[5];
+        for (std::size_t q_at = 0; q_at < 5; ++q_at) {
+            const Property& q = PROPERTIES[q_at];
             if (p.*q.flag <= 0) continue;
             fio::check_read(fio::read_list(p.unit, std::span<double>(series)));
+            series_places[q_at] = input_place(p.unit);
             check_factors(s, p.unit, q, n, series);
             const DoubleView table = p.factors(s, p.*q.factors_at);
             for (int t = 1; t <= nt; ++t) table(first + static_cast<std::size_t>(t)) = series[static_cast<std::size_t>(t - 1)];
         }
         if (p.TMP1_HYD_COND_FLAG <= 0) continue;
-        for (const Property& q : PROPERTIES) {
+        for (std::size_t q_at = 0; q_at < 5; ++q_at) {
+            const Property& q = PROPERTIES[q_at];
             if (p.*q.flag <= 0) continue;
             const DoubleView table = p.factors(s, p.*q.factors_at);
             for (int t = 1; t <= nt; ++t) {
                 if (table(first + static_cast<std::size_t>(t)) == 0.0)
-                    abort_with(s, "zero scaling factor",
-                               "(1X,'SIMULATION ABORTING.  SCALING ','FACTORS IN TMP1 PACKAGE CANNOT BE ZERO')");
+                    refuse_layout(s, series_places[q_at],
+                                  "(1X,'SIMULATION ABORTING.  SCALING ','FACTORS IN TMP1 PACKAGE CANNOT BE ZERO')");
             }
         }
         if (p.TMP1_PRINT_FLAG < 1) continue;

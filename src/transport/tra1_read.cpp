@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "aquifer/bcf4.hpp"
+#include "boundaries/list_package.hpp"
 #include "transport/tra1.hpp"
 #include "transport/tra1_io.hpp"
 #include "utilities/array_readers.hpp"
 #include "utilities/fortran_io.hpp"
 #include "utilities/helpers.hpp"
+#include "utilities/input_checks.hpp"
 
 namespace pelorin {
 
@@ -42,15 +44,39 @@ void read_cells(SharedData& s, const TransportPackage& p, View<float> destinatio
     read_cells(s, p, span_of(destination), label, item);
 }
 
+// The same without a check, keeping the place of each layer's control
+// record: a blank line, then each layer after its control record, as the
+// three-dimensional reader reads them.
+std::vector<std::string> read_cells_keeping_places(SharedData& s, const TransportPackage& p, View<float> destination,
+                                                   const char* label) {
+    list(s, "(A)", std::string(" "));
+    const std::size_t per_layer = static_cast<std::size_t>(s.NROW) * static_cast<std::size_t>(s.NCOL);
+    std::vector<std::string> places;
+    for (int k = 1; k <= s.NLAY; ++k) {
+        const std::span<float> layer = span_of(destination).subspan(static_cast<std::size_t>(k - 1) * per_layer, per_layer);
+        UTIL_READ_REAL_ARRAY_2D(s, layer, label, s.NROW, s.NCOL, k, p.unit, s.LIST_UNIT);
+        places.push_back(last_array_place());
+    }
+    return places;
+}
+
 void layer_row_column(const SharedData& s, int n, int& k, int& i, int& j) {
     UTIL_NODE_TO_LRC(k, i, j, n, s.NCOL * s.NROW, s.NCOL);
+}
+
+// The place kept for layer k (from 1); empty when none was kept.
+std::string layer_place(const std::vector<std::string>& places, int k) {
+    return k >= 1 && static_cast<std::size_t>(k) <= places.size() ? places[static_cast<std::size_t>(k - 1)]
+                                                                 : std::string();
 }
 
 // ---------------------------------------------------------------- checks of divisors
 
 // The cell thickness divides the storage, sorption and immobile-domain
-// terms of every active cell.
-void check_cell_thickness(SharedData& s) {
+// terms of every active cell. A refusal names the control record of the
+// layer's top elevations (`top_places`, by layer), the transport file's
+// own or the flow file's.
+void check_cell_thickness(SharedData& s, const std::vector<std::string>& top_places) {
     View<float> top = s.TRANSPORT_TOP(), bottom = s.TRANSPORT_BOTTOM();
     View<std::int32_t> ibound = s.IBOUND();
     for (int n = 1; n <= s.SUBSURFACE_NODE_COUNT; ++n) {
@@ -58,14 +84,17 @@ void check_cell_thickness(SharedData& s) {
         if (ibound(n) == 0 || b > 0.0f) continue;
         int k = 0, i = 0, j = 0;
         layer_row_column(s, n, k, i, j);
-        refuse(s, fio::format("('BTN: THICKNESS TRANSPORT_TOP - TRANSPORT_BOTTOM =',G14.6,' OF ACTIVE CELL (LAYER',I5,"
-                              "', ROW',I5,', COLUMN',I5,') IS NOT ABOVE 0 -- STOPPING')",
-                              b, k, i, j));
+        refuse_layout(s, layer_place(top_places, k),
+                      "('BTN: THICKNESS TRANSPORT_TOP - TRANSPORT_BOTTOM =',G14.6,' OF ACTIVE CELL (LAYER',I5,"
+                      "', ROW',I5,', COLUMN',I5,') IS NOT ABOVE 0 -- STOPPING')",
+                      b, k, i, j);
     }
 }
 
-// The mobile share of the cell volume divides the dual-domain terms.
-void check_mobile_fraction(SharedData& s, const TransportPackage& p) {
+// The mobile share of the cell volume divides the dual-domain terms. A
+// refusal names the control record of the layer's mobile fractions in the
+// flow file.
+void check_mobile_fraction(SharedData& s, const TransportPackage& p, const Bcf4Package& flow) {
     if (s.IDUAL == 0 || s.iunit(1) < 1) return;
     View<float> fraction = p.MOBILE_FRACTION(s);
     View<std::int32_t> ibound = s.IBOUND();
@@ -73,31 +102,35 @@ void check_mobile_fraction(SharedData& s, const TransportPackage& p) {
         if (ibound(n) == 0 || fraction(n) > 0.0f) continue;
         int k = 0, i = 0, j = 0;
         layer_row_column(s, n, k, i, j);
-        refuse(s, fio::format("('BTN: MOBILE FRACTION =',G14.6,' OF ACTIVE CELL (LAYER',I5,', ROW',I5,', COLUMN',I5,"
-                              "') IS NOT ABOVE 0 WITH DUAL DOMAINS -- STOPPING')",
-                              fraction(n), k, i, j));
+        refuse_layout(s, layer_place(flow.mobile_fraction_places, k),
+                      "('BTN: MOBILE FRACTION =',G14.6,' OF ACTIVE CELL (LAYER',I5,', ROW',I5,', COLUMN',I5,"
+                      "') IS NOT ABOVE 0 WITH DUAL DOMAINS -- STOPPING')",
+                      fraction(n), k, i, j);
     }
 }
 
 // K_gw divides where air is the active phase and in K_ng = K_nw / K_gw.
+// Checked right after its table is read, whose record a refusal names.
 void check_gas_water_partition(SharedData& s, const TransportPackage& p) {
     if (s.SOIL_FUNCTION_CODE <= 10 && p.IEQPART != 2) return;
     View<float> kgw = p.KGW(s);
     for (int k = 1; k <= s.NSPECI; ++k) {
         if (kgw(k) > 0.0f) continue;
-        refuse(s, fio::format("('BTN: K_gw OF SPECIES',I4,' =',G14.6,' IS NOT ABOVE 0 -- STOPPING')", k, kgw(k)));
+        refuse_layout(s, input_place(p.unit), "('BTN: K_gw OF SPECIES',I4,' =',G14.6,' IS NOT ABOVE 0 -- STOPPING')", k,
+                      kgw(k));
     }
 }
 
 // ---------------------------------------------------------------- cell arrays
 
-void read_elevations_and_media(SharedData& s, TransportPackage& p) {
+void read_elevations_and_media(SharedData& s, TransportPackage& p, const Bcf4Package& flow) {
+    std::vector<std::string> top_places = flow.top_places;
     if (p.OWN_ELEVATIONS != 0) {
         read_cells(s, p, s.TRANSPORT_BOTTOM(), "         BOT ELEVATIONS ");
-        read_cells(s, p, s.TRANSPORT_TOP(), "         TOP ELEVATIONS ");
+        top_places = read_cells_keeping_places(s, p, s.TRANSPORT_TOP(), "         TOP ELEVATIONS ");
     }
-    check_cell_thickness(s);
-    check_mobile_fraction(s, p);
+    check_cell_thickness(s, top_places);
+    check_mobile_fraction(s, p, flow);
     const std::size_t cells = static_cast<std::size_t>(s.SUBSURFACE_NODE_COUNT);
     read_cells(s, p, span_of(p.DISP_LONG(s)).first(cells), "      LONG. DISPERSIVITY", &tra1_items::LONG_DISPERSIVITY);
     if (p.IDISP >= 1) read_cells(s, p, span_of(p.DISP_TRANS(s)).first(cells), "TRANSVERSE  DISPERSIVITY",
@@ -353,9 +386,9 @@ void read_species_parents(SharedData& s, TransportPackage& p, int k) {
     int count = 0;
     read_record_as(s, p.unit, "THE PARENT COUNT", "(30I10)", count);
     if (count < 0 || count > ns) {
-        refuse(s, fio::format("('BTN: NUMBER OF PARENTS OF SPECIES',I4,' =',I10,' IS OUTSIDE 0 TO NSPECI =',I4,"
-                              "' -- STOPPING')",
-                              k, count, ns));
+        refuse_layout(s, input_place(p.unit),
+                      "('BTN: NUMBER OF PARENTS OF SPECIES',I4,' =',I10,' IS OUTSIDE 0 TO NSPECI =',I4,' -- STOPPING')",
+                      k, count, ns);
     }
     p.PARENT_COUNT(s)(static_cast<std::size_t>(k)) = count;
     if (count == 0) return;
@@ -367,9 +400,10 @@ void read_species_parents(SharedData& s, TransportPackage& p, int k) {
     for (int j = 1; j <= count; ++j) {
         const int parent = parents[static_cast<std::size_t>(j - 1)];
         if (parent >= 1 && parent <= ns) continue;
-        refuse(s, fio::format("('BTN: PARENT',I4,' OF SPECIES',I4,' IS SPECIES',I10,', OUTSIDE 1 TO NSPECI =',I4,"
-                              "' -- STOPPING')",
-                              j, k, parent, ns));
+        refuse_layout(s, input_place(p.unit),
+                      "('BTN: PARENT',I4,' OF SPECIES',I4,' IS SPECIES',I10,', OUTSIDE 1 TO NSPECI =',I4,"
+                      "' -- STOPPING')",
+                      j, k, parent, ns);
     }
     read_record_as(s, p.unit, "THE PARENT FRACTIONS", "(30F10.3)", fraction_list);
     for (int j = 1; j <= count; ++j)
@@ -420,7 +454,7 @@ void TRA1_READ_STATIC(SharedData& s, TransportPackage& p, Bcf4Package& flow) {
     // The flow package's array, reached by its offset (its view belongs to
     // the flow package's own sources).
     p.MOBILE_FRACTION_AT = flow.MOBILE_FRACTION_AT;
-    read_elevations_and_media(s, p);
+    read_elevations_and_media(s, p, flow);
     read_extra_space_saturation(s, p);
     read_sorbent_density(s, p);
     read_species_tables(s, p);
@@ -453,14 +487,16 @@ void TRA1_READ_LAYER_ARRAY(std::span<float> values, std::string_view name, int n
         int location = 0, print_code = 0;
         float constant = 0.0f;
         std::string format;
+        // A refusal of the control record names its file and line.
+        const std::string place = input_place(input_unit);
         if (fio::read_from(line, "(I10,F10.0,A20,I10)", location, constant, fio::Chars{format, 20},
                            print_code) != fio::Io::Ok) {
-            put("(1X,/,1X,'ERROR READING ARRAY CONTROL RECORD FOR ',A,' FOR LAYER',I4,':')", label, k);
+            put("(1X,/,1X,A,': ERROR READING ARRAY CONTROL RECORD FOR ',A,' FOR LAYER',I4,':')", place, label, k);
             put("(1X,A)", record);
             stop_run(EXIT_INPUT_ERROR, "unreadable control record of " + label);
         }
         if (location != 0) {
-            const std::string text = "IDCYTYP=1, LOCATION DEPENDENCY IS NOT ALLOWED";
+            const std::string text = place + ": IDCYTYP=1, LOCATION DEPENDENCY IS NOT ALLOWED";
             put("(1X,A)", text);
             fio::check_write(fio::write_list(0, text));
             stop_run(EXIT_INPUT_ERROR, text);

@@ -251,7 +251,7 @@ struct ErrorCase {
     std::string input;
     int ncol, nrow, nlay;
     void (*tweak)(SharedData&);
-    const char* message;   // a line of the listing
+    const char* message;   // a line of the listing holds it (the file's path comes before it)
 };
 
 void no_tweak(SharedData&) {}
@@ -265,33 +265,40 @@ TEST(Bcf4Define, InputErrorsStopTheRun) {
     };
     const std::vector<ErrorCase> cases = {
         {"transport-only without a cell-by-cell unit", steady + " 0\n", 2, 1, 1,
-         [](SharedData& s) { s.RUN_MODE = 2; }, " BCF C-B-C FLOWS FILE (IBCFCB) MUST BE SUPPLIED.  STOPPING!"},
+         [](SharedData& s) { s.RUN_MODE = 2; }, "model.bcf, line 1: BCF C-B-C FLOWS FILE (IBCFCB) MUST BE SUPPLIED.  STOPPING!"},
         // The refusal of a surface package names the package that is on.
         {"axisymmetric with overland flow", fields({"1", "0", "0", "0", "0", "0", "0", "1"}) + " 0\n", 2, 1, 1,
-         [](SharedData& s) { s.iunit(25) = 30; }, "     AXI-SYMMETRIC NOT ALLOWED WITH OVERLAND FLOW"},
+         [](SharedData& s) { s.iunit(25) = 30; }, "model.bcf, line 1: AXI-SYMMETRIC NOT ALLOWED WITH OVERLAND FLOW"},
         {"axisymmetric with channel flow", fields({"1", "0", "0", "0", "0", "0", "0", "1"}) + " 0\n", 2, 1, 1,
-         [](SharedData& s) { s.iunit(26) = 30; }, "     AXI-SYMMETRIC NOT ALLOWED WITH CHANNEL FLOW"},
+         [](SharedData& s) { s.iunit(26) = 30; }, "model.bcf, line 1: AXI-SYMMETRIC NOT ALLOWED WITH CHANNEL FLOW"},
         {"axisymmetric with overland and channel flow", fields({"1", "0", "0", "0", "0", "0", "0", "1"}) + " 0\n", 2,
          1, 1, [](SharedData& s) { s.iunit(25) = 30; s.iunit(26) = 33; },
-         "     AXI-SYMMETRIC NOT ALLOWED WITH CHANNEL FLOW"},
+         "model.bcf, line 1: AXI-SYMMETRIC NOT ALLOWED WITH CHANNEL FLOW"},
         {"axisymmetric with two rows", fields({"1", "0", "0", "0", "0", "0", "0", "1"}) + " 0 0\n", 2, 2, 1,
-         no_tweak, " NROW MUST BE 1 FOR AXI-SYMMETRIC SIMULATION"},
+         no_tweak, "model.bcf, line 1: YOU HAVE SPECIFIED MORE THAN 1 MODEL ROWS NROW MUST BE 1 FOR AXI-SYMMETRIC SIMULATION"},
         {"1000 layers", steady, 1, 1, 1000, no_tweak, " YOU HAVE SPECIFIED MORE THAN 1000 MODEL LAYERS"},
-        {"code 42", steady + "42\n", 2, 1, 1, no_tweak, " ERROR -- LAYCON 42 OR 52 IS NOT SUPPORTED STOPPING"},
-        {"units digit 5", steady + "25\n", 2, 1, 1, no_tweak, "HAS AN AQUIFER TYPE (UNITS DIGIT) OTHER THAN 0 TO 4"},
+        {"code 42", steady + "42\n", 2, 1, 1, no_tweak, "model.bcf, line 2: ERROR -- LAYCON 42 OR 52 IS NOT SUPPORTED STOPPING"},
+        {"units digit 5", steady + "25\n", 2, 1, 1, no_tweak,
+         "model.bcf, line 2: ERROR -- LAYER   1: INPUT LAYCON    25 HAS AN AQUIFER TYPE (UNITS DIGIT) OTHER THAN 0 TO 4"},
         {"units digit 9", steady + " 9\n", 2, 1, 1, no_tweak, "HAS AN AQUIFER TYPE (UNITS DIGIT) OTHER THAN 0 TO 4"},
         {"fractured wells", steady + " 3\n", 2, 1, 1, [](SharedData& s) { s.iunit(21) = 31; },
-         " ERROR -- INPUT LAYCON MUST BE 40,43,44,50,53 OR 54            IF FRACTURED WELL PACKAGE IS  USED-- STOPPING"},
+         "model.bcf, line 2: ERROR -- INPUT LAYCON MUST BE 40,43,44,50,53 OR 54            IF FRACTURED WELL PACKAGE IS  "
+         "USED-- STOPPING"},
         {"IAPART 0", steady + "31\n", 2, 1, 1, [](SharedData& s) { s.IAPART = 0; },
-         " ERROR -- IAPART MUST BE NONZERO IF LAYAVG>=30, STOPPING"},
-        {"type 1 below the top", steady + " 3 1\n", 2, 1, 2, no_tweak, " AQUIFER TYPE 1 IS ONLY ALLOWED IN TOP LAYER"},
-        {"61 in a second layer", steady + "6161\n", 2, 1, 2, no_tweak, " AQUIFER TYPE 1 IS ONLY ALLOWED IN TOP LAYER"},
+         "model.bcf, line 2: ERROR -- IAPART MUST BE NONZERO IF LAYAVG>=30, STOPPING"},
+        {"type 1 below the top", steady + " 3 1\n", 2, 1, 2, no_tweak,
+         "model.bcf, line 2: AQUIFER TYPE 1 IS ONLY ALLOWED IN TOP LAYER"},
+        {"61 in a second layer", steady + "6161\n", 2, 1, 2, no_tweak,
+         "model.bcf, line 2: AQUIFER TYPE 1 IS ONLY ALLOWED IN TOP LAYER"},
         {"pseudo-soil in some layers", steady + "43 3\n", 2, 1, 2, no_tweak,
-         "            INPUT LAYCON OF EITHER 40,43,44,50,53 OR 54.  STOPPING !!"},
-        {"41 in a one-layer grid", steady + "41\n", 2, 1, 1, no_tweak, "NEEDS A SECOND LAYER"},
+         "model.bcf, line 2: INPUT LAYCON OF EITHER 40,43,44,50,53 OR 54.  STOPPING !!"},
+        {"41 in a one-layer grid", steady + "41\n", 2, 1, 1, no_tweak,
+         "model.bcf, line 2: ERROR -- INPUT LAYCON 41 OR 51 NEEDS A SECOND LAYER (NLAY IS 1) STOPPING"},
         {"vertical K with a confined layer", fields({"1", "0", "0", "0", "0", "0", "0", "0", "0", "0", "1"}) +
                                                  " 3 0\n",
-         2, 1, 2, no_tweak, " LAYER   2 HAS LAYCON 0.  STOPPING"},
+         2, 1, 2, no_tweak,
+         "model.bcf, line 2: ERROR -- VERTICAL CONDUCTIVITY INPUT NEEDS A TOP AND A BOTTOM IN EVERY LAYER (LAYCON 3 OR 4):"
+         " LAYER   2 HAS LAYCON 0.  STOPPING"},
         {"negative soil option", fields({"1", "0", "0", "0", "0", "0", "0", "0", "-1"}) + " 3\n", 2, 1, 1, no_tweak,
          "NEGATIVE SOIL FUNCTION OPTION"},
         {"BCF with GFD", steady + " 3\n", 2, 1, 1, [](SharedData& s) { s.iunit(29) = 32; },

@@ -4,6 +4,7 @@
 // listing and the console, exit status 1, and no output file with content.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -88,24 +89,125 @@ TEST(FlowInputRefusals, MeaninglessValuesAreRefusedWhereTheyAreRead) {
     }
 }
 
+// The last lines of a refused run's listing, as many as `refusal` has
+// (joined by line ends), and whether the console shows the first of them.
+void expect_refusal_lines(const Case& c) {
+    SCOPED_TRACE(c.what);
+    ProgramModelRun run(c.fixture, c.edits);
+    const RunResult r = run.run(c.name_file);
+    EXPECT_EQ(r.exit_status, 1);
+    const std::vector<std::string> lines = run.lines(c.name_file.substr(0, c.name_file.size() - 4) + ".lst");
+    const auto count = static_cast<std::size_t>(std::count(c.refusal.begin(), c.refusal.end(), '\n')) + 1;
+    ASSERT_GE(lines.size(), count) << joined(lines);
+    std::string tail;
+    for (std::size_t i = lines.size() - count; i < lines.size(); ++i) tail += (tail.empty() ? "" : "\n") + lines[i];
+    EXPECT_EQ(tail, c.refusal) << joined(lines);
+    EXPECT_NE(r.console.find(c.refusal.substr(0, c.refusal.find('\n'))), std::string::npos) << r.console;
+}
+
 // The existing refusals of the subsidence input name the file and the line
-// of the record they refuse, and keep their words.
+// of the record they refuse, and keep their words; a message of several
+// lines has the place on its first.
 TEST(FlowInputRefusals, SubsidenceRefusalsNameTheirRecord) {
+    const std::string fixture = "tests/models/sub_interbeds";
     const std::vector<Case> cases = {
-        {"a zone without conductivity", "tests/models/sub_interbeds", "m7.nam",
-         {{"m7.sub", "1.0E-3 1.0E-3 1.0E-3", "0.0 1.0E-3 1.0E-3"}},
+        {"a zone without conductivity", fixture, "m7.nam", {{"m7.sub", "1.0E-3 1.0E-3 1.0E-3", "0.0 1.0E-3 1.0E-3"}},
          " File m7.sub, line 5: SUB1: ZONE   1 HAS HYDRAULIC CONDUCTIVITY OF     0.0000    : IT MUST BE ABOVE 0"},
-        {"strings of one node", "tests/models/sub_interbeds", "m7.nam", {{"m7.sub", "1 1 10 0.0", "1 1 1 0.0"}},
+        {"strings of one node", fixture, "m7.nam", {{"m7.sub", "1 1 10 0.0", "1 1 1 0.0"}},
          " File m7.sub, line 1: STOPPING-- Number of nodes in strings for delay beds (NN) should be at least 2."},
+        // Before each of the following the message named no file and no line.
+        {"no interbed system", fixture, "m7.nam", {{"m7.sub", "0 1 0 1 1 10", "0 1 0 0 1 10"}},
+         " File m7.sub, line 1: NO LAYERS WITH INTERBED STORAGE OF EITHER TYPE WERE SPECIFIED IN INPUT.\n"
+         " SIMULATION ABORTED."},
+        {"a delay system in layer 3 of 1", fixture, "m7.nam", {{"m7.sub", "\n 1\n", "\n 3\n"}},
+         " File m7.sub, line 2: IMPROPER LAYER ASSIGNMENT FOR DELAY SYSTEM OF INTERBEDS.\n ABORTING..."},
+        {"no cell with a bed", fixture, "m7.nam", {{"m7.sub", "0.0 1.0", "0.0 0.5"}},
+         " File m7.sub, line 3: STOPPING-- Delay beds were not found in  array specifying numbers of delay beds (RNB)."},
+        {"a restart unit not in the name file", fixture, "m7.nam", {{"m7.sub", "0.0 0.0 0 0 0", "0.0 0.0 0 0 31"}},
+         " File m7.sub, line 1: SUB1: RESTART READ UNIT   31 IS NOT OPEN: NAME IT IN THE NAME FILE"},
+        {"a material zone of 2 of 1", fixture, "m7.nam", {{"m7.sub", "CONSTANT 1\n", "CONSTANT 2\n"}},
+         " File m7.sub, line 10: SUB1: DELAY SYSTEM   1 ROW    1 COLUMN    2 HAS MATERIAL ZONE     2: IT MUST LIE IN 1"
+         " TO   1"},
+        {"a save unit not in the name file", fixture, "m7.nam", {{"m7.sub", "0 0 0 0 0 50 ", "0 0 0 0 0 51 "}},
+         " File m7.sub, line 11: SUB1: UNIT   51 FOR SAVING COMPACTION BY SYSTEM IS NOT OPEN: NAME IT IN THE NAME FILE"},
+        {"a saved output without its unit", fixture, "m7.nam", {{"m7.sub", "0 0 0 0 0 50 ", "0 0 0 0 0  0 "}},
+         " File m7.sub, line 12: SUB1: AN OUTPUT-CONTROL RECORD SAVES COMPACTION BY SYSTEM BUT ITS UNIT IS    0"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        ProgramModelRun run(c.fixture, c.edits);
-        EXPECT_EQ(run.run(c.name_file).exit_status, 1);
-        const std::vector<std::string> lines = run.lines(c.name_file.substr(0, c.name_file.size() - 4) + ".lst");
-        ASSERT_FALSE(lines.empty());
-        EXPECT_EQ(lines.back(), c.refusal);
-    }
+    for (const Case& c : cases) expect_refusal_lines(c);
+}
+
+// The refusals of the layer codes and the options of the flow package name
+// the record they refuse. Before: the same words without a file or a line.
+TEST(FlowInputRefusals, FlowPackageRefusalsNameTheirRecord) {
+    const std::string strip = "tests/models/m1h_two_transmissivities";   // one layer, code 0 on line 2
+    const std::string layers = "tests/models/mxiter_one_layers";         // two layers, codes 0 0 on line 2
+    const std::vector<Case> cases = {
+        {"code 42", strip, "m1h.nam", {{"m1h.bcf", "\n 0\n", "\n42\n"}},
+         " File m1h.bcf, line 2: ERROR -- LAYCON 42 OR 52 IS NOT SUPPORTED STOPPING"},
+        {"a units digit of 5", strip, "m1h.nam", {{"m1h.bcf", "\n 0\n", "\n25\n"}},
+         " File m1h.bcf, line 2: ERROR -- LAYER   1: INPUT LAYCON    25 HAS AN AQUIFER TYPE (UNITS DIGIT) OTHER THAN 0 TO"
+         " 4 STOPPING"},
+        {"code 31 without IAPART", strip, "m1h.nam",
+         {{"m1h.bcf", "\n 0\n", "\n31\n"}, {"m1h.bas", "         1         0\n", "         0         0\n"}},
+         " File m1h.bcf, line 2: ERROR -- IAPART MUST BE NONZERO IF LAYAVG>=30, STOPPING"},
+        {"aquifer type 1 in layer 2", layers, "t.nam", {{"t.bcf", "\n 0 0\n", "\n 0 1\n"}},
+         " File t.bcf, line 2: AQUIFER TYPE 1 IS ONLY ALLOWED IN TOP LAYER"},
+        {"a pseudo-soil layer above another", layers, "t.nam", {{"t.bcf", "\n 0 0\n", "\n43 0\n"}},
+         " File t.bcf, line 2: INPUT LAYCON OF EITHER 40,43,44,50,53 OR 54.  STOPPING !!"},
+        {"vertical conductivity without elevations", layers, "t.nam",
+         {{"t.bcf", "         1        40\n", "         1        40" + std::string(80, ' ') + "         1\n"}},
+         " File t.bcf, line 2: ERROR -- VERTICAL CONDUCTIVITY INPUT NEEDS A TOP AND A BOTTOM IN EVERY LAYER (LAYCON 3 OR"
+         " 4): LAYER   1 HAS LAYCON 0.  STOPPING"},
+    };
+    for (const Case& c : cases) expect_refusal_lines(c);
+}
+
+// The refusals of the barrier counts, cells and locations name the record
+// of the count or the barrier. Before: no file and no line (the overland
+// pair of one node only on the console).
+TEST(FlowInputRefusals, BarrierRefusalsNameTheirRecord) {
+    const std::string fixture = "tests/models/hfb_strips";   // counts, the layer's count, one barrier
+    const std::vector<Case> cases = {
+        {"a negative NHFB", fixture, "m1.nam", {{"strip.hfb", "         1         0\n", "        -1         0\n"}},
+         " File strip.hfb, line 1: HFB1: NHFB(      -1) IS LESS THAN 0"},
+        {"overland barriers without overland flow", fixture, "m1.nam",
+         {{"strip.hfb", "         1         0\n", "         1         1\n"}},
+         " File strip.hfb, line 1: HFB1: NHFBOL(       1) OVERLAND BARRIERS NEED THE OVERLAND FLOW PACKAGE"},
+        {"more barriers than NHFB", fixture, "m1.nam", {{"strip.hfb", "\n         1\n", "\n         2\n"}},
+         " File strip.hfb, line 2: HFB1 LAYER    1: BARRIER COUNT         2 MAKES MORE THAN NHFB(         1) BARRIERS"},
+        {"a column outside the grid", fixture, "m1.nam",
+         {{"strip.hfb", "         1         6         1", "         1        12         1"}},
+         " File strip.hfb, line 3: HFB1 LAYER 1 BARRIER       1: ICOL1(      12) IS OUTSIDE 1 TO NCOL(      11)"},
+        {"cells that are not neighbours", fixture, "m1.nam",
+         {{"strip.hfb", "         1         6         1", "         1         7         1"}},
+         " File strip.hfb, line 3: ERROR DETECTED IN LOCATION DATA OF BARRIER NO.       1"},
+        {"an overland pair of one node", "tests/models/olf_barrier", "b.nam",
+         {{"b.hfb", "         1         2         1         1", "         1         2         1         2"}},
+         " File b.hfb, line 3: WRONG ENTRY IN HFB PACKAGE"},
+    };
+    for (const Case& c : cases) expect_refusal_lines(c);
+}
+
+// The refusals of the times, cells and factors of the time-varying
+// properties name their record. Before: no file and no line.
+TEST(FlowInputRefusals, TimeVaryingPropertyRefusalsNameTheirRecord) {
+    const std::string fixture = "tests/models/tmp_strip";   // counts on lines 1 and 2, times on 3, cell 1 on 4 and 5
+    const std::vector<Case> cases = {
+        {"no times", fixture, "tmp.nam", {{"tmp.tmp", "         2         0\n", "         0         0\n"}},
+         " File tmp.tmp, line 1: SIMULATION ABORTING.  NOT ENOUGH TIMES SPECIFIED FOR TMP1 PACKAGE."},
+        {"a first time of 5", fixture, "tmp.nam", {{"tmp.tmp", "0.0 10.0", "5.0 10.0"}},
+         " File tmp.tmp, line 3: STARTING TIME FOR TIME-VARYING MATERIAL PROPERTIES MUST BE ZERO. ABORTING."},
+        {"a time below the one before", fixture, "tmp.nam", {{"tmp.tmp", "0.0 10.0", "0.0 -5.0"}},
+         " File tmp.tmp, line 3: TIMES FOR TIME-VARYING MATERIAL PROPERTIES MUST INCREASE.  ABORTING."},
+        {"both faults of the times", fixture, "tmp.nam", {{"tmp.tmp", "0.0 10.0", "5.0 3.0"}},
+         " File tmp.tmp, line 3: STARTING TIME FOR TIME-VARYING MATERIAL PROPERTIES MUST BE ZERO. ABORTING.\n"
+         " File tmp.tmp, line 3: TIMES FOR TIME-VARYING MATERIAL PROPERTIES MUST INCREASE.  ABORTING."},
+        {"a cell outside the grid", fixture, "tmp.nam", {{"tmp.tmp", "\n1 1 1\n", "\n1 1 12\n"}},
+         " File tmp.tmp, line 4: TMP1 CELL       1: COLUMN(      12) IS OUTSIDE 1 TO NCOL(      11)"},
+        {"a factor of 0", fixture, "tmp.nam", {{"tmp.tmp", "1.0 3.0", "1.0 0.0"}},
+         " File tmp.tmp, line 5: SIMULATION ABORTING.  SCALING FACTORS IN TMP1 PACKAGE CANNOT BE ZERO"},
+    };
+    for (const Case& c : cases) expect_refusal_lines(c);
 }
 
 // A bed thickness of 0 where beds lie keeps its three lines, the first

@@ -212,8 +212,10 @@ TEST(Hfb1, LocationErrorsAreListedThenStopTheRun) {
              barriers({{"1", "1", "2", "2", "0.1"}, {"1", "1", "1", "2", "0.1"}, {"1", "1", "1", "3", "0.1"}}));
     expect_stop([&] { HFB1_READ_STATIC(r.f.s, r.p); });
     const auto lst = r.f.listing();
-    EXPECT_TRUE(has_blocks_in_order(lst, {{" ERROR DETECTED IN LOCATION DATA OF BARRIER NO.       1",
-                                           " ERROR DETECTED IN LOCATION DATA OF BARRIER NO.       3"}}))
+    // Each after the file and the line of its barrier's record.
+    const std::string file = " File " + r.f.path("model.hfb").string();
+    EXPECT_TRUE(has_blocks_in_order(lst, {{file + ", line 3: ERROR DETECTED IN LOCATION DATA OF BARRIER NO.       1",
+                                           file + ", line 5: ERROR DETECTED IN LOCATION DATA OF BARRIER NO.       3"}}))
         << joined(lst);
     // The good barrier between them was still applied before the stop.
     EXPECT_FLOAT_EQ(r.row(1, 1), series(0.1f, 1000.0f, 100.0f));
@@ -226,11 +228,11 @@ TEST(Hfb1, InputThatDoesNotFitStopsTheRun) {
         std::string message;
     } cases[] = {
         {"more barriers than NHFB", fixed_fields({"1", "0"}) + barriers({{"1", "1", "1", "2", "1"}, {"1", "2", "1", "3", "1"}}),
-         " HFB1 LAYER    1: BARRIER COUNT         2 MAKES MORE THAN NHFB(         1) BARRIERS"},
+         "model.hfb, line 2: HFB1 LAYER    1: BARRIER COUNT         2 MAKES MORE THAN NHFB(         1) BARRIERS"},
         {"column outside the grid", fixed_fields({"1", "0"}) + barriers({{"1", "3", "1", "4", "1"}}),
-         " HFB1 LAYER 1 BARRIER       1: ICOL2(       4) IS OUTSIDE 1 TO NCOL(       3)"},
+         "model.hfb, line 3: HFB1 LAYER 1 BARRIER       1: ICOL2(       4) IS OUTSIDE 1 TO NCOL(       3)"},
         {"row outside the grid", fixed_fields({"1", "0"}) + barriers({{"0", "1", "1", "1", "1"}}),
-         " HFB1 LAYER 1 BARRIER       1: IROW1(       0) IS OUTSIDE 1 TO NROW(       2)"},
+         "model.hfb, line 3: HFB1 LAYER 1 BARRIER       1: IROW1(       0) IS OUTSIDE 1 TO NROW(       2)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -244,13 +246,13 @@ TEST(Hfb1, InputThatDoesNotFitStopsTheRun) {
         SCOPED_TRACE("negative NHFB");
         HfbRun r({0});
         expect_stop([&] { r.define(fixed_fields({"-1", "0"})); });
-        EXPECT_TRUE(r.f.listed("HFB1: NHFB(      -1) IS LESS THAN 0")) << joined(r.f.listing());
+        EXPECT_TRUE(r.f.listed("model.hfb, line 1: HFB1: NHFB(      -1) IS LESS THAN 0")) << joined(r.f.listing());
     }
     {
         SCOPED_TRACE("overland barriers without overland flow");
         HfbRun r({0});
         expect_stop([&] { r.define(fixed_fields({"0", "1"})); });
-        EXPECT_TRUE(r.f.listed(" HFB1: NHFBOL(       1) OVERLAND BARRIERS NEED THE OVERLAND FLOW PACKAGE"))
+        EXPECT_TRUE(r.f.listed("model.hfb, line 1: HFB1: NHFBOL(       1) OVERLAND BARRIERS NEED THE OVERLAND FLOW PACKAGE"))
             << joined(r.f.listing());
     }
 }
@@ -284,7 +286,9 @@ TEST(Hfb1, OverlandBarriersCloseOneFaceEach) {
     });
     EXPECT_TRUE(out.stopped);
     EXPECT_EQ(out.status, EXIT_INPUT_ERROR);
-    EXPECT_NE(out.console.find(" WRONG ENTRY IN HFB PACKAGE"), std::string::npos) << out.console;
+    // The refusal names the file and the line of the barrier's record.
+    EXPECT_EQ(twice.f.listing().back(),
+              " File " + twice.f.path("model.hfb").string() + ", line 3: WRONG ENTRY IN HFB PACKAGE");
 }
 
 }  // namespace

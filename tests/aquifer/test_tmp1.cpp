@@ -184,7 +184,7 @@ TEST(Tmp1, DefineStepChecksAndMessages) {
         {"no cells", 43, 11, 0, 0, header(5, 0, 0, {1, 0, 0, 0, 0}) + "not read\n", false,
          {" TIME-VARYING MATERIAL PROPERTY OPTION CANCELLED.", " NO CELLS WERE SPECIFIED."}, {" ELEMENTS IN X"}},
         {"no times", 43, 11, 0, 0, header(0, 0, 1, {1, 0, 0, 0, 0}), true,
-         {" SIMULATION ABORTING.  NOT ENOUGH TIMES SPECIFIED FOR TMP1 PACKAGE."}, {}},
+         {"model.tmp, line 1: SIMULATION ABORTING.  NOT ENOUGH TIMES SPECIFIED FOR TMP1 PACKAGE."}, {}},
         {"one time", 44, 11, 0, 0, header(1, 0, 2, {1, 0, 0, 0, 0}), false,
          {"  SPECIFIED TIME-VARYING MATERIAL PROPERTY VALUES WILL REMAIN CONSTANT FOR ENTIRE SIMULATION.",
           " TIME-VARYING MATERIAL PROPERTY VALUES WILL BE SPECIFIED AT A TOTAL OF    2 GROUNDWATER CELLS",
@@ -231,6 +231,8 @@ TEST(Tmp1, DefineStepChecksAndMessages) {
 
 TEST(Tmp1, StaticInputChecksAndListing) {
     const std::string cell = "1 1 1\n";
+    // A refusal names the file and the line of its record: "@3" stands for
+    // " File <the file>, line 3".
     struct Case {
         const char* what;
         std::string text;
@@ -241,19 +243,19 @@ TEST(Tmp1, StaticInputChecksAndListing) {
         {"times 0, 10, 10, 20", header(4, 0, 1, {1, 0, 0, 0, 0}) + "0 10 10 20\n" + cell + "1 1 1 1\n", false, {},
          {"MUST"}},
         {"a time decreases", header(3, 0, 1, {1, 0, 0, 0, 0}) + "0 10 5\n", true,
-         {" TIMES FOR TIME-VARYING MATERIAL PROPERTIES MUST INCREASE.  ABORTING."}, {"STARTING TIME"}},
+         {"@3: TIMES FOR TIME-VARYING MATERIAL PROPERTIES MUST INCREASE.  ABORTING."}, {"STARTING TIME"}},
         {"starts after 0", header(2, 0, 1, {1, 0, 0, 0, 0}) + "5 10\n", true,
-         {" STARTING TIME FOR TIME-VARYING MATERIAL PROPERTIES MUST BE ZERO. ABORTING."}, {"MUST INCREASE"}},
+         {"@3: STARTING TIME FOR TIME-VARYING MATERIAL PROPERTIES MUST BE ZERO. ABORTING."}, {"MUST INCREASE"}},
         {"both", header(2, 0, 1, {1, 0, 0, 0, 0}) + "5 3\n", true,
-         {" STARTING TIME FOR TIME-VARYING MATERIAL PROPERTIES MUST BE ZERO. ABORTING.",
-          " TIMES FOR TIME-VARYING MATERIAL PROPERTIES MUST INCREASE.  ABORTING."},
+         {"@3: STARTING TIME FOR TIME-VARYING MATERIAL PROPERTIES MUST BE ZERO. ABORTING.",
+          "@3: TIMES FOR TIME-VARYING MATERIAL PROPERTIES MUST INCREASE.  ABORTING."},
          {}},
         {"zero factor with the conductivity switch on", header(2, 0, 1, {1, 0, 0, 0, 1}) + "0 10\n" + cell +
-         "1 2\n1 0\n", true, {" SIMULATION ABORTING.  SCALING FACTORS IN TMP1 PACKAGE CANNOT BE ZERO"}, {}},
+         "1 2\n1 0\n", true, {"@6: SIMULATION ABORTING.  SCALING FACTORS IN TMP1 PACKAGE CANNOT BE ZERO"}, {}},
         {"zero secondary factor with the conductivity switch off", header(2, 0, 1, {0, 0, 0, 0, 1}) + "0 10\n" +
          cell + "1 0\n", false, {}, {"CANNOT BE ZERO"}},
         {"cell outside the grid", header(1, 0, 1, {1, 0, 0, 0, 0}) + "0\n1 1 4\n1\n", true,
-         {" TMP1 CELL       1: COLUMN(       4) IS OUTSIDE 1 TO NCOL(       3)"}, {}},
+         {"@4: TMP1 CELL       1: COLUMN(       4) IS OUTSIDE 1 TO NCOL(       3)"}, {}},
         {"listing with the conductivity switch on", header(2, 1, 1, {1, 0, 0, 0, 0}) + "0 10\n" + cell + "1 3\n",
          false,
          {"     2 TIMES FOR SPECIFYING MATERIAL PROPERTIES:", "                       1           2",
@@ -275,8 +277,10 @@ TEST(Tmp1, StaticInputChecksAndListing) {
         EXPECT_EQ(out.stopped, c.stops);
         std::vector<std::string> lst = r.f.listing();
         for (std::string& line : lst) line = rtrim(line);
-        for (const std::string& line : c.listed)
+        for (std::string line : c.listed) {
+            if (line.rfind("@", 0) == 0) line = " File " + r.f.path("model.tmp").string() + ", line " + line.substr(1);
             EXPECT_TRUE(has_blocks_in_order(lst, {{line}})) << line << "\n" << joined(lst);
+        }
         for (const std::string& text : c.not_listed) EXPECT_FALSE(r.f.listed(text)) << text;
     }
 }

@@ -230,7 +230,8 @@ struct Refusal {
     std::function<void(Tra1Fixture&)> set_up;   // before the define step
     std::string input;
     std::function<void(Tra1Fixture&)> before_read;
-    std::string message;
+    int line;              // of the transport file the refusal names; 0: no place
+    std::string message;   // after the place
 };
 
 TEST(Tra1ReadStatic, ValuesThatDivideLaterAreRefused) {
@@ -243,26 +244,40 @@ TEST(Tra1ReadStatic, ValuesThatDivideLaterAreRefused) {
     auto nothing = [](Tra1Fixture&) {};
     const std::vector<Refusal> cases = {
         {"zero thickness of an active cell", nothing,
-         Record1{}.text() + record3() + "CONSTANT 0.0\nINTERNAL 1.0 (FREE) -1\n1.0 0.0\n" + tail, nothing,
-         " BTN: THICKNESS TRANSPORT_TOP - TRANSPORT_BOTTOM =   0.00000     OF ACTIVE CELL (LAYER    1, ROW    1, "
+         Record1{}.text() + record3() + "CONSTANT 0.0\nINTERNAL 1.0 (FREE) -1\n1.0 0.0\n" + tail, nothing, 4,
+         "BTN: THICKNESS TRANSPORT_TOP - TRANSPORT_BOTTOM =   0.00000     OF ACTIVE CELL (LAYER    1, ROW    1, "
          "COLUMN    2) IS NOT ABOVE 0 -- STOPPING"},
         {"negative thickness of an active cell", nothing,
-         Record1{}.text() + record3() + "CONSTANT 2.0\nCONSTANT 1.0\n" + tail, nothing,
-         " BTN: THICKNESS TRANSPORT_TOP - TRANSPORT_BOTTOM =  -1.00000     OF ACTIVE CELL (LAYER    1, ROW    1, "
+         Record1{}.text() + record3() + "CONSTANT 2.0\nCONSTANT 1.0\n" + tail, nothing, 4,
+         "BTN: THICKNESS TRANSPORT_TOP - TRANSPORT_BOTTOM =  -1.00000     OF ACTIVE CELL (LAYER    1, ROW    1, "
          "COLUMN    1) IS NOT ABOVE 0 -- STOPPING"},
         {"mobile fraction 0 with dual domains",
          [](Tra1Fixture& f) {
              f.s.IDUAL = 1;
              f.s.iunit(1) = 11;
              f.flow.MOBILE_FRACTION_AT = f.s.ws.reserve_x(2);
+             f.flow.mobile_fraction_places = {"File m.bcf, line 9"};   // as the flow package kept it
          },
          Record1{}.text() + record3() + "CONSTANT 0.0\nCONSTANT 1.0\n" + tail,
          [](Tra1Fixture& f) {
              f.flow.MOBILE_FRACTION(f.s)(1) = 0.5f;
              f.flow.MOBILE_FRACTION(f.s)(2) = 0.0f;
          },
-         " BTN: MOBILE FRACTION =   0.00000     OF ACTIVE CELL (LAYER    1, ROW    1, COLUMN    2) IS NOT ABOVE 0 "
-         "WITH DUAL DOMAINS -- STOPPING"},
+         0,
+         " File m.bcf, line 9: BTN: MOBILE FRACTION =   0.00000     OF ACTIVE CELL (LAYER    1, ROW    1, COLUMN    2)"
+         " IS NOT ABOVE 0 WITH DUAL DOMAINS -- STOPPING"},
+        // Without elevations of its own the transport takes the flow
+        // package's, whose top array the refusal names.
+        {"zero thickness of a cell of the flow package",
+         [](Tra1Fixture& f) {
+             f.s.LAYAVG[0] = 40;
+             f.s.TOP_AT = f.s.ws.reserve_x(2);
+             f.s.BOTTOM_AT = f.s.ws.reserve_x(2);
+             f.flow.top_places = {"File m.bcf, line 6"};
+         },
+         Record1{}.text() + record3(), nothing, 0,
+         " File m.bcf, line 6: BTN: THICKNESS TRANSPORT_TOP - TRANSPORT_BOTTOM =   0.00000     OF ACTIVE CELL (LAYER"
+         "    1, ROW    1, COLUMN    1) IS NOT ABOVE 0 -- STOPPING"},
         {"K_gw 0 with air as the active phase",
          [](Tra1Fixture& f) {
              f.s.SOIL_FUNCTION_CODE = 11;
@@ -274,17 +289,17 @@ TEST(Tra1ReadStatic, ValuesThatDivideLaterAreRefused) {
          [](Tra1Fixture& f) {
              f.s.TRANSPORT_TOP()(1) = f.s.TRANSPORT_TOP()(2) = 1.0f;   // the flow package's TOP
          },
-         " BTN: K_gw OF SPECIES   1 =   0.00000     IS NOT ABOVE 0 -- STOPPING"},
-        {"more parents than species", nothing, chain_head + species + fields({"4"}), nothing,
-         " BTN: NUMBER OF PARENTS OF SPECIES   1 =         4 IS OUTSIDE 0 TO NSPECI =   3 -- STOPPING"},
-        {"a negative parent count", nothing, chain_head + species + fields({"-1"}), nothing,
-         " BTN: NUMBER OF PARENTS OF SPECIES   1 =        -1 IS OUTSIDE 0 TO NSPECI =   3 -- STOPPING"},
+         6, "BTN: K_gw OF SPECIES   1 =   0.00000     IS NOT ABOVE 0 -- STOPPING"},
+        {"more parents than species", nothing, chain_head + species + fields({"4"}), nothing, 11,
+         "BTN: NUMBER OF PARENTS OF SPECIES   1 =         4 IS OUTSIDE 0 TO NSPECI =   3 -- STOPPING"},
+        {"a negative parent count", nothing, chain_head + species + fields({"-1"}), nothing, 11,
+         "BTN: NUMBER OF PARENTS OF SPECIES   1 =        -1 IS OUTSIDE 0 TO NSPECI =   3 -- STOPPING"},
         {"parent species 0", nothing,
          chain_head + species + fields({"0"}) + species + fields({"2"}) + fields({"1", "0"}) + fields({"0.5", "0.5"}),
-         nothing, " BTN: PARENT   2 OF SPECIES   2 IS SPECIES         0, OUTSIDE 1 TO NSPECI =   3 -- STOPPING"},
+         nothing, 16, "BTN: PARENT   2 OF SPECIES   2 IS SPECIES         0, OUTSIDE 1 TO NSPECI =   3 -- STOPPING"},
         {"parent species above NSPECI", nothing,
-         chain_head + species + fields({"1"}) + fields({"4"}) + fields({"1.0"}), nothing,
-         " BTN: PARENT   1 OF SPECIES   1 IS SPECIES         4, OUTSIDE 1 TO NSPECI =   3 -- STOPPING"},
+         chain_head + species + fields({"1"}) + fields({"4"}) + fields({"1.0"}), nothing, 12,
+         "BTN: PARENT   1 OF SPECIES   1 IS SPECIES         4, OUTSIDE 1 TO NSPECI =   3 -- STOPPING"},
     };
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.name);
@@ -297,7 +312,10 @@ TEST(Tra1ReadStatic, ValuesThatDivideLaterAreRefused) {
         c.before_read(f);
         expect_stop([&] { f.read(); });
         const std::vector<std::string> lst = f.listing();
-        EXPECT_EQ(lst.back(), c.message) << joined(lst);
+        // A refusal that names the flow file gives its place in the message.
+        const std::string place =
+            c.line > 0 ? " File " + f.path("model.btn").string() + ", line " + std::to_string(c.line) + ": " : "";
+        EXPECT_EQ(lst.back(), place + c.message) << joined(lst);
     }
 }
 

@@ -43,6 +43,43 @@ TEST(TransportInputRefusals, MeaninglessValuesAreRefusedWhereTheyAreRead) {
     }
 }
 
+// The refusals of the basic transport file about cells of the flow model,
+// constants per layer and the parents of chain decay name the record they
+// refuse. Before each mend: the same words without a file or a line.
+TEST(TransportInputRefusals, BasicTransportRefusalsNameTheirRecord) {
+    struct Case {
+        const char* what;
+        std::string name_file;
+        std::vector<FileEdit> edits;
+        std::string refusal;
+    };
+    const std::string fixture = "tests/models/transport_closed_cell";
+    // Three species decaying in a chain, parents read per species: the
+    // count of species 1 follows its initial concentration (line 10).
+    const std::vector<FileEdit> chain = {{"chain.btn", "         3         1         0", "         3         2         0"}};
+    const Case cases[] = {
+        {"a cell of no thickness", "cc", {{"cc.btn", "CONSTANT 0.0\nCONSTANT 1.0\n", "CONSTANT 0.0\nCONSTANT 0.0\n"}},
+         " File cc.btn, line 4: BTN: THICKNESS TRANSPORT_TOP - TRANSPORT_BOTTOM =   0.00000     OF ACTIVE CELL (LAYER"
+         "    1, ROW    1, COLUMN    1) IS NOT ABOVE 0 -- STOPPING"},
+        {"a decay rate that varies within the layer", "cc", {{"cc.btn", "         0       0.1", "         1       0.1"}},
+         " File cc.btn, line 8: IDCYTYP=1, LOCATION DEPENDENCY IS NOT ALLOWED"},
+        {"more parents than species", "chain",
+         joined_edits(chain, {{"chain.btn", "         0       0.0\nCONSTANT 1.0\n",
+                               "         0       0.0\nCONSTANT 1.0\n         5\n"}}),
+         " File chain.btn, line 11: BTN: NUMBER OF PARENTS OF SPECIES   1 =         5 IS OUTSIDE 0 TO NSPECI =   3 --"
+         " STOPPING"},
+        {"a parent that is no species", "chain",
+         joined_edits(chain, {{"chain.btn", "         0       0.0\nCONSTANT 1.0\n",
+                               "         0       0.0\nCONSTANT 1.0\n         1\n         7\n       1.0\n"}}),
+         " File chain.btn, line 12: BTN: PARENT   1 OF SPECIES   1 IS SPECIES         7, OUTSIDE 1 TO NSPECI =   3 --"
+         " STOPPING"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        expect_refused(fixture, c.edits, c.name_file + ".nam", c.name_file + ".lst", c.refusal);
+    }
+}
+
 // The tolerances of the reaction integrator cannot be negative.
 TEST(TransportInputRefusals, NegativeReactionTolerancesAreRefused) {
     const std::string fixture = "tests/models/rct_decay_chain";

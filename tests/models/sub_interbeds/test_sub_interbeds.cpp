@@ -422,8 +422,9 @@ TEST(SubInterbeds, BadInputStopsTheRun) {
         EXPECT_EQ(r.exit_status, 1) << r.console;
         const std::string listing = joined(m.lines(std::string(c.name_file).substr(0, std::string(c.name_file).size() - 4) + ".lst"));
         if (std::string(c.what) == "restart count") {
-            EXPECT_NE(listing.find(" HEAD AND PRECONSOLIDATION HEAD FOR DELAY BEDS CANNOT BE READ FROM RESTART RECORDS\n"
-                                   " SIMULATION ABORTING"),
+            // Named with the restart file (records without markers: no record number).
+            EXPECT_NE(listing.find(" File m7.rst: HEAD AND PRECONSOLIDATION HEAD FOR DELAY BEDS CANNOT BE READ FROM RESTART"
+                                   " RECORDS\n SIMULATION ABORTING"),
                       std::string::npos);
             EXPECT_EQ(listing.find("MATERIAL PROPERTIES OF INTERBEDS"), std::string::npos);
         } else {
