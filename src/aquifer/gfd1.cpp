@@ -183,7 +183,7 @@ void GFD1_ALLOCATE(SharedData& s, GfdPackage& p) {
         check_input_value(s, p.unit, gfd1_items::AQUIFER_TYPE, std::int32_t{code},
                           "AQUIFER TYPE OF LAYER " + std::to_string(k));
         if (code == 1 && k != 1) {
-            stop_with_listing(s, "aquifer type 1 below layer 1", "('0','AQUIFER TYPE 1 IS ONLY ALLOWED IN TOP LAYER')");
+            refuse_layout(s, input_place(p.unit), "(1X,'AQUIFER TYPE 1 IS ONLY ALLOWED IN TOP LAYER')");
         }
         if (convertible(code)) ++s.NBOT;
         if (has_top(code)) ++s.NTOP;

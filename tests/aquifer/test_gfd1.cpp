@@ -161,7 +161,9 @@ TEST(Gfd1Define, StopsOnLayersTypeOneAndTransport) {
         ASSERT_GE(lst.size(), 3u);
         EXPECT_EQ(lst[lst.size() - 3], "         1         1");
         EXPECT_EQ(lst[lst.size() - 2], "         2         1");
-        EXPECT_EQ(lst.back(), "0AQUIFER TYPE 1 IS ONLY ALLOWED IN TOP LAYER");
+        // The refusal names the record of the layer codes.
+        EXPECT_TRUE(lst.back().starts_with(" File ")) << lst.back();
+        EXPECT_TRUE(lst.back().ends_with("model.bcf, line 2: AQUIFER TYPE 1 IS ONLY ALLOWED IN TOP LAYER")) << lst.back();
     }
     {
         // Transport would take its flows from a budget this package does not fill.
