@@ -67,8 +67,10 @@ inline constexpr InputItem ROUGHNESS{"CHF ROUGHNESS COEFF.", positive()};
 inline constexpr InputItem BED_LEAKANCE{"CHF BED LEAKANCE K/M", not_negative()};
 inline constexpr InputItem LENGTH{"CHF SEGMENT LENGTH", positive()};
 inline constexpr InputItem ISCHEMEC{"ISCHEMEC", one_of({0, 1, 2, 3})};
-inline constexpr InputItem ALL[] = {SECTION_TYPE, SIDE_SLOPE_1, SIDE_SLOPE_2, BOTTOM_WIDTH,
-                                    PIPE_RADIUS, ROUGHNESS, BED_LEAKANCE, LENGTH, ISCHEMEC};
+// The opening of a structure: 0 closed, 1 fully open.
+inline constexpr InputItem STRUCTURE_STATE{"STRUCTURE ON/OFF STATE", fraction()};
+inline constexpr InputItem ALL[] = {SECTION_TYPE, SIDE_SLOPE_1, SIDE_SLOPE_2, BOTTOM_WIDTH, PIPE_RADIUS,
+                                    ROUGHNESS, BED_LEAKANCE, LENGTH, ISCHEMEC, STRUCTURE_STATE};
 }  // namespace chf1_items
 
 // A table of the channel package outside X: 1-based, first index fastest,

@@ -164,6 +164,7 @@ void read_rules_header(SharedData& s, ChannelPackage& p) {
     const auto n = ChannelPackage::count(p.NSTRUCT);
     UTIL_READ_DOUBLE_ARRAY_1D(s, DoubleView(p.STRKR.data(), n), "STRUCTURE ON/OFF STATE  ", p.NSTRUCT, p.unit,
                               s.LIST_UNIT);
+    check_input_list(s, chf1_items::STRUCTURE_STATE, std::span<const double>(p.STRKR.data(), n));
     std::copy_n(p.STRKR.begin(), n, p.STRKR.begin() + static_cast<std::ptrdiff_t>(n));
 }
 

@@ -70,6 +70,9 @@ inline constexpr InputItem ICHAIN{"ICHAIN", one_of({0, 1, 2})};
 inline constexpr InputItem IDISP{"IDISP", one_of({0, 1, 2, 3})};
 inline constexpr InputItem IEQPART{"IEQPART", one_of({0, 1, 2})};
 inline constexpr InputItem IPHSFLG{"IPHSFLG", one_of({0, 1, 2, 3, 4})};
+inline constexpr InputItem IINIT{"IINIT", one_of({0, 1, 2})};
+inline constexpr InputItem IDENSAV{"IDENSAV", one_of({0, 1})};
+inline constexpr InputItem ICROSS{"ICROSS", one_of({0, 1})};
 inline constexpr InputItem THETRD{"THETRD", not_negative()};
 inline constexpr InputItem LONG_DISPERSIVITY{"LONG. DISPERSIVITY", not_negative()};
 inline constexpr InputItem TRANSVERSE_DISPERSIVITY{"TRANSVERSE  DISPERSIVITY", not_negative()};
@@ -96,6 +99,9 @@ inline constexpr InputItem ALL[] = {LINR,
                                     IDISP,
                                     IEQPART,
                                     IPHSFLG,
+                                    IINIT,
+                                    IDENSAV,
+                                    ICROSS,
                                     THETRD,
                                     LONG_DISPERSIVITY,
                                     TRANSVERSE_DISPERSIVITY,

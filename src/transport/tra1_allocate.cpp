@@ -112,6 +112,10 @@ void read_napl_record(SharedData& s, TransportPackage& p) {
     e.real("MINIMUM UNDER-RELAXATION FACTOR ...(FLASH_RELFAC) = ", p.FLASH_RELFAC);
     e.real("MAXIMUM CHANGE IN FLASH ITERATION .....(FLASHVCH) = ", p.FLASHVCH);
     e.real("FLASH CONVERGENCE TOLERANCE ...........(FLASHTOL) = ", p.FLASHTOL);
+    // The flash knows the three ways of starting and the two averages of
+    // the NAPL density the echo lists, and no others.
+    check_input_value(s, p.unit, tra1_items::IINIT, p.IINIT);
+    check_input_value(s, p.unit, tra1_items::IDENSAV, p.IDENSAV);
 }
 
 // The phase constants that the flow package reads itself when air is the
@@ -202,6 +206,8 @@ void read_record_3(SharedData& s, TransportPackage& p) {
     echo_record_3(s, p);
     check_input_value(s, p.unit, tra1_items::THETRD, p.THETRD);
     check_input_value(s, p.unit, tra1_items::IPHSFLG, p.IPHSFLG);
+    // Another code would iterate as 1 does without adding the terms of 1.
+    check_input_value(s, p.unit, tra1_items::ICROSS, p.ICROSS);
 }
 
 // ---------------------------------------------------------------- SDEL1 and the mass-flux file

@@ -225,6 +225,10 @@ void check_input_list(const SharedData& s, const InputItem& item, std::span<cons
     check_list(s, item, values);
 }
 
+void check_input_list(const SharedData& s, const InputItem& item, std::span<const double> values) {
+    check_list(s, item, values);
+}
+
 void check_input_list(const SharedData& s, const InputItem& item, std::span<const std::int32_t> values) {
     check_list(s, item, values);
 }

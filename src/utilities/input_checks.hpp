@@ -155,6 +155,7 @@ void check_input_array_where(const SharedData& s, std::string_view place, const 
 void check_input_array_where(const SharedData& s, std::string_view place, const InputItem& item, int layer,
                              DoubleView values, int nrow, int ncol, const std::function<bool(std::size_t)>& used);
 void check_input_list(const SharedData& s, const InputItem& item, std::span<const float> values);
+void check_input_list(const SharedData& s, const InputItem& item, std::span<const double> values);
 
 // Reads nlay layer arrays as the three-dimensional real reader does (a
 // blank line, then each layer after its control record) and checks each

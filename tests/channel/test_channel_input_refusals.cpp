@@ -68,5 +68,30 @@ TEST(ChannelInputRefusals, MeaninglessSegmentPropertiesAreRefused) {
     }
 }
 
+// The structure states are opening fractions, 0 closed to 1 open. Before:
+// a state outside them scaled (or reversed) the flow of the structure.
+TEST(ChannelInputRefusals, StructureStatesOutsideClosedAndOpenAreRefused) {
+    struct Case {
+        const char* what;
+        const char* state;
+        std::string refusal;
+    };
+    // One Darcy structure under one rule: its state is line 8, after the
+    // rules header.
+    const std::string fixture = "tests/models/chf_rule_darcy";
+    const std::string header = "         0      24.0        27         0         0         0         0\n";
+    const Case cases[] = {
+        {"negative state", "CONSTANT -0.5\n",
+         " File d.chf, line 8: STRUCTURE ON/OFF STATE IS -0.5 AT ENTRY 1; IT MUST LIE IN [0, 1]"},
+        {"state above open", "CONSTANT 1.5\n",
+         " File d.chf, line 8: STRUCTURE ON/OFF STATE IS 1.5 AT ENTRY 1; IT MUST LIE IN [0, 1]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        expect_refused(fixture, {{"d.chf", header + "CONSTANT 0.0\n", header + c.state}}, "d.nam", "d.lst",
+                       c.refusal);
+    }
+}
+
 }  // namespace channel_input_refusals_test
 }  // namespace pelorin::test

@@ -23,6 +23,18 @@ TEST(TransportInputRefusals, MeaninglessValuesAreRefusedWhereTheyAreRead) {
     // diffusion coefficient (7), the decay (8, 9) and the initial
     // concentration (10).
     const std::string fixture = "tests/models/transport_closed_cell";
+    // NAPL partitioning turned on: the NAPL record (line 2) with the given
+    // initialisation and density-averaging codes, then the constants.
+    const auto napl_record = [](const char* iinit, const char* idensav) {
+        return FileEdit{"cc.btn",
+                        "         0         1         0         0         1         0         0         0         0"
+                        "         0\n",
+                        "         0         1         0         0         1         0         0         2         0"
+                        "         0\n       0.0       100         3" +
+                            std::string(iinit) + "    1.0E-6" + idensav +
+                            "       0.0       0.0   1.0E-12\n    1000.0       1.2       0.0       0.0  101325.0"
+                            "      9.81\n"};
+    };
     const Case cases[] = {
         // Before each mend the run went on to the end with exit status 0.
         {"negative porosity", {{"cc.btn", "CONSTANT 0.25", "CONSTANT -1.0"}},
@@ -36,6 +48,18 @@ TEST(TransportInputRefusals, MeaninglessValuesAreRefusedWhereTheyAreRead) {
         {"retardation code 3",
          {{"cc.btn", "         0         1         0         0         1", "         3         1         0         0         1"}},
          " File cc.btn, line 1: LINR IS 3; IT MUST BE 0, 1 OR 2"},
+        // Before these three mends the unlisted codes were taken and the
+        // read went on: an initialisation that flashes the cells without
+        // dividing or flashing their concentrations, a density code taken as
+        // 1, and a cross-dispersion code that iterates without the terms
+        // (that run ended with exit status 0).
+        {"concentration initialisation 3", {napl_record("         3", "         1")},
+         " File cc.btn, line 2: IINIT IS 3; IT MUST BE 0, 1 OR 2"},
+        {"density averaging 2", {napl_record("         2", "         2")},
+         " File cc.btn, line 2: IDENSAV IS 2; IT MUST BE 0 OR 1"},
+        {"negative cross-dispersion code",
+         {{"cc.btn", "       0.5         0         0", "       0.5         0        -1"}},
+         " File cc.btn, line 2: ICROSS IS -1; IT MUST BE 0 OR 1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
