@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "boundaries/list_package.hpp"
 #include "utilities/helpers.hpp"
+#include "utilities/input_checks.hpp"
 #include "utilities/stop.hpp"
 
 namespace pelorin {
@@ -45,11 +47,10 @@ void write_iteration_line(const SharedData& s, std::string_view text) {
     solver_write(s.LIST_UNIT, "(1X,I8,A,I8,' IN STRESS PERIOD',I8)", s.KITER, text, s.KSTP, s.KPER);
 }
 
-void stop_below_minimum(int unit, std::string_view package, std::string_view what, int value,
-                        int minimum) {
-    solver_write(unit, "(1X,A,' ERROR: ',A,' IS',I8,'; AT LEAST',I3,' REQUIRED.  STOPPING!')",
-                 package, what, value, minimum);
-    stop_run(EXIT_INPUT_ERROR, std::string(package) + ": " + std::string(what) + " below minimum");
+void stop_below_minimum(const SharedData& s, int input_unit, std::string_view package, std::string_view what,
+                        int value, int minimum) {
+    refuse_layout(s, input_place(input_unit), "(1X,A,' ERROR: ',A,' IS',I8,'; AT LEAST',I3,' REQUIRED.  STOPPING!')",
+                  std::string(package), std::string(what), value, minimum);
 }
 
 void stop_on_zero_pivot(int unit, std::string_view solver, int layer, int row, int column) {

@@ -86,10 +86,11 @@ bool change_table_due(const SharedData& s, int interval);
 // (I8), " IN STRESS PERIOD", KPER (I8).
 void write_iteration_line(const SharedData& s, std::string_view text);
 
-// Input below its minimum: writes "<package> ERROR: <what> IS <value>; AT
-// LEAST <minimum> REQUIRED.  STOPPING!" and stops the run.
-[[noreturn]] void stop_below_minimum(int unit, std::string_view package, std::string_view what,
-                                     int value, int minimum);
+// Input below its minimum, in the record last read on `input_unit`: refuses
+// it there, " File m.sip, line 1: <package> ERROR: <what> IS <value>; AT
+// LEAST <minimum> REQUIRED.  STOPPING!".
+[[noreturn]] void stop_below_minimum(const SharedData& s, int input_unit, std::string_view package,
+                                     std::string_view what, int value, int minimum);
 
 // A zero pivot at the cell of the given layer, row and column: writes the
 // message naming the solver and the cell and stops the run.

@@ -9,6 +9,8 @@
 
 #include "solvers/cell_solver_common.hpp"
 #include "solvers/cell_solver_input.hpp"
+#include "boundaries/list_package.hpp"
+#include "utilities/input_checks.hpp"
 #include "utilities/fortran_io.hpp"
 #include "utilities/helpers.hpp"
 #include "utilities/stop.hpp"
@@ -258,10 +260,11 @@ void write_counts_line(SharedData& s, De45Package& p) {
 void number_equations(SharedData& s, De45Package& p, const De45Slices& v) {
     DE45_ORDER_EQUATIONS(s, p);
     if (p.DE45_UPPER_COUNT > p.MXUP || p.DE45_LOWER_COUNT > p.MXLOW) {
-        solver_write(s.LIST_UNIT, "(1X,'INSUFFICIENT MEMORY FOR DE4 SOLVER:')");
-        solver_write(s.LIST_UNIT, "(1X,'MXUP MUST BE AT LEAST',I8)", p.DE45_UPPER_COUNT);
-        solver_write(s.LIST_UNIT, "(1X,'MXLOW MUST BE AT LEAST',I8)", p.DE45_LOWER_COUNT);
-        stop_run(EXIT_INPUT_ERROR, "DE4 equation capacity");
+        // The capacities are input: the refusal names their record.
+        refuse_layout(s, p.capacity_place,
+                      "(1X,'INSUFFICIENT MEMORY FOR DE4 SOLVER:',/,1X,'MXUP MUST BE AT LEAST',I8,/,"
+                      "1X,'MXLOW MUST BE AT LEAST',I8)",
+                      p.DE45_UPPER_COUNT, p.DE45_LOWER_COUNT);
     }
     const int S = p.DE45_STENCIL_SIZE;
     for (int e = 1; e <= p.DE45_UPPER_COUNT; ++e)
@@ -275,9 +278,9 @@ void reduce(SharedData& s, De45Package& p, const De45Slices& v) {
     p.DE45_BAND_WIDTH = band_width(p, v);
     write_counts_line(s, p);
     if (p.MXBW < p.DE45_BAND_WIDTH) {
-        solver_write(s.LIST_UNIT, "(1X,'INSUFFICIENT MEMORY FOR DE4 SOLVER:')");
-        solver_write(s.LIST_UNIT, "(1X,'MXBW MUST BE AT LEAST',I5)", p.DE45_BAND_WIDTH);
-        stop_run(EXIT_INPUT_ERROR, "DE4 band capacity");
+        refuse_layout(s, p.capacity_place,
+                      "(1X,'INSUFFICIENT MEMORY FOR DE4 SOLVER:',/,1X,'MXBW MUST BE AT LEAST',I5)",
+                      p.DE45_BAND_WIDTH);
     }
     eliminate_and_factorise(s, p, v);
     p.has_elimination = true;
@@ -335,6 +338,7 @@ void DE45_ALLOCATE(SharedData& s, De45Package& p) {
     read_solver_record(s, p.unit, true, "",
                        {integer_field(p.DE45_MAX_ITERATIONS), integer_field(p.MXUP), integer_field(p.MXLOW),
                         integer_field(p.MXBW)});
+    p.capacity_place = input_place(p.unit);
     if (p.DE45_MAX_ITERATIONS < 1) p.DE45_MAX_ITERATIONS = 1;
     solver_write(s.LIST_UNIT, "(1X,'MAXIMUM ITERATIONS (EXTERNAL OR INTERNAL) =',I3)", p.DE45_MAX_ITERATIONS);
 
@@ -372,11 +376,8 @@ void DE45_READ_STATIC(SharedData& s, De45Package& p) {
     check_input_value(s, p.unit, solver_items::DIRECT_HCLOSE, static_cast<double>(s.HCLOSE));
     if (p.DE45_PRINT_INTERVAL <= 0) p.DE45_PRINT_INTERVAL = 999;
     if (p.DE45_PRINT_LIMIT < 0 || p.DE45_PRINT_LIMIT > 2) p.DE45_PRINT_LIMIT = 0;
-    if (p.IFREQ < 1 || p.IFREQ > 3) {
-        write_listing_line(s.LIST_UNIT, " ");
-        solver_write(s.LIST_UNIT, "(1X,'INVALID VALUE FOR IFREQ PARAMETER:',I8)", p.IFREQ);
-        stop_run(EXIT_INPUT_ERROR, "DE4 IFREQ");
-    }
+    if (p.IFREQ < 1 || p.IFREQ > 3)
+        refuse_layout(s, input_place(p.unit), "(1X,'INVALID VALUE FOR IFREQ PARAMETER:',I8)", p.IFREQ);
 
     auto heading = [&](std::string_view text) {
         write_listing_line(s.LIST_UNIT, " ");

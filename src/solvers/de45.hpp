@@ -13,6 +13,7 @@
 // the solution is refined with the same factors). For a linear problem the
 // elimination is reused for as long as the matrix cannot have changed.
 #include <array>
+#include <string>
 
 #include "basic/shared_data.hpp"
 
@@ -24,6 +25,7 @@ struct De45Package {
     int MXUP = 0;                    // capacity for upper equations
     int MXLOW = 0;                   // capacity for lower equations
     int MXBW = 0;                    // capacity of the band of the reduced system (width plus 1)
+    std::string capacity_place;      // the record that gives MXUP, MXLOW and MXBW ("File m.de4, line 1")
     int DE45_EQUATION_CAPACITY = 0;  // MXUP + MXLOW
     int DE45_ORDERING = 0;           // loop nesting of the numbering, 1..6
     int DE45_STENCIL_SIZE = 0;       // entries an upper row can hold: 5 or 7

@@ -37,7 +37,7 @@ GlobalSolverFirstRecord read_global_solver_first_record(SharedData& s, int unit)
     return {inner, ibono};
 }
 
-void write_iteration_limits(SharedData& s, int inner_limit, std::string_view package,
+void write_iteration_limits(SharedData& s, int input_unit, int inner_limit, std::string_view package,
                             std::string_view inner_what) {
     const int list = s.LIST_UNIT;
     solver_write(list, "(1X,'MAXIMUM OF',I8,' CALLS OF SOLUTION ROUTINE')", s.MXITER);
@@ -46,8 +46,8 @@ void write_iteration_limits(SharedData& s, int inner_limit, std::string_view pac
     // Every outer iteration needs its entry in the change records, and an
     // inner limit below 1 would solve nothing while reporting convergence.
     if (!cell_solver_on(s) && s.MXITER < 1)
-        stop_below_minimum(list, package, "MAXIMUM CALLS OF SOLUTION ROUTINE (MXITER)", s.MXITER, 1);
-    if (inner_limit < 1) stop_below_minimum(list, package, inner_what, inner_limit, 1);
+        stop_below_minimum(s, input_unit, package, "MAXIMUM CALLS OF SOLUTION ROUTINE (MXITER)", s.MXITER, 1);
+    if (inner_limit < 1) stop_below_minimum(s, input_unit, package, inner_what, inner_limit, 1);
 }
 
 void finish_global_solve(SharedData& s) {

@@ -25,8 +25,9 @@ GlobalSolverFirstRecord read_global_solver_first_record(SharedData& s, int unit)
 // Writes " MAXIMUM OF" MXITER " CALLS OF SOLUTION ROUTINE" and the line of
 // the inner limit, then refuses limits below 1 (while no cell-system solver
 // sets MXITER): "<package> ERROR: <what> IS ...; AT LEAST  1 REQUIRED." and
-// the run stops. `inner_what` names the inner limit in that message.
-void write_iteration_limits(SharedData& s, int inner_limit, std::string_view package,
+// the run stops, naming the record last read on `input_unit`, which holds
+// them. `inner_what` names the inner limit in that message.
+void write_iteration_limits(SharedData& s, int input_unit, int inner_limit, std::string_view package,
                             std::string_view inner_what);
 
 // After a solve has put the new heads into HNEW (HPREV holding those of the

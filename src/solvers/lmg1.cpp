@@ -47,10 +47,10 @@ void read_second_record(SharedData& s, Lmg1Package& p) {
     p.amg.DAMP = damp;
     p.amg.AMG_PRINT_LEVEL = level;
     s.SOLVER_PRINT_INDEX = level;
-    const int list = s.LIST_UNIT;
-    if (mxiter < 1) stop_below_minimum(list, "LMG", "MAXIMUM NUMBER OF CALLS TO AMG ROUTINE (MXITER)", mxiter, 1);
+    if (mxiter < 1)
+        stop_below_minimum(s, p.amg.unit, "LMG", "MAXIMUM NUMBER OF CALLS TO AMG ROUTINE (MXITER)", mxiter, 1);
     if (cycles < 1)
-        stop_below_minimum(list, "LMG", "MAXIMUM NUMBER OF CYCLES PER CALL (AMG_MAX_CYCLES)", cycles, 1);
+        stop_below_minimum(s, p.amg.unit, "LMG", "MAXIMUM NUMBER OF CYCLES PER CALL (AMG_MAX_CYCLES)", cycles, 1);
 }
 
 void write_damping_echo(int list, const SamgPackage& a) {

@@ -736,9 +736,9 @@ void PCG2_ALLOCATE(SharedData& s, Pcg2Package& p) {
     }
     // Every call makes at least one inner iteration and records it in the
     // tables of MXITER x inner iterations: both limits must be at least 1.
-    if (s.MXITER < 1) stop_below_minimum(s.LIST_UNIT, "PCG2", "MAXIMUM CALLS (MXITER)", s.MXITER, 1);
+    if (s.MXITER < 1) stop_below_minimum(s, p.unit, "PCG2", "MAXIMUM CALLS (MXITER)", s.MXITER, 1);
     if (p.PCG2_INNER_ITERATIONS < 1)
-        stop_below_minimum(s.LIST_UNIT, "PCG2", "INNER ITERATIONS PER CALL", p.PCG2_INNER_ITERATIONS, 1);
+        stop_below_minimum(s, p.unit, "PCG2", "INNER ITERATIONS PER CALL", p.PCG2_INNER_ITERATIONS, 1);
 
     const int N = s.NCOL * s.NROW * s.NLAY;
     const int M = s.MXITER * p.PCG2_INNER_ITERATIONS;

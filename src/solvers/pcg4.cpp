@@ -19,7 +19,7 @@ void read_first_record(SharedData& s, const Pcg4Package& p) {
     const GlobalSolverFirstRecord r = read_global_solver_first_record(s, p.unit);
     s.IBONO = 0;
     s.PCG_INNER_MAXIT = r.inner_limit;
-    write_iteration_limits(s, r.inner_limit, "PCG4", "MAXIMUM ITERATIONS PER CALL TO PCG");
+    write_iteration_limits(s, p.unit, r.inner_limit, "PCG4", "MAXIMUM ITERATIONS PER CALL TO PCG");
 }
 
 // Record 2: three items in a flow-only run without Newton-Raphson, else

@@ -12,6 +12,8 @@
 #include "solvers/cell_solver_common.hpp"
 #include "solvers/global_solver_common.hpp"
 #include "solvers/sparse_library/mat1.hpp"
+#include "boundaries/list_package.hpp"
+#include "utilities/input_checks.hpp"
 #include "utilities/opener.hpp"
 #include "utilities/stop.hpp"
 
@@ -53,7 +55,7 @@ void read_first_record(SharedData& s, Pcg5Package& p) {
         s.IBONO = 0;
     }
     p.PCG5_INNER_MAXIT = r.inner_limit;
-    write_iteration_limits(s, r.inner_limit, "PCG5", "MAXIMUM ITERATIONS PER CALL TO PCG5");
+    write_iteration_limits(s, p.unit, r.inner_limit, "PCG5", "MAXIMUM ITERATIONS PER CALL TO PCG5");
 }
 
 // Record 2 and its corrections.
@@ -62,7 +64,6 @@ void read_second_record(SharedData& s, Pcg5Package& p) {
     std::int32_t print_index = 0, north = 0, level = 0, accel = 0, natural = 0, ifactor = 0, rfactor = 0;
     solver_read_record(p.unit, s.FREE_FORMAT_FLAG, "(F10.0,7I10)", hclose, print_index, north, level, accel,
                        natural, ifactor, rfactor);
-    const int list = s.LIST_UNIT;
     if (accel == 0) {
         if (s.RUN_MODE == 0 && s.NR_FLAG == 0) north = 0;
     } else if (north <= 1) {
@@ -72,8 +73,7 @@ void read_second_record(SharedData& s, Pcg5Package& p) {
     if (accel == 0) {
         accel = 1;
     } else if (accel > 1) {
-        free_form_line(list, "IACCELS > 1 NOT ALLOWED IN PCG5");
-        stop_run(EXIT_INPUT_ERROR, "PCG5: IACCELS above 1");
+        refuse_input(s, input_place(p.unit), "IACCELS > 1 NOT ALLOWED IN PCG5");
     } else if (accel < 0) {
         // -2, -3 and -4 select the library's accelerations 2 to 4; a larger
         // magnitude is refused by the analysis.
@@ -95,7 +95,7 @@ void read_second_record(SharedData& s, Pcg5Package& p) {
     // A negative number of vectors (kept as read with IACCELS 0 in a run
     // with transport or Newton-Raphson) would shrink the real workspace
     // below its own factor and overlap the slices that follow it.
-    if (north < 0) stop_below_minimum(list, "PCG5", "MAXIMUM NUMBER OF ORTHOGONALIZATIONS", north, 0);
+    if (north < 0) stop_below_minimum(s, p.unit, "PCG5", "MAXIMUM NUMBER OF ORTHOGONALIZATIONS", north, 0);
 }
 
 void echo_settings(const SharedData& s, const Pcg5Package& p) {
@@ -118,17 +118,17 @@ void echo_settings(const SharedData& s, const Pcg5Package& p) {
 
 // The ordering vector, iwork, rwork (8-byte) and toler (8-byte) in X; the
 // lengths come from the two factors and the number of vectors. Lengths that
-// do not fit the workspace counters stop the run.
-void reserve_workspace(SharedData& s, Pcg5Package& p) {
+// do not fit the workspace counters stop the run at `factors_place`, the
+// record that gives the factors.
+void reserve_workspace(SharedData& s, Pcg5Package& p, const std::string& factors_place) {
     const long long n = s.TOTAL_NODE_COUNT;
     const long long liwork = static_cast<long long>(p.PCG5_IWORK_FACTOR) * n;
     const long long lrwork = static_cast<long long>(p.PCG5_RWORK_FACTOR) * n + (2 * n + 2) * s.SOLVER_NORTH;
     if (n + liwork + 2 * lrwork + 2 * n + s.ws.X_NEXT_FREE > INT_MAX - 100) {
-        solver_write(s.LIST_UNIT,
-                     "(1X,'PCG5 ERROR: THE WORKSPACE FACTORS',2I10,' ASK FOR MORE ELEMENTS THAN X CAN ',"
-                     "'HOLD.  STOPPING!')",
-                     p.PCG5_IWORK_FACTOR, p.PCG5_RWORK_FACTOR);
-        stop_run(EXIT_INPUT_ERROR, "PCG5: workspace beyond the size of X");
+        refuse_layout(s, factors_place,
+                      "(1X,'PCG5 ERROR: THE WORKSPACE FACTORS',2I10,' ASK FOR MORE ELEMENTS THAN X CAN ',"
+                      "'HOLD.  STOPPING!')",
+                      p.PCG5_IWORK_FACTOR, p.PCG5_RWORK_FACTOR);
     }
     p.PCG5_LIWORK = static_cast<int>(liwork);
     p.PCG5_LRWORK = static_cast<int>(lrwork);
@@ -286,6 +286,7 @@ void PCG5_ALLOCATE(SharedData& s, Pcg5Package& p, int IWDFLG) {
         UTIL_OPEN_FILE(s, "PRECOND. CONJUGATE GRAD. (PCG) PACKAGE INPUT ", "PCG", 1, 1, p.unit);
     read_first_record(s, p);
     read_second_record(s, p);
+    const std::string factors_place = input_place(p.unit);
     echo_settings(s, p);
     UTIL_NR_CHECK_ACTIVE_VIEW(s, IWDFLG);
 
@@ -293,7 +294,7 @@ void PCG5_ALLOCATE(SharedData& s, Pcg5Package& p, int IWDFLG) {
     // rows it finds; this is the count the define pass sees.
     s.NR_ACTIVE_ROW_TOTAL = s.NONZERO_IBOUND_COUNT + s.NONZERO_IBOUNDOL_COUNT + s.MXCHN + s.WL5_NODE_COUNT;
     const int first = s.ws.X_NEXT_FREE;
-    reserve_workspace(s, p);
+    reserve_workspace(s, p, factors_place);
     UTIL_NR_SETUP(s);
     solver_write(list, "(1X,I10,' ELEMENTS IN X ARRAY ARE USED BY PCG')", s.ws.X_NEXT_FREE - first);
     solver_write(list, "(1X,I10,' ELEMENTS OF X ARRAY USED')", s.ws.X_NEXT_FREE - 1);

@@ -52,9 +52,10 @@ void read_first_record(SharedData& s, SamgPackage& p) {
     s.RESRED = resred;
     s.IDMPBOT = idmpbot;
     const int list = s.LIST_UNIT;
-    if (mxiter < 1) stop_below_minimum(list, "LMG", "MAXIMUM NUMBER OF CALLS TO SAMG ROUTINE (MXITER)", mxiter, 1);
+    if (mxiter < 1)
+        stop_below_minimum(s, p.unit, "LMG", "MAXIMUM NUMBER OF CALLS TO SAMG ROUTINE (MXITER)", mxiter, 1);
     if (cycles < 1)
-        stop_below_minimum(list, "LMG", "MAXIMUM NUMBER OF CYCLES PER CALL (AMG_MAX_CYCLES)", cycles, 1);
+        stop_below_minimum(s, p.unit, "LMG", "MAXIMUM NUMBER OF CYCLES PER CALL (AMG_MAX_CYCLES)", cycles, 1);
     // Empty rows of inactive nodes would be taken for the next row's
     // diagonal: the package always solves the full system.
     if (ibono != 0) fio::check_write(fio::write_list(list, "IBONO SET TO 0: THE LMG SOLVER SOLVES ALL NODES"));

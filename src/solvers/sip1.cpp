@@ -213,8 +213,8 @@ void SIP1_ALLOCATE(SharedData& s, Sip1Package& p) {
     solver_write(list, "(1X,I5,' ITERATION PARAMETERS')", count);
     // The parameter cycle needs a first (0) and a last parameter, and every
     // iteration needs its entry in the change records.
-    if (mxiter < 1) stop_below_minimum(list, "SIP1", "MAXIMUM ITERATIONS (MXITER)", mxiter, 1);
-    if (count < 2) stop_below_minimum(list, "SIP1", "NUMBER OF ITERATION PARAMETERS", count, 2);
+    if (mxiter < 1) stop_below_minimum(s, p.unit, "SIP1", "MAXIMUM ITERATIONS (MXITER)", mxiter, 1);
+    if (count < 2) stop_below_minimum(s, p.unit, "SIP1", "NUMBER OF ITERATION PARAMETERS", count, 2);
 
     const int nodes = s.NCOL * s.NROW * s.NLAY;
     const int first = s.ws.X_NEXT_FREE;

@@ -170,7 +170,7 @@ void SOR1_ALLOCATE(SharedData& s, Sor1Package& p) {
     s.MXITER = mxiter;
     solver_write(list, "(1X,I5,' ITERATIONS ALLOWED FOR SOR CLOSURE')", mxiter);
     // Every iteration needs its entry in the change records.
-    if (mxiter < 1) stop_below_minimum(list, "SOR1", "MAXIMUM ITERATIONS (MXITER)", mxiter, 1);
+    if (mxiter < 1) stop_below_minimum(s, p.unit, "SOR1", "MAXIMUM ITERATIONS (MXITER)", mxiter, 1);
 
     p.SOR_SLICE_SIZE = s.NCOL * s.NLAY;
     p.SOR_BAND_WIDTH = s.NLAY + 1;

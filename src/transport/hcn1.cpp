@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "boundaries/list_package.hpp"
 #include "transport/tra1_io.hpp"
 #include "utilities/fortran_io.hpp"
+#include "utilities/input_checks.hpp"
 #include "utilities/opener.hpp"
 
 namespace pelorin {
@@ -22,12 +24,15 @@ void write_banner(const SharedData& s, int unit) {
     list(s, "('0','HCN1 -- PRESCRIBED HEAD CONC PACKAGE, VERSION 1',' INPUT READ FROM',I3)", unit);
 }
 
-// Stops the run when an item of record `record` lies outside 1..hi.
-void check_item(const SharedData& s, const char* domain, int record, const char* item, int value, int hi) {
+// Stops the run when an item of record `record` lies outside 1..hi, naming
+// the record (the last one read on the unit).
+void check_item(const SharedData& s, int unit, const char* domain, int record, const char* item, int value,
+                int hi) {
     if (value >= 1 && value <= hi) return;
-    refuse(s, fio::format("('HCN: STRESS PERIOD',I5,', ',A,' RECORD',I8,': ',A,' =',I10,' IS OUTSIDE',I10,' TO',I10,"
-                          "' -- STOPPING')",
-                          s.KPER, std::string(domain), record, std::string(item), value, 1, hi));
+    refuse_layout(s, input_place(unit),
+                  "('HCN: STRESS PERIOD',I5,', ',A,' RECORD',I8,': ',A,' =',I10,' IS OUTSIDE',I10,' TO',I10,"
+                  "' -- STOPPING')",
+                  s.KPER, std::string(domain), record, std::string(item), value, 1, hi);
 }
 
 // Zeroes the inflow concentrations of every species at nodes first+1 .. first+count.
@@ -50,9 +55,9 @@ void read_subsurface(SharedData& s, HeadConcPackage& p, int count) {
     for (int j = 1; j <= count; ++j) {
         int k = 0, r = 0, col = 0;
         read_input(s, p.unit, "(3I10,200F10.0)", k, r, col, std::span<float>(c));
-        check_item(s, "SUBSURFACE", j, "LAYER", k, s.NLAY);
-        check_item(s, "SUBSURFACE", j, "ROW", r, s.NROW);
-        check_item(s, "SUBSURFACE", j, "COLUMN", col, s.NCOL);
+        check_item(s, p.unit, "SUBSURFACE", j, "LAYER", k, s.NLAY);
+        check_item(s, p.unit, "SUBSURFACE", j, "ROW", r, s.NROW);
+        check_item(s, p.unit, "SUBSURFACE", j, "COLUMN", col, s.NCOL);
         list(s, "(48X,I3,I8,I7,I8,200G16.5)", k, r, col, j, std::span<const float>(c));
         // A cell that is not a prescribed-head cell takes nothing.
         const int n = s.node(k, r, col);
@@ -71,8 +76,8 @@ void read_overland(SharedData& s, HeadConcPackage& p, int count) {
     for (int j = 1; j <= count; ++j) {
         int r = 0, col = 0;
         read_input(s, p.unit, "(2I10,200F10.0)", r, col, std::span<float>(c));
-        check_item(s, "OVERLAND", j, "ROW", r, overland ? s.NROW : 0);
-        check_item(s, "OVERLAND", j, "COLUMN", col, overland ? s.NCOL : 0);
+        check_item(s, p.unit, "OVERLAND", j, "ROW", r, overland ? s.NROW : 0);
+        check_item(s, p.unit, "OVERLAND", j, "COLUMN", col, overland ? s.NCOL : 0);
         const int n = first + (r - 1) * s.NCOL + col;
         if (ibound(static_cast<std::size_t>(n)) < 0) {
             list(s, "(48X,I8,I7,I8,200G16.5)", r, col, j, std::span<const float>(c));
@@ -93,7 +98,7 @@ void read_channel(SharedData& s, HeadConcPackage& p, int count) {
     for (int j = 1; j <= count; ++j) {
         int m = 0;
         read_input(s, p.unit, "(I10,200F10.0)", m, std::span<float>(c));
-        check_item(s, "CHANNEL", j, "CHANNEL NODE", m, s.MXCHN);
+        check_item(s, p.unit, "CHANNEL", j, "CHANNEL NODE", m, s.MXCHN);
         const int n = first + m;
         if (ibound(static_cast<std::size_t>(n)) < 0) {
             list(s, "(48X,I8,I8,200G16.5)", m, j, std::span<const float>(c));
@@ -186,12 +191,10 @@ void HCN1_READ_PERIOD(SharedData& s, HeadConcPackage& p) {
         if (read[d] >= 0) p.kept_count[static_cast<std::size_t>(d)] = read[d];
         in_use[d] = p.kept_count[static_cast<std::size_t>(d)];
     }
-    if (in_use[0] + in_use[1] + in_use[2] > p.HCN_LEAD_DIM) {
-        const std::string text = fio::format(
-            "('NHCONC(',I8,') IS GREATER THAN TOTAL NO. OF',' CONSTANT HEAD CELLS(',I8,')')", in_use[0], p.HCN_LEAD_DIM);
-        list(s, "('0',A)", text);
-        stop_run(EXIT_INPUT_ERROR, text);
-    }
+    if (in_use[0] + in_use[1] + in_use[2] > p.HCN_LEAD_DIM)
+        refuse_layout(s, input_place(p.unit),
+                      "('NHCONC(',I8,') IS GREATER THAN TOTAL NO. OF',' CONSTANT HEAD CELLS(',I8,')')", in_use[0],
+                      p.HCN_LEAD_DIM);
     list(s, "('0',10X,I8,' PRESCRIBED HEAD CELLS WITH POSSIBLE',' INFLOW')", in_use[SUBSURFACE]);
     if (s.SUBSURFACE_NODE_COUNT > 0) {
         if (read[SUBSURFACE] < 0) reuse_line(s, "SUBSURFACE");

@@ -3,9 +3,11 @@
 
 #include <string>
 
+#include "boundaries/list_package.hpp"
 #include "transport/tra1_io.hpp"
 #include "transport/tra1_solve.hpp"
 #include "utilities/fortran_io.hpp"
+#include "utilities/input_checks.hpp"
 #include "utilities/opener.hpp"
 
 namespace pelorin {
@@ -20,21 +22,23 @@ void write_banner(const SharedData& s, int unit) {
     list(s, "('0','PCN1 -- PRESCRIBED CONC PACKAGE, VERSION 1',' INPUT READ FROM',I3)", unit);
 }
 
-// Stops the run when an item of an entry lies outside lo..hi.
-void check_item(const SharedData& s, int entry, const char* item, int value, int lo, int hi) {
+// Stops the run when an item of an entry lies outside lo..hi, naming the
+// entry's record (the last one read on the unit).
+void check_item(const SharedData& s, int unit, int entry, const char* item, int value, int lo, int hi) {
     if (value >= lo && value <= hi) return;
-    refuse(s, fio::format("('PCN: STRESS PERIOD',I5,', ENTRY',I8,': ',A,' =',I10,' IS OUTSIDE',I10,' TO',I10,"
-                          "' -- STOPPING')",
-                          s.KPER, entry, std::string(item), value, lo, hi));
+    refuse_layout(s, input_place(unit),
+                  "('PCN: STRESS PERIOD',I5,', ENTRY',I8,': ',A,' =',I10,' IS OUTSIDE',I10,' TO',I10,"
+                  "' -- STOPPING')",
+                  s.KPER, entry, std::string(item), value, lo, hi);
 }
 
 // The common tail of every entry: species below 1 becomes 1 and must be a
 // species of the run; ICNSHD is kept only at a prescribed-head node while
 // ISWAB is on.
-void settle_species_and_switch(const SharedData& s, int entry, int node, int& species, int& icnshd,
+void settle_species_and_switch(const SharedData& s, int unit, int entry, int node, int& species, int& icnshd,
                                const View<std::int32_t>& ibound) {
     if (species < 1) species = 1;
-    check_item(s, entry, "SPECIES", species, 1, s.NSPECI);
+    check_item(s, unit, entry, "SPECIES", species, 1, s.NSPECI);
     if (s.ISWAB == 0 || ibound(static_cast<std::size_t>(node)) >= 0) icnshd = 0;
 }
 
@@ -49,11 +53,11 @@ void read_subsurface(SharedData& s, PrescribedConcPackage& p, int count) {
         int k = 0, r = 0, c = 0, species = 0, icnshd = 0;
         float conc = 0.0f;
         read_input(s, p.unit, "(3I10,F10.0,2I10)", k, r, c, conc, species, icnshd);
-        check_item(s, i, "LAYER", k, 1, s.NLAY);
-        check_item(s, i, "ROW", r, 1, s.NROW);
-        check_item(s, i, "COLUMN", c, 1, s.NCOL);
+        check_item(s, p.unit, i, "LAYER", k, 1, s.NLAY);
+        check_item(s, p.unit, i, "ROW", r, 1, s.NROW);
+        check_item(s, p.unit, i, "COLUMN", c, 1, s.NCOL);
         const int node = s.node(k, r, c);
-        settle_species_and_switch(s, i, node, species, icnshd, ibound);
+        settle_species_and_switch(s, p.unit, i, node, species, icnshd, ibound);
         list(s, "(46X,I5,I8,I8,I8,1X,G16.5,3X,I5,3X,I5)", k, r, c, i, conc, species, icnshd);
         p.domain_entries[SUBSURFACE].push_back(stored(node, conc, species, icnshd));
     }
@@ -68,10 +72,10 @@ void read_overland(SharedData& s, PrescribedConcPackage& p, int count, int first
         int r = 0, c = 0, species = 0, icnshd = 0;
         float conc = 0.0f;
         read_input(s, p.unit, "(2I10,F10.0,2I10)", r, c, conc, species, icnshd);
-        check_item(s, i, "OVERLAND ROW", r, 1, overland ? s.NROW : 0);
-        check_item(s, i, "OVERLAND COLUMN", c, 1, overland ? s.NCOL : 0);
+        check_item(s, p.unit, i, "OVERLAND ROW", r, 1, overland ? s.NROW : 0);
+        check_item(s, p.unit, i, "OVERLAND COLUMN", c, 1, overland ? s.NCOL : 0);
         const int node = s.SUBSURFACE_NODE_COUNT + (r - 1) * s.NCOL + c;
-        settle_species_and_switch(s, i, node, species, icnshd, ibound);
+        settle_species_and_switch(s, p.unit, i, node, species, icnshd, ibound);
         list(s, "(51X,I8,I8,I8,1X,G16.5,3X,I5,3X,I5)", r, c, i, conc, species, icnshd);
         p.domain_entries[OVERLAND].push_back(stored(node, conc, species, icnshd));
     }
@@ -85,9 +89,9 @@ void read_channel(SharedData& s, PrescribedConcPackage& p, int count, int first)
         int m = 0, species = 0, icnshd = 0;
         float conc = 0.0f;
         read_input(s, p.unit, "(I10,F10.0,2I10)", m, conc, species, icnshd);
-        check_item(s, i, "CHANNEL NODE", m, 1, s.MXCHN);
+        check_item(s, p.unit, i, "CHANNEL NODE", m, 1, s.MXCHN);
         const int node = s.SUBSURFACE_NODE_COUNT + s.OLF_NODE_COUNT + m;
-        settle_species_and_switch(s, i, node, species, icnshd, ibound);
+        settle_species_and_switch(s, p.unit, i, node, species, icnshd, ibound);
         list(s, "(48X,I7,I8,G16.5,I5)", m, i, conc, species);
         p.domain_entries[CHANNEL].push_back(stored(node, conc, species, icnshd));
     }
@@ -119,7 +123,7 @@ void PCN1_ALLOCATE(SharedData& s, PrescribedConcPackage& p, int mxoutit) {
     p.PCN_VALUES_PER_ENTRY = 2;
     read_input(s, p.unit, "(2I10)", p.MXPCONC, p.PCN_CBC_UNIT);
     if (p.MXPCONC < 0) {
-        refuse(s, fio::format("('PCN: MXPCONC =',I10,' IS NEGATIVE -- STOPPING')", p.MXPCONC));
+        refuse_layout(s, input_place(p.unit), "('PCN: MXPCONC =',I10,' IS NEGATIVE -- STOPPING')", p.MXPCONC);
     }
     list(s, "(' ','MAXIMUM OF',I5,' PRESCRIBED CONC CELLS')", p.MXPCONC);
     if (p.PCN_CBC_UNIT > 0) {
@@ -154,11 +158,9 @@ void PCN1_READ_PERIOD(SharedData& s, PrescribedConcPackage& p) {
         in_use[d] = p.kept_count[static_cast<std::size_t>(d)];
     }
     p.NPCONC = in_use[0] + in_use[1] + in_use[2];
-    if (p.NPCONC > p.MXPCONC) {
-        const std::string text = fio::format("('NPCONC(',I8,') IS GREATER THAN MXPCONC(',I8,')')", p.NPCONC, p.MXPCONC);
-        list(s, "('0',A)", text);
-        stop_run(EXIT_INPUT_ERROR, text);
-    }
+    if (p.NPCONC > p.MXPCONC)
+        refuse_layout(s, input_place(p.unit), "('NPCONC(',I8,') IS GREATER THAN MXPCONC(',I8,')')", p.NPCONC,
+                      p.MXPCONC);
     list(s, "('0',10X,I8,' PRESCRIBED CONC CELLS')", p.NPCONC);
     if (p.NPCONC == 0) return;
 

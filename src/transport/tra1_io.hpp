@@ -41,11 +41,4 @@ void read_input(const SharedData& s, int unit, std::string_view fixed_format, A&
                               std::forward<A>(items)...));
 }
 
-// Writes the message on the listing (one blank, then the text) and stops
-// the run with the input-error status.
-[[noreturn]] inline void refuse(const SharedData& s, const std::string& text) {
-    list(s, "(1X,A)", text);
-    stop_run(EXIT_INPUT_ERROR, text);
-}
-
 }  // namespace pelorin::tra1_io

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "utilities/fortran_io.hpp"
+#include "utilities/input_checks.hpp"
 #include "utilities/printers.hpp"
 #include "utilities/stop.hpp"
 
@@ -28,12 +29,17 @@ void announce(int unit, int list_unit, std::string_view label, int kstp, int kpe
     listing(list_unit, format, std::string(label), kstp, kper, unit);
 }
 
+// What a read of the flow terms `label` reads, for the line of a failed read.
+std::string reading(std::string_view part, std::string_view label) {
+    return std::string(part) + " of the saved flow terms \"" + std::string(label) + "\"";
+}
+
 // Reads the first record: step, period, [period time, total time,] label
 // and three integers.
-void read_header(int unit, bool with_times) {
+void read_header(int unit, bool with_times, std::string_view label) {
     const std::size_t length = (with_times ? 4 * 4 : 2 * 4) + LABEL_LENGTH + 3 * 4;
     std::vector<std::byte> bytes(length);
-    fio::check_read(fio::read_record(unit, std::span<std::byte>(bytes)));
+    fio::check_read(fio::read_record(unit, std::span<std::byte>(bytes)), reading("the first record", label));
     const std::byte* p = bytes.data();
     auto take_int = [&p] {
         std::int32_t v;
@@ -59,43 +65,49 @@ void read_header(int unit, bool with_times) {
     h.n3 = take_int();
 }
 
-[[noreturn]] void stop_on_mismatch(const char* note) { stop_run(EXIT_INPUT_ERROR, note); }
+// The reader's lines of a mismatch, the first at the place of the record
+// just read.
+template <class... A>
+[[noreturn]] void stop_on_mismatch(int unit, int list_unit, std::string_view format, const A&... items) {
+    refuse_saved_record(unit, list_unit, fio::format(format, items...));
+}
 
-void check_step(int list_unit, int kstp, int kper) {
+void check_step(int unit, int list_unit, int kstp, int kper) {
     const SavedRecordHeader& h = last_header;
     if (h.kper == kper && h.kstp == kstp) return;
-    listing(list_unit, "(1X,'ERROR: NO. OF STRESS PERIOD OR TIME STEP',' DOES NOT MATCH'/"
-                       "1X,'NO. OF STRESS PERIOD IN UNFORMATTED FLOW FILE =',I8/"
-                       "1X,'NO. OF TIME STEP IN UNFORMATTED FLOW FILE     =',I8)",
-            h.kper, h.kstp);
-    stop_on_mismatch("saved record of another step");
+    stop_on_mismatch(unit, list_unit,
+                     "(1X,'ERROR: NO. OF STRESS PERIOD OR TIME STEP',' DOES NOT MATCH'/"
+                     "1X,'NO. OF STRESS PERIOD IN UNFORMATTED FLOW FILE =',I8/"
+                     "1X,'NO. OF TIME STEP IN UNFORMATTED FLOW FILE     =',I8)",
+                     h.kper, h.kstp);
 }
 
-void check_size(int list_unit, int ncol, int nrow, int last) {
+void check_size(int unit, int list_unit, int ncol, int nrow, int last) {
     const SavedRecordHeader& h = last_header;
     if (h.n1 == ncol && h.n2 == nrow && h.n3 == last) return;
-    listing(list_unit, "(1X,'ERROR: NO. OF COLUMNS, ROWS OR LAYERS',' DOES NOT MATCH'/"
-                       "1X,'NO. OF COLUMNS IN UNFORMATTED FLOW FILE =',I5/"
-                       "1X,'NO. OF ROWS IN UNFORMATTED FLOW FILE    =',I5/"
-                       "1X,'NO. OF LAYERS IN UNFORMATTED FLOW FILE  =',I5)",
-            h.n1, h.n2, h.n3);
-    stop_on_mismatch("saved record of another size");
+    stop_on_mismatch(unit, list_unit,
+                     "(1X,'ERROR: NO. OF COLUMNS, ROWS OR LAYERS',' DOES NOT MATCH'/"
+                     "1X,'NO. OF COLUMNS IN UNFORMATTED FLOW FILE =',I5/"
+                     "1X,'NO. OF ROWS IN UNFORMATTED FLOW FILE    =',I5/"
+                     "1X,'NO. OF LAYERS IN UNFORMATTED FLOW FILE  =',I5)",
+                     h.n1, h.n2, h.n3);
 }
 
-void check_label(int list_unit, std::string_view label) {
+void check_label(int unit, int list_unit, std::string_view label) {
     const SavedRecordHeader& h = last_header;
     std::string expected(label.substr(0, std::min(label.size(), LABEL_LENGTH)));
     expected.resize(LABEL_LENGTH, ' ');
     if (h.label == expected) return;
-    listing(list_unit, "(1X,'ERROR: NAME OF FLOW TERMS DOES NOT MATCH'/"
-                       "1X,'NAME OF FLOW TERMS SAVED IN UNFORMATTED FLOW FILE IS ',A16)",
-            h.label);
-    stop_on_mismatch("saved record of another flow term");
+    stop_on_mismatch(unit, list_unit,
+                     "(1X,'ERROR: NAME OF FLOW TERMS DOES NOT MATCH'/"
+                     "1X,'NAME OF FLOW TERMS SAVED IN UNFORMATTED FLOW FILE IS ',A16)",
+                     h.label);
 }
 
-void read_values(int unit, std::span<float> values) {
+void read_values(int unit, std::span<float> values, std::string_view label) {
     std::vector<std::byte> bytes(values.size() * sizeof(float));
-    fio::check_read(fio::read_record(unit, std::span<std::byte>(bytes)));
+    fio::check_read(fio::read_record(unit, std::span<std::byte>(bytes)),
+                    reading("the " + std::to_string(values.size()) + " values", label));
     if (!bytes.empty()) std::memcpy(values.data(), bytes.data(), bytes.size());
 }
 
@@ -119,10 +131,7 @@ void compare_count(int unit, int list_unit, std::string_view label, std::span<co
     std::string text(label.substr(0, std::min(label.size(), LABEL_LENGTH)));
     const std::string more = std::string("(1X,'THERE ARE MORE ") + word + " IN UNIT',I10,'THAN THE NUMBER OF',A16,I10)";
     const std::string less = std::string("(1X,'THERE ARE LESS ") + word + " IN UNIT',I10,'THAN THE NUMBER OF',A16,I10)";
-    if (count > expected_count) {
-        listing(list_unit, more, unit, text, count);
-        stop_on_mismatch("more non-zero saved values than expected");
-    }
+    if (count > expected_count) stop_on_mismatch(unit, list_unit, more, unit, text, count);
     listing(list_unit, less, unit, text, count);
 }
 
@@ -134,11 +143,11 @@ std::size_t cells(int ncol, int nrow, int nlay) {
 void read_budget(int unit, int list_unit, int ncol, int nrow, int nlay, int kstp, int kper,
                  std::string_view label, std::span<float> values, int header_option) {
     announce(unit, list_unit, label, kstp, kper, false);
-    read_header(unit, header_option == 0);
-    check_step(list_unit, kstp, kper);
-    check_size(list_unit, ncol, nrow, nlay);
-    check_label(list_unit, label);
-    read_values(unit, values.first(cells(ncol, nrow, nlay)));
+    read_header(unit, header_option == 0, label);
+    check_step(unit, list_unit, kstp, kper);
+    check_size(unit, list_unit, ncol, nrow, nlay);
+    check_label(unit, list_unit, label);
+    read_values(unit, values.first(cells(ncol, nrow, nlay)), label);
 }
 
 }  // namespace saved_records_detail
@@ -146,6 +155,20 @@ void read_budget(int unit, int list_unit, int ncol, int nrow, int nlay, int kstp
 using namespace saved_records_detail;
 
 const SavedRecordHeader& last_saved_record_header() { return last_header; }
+
+void refuse_saved_record(int unit, int list_unit, const std::string& formatted) {
+    const std::size_t end = std::min(formatted.find('\n'), formatted.size());
+    const std::string first = formatted.substr(0, end);
+    const std::size_t text_at = std::min(first.find_first_not_of(' '), first.size());
+    const std::string line = refusal_line(input_place(unit), std::string_view(first).substr(text_at));
+    fio::check_write(fio::write_line(list_unit, line));
+    for (std::size_t from = end + 1; from <= formatted.size();) {
+        const std::size_t next = std::min(formatted.find('\n', from), formatted.size());
+        fio::check_write(fio::write_line(list_unit, formatted.substr(from, next - from)));
+        from = next + 1;
+    }
+    stop_run(EXIT_INPUT_ERROR, line);
+}
 
 int saved_nonzero_count(std::span<const float> values) {
     int n = 0;
@@ -158,13 +181,13 @@ void UTIL_READ_SAVED_ARRAY_TIMED(int unit, int list_unit, int ncol, int nrow, in
                                  std::string_view label, std::span<float> values, char echo, int layer) {
     (void)nlay;
     announce(unit, list_unit, label, kstp, kper, true);
-    read_header(unit, true);
-    check_step(list_unit, kstp, kper);
-    check_size(list_unit, ncol, nrow, layer);
-    check_label(list_unit, label);
+    read_header(unit, true, label);
+    check_step(unit, list_unit, kstp, kper);
+    check_size(unit, list_unit, ncol, nrow, layer);
+    check_label(unit, list_unit, label);
     const std::size_t plane = cells(ncol, nrow, 1);
     const std::span<float> slice = values.subspan(static_cast<std::size_t>(layer - 1) * plane, plane);
-    read_values(unit, slice);
+    read_values(unit, slice, label);
     if (echoes(echo)) echo_layer(list_unit, slice, ncol, nrow, layer);
 }
 
@@ -187,27 +210,27 @@ void UTIL_READ_BUDGET_RECORD(int unit, int list_unit, int ncol, int nrow, int nl
 void CHF1_READ_SAVED_FLOWS(int unit, int list_unit, int n, int kper, int kstp, std::string_view label,
                            std::span<float> values, int expected_count, int header_option) {
     announce(unit, list_unit, label, kstp, kper, false);
-    read_header(unit, header_option == 0);
+    read_header(unit, header_option == 0, label);
     const SavedRecordHeader& h = last_header;
     if (h.kper != kper || h.kstp != kstp) {
-        listing(list_unit, "(1X,'ERROR: NO. OF STRESS PERIOD OR TIME STEP',' DOES NOT MATCH'/"
-                           "1X,'NO. OF STRESS PERIOD IN UNFORMATTED FLOW FILE =',I6/"
-                           "1X,'NO. OF STRESS PERIOD IN INPUT FILE            =',I6/"
-                           "1X,'NO. OF TIME STEP IN UNFORMATTED FLOW FILE     =',I6/"
-                           "1X,'NO. OF TIME STEP IN INPUT FILE                =',I6)",
-                h.kper, kper, h.kstp, kstp);
-        stop_on_mismatch("saved channel record of another step");
+        stop_on_mismatch(unit, list_unit,
+                         "(1X,'ERROR: NO. OF STRESS PERIOD OR TIME STEP',' DOES NOT MATCH'/"
+                         "1X,'NO. OF STRESS PERIOD IN UNFORMATTED FLOW FILE =',I6/"
+                         "1X,'NO. OF STRESS PERIOD IN INPUT FILE            =',I6/"
+                         "1X,'NO. OF TIME STEP IN UNFORMATTED FLOW FILE     =',I6/"
+                         "1X,'NO. OF TIME STEP IN INPUT FILE                =',I6)",
+                         h.kper, kper, h.kstp, kstp);
     }
     if (h.n1 != n) {
-        listing(list_unit, "(1X,'ERROR: NO. OF SEGMENTS DOES NOT MATCH'/"
-                           "1X,'NO. OF SEGMENTS IN UNFORMATTED FLOW FILE =',I5/"
-                           "1X,'NO. OF SEGMENTS IN INPUT FILE            =',I5)",
-                h.n1, n);
-        stop_on_mismatch("saved channel record of another size");
+        stop_on_mismatch(unit, list_unit,
+                         "(1X,'ERROR: NO. OF SEGMENTS DOES NOT MATCH'/"
+                         "1X,'NO. OF SEGMENTS IN UNFORMATTED FLOW FILE =',I5/"
+                         "1X,'NO. OF SEGMENTS IN INPUT FILE            =',I5)",
+                         h.n1, n);
     }
-    check_label(list_unit, label);
+    check_label(unit, list_unit, label);
     const std::span<float> target = values.first(static_cast<std::size_t>(std::max(n, 0)));
-    read_values(unit, target);
+    read_values(unit, target, label);
     compare_count(unit, list_unit, label, target, expected_count, "VALUES");
 }
 

@@ -6,8 +6,12 @@
 //
 // Every reader announces the record on the listing, reads its first record,
 // checks it in the order step, size, label, and only then reads the values.
-// A mismatch prints its lines on the listing and stops the run (status 1);
-// the end of the file or a short record stops it through the file layer.
+// A mismatch prints its lines on the listing, the first after the place of
+// the first record (" File c.cbb, record 3: ERROR: NAME OF FLOW TERMS DOES
+// NOT MATCH"), and stops the run (status 1); the end of the file or a short
+// record stops it through the file layer, with a line that names the record
+// and the flow terms being read (" In reading the first record of the saved
+// flow terms "   CONSTANT HEAD"").
 // Budget records carry the period and total times in their first record
 // only while header_option (BUDGET_HEADER_OPTION of the flow package input)
 // is 0; layer-array records always carry them. The times are read and not
@@ -47,6 +51,11 @@ void UTIL_READ_BUDGET_RECORD(int unit, int list_unit, int ncol, int nrow, int nl
 // One one-dimensional channel record of n values, with the count check as above.
 void CHF1_READ_SAVED_FLOWS(int unit, int list_unit, int n, int kper, int kstp, std::string_view label,
                            std::span<float> values, int expected_count, int header_option);
+
+// A saved record that does not fit the run, as the lines `formatted` of the
+// reader's layout say: they go to the listing, the first after the place of
+// the record last read on `unit` (refusal_line), and the run stops.
+[[noreturn]] void refuse_saved_record(int unit, int list_unit, const std::string& formatted);
 
 // The number of values that are not zero (NaN is not counted).
 int saved_nonzero_count(std::span<const float> values);

@@ -31,9 +31,10 @@ void copy_prescribed_flows(SharedData& s, Packages& pk, int first, int n, std::s
     }
 }
 
-[[noreturn]] void junction_stop(int list_unit) {
-    fio::check_write(fio::write(list_unit, "(1X,'error in reading the junction flux'/1X,'STOPPING .........................')"));
-    stop_run(EXIT_INPUT_ERROR, "saved junction record of another flow term");
+[[noreturn]] void junction_stop(int unit, int list_unit) {
+    refuse_saved_record(unit, list_unit,
+                        fio::format("(1X,'error in reading the junction flux'/"
+                                    "1X,'STOPPING .........................')"));
 }
 
 }  // namespace saved_surface_detail
@@ -233,12 +234,14 @@ void read_saved_junction_flows(int unit, int list_unit, int header_option, int j
     // count (one item) or the value count and 1, 1 (three items).
     const std::size_t before_label = header_option == 0 ? 16 : 8;
     std::vector<std::byte> head(before_label + LABEL_LENGTH + (header_option == 0 ? 4 : 12));
-    fio::check_read(fio::read_record(unit, std::span<std::byte>(head)));
+    const std::string reading = " of the saved flow terms \"" + expected + "\"";
+    fio::check_read(fio::read_record(unit, std::span<std::byte>(head)), "the first record" + reading);
     if (std::string(reinterpret_cast<const char*>(head.data() + before_label), LABEL_LENGTH) != expected)
-        junction_stop(list_unit);
+        junction_stop(unit, list_unit);
     auto read_floats = [&](std::span<float> target) {
         std::vector<std::byte> bytes(target.size() * sizeof(float));
-        fio::check_read(fio::read_record(unit, std::span<std::byte>(bytes)));
+        fio::check_read(fio::read_record(unit, std::span<std::byte>(bytes)),
+                        "the " + std::to_string(target.size()) + " values" + reading);
         if (!bytes.empty()) std::memcpy(target.data(), bytes.data(), bytes.size());
     };
     const std::size_t square = at(std::max(links, 0)) * at(std::max(links, 0));
@@ -247,7 +250,7 @@ void read_saved_junction_flows(int unit, int list_unit, int header_option, int j
         return;
     }
     std::vector<std::byte> dimension(4);
-    fio::check_read(fio::read_record(unit, std::span<std::byte>(dimension)));
+    fio::check_read(fio::read_record(unit, std::span<std::byte>(dimension)), "the second record" + reading);
     for (int j = 1; j <= junctions && square * at(j) <= flows.size(); ++j)
         read_floats(flows.subspan(square * at(j - 1), square));
 }

@@ -198,11 +198,7 @@ void read_text_values(const ReaderKind& kind, std::span<T> values, int rows, int
 template <class T>
 void read_binary_values(std::span<T> values, int unit, const std::string& array) {
     auto check = [&](fio::Io result, const std::string& part) {
-        if (result == fio::Io::Ok) return;
-        fio::write_line(0, result == fio::Io::End ? " Error: End of the file" : " Error: In reading the input file");
-        fio::write_line(0, " In reading " + part + " of the binary array " + array);
-        fio::report_read_failure(result);
-        stop_run(EXIT_INPUT_ERROR, "binary array read failed");
+        fio::check_read(result, part + " of the binary array " + array);
     };
     std::vector<std::byte> header(44);
     check(fio::read_record(unit, std::span<std::byte>(header)), "the header record");

@@ -304,6 +304,10 @@ Io read_direct(int unit, int record, std::span<std::byte> dest);
 // " Error: In reading the input file", then the place of the failed read
 // (report_read_failure), then stops the run. Ok returns.
 void check_read(Io result);
+// The same for a read whose part the reader names: after the first line,
+// " In reading <reading>" ("the header record of the binary array HEAD"),
+// then the place of the failed read.
+void check_read(Io result, std::string_view reading);
 // On false writes " Error: in writing the output file" to the console and stops.
 void check_write(bool ok);
 

@@ -657,6 +657,14 @@ void check_read(Io result) {
     stop_run(EXIT_INPUT_ERROR);
 }
 
+void check_read(Io result, std::string_view reading) {
+    if (result == Io::Ok) return;
+    write_line(0, result == Io::End ? " Error: End of the file" : " Error: In reading the input file");
+    write_line(0, " In reading " + std::string(reading));
+    report_read_failure(result);
+    stop_run(EXIT_INPUT_ERROR);
+}
+
 void check_write(bool ok) {
     if (ok) return;
     write_line(0, " Error: in writing the output file");

@@ -10,6 +10,7 @@
 #include <functional>
 #include <limits>
 
+#include "support/test_support.hpp"
 #include "solvers/cell_solver_fixture.hpp"
 #include "solvers/pcg2.hpp"
 #include "utilities/stop.hpp"
@@ -100,16 +101,16 @@ TEST(Pcg2Allocate, IterationLimitsBelowOneAreRefused) {
         const char* line;
     };
     const Row rows[] = {
-        {0, 10, " PCG2 ERROR: MAXIMUM CALLS (MXITER) IS       0; AT LEAST  1 REQUIRED.  STOPPING!"},
-        {-2, 10, " PCG2 ERROR: MAXIMUM CALLS (MXITER) IS      -2; AT LEAST  1 REQUIRED.  STOPPING!"},
-        {5, 0, " PCG2 ERROR: INNER ITERATIONS PER CALL IS       0; AT LEAST  1 REQUIRED.  STOPPING!"}};
+        {0, 10, " File input15.txt, line 1: PCG2 ERROR: MAXIMUM CALLS (MXITER) IS       0; AT LEAST  1 REQUIRED.  STOPPING!"},
+        {-2, 10, " File input15.txt, line 1: PCG2 ERROR: MAXIMUM CALLS (MXITER) IS      -2; AT LEAST  1 REQUIRED.  STOPPING!"},
+        {5, 0, " File input15.txt, line 1: PCG2 ERROR: INNER ITERATIONS PER CALL IS       0; AT LEAST  1 REQUIRED.  STOPPING!"}};
     for (const Row& r : rows) {
         SolverBench b(plain_grid(3, 3, 1));
         Settings c;
         c.mxiter = r.mxiter;
         c.inner = r.inner;
         EXPECT_EQ(stop_status([&] { define(b, c); }), EXIT_INPUT_ERROR);
-        EXPECT_EQ(b.listing().back(), r.line);
+        EXPECT_EQ(without_folder(b.listing().back()), r.line);
     }
 }
 

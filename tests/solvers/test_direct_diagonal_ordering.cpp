@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 
+#include "support/test_support.hpp"
 #include "solvers/cell_solver_fixture.hpp"
 #include "solvers/de45.hpp"
 #include "utilities/stop.hpp"
@@ -519,18 +520,18 @@ TEST(De45Errors, StopWithTheirMessages) {
          4,
          "1 0 0 0",
          record2("4", "0", "1.0", "0.001", "1"),
-         {" ", " INVALID VALUE FOR IFREQ PARAMETER:       4"}},
+         {" File input10.txt, line 2: INVALID VALUE FOR IFREQ PARAMETER:       4"}},
         {"MXUP",
          4,
          "1 1 0 0",
          NO_ITERATION_2,
-         {" INSUFFICIENT MEMORY FOR DE4 SOLVER:", " MXUP MUST BE AT LEAST       8",
-          " MXLOW MUST BE AT LEAST       8"}},
+         {" File input10.txt, line 1: INSUFFICIENT MEMORY FOR DE4 SOLVER: MXUP MUST BE AT LEAST       8 MXLOW MUST"
+          " BE AT LEAST       8"}},
         {"MXBW",
          4,
          "1 0 0 4",
          NO_ITERATION_2,
-         {" INSUFFICIENT MEMORY FOR DE4 SOLVER:", " MXBW MUST BE AT LEAST    5"}},
+         {" File input10.txt, line 1: INSUFFICIENT MEMORY FOR DE4 SOLVER: MXBW MUST BE AT LEAST    5"}},
     };
     for (const Row& r : rows) {
         SolverBench b(plain_grid(r.ncol, 4, 1));
@@ -544,7 +545,8 @@ TEST(De45Errors, StopWithTheirMessages) {
         EXPECT_EQ(status, EXIT_INPUT_ERROR) << r.name;
         const auto lines = b.listing();
         ASSERT_GE(lines.size(), r.lines.size()) << r.name;
-        const std::vector<std::string> tail(lines.end() - r.lines.size(), lines.end());
+        std::vector<std::string> tail(lines.end() - r.lines.size(), lines.end());
+        for (std::string& line : tail) line = without_folder(line);
         EXPECT_EQ(tail, r.lines) << r.name;
     }
 }

@@ -368,9 +368,9 @@ TEST(Pcg4, InputErrorsStopWithTheirMessages) {
         {"record 2 missing", fields({"50", "50", "0", "0", "0", "0", "0"}), true, "Error: End of the file", ""},
         {"file missing", "", false, "ERROR OPENING --", ""},
         {"no outer iterations", fields({"0", "50", "0", "0", "0", "0", "0"}) + rec2, true, "",
-         " PCG4 ERROR: MAXIMUM CALLS OF SOLUTION ROUTINE (MXITER) IS       0; AT LEAST  1 REQUIRED.  STOPPING!"},
+         " File solver.in, line 1: PCG4 ERROR: MAXIMUM CALLS OF SOLUTION ROUTINE (MXITER) IS       0; AT LEAST  1 REQUIRED.  STOPPING!"},
         {"no inner iterations", fields({"50", "0", "0", "0", "0", "0", "0"}) + rec2, true, "",
-         " PCG4 ERROR: MAXIMUM ITERATIONS PER CALL TO PCG IS       0; AT LEAST  1 REQUIRED.  STOPPING!"},
+         " File solver.in, line 1: PCG4 ERROR: MAXIMUM ITERATIONS PER CALL TO PCG IS       0; AT LEAST  1 REQUIRED.  STOPPING!"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -384,7 +384,7 @@ TEST(Pcg4, InputErrorsStopWithTheirMessages) {
         if (!c.listing.empty()) {
             const auto lines = h.listing();
             ASSERT_FALSE(lines.empty());
-            EXPECT_EQ(lines.back(), c.listing);
+            EXPECT_EQ(without_folder(lines.back()), c.listing);
         }
     }
 }

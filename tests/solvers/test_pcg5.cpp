@@ -627,14 +627,14 @@ TEST(Pcg5, InputAndWorkspaceErrorsStopWithTheirMessages) {
     };
     const Case cases[] = {
         {"IACCELS 2", input([](Input& i) { i.accel = "2"; }), 0, 0, false, false,
-         {" IACCELS > 1 NOT ALLOWED IN PCG5"}},
+         {" File solver.in, line 2: IACCELS > 1 NOT ALLOWED IN PCG5"}},
         {"no outer iterations", input([](Input& i) { i.mxiter = "0"; }), 0, 0, false, false,
-         {" PCG5 ERROR: MAXIMUM CALLS OF SOLUTION ROUTINE (MXITER) IS       0; AT LEAST  1 REQUIRED.  STOPPING!"}},
+         {" File solver.in, line 1: PCG5 ERROR: MAXIMUM CALLS OF SOLUTION ROUTINE (MXITER) IS       0; AT LEAST  1 REQUIRED.  STOPPING!"}},
         {"no inner iterations", input([](Input& i) { i.inner = "-1"; }), 0, 0, false, false,
-         {" PCG5 ERROR: MAXIMUM ITERATIONS PER CALL TO PCG5 IS      -1; AT LEAST  1 REQUIRED.  STOPPING!"}},
+         {" File solver.in, line 1: PCG5 ERROR: MAXIMUM ITERATIONS PER CALL TO PCG5 IS      -1; AT LEAST  1 REQUIRED.  STOPPING!"}},
         {"negative number of vectors kept with IACCELS 0 in a transport run", input([](Input& i) { i.north = "-2"; }), 1,
          0, false, false,
-         {" PCG5 ERROR: MAXIMUM NUMBER OF ORTHOGONALIZATIONS IS      -2; AT LEAST  0 REQUIRED.  STOPPING!"}},
+         {" File solver.in, line 2: PCG5 ERROR: MAXIMUM NUMBER OF ORTHOGONALIZATIONS IS      -2; AT LEAST  0 REQUIRED.  STOPPING!"}},
         {"IBONO with wetting of dry cells", input([](Input& i) { i.ibono = "1"; }), 0, 1, false, false,
          {" IBONO IS SET BUT WETTING OF DRY CELLS IS ON (IWDFLG NOT 0): THE ACTIVE NODES OF THE SOLVER ARE FIXED AT "
           "THE START.  STOPPING!"}},
@@ -670,7 +670,8 @@ TEST(Pcg5, InputAndWorkspaceErrorsStopWithTheirMessages) {
         }
         EXPECT_TRUE(outcome.stopped);
         EXPECT_EQ(outcome.status, EXIT_INPUT_ERROR);
-        const auto lines = h.listing();
+        std::vector<std::string> lines = h.listing();
+        for (std::string& line : lines) line = without_folder(line);
         ASSERT_GE(lines.size(), c.last.size());
         EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<long>(c.last.size()), lines.end()), c.last)
             << joined(lines);

@@ -463,10 +463,10 @@ TEST(Samg, InputChecks) {
     };
     const Case cases[] = {
         {"no cycles", samg_input("50", "0", "1.0E-4"),
-         " LMG ERROR: MAXIMUM NUMBER OF CYCLES PER CALL (AMG_MAX_CYCLES) IS       0; AT LEAST  1 REQUIRED.  STOPPING!",
+         " File solver.in, line 1: LMG ERROR: MAXIMUM NUMBER OF CYCLES PER CALL (AMG_MAX_CYCLES) IS       0; AT LEAST  1 REQUIRED.  STOPPING!",
          true},
         {"no outer iterations", samg_input("0", "10", "1.0E-4"),
-         " LMG ERROR: MAXIMUM NUMBER OF CALLS TO SAMG ROUTINE (MXITER) IS       0; AT LEAST  1 REQUIRED.  STOPPING!",
+         " File solver.in, line 1: LMG ERROR: MAXIMUM NUMBER OF CALLS TO SAMG ROUTINE (MXITER) IS       0; AT LEAST  1 REQUIRED.  STOPPING!",
          true},
         {"record 2 missing", fixed_fields({"50", "10", "0", "0", "0", "0", "0"}), "", true},
     };
@@ -477,7 +477,7 @@ TEST(Samg, InputChecks) {
         EXPECT_EQ(outcome.stopped, c.stops);
         EXPECT_EQ(outcome.status, EXIT_INPUT_ERROR);
         if (!c.listing.empty()) {
-            EXPECT_EQ(h.listing().back(), c.listing);
+            EXPECT_EQ(without_folder(h.listing().back()), c.listing);
         }
     }
     // IBONO read as 1 is set to 0, with a line.

@@ -419,15 +419,15 @@ TEST(SipAndSor, InputErrorsStopWithTheirMessages) {
         {"SIP record 2 missing", Kind::SIP, fields({"10", "5"}) + "\n", "Error: End of the file", ""},
         {"SOR record 2 missing", Kind::SOR, fields({"10"}) + "\n", "Error: End of the file", ""},
         {"SIP no parameters", Kind::SIP, fields({"10", "0"}) + "\n" + rec2, "",
-         " SIP1 ERROR: NUMBER OF ITERATION PARAMETERS IS       0; AT LEAST  2 REQUIRED.  STOPPING!"},
+         " File solver.in, line 1: SIP1 ERROR: NUMBER OF ITERATION PARAMETERS IS       0; AT LEAST  2 REQUIRED.  STOPPING!"},
         {"SIP one parameter", Kind::SIP, fields({"10", "1"}) + "\n" + rec2, "",
-         " SIP1 ERROR: NUMBER OF ITERATION PARAMETERS IS       1; AT LEAST  2 REQUIRED.  STOPPING!"},
+         " File solver.in, line 1: SIP1 ERROR: NUMBER OF ITERATION PARAMETERS IS       1; AT LEAST  2 REQUIRED.  STOPPING!"},
         {"SIP negative parameter count", Kind::SIP, fields({"10", "-3"}) + "\n" + rec2, "",
-         " SIP1 ERROR: NUMBER OF ITERATION PARAMETERS IS      -3; AT LEAST  2 REQUIRED.  STOPPING!"},
+         " File solver.in, line 1: SIP1 ERROR: NUMBER OF ITERATION PARAMETERS IS      -3; AT LEAST  2 REQUIRED.  STOPPING!"},
         {"SIP no iterations", Kind::SIP, fields({"0", "5"}) + "\n" + rec2, "",
-         " SIP1 ERROR: MAXIMUM ITERATIONS (MXITER) IS       0; AT LEAST  1 REQUIRED.  STOPPING!"},
+         " File solver.in, line 1: SIP1 ERROR: MAXIMUM ITERATIONS (MXITER) IS       0; AT LEAST  1 REQUIRED.  STOPPING!"},
         {"SOR no iterations", Kind::SOR, fields({"0"}) + "\n", "",
-         " SOR1 ERROR: MAXIMUM ITERATIONS (MXITER) IS       0; AT LEAST  1 REQUIRED.  STOPPING!"},
+         " File solver.in, line 1: SOR1 ERROR: MAXIMUM ITERATIONS (MXITER) IS       0; AT LEAST  1 REQUIRED.  STOPPING!"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -449,7 +449,7 @@ TEST(SipAndSor, InputErrorsStopWithTheirMessages) {
         if (!c.listing.empty()) {
             auto lines = h.listing();
             ASSERT_FALSE(lines.empty());
-            EXPECT_EQ(lines.back(), c.listing);
+            EXPECT_EQ(without_folder(lines.back()), c.listing);
         }
     }
 }

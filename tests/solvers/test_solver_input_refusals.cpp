@@ -54,6 +54,42 @@ TEST(SolverInputRefusals, MeaninglessSettingsAreRefusedWhereTheyAreRead) {
     }
 }
 
+// The solvers' own refusals of their settings name the record that holds
+// the setting. Before each mend: the same words without a file or a line.
+TEST(SolverInputRefusals, SolverRefusalsNameTheirRecord) {
+    struct Case {
+        const char* what;
+        std::vector<FileEdit> edits;
+        std::string refusal;
+    };
+    const std::string pg5_first = "       100       100         0         0         0         0         0\n";
+    const Case cases[] = {
+        {"SIP without iterations", {{"m1h.sip", "       200         5", "         0         5"}},
+         " File m1h.sip, line 1: SIP1 ERROR: MAXIMUM ITERATIONS (MXITER) IS       0; AT LEAST  1 REQUIRED.  STOPPING!"},
+        {"SIP with one iteration parameter", {{"m1h.sip", "       200         5", "       200         1"}},
+         " File m1h.sip, line 1: SIP1 ERROR: NUMBER OF ITERATION PARAMETERS IS       1; AT LEAST  2 REQUIRED.  STOPPING!"},
+        {"SOR without iterations", solver("SOR", "         0\n       1.0    1.0E-6         1\n"),
+         " File m1h.sip, line 1: SOR1 ERROR: MAXIMUM ITERATIONS (MXITER) IS       0; AT LEAST  1 REQUIRED.  STOPPING!"},
+        {"PG2 without inner iterations",
+         solver("PG2", "        50         0         1\n    1.0E-6    1.0E-6       1.0         0         1         2\n"),
+         " File m1h.sip, line 1: PCG2 ERROR: INNER ITERATIONS PER CALL IS       0; AT LEAST  1 REQUIRED.  STOPPING!"},
+        {"DE4 IFREQ 7", solver("DE4", "1 0 0 0\n         7         0       1.0     0.010         1\n"),
+         " File m1h.sip, line 2: INVALID VALUE FOR IFREQ PARAMETER:       7"},
+        {"PG5 without inner iterations",
+         solver("PG5", "       100         0         0         0         0         0         0\n"
+                       "    1.0E-6         0         0         1         0         0         0         0\n"),
+         " File m1h.sip, line 1: PCG5 ERROR: MAXIMUM ITERATIONS PER CALL TO PCG5 IS       0; AT LEAST  1 REQUIRED."
+         "  STOPPING!"},
+        {"PG5 acceleration 2",
+         solver("PG5", pg5_first + "    1.0E-6         0         0         1         2         0         0         0\n"),
+         " File m1h.sip, line 2: IACCELS > 1 NOT ALLOWED IN PCG5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        expect_refused(STRIP, c.edits, "m1h.nam", "m1h.lst", c.refusal);
+    }
+}
+
 // A preconditioning type of PG2 other than 1 and 2 runs the plain
 // incomplete Cholesky factor, and the run says so.
 TEST(SolverInputRefusals, UnlistedPreconditionerOfPg2IsNamedOnTheConsole) {

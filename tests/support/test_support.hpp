@@ -1,6 +1,7 @@
 #pragma once
 // Tools shared by the tests: running the program in a fresh folder and
 // reading back what it wrote.
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -64,5 +65,20 @@ struct StopOutcome {
     std::string note;
 };
 StopOutcome run_until_stop(const std::function<void()>& routine);
+
+// A listing line with the folder of the file it names dropped: " File
+// /tmp/x/solver.in, line 1: TEXT" becomes " File solver.in, line 1: TEXT",
+// for a file the test made in a folder of its own. Other lines stay.
+inline std::string without_folder(const std::string& line) {
+    const std::string head = " File ";
+    if (line.rfind(head, 0) != 0) return line;
+    const std::size_t comma = line.find(',', head.size());
+    const std::size_t colon = line.find(':', head.size());
+    const std::size_t end = std::min(comma, colon);
+    if (end == std::string::npos) return line;
+    const std::size_t slash = line.rfind('/', end);
+    if (slash == std::string::npos || slash < head.size()) return line;
+    return head + line.substr(slash + 1);
+}
 
 }  // namespace pelorin::test

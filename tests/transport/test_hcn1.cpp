@@ -158,9 +158,10 @@ TEST(Hcn1ReadPeriod, BadRecordsStopTheRunNamingThePackageTheRecordAndTheValue) {
         std::string records;
         std::string message;
     } cases[] = {
-        {fields({"10", "0", "0"}), "NHCONC(      10) IS GREATER THAN TOTAL NO. OF CONSTANT HEAD CELLS(       9)"},
+        {fields({"10", "0", "0"}),
+         "model.hcn, line 2: NHCONC(      10) IS GREATER THAN TOTAL NO. OF CONSTANT HEAD CELLS(       9)"},
         {fields({"2", "0", "0"}) + fields({"1", "1", "2", "1.0", "1.0"}) + fields({"3", "1", "1", "1.0", "1.0"}),
-         "HCN: STRESS PERIOD    1, SUBSURFACE RECORD       2: LAYER =         3 IS OUTSIDE         1 TO         2"},
+         "model.hcn, line 4: HCN: STRESS PERIOD    1, SUBSURFACE RECORD       2: LAYER =         3 IS OUTSIDE         1 TO         2"},
         {fields({"1", "0", "0"}) + fields({"1", "2", "1", "1.0", "1.0"}), "SUBSURFACE RECORD       1: ROW =         2"},
         {fields({"1", "0", "0"}) + fields({"1", "1", "0", "1.0", "1.0"}), "SUBSURFACE RECORD       1: COLUMN =         0"},
         {fields({"0", "1", "0"}) + fields({"2", "1", "1.0", "1.0"}), "OVERLAND RECORD       1: ROW =         2"},

@@ -155,11 +155,11 @@ TEST(Pcn1ReadPeriod, BadInputStopsTheRunNamingThePackageTheEntryAndTheValue) {
         std::string records;
         std::string message;
     } cases[] = {
-        {fields({"-2", "0"}), "PCN: MXPCONC =        -2 IS NEGATIVE"},
-        {fields({"2", "0"}) + fields({"2", "1", "0"}), "NPCONC(       3) IS GREATER THAN MXPCONC(       2)"},
+        {fields({"-2", "0"}), "model.pcn, line 1: PCN: MXPCONC =        -2 IS NEGATIVE"},
+        {fields({"2", "0"}) + fields({"2", "1", "0"}), "model.pcn, line 2: NPCONC(       3) IS GREATER THAN MXPCONC(       2)"},
         {fields({"2", "0"}) + fields({"2", "0", "0"}) + fields({"1", "1", "1", "1.0", "1", "0"}) +
              fields({"3", "1", "1", "1.0", "1", "0"}),
-         "PCN: STRESS PERIOD    1, ENTRY       2: LAYER =         3 IS OUTSIDE         1 TO         2"},
+         "model.pcn, line 4: PCN: STRESS PERIOD    1, ENTRY       2: LAYER =         3 IS OUTSIDE         1 TO         2"},
         {fields({"2", "0"}) + fields({"1", "0", "0"}) + fields({"1", "2", "1", "1.0", "1", "0"}), "ROW =         2"},
         {fields({"2", "0"}) + fields({"1", "0", "0"}) + fields({"1", "1", "0", "1.0", "1", "0"}), "COLUMN =         0"},
         {fields({"2", "0"}) + fields({"1", "1", "0"}) + fields({"1", "1", "1", "1.0", "1", "0"}) +

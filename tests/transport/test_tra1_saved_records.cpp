@@ -25,7 +25,8 @@ constexpr int LIST = 6;   // not connected: the listing goes to the console
 std::vector<std::string> console_lines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(rtrim(line));
+    // The refusals name the file in the test's own folder: that folder is dropped.
+    for (std::string line; std::getline(in, line);) lines.push_back(without_folder(rtrim(line)));
     return lines;
 }
 
@@ -86,24 +87,25 @@ TEST(SavedBudgetRecord, HeaderFormsAndTheChecksInTheirOrder) {
         {"period time and total time of the file are not compared", {1, 1, true, CH, 3, 1, 1, THREE}, 0, {}, false},
         {"another step stops, printing the period and the step found",
          {2, 1, true, CH, 3, 1, 1, THREE}, 0,
-         {" ERROR: NO. OF STRESS PERIOD OR TIME STEP DOES NOT MATCH",
+         {" File saved.cbb, record 1: ERROR: NO. OF STRESS PERIOD OR TIME STEP DOES NOT MATCH",
           " NO. OF STRESS PERIOD IN UNFORMATTED FLOW FILE =       1",
           " NO. OF TIME STEP IN UNFORMATTED FLOW FILE     =       2"},
          true},
         {"another period and another label: the step check comes first",
          {1, 3, true, "FLOW RIGHT FACE ", 3, 1, 1, THREE}, 0,
-         {" ERROR: NO. OF STRESS PERIOD OR TIME STEP DOES NOT MATCH",
+         {" File saved.cbb, record 1: ERROR: NO. OF STRESS PERIOD OR TIME STEP DOES NOT MATCH",
           " NO. OF STRESS PERIOD IN UNFORMATTED FLOW FILE =       3",
           " NO. OF TIME STEP IN UNFORMATTED FLOW FILE     =       1"},
          true},
         {"another layer count stops on the size check before the label",
          {1, 1, true, "FLOW LOWER FACE ", 3, 1, 2, {1, 2, 3, 4, 5, 6}}, 0,
-         {" ERROR: NO. OF COLUMNS, ROWS OR LAYERS DOES NOT MATCH", " NO. OF COLUMNS IN UNFORMATTED FLOW FILE =    3",
+         {" File saved.cbb, record 1: ERROR: NO. OF COLUMNS, ROWS OR LAYERS DOES NOT MATCH",
+          " NO. OF COLUMNS IN UNFORMATTED FLOW FILE =    3",
           " NO. OF ROWS IN UNFORMATTED FLOW FILE    =    1", " NO. OF LAYERS IN UNFORMATTED FLOW FILE  =    2"},
          true},
         {"blanks moved by one column fail the label check",
          {1, 1, true, "  CONSTANT HEAD ", 3, 1, 1, THREE}, 0,
-         {" ERROR: NAME OF FLOW TERMS DOES NOT MATCH",
+         {" File saved.cbb, record 1: ERROR: NAME OF FLOW TERMS DOES NOT MATCH",
           " NAME OF FLOW TERMS SAVED IN UNFORMATTED FLOW FILE IS   CONSTANT HEAD"},
          true},
         // A six-item record read as eight items takes the label's bytes
@@ -172,11 +174,33 @@ TEST(SavedBudgetRecord, NonZeroCountsAgainstTheExpectedCount) {
         if (!c.line) continue;
         const int count = saved_nonzero_count(c.values);
         std::ostringstream want;
-        want << " THERE ARE " << c.line << " VALUSE IN UNIT" << std::string(8, ' ') << "13" << tail
+        want << (c.stops ? " File saved.cbb, record 2:" : "") << " THERE ARE " << c.line << " VALUSE IN UNIT"
+             << std::string(8, ' ') << "13" << tail
              << std::string(9, ' ') << count;
         EXPECT_EQ(lines[3], want.str());
         if (!c.stops) EXPECT_EQ(buff[0], c.values[0]);
     }
+}
+
+// A file that ends before the record asked for stops the run naming what
+// was being read and where the file ended. Before: only the end-of-file line.
+TEST(SavedBudgetRecord, FileCutShortNamesTheRecordAndTheFlowTerms) {
+    TempDir dir;
+    write_file(dir, {{1, 1, true, CH, 3, 1, 1, THREE}});
+    std::vector<float> buff(3, 0.0f);
+    UTIL_READ_BUDGET_RECORD_GW(UNIT, LIST, 3, 1, 1, 1, 1, CH, buff, 'N', 0);
+    const StopOutcome out =
+        run_until_stop([&] { UTIL_READ_BUDGET_RECORD_GW(UNIT, LIST, 3, 1, 1, 1, 1, CH, buff, 'N', 0); });
+    fio::reset_for_tests();
+    EXPECT_TRUE(out.stopped);
+    EXPECT_EQ(out.status, 1);
+    const std::vector<std::string> lines = console_lines(out.console);
+    const std::vector<std::string> want = {" Error: End of the file",
+                                           " In reading the first record of the saved flow terms \"   CONSTANT HEAD\"",
+                                           " File saved.cbb ended after record 2, while reading a binary record"};
+    ASSERT_GE(lines.size(), want.size()) << out.console;
+    EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<long>(want.size()), lines.end()), want)
+        << out.console;
 }
 
 TEST(SavedLayerArray, LayerNumberIsTheSizeCheckAndTheEchoWrapsAfterElevenValues) {
@@ -228,7 +252,7 @@ TEST(SavedLayerArray, LayerNumberIsTheSizeCheckAndTheEchoWrapsAfterElevenValues)
     EXPECT_TRUE(wrong.stopped);
     const std::vector<std::string> lines = console_lines(wrong.console);
     ASSERT_EQ(lines.size(), 7u) << wrong.console;
-    EXPECT_EQ(lines[3], " ERROR: NO. OF COLUMNS, ROWS OR LAYERS DOES NOT MATCH");
+    EXPECT_EQ(lines[3], " File saved.cbb, record 1: ERROR: NO. OF COLUMNS, ROWS OR LAYERS DOES NOT MATCH");
     EXPECT_EQ(lines[6], " NO. OF LAYERS IN UNFORMATTED FLOW FILE  =    3");
 }
 
@@ -243,14 +267,15 @@ TEST(SavedChannelRecord, StepAndSegmentChecksNameBothSides) {
     const char* SRC = "SOURCE-SINKS CHF";
     const std::vector<ChannelCase> cases = {
         {"another step: five lines, numbers in six columns", {3, 2, true, SRC, 4, 1, 1, {1, 0, 0, 0}}, 0,
-         {" ERROR: NO. OF STRESS PERIOD OR TIME STEP DOES NOT MATCH",
+         {" File saved.cbb, record 1: ERROR: NO. OF STRESS PERIOD OR TIME STEP DOES NOT MATCH",
           " NO. OF STRESS PERIOD IN UNFORMATTED FLOW FILE =     2",
           " NO. OF STRESS PERIOD IN INPUT FILE            =     1",
           " NO. OF TIME STEP IN UNFORMATTED FLOW FILE     =     3",
           " NO. OF TIME STEP IN INPUT FILE                =     1"},
          true},
         {"another count of values", {1, 1, true, SRC, 5, 1, 1, {1, 0, 0, 0, 0}}, 0,
-         {" ERROR: NO. OF SEGMENTS DOES NOT MATCH", " NO. OF SEGMENTS IN UNFORMATTED FLOW FILE =    5",
+         {" File saved.cbb, record 1: ERROR: NO. OF SEGMENTS DOES NOT MATCH",
+          " NO. OF SEGMENTS IN UNFORMATTED FLOW FILE =    5",
           " NO. OF SEGMENTS IN INPUT FILE            =    4"},
          true},
         {"four point sources, three non-zero values: the channel words say VALUES",
@@ -327,7 +352,8 @@ TEST(SavedSurfaceFlows, JunctionFlowsInBothFormsAndTheLabelStop) {
         EXPECT_EQ(out.stopped, c.stops) << out.console;
         const std::vector<std::string> lines = console_lines(out.console);
         if (c.stops) {
-            EXPECT_NE(std::find(lines.begin(), lines.end(), " error in reading the junction flux"), lines.end())
+            EXPECT_NE(std::find(lines.begin(), lines.end(), " File junctions.cbb, record 1: error in reading the junction flux"),
+                                lines.end())
                 << out.console;
             EXPECT_NE(std::find(lines.begin(), lines.end(), " STOPPING ........................."), lines.end());
         } else {

@@ -104,6 +104,55 @@ TEST(TransportInputRefusals, BasicTransportRefusalsNameTheirRecord) {
     }
 }
 
+// The refusals of the prescribed-concentration and prescribed-head
+// concentration files name the record that holds the fault. Before each
+// mend: the same words without a file or a line.
+TEST(TransportInputRefusals, ConcentrationListRefusalsNameTheirRecord) {
+    struct Case {
+        const char* what;
+        FileEdit edit;
+        std::string refusal;
+    };
+    // 201 cells of one row and one species. The PCN file: the maximum
+    // (line 1), the counts (2) and one entry (3); the HCN file: the budget
+    // unit (1), the counts (2) and two subsurface records (3, 4).
+    const std::string fixture = "tests/models/transport_column";
+    const std::string pcn_counts = "         1\n         1         0         0\n";
+    const std::string pcn_entry = "         1         1         1       1.0         1         0\n";
+    const std::string hcn_counts = "         0\n         2         0         0\n";
+    const std::string hcn_second = "         1         1       201       0.0\n";
+    const Case cases[] = {
+        {"a negative PCN maximum", {"c.pcn", pcn_counts, "        -1\n         1         0         0\n"},
+         " File c.pcn, line 1: PCN: MXPCONC =        -1 IS NEGATIVE -- STOPPING"},
+        {"more PCN entries than the maximum", {"c.pcn", pcn_counts, "         1\n         2         0         0\n"},
+         " File c.pcn, line 2: NPCONC(       2) IS GREATER THAN MXPCONC(       1)"},
+        {"a PCN column beyond the grid",
+         {"c.pcn", pcn_entry, "         1         1       202       1.0         1         0\n"},
+         " File c.pcn, line 3: PCN: STRESS PERIOD    1, ENTRY       1: COLUMN =       202 IS OUTSIDE         1 TO"
+         "       201 -- STOPPING"},
+        {"a PCN species the run does not have",
+         {"c.pcn", pcn_entry, "         1         1         1       1.0         2         0\n"},
+         " File c.pcn, line 3: PCN: STRESS PERIOD    1, ENTRY       1: SPECIES =         2 IS OUTSIDE         1 TO"
+         "         1 -- STOPPING"},
+        {"more HCN records than nodes", {"c.hcn", hcn_counts, "         0\n       202         0         0\n"},
+         " File c.hcn, line 2: NHCONC(     202) IS GREATER THAN TOTAL NO. OF CONSTANT HEAD CELLS(     201)"},
+        {"an HCN row beyond the grid", {"c.hcn", hcn_second, "         1         2       201       0.0\n"},
+         " File c.hcn, line 4: HCN: STRESS PERIOD    1, SUBSURFACE RECORD       2: ROW =         2 IS OUTSIDE"
+         "         1 TO         1 -- STOPPING"},
+        {"an HCN overland record in a run without overland flow",
+         {"c.hcn", "         2         0         0\n" + std::string("         1         1         1       1.0\n") +
+                       hcn_second,
+          "         2         1         0\n" + std::string("         1         1         1       1.0\n") +
+              hcn_second + "         1         1       1.0\n"},
+         " File c.hcn, line 5: HCN: STRESS PERIOD    1, OVERLAND RECORD       1: ROW =         1 IS OUTSIDE"
+         "         1 TO         0 -- STOPPING"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        expect_refused(fixture, {c.edit}, "c.nam", "c.lst", c.refusal);
+    }
+}
+
 // The tolerances of the reaction integrator cannot be negative.
 TEST(TransportInputRefusals, NegativeReactionTolerancesAreRefused) {
     const std::string fixture = "tests/models/rct_decay_chain";

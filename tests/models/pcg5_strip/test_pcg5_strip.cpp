@@ -105,7 +105,7 @@ TEST(Pcg5Strip, AccelerationAboveOneStopsTheRun) {
     EXPECT_EQ(r.exit_status, 1);
     const auto lst = test::trimmed_lines(dir / "s.lst");
     ASSERT_FALSE(lst.empty());
-    EXPECT_EQ(lst.back(), " IACCELS > 1 NOT ALLOWED IN PCG5") << joined(lst);
+    EXPECT_EQ(lst.back(), " File s.pg5, line 2: IACCELS > 1 NOT ALLOWED IN PCG5") << joined(lst);
 }
 
 // Transmissivities of 0 at columns 5 and 7 leave column 6 without

@@ -84,16 +84,17 @@ TEST(TransportOnlyColumn, SavedFilesThatDoNotFitStopBeforeTheTransport) {
     const std::vector<SavedFileCase> cases = {
         {"records of step 2 where step 1 is read",
          {{"c.oc", "PERIOD 1 STEP 1", "PERIOD 1 STEP 2"}},
-         {" ERROR: NO. OF STRESS PERIOD OR TIME STEP DOES NOT MATCH",
+         {" File c.hds: ERROR: NO. OF STRESS PERIOD OR TIME STEP DOES NOT MATCH",
           " NO. OF STRESS PERIOD IN UNFORMATTED FLOW FILE =       1",
           " NO. OF TIME STEP IN UNFORMATTED FLOW FILE     =       2"},
          ""},
         {"the head file in place of the budget file",
          {{"t.nam", "DATA(BINARY) 32 c.cbb", "DATA(BINARY) 32 h.hds"}},
-         {" ERROR: NAME OF FLOW TERMS DOES NOT MATCH",
+         {" File h.hds: ERROR: NAME OF FLOW TERMS DOES NOT MATCH",
           " NAME OF FLOW TERMS SAVED IN UNFORMATTED FLOW FILE IS             HEAD"},
          ""},
-        {"a flow run that saved no budget records", {{"c.oc", "  SAVE BUDGET\n", ""}}, {}, "End of the file"},
+        {"a flow run that saved no budget records", {{"c.oc", "  SAVE BUDGET\n", ""}}, {},
+         "In reading the first record of the saved flow terms \"   CONSTANT HEAD\"\n File c.cbb ended before its first record"},
     };
     for (const SavedFileCase& c : cases) {
         SCOPED_TRACE(c.what);
