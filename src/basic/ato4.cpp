@@ -17,6 +17,7 @@
 #include "basic/oc.hpp"
 #include "utilities/fortran_io.hpp"
 #include "utilities/helpers.hpp"
+#include "utilities/input_checks.hpp"
 #include "utilities/opener.hpp"
 #include "utilities/stop.hpp"
 #include "utilities/word_parser.hpp"
@@ -41,10 +42,10 @@ void write_banner(const SharedData& s) {
         s.iunit(ATO_SLOT));
 }
 
-// An input error of the file: a blank line, the message, and the run stops.
-[[noreturn]] void stop_with(const SharedData& s, const std::string& message) {
-    put(s.LIST_UNIT, "(/,1X,A)", message);
-    stop_run(EXIT_INPUT_ERROR, message);
+// An input error of the file: the message after the file and the line of
+// the record just read on `unit`, and the run stops.
+[[noreturn]] void stop_with(const SharedData& s, int unit, const std::string& message) {
+    refuse_input(s, input_place(unit), message);
 }
 
 std::string real_text(double value) { return fio::format("(1PE11.4)", value); }
@@ -134,10 +135,10 @@ void open_restart_files(SharedData& s) {
 // the unit of the nodal flux-balance file, which is opened (and its table
 // made ready) while the balance itself stays off: the header's unit remains
 // the way to ask for the balance.
-void apply_negative_budget_flag(SharedData& s) {
+void apply_negative_budget_flag(SharedData& s, int unit) {
     if (s.ICBCFL == -200) {
         if (s.NODAL_BALANCE_UNIT < 1)
-            stop_with(s, "ICBCFL = -200 ASKS FOR THE NODAL FLUX BALANCE, BUT THE HEADER OF THE ATO FILE "
+            stop_with(s, unit, "ICBCFL = -200 ASKS FOR THE NODAL FLUX BALANCE, BUT THE HEADER OF THE ATO FILE "
                          "GIVES NO UNIT FOR IT.  STOPPING!");
         s.ICBCFL = 0;
         switch_on_nodal_balance(s);
@@ -145,7 +146,7 @@ void apply_negative_budget_flag(SharedData& s) {
     }
     // The most negative integer has no positive counterpart.
     if (s.ICBCFL == std::numeric_limits<std::int32_t>::min())
-        stop_with(s, fio::format("('INVALID CELL-BY-CELL FLOW TERM FLAG (ICBCFL) =',I12,' IN THE ATO FILE.  STOPPING!')",
+        stop_with(s, unit, fio::format("('INVALID CELL-BY-CELL FLOW TERM FLAG (ICBCFL) =',I12,' IN THE ATO FILE.  STOPPING!')",
                                  s.ICBCFL));
     s.ICBCFL = -s.ICBCFL;
     s.NODAL_BALANCE_FLAG = 0;
@@ -186,7 +187,7 @@ void read_record_a(SharedData& s, int unit) {
     s.IBUDFL = v[2];
     s.ICBCFL = v[3];
     s.ATO_TRANSPORT_FLAGS = {v[4], v[5], v[6]};
-    if (s.ICBCFL < 0) apply_negative_budget_flag(s);
+    if (s.ICBCFL < 0) apply_negative_budget_flag(s, unit);
     if (s.ISS != 0 && s.IBUDFL < 0) {
         s.IBUDFL = 1;
         put(lst, "(5X,'SS FLOW SIMULATION, IBUDFL RESET FROM <0 TO 1')");
@@ -219,9 +220,9 @@ void read_record_b(SharedData& s, int unit) {
                         : fio::read(unit, "(5F10.0,2I10)", delt, tmin, tmax, tsmult, tsdiv, nprts, npstp));
     // Zero or negative lengths would give steps that do not advance, and
     // a cut loop without end for a step that never converges.
-    if (!(delt > 0.0)) stop_with(s, "INITIAL TIME STEP SIZE (DELT) MUST BE GREATER THAN 0.0, IT IS " + real_text(delt));
-    if (!(tmin > 0.0)) stop_with(s, "MINIMUM TIME STEP SIZE (TMIN) MUST BE GREATER THAN 0.0, IT IS " + real_text(tmin));
-    if (!(tmax > 0.0f)) stop_with(s, "MAXIMUM TIME STEP SIZE (TMAX) MUST BE GREATER THAN 0.0, IT IS " + real_text(tmax));
+    if (!(delt > 0.0)) stop_with(s, unit, "INITIAL TIME STEP SIZE (DELT) MUST BE GREATER THAN 0.0, IT IS " + real_text(delt));
+    if (!(tmin > 0.0)) stop_with(s, unit, "MINIMUM TIME STEP SIZE (TMIN) MUST BE GREATER THAN 0.0, IT IS " + real_text(tmin));
+    if (!(tmax > 0.0f)) stop_with(s, unit, "MAXIMUM TIME STEP SIZE (TMAX) MUST BE GREATER THAN 0.0, IT IS " + real_text(tmax));
 
     const double perlen = static_cast<double>(s.PERLEN);
     if (delt > perlen) delt = perlen;
@@ -254,7 +255,7 @@ void read_record_b(SharedData& s, int unit) {
 std::vector<double> read_print_times(SharedData& s, int unit) {
     const int limit = SharedData::PRINT_TIME_LIMIT - 1;
     if (s.NPRTS > limit)
-        stop_with(s, fio::format("('NUMBER OF PRINT TIMES (NPRTS) =',I10,' EXCEEDS THE LIMIT OF THE PRINT-TIME TABLE,',"
+        stop_with(s, unit, fio::format("('NUMBER OF PRINT TIMES (NPRTS) =',I10,' EXCEEDS THE LIMIT OF THE PRINT-TIME TABLE,',"
                                  "I6,'.  STOPPING!')",
                                  s.NPRTS, limit));
     std::vector<double> times(static_cast<std::size_t>(s.NPRTS));
@@ -263,7 +264,7 @@ std::vector<double> read_print_times(SharedData& s, int unit) {
     for (std::size_t i = 0; i < times.size(); ++i) {
         const double before = i == 0 ? 0.0 : times[i - 1];
         if (!(times[i] > before))
-            stop_with(s, fio::format("('PRINT TIMES MUST BE ABOVE 0 AND ASCENDING: PRINT TIME',I6,' =',1PE12.4,"
+            stop_with(s, unit, fio::format("('PRINT TIMES MUST BE ABOVE 0 AND ASCENDING: PRINT TIME',I6,' =',1PE12.4,"
                                      "'.  STOPPING!')",
                                      static_cast<std::int32_t>(i + 1), times[i]));
     }

@@ -209,19 +209,19 @@ TEST_F(AtoTest, StepControlsAndPrintTimesThatCannotWorkStopTheRun) {
     };
     const Case cases[] = {
         {record_b("0.0", "0.1", "10.0", "2.0", "2.0"), "",
-         " INITIAL TIME STEP SIZE (DELT) MUST BE GREATER THAN 0.0, IT IS  0.0000E+00"},
+         " File t.ato, line 3: INITIAL TIME STEP SIZE (DELT) MUST BE GREATER THAN 0.0, IT IS  0.0000E+00"},
         {record_b("1.0", "0.0", "10.0", "2.0", "2.0"), "",
-         " MINIMUM TIME STEP SIZE (TMIN) MUST BE GREATER THAN 0.0, IT IS  0.0000E+00"},
+         " File t.ato, line 3: MINIMUM TIME STEP SIZE (TMIN) MUST BE GREATER THAN 0.0, IT IS  0.0000E+00"},
         {record_b("1.0", "0.1", "-1.0", "2.0", "2.0"), "",
-         " MAXIMUM TIME STEP SIZE (TMAX) MUST BE GREATER THAN 0.0, IT IS -1.0000E+00"},
+         " File t.ato, line 3: MAXIMUM TIME STEP SIZE (TMAX) MUST BE GREATER THAN 0.0, IT IS -1.0000E+00"},
         {record_b("1.0", "0.1", "10.0", "2.0", "2.0", 10000), "",
-         " NUMBER OF PRINT TIMES (NPRTS) =     10000 EXCEEDS THE LIMIT OF THE PRINT-TIME TABLE,  9999.  STOPPING!"},
+         " File t.ato, line 3: NUMBER OF PRINT TIMES (NPRTS) =     10000 EXCEEDS THE LIMIT OF THE PRINT-TIME TABLE,  9999.  STOPPING!"},
         {record_b("1.0", "0.1", "10.0", "2.0", "2.0", 3), "       5.0      10.0       8.0",
-         " PRINT TIMES MUST BE ABOVE 0 AND ASCENDING: PRINT TIME     3 =  8.0000E+00.  STOPPING!"},
+         " File t.ato, line 4: PRINT TIMES MUST BE ABOVE 0 AND ASCENDING: PRINT TIME     3 =  8.0000E+00.  STOPPING!"},
         {record_b("1.0", "0.1", "10.0", "2.0", "2.0", 2), "       5.0       5.0",
-         " PRINT TIMES MUST BE ABOVE 0 AND ASCENDING: PRINT TIME     2 =  5.0000E+00.  STOPPING!"},
+         " File t.ato, line 4: PRINT TIMES MUST BE ABOVE 0 AND ASCENDING: PRINT TIME     2 =  5.0000E+00.  STOPPING!"},
         {record_b("1.0", "0.1", "10.0", "2.0", "2.0", 1), "       0.0",
-         " PRINT TIMES MUST BE ABOVE 0 AND ASCENDING: PRINT TIME     1 =  0.0000E+00.  STOPPING!"},
+         " File t.ato, line 4: PRINT TIMES MUST BE ABOVE 0 AND ASCENDING: PRINT TIME     1 =  0.0000E+00.  STOPPING!"},
     };
     for (const Case& c : cases) {
         restart_listing();
@@ -229,8 +229,8 @@ TEST_F(AtoTest, StepControlsAndPrintTimesThatCannotWorkStopTheRun) {
         ATO4_READ_STATIC(s_);
         expect_stop([&] { period(1, 30.0f); });
         const auto lst = listing_lines();
-        ASSERT_GE(lst.size(), 2u);
-        EXPECT_EQ(lst[lst.size() - 2], "") << c.message;
+        ASSERT_FALSE(lst.empty());
+        // The refusal names the record of the ATO file that holds the value.
         EXPECT_EQ(lst.back(), c.message);
     }
 }
@@ -290,7 +290,7 @@ TEST_F(AtoTest, NegativeBudgetFlagSelectsTheNodalBalanceFile) {
     const Case cases[] = {
         {45, -200, nullptr, 1, 0, 45},
         {0, -200,
-         " ICBCFL = -200 ASKS FOR THE NODAL FLUX BALANCE, BUT THE HEADER OF THE ATO FILE GIVES NO UNIT FOR IT.  "
+         " File t.ato, line 2: ICBCFL = -200 ASKS FOR THE NODAL FLUX BALANCE, BUT THE HEADER OF THE ATO FILE GIVES NO UNIT FOR IT.  "
          "STOPPING!"},
         {0, -47, nullptr, 0, 47, 47},
         {0, -2, nullptr, 0, 2, 2},     // the compact form
