@@ -6,20 +6,18 @@
 
 namespace pelorin {
 
-void check_reach_numbering(const SharedData& s, ReachNumbering& n, int segment, int reach) {
+void check_reach_numbering(const SharedData& s, ReachNumbering& n, int segment, int reach, std::string_view place) {
     if (segment < 1 || segment > s.stream_lake.NSS)
-        stop_with_listing(s, "reach segment out of range", "(A)",
-                          std::string(" SEGMENT MUST BE GREATER THAN 0 AND LESS THAN NSS"));
+        refuse_layout(s, place, "(A)", std::string(" SEGMENT MUST BE GREATER THAN 0 AND LESS THAN NSS"));
     if (segment != n.segment) {
         n.segment += 1;
         n.reach = 0;
         if (segment != n.segment)
-            stop_with_listing(s, "segments out of order", "(A)",
-                              std::string(" SEGMENTS MUST BE IN ORDER FROM 1 THROUGH NSS"));
+            refuse_layout(s, place, "(A)", std::string(" SEGMENTS MUST BE IN ORDER FROM 1 THROUGH NSS"));
     }
     if (reach != n.reach + 1)
-        stop_with_listing(s, "reaches out of order", "(A,/A)", std::string(" EACH SEGMENT MUST START WITH REACH 1, AND"),
-                          std::string(" REACHES MUST BE NUMBERED CONSECUTIVELY"));
+        refuse_layout(s, place, "(A,/A)", std::string(" EACH SEGMENT MUST START WITH REACH 1, AND"),
+                      std::string(" REACHES MUST BE NUMBERED CONSECUTIVELY"));
     n.reach = reach;
 }
 

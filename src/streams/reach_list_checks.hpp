@@ -3,6 +3,8 @@
 // older (SFR1) package share: the numbering of segments and reaches as the
 // records come, and the warnings for reaches on inactive and fixed-head
 // cells once the list is read.
+#include <string_view>
+
 #include "basic/shared_data.hpp"
 #include "streams/segment_period.hpp"
 #include "streams/sfr_items.hpp"
@@ -16,8 +18,9 @@ struct ReachNumbering {
 
 // Stops the run, after its message, when the segment of a reach lies
 // outside 1..NSS, is neither the previous segment nor the next one, or the
-// reach is not the next of its segment.
-void check_reach_numbering(const SharedData& s, ReachNumbering& n, int segment, int reach);
+// reach is not the next of its segment; the refusal names `place`, the
+// file and the line of the reach record.
+void check_reach_numbering(const SharedData& s, ReachNumbering& n, int segment, int reach, std::string_view place);
 
 // How the two packages lay out the cell warnings.
 enum class ReachWarningLayout { newer, older };

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "boundaries/list_package.hpp"
 #include "streams/sfr_items.hpp"
 #include "utilities/fortran_io.hpp"
 #include "utilities/stop.hpp"
@@ -26,9 +27,13 @@ struct Entry {
     const char* item() const { return mode == SEGMENT_PERIOD_MODE ? "6A" : "4A"; }
 };
 
-[[noreturn]] void stop_entry(const Entry& e, const char* note) {
-    put(e.form.list_unit, "(1X,'READING ENTRY ',I6,' OF ITEM ',A)", e.k, std::string(e.item()));
-    stop_run(EXIT_INPUT_ERROR, note);
+// A refusal of the record just read: the message in the format, then the
+// entry and the item, after the file and the line of the record.
+template <class... A>
+[[noreturn]] void refuse_entry(const Entry& e, std::string_view format, const A&... items) {
+    refuse_input(e.s, input_place(e.form.unit),
+                 refusal_layout(format, items...) + " " +
+                     refusal_layout("(1X,'READING ENTRY ',I6,' OF ITEM ',A)", e.k, std::string(e.item())));
 }
 
 // A read that failed names the entry on the listing, then ends the run with
@@ -58,14 +63,12 @@ void check_value(const Entry& e, const InputItem& item, float value, int segment
 void check_connection(const Entry& e, int segment, const char* what, int value) {
     const SegmentReadForm& f = e.form;
     if (value > f.nss) {
-        put(f.list_unit, "(1X,/1X,A,' -- SEGMENT ',I6,': ',A,' SEGMENT (',I6,') IS ABOVE NSS (',I6,')')",
+        refuse_entry(e, "(1X,/1X,A,' -- SEGMENT ',I6,': ',A,' SEGMENT (',I6,') IS ABOVE NSS (',I6,')')",
             std::string(f.package), segment, std::string(what), value, f.nss);
-        stop_entry(e, "segment connection above NSS");
     }
     if (value < 0 && f.lake_limit >= 0 && -value > f.lake_limit) {
-        put(f.list_unit, "(1X,/1X,A,' -- SEGMENT ',I6,': ',A,' LAKE (',I6,') IS ABOVE NLAKES (',I6,')')",
+        refuse_entry(e, "(1X,/1X,A,' -- SEGMENT ',I6,': ',A,' LAKE (',I6,') IS ABOVE NLAKES (',I6,')')",
             std::string(f.package), segment, std::string(what), -value, f.lake_limit);
-        stop_entry(e, "segment connection above NLAKES");
     }
 }
 
@@ -79,13 +82,11 @@ Identification read_identification(const Entry& e) {
     Identification id;
     check_entry_read(e, fio::read_list(f.unit, id.nseg, id.icalc, id.outseg, id.iupseg), 0);
     if (id.nseg < 1 || id.nseg > f.nss) {
-        put(f.list_unit, "(1X,/1X,'SEGMENT NUMBER (NSEG) OUT OF RANGE: ',I6)", id.nseg);
-        stop_entry(e, "segment number out of range");
+        refuse_entry(e, "(1X,/1X,'SEGMENT NUMBER (NSEG) OUT OF RANGE: ',I6)", id.nseg);
     }
     if (id.icalc < 0 || id.icalc > 4) {
-        put(f.list_unit, "(1X,/1X,A,' -- SEGMENT ',I6,': ICALC (',I6,') IS OUTSIDE 0 TO 4')", std::string(f.package),
+        refuse_entry(e, "(1X,/1X,A,' -- SEGMENT ',I6,': ICALC (',I6,') IS OUTSIDE 0 TO 4')", std::string(f.package),
             id.nseg, id.icalc);
-        stop_entry(e, "ICALC outside 0 to 4");
     }
     check_connection(e, id.nseg, "OUTFLOW", id.outseg);
     check_connection(e, id.nseg, "UPSTREAM", id.iupseg);
@@ -204,18 +205,15 @@ void check_point_count(const Entry& e, const Identification& id, std::int64_t st
     std::vector<fio::InItem> items = {{fio::InItem::Int, values, before + 1, -1}};
     check_entry_read(e, fio::read_items(f.unit, "*", items), id.nseg);
     const int n = values[before];
-    const int lu = f.list_unit;
     if (n < 2) {
-        put(lu, "(/1X,'NUMBER OF POINTS USED TO RELATE STREAMFLOW WITH STREAM DEPTH AND WIDTH FOR SEGMENT ',I6,"
+        refuse_layout(e.s, input_place(f.unit), "(/1X,'NUMBER OF POINTS USED TO RELATE STREAMFLOW WITH STREAM DEPTH AND WIDTH FOR SEGMENT ',I6,"
                 "' IS LESS THAN TWO',//1X,'PROGRAM STOPPING')",
             id.nseg);
-        stop_run(EXIT_INPUT_ERROR, "rating table of fewer than 2 points");
     }
     if (n > limit) {
-        put(lu, "(/1X,'FOR SEGMENT ',I6,' NUMBER OF POINTSUSED TO RELATE STREAMFLOW WITH DEPTH AND WIDTH IS ',I5,"
+        refuse_layout(e.s, input_place(f.unit), "(/1X,'FOR SEGMENT ',I6,' NUMBER OF POINTSUSED TO RELATE STREAMFLOW WITH DEPTH AND WIDTH IS ',I5,"
                 "//1X,'WHICH IS MORE THAN MAXIMUM NUMBER OF 50 POINTS',//1X,'PROGRAM STOPPING',//)",
             id.nseg, n);
-        stop_run(EXIT_INPUT_ERROR, "rating table of too many points");
     }
 }
 

@@ -74,9 +74,10 @@ struct MessageCase {
 std::vector<MessageCase> message_cases() {
     return {
         {"TooManySegments", file(2, period_text({plain(1, 2), plain(2)}) + period_text({plain(1), plain(2), plain(1)})), 2, true,
-         {"", " CANNOT SPECIFY MORE THAN NSS STREAM SEGMENTS"}},
+         {"", " File model.sfr, line 11: CANNOT SPECIFY MORE THAN NSS STREAM SEGMENTS"}},
         {"ReuseInPeriodOne", file(2, "-1 1 0\n"), 1, true,
-         {"", "", "  ***  STREAM SEGMENTS MUST BE DEFINED FOR FIRST STRESS PERIOD; CODE STOPPING ***"}},
+         {"", "", " File model.sfr, line 4: ***  STREAM SEGMENTS MUST BE DEFINED FOR FIRST STRESS PERIOD; CODE "
+          "STOPPING ***"}},
         {"NotDefinedInPeriodOne", file(2, period_text({plain(1)})), 1, false,
          {"", "     *** WARNING ***  INPUT DATA FOR SEGMENT     2 WERE NOT DEFINED"}},
         {"DefinedTwice", file(2, period_text({plain(1), plain(1)})), 1, true,

@@ -149,8 +149,8 @@ TEST_F(Sfr2Test, OutputFilesAreOpenedWithTheirLines) {
 
 TEST_F(Sfr2Test, NegativeReachCountWithParametersStops) {
     expect_stop([&] { define("-10 3 1 2 1.486 0.0001 0 0 1"); });
-    EXPECT_TRUE(listed({{" NSTRM IS NEGATIVE AND NSFRPAR IS GREATER THAN ZERO",
-                         "ALTERNATE SFR2 OPTIONS DO NOT SUPPORT PARAMETERS--PROGRAM STOPPING"}}))
+    EXPECT_TRUE(listed({{" File model.sfr, line 1: NSTRM IS NEGATIVE AND NSFRPAR IS GREATER THAN ZERO ALTERNATE SFR2 "
+                         "OPTIONS DO NOT SUPPORT PARAMETERS--PROGRAM STOPPING"}}))
         << listing_text();
 }
 
@@ -160,11 +160,12 @@ TEST_F(Sfr2Test, UnusableOptionsStop) {
         const char* record;
         const char* line;
     } cases[] = {
-        {"-10 3 0 0 1.486 0.0001 0 0 6", " SFR2 -- OPTION RECORD: ISFROPT (     6) IS OUTSIDE 0 TO 5"},
-        {"-10 3 0 0 1.486 0.0001 0 0 -1", " SFR2 -- OPTION RECORD: ISFROPT (    -1) IS OUTSIDE 0 TO 5"},
-        {"-10 3 0 0 1.486 0.0001 0 0 2 5 0 1", " SFR2 -- OPTION RECORD: NUMBER OF WIDTH CELLS (     0) IS LESS THAN 1"},
-        {"-10 3 0 0 1.486 0.0001 0 0 4 5 2 0", " SFR2 -- OPTION RECORD: NUMBER OF WAVE SETS (     0) IS LESS THAN 1"},
-        {"-10 3 0 0 1.486 0.0001 0 0 3 0 -2 1", " SFR2 -- OPTION RECORD: NUMBER OF WIDTH CELLS (    -2) IS LESS THAN 0"},
+        {"-10 3 0 0 1.486 0.0001 0 0 6", " File model.sfr, line 1: SFR2 -- OPTION RECORD: ISFROPT (     6) IS OUTSIDE 0 TO 5"},
+        {"-10 3 0 0 1.486 0.0001 0 0 -1", " File model.sfr, line 1: SFR2 -- OPTION RECORD: ISFROPT (    -1) IS OUTSIDE 0 TO 5"},
+        {"-10 3 0 0 1.486 0.0001 0 0 2 5 0 1", " File model.sfr, line 1: SFR2 -- OPTION RECORD: NUMBER OF WIDTH CELLS (     0) IS LESS THAN 1"},
+        {"-10 3 0 0 1.486 0.0001 0 0 4 5 2 0", " File model.sfr, line 1: SFR2 -- OPTION RECORD: NUMBER OF WAVE SETS (     0) IS LESS THAN 1"},
+        {"-10 3 0 0 1.486 0.0001 0 0 3 0 -2 1", " File model.sfr, line 1: SFR2 -- OPTION RECORD: NUMBER OF WIDTH CELLS (    -2) IS LESS THAN 0"},
+        // The workspace a run needs is no fault of a record: no place.
         // 10 reaches x 2000 x 1000 x 1000 wave slots, 8 arrays of them in RZ.
         {"-10 3 0 0 1.486 0.0001 0 0 2 2000 1000 1000",
          " SFR2 -- OPTION RECORD: THE STREAM ARRAYS NEED 160000070650 ELEMENTS OF RZ, MORE THAN THE WORKSPACE CAN HOLD"},
@@ -175,7 +176,7 @@ TEST_F(Sfr2Test, UnusableOptionsStop) {
         lay_out_grid();
         p_ = Sfr2Package{};
         expect_stop([&] { define(c.record); });
-        EXPECT_TRUE(listed({{"", c.line}})) << c.record << "\n" << listing_text();
+        EXPECT_TRUE(listed({{c.line}})) << c.record << "\n" << listing_text();
         EXPECT_EQ(s_.ws.RX_NEXT_FREE, 1) << c.record;
     }
 }

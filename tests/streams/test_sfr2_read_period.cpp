@@ -95,9 +95,10 @@ std::vector<MessageCase> message_cases() {
     const std::string two_plain = plain(1, 2) + plain(2);
     return {
         {"TooManySegments", plain_file(2, one_each, {two_plain}, "3 1 0\n" + plain(1) + plain(2) + plain(1)), 2, true,
-         {"", " CANNOT SPECIFY MORE THAN NSS STREAM SEGMENTS"}},
+         {"", " File model.sfr, line 11: CANNOT SPECIFY MORE THAN NSS STREAM SEGMENTS"}},
         {"NoSegmentsInPeriodOne", parameter_file("-1 1 0 0\n"), 1, true,
-         {"", "", "  ***  STREAM SEGMENTS MUST BE DEFINED FOR FIRST STRESS PERIOD; CODE STOPPING ***"}},
+         {"", "", " File model.sfr, line 8: ***  STREAM SEGMENTS MUST BE DEFINED FOR FIRST STRESS PERIOD; CODE "
+          "STOPPING ***"}},
         // Nothing follows the reuse line: no checks, no classification.
         {"Reuse", plain_file(2, one_each, {two_plain}, "-1 1 0\n"), 2, false,
          {"", " REUSING STREAM SEGMENT DATA FROM LAST STRESS PERIOD"}},

@@ -38,27 +38,27 @@ std::vector<ReachStop> reach_stops() {
     const std::string two = "3 2 0 0 1.486 0.0001 0 0";
     return {
         {"SegmentZero", sfr_file(two, {"1 1 1 0 1 10.0"}),
-         {"      1      1      1       0        1    1.0000E+01", " SEGMENT MUST BE GREATER THAN 0 AND LESS THAN NSS"}},
+         {"      1      1      1       0        1    1.0000E+01", " File model.sfr, line 2: SEGMENT MUST BE GREATER THAN 0 AND LESS THAN NSS"}},
         {"SegmentAboveNss", sfr_file(two, {"1 1 1 1 1 10.0", "1 1 2 3 1 10.0"}),
-         {" SEGMENT MUST BE GREATER THAN 0 AND LESS THAN NSS"}},
-        {"SegmentTwoFirst", sfr_file(two, {"1 1 1 2 1 10.0"}), {" SEGMENTS MUST BE IN ORDER FROM 1 THROUGH NSS"}},
+         {" File model.sfr, line 3: SEGMENT MUST BE GREATER THAN 0 AND LESS THAN NSS"}},
+        {"SegmentTwoFirst", sfr_file(two, {"1 1 1 2 1 10.0"}), {" File model.sfr, line 2: SEGMENTS MUST BE IN ORDER FROM 1 THROUGH NSS"}},
         {"SegmentSkipped", sfr_file("3 3 0 0 1.486 0.0001 0 0", {"1 1 1 1 1 10.0", "1 1 2 3 1 10.0"}),
-         {"      1      1      2       3        1    1.0000E+01", " SEGMENTS MUST BE IN ORDER FROM 1 THROUGH NSS"}},
+         {"      1      1      2       3        1    1.0000E+01", " File model.sfr, line 3: SEGMENTS MUST BE IN ORDER FROM 1 THROUGH NSS"}},
         {"ReachSkipped", sfr_file(two, {"1 1 1 1 1 10.0", "1 1 2 1 3 10.0"}),
-         {" EACH SEGMENT MUST START WITH REACH 1, AND", " REACHES MUST BE NUMBERED CONSECUTIVELY"}},
+         {" File model.sfr, line 3: EACH SEGMENT MUST START WITH REACH 1, AND REACHES MUST BE NUMBERED CONSECUTIVELY"}},
         {"SecondSegmentStartsAtTwo", sfr_file(two, {"1 1 1 1 1 10.0", "1 1 2 2 2 10.0"}),
-         {" EACH SEGMENT MUST START WITH REACH 1, AND", " REACHES MUST BE NUMBERED CONSECUTIVELY"}},
+         {" File model.sfr, line 3: EACH SEGMENT MUST START WITH REACH 1, AND REACHES MUST BE NUMBERED CONSECUTIVELY"}},
         // The cell is checked before any cell array is read.
         {"LayerOutsideGrid", sfr_file(two, {"1 1 1 1 1 10.0", "3 1 2 1 2 10.0"}),
-         {"", " SFR2 REACH       2: LAYER(       3) IS OUTSIDE 1 TO NLAY(       2)"}},
+         {" File model.sfr, line 3: SFR2 REACH       2: LAYER(       3) IS OUTSIDE 1 TO NLAY(       2)"}},
         {"RowOutsideGrid", sfr_file(two, {"1 0 1 1 1 10.0"}),
-         {"", " SFR2 REACH       1: ROW(       0) IS OUTSIDE 1 TO NROW(       2)"}},
+         {" File model.sfr, line 2: SFR2 REACH       1: ROW(       0) IS OUTSIDE 1 TO NROW(       2)"}},
         {"ColumnOutsideGrid", sfr_file(two, {"1 1 6 1 1 10.0"}),
-         {"", " SFR2 REACH       1: COLUMN(       6) IS OUTSIDE 1 TO NCOL(       5)"}},
+         {" File model.sfr, line 2: SFR2 REACH       1: COLUMN(       6) IS OUTSIDE 1 TO NCOL(       5)"}},
         {"SlopeZero", sfr_file("-3 2 0 0 1.486 0.0001 0 0 1", {"1 1 1 1 1 10.0 98.0 0.001 1.0 0.5",
                                                               "1 1 2 1 2 10.0 97.0 0.0 1.0 0.5"}),
-         {"", "", "***ERROR***  SLOPE IS SPECIFIED LESS THAN OR EQUAL TO ZERO FOR SEGMENT       1 REACH       2",
-          "PROGRAM IS STOPPING"}},
+         {" File model.sfr, line 3: ***ERROR***  SLOPE IS SPECIFIED LESS THAN OR EQUAL TO ZERO FOR SEGMENT       1 "
+          "REACH       2 PROGRAM IS STOPPING"}},
     };
 }
 

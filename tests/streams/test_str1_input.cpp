@@ -225,7 +225,7 @@ TEST_F(Str1Test, PeriodCounts) {
     EXPECT_EQ(t.value(1, 1), 10.0f);
 
     const std::string console = expect_stop([&] { period(); });
-    EXPECT_EQ(lines().back(), "0NSTREM(       5) IS GREATER THAN MXSTRM(       4)");
+    EXPECT_EQ(lines().back(), " File model.str, line 12: NSTREM(       5) IS GREATER THAN MXSTRM(       4)");
     EXPECT_EQ(console, "");
 }
 
@@ -257,18 +257,18 @@ TEST_F(Str1Test, BadIndicesStopThePeriodInput) {
     const std::string period_record = "         4         1         0\n";
     const std::string head = reach(1, 1, 1, 1, 1, "10.0") + reach(1, 1, 2, 1, 2, "0.0");
     const std::vector<Case> cases = {
-        {"layer", reach(2, 1, 1, 1, 1, "10.0"), " STR1 REACH       1: LAYER(       2) IS OUTSIDE 1 TO NLAY(       1)"},
-        {"row", reach(1, 0, 1, 1, 1, "10.0"), " STR1 REACH       1: ROW(       0) IS OUTSIDE 1 TO NROW(       1)"},
+        {"layer", reach(2, 1, 1, 1, 1, "10.0"), " File model.str, line 3: STR1 REACH       1: LAYER(       2) IS OUTSIDE 1 TO NLAY(       1)"},
+        {"row", reach(1, 0, 1, 1, 1, "10.0"), " File model.str, line 3: STR1 REACH       1: ROW(       0) IS OUTSIDE 1 TO NROW(       1)"},
         {"column", head + reach(1, 1, 5, 2, 1, "3.0"),
-         " STR1 REACH       3: COLUMN(       5) IS OUTSIDE 1 TO NCOL(       4)"},
+         " File model.str, line 5: STR1 REACH       3: COLUMN(       5) IS OUTSIDE 1 TO NCOL(       4)"},
         {"segment", head + reach(1, 1, 3, 3, 1, "3.0"),
-         " STR1 REACH       3: SEGMENT(       3) IS OUTSIDE 1 TO NSS(       2)"},
+         " File model.str, line 5: STR1 REACH       3: SEGMENT(       3) IS OUTSIDE 1 TO NSS(       2)"},
         {"first segment", reach(1, 1, 1, 2, 1, "10.0"),
-         " STR1 REACH       1: SEGMENT (       2) REACH (       1): THE LIST MUST BEGIN WITH REACH 1 OF SEGMENT 1"},
+         " File model.str, line 3: STR1 REACH       1: SEGMENT (       2) REACH (       1): THE LIST MUST BEGIN WITH REACH 1 OF SEGMENT 1"},
         {"first reach", reach(1, 1, 1, 1, 2, "10.0"),
-         " STR1 REACH       1: SEGMENT (       1) REACH (       2): THE LIST MUST BEGIN WITH REACH 1 OF SEGMENT 1"},
+         " File model.str, line 3: STR1 REACH       1: SEGMENT (       1) REACH (       2): THE LIST MUST BEGIN WITH REACH 1 OF SEGMENT 1"},
         {"diversion source", head + reach(1, 1, 3, 2, 1, "3.0") + reach(1, 1, 4, 2, 2, "0.0") + "         0\n         3\n",
-         " STR1 DIVERSION OF SEGMENT       2: UPSTREAM SEGMENT(       3) IS OUTSIDE 1 TO NSS(       2)"},
+         " File model.str, line 8: STR1 DIVERSION OF SEGMENT       2: UPSTREAM SEGMENT(       3) IS OUTSIDE 1 TO NSS(       2)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -283,7 +283,7 @@ TEST_F(Str1Test, TributaryOutsideTheSegmentsStops) {
     define(first_record(2, 2, 1, 0) + "         2         1         0\n" + reach(1, 1, 1, 1, 1, "1.0") +
            reach(1, 1, 2, 2, 1, "-1.0") + "    0\n    3\n");
     expect_stop([&] { period(); });
-    EXPECT_EQ(lines().back(), " STR1 TRIBUTARIES OF SEGMENT       2: TRIBUTARY(       3) IS OUTSIDE 1 TO NSS(       2)");
+    EXPECT_EQ(lines().back(), " File model.str, line 6: STR1 TRIBUTARIES OF SEGMENT       2: TRIBUTARY(       3) IS OUTSIDE 1 TO NSS(       2)");
 }
 
 // The define pass resets the stream words before the stream package's
@@ -313,7 +313,7 @@ TEST_F(Str1Test, DefineStepRefusals) {
     input_on(STR_UNIT, "model.str", first_record(4, 2, -1, 0));
     s_.iunit(14) = STR_UNIT;
     expect_stop([&] { STR1_ALLOCATE(s_, p_); });
-    EXPECT_EQ(lines().back(), " STR1 -- RECORD 1: STR_TRIBUTARY_MAX (      -1) IS LESS THAN 0");
+    EXPECT_EQ(lines().back(), " File model.str, line 1: STR1 -- RECORD 1: STR_TRIBUTARY_MAX (      -1) IS LESS THAN 0");
 
     // The streamflow-routing package keeps its counts in the same words.
     restart_listing();

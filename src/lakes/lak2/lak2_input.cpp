@@ -43,12 +43,11 @@ void refuse_second_lake_package(const SharedData& s) {
                       s.iunit(SLOT), s.iunit(LAKE3_SLOT));
 }
 
-void check_first_line(const Lak2Package& p) {
+void check_first_line(const SharedData& s, const Lak2Package& p) {
     std::string text;
     read_record(p, "(A8)", fio::Chars{text, 8});
     if (text == "/*LAK2.2") return;
-    fio::write(0, "(' ERROR:  UNIT',I5,' IS NOT A LAK2.2 INPUT FILE')", p.unit);
-    stop_run(EXIT_INPUT_ERROR, "not a LAK2.2 file");
+    refuse_layout(s, input_place(p.unit), "(' ERROR:  UNIT',I5,' IS NOT A LAK2.2 INPUT FILE')", p.unit);
 }
 
 void open_record_files(SharedData& s, const Lak2Package& p) {
@@ -85,9 +84,9 @@ void write_options(SharedData& s, Lak2Package& p) {
 
 // A count of record 4 below 0 would shrink the reservation under the
 // records that follow it.
-void check_count(const SharedData& s, int lake, const char* name, int value) {
+void check_count(const SharedData& s, const Lak2Package& p, int lake, const char* name, int value) {
     if (value >= 0) return;
-    stop_with_listing(s, "negative lake count", "(1X,/1X,'LAK2 -- RECORD 4 OF LAKE',I6,': ',A,' (',I10,') IS LESS THAN 0')",
+    refuse_layout(s, input_place(p.unit), "(1X,/1X,'LAK2 -- RECORD 4 OF LAKE',I6,': ',A,' (',I10,') IS LESS THAN 0')",
                       lake, std::string(name), value);
 }
 
@@ -100,9 +99,9 @@ void prescan_totals(SharedData& s, Lak2Package& p) {
     for (int l = 1; l <= nlakes; ++l) {
         std::int32_t n = 0, i = 0, o = 0;
         read_record(p, "(3I10)", n, i, o);
-        check_count(s, l, "NUMBER OF NODES", n);
-        check_count(s, l, "NUMBER OF INFLOW STREAMS", i);
-        check_count(s, l, "NUMBER OF OUTFLOW STREAMS", o);
+        check_count(s, p, l, "NUMBER OF NODES", n);
+        check_count(s, p, l, "NUMBER OF INFLOW STREAMS", i);
+        check_count(s, p, l, "NUMBER OF OUTFLOW STREAMS", o);
         nodes += n;
         inflows += i;
         outflows += o;
@@ -111,7 +110,7 @@ void prescan_totals(SharedData& s, Lak2Package& p) {
             std::int32_t count = 0;
             read_record(p, "(10X,I10)", count);
             if (count < 0)
-                stop_with_listing(s, "negative rating parts",
+                refuse_layout(s, input_place(p.unit),
                                   "(1X,/1X,'LAK2 -- RECORD 6 OF LAKE',I6,', OUTFLOW',I6,': NUMBER OF RATING PARTS (',"
                                   "I10,') IS LESS THAN 0')",
                                   l, k, count);
@@ -265,10 +264,10 @@ void read_outflows(SharedData& s, Lak2Package& p, const Lak2Tables& t, int l, in
     }
 }
 
-void check_node_index(const SharedData& s, int lake, int node, const char* name, int value, const char* limit_name,
+void check_node_index(const SharedData& s, const Lak2Package& p, int lake, int node, const char* name, int value, const char* limit_name,
                       int limit) {
     if (value >= 1 && value <= limit) return;
-    stop_with_listing(s, "lake node outside the grid",
+    refuse_layout(s, input_place(p.unit),
                       "(1X,/1X,'LAK2 -- RECORD 8 OF LAKE',I6,', NODE',I6,': ',A,' (',I10,') IS OUTSIDE 1 TO ',A,' (',"
                       "I10,')')",
                       lake, node, std::string(name), value, std::string(limit_name), limit);
@@ -309,14 +308,14 @@ LakeSums read_nodes(SharedData& s, Lak2Package& p, const Lak2Tables& t, int l, i
         float top = 0.0f, bot = 0.0f, area = 0.0f, value = 0.0f;
         read_record(p, "(3I10,4F10.0)", layer, row, column, top, bot, area, value);
         const int stored_layer = layer == 0 ? -1 : layer;
-        check_node_index(s, l, n, "LAYER", std::abs(stored_layer), "NLAY", s.NLAY);
-        check_node_index(s, l, n, "ROW", row, "NROW", s.NROW);
-        check_node_index(s, l, n, "COLUMN", column, "NCOL", s.NCOL);
+        check_node_index(s, p, l, n, "LAYER", std::abs(stored_layer), "NLAY", s.NLAY);
+        check_node_index(s, p, l, n, "ROW", row, "NROW", s.NROW);
+        check_node_index(s, p, l, n, "COLUMN", column, "NCOL", s.NCOL);
         check_node_values(s, p, l, n, flag, top, bot, area, value);
         if (flag != 1) {
             // A hydraulic conductivity over the lakebed thickness.
             if (top == bot)
-                stop_with_listing(s, "lakebed of no thickness",
+                refuse_layout(s, input_place(p.unit),
                                   "(1X,/1X,'LAK2 -- RECORD 8 OF LAKE ',A,', NODE',I6,': TOP (',1P,G13.6,') EQUALS BOT (',"
                                   "G13.6,'): NO CONDUCTANCE CAN BE FORMED FROM A HYDRAULIC CONDUCTIVITY')",
                                   name, n, top, bot);
@@ -345,9 +344,9 @@ void read_lake_geometry(SharedData& s, Lak2Package& p, const Lak2Tables& t) {
         read_record(p, "(3I10,F10.0,I10)", nodes, inflows, outflows, maximum, flag);
         const std::string counts_place = input_place(p.unit);
         check_input_value(s, p.unit, lak2_items::MAXIMUM_STAGE, maximum, of_lake("MAXIMUM STAGE", l));
-        check_count(s, l, "NUMBER OF NODES", nodes);
-        check_count(s, l, "NUMBER OF INFLOW STREAMS", inflows);
-        check_count(s, l, "NUMBER OF OUTFLOW STREAMS", outflows);
+        check_count(s, p, l, "NUMBER OF NODES", nodes);
+        check_count(s, p, l, "NUMBER OF INFLOW STREAMS", inflows);
+        check_count(s, p, l, "NUMBER OF OUTFLOW STREAMS", outflows);
         t.code(1, l) = nodes;
         t.code(2, l) = inflows;
         t.code(3, l) = outflows;
@@ -408,7 +407,7 @@ void LAK2_ALLOCATE(SharedData& s, Lak2Package& p) {
     write_listing(s, BANNER, p.unit);
     refuse_second_lake_package(s);
     open_package_unit(s, p.unit, "INPUT FILE NAME FOR LAKE (LAK) PACKAGE", PROMPT_LENGTH, "LAK", 1, 1);
-    check_first_line(p);
+    check_first_line(s, p);
     std::int32_t nlakes = 0;
     read_record(p, "(5I10)", nlakes, p.LAK2_CBC_UNIT, p.LAK2_STAGE_UNIT, p.LAK2_ECHO_OPTION, p.LAK2_SUBSTEP_COUNT);
     write_listing(s, "(5X,I6,' LAKES IN THIS SIMULATION')", nlakes);

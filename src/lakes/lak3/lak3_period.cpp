@@ -290,12 +290,12 @@ void read_systems(Lake& l) {
             break;
         if (members < 1) break;
         if (system > l.n) {
-            stop_with_listing(s, "more connected-lake systems than lakes",
+            refuse_layout(s, input_place(p.unit),
                               "(1X,/1X,'LAK3 -- CONNECTED LAKE SYSTEM',I4,': MORE SYSTEMS THAN NLAKES (',I4,')')",
                               system, l.n);
         }
         if (members > l.n) {
-            stop_with_listing(s, "connected-lake system too large",
+            refuse_layout(s, input_place(p.unit),
                               "(1X,/1X,'LAK3 -- CONNECTED LAKE SYSTEM',I4,': NUMBER OF LAKES (',I6,"
                               "') IS ABOVE NLAKES (',I4,')')",
                               system, members, l.n);
@@ -310,7 +310,7 @@ void read_systems(Lake& l) {
         for (int k = 1; k <= members; ++k) {
             const int lake = numbers[static_cast<std::size_t>(k - 1)];
             if (lake > l.n || (k == 1 && lake < 1)) {
-                stop_with_listing(s, "connected-lake number out of range",
+                refuse_layout(s, input_place(p.unit),
                                   "(1X,/1X,'LAK3 -- CONNECTED LAKE SYSTEM',I4,', POSITION',I4,': LAKE NUMBER (',I6,"
                                   "') IS OUTSIDE 1 TO NLAKES (',I4,')')",
                                   system, k, lake, l.n);

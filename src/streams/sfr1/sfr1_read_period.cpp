@@ -57,10 +57,10 @@ void read_period_record(SharedData& s, Sfr1Package& p) {
 bool read_or_reuse_segments(SharedData& s, Sfr1Package& p, SegmentArrays& a) {
     const int nss = s.stream_lake.NSS;
     if (p.SFR1_SEGMENT_COUNT > nss)
-        stop_with_listing(s, "too many segment records", "(/1X,'CANNOT SPECIFY MORE THAN NSS STREAM SEGMENTS')");
+        refuse_layout(s, input_place(p.unit), "(/1X,'CANNOT SPECIFY MORE THAN NSS STREAM SEGMENTS')");
     if (p.SFR1_SEGMENT_COUNT < 0) {
         if (s.KPER == 1)
-            stop_with_listing(s, "no segments in period 1",
+            refuse_layout(s, input_place(p.unit),
                               "(//1X,' ***  STREAM SEGMENTS MUST BE DEFINED FOR ','FIRST STRESS PERIOD; CODE "
                               "STOPPING ***')");
         write_listing(s, "(/1X,'REUSING STREAM SEGMENT DATA FROM LAST STRESS PERIOD')");

@@ -65,10 +65,10 @@ void read_reaches(SharedData& s, Sfr1Package& p) {
         check_input_value(s, p.unit, sfr_items::LENGTH, static_cast<double>(r.length),
                           std::string(sfr_items::LENGTH.name) + " OF REACH " + std::to_string(l));
         write_listing(s, "(2X,I6,2I7,I8,I9,3X,1P,E11.3)", r.layer, r.row, r.column, r.segment, r.reach, r.length);
-        check_reach_numbering(s, numbering, r.segment, r.reach);
-        check_list_index(s, "SFR1", "REACH", l, "LAYER", r.layer, "NLAY", s.NLAY);
-        check_list_index(s, "SFR1", "REACH", l, "ROW", r.row, "NROW", s.NROW);
-        check_list_index(s, "SFR1", "REACH", l, "COLUMN", r.column, "NCOL", s.NCOL);
+        check_reach_numbering(s, numbering, r.segment, r.reach, input_place(p.unit));
+        check_list_index(s, "SFR1", "REACH", l, "LAYER", r.layer, "NLAY", s.NLAY, input_place(p.unit));
+        check_list_index(s, "SFR1", "REACH", l, "ROW", r.row, "NROW", s.NROW, input_place(p.unit));
+        check_list_index(s, "SFR1", "REACH", l, "COLUMN", r.column, "NCOL", s.NCOL, input_place(p.unit));
         const std::int32_t cells[5] = {r.layer, r.row, r.column, r.segment, r.reach};
         for (int k = 1; k <= 5; ++k) i.reach_index(ws, k, l) = cells[k - 1];
         i.reach_value(ws, 1, l) = r.length;

@@ -38,15 +38,14 @@ void read_options(SharedData& s, Sfr2Package& p) {
     p.SFR2_SEGFLOW_UNIT = words.integer();
     if (i.NSTRM < 0) {
         if (p.NSFRPAR > 0) {
-            stop_with_listing(s, "negative NSTRM with parameters",
-                              "(A,/A)", std::string(" NSTRM IS NEGATIVE AND NSFRPAR IS GREATER THAN ZERO "),
+            refuse_layout(s, input_place(p.unit), "(A,/A)", std::string(" NSTRM IS NEGATIVE AND NSFRPAR IS GREATER THAN ZERO "),
                               std::string("ALTERNATE SFR2 OPTIONS DO NOT SUPPORT PARAMETERS--PROGRAM STOPPING "));
         }
         i.NSTRM = std::abs(i.NSTRM);
         p.ISFROPT = words.integer();
         if (p.ISFROPT < 0 || p.ISFROPT > 5) {
-            stop_with_listing(s, "ISFROPT outside 0 to 5",
-                              "(1X,/1X,'SFR2 -- OPTION RECORD: ISFROPT (',I6,') IS OUTSIDE 0 TO 5')", p.ISFROPT);
+            refuse_layout(s, input_place(p.unit),
+                          "(1X,/1X,'SFR2 -- OPTION RECORD: ISFROPT (',I6,') IS OUTSIDE 0 TO 5')", p.ISFROPT);
         }
         if (p.ISFROPT > 1) {
             p.SFR2_UZ_ACTIVE = 1;
@@ -115,9 +114,9 @@ void check_unsaturated_options(const SharedData& s, Sfr2Package& p) {
     }
     const char* format = "(1X,/1X,'SFR2 -- OPTION RECORD: ',A,' (',I6,') IS LESS THAN ',I1)";
     if (p.SFR2_UZ_ACTIVE == 1 && p.UZ_WIDTH_CELLS < 1)
-        stop_with_listing(s, "width cells below 1", format, std::string("NUMBER OF WIDTH CELLS"), p.UZ_WIDTH_CELLS, 1);
+        refuse_layout(s, input_place(p.unit), format, std::string("NUMBER OF WIDTH CELLS"), p.UZ_WIDTH_CELLS, 1);
     if (p.SFR2_UZ_ACTIVE == 1 && p.UZ_WAVE_SETS < 1)
-        stop_with_listing(s, "wave sets below 1", format, std::string("NUMBER OF WAVE SETS"), p.UZ_WAVE_SETS, 1);
+        refuse_layout(s, input_place(p.unit), format, std::string("NUMBER OF WAVE SETS"), p.UZ_WAVE_SETS, 1);
     // A cell stops taking leakage once it holds more than T*W - 2*T - 1
     // waves; below 1 no reach ever leaks into the zone, so say so here.
     if (p.SFR2_UZ_ACTIVE == 1 && p.UZ_TRAILING_WAVES * p.UZ_WAVE_SETS - 2 * p.UZ_TRAILING_WAVES - 1 < 1)
@@ -126,7 +125,7 @@ void check_unsaturated_options(const SharedData& s, Sfr2Package& p) {
                       p.UZ_TRAILING_WAVES, p.UZ_WAVE_SETS);
     // The width cells size one array even while the zone is inactive.
     if (p.UZ_WIDTH_CELLS < 0)
-        stop_with_listing(s, "negative width cells", format, std::string("NUMBER OF WIDTH CELLS"), p.UZ_WIDTH_CELLS, 0);
+        refuse_layout(s, input_place(p.unit), format, std::string("NUMBER OF WIDTH CELLS"), p.UZ_WIDTH_CELLS, 0);
 }
 
 // The elements the stream arrays take in each workspace, from the sizes of

@@ -48,10 +48,10 @@ void read_period_record(SharedData& s, Sfr2Package& p) {
 bool read_or_reuse_segments(SharedData& s, Sfr2Package& p, SegmentArrays& a) {
     const int nss = s.stream_lake.NSS;
     if (p.SEGMENT_RECORD_COUNT > nss)
-        stop_with_listing(s, "too many segment records", "(/1X,'CANNOT SPECIFY MORE THAN NSS STREAM SEGMENTS')");
+        refuse_layout(s, input_place(p.unit), "(/1X,'CANNOT SPECIFY MORE THAN NSS STREAM SEGMENTS')");
     if (p.SEGMENT_RECORD_COUNT < 0) {
         if (s.KPER == 1)
-            stop_with_listing(s, "no segments in period 1",
+            refuse_layout(s, input_place(p.unit),
                               "(//1X,' ***  STREAM SEGMENTS MUST BE DEFINED FOR ','FIRST STRESS PERIOD; CODE "
                               "STOPPING ***')");
         if (p.NSFRPAR != 0) {

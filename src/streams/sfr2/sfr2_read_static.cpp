@@ -165,11 +165,13 @@ Reach read_reach(SharedData& s, const Sfr2Package& p, int l) {
     return r;
 }
 
-// The cell of a reach must lie in the grid before any cell array is read.
-void check_reach_cell(const SharedData& s, int l, const Reach& r) {
-    check_list_index(s, "SFR2", "REACH", l, "LAYER", r.layer, "NLAY", s.NLAY);
-    check_list_index(s, "SFR2", "REACH", l, "ROW", r.row, "NROW", s.NROW);
-    check_list_index(s, "SFR2", "REACH", l, "COLUMN", r.column, "NCOL", s.NCOL);
+// The cell of a reach must lie in the grid before any cell array is read;
+// a refusal names the reach record.
+void check_reach_cell(const SharedData& s, const Sfr2Package& p, int l, const Reach& r) {
+    const std::string place = input_place(p.unit);
+    check_list_index(s, "SFR2", "REACH", l, "LAYER", r.layer, "NLAY", s.NLAY, place);
+    check_list_index(s, "SFR2", "REACH", l, "ROW", r.row, "NROW", s.NROW, place);
+    check_list_index(s, "SFR2", "REACH", l, "COLUMN", r.column, "NCOL", s.NCOL, place);
 }
 
 // The specific yield of a cell: its secondary storage over its area (0 in a
@@ -214,7 +216,7 @@ void read_reaches(SharedData& s, Sfr2Package& p) {
     ReachNumbering numbering;
     for (int l = 1; l <= i.NSTRM; ++l) {
         Reach r = read_reach(s, p, l);
-        check_reach_cell(s, l, r);
+        check_reach_cell(s, p, l, r);
         if (p.ISFROPT >= 1 && p.ISFROPT <= 3) {
             i.reach_value(ws, 1, l) = r.length;
             i.reach_value(ws, 3, l) = r.top;
@@ -223,7 +225,7 @@ void read_reaches(SharedData& s, Sfr2Package& p) {
             i.reach_value(ws, 6, l) = r.conductivity;
             i.reach_value(ws, 4, l) = r.top - r.thickness;
             if (r.slope <= 0.0f) {
-                stop_with_listing(s, "reach slope not above zero",
+                refuse_layout(s, input_place(p.unit),
                                   "(//'***ERROR***  SLOPE IS SPECIFIED LESS THAN OR EQUAL TO ZERO FOR SEGMENT ',I7,"
                                   "' REACH ',I7,/'PROGRAM IS STOPPING')",
                                   r.segment, r.reach);
@@ -242,7 +244,7 @@ void read_reaches(SharedData& s, Sfr2Package& p) {
             if (p.ISFROPT == 3) slice_view(ws, p.SFR2_UZ_VERTICAL_K)(l) = r.vertical_k;
         }
         print_reach(s, p.ISFROPT, r);
-        check_reach_numbering(s, numbering, r.segment, r.reach);
+        check_reach_numbering(s, numbering, r.segment, r.reach, input_place(p.unit));
         const std::int32_t cells[5] = {r.layer, r.row, r.column, r.segment, r.reach};
         for (int k = 1; k <= 5; ++k) i.reach_index(ws, k, l) = cells[k - 1];
         i.segment_value(ws, 1, r.segment) += r.length;

@@ -50,8 +50,7 @@ void print_options(SharedData& s, const Str1Package& p) {
                   "/,/1X,'NUMBER OF STREAM TRIBUTARIES IS ',I5,//)",
                   p.MXSTRM, s.stream_lake.NSS, p.STR_TRIBUTARY_MAX);
     if (p.STR_TRIBUTARY_MAX < 0)
-        stop_with_listing(s, "negative tributary count",
-                          "(1X,/1X,'STR1 -- RECORD 1: STR_TRIBUTARY_MAX (',I8,') IS LESS THAN 0')",
+        refuse_layout(s, input_place(p.unit), "(1X,/1X,'STR1 -- RECORD 1: STR_TRIBUTARY_MAX (',I8,') IS LESS THAN 0')",
                           p.STR_TRIBUTARY_MAX);
     if (p.STR_DIVERSION_FLAG > 0) write_listing(s, "(1X,'DIVERSIONS FROM STREAMS HAVE BEEN SPECIFIED')");
     if (p.STR_STAGE_OPTION > 0)
@@ -87,9 +86,11 @@ void reserve_tables(SharedData& s, Str1Package& p) {
 
 // ---------------------------------------------------------------- period input
 
-void check_in_range(const SharedData& s, const char* record, int entry, const char* name, int value,
-                    const char* limit_name, int limit) {
-    check_list_index(s, ID, record, entry, name, value, limit_name, limit);
+// An index of the record just read on the package's unit outside 1..limit:
+// the refusal names the file and the line of that record.
+void check_in_range(const SharedData& s, const Str1Package& p, const char* record, int entry, const char* name,
+                    int value, const char* limit_name, int limit) {
+    check_list_index(s, ID, record, entry, name, value, limit_name, limit, input_place(p.unit));
 }
 
 void read_reaches(SharedData& s, const Str1Package& p, const StrTables& t, bool echo) {
@@ -107,16 +108,16 @@ void read_reaches(SharedData& s, const Str1Package& p, const StrTables& t, bool 
         if (echo)
             write_listing(s, "(1X,3X,I4,2I7,2I9,7X,G11.4,G12.4,G11.4,4X,2G13.4)", std::span<const std::int32_t>(cell),
                           std::span<const float>(value));
-        check_in_range(s, "REACH", l, "LAYER", cell[0], "NLAY", s.NLAY);
-        check_in_range(s, "REACH", l, "ROW", cell[1], "NROW", s.NROW);
-        check_in_range(s, "REACH", l, "COLUMN", cell[2], "NCOL", s.NCOL);
-        check_in_range(s, "REACH", l, "SEGMENT", cell[3], "NSS", t.nss);
+        check_in_range(s, p, "REACH", l, "LAYER", cell[0], "NLAY", s.NLAY);
+        check_in_range(s, p, "REACH", l, "ROW", cell[1], "NROW", s.NROW);
+        check_in_range(s, p, "REACH", l, "COLUMN", cell[2], "NCOL", s.NCOL);
+        check_in_range(s, p, "REACH", l, "SEGMENT", cell[3], "NSS", t.nss);
         check_input_value(s, p.unit, str1_items::CONDUCTANCE, static_cast<double>(value[2]),
                           "STREAMBED CONDUCTANCE OF REACH " + std::to_string(l));
         // The routing takes a segment's inflow from the reach before it.
         if (l == 1 && (cell[3] != 1 || cell[4] != 1))
-            stop_with_listing(s, "reach list not starting at segment 1",
-                              "(1X,/1X,'STR1 REACH',I8,': SEGMENT (',I8,') REACH (',I8,'): THE LIST MUST BEGIN WITH "
+            refuse_layout(s, input_place(p.unit),
+                          "(1X,/1X,'STR1 REACH',I8,': SEGMENT (',I8,') REACH (',I8,'): THE LIST MUST BEGIN WITH "
                               "REACH 1 OF SEGMENT 1')",
                               l, cell[3], cell[4]);
         for (int k = 1; k <= STR_REACH_CELL_VALUES; ++k) t.cell(k, l) = cell[static_cast<std::size_t>(k - 1)];
@@ -155,7 +156,7 @@ void read_tributaries(SharedData& s, const Str1Package& p, const StrTables& t, b
         if (echo) write_listing(s, "(20X,I5,20X,10I5)", seg, std::span<const std::int32_t>(row));
         for (int j = 1; j <= p.STR_TRIBUTARY_MAX; ++j) {
             const int trib = row[static_cast<std::size_t>(j - 1)];
-            if (trib > 0) check_in_range(s, "TRIBUTARIES OF SEGMENT", seg, "TRIBUTARY", trib, "NSS", t.nss);
+            if (trib > 0) check_in_range(s, p, "TRIBUTARIES OF SEGMENT", seg, "TRIBUTARY", trib, "NSS", t.nss);
             t.tributary(seg, j) = trib;
         }
     }
@@ -167,7 +168,7 @@ void read_diversions(SharedData& s, const StrTables& t, const Str1Package& p, bo
         std::int32_t source = 0;
         read_record(p, "(I10)", source);
         if (echo) write_listing(s, "(20X,I5,28X,I5)", seg, source);
-        if (source > 0) check_in_range(s, "DIVERSION OF SEGMENT", seg, "UPSTREAM SEGMENT", source, "NSS", t.nss);
+        if (source > 0) check_in_range(s, p, "DIVERSION OF SEGMENT", seg, "UPSTREAM SEGMENT", source, "NSS", t.nss);
         t.diversion_source(static_cast<std::size_t>(seg)) = source;
     }
 }
@@ -208,7 +209,7 @@ void STR1_READ_PERIOD(SharedData& s, Str1Package& p) {
     }
     p.NSTREM = count;
     if (count > p.MXSTRM)
-        stop_with_listing(s, "more reaches than MXSTRM", "('0NSTREM(',I8,') IS GREATER THAN MXSTRM(',I8,')')", count,
+        refuse_layout(s, input_place(p.unit), "(1X,/1X,'NSTREM(',I8,') IS GREATER THAN MXSTRM(',I8,')')", count,
                           p.MXSTRM);
     const bool echo = p.STR_ECHO_FLAG == 0;
     if (echo) write_listing(s, "('0',/,/1X,I5,' STREAM NODES')", count);
