@@ -91,24 +91,24 @@ TEST(Lak2Steady, BadInputStops) {
     const std::string counts = "         1         0         1     110.0         1";
     const std::string node = "         1         1         1     100.0      99.0    1000.0      10.0";
     const Case cases[] = {
-        {"not a LAK2.2 file", {{"lak.lak", "/*LAK2.2", "/*LAK2.1"}}, "", " ERROR:  UNIT   23 IS NOT A LAK2.2 INPUT FILE"},
+        {"not a LAK2.2 file", {{"lak.lak", "/*LAK2.2", "/*LAK2.1"}}, "lak.lst", " File lak.lak, line 1: ERROR:  UNIT   23 IS NOT A LAK2.2 INPUT FILE"},
         {"unreadable record", {{"lak.lak", counts, "         x         0         1     110.0         1"}}, "",
          " Error: In reading the input file"},
         {"early end of file", {{"lak.lak", "      0.01       0.0      40.0       0.0         3       0.0\n", ""}}, "",
          " Error: End of the file"},
         {"layer below the grid", {{"lak.lak", node, "         2         1         1     100.0      99.0    1000.0      10.0"}},
-         "lak.lst", " LAK2 -- RECORD 8 OF LAKE     1, NODE     1: LAYER (         2) IS OUTSIDE 1 TO NLAY (         1)"},
+         "lak.lst", " File lak.lak, line 7: LAK2 -- RECORD 8 OF LAKE     1, NODE     1: LAYER (         2) IS OUTSIDE 1 TO NLAY (         1)"},
         {"column outside the grid",
          {{"lak.lak", node, "         1         1         3     100.0      99.0    1000.0      10.0"}}, "lak.lst",
-         " LAK2 -- RECORD 8 OF LAKE     1, NODE     1: COLUMN (         3) IS OUTSIDE 1 TO NCOL (         2)"},
+         " File lak.lak, line 7: LAK2 -- RECORD 8 OF LAKE     1, NODE     1: COLUMN (         3) IS OUTSIDE 1 TO NCOL (         2)"},
         {"TOP equal to BOT",
          {{"lak.lak", counts, "         1         0         1     110.0         0"},
           {"lak.lak", node, "         1         1         1     100.0     100.0    1000.0      10.0"}},
          "lak.lst",
-         " LAK2 -- RECORD 8 OF LAKE LAKE_A    , NODE     1: TOP (  100.000    ) EQUALS BOT (  100.000    ): NO "
+         " File lak.lak, line 7: LAK2 -- RECORD 8 OF LAKE LAKE_A    , NODE     1: TOP (  100.000    ) EQUALS BOT (  100.000    ): NO "
          "CONDUCTANCE CAN BE FORMED FROM A HYDRAULIC CONDUCTIVITY"},
         {"negative count", {{"lak.lak", counts, "        -1         0         1     110.0         1"}}, "lak.lst",
-         " LAK2 -- RECORD 4 OF LAKE     1: NUMBER OF NODES (        -1) IS LESS THAN 0"},
+         " File lak.lak, line 4: LAK2 -- RECORD 4 OF LAKE     1: NUMBER OF NODES (        -1) IS LESS THAN 0"},
         {"both lake packages", {{"lak.nam", "LAK 23 lak.lak", "LAK 23 lak.lak\nLK3 -41 lak.lk3"}}, "lak.lst",
          " LAK2 -- THE LAKE PACKAGE OF VERSION 2 (LAK, UNIT  23) AND THE LAKE PACKAGE OF VERSION 3 (LK3, UNIT  41) "
          "CANNOT RUN TOGETHER:"},

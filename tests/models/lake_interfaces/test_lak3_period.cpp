@@ -187,9 +187,13 @@ TEST(LakePeriods, BadInputStops) {
          {"", " MAXIMUM NUMBER OF GRID CELLS ADJACENT TO LAKES HAS BEEN EXCEEDED WITH CELL     3    2    1",
           "   REDEFINE VARIABLE MXLKND TO A LARGER VALUE IN MODULE GWF1LAK3ALP"}},
         {"CentreLakeBelowOne", [](LakeFile& f) { f.systems = "    1\n    1    0\n"; }, {},
-         {"", " LAK3 -- CONNECTED LAKE SYSTEM   1, POSITION   1: LAKE NUMBER (     0) IS OUTSIDE 1 TO NLAKES (   1)"}},
+         {" File lake.lk3, line 13: LAK3 -- CONNECTED LAKE SYSTEM   1, POSITION   1: LAKE NUMBER (     0) IS "
+          "OUTSIDE 1 TO NLAKES (   1)"}},
         {"LakeAboveNlakes", [](LakeFile& f) { f.systems = "    1\n    1    2\n"; }, {},
-         {"", " LAK3 -- CONNECTED LAKE SYSTEM   1, POSITION   1: LAKE NUMBER (     2) IS OUTSIDE 1 TO NLAKES (   1)"}},
+         {" File lake.lk3, line 13: LAK3 -- CONNECTED LAKE SYSTEM   1, POSITION   1: LAKE NUMBER (     2) IS "
+          "OUTSIDE 1 TO NLAKES (   1)"}},
+        {"SystemAboveNlakes", [](LakeFile& f) { f.systems = "    1\n    2    1    1\n"; }, {},
+         {" File lake.lk3, line 13: LAK3 -- CONNECTED LAKE SYSTEM   1: NUMBER OF LAKES (     2) IS ABOVE NLAKES (   1)"}},
         // Layer 1 of type 1 keeps no top.
         {"LayerWithoutTop", [](LakeFile&) {},
          [](const std::filesystem::path& dir) {
