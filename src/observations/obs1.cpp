@@ -12,6 +12,7 @@
 #include "boundaries/wl5.hpp"
 #include "utilities/fortran_io.hpp"
 #include "utilities/helpers.hpp"
+#include "utilities/input_checks.hpp"
 #include "utilities/opener.hpp"
 #include "utilities/stop.hpp"
 
@@ -25,22 +26,24 @@ constexpr int FIELDS = 6;
 
 // ---------------------------------------------------------------- input
 
-void read_fields(const ObservationPackage& p, std::span<std::int32_t> fields) {
+// Reads one record; its place, where a refusal of its values names it.
+std::string read_fields(const ObservationPackage& p, std::span<std::int32_t> fields) {
     fio::check_read(fio::read(p.OBS_INPUT_UNIT, "(" + std::to_string(fields.size()) + "I10)", fields));
+    return input_place(p.OBS_INPUT_UNIT);
 }
 
-[[noreturn]] void refuse_maximum(const SharedData& s, const char* name, int value) {
-    stop_with_listing(s, "negative observation maximum",
-                      "(1X,'OBS1 -- ',A,' OF THE MAXIMA RECORD =',I10,' IS NEGATIVE.  STOPPING!')",
-                      std::string(name), value);
+[[noreturn]] void refuse_maximum(const SharedData& s, std::string_view place, const char* name, int value) {
+    refuse_layout(s, place, "(1X,'OBS1 -- ',A,' OF THE MAXIMA RECORD =',I10,' IS NEGATIVE.  STOPPING!')",
+                  std::string(name), value);
 }
 
-// A field of a list record outside 1..limit.
-void check_range(const SharedData& s, const char* kind, int record, const char* field, int value, int limit) {
+// A field of a list record (read at `place`) outside 1..limit.
+void check_range(const SharedData& s, std::string_view place, const char* kind, int record, const char* field,
+                 int value, int limit) {
     if (value >= 1 && value <= limit) return;
-    stop_with_listing(s, "observation point out of range",
-                      "(1X,'OBS1 -- ',A,' OBS. RECORD',I6,': ',A,' =',I10,' IS OUTSIDE 1 TO',I10,'.  STOPPING!')",
-                      std::string(kind), record, std::string(field), value, limit);
+    refuse_layout(s, place,
+                  "(1X,'OBS1 -- ',A,' OBS. RECORD',I6,': ',A,' =',I10,' IS OUTSIDE 1 TO',I10,'.  STOPPING!')",
+                  std::string(kind), record, std::string(field), value, limit);
 }
 
 // One output file: opened when its unit is not connected yet, and its listing line.
@@ -99,12 +102,13 @@ bool new_list(const SharedData& s, Kind k, int n, int& count_in_force) {
     return true;
 }
 
-// A count in force above the room of its list stops the run.
-void check_count(const SharedData& s, const char* name, int count, const char* maximum_name, int maximum) {
+// A count in force above the room of its list is refused at `place`, that
+// of the period's count record.
+void check_count(const SharedData& s, std::string_view place, const char* name, int count, const char* maximum_name,
+                 int maximum) {
     if (count <= maximum) return;
-    write_listing(s, std::string("('0','") + name + "(',I8,') IS GREATER THAN " + maximum_name + "(',I8,')')", count,
-                  maximum);
-    stop_run(EXIT_INPUT_ERROR, std::string("more observations than ") + maximum_name);
+    refuse_layout(s, place, std::string("('") + name + "(',I8,') IS GREATER THAN " + maximum_name + "(',I8,')')",
+                  count, maximum);
 }
 
 // Global node of a multi-node-well point, its layer clamped to the well's
@@ -138,33 +142,33 @@ std::vector<StoredPoint> read_points(SharedData& s, const ObservationPackage& p,
     const char* name = KIND_TEXT[static_cast<std::size_t>(kind)].name;
     for (int i = 1; i <= n; ++i) {
         std::array<std::int32_t, 4> f{};
-        read_fields(p, f);
+        const std::string place = read_fields(p, f);
         int node = 0;
         switch (kind) {
         case SUBSURFACE:
             write_listing(s, "(25X,I10,3I8)", f[0], f[1], f[2], f[3]);
-            check_range(s, name, i, "LAYER", f[1], s.NLAY);
-            check_range(s, name, i, "ROW", f[2], s.NROW);
-            check_range(s, name, i, "COLUMN", f[3], s.NCOL);
+            check_range(s, place, name, i, "LAYER", f[1], s.NLAY);
+            check_range(s, place, name, i, "ROW", f[2], s.NROW);
+            check_range(s, place, name, i, "COLUMN", f[3], s.NCOL);
             node = s.node(f[1], f[2], f[3]);
             break;
         case OVERLAND:
             write_listing(s, "(25X,I10,2I8)", f[0], f[1], f[2]);
             // Without overland flow there is no overland node to observe.
-            check_range(s, name, i, "ROW", f[1], s.OLF_NODE_COUNT > 0 ? s.NROW : 0);
-            check_range(s, name, i, "COLUMN", f[2], s.NCOL);
+            check_range(s, place, name, i, "ROW", f[1], s.OLF_NODE_COUNT > 0 ? s.NROW : 0);
+            check_range(s, place, name, i, "COLUMN", f[2], s.NCOL);
             node = s.SUBSURFACE_NODE_COUNT + (f[1] - 1) * s.NCOL + f[2];
             break;
         case CHANNEL:
             write_listing(s, "(25X,I10,I8)", f[0], f[1]);
-            check_range(s, name, i, "SEGMENT", f[1], s.MXCHN);
+            check_range(s, place, name, i, "SEGMENT", f[1], s.MXCHN);
             node = s.SUBSURFACE_NODE_COUNT + s.OLF_NODE_COUNT + f[1];
             break;
         default: {
             const int wells = s.iunit(37) >= 1 ? s.MXFWEL5 : 0;
             if (f[1] < 1 || f[1] > wells) {
                 write_listing(s, "(25X,I10,I11,I7)", f[0], f[1], f[2]);
-                check_range(s, name, i, "WELL", f[1], wells);
+                check_range(s, place, name, i, "WELL", f[1], wells);
             }
             int layer = f[2];
             node = well_point_node(s, f[1], layer);
@@ -220,10 +224,10 @@ void read_links(SharedData& s, const ObservationPackage& p, int n) {
     const View<std::int32_t> links = s.OBS_LINKS();
     for (int i = 1; i <= n; ++i) {
         std::array<std::int32_t, 4> f{};
-        read_fields(p, f);
+        const std::string place = read_fields(p, f);
         write_listing(s, "(25X,I10,I8)", f[0], f[1]);
         if (i <= s.MXVLNK) {
-            check_range(s, "LINK", i, "LINK", f[1], s.NLINKS);
+            check_range(s, place, "LINK", i, "LINK", f[1], s.NLINKS);
             links(2 * i - 1) = f[0];
             links(2 * i) = f[1];
         }
@@ -234,10 +238,10 @@ void read_wss(SharedData& s, const ObservationPackage& p, int n) {
     const View<float> obs = s.OBS_WSS_POINTS();
     for (int i = 1; i <= n; ++i) {
         std::array<std::int32_t, 2> f{};
-        read_fields(p, f);
+        const std::string place = read_fields(p, f);
         write_listing(s, "(25X,I10,I8)", f[0], f[1]);
         if (i <= s.MXOBSWSS) {
-            check_range(s, "WSS", i, "WSS NUMBER", f[1], s.WSS_SYSTEM_COUNT);
+            check_range(s, place, "WSS", i, "WSS NUMBER", f[1], s.WSS_SYSTEM_COUNT);
             obs(2 * i - 1) = static_cast<float>(f[0]);
             obs(2 * i) = static_cast<float>(f[1]);
         }
@@ -531,7 +535,7 @@ void OBS1_ALLOCATE(SharedData& s, ObservationPackage& p) {
     if (!fio::is_connected(p.OBS_INPUT_UNIT))
         UTIL_OPEN_FILE(s, "OBSERVATION WELL (OBS) PACKAGE INPUT         ", "OBS", 1, 1, p.OBS_INPUT_UNIT);
     std::array<std::int32_t, FIELDS> m{};
-    read_fields(p, m);
+    const std::string place = read_fields(p, m);
     s.MXOBSW = m[0];
     p.OBS_WELL_UNIT = m[1];
     p.OBS_VELOCITY_UNIT = m[2];
@@ -541,9 +545,9 @@ void OBS1_ALLOCATE(SharedData& s, ObservationPackage& p) {
 
     write_listing(s, "(1X,'MAXIMUM OF',I5,' OBS. WELLS AND ',I5,'OBS. AT LINKS')", s.MXOBSW, s.MXVLNK);
     if (s.WSS_SWITCH != 0) write_listing(s, "(1X,'MAXIMUM OF',I5,' WSS OBSERVATIONS')", s.MXOBSWSS);
-    if (s.MXOBSW < 0) refuse_maximum(s, "MXOBSW", s.MXOBSW);
-    if (s.MXVLNK < 0) refuse_maximum(s, "MXVLNK", s.MXVLNK);
-    if (s.WSS_SWITCH != 0 && s.MXOBSWSS < 0) refuse_maximum(s, "MXOBSWSS", s.MXOBSWSS);
+    if (s.MXOBSW < 0) refuse_maximum(s, place, "MXOBSW", s.MXOBSW);
+    if (s.MXVLNK < 0) refuse_maximum(s, place, "MXVLNK", s.MXVLNK);
+    if (s.WSS_SWITCH != 0 && s.MXOBSWSS < 0) refuse_maximum(s, place, "MXOBSWSS", s.MXOBSWSS);
 
     open_output(s, p.OBS_WELL_UNIT, "FILE NAME TO SAVE OBS. WELL TERMS?           ", "OBW",
                 "OBS. WELL DATA WILL BE RECORDED ON UNIT", "OBS. WELL DATA WILL BE PRINTED WHEN ICBCFL NOT 0");
@@ -580,7 +584,7 @@ void OBS1_ALLOCATE(SharedData& s, ObservationPackage& p) {
 void OBS1_READ_PERIOD(SharedData& s, ObservationPackage& p) {
     write_listing(s, BANNER, p.OBS_INPUT_UNIT);
     std::array<std::int32_t, FIELDS> counts{};
-    read_fields(p, counts);
+    const std::string place = read_fields(p, counts);
 
     std::array<std::vector<StoredPoint>, 4> kinds = points_in_force(s);
     // A count of 0 empties the kind; a negative count keeps its points.
@@ -592,17 +596,17 @@ void OBS1_READ_PERIOD(SharedData& s, ObservationPackage& p) {
     node_kind(OVERLAND, 1, s.NOBSOLF);
     node_kind(CHANNEL, 2, s.NOBSCHF);
     if (new_list(s, LINK, counts[LINK], s.NOBSLK)) read_links(s, p, s.NOBSLK);
-    check_count(s, "NOBSLK", s.NOBSLK, "MXVLNK", s.MXVLNK);
+    check_count(s, place, "NOBSLK", s.NOBSLK, "MXVLNK", s.MXVLNK);
     node_kind(WELL, 3, s.NOBSFWL5);
     if (reads_wss(s)) {
         if (new_list(s, WSS, counts[WSS], s.NOBSWSS)) read_wss(s, p, s.NOBSWSS);
         // The list has room for MXOBSWSS observations only.
-        check_count(s, "NOBSWSS", s.NOBSWSS, "MXOBSWSS", s.MXOBSWSS);
+        check_count(s, place, "NOBSWSS", s.NOBSWSS, "MXOBSWSS", s.MXOBSWSS);
     }
 
     store_points(s, kinds);
     s.NOBSW = s.NOBSGW + s.NOBSOLF + s.NOBSCHF + s.NOBSFWL5;
-    check_count(s, "NOBSW", s.NOBSW, "MXOBSW", s.MXOBSW);
+    check_count(s, place, "NOBSW", s.NOBSW, "MXOBSW", s.MXOBSW);
 }
 
 void OBS1_OUTPUT(SharedData& s, ObservationPackage& p, const ObservationConcentrations& c) {

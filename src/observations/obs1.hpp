@@ -62,15 +62,17 @@ ObservationConcentrations obs1_concentrations(SharedData& s, const TransportPack
 
 // Define pass (after the land-use define step): banner, input file, maxima,
 // the three output files, and the reservation in X. A negative maximum
-// stops the run, naming the package, the record and the value.
+// stops the run, naming the file and the line of the maxima record, the
+// package and the value.
 void OBS1_ALLOCATE(SharedData& s, ObservationPackage& p);
 
 // Start of every stress period: the counts record and the lists of points,
 // echoed and turned into global node numbers, packed by kind. A point
 // outside its domain (a layer, row, column, segment, link, well or system
 // number out of range, a kind whose package is off) stops the run, naming
-// the kind, the record and the value. Counts above the maxima stop the run
-// after their list has been echoed.
+// the file and the line of its record, the kind, the record and the value.
+// Counts above the maxima stop the run after their list has been echoed,
+// at the line of the counts record.
 void OBS1_READ_PERIOD(SharedData& s, ObservationPackage& p);
 
 // End of every time step (before the zone tables): the listing line and the

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "basic/budget.hpp"
 #include "boundaries/list_package.hpp"
 #include "utilities/array_readers.hpp"
 #include "utilities/fortran_io.hpp"
+#include "utilities/input_checks.hpp"
 #include "utilities/opener.hpp"
 #include "utilities/stop.hpp"
 
@@ -41,22 +44,24 @@ void empty_listing_line(const SharedData& s) { fio::check_write(fio::write_line(
 
 std::string keyword_of(const SharedData::ZoneDomain& d) { return PACKAGE_NAME_TABLE[d.slot - 1]; }
 
-void check_output_unit(const SharedData& s, const ZoneBudgetPackage& p) {
+// `place`: that of the option record.
+void check_output_unit(const SharedData& s, const ZoneBudgetPackage& p, std::string_view place) {
     if (p.ZONE_OUTPUT_UNIT < 1)
-        stop_with_listing(s, "zone budget output unit below 1",
-                          "(1X,A,' -- ZONE BUDGET OUTPUT UNIT (OPTION RECORD, COLUMNS 61-70) =',I10,"
-                          "': THE ZONE TABLES NEED A UNIT OF 1 OR MORE.  STOPPING!')",
-                          std::string(ID), p.ZONE_OUTPUT_UNIT);
+        refuse_layout(s, place,
+                      "(1X,A,' -- ZONE BUDGET OUTPUT UNIT (OPTION RECORD, COLUMNS 61-70) =',I10,"
+                      "': THE ZONE TABLES NEED A UNIT OF 1 OR MORE.  STOPPING!')",
+                      std::string(ID), p.ZONE_OUTPUT_UNIT);
     if (p.ZONE_OUTPUT_UNIT == p.ZONE_INPUT_UNIT)
-        stop_with_listing(s, "zone budget output unit is the input unit",
-                          "(1X,A,' -- ZONE BUDGET OUTPUT UNIT (OPTION RECORD, COLUMNS 61-70) =',I10,"
-                          "' IS THE UNIT OF THE ZONE FILE ITSELF.  STOPPING!')",
-                          std::string(ID), p.ZONE_OUTPUT_UNIT);
+        refuse_layout(s, place,
+                      "(1X,A,' -- ZONE BUDGET OUTPUT UNIT (OPTION RECORD, COLUMNS 61-70) =',I10,"
+                      "' IS THE UNIT OF THE ZONE FILE ITSELF.  STOPPING!')",
+                      std::string(ID), p.ZONE_OUTPUT_UNIT);
 }
 
-// The listing line of one domain's zone source, or the stop of a source the
-// domain's package cannot take.
-void check_domain(const SharedData& s, const ZoneBudgetPackage& p, const SharedData::ZoneDomain& d) {
+// The listing line of one domain's zone source, or the refusal, at `place`
+// (that of the option record), of a source the domain's package cannot take.
+void check_domain(const SharedData& s, const ZoneBudgetPackage& p, const SharedData::ZoneDomain& d,
+                  std::string_view place) {
     const std::string key = keyword_of(d);
     const bool package_on = s.iunit(d.slot) != 0;
     switch (d.source) {
@@ -69,15 +74,14 @@ void check_domain(const SharedData& s, const ZoneBudgetPackage& p, const SharedD
         case 1:
         case 2:
             if (!package_on)
-                stop_with_listing(s, "zone source of a package that is off",
-                                  "(A,'STOP: PACKAGE INACTIVE, BUT ZONE FILE EXIST')", key);
+                refuse_layout(s, place, "(A,'STOP: PACKAGE INACTIVE, BUT ZONE FILE EXIST')", key);
             if (d.source == 1)
                 write_listing(s, "(1X,A,'ZONE READ FROM UNIT',I3)", key, p.ZONE_INPUT_UNIT);
             else
                 write_listing(s, "(1X,'USE GW ZONE FOR ',A,'ZONE')", key);
             return;
         default:
-            stop_with_listing(s, "zone source not 0, 1 or 2", "('STOP: ZONE BUDGET FLAG ERROR')");
+            refuse_layout(s, place, "('STOP: ZONE BUDGET FLAG ERROR')");
     }
 }
 
@@ -99,38 +103,48 @@ void read_subsurface_zones(SharedData& s, ZoneBudgetPackage& p) {
     const auto ncr = static_cast<std::size_t>(s.cells_per_layer());
     p.ZONE_ARRAY_GW.assign(ncr * static_cast<std::size_t>(std::max(s.NLAY, 0)), 0);
     const std::span<std::int32_t> all(p.ZONE_ARRAY_GW);
-    for (int k = 1; k <= s.NLAY; ++k)
+    // The place of each layer's array, where its negative zones are refused
+    // once all layers are read.
+    std::vector<std::string> places(static_cast<std::size_t>(std::max(s.NLAY, 0)));
+    for (int k = 1; k <= s.NLAY; ++k) {
         UTIL_READ_INT_ARRAY_2D(s, all.subspan(static_cast<std::size_t>(k - 1) * ncr, ncr), "GROUNDWATER ZONE ARRAY  ",
                                s.NROW, s.NCOL, k, p.ZONE_INPUT_UNIT, s.LIST_UNIT);
+        places[static_cast<std::size_t>(k - 1)] = last_array_place();
+    }
     for (int k = 1; k <= s.NLAY; ++k) {
         for (int i = 1; i <= s.NROW; ++i) {
             for (int j = 1; j <= s.NCOL; ++j) {
                 const int n = s.node(k, i, j);
                 const int zone = p.ZONE_ARRAY_GW[static_cast<std::size_t>(n - 1)];
                 if (zone < 0)
-                    stop_with_listing(s, "negative zone",
-                                      "('STOP: NEGATIVE ZONE AT:','LAYER=',I3,'ROW=',I3,'COLUMN=',I3)", k, i, j);
+                    refuse_layout(s, places[static_cast<std::size_t>(k - 1)],
+                                  "('STOP: NEGATIVE ZONE AT:','LAYER=',I3,'ROW=',I3,'COLUMN=',I3)", k, i, j);
                 store_zone(s, n, zone);
             }
         }
     }
 }
 
+// A zone taken over from the subsurface array was checked there already, so
+// a negative zone is refused at the place of the domain's own array.
 void read_overland_zones(SharedData& s, ZoneBudgetPackage& p, int source) {
     const auto ncr = static_cast<std::size_t>(s.cells_per_layer());
     p.ZONE_ARRAY_OLF.assign(ncr, 0);
-    if (source == 1)
+    std::string place;
+    if (source == 1) {
         UTIL_READ_INT_ARRAY_2D(s, p.ZONE_ARRAY_OLF, "OLF PACKAGE ZONE ARRAY  ", s.NROW, s.NCOL, 1, p.ZONE_INPUT_UNIT,
                                s.LIST_UNIT);
-    else  // each overland node takes the zone of the layer-1 cell at its row and column
+        place = last_array_place();
+    } else {  // each overland node takes the zone of the layer-1 cell at its row and column
         std::copy_n(p.ZONE_ARRAY_GW.begin(), std::min(ncr, p.ZONE_ARRAY_GW.size()), p.ZONE_ARRAY_OLF.begin());
+    }
     for (int i = 1; i <= s.NROW; ++i) {
         for (int j = 1; j <= s.NCOL; ++j) {
             const int c = (i - 1) * s.NCOL + j;
             const int zone = p.ZONE_ARRAY_OLF[static_cast<std::size_t>(c - 1)];
             if (zone < 0)
-                stop_with_listing(s, "negative overland zone",
-                                  "('STOP: NEGATIVE OLF ZONE AT:','LAYER=',I3,'ROW=',I3,'COLUMN=',I3)", 1, i, j);
+                refuse_layout(s, place, "('STOP: NEGATIVE OLF ZONE AT:','LAYER=',I3,'ROW=',I3,'COLUMN=',I3)", 1, i,
+                              j);
             store_zone(s, s.SUBSURFACE_NODE_COUNT + c, zone);
         }
     }
@@ -139,8 +153,10 @@ void read_overland_zones(SharedData& s, ZoneBudgetPackage& p, int source) {
 void read_channel_zones(SharedData& s, ZoneBudgetPackage& p, int source, std::span<const int> channel_cells) {
     const int nodes = std::max(s.MXCHN, 0);
     p.ZONE_ARRAY_CHF.assign(static_cast<std::size_t>(nodes), 0);
+    std::string place;
     if (source == 1) {
         UTIL_READ_INT_ARRAY_1D(s, p.ZONE_ARRAY_CHF, "CHF PACKAGE ZONE ARRAY  ", nodes, p.ZONE_INPUT_UNIT, s.LIST_UNIT);
+        place = last_array_place();
     } else {
         for (int k = 1; k <= nodes; ++k) {
             const int cell = k <= static_cast<int>(channel_cells.size()) ? channel_cells[static_cast<std::size_t>(k - 1)] : 0;
@@ -150,7 +166,7 @@ void read_channel_zones(SharedData& s, ZoneBudgetPackage& p, int source, std::sp
     }
     for (int k = 1; k <= nodes; ++k) {
         const int zone = p.ZONE_ARRAY_CHF[static_cast<std::size_t>(k - 1)];
-        if (zone < 0) stop_with_listing(s, "negative channel zone", "('STOP: NEGATIVE CHF ZONE AT:','SEGMENT=',I3)", k);
+        if (zone < 0) refuse_layout(s, place, "('STOP: NEGATIVE CHF ZONE AT:','SEGMENT=',I3)", k);
         store_zone(s, s.SUBSURFACE_NODE_COUNT + s.OLF_NODE_COUNT + k, zone);
     }
 }
@@ -161,7 +177,9 @@ std::int32_t& well_zone(ZoneBudgetPackage& p, int nlay, int l, int w) {
                             static_cast<std::size_t>(l - 1)];
 }
 
-void read_well_zone_records(SharedData& s, ZoneBudgetPackage& p, int wells) {
+// The zones of each well from its record of the file; `places` keeps the
+// place of each well's record.
+void read_well_zone_records(SharedData& s, ZoneBudgetPackage& p, int wells, std::vector<std::string>& places) {
     const int unit = p.ZONE_INPUT_UNIT;
     const std::string layers = std::to_string(std::max(s.NLAY, 1));
     write_listing(s, "(A,'READING ON UNIT',I4,'WITH FREE FORMAT')", std::string("WL5 PACKAGE ZONE ARRAY  "), unit);
@@ -179,6 +197,7 @@ void read_well_zone_records(SharedData& s, ZoneBudgetPackage& p, int wells) {
         std::int32_t number = 0;
         const std::span<std::int32_t> zones(record.data() + 1, static_cast<std::size_t>(s.NLAY));
         fio::check_read(fio::read_list(unit, number, zones));
+        places[static_cast<std::size_t>(w - 1)] = input_place(unit);
         record[0] = number;
         for (int l = 1; l <= s.NLAY; ++l) well_zone(p, s.NLAY, l, w) = zones[static_cast<std::size_t>(l - 1)];
         write_listing(s, echo, std::span<const std::int32_t>(record));
@@ -200,15 +219,19 @@ void well_zones_from_cells(SharedData& s, ZoneBudgetPackage& p, std::span<const 
 
 // The well nodes follow the channel nodes, well by well, one per layer from
 // the well's first to its last layer, as the global numbering counts them;
-// a node of a layer outside the grid has no zone.
-void merge_well_zones(SharedData& s, ZoneBudgetPackage& p, std::span<const Wl5WellPlace> wells) {
+// a node of a layer outside the grid has no zone. A negative zone is
+// refused at the place of its well's record.
+void merge_well_zones(SharedData& s, ZoneBudgetPackage& p, std::span<const Wl5WellPlace> wells,
+                      const std::vector<std::string>& places) {
     int node = s.SUBSURFACE_NODE_COUNT + s.OLF_NODE_COUNT + s.MXCHN;
     for (int w = 1; w <= static_cast<int>(wells.size()); ++w) {
         const Wl5WellPlace& place = wells[static_cast<std::size_t>(w - 1)];
         for (int l = place.first_layer; l <= place.last_layer; ++l) {
             ++node;
             const int zone = (l >= 1 && l <= s.NLAY) ? well_zone(p, s.NLAY, l, w) : 0;
-            if (zone < 0) stop_with_listing(s, "negative well zone", "('STOP: NEGATIVE WL5 ZONE AT:','SEGMENT=',I3)", w);
+            if (zone < 0)
+                refuse_layout(s, places[static_cast<std::size_t>(w - 1)],
+                              "('STOP: NEGATIVE WL5 ZONE AT:','SEGMENT=',I3)", w);
             store_zone(s, node, zone);
         }
     }
@@ -217,11 +240,12 @@ void merge_well_zones(SharedData& s, ZoneBudgetPackage& p, std::span<const Wl5We
 void read_well_zones(SharedData& s, ZoneBudgetPackage& p, int source, std::span<const Wl5WellPlace> wells) {
     const int count = static_cast<int>(wells.size());
     p.ZONE_ARRAY_WL5.assign(static_cast<std::size_t>(std::max(s.NLAY, 0)) * static_cast<std::size_t>(count), 0);
+    std::vector<std::string> places(static_cast<std::size_t>(count));
     if (source == 1)
-        read_well_zone_records(s, p, count);
+        read_well_zone_records(s, p, count, places);
     else
         well_zones_from_cells(s, p, wells);
-    merge_well_zones(s, p, wells);
+    merge_well_zones(s, p, wells, places);
 }
 
 // ---------------------------------------------------------------- read: composite zones
@@ -431,11 +455,12 @@ void ZNB1_DEFINE(SharedData& s, ZoneBudgetPackage& p) {
 
     std::array<std::int32_t, OPTION_FIELDS> option{};
     fio::check_read(fio::read(unit, "(8I10)", std::span<std::int32_t>(option)));
+    const std::string option_place = input_place(unit);
     for (int d = 0; d < 3; ++d) s.ZNB_DOMAIN_TABLE[static_cast<std::size_t>(d)].source = option[static_cast<std::size_t>(3 + d)];
     p.ZONE_OUTPUT_UNIT = option[6];
     s.ZONE_CH_TO_CH_FLAG = option[7];
 
-    check_output_unit(s, p);
+    check_output_unit(s, p, option_place);
     if (!fio::is_connected(p.ZONE_OUTPUT_UNIT))
         UTIL_OPEN_FILE(s, "FILE NAME TO SAVE ZONE BUDGET OUTPUT         ", "ZBO", 0, 1, p.ZONE_OUTPUT_UNIT);
     write_listing(s, "(1X,'ZONE BUDGET OUTPUT WILL BE RECORDED ON UNIT',I3)", p.ZONE_OUTPUT_UNIT);
@@ -444,7 +469,7 @@ void ZNB1_DEFINE(SharedData& s, ZoneBudgetPackage& p) {
     else
         write_listing(s, "(1X,'ZONE BUDGET FOR CONSTANT TO CONSTAND HEAD CELL  WILL NOT BE ACCUMULATED')");
     fio::check_write(fio::write_list(p.ZONE_OUTPUT_UNIT, std::string("Zone Budget Output")));
-    for (const SharedData::ZoneDomain& d : s.ZNB_DOMAIN_TABLE) check_domain(s, p, d);
+    for (const SharedData::ZoneDomain& d : s.ZNB_DOMAIN_TABLE) check_domain(s, p, d, option_place);
 }
 
 void ZNB1_READ_STATIC(SharedData& s, ZoneBudgetPackage& p, std::span<const int> channel_cells,

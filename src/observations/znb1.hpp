@@ -63,7 +63,9 @@ void ZNB1_DEFINE(SharedData& s, ZoneBudgetPackage& p);
 // per well of the table). The well nodes of each well are as many as the
 // global numbering gives it (last layer - first layer + 1); a node whose
 // layer lies outside the grid gets zone 0. A negative zone stops the run at
-// the first one met in merge order (subsurface, overland, channel, wells).
+// the first one met in merge order (subsurface, overland, channel, wells),
+// naming the file and the line of its array's control record or of its
+// well's record.
 void ZNB1_READ_STATIC(SharedData& s, ZoneBudgetPackage& p, std::span<const int> channel_cells,
                       std::span<const Wl5WellPlace> wells);
 

@@ -33,6 +33,13 @@ protected:
         fio::reset_for_tests();
         std::filesystem::current_path(dir_.path());
         fio::open(6, "t.lst", fio::Form::Formatted, fio::Status::Replace);
+        model();
+    }
+    ~ObservationLists() override {
+        fio::reset_for_tests();
+        std::filesystem::current_path(previous_);
+    }
+    void model() {
         s.NLAY = 6;
         s.NROW = 1;
         s.NCOL = 4;
@@ -45,12 +52,18 @@ protected:
         s.WL5_VALUES_PER_WELL = 8;
         s.FWEL5 = {3.0f, 6.0f, 1.0f, 2.0f, -50.0f, 0.1f, 0.0f, 0.0f};
     }
-    ~ObservationLists() override {
+    // A new model, package and listing, every unit closed: one more case
+    // within a test.
+    void fresh() {
+        s = SharedData{};
+        p = ObservationPackage{};
         fio::reset_for_tests();
-        std::filesystem::current_path(previous_);
+        fio::open(6, "t.lst", fio::Form::Formatted, fio::Status::Replace);
+        model();
     }
-    void define(const std::vector<std::vector<std::string>>& records) {
-        std::string text = fixed_fields({"6", "0", "0", "0", "0", "0"});
+    void define(const std::vector<std::vector<std::string>>& records,
+                const std::vector<std::string>& maxima = {"6", "0", "0", "0", "0", "0"}) {
+        std::string text = fixed_fields(maxima);
         for (const auto& r : records) text += fixed_fields(r);
         write_text(std::filesystem::current_path() / "o.obs", text);
         ASSERT_TRUE(fio::open(OBS_UNIT, "o.obs", fio::Form::Formatted, fio::Status::Old));
@@ -124,6 +137,52 @@ TEST_F(ObservationLists, WellLayersAreHeldToTheWell) {
                "     WELL NO. =     1     LAYER =     9", blanks + "         8          1      6",
                blanks + "         9          1      4"}}))
         << joined(lst);
+}
+
+// A refusal names the record that holds the fault: the maxima record, the
+// point record, or, for more points than the maximum, the period's count
+// record (not the last point read after it).
+TEST_F(ObservationLists, RefusalsNameTheRecordOfTheFault) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> maxima;
+        std::vector<std::vector<std::string>> records;
+        int periods;
+        const char* message;
+    };
+    const std::vector<std::string> six = {"6", "0", "0", "0", "0", "0"};
+    const std::vector<std::string> point = {"1", "1", "1", "1"};
+    const Case cases[] = {
+        {"a negative maximum", {"-1", "0", "0", "0", "0", "0"}, {}, 0,
+         " File o.obs, line 1: OBS1 -- MXOBSW OF THE MAXIMA RECORD =        -1 IS NEGATIVE.  STOPPING!"},
+        {"a layer below the grid in the second record", six,
+         {{"2", "0", "0", "0", "0", "0"}, point, {"2", "7", "1", "4"}}, 1,
+         " File o.obs, line 4: OBS1 -- SUBSURFACE OBS. RECORD     2: LAYER =         7 IS OUTSIDE 1 TO         6.  "
+         "STOPPING!"},
+        {"an overland column beyond the grid", six, {{"0", "2", "0", "0", "0", "0"}, {"1", "1", "4"}, {"2", "1", "5"}},
+         1, " File o.obs, line 4: OBS1 -- OVERLAND OBS. RECORD     2: COLUMN =         5 IS OUTSIDE 1 TO         4.  "
+            "STOPPING!"},
+        {"more points than MXOBSW", six,
+         {{"4", "3", "0", "0", "0", "0"}, point, point, point, point, {"5", "1", "1"}, {"6", "1", "2"}, {"7", "1", "3"}},
+         1, " File o.obs, line 2: NOBSW(       7) IS GREATER THAN MXOBSW(       6)"},
+        {"kept points and new ones above MXOBSW", six,
+         {{"5", "0", "0", "0", "0", "0"}, point, point, point, point, point,
+          {"-1", "2", "0", "0", "0", "0"}, {"6", "1", "1"}, {"7", "1", "2"}},
+         2, " File o.obs, line 8: NOBSW(       7) IS GREATER THAN MXOBSW(       6)"},
+        {"a link without room for links", six, {{"0", "0", "0", "1", "0", "0"}, {"1", "1"}}, 1,
+         " File o.obs, line 2: NOBSLK(       1) IS GREATER THAN MXVLNK(       0)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        const StopOutcome r = run_until_stop([&] {
+            define(c.records, c.maxima);
+            for (int k = 0; k < c.periods; ++k) OBS1_READ_PERIOD(s, p);
+        });
+        EXPECT_TRUE(r.stopped);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(listing().back(), c.message) << joined(listing());
+    }
 }
 
 }  // namespace test_obs1_input_test

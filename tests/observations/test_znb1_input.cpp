@@ -52,7 +52,7 @@ TEST_F(ZoneBudgetInput, EachDomainSourceAgainstItsPackage) {
     struct Case {
         int source;
         bool package_on;
-        const char* line;   // "K" stands for the package keyword
+        const char* line;   // "K" stands for the package keyword; a refusal names the option record
         bool stops;
     };
     const Case cases[] = {
@@ -60,11 +60,11 @@ TEST_F(ZoneBudgetInput, EachDomainSourceAgainstItsPackage) {
         {0, false, " K PACKAGE NOT ACTIVE, NO ZONE", false},
         {1, true, " K ZONE READ FROM UNIT 12", false},
         {2, true, " USE GW ZONE FOR K ZONE", false},
-        {1, false, "K STOP: PACKAGE INACTIVE, BUT ZONE FILE EXIST", true},
-        {2, false, "K STOP: PACKAGE INACTIVE, BUT ZONE FILE EXIST", true},
-        {3, true, "STOP: ZONE BUDGET FLAG ERROR", true},
-        {3, false, "STOP: ZONE BUDGET FLAG ERROR", true},
-        {-1, true, "STOP: ZONE BUDGET FLAG ERROR", true},
+        {1, false, " File z.znb, line 1: K STOP: PACKAGE INACTIVE, BUT ZONE FILE EXIST", true},
+        {2, false, " File z.znb, line 1: K STOP: PACKAGE INACTIVE, BUT ZONE FILE EXIST", true},
+        {3, true, " File z.znb, line 1: STOP: ZONE BUDGET FLAG ERROR", true},
+        {3, false, " File z.znb, line 1: STOP: ZONE BUDGET FLAG ERROR", true},
+        {-1, true, " File z.znb, line 1: STOP: ZONE BUDGET FLAG ERROR", true},
     };
     const struct {
         int slot;
@@ -86,7 +86,7 @@ TEST_F(ZoneBudgetInput, EachDomainSourceAgainstItsPackage) {
                 EXPECT_EQ(r.status, 1);
             }
             std::string expected = c.line;
-            if (const auto at = expected.find('K'); at != std::string::npos && expected.find("STOP: ZONE") != 0)
+            if (const auto at = expected.find('K'); at != std::string::npos)
                 expected.replace(at, 1, domains[d].key);
             const auto lst = listing();
             ASSERT_GE(lst.size(), 5u + static_cast<std::size_t>(d));
@@ -110,14 +110,14 @@ TEST_F(ZoneBudgetInput, OutputUnitMustNameAFileOfItsOwn) {
     };
     const Case cases[] = {
         {"         0         0         0\n",
-         " ZNB1 -- ZONE BUDGET OUTPUT UNIT (OPTION RECORD, COLUMNS 61-70) =         0: THE ZONE TABLES NEED A "
-         "UNIT OF 1 OR MORE.  STOPPING!"},
+         " File z.znb, line 1: ZNB1 -- ZONE BUDGET OUTPUT UNIT (OPTION RECORD, COLUMNS 61-70) =         0: THE ZONE "
+         "TABLES NEED A UNIT OF 1 OR MORE.  STOPPING!"},
         {option_record(0, 0, 0, -13),
-         " ZNB1 -- ZONE BUDGET OUTPUT UNIT (OPTION RECORD, COLUMNS 61-70) =       -13: THE ZONE TABLES NEED A "
-         "UNIT OF 1 OR MORE.  STOPPING!"},
+         " File z.znb, line 1: ZNB1 -- ZONE BUDGET OUTPUT UNIT (OPTION RECORD, COLUMNS 61-70) =       -13: THE ZONE "
+         "TABLES NEED A UNIT OF 1 OR MORE.  STOPPING!"},
         {option_record(0, 0, 0, ZONE_FILE_UNIT),
-         " ZNB1 -- ZONE BUDGET OUTPUT UNIT (OPTION RECORD, COLUMNS 61-70) =        12 IS THE UNIT OF THE ZONE FILE "
-         "ITSELF.  STOPPING!"},
+         " File z.znb, line 1: ZNB1 -- ZONE BUDGET OUTPUT UNIT (OPTION RECORD, COLUMNS 61-70) =        12 IS THE "
+         "UNIT OF THE ZONE FILE ITSELF.  STOPPING!"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.option);
@@ -267,12 +267,13 @@ TEST_F(ZoneBudgetInput, NegativeZonesStopAtTheFirstInMergeOrder) {
     const std::string good_chf = "INTERNAL 1 (FREE) -1\n1 1\n", good_wl5 = "skipped\n1 1\n";
     const Case cases[] = {
         {"subsurface", layer_array("1 1 -2") + layer_array("-1 1 1") + good_chf + good_wl5,
-         "STOP: NEGATIVE ZONE AT:LAYER=  1ROW=  1COLUMN=  3"},
+         " File z.znb, line 2: STOP: NEGATIVE ZONE AT:LAYER=  1ROW=  1COLUMN=  3"},
         {"overland", good_gw + layer_array("1 -4 1") + "INTERNAL 1 (FREE) -1\n-1 1\n" + good_wl5,
-         "STOP: NEGATIVE OLF ZONE AT:LAYER=  1ROW=  1COLUMN=  2"},
+         " File z.znb, line 4: STOP: NEGATIVE OLF ZONE AT:LAYER=  1ROW=  1COLUMN=  2"},
         {"channel", good_gw + good_olf + "INTERNAL 1 (FREE) -1\n1 -1\n" + "skipped\n1 -1\n",
-         "STOP: NEGATIVE CHF ZONE AT:SEGMENT=  2"},
-        {"well", good_gw + good_olf + good_chf + "skipped\n1 -1\n", "STOP: NEGATIVE WL5 ZONE AT:SEGMENT=  1"},
+         " File z.znb, line 6: STOP: NEGATIVE CHF ZONE AT:SEGMENT=  2"},
+        {"well", good_gw + good_olf + good_chf + "skipped\n1 -1\n",
+         " File z.znb, line 9: STOP: NEGATIVE WL5 ZONE AT:SEGMENT=  1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -284,6 +285,38 @@ TEST_F(ZoneBudgetInput, NegativeZonesStopAtTheFirstInMergeOrder) {
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(listing().back(), c.message);
         EXPECT_EQ(output(), std::vector<std::string>{" Zone Budget Output"});
+    }
+}
+
+// The zones are checked once all of a domain's arrays or records are read:
+// a negative zone names the array or the record that holds it, not the last
+// one read.
+TEST_F(ZoneBudgetInput, NegativeZonesNameTheArrayOrRecordThatHoldsThem) {
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* message;
+    };
+    const std::string layers = layer_array("1 1 1") + layer_array("1 1 1");
+    const Case cases[] = {
+        {"the first of two layers", option_record(0, 0, 0) + layer_array("1 -1 1") + layer_array("1 1 1"),
+         " File z.znb, line 2: STOP: NEGATIVE ZONE AT:LAYER=  1ROW=  1COLUMN=  2"},
+        {"the second of two layers", option_record(0, 0, 0) + layer_array("1 1 1") + layer_array("1 1 -1"),
+         " File z.znb, line 4: STOP: NEGATIVE ZONE AT:LAYER=  2ROW=  1COLUMN=  3"},
+        {"the first of two wells", option_record(0, 0, 1) + layers + "skipped\n1 -3 1\n2 1 1\n",
+         " File z.znb, line 7: STOP: NEGATIVE WL5 ZONE AT:SEGMENT=  1"},
+        {"the second of two wells", option_record(0, 0, 1) + layers + "skipped\n1 3 1\n2 1 -1\n",
+         " File z.znb, line 8: STOP: NEGATIVE WL5 ZONE AT:SEGMENT=  2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        grid(2, 1, 3, false, 0, 4);
+        const StopOutcome r =
+            run_until_stop([&] { define_and_read(c.text, {}, {{1, 2, 1, 1}, {1, 2, 1, 3}}); });
+        EXPECT_TRUE(r.stopped);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(listing().back(), c.message);
     }
 }
 

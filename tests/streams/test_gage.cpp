@@ -217,12 +217,18 @@ TEST_F(GageTest, BadInputStopsNamingTheRecordAndLeavesNoWrittenFile) {
     };
     const std::vector<Case> cases = {
         {"2\n1 1 50 0\n0 51 0\n",
-         {"", "*** ERROR *** Expected non-zero value for segment no.", blanks(25) + "EXECUTION STOPPING"}},
-        {"2\n1 1 50 0\n3 x 50 4\n", {" GAGE -- GAGE RECORD 2: A VALUE CANNOT BE READ FROM \"3 x 50 4\""}},
-        {"2\n1 1 50 0\n", {" GAGE -- GAGE RECORD 2: END OF FILE"}},
-        {"2\n1 1 50 0\n3 2 51\n", {" GAGE -- GAGE RECORD 2: END OF FILE AFTER \"3 2 51\""}},
-        {"2\n1 1 50 0\n-1 -51\n", {" GAGE -- GAGE RECORD 2: END OF FILE AFTER \"-1 -51\""}},
-        {"2\n1 1 50 0\n-1 0\n", {" GAGE -- GAGE RECORD 2: UNIT 0 IS NOT A FILE UNIT"}},
+         {" File model.gag, line 3: *** ERROR *** Expected non-zero value for segment no. EXECUTION STOPPING"}},
+        {"2\n1 1 50 0\n3 x 50 4\n",
+         {" File model.gag, line 3: GAGE -- GAGE RECORD 2: A VALUE CANNOT BE READ FROM \"3 x 50 4\""}},
+        // A record continued on the next line is named by its first line.
+        {"2\n1 1 50 0\n3 2\n51 x\n",
+         {" File model.gag, line 3: GAGE -- GAGE RECORD 2: A VALUE CANNOT BE READ FROM \"3 2 51 x\""}},
+        // At the end of the file: the last line of the file.
+        {"2\n1 1 50 0\n", {" File model.gag, line 2: GAGE -- GAGE RECORD 2: END OF FILE"}},
+        {"2\n1 1 50 0\n3 2 51\n", {" File model.gag, line 3: GAGE -- GAGE RECORD 2: END OF FILE AFTER \"3 2 51\""}},
+        {"2\n1 1 50 0\n-1 -51\n", {" File model.gag, line 3: GAGE -- GAGE RECORD 2: END OF FILE AFTER \"-1 -51\""}},
+        {"2\n1 1 50 0\n-1 0\n", {" File model.gag, line 3: GAGE -- GAGE RECORD 2: UNIT 0 IS NOT A FILE UNIT"}},
+        {"2\n1 1 50 0\n-1\n0\n", {" File model.gag, line 3: GAGE -- GAGE RECORD 2: UNIT 0 IS NOT A FILE UNIT"}},
     };
     for (const Case& c : cases) {
         fresh();
@@ -234,7 +240,8 @@ TEST_F(GageTest, BadInputStopsNamingTheRecordAndLeavesNoWrittenFile) {
     }
     fresh();
     expect_stop([&] { define("x\n"); });
-    EXPECT_TRUE(has_blocks_in_order(trimmed_listing(), {{" GAGE -- NUMGAGE: A VALUE CANNOT BE READ FROM \"x\""}}));
+    EXPECT_TRUE(has_blocks_in_order(trimmed_listing(),
+                                    {{" File model.gag, line 1: GAGE -- NUMGAGE: A VALUE CANNOT BE READ FROM \"x\""}}));
     // A unit the opener refuses.
     fresh();
     const std::string console = expect_stop([&] { read("1\n-1 99\n"); });
@@ -251,7 +258,8 @@ TEST_F(GageTest, TheThousandthGageFileStops) {
     EXPECT_FALSE(fio::is_connected(2000));
     EXPECT_TRUE(has_blocks_in_order(
         trimmed_listing(),
-        {{" GAGE -- GAGE RECORD 1000: UNIT 2000 WOULD BE GAGE FILE 1000, MORE THAN THE 999 GAGE FILES ALLOWED"}}));
+        {{" File model.gag, line 1001: GAGE -- GAGE RECORD 1000: UNIT 2000 WOULD BE GAGE FILE 1000, MORE THAN THE 999 "
+          "GAGE FILES ALLOWED"}}));
 }
 
 // ---------------------------------------------------------------- start-up

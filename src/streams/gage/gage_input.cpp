@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "boundaries/list_package.hpp"
 #include "streams/gage/gage.hpp"
 #include "utilities/fortran_io.hpp"
+#include "utilities/input_checks.hpp"
 #include "utilities/stop.hpp"
 
 namespace pelorin {
@@ -21,10 +23,14 @@ constexpr int PROMPT_LENGTH = 45;
 // One record of the gage file in free form, continued on the following
 // lines while it holds too few values. Each read starts again from the
 // record's first line, so a record may be read for one value first and
-// then for all the values its kind needs.
+// then for all the values its kind needs. Its refusals name the file and
+// the line where the record begins (at the end of the file, the last line).
 class GageRecord {
 public:
     GageRecord(const SharedData& s, int unit, std::string name) : s_(s), unit_(unit), name_(std::move(name)) {}
+
+    // The place of the record's first line.
+    const std::string& place() const { return place_; }
 
     std::vector<std::int32_t> values(std::size_t count) {
         std::vector<std::int32_t> v(count, 0);
@@ -33,8 +39,8 @@ public:
             const fio::Io r = fio::read_from(text_, "*", std::span<std::int32_t>(v));
             if (r == fio::Io::Ok) return v;
             if (r == fio::Io::Error) {
-                stop_with_listing(s_, "gage record cannot be read",
-                                  "(1X,/1X,'GAGE -- ',A,': A VALUE CANNOT BE READ FROM \"',A,'\"')", name_, text_);
+                refuse_layout(s_, place_, "(1X,/1X,'GAGE -- ',A,': A VALUE CANNOT BE READ FROM \"',A,'\"')", name_,
+                              text_);
             }
             if (!next_line()) end_of_file();
         }
@@ -45,21 +51,21 @@ private:
         std::string line;
         if (fio::read_line(unit_, line) != fio::Io::Ok) return false;
         if (started_) text_ += '\n';
+        else place_ = input_place(unit_);
         text_ += line;
         started_ = true;
         return true;
     }
     [[noreturn]] void end_of_file() {
-        if (!started_)
-            stop_with_listing(s_, "gage file ends before a record", "(1X,/1X,'GAGE -- ',A,': END OF FILE')", name_);
-        stop_with_listing(s_, "gage file ends inside a record",
-                          "(1X,/1X,'GAGE -- ',A,': END OF FILE AFTER \"',A,'\"')", name_, text_);
+        if (!started_) refuse_layout(s_, input_place(unit_), "(1X,/1X,'GAGE -- ',A,': END OF FILE')", name_);
+        refuse_layout(s_, place_, "(1X,/1X,'GAGE -- ',A,': END OF FILE AFTER \"',A,'\"')", name_, text_);
     }
 
     const SharedData& s_;
     int unit_;
     std::string name_;
     std::string text_;
+    std::string place_;
     bool started_ = false;
 };
 
@@ -94,8 +100,8 @@ void write_heading(const SharedData& s) {
     }
 }
 
-// Reads gage k's record into its four table values.
-void read_gage(SharedData& s, GagePackage& g, int k, View<std::int32_t> table) {
+// Reads gage k's record into its four table values; the place of the record.
+std::string read_gage(SharedData& s, GagePackage& g, int k, View<std::int32_t> table) {
     GageRecord record(s, g.unit, gage_record_name(k));
     const std::int32_t first = record.values(1)[0];
     std::int32_t v[4] = {0, 0, 0, 0};
@@ -108,19 +114,22 @@ void read_gage(SharedData& s, GagePackage& g, int k, View<std::int32_t> table) {
         v[2] = r[1];
         if (v[2] < 0) v[3] = record.values(3)[2];
     } else {
-        write_listing(s, "(/'*** ERROR *** Expected non-zero value for segment no.'/25X,'EXECUTION STOPPING')");
-        stop_run(EXIT_INPUT_ERROR, "gage record with segment 0");
+        refuse_layout(s, record.place(),
+                      "(/'*** ERROR *** Expected non-zero value for segment no.'/25X,'EXECUTION STOPPING')");
     }
     for (int n = 0; n < 4; ++n) table(static_cast<std::size_t>(4 * (k - 1) + n + 1)) = v[n];
+    return record.place();
 }
 
 // Opens the file of a gage's unit unless the unit is connected already
-// (a unit of the name file, or one shared with an earlier gage).
-void open_gage_file(SharedData& s, GagePackage& g, int k, std::int32_t value, int& files_opened) {
+// (a unit of the name file, or one shared with an earlier gage). A unit
+// refused is refused at `place`, that of the gage's record.
+void open_gage_file(SharedData& s, GagePackage& g, int k, std::int32_t value, int& files_opened,
+                    std::string_view place) {
     if (value == 0 || value == INT32_MIN) {
         // Unit 0 is the console: a file there would take the run's messages.
-        stop_with_listing(s, "gage unit not a file unit", "(1X,/1X,'GAGE -- ',A,': UNIT ',A,' IS NOT A FILE UNIT')",
-                          gage_record_name(k), std::to_string(value));
+        refuse_layout(s, place, "(1X,/1X,'GAGE -- ',A,': UNIT ',A,' IS NOT A FILE UNIT')", gage_record_name(k),
+                      std::to_string(value));
     }
     const int unit = std::abs(value);
     g.file_units.push_back(unit);
@@ -128,11 +137,11 @@ void open_gage_file(SharedData& s, GagePackage& g, int k, std::int32_t value, in
     if (files_opened == GAGE_FILE_LIMIT) {
         // The file types run out at "999": a further file would be opened
         // on a name that an earlier gage file already has.
-        stop_with_listing(s, "too many gage files",
-                          "(1X,/1X,'GAGE -- ',A,': UNIT ',A,' WOULD BE GAGE FILE ',A,', MORE THAN THE ',A,"
-                          "' GAGE FILES ALLOWED')",
-                          gage_record_name(k), std::to_string(unit), std::to_string(files_opened + 1),
-                          std::to_string(GAGE_FILE_LIMIT));
+        refuse_layout(s, place,
+                      "(1X,/1X,'GAGE -- ',A,': UNIT ',A,' WOULD BE GAGE FILE ',A,', MORE THAN THE ',A,"
+                      "' GAGE FILES ALLOWED')",
+                      gage_record_name(k), std::to_string(unit), std::to_string(files_opened + 1),
+                      std::to_string(GAGE_FILE_LIMIT));
     }
     ++files_opened;
     open_package_unit(s, unit, "OUTPUT FILE NAME FOR GAGE (GAGE) PACKAGE", PROMPT_LENGTH,
@@ -207,8 +216,8 @@ void GAGE_READ_STATIC(SharedData& s, GagePackage& g) {
     g.file_units.clear();
     int files_opened = 0;
     for (int k = 1; k <= s.NUMGAGE; ++k) {
-        read_gage(s, g, k, table);
-        open_gage_file(s, g, k, table(static_cast<std::size_t>(4 * (k - 1) + 3)), files_opened);
+        const std::string place = read_gage(s, g, k, table);
+        open_gage_file(s, g, k, table(static_cast<std::size_t>(4 * (k - 1) + 3)), files_opened, place);
     }
     write_gage_lists(s, table);
 }

@@ -122,7 +122,9 @@ TEST(ObsTwoPoints, TextPointFile) {
 }
 
 // Bad lists end the run with exit status 1 after their echo: the two
-// maxima of the lists, and points that the model does not have.
+// maxima of the lists, and points that the model does not have. Each
+// refusal names the record that holds the fault; a count above its maximum
+// names the period's count record.
 TEST(ObsTwoPoints, BadListsStopTheRun) {
     struct Case {
         const char* name;
@@ -136,31 +138,33 @@ TEST(ObsTwoPoints, BadListsStopTheRun) {
            "         3         0         0         0         0         0\n" + third_point + "        11"}},
          {blanks(25) + "        12       1       1       4", zero_count_line(" OVERLAND OBS. WELLS"),
           zero_count_line(" CHANNEL OBS. WELLS"), zero_count_line(" LINK OBS. WELLS"),
-          zero_count_line(" FWL5 OBS. WELLS"), "0NOBSW(       3) IS GREATER THAN MXOBSW(       2)"}},
+          zero_count_line(" FWL5 OBS. WELLS"), " File z.obs, line 2: NOBSW(       3) IS GREATER THAN MXOBSW(       2)"}},
         {"a link with MXVLNK 0",
          {{"z.obs", "         2         0         0         0         0         0\n",
            "         2         0         0         1         0         0\n"},
           {"z.obs", "        12         1         1         4\n", "        12         1         1         4\n"
                                                                    "         7         3\n"}},
-         {blanks(25) + "         7       3", "0NOBSLK(       1) IS GREATER THAN MXVLNK(       0)"}},
+         {blanks(25) + "         7       3", " File z.obs, line 2: NOBSLK(       1) IS GREATER THAN MXVLNK(       0)"}},
         {"a column outside the grid",
          {{"z.obs", "        12         1         1         4", "        12         1         1         5"}},
          {blanks(25) + "        12       1       1       5",
-          " OBS1 -- SUBSURFACE OBS. RECORD     2: COLUMN =         5 IS OUTSIDE 1 TO         4.  STOPPING!"}},
+          " File z.obs, line 4: OBS1 -- SUBSURFACE OBS. RECORD     2: COLUMN =         5 IS OUTSIDE 1 TO         4.  "
+          "STOPPING!"}},
         {"an overland point without overland flow",
          {{"z.obs", "         2         0         0         0         0         0\n",
            "         1         1         0         0         0         0\n"}},
          {blanks(25) + "        12       1       1",
-          " OBS1 -- OVERLAND OBS. RECORD     1: ROW =         1 IS OUTSIDE 1 TO         0.  STOPPING!"}},
+          " File z.obs, line 4: OBS1 -- OVERLAND OBS. RECORD     1: ROW =         1 IS OUTSIDE 1 TO         0.  "
+          "STOPPING!"}},
         {"a well point without multi-node wells",
          {{"z.obs", "         2         0         0         0         0         0\n",
            "         1         0         0         0         1         0\n"}},
          {blanks(25) + "        12          1      1",
-          " OBS1 -- FWL5 OBS. RECORD     1: WELL =         1 IS OUTSIDE 1 TO         0.  STOPPING!"}},
+          " File z.obs, line 4: OBS1 -- FWL5 OBS. RECORD     1: WELL =         1 IS OUTSIDE 1 TO         0.  STOPPING!"}},
         {"a negative maximum",
          {{"z.obs", "         2        70         0         0", "         2        70         0        -1"}},
          {" MAXIMUM OF    2 OBS. WELLS AND    -1OBS. AT LINKS",
-          " OBS1 -- MXVLNK OF THE MAXIMA RECORD =        -1 IS NEGATIVE.  STOPPING!"}},
+          " File z.obs, line 1: OBS1 -- MXVLNK OF THE MAXIMA RECORD =        -1 IS NEGATIVE.  STOPPING!"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -186,16 +186,18 @@ TEST(ZnbTwoZones, TablesBudgetAndNodalBalance) {
     }
 }
 
-// Bad zone input ends the run with exit status 1 and its message; the
-// output file holds its first line alone.
+// Bad zone input ends the run with exit status 1 and its message after the
+// file and the line of the record (the array's control record) that holds
+// the fault; the output file holds its first line alone.
 TEST(ZnbTwoZones, BadZoneInputStopsTheRun) {
     struct Case {
         std::string from, to;
         const char* message;
     };
     const Case cases[] = {
-        {"         0         0        15", "         3         0        15", "STOP: ZONE BUDGET FLAG ERROR"},
-        {"1 1 2 2", "1 1 -2 2", "STOP: NEGATIVE ZONE AT:LAYER=  1ROW=  1COLUMN=  3"},
+        {"         0         0        15", "         3         0        15",
+         " File z.znb, line 1: STOP: ZONE BUDGET FLAG ERROR"},
+        {"1 1 2 2", "1 1 -2 2", " File z.znb, line 2: STOP: NEGATIVE ZONE AT:LAYER=  1ROW=  1COLUMN=  3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
