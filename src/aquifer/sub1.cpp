@@ -43,15 +43,8 @@ std::string read_text_record(int unit) {
 [[noreturn]] void refuse_lines(const SharedData& s, std::string_view place,
                                std::initializer_list<std::string_view> lines) {
     std::string text;
-    for (std::string_view l : lines) {
-        if (text.empty()) {
-            const std::size_t first = l.find_first_not_of(' ');
-            if (first != std::string_view::npos) text = std::string(l.substr(first));
-        } else {
-            text += "\n" + std::string(l);
-        }
-    }
-    refuse_input(s, place, text);
+    for (std::string_view l : lines) text += (text.empty() ? "" : "\n") + std::string(l);
+    refuse_input_lines(s.LIST_UNIT, place, text);
 }
 
 void read_first_record(SharedData& s, Sub1Package& p) {

@@ -157,17 +157,7 @@ using namespace saved_records_detail;
 const SavedRecordHeader& last_saved_record_header() { return last_header; }
 
 void refuse_saved_record(int unit, int list_unit, const std::string& formatted) {
-    const std::size_t end = std::min(formatted.find('\n'), formatted.size());
-    const std::string first = formatted.substr(0, end);
-    const std::size_t text_at = std::min(first.find_first_not_of(' '), first.size());
-    const std::string line = refusal_line(input_place(unit), std::string_view(first).substr(text_at));
-    fio::check_write(fio::write_line(list_unit, line));
-    for (std::size_t from = end + 1; from <= formatted.size();) {
-        const std::size_t next = std::min(formatted.find('\n', from), formatted.size());
-        fio::check_write(fio::write_line(list_unit, formatted.substr(from, next - from)));
-        from = next + 1;
-    }
-    stop_run(EXIT_INPUT_ERROR, line);
+    refuse_input_lines(list_unit, input_place(unit), formatted);
 }
 
 int saved_nonzero_count(std::span<const float> values) {

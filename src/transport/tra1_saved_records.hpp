@@ -54,7 +54,7 @@ void CHF1_READ_SAVED_FLOWS(int unit, int list_unit, int n, int kper, int kstp, s
 
 // A saved record that does not fit the run, as the lines `formatted` of the
 // reader's layout say: they go to the listing, the first after the place of
-// the record last read on `unit` (refusal_line), and the run stops.
+// the record last read on `unit` (refuse_input_lines), and the run stops.
 [[noreturn]] void refuse_saved_record(int unit, int list_unit, const std::string& formatted);
 
 // The number of values that are not zero (NaN is not counted).

@@ -153,6 +153,27 @@ void refuse_input(const SharedData& s, std::string_view place, std::string_view 
     stop_run(EXIT_INPUT_ERROR, line);
 }
 
+void refuse_input_lines(int list_unit, std::string_view place, std::string_view lines) {
+    std::size_t from = 0;
+    std::string first;
+    while (from <= lines.size()) {   // lines that hold no text before the first are dropped
+        const std::size_t end = std::min(lines.find('\n', from), lines.size());
+        const std::string_view l = lines.substr(from, end - from);
+        from = end + 1;
+        const std::size_t text_at = l.find_first_not_of(' ');
+        if (text_at == std::string_view::npos) continue;
+        first = refusal_line(place, l.substr(text_at));
+        fio::write_line(list_unit, first);
+        break;
+    }
+    while (from <= lines.size()) {
+        const std::size_t end = std::min(lines.find('\n', from), lines.size());
+        fio::write_line(list_unit, lines.substr(from, end - from));
+        from = end + 1;
+    }
+    stop_run(EXIT_INPUT_ERROR, first);
+}
+
 void check_input_value(const SharedData& s, int unit, const InputItem& item, double value,
                        std::string_view item_text) {
     if (in_domain(item.accepts, value)) return;

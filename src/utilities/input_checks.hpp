@@ -106,6 +106,12 @@ std::string input_value_text(double value, bool integer_item);
 // place is empty. For a check that reports each fault it finds, in this
 // form, and stops once it has looked at all of them.
 std::string refusal_line(std::string_view place, std::string_view text);
+// A refusal in several lines of a package's own layout (`lines`, parted by
+// '\n'): the first line that holds text follows the place without its
+// leading blanks, the others stand below it on `list_unit` as they are, and
+// the run stops. For the readers whose messages keep their values on lines
+// of their own.
+[[noreturn]] void refuse_input_lines(int list_unit, std::string_view place, std::string_view lines);
 // The place of the last record read on a unit: "File m.bcf, line 6".
 std::string input_place(int unit);
 
