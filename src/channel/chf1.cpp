@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "boundaries/list_package.hpp"
 #include "channel/chf1_input.hpp"
@@ -42,6 +44,12 @@ constexpr float WEIR_COEFFICIENT_FLOOR = 1.0e-10f;
 struct Dimensions {
     int segments = 0, reaches = 0, junctions = 0, branches = 0, point_sources = 0, special_boundaries = 0;
     int sections = 0, points = 0, structures = 0, links = 0, bodies = 0, recharge = 0;
+};
+
+// Where the records of the head of the file stand, for the refusals of
+// their values once all of them are read.
+struct HeadPlaces {
+    std::string dimensions, options, structure_maxima;
 };
 
 void print_banner(const SharedData& s, int unit) {
@@ -156,23 +164,19 @@ void echo_dimensions(const SharedData& s, const ChannelPackage& p, const Dimensi
 }
 
 // A dimension that sizes workspace or a numbering must not be negative.
-void check_not_negative(const SharedData& s, const char* name, int value) {
+void check_not_negative(const SharedData& s, std::string_view place, const char* name, int value) {
     if (value >= 0) return;
-    listing(s, "(1X,/1X,A,': ',A,'(',I8,') IS LESS THAN 0')", std::string(ID), std::string(name), value);
-    stop_run(EXIT_INPUT_ERROR, "negative channel dimension");
+    refuse_layout(s, place, "(A,': ',A,'(',I8,') IS LESS THAN 0')", std::string(ID), std::string(name), value);
 }
 
-void check_dimensions(const SharedData& s, const ChannelPackage& p) {
-    check_not_negative(s, "MXPT_T", p.MXPT_T);
-    check_not_negative(s, "MXQHIPT", p.MXQHIPT);
-    check_not_negative(s, "MXZDST", p.MXZDST);
-    check_not_negative(s, "MXQH", p.MXQH);
-    check_not_negative(s, "MXQH1H2", p.MXQH1H2);
-    check_not_negative(s, "MXQHUHD", p.MXQHUHD);
-    check_not_negative(s, "MXQ1H1Q2H2", p.MXQ1H1Q2H2);
-    check_not_negative(s, "MXSTRCH", p.MXSTRCH);
-    check_not_negative(s, "MXQT", p.MXQT);
-    check_not_negative(s, "MXQDAR", p.MXQDAR);
+// MXPT_T of record 1, then the structure maxima of their own record.
+void check_dimensions(const SharedData& s, const ChannelPackage& p, const HeadPlaces& at) {
+    check_not_negative(s, at.dimensions, "MXPT_T", p.MXPT_T);
+    const std::pair<const char*, int> maxima[] = {
+        {"MXQHIPT", p.MXQHIPT}, {"MXZDST", p.MXZDST},   {"MXQH", p.MXQH},       {"MXQH1H2", p.MXQH1H2},
+        {"MXQHUHD", p.MXQHUHD}, {"MXQ1H1Q2H2", p.MXQ1H1Q2H2}, {"MXSTRCH", p.MXSTRCH}, {"MXQT", p.MXQT},
+        {"MXQDAR", p.MXQDAR}};
+    for (const auto& [name, value] : maxima) check_not_negative(s, at.structure_maxima, name, value);
 }
 
 void switch_off(SharedData& s) {
@@ -197,7 +201,9 @@ void define_units(SharedData& s, const ChannelPackage& p) {
     if (p.ICHCBT > 0) open_package_unit(s, p.ICHCBT, "BINARY TO SAVE CHANNEL SOLUTE C-B-C FLUX ?", 45, "TCH", 0, 0);
 }
 
-void print_roughness_law(const SharedData& s, const ChannelPackage& p) {
+// The law of IRFTYPC on the listing; a law outside 0 to 3, or the computed
+// friction factor without a viscosity, is refused at the option record.
+void print_roughness_law(const SharedData& s, const ChannelPackage& p, std::string_view options_place) {
     listing(s, "(A)", std::string("     FOR CHANNEL FLOW:"));
     const char* law = nullptr;
     switch (p.IRFTYPC) {
@@ -206,17 +212,16 @@ void print_roughness_law(const SharedData& s, const ChannelPackage& p) {
         case 2: law = "Darcy-Weisbach's equation will be used"; break;
         case 3: law = "Darcy-Weisbach's equation - f calculated"; break;
         default:
-            listing(s, "(5X,A/5X,A)", std::string("Roughness type is undefined "),
-                    std::string("IRFTYPC should be 0, 1, 2, or 3  "));
-            stop_run(EXIT_INPUT_ERROR, "unknown channel roughness law");
+            refuse_input_lines(s.LIST_UNIT, options_place,
+                               "     Roughness type is undefined\n     IRFTYPC should be 0, 1, 2, or 3");
     }
     listing(s, "(5X,A)", std::string(law));
     // The computed friction factor divides by the viscosity, which the free
     // form cannot give.
     if (p.IRFTYPC == 3 && p.VISCCH <= 0.0f) {
-        listing(s, "(1X,/1X,A,': IRFTYPC(',I2,') NEEDS A KINEMATIC VISCOSITY VISCCH ABOVE 0; VISCCH =',E13.5)",
-                std::string(ID), p.IRFTYPC, p.VISCCH);
-        stop_run(EXIT_INPUT_ERROR, "channel friction factor without viscosity");
+        refuse_layout(s, options_place,
+                      "(A,': IRFTYPC(',I2,') NEEDS A KINEMATIC VISCOSITY VISCCH ABOVE 0; VISCCH =',E13.5)",
+                      std::string(ID), p.IRFTYPC, p.VISCCH);
     }
 }
 
@@ -339,7 +344,9 @@ void CHF1_DEFINE(SharedData& s, ChannelPackage& p) {
     check_listing_write(fio::write_line(s.LIST_UNIT, read_record(p.unit)));
 
     Dimensions d;
+    HeadPlaces at;
     read_dimensions(s, p.unit, d);
+    at.dimensions = input_place(p.unit);
     p.MXSEC_T = d.sections;
     p.MXPT_T = d.points;
     p.ISTRUCTR = d.structures;
@@ -348,13 +355,16 @@ void CHF1_DEFINE(SharedData& s, ChannelPackage& p) {
     s.ICHRCH = d.recharge;
     int scheme = 0;
     read_options(s, p, scheme);
+    at.options = input_place(p.unit);
     s.ICHFCPL = scheme;
-    if (p.ISTRUCTR != 0) read_structure_maxima(s, p);
-    else p.MXZDST = p.MXQH = p.MXQH1H2 = p.MXQHUHD = p.MXQ1H1Q2H2 = p.MXSTRCH = p.MXQT = p.MXQDAR = 0;
+    if (p.ISTRUCTR != 0) {
+        read_structure_maxima(s, p);
+        at.structure_maxima = input_place(p.unit);
+    } else {
+        p.MXZDST = p.MXQH = p.MXQH1H2 = p.MXQHUHD = p.MXQ1H1Q2H2 = p.MXSTRCH = p.MXQT = p.MXQDAR = 0;
+    }
     if (s.NLINKS > 0 && p.ISTRUCTR == 0) {
-        listing_list(s, std::string("NEED STRUCTURES TO QUANTIFY THE LINKS"));
-        listing_list(s, std::string("SET ISTRUCTR . GT. 0"));
-        stop_run(EXIT_INPUT_ERROR, "channel links without structures");
+        refuse_input_lines(s.LIST_UNIT, at.dimensions, " NEED STRUCTURES TO QUANTIFY THE LINKS\n SET ISTRUCTR . GT. 0");
     }
     p.NSTRUCT = p.structures_before(CHF_STRUCTURE_KINDS + 1);
     if (p.CWEIRCH <= WEIR_COEFFICIENT_FLOOR) p.CWEIRCH = 1.0f;
@@ -383,10 +393,10 @@ void CHF1_DEFINE(SharedData& s, ChannelPackage& p) {
     s.MXPNTLD = d.point_sources < 0 ? 1 : d.point_sources;
     s.MXZDGC = std::max(d.special_boundaries, 0);
     p.NPNTCOL = s.RUN_MODE != 0 ? s.NSPECI + 2 : 1;
-    check_dimensions(s, p);
+    check_dimensions(s, p, at);
 
     define_units(s, p);
-    print_roughness_law(s, p);
+    print_roughness_law(s, p, at.options);
     reserve_arrays(s, p);
     if (p.ISTRUCTR == 0) p.MXQHIPT = 0;
     allocate_tables(s, p);

@@ -1,5 +1,6 @@
 #include "channel/chf1_input.hpp"
 
+#include "boundaries/list_package.hpp"
 #include "utilities/stop.hpp"
 #include "utilities/word_parser.hpp"
 
@@ -31,19 +32,18 @@ std::string read_record(int unit) {
     return blank_padded(line, RECORD_LENGTH);
 }
 
-void check_range(const SharedData& s, const char* record, int entry, const char* name, int value, int low,
-                 const char* limit_name, int high) {
+void check_range(const SharedData& s, std::string_view place, const char* record, int entry, const char* name,
+                 int value, int low, const char* limit_name, int high) {
     if (value >= low && value <= high) return;
     const std::string where = entry > 0 ? fio::format("(A,I8)", std::string(record), entry) : std::string(record);
-    listing(s, "(1X,/1X,A,1X,A,': ',A,'(',I8,') IS OUTSIDE ',A,' TO ',A,'(',I8,')')", std::string(ID), where,
-            std::string(name), value, std::to_string(low), std::string(limit_name), high);
-    stop_run(EXIT_INPUT_ERROR, "channel input value out of range");
+    refuse_layout(s, place, "(A,1X,A,': ',A,'(',I8,') IS OUTSIDE ',A,' TO ',A,'(',I8,')')", std::string(ID), where,
+                  std::string(name), value, std::to_string(low), std::string(limit_name), high);
 }
 
-void stop_given_twice(const SharedData& s, const char* record, int entry, const char* name, int value) {
-    listing(s, "(1X,/1X,A,1X,A,I8,': ',A,'(',I8,') IS GIVEN TWICE')", std::string(ID), std::string(record), entry,
-            std::string(name), value);
-    stop_run(EXIT_INPUT_ERROR, "channel input number given twice");
+void stop_given_twice(const SharedData& s, std::string_view place, const char* record, int entry, const char* name,
+                      int value) {
+    refuse_layout(s, place, "(A,1X,A,I8,': ',A,'(',I8,') IS GIVEN TWICE')", std::string(ID), std::string(record),
+                  entry, std::string(name), value);
 }
 
 std::string label(std::string_view text) { return blank_padded(text, LABEL_LENGTH); }

@@ -56,13 +56,15 @@ void read_items(const SharedData& s, int unit, std::string_view fixed_format, A&
     check_record(s.FREE_FORMAT_FLAG == 0 ? fio::read(unit, fixed_format, items...) : fio::read_list(unit, items...));
 }
 
-// Stops the run, on the listing, when a value read lies outside low..high:
-// " CHF1 <record> <entry>: <name>(<value>) IS OUTSIDE <low> TO <limit name>(<high>)".
-// An entry of 0 is left out of the message.
-void check_range(const SharedData& s, const char* record, int entry, const char* name, int value, int low,
-                 const char* limit_name, int high);
-// Stops the run, on the listing, when a number is given twice in one list.
-void stop_given_twice(const SharedData& s, const char* record, int entry, const char* name, int value);
+// Refuses a value read outside low..high, at `place` (input_place() of the
+// record that holds it, or last_array_place() for an array): " File
+// m.chf, line 4: CHF1 <record> <entry>: <name>(<value>) IS OUTSIDE <low> TO
+// <limit name>(<high>)". An entry of 0 is left out of the message.
+void check_range(const SharedData& s, std::string_view place, const char* record, int entry, const char* name,
+                 int value, int low, const char* limit_name, int high);
+// Refuses, at `place`, a number given twice in one list.
+[[noreturn]] void stop_given_twice(const SharedData& s, std::string_view place, const char* record, int entry,
+                                   const char* name, int value);
 
 // The overland node (1..NCOL NROW) above subsurface cell `cell`: the cell's
 // position in its layer.

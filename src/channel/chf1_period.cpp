@@ -3,12 +3,14 @@
 #include <initializer_list>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "channel/chf1.hpp"
 #include "channel/chf1_input.hpp"
 #include "overland/decoupled_controls.hpp"
 #include "utilities/array_readers.hpp"
+#include "utilities/input_checks.hpp"
 #include "utilities/stop.hpp"
 #include "utilities/word_parser.hpp"
 
@@ -22,16 +24,17 @@ constexpr float DEPTH_FLOOR = 1.0e-15f;   // the depth a Q-h discharge is divide
 
 const char* const BOUNDARY_TYPE_TEXTS[3] = {" Critical Depth  ", " Zero Depth Grad ", " Tabulated Q-h   "};
 
-// A reuse flag given in the first stress period: console lines, then the stop.
-[[noreturn]] void stop_first_period(const char* line) {
-    console(std::string(line));
-    console(std::string("CHANNEL FLOW PACKAGE ....STOPPING ..............."));
-    stop_run(EXIT_INPUT_ERROR, "channel period input refused");
+// A reuse flag given in the first stress period, refused at the period
+// record: the line of the flag, then the package's stopping line.
+[[noreturn]] void stop_first_period(const SharedData& s, std::string_view place, const char* line) {
+    refuse_input_lines(s.LIST_UNIT, place,
+                       std::string(line) + "\n CHANNEL FLOW PACKAGE ....STOPPING ...............");
 }
 
 // A count of the period above the room reserved for it.
-void check_count(const SharedData& s, const char* count_name, int count, const char* maximum_name, int maximum) {
-    check_range(s, "PERIOD RECORD", 0, count_name, count, 0, maximum_name, maximum);
+void check_count(const SharedData& s, std::string_view place, const char* count_name, int count,
+                 const char* maximum_name, int maximum) {
+    check_range(s, place, "PERIOD RECORD", 0, count_name, count, 0, maximum_name, maximum);
 }
 
 void read_period_record(SharedData& s, ChannelPackage& p) {
@@ -49,9 +52,9 @@ void read_period_record(SharedData& s, ChannelPackage& p) {
 
 // The channel part of IBOUND, the active count, the constant-head counts of
 // transport runs, and the no-flow head at every inactive segment.
-void read_boundary_array(SharedData& s, const ChannelPackage& p, int period) {
+void read_boundary_array(SharedData& s, const ChannelPackage& p, int period, std::string_view period_place) {
     if (p.ITMPBND <= 0) {
-        if (period == 1) stop_first_period("NEED TO GIVE +VE ITMPBND IN THE FIRST STRESS PERIOD");
+        if (period == 1) stop_first_period(s, period_place, "NEED TO GIVE +VE ITMPBND IN THE FIRST STRESS PERIOD");
         listing(s, "('0','REUSING CHANNEL NETWORK FROM LAST STRESS PERIOD')");
         return;
     }
@@ -81,13 +84,13 @@ std::string dash_rule(int runs) {
 // Point sources: each record's ID selects its row. A fixed-form record holds
 // the flux and up to five concentrations; more continue on the next line,
 // six fields of ten columns to a line.
-void read_point_sources(SharedData& s, ChannelPackage& p, int period) {
+void read_point_sources(SharedData& s, ChannelPackage& p, int period, std::string_view period_place) {
     if (p.ITMP < 0) {
-        if (period == 1) stop_first_period("CAN'T USE A -VE ITMP IN THE FIRST STRESS PERIOD");
+        if (period == 1) stop_first_period(s, period_place, "CAN'T USE A -VE ITMP IN THE FIRST STRESS PERIOD");
         listing(s, "('0','REUSING CHANNEL STRESSES FROM LAST STRESS PERIOD')");
         return;
     }
-    check_count(s, "ITMP", p.ITMP, "MXPNTLD", s.MXPNTLD);
+    check_count(s, period_place, "ITMP", p.ITMP, "MXPNTLD", s.MXPNTLD);
     p.NPNTLD = p.ITMP;
     if (p.ITMP == 0) {
         listing_list(s, std::string("ZERO CHF POINT SOURCES/SINKS FOR STRESS PERIOD"), period);
@@ -113,10 +116,11 @@ void read_point_sources(SharedData& s, ChannelPackage& p, int period) {
         std::fill(v.begin(), v.end(), 0.0f);
         read_items(s, p.unit, "(2I10,6F10.0:/(6F10.0))", id, segment, std::span<float>(v));
         listing(s, "(10X,I9,2X,I9,2X,6G10.3:/(32X,6G10.3))", id, segment, std::span<const float>(v));
-        check_range(s, "POINT SOURCE", entry, "SOURCE ID", id, 1, "ITMP", p.ITMP);
-        if (given[static_cast<std::size_t>(id)]) stop_given_twice(s, "POINT SOURCE", entry, "SOURCE ID", id);
+        const std::string place = input_place(p.unit);
+        check_range(s, place, "POINT SOURCE", entry, "SOURCE ID", id, 1, "ITMP", p.ITMP);
+        if (given[static_cast<std::size_t>(id)]) stop_given_twice(s, place, "POINT SOURCE", entry, "SOURCE ID", id);
         given[static_cast<std::size_t>(id)] = true;
-        check_range(s, "POINT SOURCE", entry, "SEG. NO.", segment, 1, "MXSEG", s.MXCHN);
+        check_range(s, place, "POINT SOURCE", entry, "SEG. NO.", segment, 1, "MXSEG", s.MXCHN);
         const auto at = static_cast<std::size_t>(id);
         segments(at) = segment;
         values(at) = v[0];
@@ -129,7 +133,7 @@ void read_point_sources(SharedData& s, ChannelPackage& p, int period) {
 void read_qh_table(SharedData& s, ChannelPackage& p, int entry, int table) {
     int n = 0;
     check_record(fio::read_list(p.unit, n));
-    check_range(s, "SPECIAL BOUNDARY", entry, "NUMBER OF Q-H POINTS", n, 1, "MXQHIPT", p.MXQHIPT);
+    check_range(s, input_place(p.unit), "SPECIAL BOUNDARY", entry, "NUMBER OF Q-H POINTS", n, 1, "MXQHIPT", p.MXQHIPT);
     p.NIPTSBC[static_cast<std::size_t>(table - 1)] = n;
     for (int i = 1; i <= n; ++i)
         read_items(s, p.unit, "(2F10.0)", p.BCQHR(i, table, 1), p.BCQHR(i, table, 2));
@@ -155,13 +159,13 @@ void finish_qh_tables(SharedData& s, ChannelPackage& p) {
     }
 }
 
-void read_special_boundaries(SharedData& s, ChannelPackage& p, int period) {
+void read_special_boundaries(SharedData& s, ChannelPackage& p, int period, std::string_view period_place) {
     if (p.ITMPZDGC < 0) {
-        if (period == 1) stop_first_period("CANT USE A -VE ITMPZDGC IN THE FIRST STRESS PERIOD");
+        if (period == 1) stop_first_period(s, period_place, "CANT USE A -VE ITMPZDGC IN THE FIRST STRESS PERIOD");
         listing(s, "('0','REUSING SPATIAL BOUNDARIES ROM LAST STRESS PERIOD')");
         return;
     }
-    check_count(s, "ITMPZDGC", p.ITMPZDGC, "MXZDGC", s.MXZDGC);
+    check_count(s, period_place, "ITMPZDGC", p.ITMPZDGC, "MXZDGC", s.MXZDGC);
     p.NZDGC = p.ITMPZDGC;
     if (p.ITMPZDGC == 0) {
         listing_list(s, std::string("ZERO SPECIAL BOUNDARYS FOR STRESS PERIOD"), period);
@@ -179,26 +183,27 @@ void read_special_boundaries(SharedData& s, ChannelPackage& p, int period) {
         int id = 0, segment = 0, type = 0;
         float slope = 0.0f;
         read_items(s, p.unit, "(3I10,F10.0)", id, segment, type, slope);
-        check_range(s, "SPECIAL BOUNDARY", entry, "BC ID", id, 1, "ITMPZDGC", p.ITMPZDGC);
-        if (given[static_cast<std::size_t>(id)]) stop_given_twice(s, "SPECIAL BOUNDARY", entry, "BC ID", id);
+        const std::string place = input_place(p.unit);
+        check_range(s, place, "SPECIAL BOUNDARY", entry, "BC ID", id, 1, "ITMPZDGC", p.ITMPZDGC);
+        if (given[static_cast<std::size_t>(id)]) stop_given_twice(s, place, "SPECIAL BOUNDARY", entry, "BC ID", id);
         given[static_cast<std::size_t>(id)] = true;
-        check_range(s, "SPECIAL BOUNDARY", entry, "BC SEGMENT", segment, 1, "MXSEG", s.MXCHN);
-        check_range(s, "SPECIAL BOUNDARY", entry, "TYPE", type, 0, "TABULATED Q-H TYPE", CHF_BC_TABULATED);
+        check_range(s, place, "SPECIAL BOUNDARY", entry, "BC SEGMENT", segment, 1, "MXSEG", s.MXCHN);
+        check_range(s, place, "SPECIAL BOUNDARY", entry, "TYPE", type, 0, "TABULATED Q-H TYPE", CHF_BC_TABULATED);
         const auto at = static_cast<std::size_t>(id);
         segments(at) = segment;
         types(at) = type;
         slopes(at) = slope;
         if (type == CHF_BC_TABULATED) {
             ++tables;
-            check_range(s, "SPECIAL BOUNDARY", entry, "TABULATED BOUNDARIES", tables, 1, "MXZDST", p.MXZDST);
+            check_range(s, place, "SPECIAL BOUNDARY", entry, "TABULATED BOUNDARIES", tables, 1, "MXZDST", p.MXZDST);
             p.BC_QH_TABLE[at - 1] = tables;
             read_qh_table(s, p, entry, tables);
         }
-        if (type == CHF_BC_ZERO_DEPTH_GRADIENT && slope <= 0.0f) {
-            listing(s, "(' ERROR ****** SLOPE AT BC',I10,' IS ',F12.5/' WE DO NOT ACCEPT -VE OR ZERO BED SLOPE ... STOPPING')",
-                    id, slope);
-            stop_run(EXIT_INPUT_ERROR, "channel boundary slope not positive");
-        }
+        if (type == CHF_BC_ZERO_DEPTH_GRADIENT && slope <= 0.0f)
+            refuse_input_lines(s.LIST_UNIT, place,
+                               fio::format("(' ERROR ****** SLOPE AT BC',I10,' IS ',F12.5/' WE DO NOT ACCEPT -VE OR "
+                                           "ZERO BED SLOPE ... STOPPING')",
+                                           id, slope));
         listing(s, "(5X,I9,5X,I9,8X,A17,3X,G10.3)", id, segment, std::string(BOUNDARY_TYPE_TEXTS[type]), slope);
     }
     if (p.MXZDST > 0) finish_qh_tables(s, p);
@@ -209,9 +214,10 @@ void read_special_boundaries(SharedData& s, ChannelPackage& p, int period) {
 void CHF1_READ_PERIOD(SharedData& s, ChannelPackage& p, int period) {
     listing(s, "('0','CHF1 -- CHANNEL FLOW PACKAGE, VERSION 2.2 05/05/03 ','INPUT READ FROM UNIT',I3/)", p.unit);
     read_period_record(s, p);
-    read_boundary_array(s, p, period);
-    read_point_sources(s, p, period);
-    read_special_boundaries(s, p, period);
+    const std::string period_place = input_place(p.unit);
+    read_boundary_array(s, p, period, period_place);
+    read_point_sources(s, p, period, period_place);
+    read_special_boundaries(s, p, period, period_place);
     if (s.ICHFCPL < 2) return;
     // The shared reader of the decoupled controls tells the first stress
     // period by KPER, which the read pass has not set yet.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "channel/chf1.hpp"
@@ -50,8 +51,9 @@ class GivenOnce {
 public:
     GivenOnce(const SharedData& s, const char* record, const char* name, int count)
         : s_(s), record_(record), name_(name), given_(static_cast<std::size_t>(std::max(count, 0)) + 1, false) {}
-    void mark(int entry, int number) {
-        if (given_[static_cast<std::size_t>(number)]) stop_given_twice(s_, record_, entry, name_, number);
+    // Marks `number` of entry `entry`, read in the record at `place`.
+    void mark(std::string_view place, int entry, int number) {
+        if (given_[static_cast<std::size_t>(number)]) stop_given_twice(s_, place, record_, entry, name_, number);
         given_[static_cast<std::size_t>(number)] = true;
     }
 
@@ -74,10 +76,11 @@ void read_reach_ends(SharedData& s, const ChannelPackage& p) {
         int r = 0, first = 0, last = 0;
         read_items(s, p.unit, "(5I10)", r, first, last);
         listing(s, "(3(5X,I10))", r, first, last);
-        check_range(s, "REACH ENDPOINT RECORD", i, "REACH NUMBER", r, 1, "MXCHN", s.NREACH);
-        reaches.mark(i, r);
-        check_range(s, "REACH ENDPOINT RECORD", i, "START SEGMENT", first, 1, "MXSEG", s.MXCHN);
-        check_range(s, "REACH ENDPOINT RECORD", i, "END SEGMENT", last, 1, "MXSEG", s.MXCHN);
+        const std::string place = input_place(p.unit);
+        check_range(s, place, "REACH ENDPOINT RECORD", i, "REACH NUMBER", r, 1, "MXCHN", s.NREACH);
+        reaches.mark(place, i, r);
+        check_range(s, place, "REACH ENDPOINT RECORD", i, "START SEGMENT", first, 1, "MXSEG", s.MXCHN);
+        check_range(s, place, "REACH ENDPOINT RECORD", i, "END SEGMENT", last, 1, "MXSEG", s.MXCHN);
         ends(static_cast<std::size_t>(2 * r - 1)) = first + offset;
         ends(static_cast<std::size_t>(2 * r)) = last + offset;
     }
@@ -98,9 +101,10 @@ void read_junctions(SharedData& s, const ChannelPackage& p) {
         const std::int64_t start = fio::tell(p.unit);
         int j = 0, n = 0;
         read_items(s, p.unit, "(8I10)", j, n);
-        check_range(s, "JUNCTION RECORD", i, "JUNCTION NUMBER", j, 1, "MXJUN", s.MXJUN);
-        junctions.mark(i, j);
-        check_range(s, "JUNCTION RECORD", i, "NUMBER OF BRANCHES", n, 0, "MXBRN", s.MXBRN);
+        const std::string place = input_place(p.unit);
+        check_range(s, place, "JUNCTION RECORD", i, "JUNCTION NUMBER", j, 1, "MXJUN", s.MXJUN);
+        junctions.mark(place, i, j);
+        check_range(s, place, "JUNCTION RECORD", i, "NUMBER OF BRANCHES", n, 0, "MXBRN", s.MXBRN);
         // The whole record once more, now that its length is known.
         fio::seek(p.unit, start);
         std::vector<std::int32_t> branches(static_cast<std::size_t>(n));
@@ -111,7 +115,7 @@ void read_junctions(SharedData& s, const ChannelPackage& p) {
         for (int b = 1; b <= n; ++b) {
             const int k = branches[static_cast<std::size_t>(b - 1)];
             // An entry 0 is kept (stored as -offset); any other names a segment.
-            check_range(s, "JUNCTION RECORD", i, "BRANCH SEGMENT (MAGNITUDE)", std::abs(k), 0, "MXSEG", s.MXCHN);
+            check_range(s, place, "JUNCTION RECORD", i, "BRANCH SEGMENT (MAGNITUDE)", std::abs(k), 0, "MXSEG", s.MXCHN);
             list(at + static_cast<std::size_t>(b)) = k > 0 ? k + offset : k - offset;
         }
     }
@@ -209,6 +213,7 @@ void check_segment_column(SharedData& s, const ChannelPackage& p, int column) {
         const double value = s.SEGPROP_COLUMN(column).get(static_cast<std::size_t>(k));
         const double type = s.SEGPROP_COLUMN(CHF_SEG_SECTION_TYPE).get(static_cast<std::size_t>(k));
         check_property(s, p, place, column, static_cast<int>(type), value, "SEGMENT " + std::to_string(k));
+        if (column == CHF_SEG_SIDE_SLOPE_1) check_section_reference(s, p, place, "SEGMENT", k, type, value);
     }
 }
 
@@ -227,9 +232,9 @@ void read_reach_properties(SharedData& s, const ChannelPackage& p) {
                    obstruction);
         listing(s, "(2X,I5,2X,I5,7(2X,G10.3)/14X,2(2X,G10.3))", r, type, slope1, slope2, width, bed, roughness,
                 leakance, bank, rill, obstruction);
-        check_range(s, "REACH PROPERTY RECORD", i, "REACH NUMBER", r, 1, "MXCHN", s.NREACH);
-        reaches.mark(i, r);
         const std::string place = input_place(p.unit), of = "REACH " + std::to_string(r);
+        check_range(s, place, "REACH PROPERTY RECORD", i, "REACH NUMBER", r, 1, "MXCHN", s.NREACH);
+        reaches.mark(place, i, r);
         check_input_value(s, p.unit, chf1_items::SECTION_TYPE, type, std::string(chf1_items::SECTION_TYPE.name) + " OF " + of);
         const int first = ends(static_cast<std::size_t>(2 * r - 1)) - offset;
         const int last = ends(static_cast<std::size_t>(2 * r)) - offset;
@@ -241,6 +246,7 @@ void read_reach_properties(SharedData& s, const ChannelPackage& p) {
         // The length comes later, with its own array.
         for (int c = CHF_SEG_SIDE_SLOPE_1; c <= CHF_SEG_COLUMNS; ++c)
             if (c != CHF_SEG_LENGTH) check_property(s, p, place, c, type, values[c - 1], of);
+        check_section_reference(s, p, place, "REACH PROPERTY RECORD", i, type, slope1);
     }
 }
 
@@ -254,14 +260,14 @@ void read_segment_properties(SharedData& s, const ChannelPackage& p) {
 }
 
 // Floors, datum and bank check of every segment, then the initial stages.
-void adjust_segments(SharedData& s, const ChannelPackage& p, const std::vector<float>& stages) {
+// The cells of the segments are refused at `cells_place`, the control
+// record of their array.
+void adjust_segments(SharedData& s, const std::vector<float>& stages, std::string_view cells_place) {
     const double datum = static_cast<double>(s.DATUM_ADJUSTMENT);
     const View<std::int32_t> cells = s.GW_CONNECT();
     for (int k = 1; k <= s.MXCHN; ++k) {
-        check_range(s, "SEGMENT", k, "CHF GROUNDWATER CONNECT", cells(static_cast<std::size_t>(k)), 1,
+        check_range(s, cells_place, "SEGMENT", k, "CHF GROUNDWATER CONNECT", cells(static_cast<std::size_t>(k)), 1,
                     "SUBSURFACE CELLS", s.SUBSURFACE_NODE_COUNT);
-        check_section_reference(s, p, "SEGMENT", k, segment(s, k, CHF_SEG_SECTION_TYPE),
-                                segment(s, k, CHF_SEG_SIDE_SLOPE_1));
         if (segment(s, k, CHF_SEG_RILL) < HEIGHT_THRESHOLD) segment(s, k, CHF_SEG_RILL) = RILL_FLOOR;
         if (segment(s, k, CHF_SEG_OBSTRUCTION) < HEIGHT_THRESHOLD) segment(s, k, CHF_SEG_OBSTRUCTION) = OBSTRUCTION_FLOOR;
         segment(s, k, CHF_SEG_BED) -= datum;
@@ -321,19 +327,13 @@ double first_perimeter(SharedData& s, const ChannelPackage& p, int section) {
 // the wetted perimeter (or area) between points i and i + 1, and from the
 // third point on the leakance is the weighted mean over the perimeter (or
 // area) below: A = l(2) x(2) + sum (x(i) - x(i-1)) l(i), l(i) = A / x(i).
-// A weight of 0 at a point that divides stops the run.
-void average_leakances(SharedData& s, const char* table, int number, int n, float* leakance, const float* weight,
-                       const char* weight_name) {
+// The reader refused a weight of 0 at a point that divides.
+void average_leakances(int n, float* leakance, const float* weight) {
     for (int i = n; i >= 2; --i) leakance[i - 1] = leakance[i - 2];
     if (n <= 2) return;
     double a = static_cast<double>(leakance[1]) * static_cast<double>(weight[1]);
     for (int i = 3; i <= n; ++i) {
         a += static_cast<double>(weight[i - 1] - weight[i - 2]) * static_cast<double>(leakance[i - 1]);
-        if (weight[i - 1] == 0.0f) {
-            listing(s, "(1X,/1X,A,1X,A,I8,', POINT',I8,': ',A,' IS 0; THE LEAKANCE AVERAGE CANNOT BE FORMED')",
-                    std::string(ID), std::string(table), number, i, std::string(weight_name));
-            stop_run(EXIT_INPUT_ERROR, "channel leakance average over a zero perimeter");
-        }
         leakance[i - 1] = static_cast<float>(a / static_cast<double>(weight[i - 1]));
     }
 }
@@ -361,14 +361,13 @@ void derive_values(SharedData& s, ChannelPackage& p) {
         const int n = p.SECTION_NPTS(s)(static_cast<std::size_t>(t));
         if (n <= 0 || p.SECTION_LEAK_INDEX(s)(static_cast<std::size_t>(t)) != 1) continue;
         const auto first = static_cast<std::size_t>((t - 1) * p.MXPT_T + 1);
-        average_leakances(s, "SECTION", t, n, &p.SECTION_LEAKANCE(s)(first), &p.SECTION_PERIMETER(s)(first),
-                          "PERIMETER");
+        average_leakances(n, &p.SECTION_LEAKANCE(s)(first), &p.SECTION_PERIMETER(s)(first));
     }
     for (int b = 1; b <= p.NSBODY; ++b) {
         const int n = p.WBODY_NPTS(s)(static_cast<std::size_t>(b));
         if (n <= 0 || p.WBODY_LEAK_INDEX(s)(static_cast<std::size_t>(b)) != 1) continue;
         const auto first = static_cast<std::size_t>((b - 1) * p.MXPT_T + 1);
-        average_leakances(s, "WATER BODY", b, n, &p.WBODY_LEAKANCE(s)(first), &p.WBODY_AREA(s)(first), "AREA");
+        average_leakances(n, &p.WBODY_LEAKANCE(s)(first), &p.WBODY_AREA(s)(first));
     }
 
     if (p.IRFTYPC == 3) {
@@ -398,7 +397,7 @@ void CHF1_READ_STATIC(SharedData& s, ChannelPackage& p) {
     const View<std::int32_t> cells = s.GW_CONNECT();
     UTIL_READ_INT_ARRAY_1D(s, std::span<std::int32_t>(cells.data(), cells.size()), " CHF GROUNDWATER CONNECT",
                            s.MXCHN, p.unit, s.LIST_UNIT);
-    adjust_segments(s, p, stages);
+    adjust_segments(s, stages, last_array_place());
 
     read_water_bodies(s, p);
     read_sections(s, p);

@@ -10,7 +10,9 @@
 
 #include "channel/chf1_input.hpp"
 #include "overland/olf1_depth_functions.hpp"
+#include "boundaries/list_package.hpp"
 #include "utilities/array_readers.hpp"
+#include "utilities/input_checks.hpp"
 #include "utilities/stop.hpp"
 
 namespace pelorin::chf1 {
@@ -39,10 +41,22 @@ void print_point(const SharedData& s, std::initializer_list<float> values) {
     listing(s, "(10X,5(G13.6,1X))", std::span<const float>(v));
 }
 
-// One point count of a table: at least 0 and at most the room of the table.
-void check_points(const SharedData& s, const char* record, int entry, const char* name, int n, const char* limit_name,
-                  int limit) {
-    check_range(s, record, entry, name, n, 0, limit_name, limit);
+// One point count of a table, in the record just read: at least 0 and at
+// most the room of the table.
+void check_points(const SharedData& s, const ChannelPackage& p, const char* record, int entry, const char* name, int n,
+                  const char* limit_name, int limit) {
+    check_range(s, input_place(p.unit), record, entry, name, n, 0, limit_name, limit);
+}
+
+// A non-uniform leakance (index 1) is averaged over the perimeter (or area)
+// below each point from the third on, divided by the point's own: a 0
+// there is refused at the point's record, just read.
+void check_leakance_weight(const SharedData& s, const ChannelPackage& p, const char* table, int number, int index,
+                           int point, float weight, const char* weight_name) {
+    if (index != 1 || point < 3 || weight != 0.0f) return;
+    refuse_layout(s, input_place(p.unit),
+                  "(A,1X,A,I8,', POINT',I8,': ',A,' IS 0; THE LEAKANCE AVERAGE CANNOT BE FORMED')", std::string(ID),
+                  std::string(table), number, point, std::string(weight_name));
 }
 
 // ---------------------------------------------------------------- water bodies and sections
@@ -51,7 +65,7 @@ void read_water_body(SharedData& s, ChannelPackage& p, int b) {
     int label = 0, n = 0, index = 0;
     float perimeter = 0.0f;
     read_items(s, p.unit, "(3I10,E10.3)", label, n, index, perimeter);
-    check_points(s, "WATER BODY", b, "NUMBER OF POINTS", n, "MXPT_T", p.MXPT_T);
+    check_points(s, p, "WATER BODY", b, "NUMBER OF POINTS", n, "MXPT_T", p.MXPT_T);
     const auto ib = static_cast<std::size_t>(b);
     p.WBODY_NPTS(s)(ib) = n;
     p.WBODY_LEAK_INDEX(s)(ib) = index;
@@ -61,6 +75,7 @@ void read_water_body(SharedData& s, ChannelPackage& p, int b) {
     for (int i = 1; i <= n; ++i) {
         const std::size_t at = first + static_cast<std::size_t>(i);
         read_items(s, p.unit, "(3E10.3)", depth(at), area(at), leakance(at));
+        check_leakance_weight(s, p, "WATER BODY", b, index, i, area(at), "AREA");
     }
     listing(s,
             "(/10X,'TABULATED DATA FOR SURFACE WATER BODY NUMBER',I5/10X,49('-')"
@@ -83,7 +98,7 @@ void read_water_body(SharedData& s, ChannelPackage& p, int b) {
 void read_section(SharedData& s, ChannelPackage& p, int t) {
     int label = 0, n = 0, index = 0;
     read_items(s, p.unit, "(3I10)", label, n, index);
-    check_points(s, "SECTION", t, "NUMBER OF POINTS", n, "MXPT_T", p.MXPT_T);
+    check_points(s, p, "SECTION", t, "NUMBER OF POINTS", n, "MXPT_T", p.MXPT_T);
     const auto it = static_cast<std::size_t>(t);
     p.SECTION_NPTS(s)(it) = n;
     p.SECTION_LEAK_INDEX(s)(it) = index;
@@ -93,6 +108,7 @@ void read_section(SharedData& s, ChannelPackage& p, int t) {
     for (int i = 1; i <= n; ++i) {
         const std::size_t at = first + static_cast<std::size_t>(i);
         read_items(s, p.unit, "(5E10.3)", depth(at), area(at), perimeter(at), width(at), leakance(at));
+        check_leakance_weight(s, p, "SECTION", t, index, i, perimeter(at), "PERIMETER");
     }
     listing(s,
             "(/10X,'TABULATED CROSS-SECTIONAL DATA FOR SECTION NUMBER',I5/10X,54('-')"
@@ -121,7 +137,7 @@ void read_qh_structures(SharedData& s, ChannelPackage& p) {
     for (int k = 1; k <= p.MXQH; ++k) {
         int label = 0, n = 0;
         read_items(s, p.unit, "(2I10)", label, n);
-        check_points(s, "TYPE 1 STRUCTURE", k, "NUMBER OF POINTS", n, "MXQHIPT", p.MXQHIPT);
+        check_points(s, p, "TYPE 1 STRUCTURE", k, "NUMBER OF POINTS", n, "MXQHIPT", p.MXQHIPT);
         p.NQH[static_cast<std::size_t>(k - 1)] = n;
         for (int i = 1; i <= n; ++i) read_items(s, p.unit, "(2E10.3)", p.QHREL(i, k, 1), p.QHREL(i, k, 2));
         listing(s, "(/10X,'TABULATED Q-H RELATIONS FOR TYPE 1 STRUCTURE NUMBER',I5)", k);
@@ -164,8 +180,8 @@ void read_two_axis_structures(SharedData& s, ChannelPackage& p, const TwoAxisKin
     for (int k = 1; k <= count; ++k) {
         int label = 0, n1 = 0, n2 = 0;
         read_items(s, p.unit, "(3I10)", label, n1, n2);
-        check_points(s, record.c_str(), k, "FIRST NUMBER OF POINTS", n1, "MXQHIPT", p.MXQHIPT);
-        check_points(s, record.c_str(), k, "SECOND NUMBER OF POINTS", n2, "MXQHIPT", p.MXQHIPT);
+        check_points(s, p, record.c_str(), k, "FIRST NUMBER OF POINTS", n1, "MXQHIPT", p.MXQHIPT);
+        check_points(s, p, record.c_str(), k, "SECOND NUMBER OF POINTS", n2, "MXQHIPT", p.MXQHIPT);
         counts(k, 1) = n1;
         counts(k, 2) = n2;
         listing(s, kind.heading, k);
@@ -185,8 +201,8 @@ void read_two_relation_structures(SharedData& s, ChannelPackage& p) {
     for (int k = 1; k <= p.MXQ1H1Q2H2; ++k) {
         int label = 0, n1 = 0, n2 = 0;
         read_items(s, p.unit, "(3I10)", label, n1, n2);
-        check_points(s, "TYPE 4 STRUCTURE", k, "FIRST NUMBER OF POINTS", n1, "MXQHIPT", p.MXQHIPT);
-        check_points(s, "TYPE 4 STRUCTURE", k, "SECOND NUMBER OF POINTS", n2, "MXQHIPT", p.MXQHIPT);
+        check_points(s, p, "TYPE 4 STRUCTURE", k, "FIRST NUMBER OF POINTS", n1, "MXQHIPT", p.MXQHIPT);
+        check_points(s, p, "TYPE 4 STRUCTURE", k, "SECOND NUMBER OF POINTS", n2, "MXQHIPT", p.MXQHIPT);
         p.NQ1H1Q2H2(k, 1) = n1;
         p.NQ1H1Q2H2(k, 2) = n2;
         listing(s, "(/10X,'TABULATED Q1-H1 AND Q2-H2 RELATNS FOR TYPE 4',' STRUCTURE NUMBER',I5)", k);
@@ -265,8 +281,9 @@ void read_channel_structures(SharedData& s, ChannelPackage& p) {
             listing(s, "(2X,I5,2X,I5,8(2X,G10.3),2X,I5,8(2X,G10.3))", label, one.type, std::span<const float>(v1),
                     two.type, std::span<const float>(v2));
         }
-        check_section_reference(s, p, "CHANNEL STRUCTURE SIDE 1 OF STRUCTURE", j, one.type, one.values[0]);
-        check_section_reference(s, p, "CHANNEL STRUCTURE SIDE 2 OF STRUCTURE", j, two.type, two.values[0]);
+        const std::string place = input_place(p.unit);
+        check_section_reference(s, p, place, "CHANNEL STRUCTURE SIDE 1 OF STRUCTURE", j, one.type, one.values[0]);
+        check_section_reference(s, p, place, "CHANNEL STRUCTURE SIDE 2 OF STRUCTURE", j, two.type, two.values[0]);
         store_side(s, p, 2 * j - 1, one);
         store_side(s, p, 2 * j, two);
     }
@@ -276,7 +293,7 @@ void read_qt_structures(SharedData& s, ChannelPackage& p) {
     for (int k = 1; k <= p.MXQT; ++k) {
         int label = 0, n = 0;
         read_items(s, p.unit, "(2I10)", label, n);
-        check_points(s, "TYPE 6 STRUCTURE", k, "NUMBER OF POINTS", n, "MXQHIPT", p.MXQHIPT);
+        check_points(s, p, "TYPE 6 STRUCTURE", k, "NUMBER OF POINTS", n, "MXQHIPT", p.MXQHIPT);
         p.NQT[static_cast<std::size_t>(k - 1)] = n;
         listing(s, "(/10X,'TABULATED Q-T RELATIONS FOR TYPE 6 STRUCTURE NUMBER',I5)", k);
         print_heads(s, {"TIME ", "DISCHARGE"});
@@ -317,8 +334,9 @@ void read_structures(SharedData& s, ChannelPackage& p) {
     read_darcy_structures(s, p);
     if (p.ISTRUCTR != 1) return;
     UTIL_READ_INT_ARRAY_1D(s, p.ISTRUCTYP, "STRUCTURE ID. ON CHANNEL", s.MXCHN, p.unit, s.LIST_UNIT);
+    const std::string place = last_array_place();
     for (int k = 1; k <= s.MXCHN; ++k)
-        check_range(s, "SEGMENT", k, "STRUCTURE ID. ON CHANNEL", p.ISTRUCTYP[static_cast<std::size_t>(k - 1)], 0,
+        check_range(s, place, "SEGMENT", k, "STRUCTURE ID. ON CHANNEL", p.ISTRUCTYP[static_cast<std::size_t>(k - 1)], 0,
                     "NSTRUCT", p.NSTRUCT);
 }
 
@@ -334,16 +352,17 @@ void read_links(SharedData& s, ChannelPackage& p) {
         int label = 0, n1 = 0, n2 = 0, m = 0;
         read_items(s, p.unit, "(4I10)", label, n1, n2, m);
         listing(s, "(3X,4I15)", label, n1, n2, m);
-        check_range(s, "LINK", k, "LINK NODE 1", n1, 1, "TOTAL NODES", s.TOTAL_NODE_COUNT);
-        check_range(s, "LINK", k, "LINK NODE 2", n2, 1, "TOTAL NODES", s.TOTAL_NODE_COUNT);
-        check_range(s, "LINK", k, "LSTRUCNO", m, 1, "NSTRUCT", p.NSTRUCT);
+        const std::string place = input_place(p.unit);
+        check_range(s, place, "LINK", k, "LINK NODE 1", n1, 1, "TOTAL NODES", s.TOTAL_NODE_COUNT);
+        check_range(s, place, "LINK", k, "LINK NODE 2", n2, 1, "TOTAL NODES", s.TOTAL_NODE_COUNT);
+        check_range(s, place, "LINK", k, "LSTRUCNO", m, 1, "NSTRUCT", p.NSTRUCT);
         int index = 0;
         if (p.structure_kind(m, index) == CHF_STRUCTURE_CHANNEL) {
             // Each side of a channel structure belongs to a channel segment.
-            check_range(s, "LINK", k, "LINK NODE 1 OF A CHANNEL STRUCTURE", n1, first_channel, "LAST CHANNEL NODE",
-                        last_channel);
-            check_range(s, "LINK", k, "LINK NODE 2 OF A CHANNEL STRUCTURE", n2, first_channel, "LAST CHANNEL NODE",
-                        last_channel);
+            check_range(s, place, "LINK", k, "LINK NODE 1 OF A CHANNEL STRUCTURE", n1, first_channel,
+                        "LAST CHANNEL NODE", last_channel);
+            check_range(s, place, "LINK", k, "LINK NODE 2 OF A CHANNEL STRUCTURE", n2, first_channel,
+                        "LAST CHANNEL NODE", last_channel);
         }
         s.ilinks(k, 1) = n1;
         s.ilinks(k, 2) = n2;
@@ -372,14 +391,14 @@ void check_link_banks(SharedData& s, ChannelPackage& p) {
     }
 }
 
-void check_section_reference(const SharedData& s, const ChannelPackage& p, const char* record, int entry,
-                             double type_value, double number_value) {
+void check_section_reference(const SharedData& s, const ChannelPackage& p, std::string_view place, const char* record,
+                             int entry, double type_value, double number_value) {
     const int type = static_cast<int>(type_value);
     const int number = static_cast<int>(number_value);
     if (type == CHF_SECTION_TABULATED)
-        check_range(s, record, entry, "SECTION NUMBER", number, 1, "MXSEC_T", p.MXSEC_T);
+        check_range(s, place, record, entry, "SECTION NUMBER", number, 1, "MXSEC_T", p.MXSEC_T);
     if (type == CHF_SECTION_WATER_BODY)
-        check_range(s, record, entry, "WATER BODY NUMBER", number, 1, "NSBODY", p.NSBODY);
+        check_range(s, place, record, entry, "WATER BODY NUMBER", number, 1, "NSBODY", p.NSBODY);
 }
 
 bool raise_bank(SharedData& s, DoubleRef bank, double bed, double rill, int overland_node, double& old_bank) {

@@ -2,6 +2,8 @@
 // The table steps of the channel static input: water bodies, tabulated
 // sections, the structure tables of the seven kinds and the direct links,
 // with the checks that tie their numbers to the tables they name.
+#include <string_view>
+
 #include "basic/shared_data.hpp"
 #include "channel/chf1.hpp"
 
@@ -20,9 +22,10 @@ void read_links(SharedData& s, ChannelPackage& p);
 void check_link_banks(SharedData& s, ChannelPackage& p);
 
 // A property row of section type 3 or 4 (column 1) names a section or a
-// water body in column 2; the number must be one of the tables.
-void check_section_reference(const SharedData& s, const ChannelPackage& p, const char* record, int entry,
-                             double type_value, double number_value);
+// water body in column 2; the number must be one of the tables, else it is
+// refused at `place`, where the row was read.
+void check_section_reference(const SharedData& s, const ChannelPackage& p, std::string_view place, const char* record,
+                             int entry, double type_value, double number_value);
 // Raises `bank` to max(bed + rill, land + land rill) when either is above
 // it, the land and its rill height those of overland node `overland_node`;
 // true when it was raised, with the bank before in `old_bank`.

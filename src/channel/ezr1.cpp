@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "channel/chf1.hpp"
+#include "boundaries/list_package.hpp"
 #include "channel/chf1_input.hpp"
+#include "utilities/input_checks.hpp"
 #include "utilities/opener.hpp"
 #include "utilities/stop.hpp"
 #include "utilities/word_parser.hpp"
@@ -86,8 +88,9 @@ private:
     int structure_of(const std::string& line, std::string& name);
     int segment_of(int reach, int section, const std::string& line);
 
-    // Failures: the message, the line and its number on the console.
-    [[noreturn]] void fail(const std::string& message, const std::string& line, bool with_number = true);
+    // Failures, refused at the keyword line just read: the message after
+    // its place, the line as read below it.
+    [[noreturn]] void fail(const std::string& message, const std::string& line);
     // The content of the first `open` ... `close` from `from` on; false when absent.
     static bool enclosed(const std::string& line, std::size_t from, char open, char close, std::string& content);
     // The values of `content`, each of which must convert.
@@ -96,22 +99,23 @@ private:
     void averaging(const std::string& text, int& op, float& time);
 
     void write_record(const RuleRecord& r, const std::string& tag, const char* marker);
+    // Counts the numeric rules of the keyword line just read, keeping the
+    // line that first goes beyond MXRULS for the refusal of the count.
+    void count_rules(int n);
     void header();
 
     SharedData& s_;
     ChannelPackage& p_;
     std::vector<NamedStructure> names_;
     std::vector<std::string> out_;
-    int line_number_ = 0;
+    int unit_ = 0;
     int rules_ = 0;
+    std::string first_extra_rule_place_;   // the line of the first rule beyond MXRULS
     bool separator_written_ = false;
 };
 
-void Translator::fail(const std::string& message, const std::string& line, bool with_number) {
-    console_line(message);
-    console_line(without_trailing_blanks(line));
-    if (with_number) fio::write(0, "(A,I5)", std::string(" >>> line number "), line_number_);
-    stop_run(EXIT_INPUT_ERROR, "keyword rule input");
+void Translator::fail(const std::string& message, const std::string& line) {
+    refuse_input_lines(s_.LIST_UNIT, input_place(unit_), message + "\n" + without_trailing_blanks(line));
 }
 
 bool Translator::enclosed(const std::string& line, std::size_t from, char open, char close, std::string& content) {
@@ -183,10 +187,9 @@ int Translator::structure_of(const std::string& line, std::string& name) {
         const int number = segment >= 1 && segment <= s_.MXCHN && !p_.ISTRUCTYP.empty()
                                ? p_.ISTRUCTYP[static_cast<std::size_t>(segment - 1)]
                                : 0;
-        if (number <= 0) {
-            chf1::listing(s_, "(5X,'****SEGMENT NUMBER ',I8,'DOES NOT HAVE STRUCTURE',1X,'STOPPING ****')", segment);
-            stop_run(EXIT_INPUT_ERROR, "rule for a segment without structure");
-        }
+        if (number <= 0)
+            refuse_layout(s_, input_place(unit_),
+                          "(5X,'****SEGMENT NUMBER ',I8,'DOES NOT HAVE STRUCTURE',1X,'STOPPING ****')", segment);
         name = n.name;
         return number;
     }
@@ -294,7 +297,7 @@ void Translator::rule(const std::string& line, int structure, const std::string&
     int kind = -1;
     for (int k = 0; k < 4 && kind < 0; ++k)
         if (line.find(triggers[k].keyword) != npos) kind = k;
-    if (kind < 0) fail("  ILL defined trigger!", line, false);
+    if (kind < 0) fail("  ILL defined trigger!", line);
     std::string content;
     if (!enclosed(line, 0, '[', ']', content)) fail(triggers[kind].error, line);
     const std::vector<int> at = integers(content, line);
@@ -359,7 +362,7 @@ void Translator::rule(const std::string& line, int structure, const std::string&
     }
     if (!difference) {
         write_record(r, name, nullptr);
-        ++rules_;
+        count_rules(1);
         return;
     }
     // The pair: the first record is true inside its window, the second
@@ -384,7 +387,12 @@ void Translator::rule(const std::string& line, int structure, const std::string&
     }
     averaging(rest, second.op, second.averaging_time);
     write_record(second, name, "> Difference Part <");
-    rules_ += 2;
+    count_rules(2);
+}
+
+void Translator::count_rules(int n) {
+    rules_ += n;
+    if (rules_ > p_.MXRULS && first_extra_rule_place_.empty()) first_extra_rule_place_ = input_place(unit_);
 }
 
 void Translator::write_record(const RuleRecord& r, const std::string& tag, const char* marker) {
@@ -426,7 +434,7 @@ void Translator::header() {
 }
 
 void Translator::run() {
-    const int unit = p_.LUEASY;
+    const int unit = unit_ = p_.LUEASY;
     std::string line;
     if (unit <= 0) {
         chf1::listing(s_, "(A)", std::string(" *** using cryptic rule formats"));
@@ -446,7 +454,6 @@ void Translator::run() {
     header();
 
     while (fio::read_line(unit, line) == fio::Io::Ok) {
-        ++line_number_;
         line = blank_padded(line, KEYWORD_LINE_LENGTH);
         if ((line.find("STRUCTURE") != npos || line.find("structure") != npos) && line[0] != '*') {
             definition(line);
@@ -466,12 +473,11 @@ void Translator::run() {
         rule_or_shift(line);
     }
 
-    if (rules_ > p_.MXRULS) {
-        chf1::listing(s_, "(10X,'NUMBER OF RULES (',I6,') GREATER THAN MXRULS (',I6,'), INCREASE MXRULS IN CHF "
-                          "PACKAGE. STOPPING')",
+    if (rules_ > p_.MXRULS)
+        refuse_layout(s_, first_extra_rule_place_,
+                      "(10X,'NUMBER OF RULES (',I6,') GREATER THAN MXRULS (',I6,'), INCREASE MXRULS IN CHF "
+                      "PACKAGE. STOPPING')",
                       rules_, p_.MXRULS);
-        stop_run(EXIT_INPUT_ERROR, "too many keyword rules");
-    }
     fio::rewind(s_.LURULE);
     for (const std::string& l : out_) chf1::check_listing_write(fio::write_line(s_.LURULE, l));
     fio::rewind(s_.LURULE);

@@ -8,6 +8,7 @@
 #include "channel/chf1.hpp"
 #include "channel/chf1_input.hpp"
 #include "channel/ezr1.hpp"
+#include "utilities/input_checks.hpp"
 #include "utilities/opener.hpp"
 #include "utilities/stop.hpp"
 #include "utilities/word_parser.hpp"
@@ -46,20 +47,18 @@ void turn_rules_off(SharedData& s) {
 // ---------------------------------------------------------------- numeric file
 
 // One line of the numeric rule file being read: where it stands, for the
-// messages of a value that cannot be taken.
+// refusals of what it holds.
 struct RuleLine {
     std::string file;
     long number = 0;
     std::string text;   // RULE_LINE_LENGTH characters and the parser's end position
+
+    std::string place() const { return "File " + file + ", line " + std::to_string(number); }
 };
 
+// Refuses what the line holds: " File m.rul, line 4: <what>".
 [[noreturn]] void stop_on_line(SharedData& s, const RuleLine& line, const std::string& what) {
-    const std::string where = " RUL1 -- RULE FILE " + line.file + ", LINE " + std::to_string(line.number) + ": ";
-    console(std::string("ERROR: IN READING THE INPUT FILE"));
-    fio::write(0, "(A)", where + what);
-    listing(s, "(A)", where + what);
-    console(std::string("INPUT FILE READING ERROR"));
-    stop_run(EXIT_INPUT_ERROR, "rule file value");
+    refuse_input(s, line.place(), what);
 }
 
 // The values of one rule or shift line in turn, from a cursor on.
@@ -105,17 +104,19 @@ void check_location_value(SharedData& s, const RuleLine& line, int rule, const c
                      std::to_string(high));
 }
 
-// The next row of a table of `limit` rows, or the stop when the file holds more.
-int next_row(SharedData& s, int& count, int limit, const char* what, const char* limit_name) {
+// The next row of a table of `limit` rows, or the refusal of `line` when
+// the file holds more.
+int next_row(SharedData& s, const RuleLine& line, int& count, int limit, const char* what, const char* limit_name) {
     if (++count <= limit) return count;
-    listing(s, "(10X,'NUMBER OF ',A,' (',I6,') HAS EXCEEDED ',A,' (',I6,'), INCREASE ',A,' IN CHF PACKAGE. STOPPING')",
-            std::string(what), count, std::string(limit_name), limit, std::string(limit_name));
-    stop_run(EXIT_INPUT_ERROR, "too many rule file lines");
+    refuse_layout(s, line.place(),
+                  "(10X,'NUMBER OF ',A,' (',I6,') HAS EXCEEDED ',A,' (',I6,'), INCREASE ',A,"
+                  "' IN CHF PACKAGE. STOPPING')",
+                  std::string(what), count, std::string(limit_name), limit, std::string(limit_name));
 }
 
 void read_shift_line(SharedData& s, ChannelPackage& p, RuleLine& line) {
     RuleTables& r = p.rules;
-    const int j = next_row(s, r.shifts_read, p.NWORK, "SHIFTS", "NWORK");
+    const int j = next_row(s, line, r.shifts_read, p.NWORK, "SHIFTS", "NWORK");
     LineValues v(s, line, 2);
     for (int n = 1; n <= 6; ++n) r.shift(n, j) = v.real();
     if (p.IRULPRT == 0) return;
@@ -171,7 +172,7 @@ int trigger_node(SharedData& s, const RuleLine& line, int rule, int layer, int r
 
 void read_rule_line(SharedData& s, ChannelPackage& p, RuleLine& line) {
     RuleTables& r = p.rules;
-    const int i = next_row(s, r.rules_read, p.MXRULS, "RULES", "MXRULS");
+    const int i = next_row(s, line, r.rules_read, p.MXRULS, "RULES", "MXRULS");
     LineValues v(s, line, 1);
     r.item(1, i) = v.integer();
     r.item(2, i) = v.integer();

@@ -93,5 +93,43 @@ TEST(ChannelInputRefusals, StructureStatesOutsideClosedAndOpenAreRefused) {
     }
 }
 
+// The channel package's own refusals of numbers that name nothing, counts
+// beyond their room and flags without a meaning name the file and the
+// line of the record (for an array, its control record), like every other
+// refusal. Before: the message alone, with no file or line.
+TEST(ChannelInputRefusals, RefusalsOfTheChannelRecordsNameTheFileAndTheLine) {
+    struct Case {
+        const char* what;
+        std::string fixture, base;
+        std::vector<FileEdit> edits;
+        std::string refusal;
+    };
+    const std::string uniform = "tests/models/chf_uniform_flow", darcy = "tests/models/chf_rule_darcy";
+    const Case cases[] = {
+        {"roughness law 7 in the option record", uniform, "u",
+         {{"u.chf", "         0         0         0      9.81", "         0         0         7      9.81"}},
+         " File u.chf, line 3: Roughness type is undefined"},
+        {"reach starting past the segments", uniform, "u",
+         {{"u.chf", "         1         1         3\n", "         1         5         3\n"}},
+         " File u.chf, line 4: CHF1 REACH ENDPOINT RECORD       1: START SEGMENT(       5) IS OUTSIDE 1 TO "
+         "MXSEG(       3)"},
+        {"segment over no cell of the grid", uniform, "u", {{"u.chf", "\n1 2 3\n", "\n1 2 9\n"}},
+         " File u.chf, line 20: CHF1 SEGMENT       3: CHF GROUNDWATER CONNECT(       9) IS OUTSIDE 1 TO "
+         "SUBSURFACE CELLS(       3)"},
+        {"boundary array reused in the first period", uniform, "u",
+         {{"u.chf", "         1         1         0         0\n", "         1         0         0         0\n"}},
+         " File u.chf, line 22: NEED TO GIVE +VE ITMPBND IN THE FIRST STRESS PERIOD"},
+        {"structure number past the structures", darcy, "d", {{"d.chf", "\n1 0\n", "\n4 0\n"}},
+         " File d.chf, line 25: CHF1 SEGMENT       1: STRUCTURE ID. ON CHANNEL(       4) IS OUTSIDE 0 TO "
+         "NSTRUCT(       1)"},
+        {"rule with an unknown averaging operator", darcy, "d", {{"d.rul", "0.5 0 0.0", "0.5 9 0.0"}},
+         " File d.rul, line 3: RULE 1 AVERAGING OPERATOR 9 IS NOT ONE OF 0 TO 5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        expect_refused(c.fixture, c.edits, c.base + ".nam", c.base + ".lst", c.refusal);
+    }
+}
+
 }  // namespace channel_input_refusals_test
 }  // namespace pelorin::test

@@ -262,6 +262,8 @@ TEST_F(ChannelTest, TooFewReachesOrSegmentsSwitchThePackageOff) {
     }
 }
 
+// A refusal names the head record that holds the value: the dimensions on
+// line 2, the options on line 3, the structure maxima on line 4.
 TEST_F(ChannelTest, BadDefineInputStops) {
     struct Case {
         const char* name;
@@ -273,13 +275,15 @@ TEST_F(ChannelTest, BadDefineInputStops) {
     const std::vector<std::string> record3 = {"2", "0", "0", "0", "0", "0", "1", "0", "0"};
     const Case cases[] = {
         {"links without structures", head(dimensions_with({{10, "2"}})), {},
-         {" NEED STRUCTURES TO QUANTIFY THE LINKS", " SET ISTRUCTR . GT. 0"}},
+         {" File model.chf, line 2: NEED STRUCTURES TO QUANTIFY THE LINKS", " SET ISTRUCTR . GT. 0"}},
         {"unknown roughness law", head(dimensions(), options_with({{3, "4"}})), {},
-         {"     FOR CHANNEL FLOW:", "     Roughness type is undefined", "     IRFTYPC should be 0, 1, 2, or 3"}},
+         {"     FOR CHANNEL FLOW:", " File model.chf, line 3: Roughness type is undefined",
+          "     IRFTYPC should be 0, 1, 2, or 3"}},
         // The computed friction factor divides by the viscosity.
         {"computed friction factor without a viscosity", head(dimensions(), options_with({{3, "3"}})), {},
-         {"     Darcy-Weisbach's equation - f calculated", "",
-          " CHF1: IRFTYPC( 3) NEEDS A KINEMATIC VISCOSITY VISCCH ABOVE 0; VISCCH =  0.00000E+00"}},
+         {"     Darcy-Weisbach's equation - f calculated",
+          " File model.chf, line 3: "
+          "CHF1: IRFTYPC( 3) NEEDS A KINEMATIC VISCOSITY VISCCH ABOVE 0; VISCCH =  0.00000E+00"}},
         {"unreadable fixed record", "CHANNEL ROUTINE TEST\n" + bad + "\n",
          {" ERROR: IN READING THE DATA FROM THE FOLLOWING LINE", " " + bad, " INPUT FILE READING ERROR",
           " File model.chf, line 2:"},
@@ -289,9 +293,9 @@ TEST_F(ChannelTest, BadDefineInputStops) {
          {}},
         // A negative table size would run the workspace backwards.
         {"negative points with sections", head(dimensions_with({{7, "1"}, {8, "-2"}})), {},
-         {"", " CHF1: MXPT_T(      -2) IS LESS THAN 0"}},
+         {" File model.chf, line 2: CHF1: MXPT_T(      -2) IS LESS THAN 0"}},
         {"negative structure maximum", head(dimensions_with({{9, "2"}}), options(), {"2", "0", "-1", "0", "0", "0", "0", "0", "0"}), {},
-         {"", " CHF1: MXQH(      -1) IS LESS THAN 0"}},
+         {" File model.chf, line 4: CHF1: MXQH(      -1) IS LESS THAN 0"}},
         {"STRCHNL allocation fails", head(dimensions_with({{9, "2"}}), options(), record3), {},
          {" allocating STRCHNL failed"}, "STRCHNL"},
     };

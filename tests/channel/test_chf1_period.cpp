@@ -166,36 +166,40 @@ TEST_F(ChannelTest, DecoupledControlsAfterThePeriodLists) {
         << joined(lines());
 }
 
+// Each refusal names the record that holds the fault: the period record
+// (line 20) for its counts and reuse flags, else the entry's own record.
 TEST_F(ChannelTest, BadPeriodInputStops) {
     struct Case {
         const char* name;
         std::string period;
-        std::vector<std::string> console;
-        std::string last_line;
+        std::vector<std::string> listing_tail;
     };
     const std::string ib = constant("1");
     const std::string stopping = " CHANNEL FLOW PACKAGE ....STOPPING ...............";
     const Case cases[] = {
         {"boundary array reused in period 1", period_record(0, 0, 0),
-         {" NEED TO GIVE +VE ITMPBND IN THE FIRST STRESS PERIOD", stopping}, ""},
+         {" File model.chf, line 20: NEED TO GIVE +VE ITMPBND IN THE FIRST STRESS PERIOD", stopping}},
         {"point sources reused in period 1", period_record(-1, 1, 0) + ib,
-         {" CAN'T USE A -VE ITMP IN THE FIRST STRESS PERIOD", stopping}, ""},
+         {" File model.chf, line 20: CAN'T USE A -VE ITMP IN THE FIRST STRESS PERIOD", stopping}},
         {"special boundaries reused in period 1", period_record(0, 1, -1) + ib,
-         {" CANT USE A -VE ITMPZDGC IN THE FIRST STRESS PERIOD", stopping}, ""},
-        {"more point sources than MXPNTLD", period_record(3, 1, 0) + ib, {},
-         " CHF1 PERIOD RECORD: ITMP(       3) IS OUTSIDE 0 TO MXPNTLD(       2)"},
+         {" File model.chf, line 20: CANT USE A -VE ITMPZDGC IN THE FIRST STRESS PERIOD", stopping}},
+        {"more point sources than MXPNTLD", period_record(3, 1, 0) + ib,
+         {" File model.chf, line 20: CHF1 PERIOD RECORD: ITMP(       3) IS OUTSIDE 0 TO MXPNTLD(       2)"}},
         {"source ID given twice", period_record(2, 1, 0) + ib + fixed_fields({"1", "1", "1.0"}) +
                                       fixed_fields({"1", "2", "1.0"}),
-         {}, " CHF1 POINT SOURCE       2: SOURCE ID(       1) IS GIVEN TWICE"},
-        {"source on no segment", period_record(1, 1, 0) + ib + fixed_fields({"1", "4", "1.0"}), {},
-         " CHF1 POINT SOURCE       1: SEG. NO.(       4) IS OUTSIDE 1 TO MXSEG(       3)"},
-        {"boundary type 3", period_record(0, 1, 1) + ib + fixed_fields({"1", "3", "3", "0.0"}), {},
-         " CHF1 SPECIAL BOUNDARY       1: TYPE(       3) IS OUTSIDE 0 TO TABULATED Q-H TYPE(       2)"},
+         {" File model.chf, line 23: CHF1 POINT SOURCE       2: SOURCE ID(       1) IS GIVEN TWICE"}},
+        {"source on no segment", period_record(1, 1, 0) + ib + fixed_fields({"1", "4", "1.0"}),
+         {" File model.chf, line 22: CHF1 POINT SOURCE       1: SEG. NO.(       4) IS OUTSIDE 1 TO MXSEG(       3)"}},
+        {"boundary type 3", period_record(0, 1, 1) + ib + fixed_fields({"1", "3", "3", "0.0"}),
+         {" File model.chf, line 22: CHF1 SPECIAL BOUNDARY       1: TYPE(       3) IS OUTSIDE 0 TO TABULATED Q-H "
+          "TYPE(       2)"}},
         {"tabulated boundary without a table", period_record(0, 1, 1) + ib + fixed_fields({"1", "3", "2", "0.0"}),
-         {}, " CHF1 SPECIAL BOUNDARY       1: TABULATED BOUNDARIES(       1) IS OUTSIDE 1 TO MXZDST(       0)"},
+         {" File model.chf, line 22: CHF1 SPECIAL BOUNDARY       1: TABULATED BOUNDARIES(       1) IS OUTSIDE 1 TO "
+          "MXZDST(       0)"}},
         {"zero slope of a zero-depth-gradient boundary", period_record(0, 1, 1) + ib +
                                                              fixed_fields({"1", "3", "1", "0.0"}),
-         {}, " WE DO NOT ACCEPT -VE OR ZERO BED SLOPE ... STOPPING"},
+         {" File model.chf, line 22: ERROR ****** SLOPE AT BC         1 IS      0.00000",
+          " WE DO NOT ACCEPT -VE OR ZERO BED SLOPE ... STOPPING"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -204,9 +208,8 @@ TEST_F(ChannelTest, BadPeriodInputStops) {
         p = ChannelPackage{};
         define(head_with(2, 2) + static_part() + c.period);
         read_static();
-        const std::string console = expect_stop([&] { read_period(1); });
-        EXPECT_EQ(trimmed_lines_of(console), c.console);
-        if (!c.last_line.empty()) EXPECT_EQ(tail(1).at(0), c.last_line) << joined(lines());
+        expect_stop([&] { read_period(1); });
+        EXPECT_EQ(tail(c.listing_tail.size()), c.listing_tail) << joined(lines());
     }
 }
 

@@ -153,6 +153,8 @@ TEST_F(ChannelTest, ReachRecordsJunctionsAndTheFreeFormOptionLine) {
         << joined(lines());
 }
 
+// Each refusal names the record of the entry (an array: its control
+// record): after the three head records, the reach records from line 4.
 TEST_F(ChannelTest, IndexesOutsideTheirTablesStop) {
     struct Case {
         const char* name;
@@ -167,23 +169,34 @@ TEST_F(ChannelTest, IndexesOutsideTheirTablesStop) {
     const std::string junction = head(with(dimensions(), {{3, "1"}, {4, "2"}}));
     const Case cases[] = {
         {"reach number above the reaches", head(), fixed_fields({"2", "1", "3"}),
-         " CHF1 REACH ENDPOINT RECORD       1: REACH NUMBER(       2) IS OUTSIDE 1 TO MXCHN(       1)"},
+         " File model.chf, line 4: "
+          "CHF1 REACH ENDPOINT RECORD       1: REACH NUMBER(       2) IS OUTSIDE 1 TO MXCHN(       1)"},
         {"reach given twice", two_reaches, fixed_fields({"1", "1", "2"}) + fixed_fields({"1", "3", "3"}),
-         " CHF1 REACH ENDPOINT RECORD       2: REACH NUMBER(       1) IS GIVEN TWICE"},
+         " File model.chf, line 5: CHF1 REACH ENDPOINT RECORD       2: REACH NUMBER(       1) IS GIVEN TWICE"},
         {"last segment above the segments", head(), fixed_fields({"1", "1", "4"}),
-         " CHF1 REACH ENDPOINT RECORD       1: END SEGMENT(       4) IS OUTSIDE 1 TO MXSEG(       3)"},
+         " File model.chf, line 4: "
+          "CHF1 REACH ENDPOINT RECORD       1: END SEGMENT(       4) IS OUTSIDE 1 TO MXSEG(       3)"},
         {"more branches than MXBRN", junction, fixed_fields({"1", "1", "3"}) + fixed_fields({"1", "3", "1", "2", "3"}),
-         " CHF1 JUNCTION RECORD       1: NUMBER OF BRANCHES(       3) IS OUTSIDE 0 TO MXBRN(       2)"},
+         " File model.chf, line 5: "
+          "CHF1 JUNCTION RECORD       1: NUMBER OF BRANCHES(       3) IS OUTSIDE 0 TO MXBRN(       2)"},
         {"branch segment outside the segments", junction,
          fixed_fields({"1", "1", "3"}) + fixed_fields({"1", "2", "1", "-5"}),
-         " CHF1 JUNCTION RECORD       1: BRANCH SEGMENT (MAGNITUDE)(       5) IS OUTSIDE 0 TO MXSEG(       3)"},
+         " File model.chf, line 5: "
+          "CHF1 JUNCTION RECORD       1: BRANCH SEGMENT (MAGNITUDE)(       5) IS OUTSIDE 0 TO MXSEG(       3)"},
         {"cell beneath a segment that is no subsurface cell", head(),
          fixed_fields({"1", "1", "3"}) + no_options + arrays + array({"1", "4", "2"}, true),
-         " CHF1 SEGMENT       2: CHF GROUNDWATER CONNECT(       4) IS OUTSIDE 1 TO SUBSURFACE CELLS(       3)"},
+         " File model.chf, line 18: "
+          "CHF1 SEGMENT       2: CHF GROUNDWATER CONNECT(       4) IS OUTSIDE 1 TO SUBSURFACE CELLS(       3)"},
         {"tabulated section without section tables", head(),
          fixed_fields({"1", "1", "3"}) + no_options + constant("3") +
              arrays.substr(arrays.find('\n') + 1) + array({"1", "2", "3"}, true),
-         " CHF1 SEGMENT       1: SECTION NUMBER(       0) IS OUTSIDE 1 TO MXSEC_T(       0)"},
+         " File model.chf, line 7: CHF1 SEGMENT       1: SECTION NUMBER(       0) IS OUTSIDE 1 TO MXSEC_T(       0)"},
+        // The same reference in a reach record (property form 1), refused at that record.
+        {"tabulated section of a reach record without section tables", head(),
+         fixed_fields({"1", "1", "3"}) + fixed_fields({"1", "0", "0", "0", "0"}) +
+             fixed_fields({"1", "3", "0", "0", "1.0", "10.0", "0.03", "0.1", "12.0", "0", "0"}),
+         " File model.chf, line 6: "
+          "CHF1 REACH PROPERTY RECORD       1: SECTION NUMBER(       0) IS OUTSIDE 1 TO MXSEC_T(       0)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

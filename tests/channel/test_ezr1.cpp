@@ -194,20 +194,23 @@ TEST_F(TranslatorTest, AnEmptyKeywordFileLeavesTheNumericFile) {
     EXPECT_EQ(p.rules.rules_read, 1);
 }
 
+// A keyword line that cannot be translated is refused at its place in the
+// keyword file, the line as read below the message; the numeric file is
+// left as it was.
 TEST_F(TranslatorTest, BadKeywordLinesStopAndLeaveTheNumericFile) {
     struct Case {
         const char* name;
         std::string line;
         std::string message;
-        bool numbered = true;
-        bool on_listing = false;
+        int at_line = 3;          // the two definitions stand on lines 1 and 2
+        bool echoes_line = true;
     };
     const Case cases[] = {
         {"no structure", "OPEN STAGE [1] > (1)", " RULE INPUT ERROR: No structure match on input line:"},
         {"a name defined in lower case", "WEIR2 OPEN STAGE [1] > (1)",
          " RULE INPUT ERROR: No structure match on input line:"},
         {"no action", "WEIR1 STAGE [1] > (1)", " RULE INPUT ERROR: no OPEN/CLOSE setting"},
-        {"no trigger", "WEIR1 OPEN > (1)", "  ILL defined trigger!", false},
+        {"no trigger", "WEIR1 OPEN > (1)", "  ILL defined trigger!"},
         {"no sign", "WEIR1 OPEN STAGE [1] (1)", " RULE INPUT ERROR in specifying > or <"},
         {"no level", "WEIR1 OPEN STAGE [1] > 1", " RULE INPUT ERROR  no trigger value!"},
         {"a level that is no number", "WEIR1 OPEN STAGE [1] > (high)",
@@ -226,11 +229,11 @@ TEST_F(TranslatorTest, BadKeywordLinesStopAndLeaveTheNumericFile) {
         {"BRANCH past column 80", "STRUCTURE = W5" + std::string(70, ' ') + "BRANCH = 3 XSECT = 2",
          " RULE INPUT ERROR  STRUCTURE, BRANCH and XSECT must be given in this order within columns 1-80"},
         {"a segment without structure", "W3 STRUCTURE = W3 BRANCH = 3 XSECT = 3\nW3 OPEN STAGE [1] > (1)",
-         "     ****SEGMENT NUMBER        3DOES NOT HAVE STRUCTURE STOPPING ****", false, true},
+         "     ****SEGMENT NUMBER        3DOES NOT HAVE STRUCTURE STOPPING ****", 4, false},
         {"more rules than MXRULS", std::string("WEIR1 OPEN STAGE [1] > (1)\n") + "WEIR1 OPEN STAGE [1] > (1)\n" +
                                        "WEIR1 OPEN STAGE [1] > (1)",
          "          NUMBER OF RULES (     3) GREATER THAN MXRULS (     2), INCREASE MXRULS IN CHF PACKAGE. STOPPING",
-         false, true},
+         5, false},   // the place of the first rule beyond MXRULS
     };
     const std::string numeric = "* untouched\n";
     for (const Case& c : cases) {
@@ -240,16 +243,15 @@ TEST_F(TranslatorTest, BadKeywordLinesStopAndLeaveTheNumericFile) {
         restart(m);
         rule_file(numeric);
         keyword_file(WEIR1 + "structure = weir2 branch = 3 xsect = 2\n" + c.line + "\n");
-        const std::string console = expect_stop([&] { read_rules({0.0, 0.0, 0.0}); });
-        if (c.on_listing) {
-            EXPECT_EQ(lines().back(), c.message) << joined(lines());
-        } else {
+        expect_stop([&] { read_rules({0.0, 0.0, 0.0}); });
+        std::vector<std::string> expected = {" File model.EZR, line " + std::to_string(c.at_line) + ": " +
+                                             c.message.substr(c.message.find_first_not_of(' '))};
+        if (c.echoes_line) {
             std::string last_line = c.line.substr(c.line.rfind('\n') + 1);
-            for (char& ch : last_line) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));   // as echoed
-            std::string expected = c.message + "\n" + rtrim(last_line) + "\n";
-            if (c.numbered) expected += " >>> line number     3\n";
-            EXPECT_NE(console.find(expected), std::string::npos) << console;
+            for (char& ch : last_line) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));   // as read
+            expected.push_back(rtrim(last_line));
         }
+        EXPECT_EQ(tail(expected.size()), expected) << joined(lines());
         EXPECT_EQ(read_text((dir_ / "model.RUL").string()), numeric);
     }
 }

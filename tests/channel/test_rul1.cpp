@@ -142,29 +142,31 @@ TEST_F(RulesTest, BadRuleFilesStopNamingTheFileTheLineAndTheValue) {
     const std::string good = "1 1 1 0 1000 0 0 7 12.5 0 0 0 0 0\n";
     const Case cases[] = {
         {"a third rule", good + good + good,
-         "          NUMBER OF RULES (     3) HAS EXCEEDED MXRULS (     2), INCREASE MXRULS IN CHF PACKAGE. STOPPING"},
+         " File model.RUL, line 3: NUMBER OF RULES (     3) HAS EXCEEDED MXRULS (     2), INCREASE MXRULS IN CHF "
+         "PACKAGE. STOPPING"},
         {"a second shift", "S 2 0 100 8 17 1\nS 2 0 100 8 17 1\n",
-         "          NUMBER OF SHIFTS (     2) HAS EXCEEDED NWORK (     1), INCREASE NWORK IN CHF PACKAGE. STOPPING"},
+         " File model.RUL, line 2: NUMBER OF SHIFTS (     2) HAS EXCEEDED NWORK (     1), INCREASE NWORK IN CHF "
+         "PACKAGE. STOPPING"},
         {"not an integer", "* head\n1 1 1 0 1000 0 0 x7 12.5 0 0 0 0 0\n",
-         " RUL1 -- RULE FILE model.RUL, LINE 2: VALUE 8 (x7) IS NOT AN INTEGER"},
+         " File model.RUL, line 2: VALUE 8 (x7) IS NOT AN INTEGER"},
         {"too few values", "1 1 1 0 1000 0 0 7 12.5 0 0 0 0\n",
-         " RUL1 -- RULE FILE model.RUL, LINE 1: VALUE 14 IS MISSING"},
+         " File model.RUL, line 1: VALUE 14 IS MISSING"},
         {"a shift value that is no number", "S 2 0 100 8 17 a\n",
-         " RUL1 -- RULE FILE model.RUL, LINE 1: VALUE 6 (a) IS NOT A NUMBER"},
+         " File model.RUL, line 1: VALUE 6 (a) IS NOT A NUMBER"},
         {"an unknown averaging operator", "1 1 1 0 1000 0 0 7 12.5 0 0 0 7 0\n",
-         " RUL1 -- RULE FILE model.RUL, LINE 1: RULE 1 AVERAGING OPERATOR 7 IS NOT ONE OF 0 TO 5"},
+         " File model.RUL, line 1: RULE 1 AVERAGING OPERATOR 7 IS NOT ONE OF 0 TO 5"},
         {"a layer below the grid", "1 1 1 0 1000 3 1 1 12.5 0 0 0 0 0\n",
-         " RUL1 -- RULE FILE model.RUL, LINE 1: RULE 1 LAYER 3 IS OUTSIDE 1 TO 2"},
+         " File model.RUL, line 1: RULE 1 LAYER 3 IS OUTSIDE 1 TO 2"},
         {"a row outside the grid", "1 1 1 0 1000 1 0 1 12.5 0 0 0 0 0\n",
-         " RUL1 -- RULE FILE model.RUL, LINE 1: RULE 1 ROW 0 IS OUTSIDE 1 TO 10"},
+         " File model.RUL, line 1: RULE 1 ROW 0 IS OUTSIDE 1 TO 10"},
         {"an overland column outside", "1 1 1 0 1000 0 2 11 12.5 0 0 0 0 0\n",
-         " RUL1 -- RULE FILE model.RUL, LINE 1: RULE 1 OVERLAND COLUMN 11 IS OUTSIDE 1 TO 10"},
+         " File model.RUL, line 1: RULE 1 OVERLAND COLUMN 11 IS OUTSIDE 1 TO 10"},
         {"an overland trigger without overland flow", "1 1 1 0 1000 0 2 1 12.5 0 0 0 0 0\n",
-         " RUL1 -- RULE FILE model.RUL, LINE 1: RULE 1 HAS AN OVERLAND TRIGGER IN A MODEL WITHOUT OVERLAND NODES", 0},
+         " File model.RUL, line 1: RULE 1 HAS AN OVERLAND TRIGGER IN A MODEL WITHOUT OVERLAND NODES", 0},
         {"a segment past the channel nodes", "1 1 1 0 1000 0 0 9 12.5 0 0 0 0 0\n",
-         " RUL1 -- RULE FILE model.RUL, LINE 1: RULE 1 CHANNEL SEGMENT 9 IS OUTSIDE 1 TO 8"},
+         " File model.RUL, line 1: RULE 1 CHANNEL SEGMENT 9 IS OUTSIDE 1 TO 8"},
         {"a structure past NSTRUCT", "-4 1 1 0 1000 0 0 1 12.5 0 0 0 0 0\n",
-         " RUL1 -- RULE FILE model.RUL, LINE 1: RULE 1 STRUCTURE -4 IS OUTSIDE 1 TO NSTRUCT (3)"},
+         " File model.RUL, line 1: RULE 1 STRUCTURE -4 IS OUTSIDE 1 TO NSTRUCT (3)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -174,15 +176,10 @@ TEST_F(RulesTest, BadRuleFilesStopNamingTheFileTheLineAndTheValue) {
         m.overland_nodes = c.overland_nodes;
         restart(m);
         rule_file(c.text);
-        const std::string console = expect_stop([&] { read_rules(); });
+        expect_stop([&] { read_rules(); });
         const auto l = lines();
         ASSERT_FALSE(l.empty());
         EXPECT_EQ(l.back(), c.message) << joined(l);
-        if (c.message.rfind(" RUL1", 0) == 0) {
-            EXPECT_NE(console.find("ERROR: IN READING THE INPUT FILE\n" + c.message + "\n INPUT FILE READING ERROR"),
-                      std::string::npos)
-                << console;
-        }
     }
 }
 

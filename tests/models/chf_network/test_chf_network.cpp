@@ -58,7 +58,8 @@ protected:
 };
 
 // A channel structure joins two channel nodes; a water-body table whose
-// leakance is averaged over its areas needs areas above 0.
+// leakance is averaged over its areas needs areas above 0. Each refusal
+// names the record that holds the fault.
 TEST_F(ChannelNetwork, ChannelStructureLinkOffTheChannelAndAZeroAreaStop) {
     struct Case {
         const char* name;
@@ -66,9 +67,12 @@ TEST_F(ChannelNetwork, ChannelStructureLinkOffTheChannelAndAZeroAreaStop) {
     };
     const Case cases[] = {
         {"link end on a cell", "         1        14        17         5", "         1         3        17         5",
-         " CHF1 LINK       1: LINK NODE 1 OF A CHANNEL STRUCTURE(       3) IS OUTSIDE 13 TO LAST CHANNEL NODE(      17)"},
+         " File model.chf, line 67: "
+         "CHF1 LINK       1: LINK NODE 1 OF A CHANNEL STRUCTURE(       3) IS OUTSIDE 13 TO LAST CHANNEL NODE(      17)"},
         {"zero area of a water body", "       2.0       4.0       3.0", "       2.0       0.0       3.0",
-         " CHF1 WATER BODY       1, POINT       3: AREA IS 0; THE LEAKANCE AVERAGE CANNOT BE FORMED"},
+         // Refused at the point's own record, when read.
+         " File model.chf, line 34: CHF1 WATER BODY       1, POINT       3: AREA IS 0; THE LEAKANCE AVERAGE CANNOT "
+         "BE FORMED"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
