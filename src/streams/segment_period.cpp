@@ -2,10 +2,12 @@
 
 #include <cmath>
 #include <string>
+#include <string_view>
 
 #include "basic/shared_data.hpp"
 
 #include "utilities/fortran_io.hpp"
+#include "utilities/input_checks.hpp"
 #include "utilities/parameters.hpp"
 #include "utilities/stop.hpp"
 #include "utilities/word_parser.hpp"
@@ -24,6 +26,20 @@ void put(int unit, std::string_view format, const A&... items) {
 
 [[noreturn]] void stop_here(const char* note) { stop_run(EXIT_INPUT_ERROR, note); }
 
+// A refusal in the package's own layout at `place`: the first line of the
+// message after the place, the others below it.
+template <class... A>
+[[noreturn]] void refuse_at(int list_unit, std::string_view place, std::string_view format, const A&... items) {
+    refuse_input_lines(list_unit, place, fio::format(format, items...));
+}
+
+// A refusal of segment `s`'s data, at the record that began them.
+template <class... A>
+[[noreturn]] void refuse_segment(const SegmentPeriodForm& f, const SegmentArrays& a, int s, std::string_view format,
+                                 const A&... items) {
+    refuse_at(f.list_unit, a.place(s), format, items...);
+}
+
 bool is_blank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
 
 bool diverts_from_segment(SegmentArrays& a, int segment) { return a.upstream(segment) >= 1; }
@@ -32,14 +48,14 @@ bool diverts_from_segment(SegmentArrays& a, int segment) { return a.upstream(seg
 
 // The instance a parameter line names: 1 without instances, else the one
 // whose name matches the line's next word in upper case.
-int named_instance(LineWords& words, const Parameter& p, int list_unit) {
+// A name that is blank or names no instance is refused at `place`, the
+// parameter line.
+int named_instance(LineWords& words, const Parameter& p, int list_unit, std::string_view place) {
     if (p.instance_count() <= 0) return 1;
     std::string name = blank_padded(words.text(), PARAM_NAME_LENGTH);
-    if (is_blank(name)) {
-        put(list_unit, "(/1X,'Blank instance name in the ',A,' file for parameter ',A)", std::string(PACKAGE_TEXT),
-            p.name);
-        stop_here("blank instance name");
-    }
+    if (is_blank(name))
+        refuse_at(list_unit, place, "(/1X,'Blank instance name in the ',A,' file for parameter ',A)",
+                  std::string(PACKAGE_TEXT), p.name);
     put(list_unit, "(3X,'Instance:  ',A)", name);
     UTIL_UPCASE(name);
     ParameterStore& store = PARAM_TABLE();
@@ -49,17 +65,18 @@ int named_instance(LineWords& words, const Parameter& p, int list_unit) {
         UTIL_UPCASE(stored);
         if (stored == name) return k;
     }
-    put(list_unit, "(/1X,'The ',A,' file specifies undefined instance \"',A,'\" for parameter ',A)",
-        std::string(PACKAGE_TEXT), name, p.name);
-    stop_here("undefined instance");
+    refuse_at(list_unit, place, "(/1X,'The ',A,' file specifies undefined instance \"',A,'\" for parameter ',A)",
+              std::string(PACKAGE_TEXT), name, p.name);
 }
 
 void copy_columns(SegmentArrays& a, int from, int to, int first, int last) {
     for (int c = first; c <= last; ++c) a.value(c, to) = a.value(c, from);
 }
 
-// Row r's data into segment t (the caller raises the definition count).
+// Row r's data into segment t (the caller raises the definition count),
+// with the place they were read.
 void copy_row(SegmentArrays& a, int r, int t, float factor) {
+    a.set_place(t, a.place(r));
     const int icalc = a.code(1, r);
     a.code(1, t) = icalc;
     a.outflow(t) = a.outflow(r);
@@ -105,11 +122,10 @@ void check_definition(const SegmentPeriodForm& f, SegmentArrays& a, int s) {
     const int count = a.definition_count(s);
     if (count < 1 && f.period == 1)
         put(f.list_unit, f.undefined_format, s);
-    if (count > 1) {
-        put(f.list_unit, "(/5X,'*** ERROR ***  DATA FOR SEGMENT',I6,' WERE DEFINED ',I2,' TIMES (INSTEAD OF ','ONCE)')",
-            s, count);
-        stop_here("segment defined more than once");
-    }
+    if (count > 1)
+        refuse_segment(f, a, s,
+                       "(/5X,'*** ERROR ***  DATA FOR SEGMENT',I6,' WERE DEFINED ',I2,' TIMES (INSTEAD OF ','ONCE)')",
+                       s, count);
 }
 
 void check_ends(const SegmentPeriodForm& f, SegmentArrays& a, int s) {
@@ -120,11 +136,10 @@ void check_ends(const SegmentPeriodForm& f, SegmentArrays& a, int s) {
         s);
     const int icalc = a.code(1, s);
     if (icalc != 1 && icalc != 2) return;
-    put(f.list_unit,
-        "(/5X,'*** ERROR ***  ','SLOPE IS ZERO OR NEGATIVE FOR SEGMENT No.',I5,'   SLOPE MUST BE POSITIVE WHEN ICALC "
-        "IS',I3)",
-        s, icalc);
-    stop_here("segment slope not positive");
+    refuse_segment(f, a, s,
+                   "(/5X,'*** ERROR ***  ','SLOPE IS ZERO OR NEGATIVE FOR SEGMENT No.',I5,'   SLOPE MUST BE POSITIVE "
+                   "WHEN ICALC IS',I3)",
+                   s, icalc);
 }
 
 // IPRIOR is read only for a diversion from a segment and kept when the
@@ -155,52 +170,39 @@ void check_priority(const SegmentPeriodForm& f, SegmentArrays& a, int s) {
 }
 
 void check_section(const SegmentPeriodForm& f, SegmentArrays& a, int s) {
-    if (std::fabs(a.section(1, s)) > f.first_x_limit) {
-        put(f.list_unit, f.section_start_format, s);
-        stop_here("section not starting at zero");
-    }
+    if (std::fabs(a.section(1, s)) > f.first_x_limit) refuse_segment(f, a, s, f.section_start_format, s);
     for (int k = 1; k <= 8; ++k) {
         const float x = a.section(k, s), z = a.section(k + 8, s);
-        if (x < 0.0f) {
-            put(f.list_unit,
-                "(1X,/1X,'*** ERROR *** STREAM SEGMENT ',I6,' HAS A NEGATIVE X DISTANCE FOR POINT ',I5,' INPUT VALUE "
-                "IS ',E10.3,/1X,'ALL VALUES MUST BE POSITIVE WITH ','FIRST X VALUE STARTING AT EXTREME LEFT ',"
-                "'EDGE OF SECTION LOOKING DOWNSTREAM ','PROGRAM STOPPING')",
-                s, k, x);
-            stop_here("negative section distance");
-        }
-        if (z < 0.0f) {
-            put(f.list_unit,
-                "(1X,/1X,'*** ERROR *** STREAM SEGMENT ',I6,' HAS A NEGATIVE Z DISTANCE FOR POINT ',I5,' INPUT VALUE "
-                "IS ',E10.3,/1X,'ALL VALUES MUST BE POSITIVE RELATIVE ','TO STREAMBED ELEVATION ')",
-                s, k + 8, z);
-            stop_here("negative section height");
-        }
+        if (x < 0.0f)
+            refuse_segment(f, a, s,
+                           "(1X,/1X,'*** ERROR *** STREAM SEGMENT ',I6,' HAS A NEGATIVE X DISTANCE FOR POINT ',I5,' "
+                           "INPUT VALUE IS ',E10.3,/1X,'ALL VALUES MUST BE POSITIVE WITH ','FIRST X VALUE STARTING AT "
+                           "EXTREME LEFT ','EDGE OF SECTION LOOKING DOWNSTREAM ','PROGRAM STOPPING')",
+                           s, k, x);
+        if (z < 0.0f)
+            refuse_segment(f, a, s,
+                           "(1X,/1X,'*** ERROR *** STREAM SEGMENT ',I6,' HAS A NEGATIVE Z DISTANCE FOR POINT ',I5,' "
+                           "INPUT VALUE IS ',E10.3,/1X,'ALL VALUES MUST BE POSITIVE RELATIVE ','TO STREAMBED "
+                           "ELEVATION ')",
+                           s, k + 8, z);
     }
 }
 
 void check_roughness(const SegmentPeriodForm& f, SegmentArrays& a, int s) {
     const int icalc = a.code(1, s);
     const float channel = a.value(16, s), bank = a.value(17, s);
-    if (icalc == 1 && channel <= 0.0f) {
-        put(f.list_unit,
-            "('*** ERROR *** ROUGHNESS COEFFICIENT WHEN ','ICALC = 1 IS LESS THAN OR EQUAL TO ZERO',//1X,'VALUE IS ',"
-            "1P,E10.3,//1X,'PROGRAM STOPPING')",
-            channel);
-        stop_here("roughness not positive");
-    }
+    if (icalc == 1 && channel <= 0.0f)
+        refuse_segment(f, a, s,
+                       "('*** ERROR *** ROUGHNESS COEFFICIENT WHEN ','ICALC = 1 IS LESS THAN OR EQUAL TO ZERO',//1X,"
+                       "'VALUE IS ',1P,E10.3,//1X,'PROGRAM STOPPING')",
+                       channel);
     if (icalc != 2) return;
-    if (channel <= 0.0f) {
-        put(f.list_unit,
-            "('*** ERROR *** ROUGHNESS COEFFICIENT FOR ','CHANNEL WHEN ICALC =2 IS LESS THAN OR EQUAL ','TO ZERO',"
-            "//1X,'VALUE IS ',1P,E10.3,//1X,'PROGRAM STOPPING')",
-            channel);
-        stop_here("channel roughness not positive");
-    }
-    if (bank <= 0.0f) {
-        put(f.list_unit, f.bank_roughness_format, bank);
-        stop_here("bank roughness not positive");
-    }
+    if (channel <= 0.0f)
+        refuse_segment(f, a, s,
+                       "('*** ERROR *** ROUGHNESS COEFFICIENT FOR ','CHANNEL WHEN ICALC =2 IS LESS THAN OR EQUAL ',"
+                       "'TO ZERO',//1X,'VALUE IS ',1P,E10.3,//1X,'PROGRAM STOPPING')",
+                       channel);
+    if (bank <= 0.0f) refuse_segment(f, a, s, f.bank_roughness_format, bank);
 }
 
 // A first rating-table value not above 0 is reset, with its warning.
@@ -211,10 +213,9 @@ void reset_first_value(const SegmentPeriodForm& f, float& value, float reset, in
 }
 
 // Flows and depths of a rating table must increase strictly.
-[[noreturn]] void stop_not_increasing(const SegmentPeriodForm& f, int s, const std::string& what, float value,
-                                      int k) {
-    put(f.list_unit, f.not_increasing_format, s, what, value, k, what);
-    stop_here("rating table not increasing");
+[[noreturn]] void stop_not_increasing(const SegmentPeriodForm& f, const SegmentArrays& a, int s,
+                                      const std::string& what, float value, int k) {
+    refuse_segment(f, a, s, f.not_increasing_format, s, what, value, k, what);
 }
 
 void check_rating_table(const SegmentPeriodForm& f, SegmentArrays& a, int s) {
@@ -235,8 +236,8 @@ void check_rating_table(const SegmentPeriodForm& f, SegmentArrays& a, int s) {
                       "THAN OR EQUAL',' TO ZERO FOR SEGMENT NUMBER ',I6,/1X,'VALUE ','SHOULD BE GREATER THAN ZERO-- "
                       "IT HAS BEEN ','RESET TO 1.0 BUT MAY CAUSE INSTABILITY')");
     for (int k = 2; k <= n; ++k) {
-        if (flow(k - 1) >= flow(k)) stop_not_increasing(f, s, "FLOW", flow(k), k);
-        if (depth(k - 1) >= depth(k)) stop_not_increasing(f, s, "DEPTH", depth(k), k);
+        if (flow(k - 1) >= flow(k)) stop_not_increasing(f, a, s, "FLOW", flow(k), k);
+        if (depth(k - 1) >= depth(k)) stop_not_increasing(f, a, s, "DEPTH", depth(k), k);
         if (width(k - 1) > width(k)) {
             put(f.list_unit,
                 "(/1X,'*** WARNING *** SEGMENT NUMBER ',I6,' HAS SPECIFIED WIDTH VALUE OF ',1P,E10.2,' IN LOCATION ',"
@@ -306,9 +307,8 @@ void derive_reach(const SegmentPeriodForm& f, SegmentArrays& a, ReachArrays& r, 
             break;
         default:
             // The segment reader admits ICALC 0 to 4 only.
-            put(f.list_unit, "(1X,/1X,A,' -- SEGMENT ',I6,': ICALC (',I6,') IS OUTSIDE 0 TO 4')",
-                std::string(f.package), s, icalc);
-            stop_here("ICALC outside 0 to 4");
+            refuse_segment(f, a, s, "(1X,/1X,A,' -- SEGMENT ',I6,': ICALC (',I6,') IS OUTSIDE 0 TO 4')",
+                           std::string(f.package), s, icalc);
     }
 }
 
@@ -329,6 +329,7 @@ SegmentArrays interface_segment_arrays(SharedData& s, RealSlice& xsection, RealS
     a.flow_table = slice_view(ws, rating);
     a.flow_table_length = rating_length;
     a.definition_count = slice_view(ws, definition_count);
+    a.places = &i.segment_places;
     return a;
 }
 
@@ -365,14 +366,13 @@ void move_parameter_instance(const SegmentPeriodForm& f, int unit, SegmentArrays
     Parameter& p = PARAM_TABLE().parameter(number);
     int rows = p.loc(PARAM_LAST) - p.loc(PARAM_FIRST) + 1;
     if (p.instance_count() > 0) rows /= p.instance_count();
-    const int instance = named_instance(words, p, f.list_unit);
-    if (p.active > 0) {
-        put(f.list_unit,
-            "(/1X,'*** ERROR: PARAMETER \"',A,'\" HAS ALREADY BEEN ACTIVATED THIS STRESS PERIOD',/' -- STOP "
-            "EXECUTION (',A,')')",
-            p.name, std::string(f.mover));
-        stop_here("parameter already active");
-    }
+    const std::string place = input_place(unit);
+    const int instance = named_instance(words, p, f.list_unit, place);
+    if (p.active > 0)
+        refuse_at(f.list_unit, place,
+                  "(/1X,'*** ERROR: PARAMETER \"',A,'\" HAS ALREADY BEEN ACTIVATED THIS STRESS PERIOD',/' -- STOP "
+                  "EXECUTION (',A,')')",
+                  p.name, std::string(f.mover));
     p.active = instance;
     const int first = p.loc(PARAM_FIRST) + (instance - 1) * rows;
     for (int r = first; r < first + rows; ++r) {

@@ -1,6 +1,7 @@
 #include "streams/segment_records.hpp"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "boundaries/list_package.hpp"
@@ -9,6 +10,18 @@
 #include "utilities/stop.hpp"
 
 namespace pelorin {
+
+std::string SegmentArrays::place(int row) const {
+    if (places == nullptr || row < 1 || static_cast<std::size_t>(row) > places->size()) return {};
+    return (*places)[static_cast<std::size_t>(row - 1)];
+}
+
+void SegmentArrays::set_place(int row, std::string place) {
+    if (places == nullptr || row < 1) return;
+    if (places->size() < static_cast<std::size_t>(row)) places->resize(static_cast<std::size_t>(row));
+    (*places)[static_cast<std::size_t>(row - 1)] = std::move(place);
+}
+
 namespace {
 
 template <class... A>
@@ -242,6 +255,7 @@ void read_record_set(const Entry& e, SegmentArrays& a, int target_row) {
     }
     fio::seek(f.unit, start);
     read_record_a(e, a, id, row);
+    a.set_place(row, input_place(f.unit));
 
     const std::vector<int> up = upstream_columns(f.isfropt, id.icalc, f.period == 1);
     if (!up.empty()) {

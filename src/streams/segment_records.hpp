@@ -22,6 +22,8 @@
 // 22-25 the same downstream. Columns of the segment index: 1 ICALC, 2
 // rating-table points, 3 the target segment of a parameter row.
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "basic/workspace.hpp"
 
@@ -41,6 +43,7 @@ struct SegmentArrays {
     View<float> flow_table;                // flow_table_length per row
     int flow_table_length = 150;
     View<std::int32_t> definition_count;   // per segment 1..NSS
+    std::vector<std::string>* places = nullptr;   // per row: where its data were read (none kept when null)
 
     float& value(int column, int row) { return table((row - 1) * table_width + column); }
     std::int32_t& code(int column, int row) { return index((row - 1) * index_width + column); }
@@ -48,6 +51,9 @@ struct SegmentArrays {
     std::int32_t& iprior(int row) { return diversion(2 * (row - 1) + 2); }
     float& section(int k, int row) { return xsection(16 * (row - 1) + k); }
     float& rating(int k, int row) { return flow_table(flow_table_length * (row - 1) + k); }
+    // The place of row `row`'s data ("File m.sfr, line 12"; empty when none is kept).
+    std::string place(int row) const;
+    void set_place(int row, std::string place);
 };
 
 enum : int { SEGMENT_PARAMETER_MODE = 0, SEGMENT_PERIOD_MODE = 1 };

@@ -33,6 +33,8 @@
 // gives a start value, so that a run always starts from them.
 #include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "basic/workspace.hpp"
 
@@ -97,6 +99,12 @@ struct StreamLakeInterface {
     IntSlice SFR2_SEGMENT_INDEX;       // SEGMENT_INDEX_WIDTH per segment row
     IntSlice SFR2_OUTFLOW_SEGMENT;     // per segment row (0 none, negative a lake)
     IntSlice SFR2_DIVERSION_INDEX;     // per segment row: upstream segment (negative a lake), IPRIOR
+    // Per segment row: the place of the record that began its data ("File
+    // m.sfr, line 12"), for the refusals of the checks made once all rows
+    // of a period are read.
+    std::vector<std::string> segment_places;
+    // Per reach: the place of its record, likewise.
+    std::vector<std::string> reach_places;
     RealSlice SFR2_SEGMENT_OUTFLOW;    // flow leaving each segment
     RealSlice SFR2_REACH_FLOWS;        // 5 per reach
     // Width-averaged content, first-cell content and depth at each profile

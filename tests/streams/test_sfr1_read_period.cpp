@@ -81,15 +81,18 @@ std::vector<MessageCase> message_cases() {
         {"NotDefinedInPeriodOne", file(2, period_text({plain(1)})), 1, false,
          {"", "     *** WARNING ***  INPUT DATA FOR SEGMENT     2 WERE NOT DEFINED"}},
         {"DefinedTwice", file(2, period_text({plain(1), plain(1)})), 1, true,
-         {"", "     *** ERROR ***  DATA FOR SEGMENT     1 WERE DEFINED  2 TIMES (INSTEAD OF ONCE)"}},
+         {"",
+          " File model.sfr, line 8: *** ERROR ***  DATA FOR SEGMENT     1 WERE DEFINED  2 TIMES (INSTEAD OF ONCE)"}},
         {"DefinedByARecordAndAParameter", with_parameter("1 1 0 1\n" + plain(3) + "BED\n"), 1, true,
-         {"", "     *** ERROR ***  DATA FOR SEGMENT     3 WERE DEFINED  2 TIMES (INSTEAD OF ONCE)"}},
+         // Named at the parameter row that defined it the second time.
+         {" File model.sfr, line 9: *** ERROR ***  DATA FOR SEGMENT     3 WERE DEFINED  2 TIMES (INSTEAD OF ONCE)"}},
         {"EndsLevel", file(1, period_text({plain(1, 0, "100.0", "100.0")})), 1, false,
          {"", "     *** WARNING *** UPSTREAM ELEVATION IS EQUAL TO OR LOWER THAN DOWNSTREAM ELEVATION FOR SEGMENT No.      1"}},
         {"EndsLevelOfARectangle",
          file(1, period_text({"1 1 0 0 1.0 0.0 0.0 0.0 0.03\n1.0 1.0 100.0 10.0\n1.0 1.0 100.0 10.0\n"})), 1, true,
          {"", "     *** WARNING *** UPSTREAM ELEVATION IS EQUAL TO OR LOWER THAN DOWNSTREAM ELEVATION FOR SEGMENT No.      1",
-          "", "     *** ERROR ***  SLOPE IS ZERO OR NEGATIVE FOR SEGMENT No.    1   SLOPE MUST BE POSITIVE WHEN ICALC IS  1"}},
+          " File model.sfr, line 4: *** ERROR ***  SLOPE IS ZERO OR NEGATIVE FOR SEGMENT No.    1   SLOPE MUST BE "
+          "POSITIVE WHEN ICALC IS  1"}},
         {"PriorityAboveZero", file(2, period_text({plain(1), diversion(2, 1, 1, "1.0")})), 1, false,
          {"", "     *** WARNING *** IPRIOR > 0 FOR NSEG =      2",
           "          THIS OPTION NOT YET AVAILABLE; CODE WILL ASSUME IPRIOR = 0", ""}},
@@ -106,46 +109,49 @@ std::vector<MessageCase> message_cases() {
           "                ---------     ---------     -----------------------",
           "                     1              1               1", ""}},
         {"SectionNotAtZero", file(1, period_text({sectioned(1, "1.0E-9 2.0 4.0 5.0 6.0 7.0 9.0 11.0", SECTION_Z)})), 1, true,
-         {"", " *** ERROR *** EIGHT POINT CROSS SECTION FOR STREAM SEGMENT      1 DOES NOT BEGIN WITH ZERO FOR FIRST "
-              "VALUE -- PROGRAM STOPPING"}},
+         {"", " File model.sfr, line 4: *** ERROR *** EIGHT POINT CROSS SECTION FOR STREAM SEGMENT      1 DOES NOT "
+              "BEGIN WITH ZERO FOR FIRST VALUE -- PROGRAM STOPPING"}},
         {"NegativeZ3", file(1, period_text({sectioned(1, SECTION_X, "3.0 2.0 -1.0 0.0 0.0 1.0 2.0 3.0")})), 1, true,
-         {"", " *** ERROR *** STREAM SEGMENT      1 HAS A NEGATIVE Z DISTANCE FOR POINT    11 INPUT VALUE IS -0.100E+01",
+         {"", " File model.sfr, line 4: *** ERROR *** STREAM SEGMENT      1 HAS A NEGATIVE Z DISTANCE FOR POINT    11 "
+              "INPUT VALUE IS -0.100E+01",
           " ALL VALUES MUST BE POSITIVE RELATIVE TO STREAMBED ELEVATION"}},
         {"RectangleRoughness", file(1, period_text({"1 1 0 0 1.0 0.0 0.0 0.0 0.0\n1.0 1.0 98.0 10.0\n1.0 1.0 95.0 10.0\n"})),
          1, true,
-         {"*** ERROR *** ROUGHNESS COEFFICIENT WHEN ICALC = 1 IS LESS THAN OR EQUAL TO ZERO", "",
-          " VALUE IS  0.000E+00", "", " PROGRAM STOPPING"}},
+         {" File model.sfr, line 4: *** ERROR *** ROUGHNESS COEFFICIENT WHEN ICALC = 1 IS LESS THAN OR EQUAL TO ZERO",
+          "", " VALUE IS  0.000E+00", "", " PROGRAM STOPPING"}},
         {"BankRoughness", file(1, period_text({sectioned(1, SECTION_X, SECTION_Z, "-0.05")})), 1, true,
-         {"*** ERROR *** ROUGHNESS COEFFICIENT FOR BANK WHEN ICALC =2 IS LESS THAN OR EQUAL TO ZERO", "",
+         {" File model.sfr, line 4: *** ERROR *** ROUGHNESS COEFFICIENT FOR BANK WHEN ICALC =2 IS LESS THAN OR "
+          "EQUAL TO ZERO", "",
           " VALUE IS -5.000E-02", "", " PROGRAM STOPPING"}},
         // Reset to 0.1, the second flow 0.05 is then not above it.
         {"FirstFlowResetThenNotIncreasing", file(1, period_text({rated(1, "0.0 0.05", "0.2 0.5", "3.0 4.0", 2)})), 1, true,
          {"",
           " *** WARNING *** FIRST FLOW VALUE IN TABLE OF FLOW VERSUS DEPTH AND WIDTH IS LESS THAN OR EQUAL TO ZERO FOR "
           "SEGMENT NUMBER      1",
-          " VALUE SHOULD BE GREATER THAN ZERO-- IT HAS BEEN RESET TO 0.1 BUT MAY CAUSE INSTABILITY", "",
-          " *** ERROR *** SEGMENT NUMBER      1 HAS SPECIFIED FLOW VALUE OF   5.00E-02 IN LOCATION     2 THAT IS "
-          "LESS THAN OR EQUAL TO PRECEDING VALUE",
+          " VALUE SHOULD BE GREATER THAN ZERO-- IT HAS BEEN RESET TO 0.1 BUT MAY CAUSE INSTABILITY",
+          " File model.sfr, line 4: *** ERROR *** SEGMENT NUMBER      1 HAS SPECIFIED FLOW VALUE OF   5.00E-02 IN "
+          "LOCATION     2 THAT IS LESS THAN OR EQUAL TO PRECEDING VALUE",
           " FLOW VALUES MUST BE GREATER THAN PRECEDING VALUE IN TABLE-- PROGRAM STOPPING"}},
         {"DepthNotIncreasing", file(1, period_text({rated(1, "1.0 2.0", "0.5 0.5", "3.0 4.0", 2)})), 1, true,
-         {"", " *** ERROR *** SEGMENT NUMBER      1 HAS SPECIFIED DEPTH VALUE OF   5.00E-01 IN LOCATION     2 THAT IS "
-              "LESS THAN OR EQUAL TO PRECEDING VALUE",
+         {"", " File model.sfr, line 4: *** ERROR *** SEGMENT NUMBER      1 HAS SPECIFIED DEPTH VALUE OF   5.00E-01 IN "
+              "LOCATION     2 THAT IS LESS THAN OR EQUAL TO PRECEDING VALUE",
           " DEPTH VALUES MUST BE GREATER THAN PRECEDING VALUE IN TABLE-- PROGRAM STOPPING"}},
         {"WidthDecreasing", file(1, period_text({rated(1, "1.0 2.0 3.0", "0.2 0.5 0.7", "3.0 3.0 2.5", 3)})), 1, false,
          {"", " *** WARNING *** SEGMENT NUMBER      1 HAS SPECIFIED WIDTH VALUE OF   2.50E+00 IN LOCATION     3 THAT "
               "IS LESS THAN PRECEDING VALUE",
           " FOR MOST CHANNELS, WIDTH NORMALLY INCREASES WITH FLOW", "", "", ""}},
         {"ParameterTwice", with_parameter("0 1 0 2\nBED\nBED\n"), 1, true,
-         {"", " Parameter:  BED", "", " *** ERROR: PARAMETER \"BED       \" HAS ALREADY BEEN ACTIVATED THIS STRESS PERIOD",
+         {"", " Parameter:  BED",
+          " File model.sfr, line 14: *** ERROR: PARAMETER \"BED       \" HAS ALREADY BEEN ACTIVATED THIS STRESS PERIOD",
           " -- STOP EXECUTION (SGWF1SFR1PARMOV)"}},
         {"BlankInstance",
          with_parameter("0 1 0 1\nBED\n", "BED SFR 2.0 1 INSTANCES 2\nWET\n" + plain(2) + "DRY\n" + plain(2)), 1, true,
-         {"", " Parameter:  BED", "", " Blank instance name in the SFR  file for parameter BED"}},
+         {"", " Parameter:  BED", " File model.sfr, line 15: Blank instance name in the SFR  file for parameter BED"}},
         {"UndefinedInstance",
          with_parameter("0 1 0 1\nBED damp\n", "BED SFR 2.0 1 INSTANCES 2\nWET\n" + plain(2) + "DRY\n" + plain(2)), 1,
          true,
-         {"", " Parameter:  BED", "   Instance:  damp", "",
-          " The SFR  file specifies undefined instance \"DAMP      \" for parameter BED"}},
+         {"", " Parameter:  BED", "   Instance:  damp",
+          " File model.sfr, line 15: The SFR  file specifies undefined instance \"DAMP      \" for parameter BED"}},
     };
 }
 

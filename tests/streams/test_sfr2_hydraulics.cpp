@@ -644,7 +644,8 @@ INSTANTIATE_TEST_SUITE_P(Sfr2, RelationData, testing::ValuesIn(shape_cases()),
 // With the unsaturated zone's records (ISFROPT 4) a later period's record
 // of a wide channel holds no width: a segment of specified width 0 at one
 // end in period 1 that becomes a wide channel in period 2 keeps that width,
-// and the period input stops on it.
+// and the period input stops on it, naming the record that began the
+// segment's data of the period (line 8).
 struct CarriedWidthCase {
     const char* name;
     std::string streambeds;   // records B and C of period 1
@@ -671,9 +672,11 @@ INSTANTIATE_TEST_SUITE_P(
     Sfr2, CarriedWidth,
     testing::Values(
         CarriedWidthCase{"Upper", "1.0 1.0 98.0 0.0 0.5\n1.0 1.0 95.0 10.0 0.5\n",
-                         " SFR2 -- SEGMENT      1: WIDTH1 (  0.0000E+00) MUST BE ABOVE 0 FOR ICALC 1 -- PROGRAM STOPPING"},
+                         " File model.sfr, line 8: SFR2 -- SEGMENT      1: WIDTH1 (  0.0000E+00) MUST BE ABOVE 0 FOR "
+                         "ICALC 1 -- PROGRAM STOPPING"},
         CarriedWidthCase{"Lower", "1.0 1.0 98.0 10.0 0.5\n1.0 1.0 95.0 0.0 0.5\n",
-                         " SFR2 -- SEGMENT      1: WIDTH2 (  0.0000E+00) MUST BE ABOVE 0 FOR ICALC 1 -- PROGRAM STOPPING"}),
+                         " File model.sfr, line 8: SFR2 -- SEGMENT      1: WIDTH2 (  0.0000E+00) MUST BE ABOVE 0 FOR "
+                         "ICALC 1 -- PROGRAM STOPPING"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace test_sfr2_hydraulics_test

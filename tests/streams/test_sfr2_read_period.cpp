@@ -105,13 +105,16 @@ std::vector<MessageCase> message_cases() {
         {"NotDefinedInPeriodOne", parameter_file("1 1 0 0\n" + plain(1)), 1, false,
          {"", "     *** WARNING ***  INPUT DATA FOR SEGMENT      2 WERE NOT DEFINED"}},
         {"DefinedByARecordAndAnInstance", parameter_file("2 1 0 1\n" + plain(1) + plain(2) + "BED\n"), 1, true,
-         {"", "     *** ERROR ***  DATA FOR SEGMENT     2 WERE DEFINED  2 TIMES (INSTEAD OF ONCE)"}},
+         // Named at the parameter row that defined it the second time.
+         {" Parameter:  BED",
+          " File model.sfr, line 5: *** ERROR ***  DATA FOR SEGMENT     2 WERE DEFINED  2 TIMES (INSTEAD OF ONCE)"}},
         {"EndsLevel", plain_file(1, {1}, {plain(1, 0, 97.0f, 97.0f)}), 1, false,
          {"", "     *** WARNING *** UPSTREAM ELEVATION IS EQUAL TO OR LOWER THAN DOWNSTREAM ELEVATION FOR SEGMENT No.      1"}},
         {"ZeroSlopeOfARectangle",
          plain_file(1, {1}, {"1 1 0 0 1.0 0.0 0.0 0.0 0.03\n1.0 1.0 96.0 10.0\n1.0 1.0 97.0 10.0\n"}), 1, true,
          {"", "     *** WARNING *** UPSTREAM ELEVATION IS EQUAL TO OR LOWER THAN DOWNSTREAM ELEVATION FOR SEGMENT No.      1",
-          "", "     *** ERROR ***  SLOPE IS ZERO OR NEGATIVE FOR SEGMENT No.    1   SLOPE MUST BE POSITIVE WHEN ICALC IS  1"}},
+          " File model.sfr, line 4: *** ERROR ***  SLOPE IS ZERO OR NEGATIVE FOR SEGMENT No.    1   SLOPE MUST BE "
+          "POSITIVE WHEN ICALC IS  1"}},
         {"PriorityAboveZero", plain_file(2, one_each, {plain(1) + diversion(2, 1, 1)}), 1, false,
          {"", "     *** WARNING *** IPRIOR > 0 FOR NSEG =      2",
           "          THIS OPTION NOT YET AVAILABLE; CODE WILL ASSUME IPRIOR = 0", ""}},
@@ -128,24 +131,28 @@ std::vector<MessageCase> message_cases() {
           "                     1              1               1", ""}},
         {"SectionNotAtZero", plain_file(1, {1}, {sectioned(1, "2.0E-7 2.0 4.0 5.0 6.0 7.0 9.0 11.0", SECTION_Z)}), 1,
          true,
-         {"", " *** ERROR *** EIGHT POINT CROSS SECTION FOR STREAM SEGMENT      1 DOES NOT BEGIN WITH ZERO FOR FIRST "
-              "VALUE --PROGRAM STOPPING"}},
+         {"", " File model.sfr, line 4: *** ERROR *** EIGHT POINT CROSS SECTION FOR STREAM SEGMENT      1 DOES NOT "
+              "BEGIN WITH ZERO FOR FIRST VALUE --PROGRAM STOPPING"}},
         {"NegativeX", plain_file(1, {1}, {sectioned(1, "0.0 2.0 -0.5 5.0 6.0 7.0 9.0 11.0", SECTION_Z)}), 1, true,
-         {"", " *** ERROR *** STREAM SEGMENT      1 HAS A NEGATIVE X DISTANCE FOR POINT     3 INPUT VALUE IS -0.500E+00",
+         {"", " File model.sfr, line 4: *** ERROR *** STREAM SEGMENT      1 HAS A NEGATIVE X DISTANCE FOR POINT     3 "
+              "INPUT VALUE IS -0.500E+00",
           " ALL VALUES MUST BE POSITIVE WITH FIRST X VALUE STARTING AT EXTREME LEFT EDGE OF SECTION LOOKING "
           "DOWNSTREAM PROGRAM STOPPING"}},
         {"NegativeZ", plain_file(1, {1}, {sectioned(1, SECTION_X, "3.0 2.0 -0.25 0.0 0.0 1.0 2.0 3.0")}), 1, true,
-         {"", " *** ERROR *** STREAM SEGMENT      1 HAS A NEGATIVE Z DISTANCE FOR POINT    11 INPUT VALUE IS -0.250E+00",
+         {"", " File model.sfr, line 4: *** ERROR *** STREAM SEGMENT      1 HAS A NEGATIVE Z DISTANCE FOR POINT    11 "
+              "INPUT VALUE IS -0.250E+00",
           " ALL VALUES MUST BE POSITIVE RELATIVE TO STREAMBED ELEVATION"}},
         {"RectangleRoughness",
          plain_file(1, {1}, {"1 1 0 0 1.0 0.0 0.0 0.0 -0.035\n1.0 1.0 98.0 10.0\n1.0 1.0 95.0 10.0\n"}), 1, true,
-         {"*** ERROR *** ROUGHNESS COEFFICIENT WHEN ICALC = 1 IS LESS THAN OR EQUAL TO ZERO", "",
-          " VALUE IS -3.500E-02", "", " PROGRAM STOPPING"}},
+         {" File model.sfr, line 4: *** ERROR *** ROUGHNESS COEFFICIENT WHEN ICALC = 1 IS LESS THAN OR EQUAL TO ZERO",
+          "", " VALUE IS -3.500E-02", "", " PROGRAM STOPPING"}},
         {"ChannelRoughness", plain_file(1, {1}, {sectioned(1, SECTION_X, SECTION_Z, "-0.035")}), 1, true,
-         {"*** ERROR *** ROUGHNESS COEFFICIENT FOR CHANNEL WHEN ICALC =2 IS LESS THAN OR EQUAL TO ZERO", "",
+         {" File model.sfr, line 4: *** ERROR *** ROUGHNESS COEFFICIENT FOR CHANNEL WHEN ICALC =2 IS LESS THAN OR "
+          "EQUAL TO ZERO", "",
           " VALUE IS -3.500E-02", "", " PROGRAM STOPPING"}},
         {"BankRoughness", plain_file(1, {1}, {sectioned(1, SECTION_X, SECTION_Z, "0.03", "-0.05")}), 1, true,
-         {"*** ERROR *** ROUGHNESS COEFFICIENT FOR BANK WHEN ICALC =2 IS LESS THAN OR EQUAL TO ZERO", "",
+         {" File model.sfr, line 4: *** ERROR *** ROUGHNESS COEFFICIENT FOR BANK WHEN ICALC =2 IS LESS THAN OR "
+          "EQUAL TO ZERO", "",
           " VALUE IS  -5.000E-02", "", "PROGRAM STOPPING"}},
         {"FirstFlowDepthWidth", plain_file(1, {1}, {rated(1, "0.0 2.0", "0.0 0.5", "0.0 4.0", 2)}), 1, false,
          {"",
@@ -159,12 +166,12 @@ std::vector<MessageCase> message_cases() {
           "FOR SEGMENT NUMBER      1",
           " VALUE SHOULD BE GREATER THAN ZERO-- IT HAS BEEN RESET TO 1.0 BUT MAY CAUSE INSTABILITY", "", "", ""}},
         {"FlowNotIncreasing", plain_file(1, {1}, {rated(1, "1.0 1.0", "0.2 0.5", "3.0 4.0", 2)}), 1, true,
-         {"", " *** ERROR *** SEGMENT NUMBER      1HAS SPECIFIED FLOW VALUE OF   1.00E+00 IN LOCATION     2 THAT IS "
-              "LESS THAN OR EQUAL TO PRECEDING VALUE",
+         {"", " File model.sfr, line 4: *** ERROR *** SEGMENT NUMBER      1HAS SPECIFIED FLOW VALUE OF   1.00E+00 IN "
+              "LOCATION     2 THAT IS LESS THAN OR EQUAL TO PRECEDING VALUE",
           " FLOW VALUES MUST BE GREATER THAN PRECEDING VALUE IN TABLE-- PROGRAM STOPPING"}},
         {"DepthNotIncreasing", plain_file(1, {1}, {rated(1, "1.0 2.0", "0.5 0.5", "3.0 4.0", 2)}), 1, true,
-         {"", " *** ERROR *** SEGMENT NUMBER      1HAS SPECIFIED DEPTH VALUE OF   5.00E-01 IN LOCATION     2 THAT IS "
-              "LESS THAN OR EQUAL TO PRECEDING VALUE",
+         {"", " File model.sfr, line 4: *** ERROR *** SEGMENT NUMBER      1HAS SPECIFIED DEPTH VALUE OF   5.00E-01 IN "
+              "LOCATION     2 THAT IS LESS THAN OR EQUAL TO PRECEDING VALUE",
           " DEPTH VALUES MUST BE GREATER THAN PRECEDING VALUE IN TABLE-- PROGRAM STOPPING"}},
         {"WidthDecreasing", plain_file(1, {1}, {rated(1, "1.0 2.0 3.0", "0.2 0.5 0.7", "3.0 3.0 2.5", 3)}), 1, false,
          {"", " *** WARNING *** SEGMENT NUMBER      1 HAS SPECIFIED WIDTH VALUE OF   2.50E+00 IN LOCATION     3 THAT "
@@ -176,13 +183,14 @@ std::vector<MessageCase> message_cases() {
          1, false, {"", " Parameter:  bed", "   Instance:  wet"}},
         {"BlankInstance",
          parameter_file("1 1 0 1\n" + plain(1) + "BED\n", "BED SFR 2.0 1 INSTANCES 1\nWET\n" + plain(2)), 1, true,
-         {"", " Parameter:  BED", "", " Blank instance name in the SFR  file for parameter BED"}},
+         {"", " Parameter:  BED", " File model.sfr, line 13: Blank instance name in the SFR  file for parameter BED"}},
         {"UndefinedInstance",
          parameter_file("1 1 0 1\n" + plain(1) + "BED damp\n", "BED SFR 2.0 1 INSTANCES 1\nWET\n" + plain(2)), 1, true,
-         {"", " Parameter:  BED", "   Instance:  damp", "",
-          " The SFR  file specifies undefined instance \"DAMP      \" for parameter BED"}},
+         {"", " Parameter:  BED", "   Instance:  damp",
+          " File model.sfr, line 13: The SFR  file specifies undefined instance \"DAMP      \" for parameter BED"}},
         {"ActivatedTwice", parameter_file("1 1 0 2\n" + plain(1) + "BED\nBED\n"), 1, true,
-         {"", " Parameter:  BED", "", " *** ERROR: PARAMETER \"BED       \" HAS ALREADY BEEN ACTIVATED THIS STRESS PERIOD",
+         {"", " Parameter:  BED",
+          " File model.sfr, line 13: *** ERROR: PARAMETER \"BED       \" HAS ALREADY BEEN ACTIVATED THIS STRESS PERIOD",
           " -- STOP EXECUTION (SGWF1SFR2PARMOV)"}},
         // Beds 98 at both ends of the diversion, 1 below a land surface of
         // 99: every bed top 98, so the middle reach's slope is 0.

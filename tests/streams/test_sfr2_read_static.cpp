@@ -204,28 +204,37 @@ TEST_F(Sfr2Test, InitialContentBelowTheResidualIsRaisedToIt) {
     EXPECT_NEAR(own(p_.SFR2_UZ_START_CONTENT)(1), 0.15, 1e-7);
 }
 
+// Contents that cannot hold are refused at the record that gave them: the
+// reach record with ISFROPT 2, the first record of the segment with its
+// contents at the ends (ISFROPT 4).
 TEST_F(Sfr2Test, WaterContentsThatCannotHoldStop) {
     const struct {
         float specific_yield_area;   // secondary storage of the reach's cell
-        const char* reach;
+        const char* options;
+        std::vector<std::string> reaches;
+        const char* segment;
         const char* message;
     } cases[] = {
-        {0.0f, "1 1 1 1 1 100.0 98.0 0.001 1.0 0.5 0.35 0.25 3.5",
-         " RESIDUAL WATER CONTENT IS EQUAL OR GREATER THAN SATURATED WATER CONTENT. CHECK INPUT DATA FOR SPECIFIC "
-         "YIELD AND SATURATED WATER CONTENT"},
-        {2000.0f, "1 1 1 1 1 100.0 98.0 0.001 1.0 0.5 0.35 0.36 3.5",
-         " INITIAL WATER CONTENT IS GREATER THAN SATURATED WATER CONTENT. CHECK INPUT DATA"},
+        {0.0f, "-1 1 0 0 1.486 0.0001 0 0 2 4 1 1", {"1 1 1 1 1 100.0 98.0 0.001 1.0 0.5 0.35 0.25 3.5"},
+         "1 1 0 0 0.0 0.0 0.0 0.0 0.03\n10.0\n10.0",
+         " File model.sfr, line 2: RESIDUAL WATER CONTENT IS EQUAL OR GREATER THAN SATURATED WATER CONTENT. CHECK "
+         "INPUT DATA FOR SPECIFIC YIELD AND SATURATED WATER CONTENT"},
+        {2000.0f, "-1 1 0 0 1.486 0.0001 0 0 2 4 1 1", {"1 1 1 1 1 100.0 98.0 0.001 1.0 0.5 0.35 0.36 3.5"},
+         "1 1 0 0 0.0 0.0 0.0 0.0 0.03\n10.0\n10.0",
+         " File model.sfr, line 2: INITIAL WATER CONTENT IS GREATER THAN SATURATED WATER CONTENT. CHECK INPUT DATA"},
+        {2000.0f, "-2 1 0 0 1.486 0.0001 0 0 4 4 1 1", {"1 1 1 1 1 100.0", "1 1 2 1 2 300.0"},
+         "1 1 0 0 0.0 0.0 0.0 0.0 0.03\n1.0 1.0 98.0 10.0 0.40 0.45 3.5\n1.0 1.0 94.0 10.0 0.30 0.20 4.5",
+         " File model.sfr, line 5: INITIAL WATER CONTENT IS GREATER THAN SATURATED WATER CONTENT. CHECK INPUT DATA"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
         restart_listing();
         s_ = SharedData{};
         lay_out_grid();
         p_ = Sfr2Package{};
         s_.STORAGE_SECONDARY()(1) = c.specific_yield_area;
-        expect_stop([&] {
-            define_and_read(sfr_file("-1 1 0 0 1.486 0.0001 0 0 2 4 1 1", {c.reach},
-                                     {"1 1 0 0 0.0 0.0 0.0 0.0 0.03\n10.0\n10.0"}));
-        });
+        s_.STORAGE_SECONDARY()(2) = c.specific_yield_area;
+        expect_stop([&] { define_and_read(sfr_file(c.options, c.reaches, {c.segment})); });
         EXPECT_EQ(lines().back(), c.message) << listing_text();
     }
 }

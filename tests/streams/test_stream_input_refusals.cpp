@@ -133,6 +133,36 @@ TEST(StreamInputRefusals, MeaninglessSegmentValuesOfTheRoutingPackageAreRefused)
     }
 }
 
+// The checks made once a period's segments are all read (each segment
+// defined once, a falling bed, sections from 0 up, roughness above 0)
+// name the file and the line of the record that began the segment's data.
+// Before: the message alone.
+TEST(StreamInputRefusals, SegmentChecksOfThePeriodNameTheRecordOfTheSegment) {
+    struct Case {
+        const char* what;
+        FileEdit edit;
+        std::string refusal;
+    };
+    // Segment 1 (ICALC 1) on lines 6-8, segment 2 (an eight-point section) on lines 9-13.
+    const std::string fixture = "tests/models/sfr1_manning_depth";
+    const Case cases[] = {
+        {"bed rising along a segment", {"s.sfr", "1.0 1.0 100.0 5.0", "1.0 1.0 102.0 5.0"},
+         " File s.sfr, line 6: *** ERROR ***  SLOPE IS ZERO OR NEGATIVE FOR SEGMENT No.    1   SLOPE MUST BE POSITIVE "
+         "WHEN ICALC IS  1"},
+        {"roughness below 0", {"s.sfr", "0.0 0.0 0.0 0.03\n", "0.0 0.0 0.0 -0.03\n"},
+         " File s.sfr, line 6: *** ERROR *** ROUGHNESS COEFFICIENT WHEN ICALC = 1 IS LESS THAN OR EQUAL TO ZERO"},
+        {"section point below the bed", {"s.sfr", "10.0 10.0 10.0 0.0 0.0", "10.0 10.0 -1.0 0.0 0.0"},
+         " File s.sfr, line 9: *** ERROR *** STREAM SEGMENT      2 HAS A NEGATIVE Z DISTANCE FOR POINT    11 INPUT "
+         "VALUE IS -0.100E+01"},
+        {"segment given twice", {"s.sfr", "2 2 0 0 10.0", "1 2 0 0 10.0"},
+         " File s.sfr, line 9: *** ERROR ***  DATA FOR SEGMENT     1 WERE DEFINED  2 TIMES (INSTEAD OF ONCE)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        expect_refused(fixture, {c.edit}, "s.nam", "s.lst", c.refusal);
+    }
+}
+
 // Values the segment records give a meaning to at the edge of a domain
 // still run: a specified width of 0 at the upper end of a segment narrows
 // its stream, and a first rating-table width of 0 is reset to 1 with its

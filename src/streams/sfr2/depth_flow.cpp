@@ -6,6 +6,7 @@
 #include <string>
 
 #include "utilities/fortran_io.hpp"
+#include "utilities/input_checks.hpp"
 #include "utilities/stop.hpp"
 
 namespace pelorin {
@@ -206,13 +207,13 @@ TableValue SFR2_TABLE_DEPTH_WIDTH(double flow, const float* table, int points) {
 
 namespace {
 
-[[noreturn]] void stop_relation_value(const SegmentPeriodForm& f, int segment, const std::string& entry, float value,
-                                      int icalc) {
-    fio::check_write(fio::write(f.list_unit,
-                                "(1X,/1X,A,' -- SEGMENT ',I6,': ',A,' (',1P,E12.4,') MUST BE ABOVE 0 FOR ICALC ',I1,"
-                                "' -- PROGRAM STOPPING')",
-                                std::string(f.package), segment, entry, value, icalc));
-    stop_run(EXIT_INPUT_ERROR, "depth-flow relation data not positive");
+// Refused at the record that began the segment's data.
+[[noreturn]] void stop_relation_value(const SegmentPeriodForm& f, const SegmentArrays& a, int segment,
+                                      const std::string& entry, float value, int icalc) {
+    refuse_input_lines(f.list_unit, a.place(segment),
+                       fio::format("(1X,/1X,A,' -- SEGMENT ',I6,': ',A,' (',1P,E12.4,') MUST BE ABOVE 0 FOR ICALC ',"
+                                   "I1,' -- PROGRAM STOPPING')",
+                                   std::string(f.package), segment, entry, value, icalc));
 }
 
 }  // namespace
@@ -221,7 +222,7 @@ void check_relation_data(const SegmentPeriodForm& f, SegmentArrays& a) {
     for (int s = 1; s <= f.nss; ++s) {
         const int icalc = a.code(1, s);
         auto positive = [&](int column, const char* entry) {
-            if (!(a.value(column, s) > 0.0f)) stop_relation_value(f, s, entry, a.value(column, s), icalc);
+            if (!(a.value(column, s) > 0.0f)) stop_relation_value(f, a, s, entry, a.value(column, s), icalc);
         };
         if (icalc == 1) {
             positive(9, "WIDTH1");
@@ -234,7 +235,7 @@ void check_relation_data(const SegmentPeriodForm& f, SegmentArrays& a) {
             const int n = a.code(2, s);
             for (int k = 1; k <= n; ++k) {
                 const float w = a.rating(2 * n + k, s);
-                if (!(w > 0.0f)) stop_relation_value(f, s, "TABLE WIDTH " + std::to_string(k), w, icalc);
+                if (!(w > 0.0f)) stop_relation_value(f, a, s, "TABLE WIDTH " + std::to_string(k), w, icalc);
             }
         }
     }

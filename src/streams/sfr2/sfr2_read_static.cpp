@@ -214,8 +214,10 @@ void read_reaches(SharedData& s, Sfr2Package& p) {
     // active; inactive, the record's values are listed and not kept.
     const bool keep_unsaturated = p.SFR2_UZ_ACTIVE == 1;
     ReachNumbering numbering;
+    i.reach_places.assign(static_cast<std::size_t>(std::max(i.NSTRM, 0)), std::string());
     for (int l = 1; l <= i.NSTRM; ++l) {
         Reach r = read_reach(s, p, l);
+        i.reach_places[static_cast<std::size_t>(l - 1)] = input_place(p.unit);
         check_reach_cell(s, p, l, r);
         if (p.ISFROPT >= 1 && p.ISFROPT <= 3) {
             i.reach_value(ws, 1, l) = r.length;
@@ -254,6 +256,13 @@ void read_reaches(SharedData& s, Sfr2Package& p) {
 
 // ---------------------------------------------------------------- unsaturated zone properties
 
+// The place of reach l's record ("" when none was kept).
+std::string reach_place(const StreamLakeInterface& i, int l) {
+    return l >= 1 && static_cast<std::size_t>(l) <= i.reach_places.size()
+               ? i.reach_places[static_cast<std::size_t>(l - 1)]
+               : std::string();
+}
+
 // Properties of the reaches of ICALC 1 and 2 segments: interpolated from
 // the segment ends at each reach's midpoint (ISFROPT 4, 5), then checked.
 void set_unsaturated_properties(SharedData& s, Sfr2Package& p) {
@@ -264,6 +273,7 @@ void set_unsaturated_properties(SharedData& s, Sfr2Package& p) {
     View<double> initial = slice_view(ws, p.SFR2_UZ_START_CONTENT);
     View<double> epsilon = slice_view(ws, p.SFR2_UZ_EPSILON);
     View<float> vertical_k = slice_view(ws, p.SFR2_UZ_VERTICAL_K);
+    const SegmentArrays segments = sfr2_segment_arrays(s, p);
     for (int seg = 1; seg <= i.NSS; ++seg) {
         const int icalc = i.segment_index(ws, 1, seg);
         if (icalc != 1 && icalc != 2) continue;
@@ -294,14 +304,16 @@ void set_unsaturated_properties(SharedData& s, Sfr2Package& p) {
                                                  i.reach_index(ws, 3, l)));
             }
             upstream_length += reach_length;
+            // Refused at the record that gave the contents: the segment's
+            // with contents at its ends, else the reach's own.
+            const std::string place = interpolated ? segments.place(seg) : reach_place(i, l);
             if (saturated(l) <= residual(l))
-                stop_with_listing(s, "residual content not below saturated", "(A)",
-                                  std::string(" RESIDUAL WATER CONTENT IS EQUAL OR GREATER THAN SATURATED WATER "
-                                              "CONTENT. CHECK INPUT DATA FOR SPECIFIC YIELD AND SATURATED WATER CONTENT"));
+                refuse_input(s, place,
+                             "RESIDUAL WATER CONTENT IS EQUAL OR GREATER THAN SATURATED WATER CONTENT. CHECK INPUT "
+                             "DATA FOR SPECIFIC YIELD AND SATURATED WATER CONTENT");
             if (saturated(l) < initial(l))
-                stop_with_listing(s, "initial content above saturated", "(A)",
-                                  std::string(" INITIAL WATER CONTENT IS GREATER THAN SATURATED WATER CONTENT. "
-                                              "CHECK INPUT DATA"));
+                refuse_input(s, place,
+                             "INITIAL WATER CONTENT IS GREATER THAN SATURATED WATER CONTENT. CHECK INPUT DATA");
             if (initial(l) < residual(l)) {
                 write_listing(s, "(' INITIAL WATER CONTENT IS LESS THAN RESIDUAL WATER CONTENT FOR STREAM SEGMENT: ',"
                                  "I5,' REACH: ',I5,' INITIAL WATER CONTENT RESET TO RESIDUAL OF ',0P,E12.5)",
