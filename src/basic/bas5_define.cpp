@@ -67,11 +67,6 @@ int slot_of_type(const std::string& type) {
     return 0;
 }
 
-[[noreturn]] void stop_invalid_base_name() {
-    fio::write_line(0, " INVALID FILENAME!!");
-    stop_run(EXIT_INPUT_ERROR, "invalid base name");
-}
-
 // A name-file line that cannot be taken: the reason, the file and line of
 // the name file and the line as read, on the name file's listing unit (the
 // console before the "LIST" entry), then the stop.
@@ -147,26 +142,21 @@ void read_name_file(SharedData& s) {
         fio::Form form = fio::Form::Formatted;
         int slot = 0;
         if (!list_read) {
-            if (type != "LIST") {
-                fio::write_list(0, std::string(" FIRST ENTRY IN NAME FILE MUST BE \"LIST\"."));
-                stop_run(EXIT_INPUT_ERROR, "first name-file entry not LIST");
-            }
+            if (type != "LIST") refuse_entry(s, as_read, "FIRST ENTRY IN NAME FILE MUST BE \"LIST\".");
         } else if (type == "DATA(BINARY)") {
             const int mode = std::abs(s.START_MODE);
             form = (mode == 1 || mode == 3) ? fio::Form::Stream : fio::Form::Framed;
         } else if (type != "BAS" && type != "DATA") {
             slot = slot_of_type(type);
-            if (slot == 0) {
-                put(s.NAME_FILE_LIST_UNIT, "(1X,'ILLEGAL FILE TYPE IN NAME FILE: ',A)", type);
-                stop_run(EXIT_INPUT_ERROR, "illegal name-file type");
-            }
+            if (slot == 0)
+                refuse_entry(s, as_read, "ILLEGAL FILE TYPE IN NAME FILE: " + without_trailing_blanks(type));
         }
         check_entry_unit(s, as_read, without_trailing_blanks(type), unit);
         const std::string name = words.word(0);
         if (type == "BAS" && list_read) {
             s.BASE_NAME = fixed_length(name, 128);
             s.BASE_NAME_LENGTH = base_name_length(s.BASE_NAME);
-            if (s.BASE_NAME_LENGTH < 1) stop_invalid_base_name();
+            if (s.BASE_NAME_LENGTH < 1) refuse_entry(s, as_read, "INVALID FILENAME!!");
         }
         const bool direct = words.word(1) == "DIRECT";
         const int record_length = direct ? words.integer() : 0;

@@ -80,12 +80,15 @@ TEST(NameFile, FaultsStopWithTheirMessage) {
         bool on_console;  // else on the listing named by the name file
     };
     const Case cases[] = {
-        {{"BAS 1 t.bas", "LIST 6 t.lst"}, {"  FIRST ENTRY IN NAME FILE MUST BE \"LIST\"."}, true},
+        {{"BAS 1 t.bas", "LIST 6 t.lst"},
+         {" FIRST ENTRY IN NAME FILE MUST BE \"LIST\".", " File t.nam, line 1:", " BAS 1 t.bas"}, true},
         {{"# only a comment", "", "# and another"}, {"  NAME FILE IS EMPTY."}, true},
-        {with(LIST_AND_BAS, {"WELL 12 t.wel"}), {" ILLEGAL FILE TYPE IN NAME FILE: WELL"}, false},
-        {with(LIST_AND_BAS, {"LIST 7 u.lst"}), {" ILLEGAL FILE TYPE IN NAME FILE: LIST"}, false},
+        {with(LIST_AND_BAS, {"WELL 12 t.wel"}),
+         {" ILLEGAL FILE TYPE IN NAME FILE: WELL", " File t.nam, line 3:", " WELL 12 t.wel"}, false},
+        {with(LIST_AND_BAS, {"LIST 7 u.lst"}),
+         {" ILLEGAL FILE TYPE IN NAME FILE: LIST", " File t.nam, line 3:", " LIST 7 u.lst"}, false},
         {{"LIST 6 t.lst", "DATA 30 d.dat"}, {"  BAS PACKAGE FILE HAS NOT BEEN OPENED."}, false},
-        {{"LIST 6 t.lst", "BAS 1 .bas"}, {" INVALID FILENAME!!"}, true},
+        {{"LIST 6 t.lst", "BAS 1 .bas"}, {" INVALID FILENAME!!", " File t.nam, line 2:", " BAS 1 .bas"}, false},
         {with(LIST_AND_BAS, {"DATA 99 d.dat"}), {"     UNIT #   99 IS NOT ALLOWED.  STOPPING!"}, false},
         {with(LIST_AND_BAS, {"WEL 6 t.wel"}), {"     UNIT #    6 IS NOT ALLOWED.  STOPPING!"}, false},
         {with(LIST_AND_BAS, {"WEL 1 t.wel"}), {"     UNIT #    1 IS NOT ALLOWED.  STOPPING!"}, false},

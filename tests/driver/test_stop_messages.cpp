@@ -55,7 +55,7 @@ TEST(StopMessages, MalformedInputOfTheSmallestModelSaysWhyOnTheConsole) {
     const Case cases[] = {
         {"a wrong file type in the name file",
          [](const fs::path& d) { replace_line(d / "t.nam", 4, "BCX 11 t.bcf"); },
-         {" ILLEGAL FILE TYPE IN NAME FILE: BCX"}},
+         {" ILLEGAL FILE TYPE IN NAME FILE: BCX", " File t.nam, line 4:", " BCX 11 t.bcf"}},
         {"a unit given twice",
          [](const fs::path& d) { replace_line(d / "t.nam", 5, "SIP 11 t.sip"); },
          {" OPENING t.sip", " FILE TYPE:SIP   UNIT  11", "  ***WARNING --  FILE NAME: t.sip",

@@ -155,7 +155,7 @@ TEST(FrameModel, InputErrorsStopWithTheirMessages) {
         {"misspelt output-control word", "t.oc", "  PRINT HEAD\n", "  PRINT HED\n",
          {" ERROR READING OUTPUT CONTROL INPUT DATA:", "   PRINT HED"}, ""},
         {"illegal name-file type", "t.nam", "BCF 11 t.bcf", "WELL 12 t.wel",
-         {" ILLEGAL FILE TYPE IN NAME FILE: WELL"}, ""},
+         {" ILLEGAL FILE TYPE IN NAME FILE: WELL", " File t.nam, line 4:", " WELL 12 t.wel"}, ""},
         {"no time step", "t.bas", "       1.0         1       1.0        SS", "       1.0         0       1.0        SS",
          {"", " File t.bas, line 11: THERE MUST BE AT LEAST ONE TIME STEP"}, ""},
         {"starting heads not numbers", "t.bas", "10.0 5.0 0.0", "10.0 abc 0.0", {},
