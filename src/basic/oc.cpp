@@ -7,6 +7,7 @@
 
 #include "basic/bas5_io.hpp"
 #include "utilities/fortran_io.hpp"
+#include "utilities/input_checks.hpp"
 #include "utilities/opener.hpp"
 #include "utilities/stop.hpp"
 #include "utilities/word_parser.hpp"
@@ -34,10 +35,11 @@ bool read_nonblank_line(int unit, std::string& line) {
     }
 }
 
-[[noreturn]] void input_error(const SharedData& s, const std::string& line) {
-    put(s.LIST_UNIT, "(1X,/,1X,'ERROR READING OUTPUT CONTROL INPUT DATA:',/,1X,A80)",
-        bas5_io::fixed_length(line, 80));
-    stop_run(EXIT_INPUT_ERROR, "output control input");
+// A line that fits no table, refused at the line last read from `unit`:
+// the message after its place, the line below it.
+[[noreturn]] void input_error(const SharedData& s, int unit, const std::string& line) {
+    refuse_input_lines(s.LIST_UNIT, input_place(unit),
+                       "ERROR READING OUTPUT CONTROL INPUT DATA:\n " + bas5_io::fixed_length(line, 80));
 }
 
 // Words of one line, taken in turn with the shared parser.
@@ -52,7 +54,7 @@ public:
     int integer() { return convert(s_.LIST_UNIT); }
     // A word that is not an integer reads as 0, without a message.
     int quiet_integer() { return convert(-1); }
-    [[noreturn]] void error() const { input_error(s_, line_); }
+    [[noreturn]] void error() const { input_error(s_, unit_, line_); }
 
 private:
     std::string take(int code) {

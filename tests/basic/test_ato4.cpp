@@ -107,7 +107,7 @@ TEST_F(AtoTest, HeaderErrors) {
         if (*c.last_line) {
             const auto lst = listing_lines();
             ASSERT_GE(lst.size(), 2u);
-            EXPECT_EQ(lst[lst.size() - 2], " ERROR READING OUTPUT CONTROL INPUT DATA:") << c.file;
+            EXPECT_EQ(lst[lst.size() - 2], " File t.ato, line 2: ERROR READING OUTPUT CONTROL INPUT DATA:") << c.file;
             EXPECT_EQ(lst.back(), c.last_line) << c.file;
         }
     }

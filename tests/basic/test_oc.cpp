@@ -206,6 +206,7 @@ TEST_F(OcTest, KeywordErrorsStopWithTheLine) {
         "DRAWDOWN SAVE FILE 3\n",
     };
     const char* echoes[] = {" PRINT HED", " PERIOD 1 STAGE 2", " HEAD PRINT 12", " KEEP HEAD", " DRAWDOWN SAVE FILE 3"};
+    const int at_line[] = {2, 1, 1, 2, 1};   // the place named before the message
     for (int i = 0; i < 5; ++i) {
         fio::reset_for_tests();
         ASSERT_TRUE(fio::open(6, listing_path(), fio::Form::Formatted, fio::Status::Replace));
@@ -216,7 +217,9 @@ TEST_F(OcTest, KeywordErrorsStopWithTheLine) {
         });
         const auto lines = listing_from();
         ASSERT_GE(lines.size(), 2u) << files[i];
-        EXPECT_EQ(lines[lines.size() - 2], " ERROR READING OUTPUT CONTROL INPUT DATA:") << files[i];
+        EXPECT_EQ(lines[lines.size() - 2],
+                  " File oc.txt, line " + std::to_string(at_line[i]) + ": ERROR READING OUTPUT CONTROL INPUT DATA:")
+            << files[i];
         EXPECT_EQ(lines.back(), echoes[i]) << files[i];
     }
 }

@@ -54,7 +54,7 @@ TEST(StepConvergence, OutputControlErrorAfterTheSolutionStopsTheRun) {
     m.write("t.oc", "HEAD PRINT FORMAT 12\nPERIOD 1 STEP 1\n  PRINT HED\n");
     auto r = m.run();
     EXPECT_EQ(r.exit_status, 1) << r.console;
-    EXPECT_GE(find_block(m.listing(), {"", " ERROR READING OUTPUT CONTROL INPUT DATA:", "   PRINT HED"}), 0)
+    EXPECT_GE(find_block(m.listing(), {" File t.oc, line 3: ERROR READING OUTPUT CONTROL INPUT DATA:", "   PRINT HED"}), 0)
         << joined(m.listing());
     EXPECT_EQ(m.traced("SIP_SOLVE").size(), 2u);
     EXPECT_TRUE(m.traced("BCF4_BUDGET").empty());

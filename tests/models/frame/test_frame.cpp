@@ -153,7 +153,7 @@ TEST(FrameModel, InputErrorsStopWithTheirMessages) {
         {"period record missing", "t.bas", "       1.0         1       1.0        SS         0\n", "", {},
          " Error: End of the file"},
         {"misspelt output-control word", "t.oc", "  PRINT HEAD\n", "  PRINT HED\n",
-         {" ERROR READING OUTPUT CONTROL INPUT DATA:", "   PRINT HED"}, ""},
+         {" File t.oc, line 4: ERROR READING OUTPUT CONTROL INPUT DATA:", "   PRINT HED"}, ""},
         {"illegal name-file type", "t.nam", "BCF 11 t.bcf", "WELL 12 t.wel",
          {" ILLEGAL FILE TYPE IN NAME FILE: WELL", " File t.nam, line 4:", " WELL 12 t.wel"}, ""},
         {"no time step", "t.bas", "       1.0         1       1.0        SS", "       1.0         0       1.0        SS",
