@@ -102,11 +102,11 @@ void scale_integers(const ReaderKind& kind, std::span<T> values, int multiplier,
     if constexpr (std::is_integral_v<T>) {
         for (T& v : values) {
             if (checked_int_product(v, multiplier, v)) continue;
+            // The multiplier is the control record's.
             const std::string suffix = kind.layer_forms ? layer_suffix(layer, false) : std::string();
-            put_lines(kind, list_unit,
-                      {" ", " ERROR: A VALUE OF " + name + suffix + " TIMES THE MULTIPLIER " +
-                                std::to_string(multiplier) + " IS NOT A 4-BYTE INTEGER"});
-            stop_run(EXIT_INPUT_ERROR, "integer array overflow");
+            refuse_input_lines(list_unit, last_place,
+                               "ERROR: A VALUE OF " + name + suffix + " TIMES THE MULTIPLIER " +
+                                   std::to_string(multiplier) + " IS NOT A 4-BYTE INTEGER");
         }
     }
 }

@@ -9,6 +9,7 @@
 
 #include "utilities/fortran_io.hpp"
 #include "utilities/helpers.hpp"
+#include "utilities/input_checks.hpp"
 #include "utilities/opener.hpp"
 #include "utilities/stop.hpp"
 #include "utilities/transport_array_printer.hpp"
@@ -110,11 +111,23 @@ bool zone_number(T v, int zone_count, int& zone) {
     }
 }
 
+// A refusal of a value read (on the console, as the readers' other stops),
+// at `place`: the first line of the message after it, the others below.
+template <class... A>
+[[noreturn]] void refuse_at(std::string_view place, std::string_view format, const A&... items) {
+    refuse_input_lines(0, place, fio::format(format, items...));
+}
+
+// The rows in the format; with `places`, the place of the last record of
+// each row as it is read.
 template <class T>
-void read_rows(std::span<T> values, int nrow, int ncol, int unit, const std::string& format_text) {
-    for (int i = 0; i < nrow; ++i)
+void read_rows(std::span<T> values, int nrow, int ncol, int unit, const std::string& format_text,
+               std::vector<std::string>* places = nullptr) {
+    for (int i = 0; i < nrow; ++i) {
         fio::check_read(fio::read(unit, without_trailing_blanks(format_text),
                                   values.subspan(static_cast<std::size_t>(i) * ncol, static_cast<std::size_t>(ncol))));
+        if (places) places->push_back(fio::record_place(unit));
+    }
 }
 
 template <class T>
@@ -127,12 +140,11 @@ void read_blocks(const Family& family, std::span<T> values, const std::string& n
         T value{};
         fio::check_read(fio::read_list(input_unit, r1, r2, c1, c2, value));
         if (r2 < r1 || c2 < c1) continue;  // an empty rectangle fills nothing
-        if (r1 < 1 || r2 > nrow || c1 < 1 || c2 > ncol) {
-            put(0, "(1X,'ERROR: BLOCK',I5,' OF ',A,' (ROWS',I6,' TO',I6,', COLUMNS',I6,' TO',I6,')',/,"
-                   "1X,'LIES OUTSIDE THE ARRAY OF',I6,' ROWS AND',I6,' COLUMNS -- STOP EXECUTION (',A,')')",
-                b, without_trailing_blanks(name), r1, r2, c1, c2, nrow, ncol, std::string(family.routine));
-            stop_run(EXIT_INPUT_ERROR, "block outside the array");
-        }
+        if (r1 < 1 || r2 > nrow || c1 < 1 || c2 > ncol)
+            refuse_at(fio::record_place(input_unit),
+                      "(1X,'ERROR: BLOCK',I5,' OF ',A,' (ROWS',I6,' TO',I6,', COLUMNS',I6,' TO',I6,')',/,"
+                      "1X,'LIES OUTSIDE THE ARRAY OF',I6,' ROWS AND',I6,' COLUMNS -- STOP EXECUTION (',A,')')",
+                      b, without_trailing_blanks(name), r1, r2, c1, c2, nrow, ncol, std::string(family.routine));
         for (int i = r1; i <= r2; ++i)
             for (int j = c1; j <= c2; ++j) values[static_cast<std::size_t>(i - 1) * ncol + (j - 1)] = value;
     }
@@ -143,27 +155,27 @@ void read_zones(const Family& family, std::span<T> values, const std::string& na
                 int input_unit, const std::string& format_text) {
     std::int32_t zone_count = 0;
     fio::check_read(fio::read_list(input_unit, zone_count));
-    if (zone_count > LEGACY_MAX_ZONES) {
-        put(0, std::string("(") + (family.zone_message_blank_line ? "/," : "") +
-                   "1X,'ERROR: MAXIMUM NUMBER OF ZONES EXCEEDED',/,"
-                   "1X,'INCREASE DIMENSION OF [NZMAX] IN SUBROUTINE [',A,']',/,1X,'THE MAXIMUM NUMBER OF ZONES IS',I4)",
-            std::string(family.zone_limit_routine), LEGACY_MAX_ZONES);
-        stop_run(EXIT_INPUT_ERROR, "zone count above the limit");
-    }
+    if (zone_count > LEGACY_MAX_ZONES)
+        refuse_at(fio::record_place(input_unit),
+                  std::string("(") + (family.zone_message_blank_line ? "/," : "") +
+                      "1X,'ERROR: MAXIMUM NUMBER OF ZONES EXCEEDED',/,"
+                      "1X,'INCREASE DIMENSION OF [NZMAX] IN SUBROUTINE [',A,']',/,1X,'THE MAXIMUM NUMBER OF ZONES IS',"
+                      "I4)",
+                  std::string(family.zone_limit_routine), LEGACY_MAX_ZONES);
     std::vector<T> zone_values(static_cast<std::size_t>(std::max(zone_count, 0)));
     fio::check_read(fio::read_list(input_unit, std::span<T>(zone_values)));
-    read_rows(values, nrow, ncol, input_unit, format_text);
+    std::vector<std::string> row_places;
+    read_rows(values, nrow, ncol, input_unit, format_text, &row_places);
     for (int i = 1; i <= nrow; ++i) {
         for (int j = 1; j <= ncol; ++j) {
             T& v = values[static_cast<std::size_t>(i - 1) * ncol + (j - 1)];
             int zone = 0;
-            if (!zone_number(v, static_cast<int>(zone_values.size()), zone)) {
-                put(0, "(1X,'ERROR: ZONE NUMBER ',A,' AT ROW',I6,', COLUMN',I6,' OF ',A,/,"
-                       "1X,'IS NOT BETWEEN 0 AND THE NUMBER OF ZONES',I4,' -- STOP EXECUTION (',A,')')",
-                    shown(v), i, j, without_trailing_blanks(name), static_cast<std::int32_t>(zone_values.size()),
-                    std::string(family.routine));
-                stop_run(EXIT_INPUT_ERROR, "zone number out of range");
-            }
+            if (!zone_number(v, static_cast<int>(zone_values.size()), zone))
+                refuse_at(row_places[static_cast<std::size_t>(i - 1)],
+                          "(1X,'ERROR: ZONE NUMBER ',A,' AT ROW',I6,', COLUMN',I6,' OF ',A,/,"
+                          "1X,'IS NOT BETWEEN 0 AND THE NUMBER OF ZONES',I4,' -- STOP EXECUTION (',A,')')",
+                          shown(v), i, j, without_trailing_blanks(name), static_cast<std::int32_t>(zone_values.size()),
+                          std::string(family.routine));
             v = zone == 0 ? T{} : zone_values[static_cast<std::size_t>(zone - 1)];
         }
     }
@@ -198,6 +210,7 @@ void read_legacy(const Family& family, std::span<T> values_in, std::string_view 
     const char* control = std::is_integral_v<T> ? "(I10,I10,A20,I10)" : "(I10,F10.0,A20,I10)";
     fio::check_read(fio::read(input_unit, control, location, constant, fio::Chars{format_text, FORMAT_LENGTH},
                               print_code));
+    const std::string control_place = fio::record_place(input_unit);
     format_text = blank_padded(format_text, FORMAT_LENGTH);
 
     if (location == 0) {
@@ -233,10 +246,11 @@ void read_legacy(const Family& family, std::span<T> values_in, std::string_view 
         for (T& v : values) {
             if constexpr (std::is_integral_v<T>) {
                 if (checked_int_product(v, constant, v)) continue;
-                put(0, "(1X,'ERROR: A VALUE OF ',A,' TIMES THE MULTIPLIER',I11,/,"
-                       "1X,'IS NOT A 4-BYTE INTEGER -- STOP EXECUTION (',A,')')",
-                    without_trailing_blanks(name), constant, std::string(family.routine));
-                stop_run(EXIT_INPUT_ERROR, "integer array overflow");
+                // The multiplier is the control record's.
+                refuse_at(control_place,
+                          "(1X,'ERROR: A VALUE OF ',A,' TIMES THE MULTIPLIER',I11,/,"
+                          "1X,'IS NOT A 4-BYTE INTEGER -- STOP EXECUTION (',A,')')",
+                          without_trailing_blanks(name), constant, std::string(family.routine));
             } else {
                 v = static_cast<T>(v * constant);
             }

@@ -257,7 +257,9 @@ TEST_F(ArrayReaderTest, IntegerProductsOutsideFourBytesStop) {
     UTIL_READ_INT_ARRAY_2D(s_, v, NAME, 1, 3, 2, 10, 6);
     EXPECT_EQ(v, (std::vector<std::int32_t>{40, -80, 2147483640}));
 
-    const std::string overflow = " ERROR: A VALUE OF " + NAME + " FOR LAYER   2 TIMES THE MULTIPLIER ";
+    // Refused at the control record, which gives the multiplier.
+    const std::string overflow =
+        " File package.txt, line 1: ERROR: A VALUE OF " + NAME + " FOR LAYER   2 TIMES THE MULTIPLIER ";
     struct Case {
         std::string input;
         std::string message;
@@ -278,7 +280,8 @@ TEST_F(ArrayReaderTest, IntegerProductsOutsideFourBytesStop) {
     ASSERT_TRUE(fio::open(13, "raw.bin", fio::Form::Stream, fio::Status::Old));
     input_on(10, "package.txt", "EXTERNAL 13 40 (BINARY) -1\n");
     EXPECT_EQ(expect_stop([&] { UTIL_READ_INT_ARRAY_2D(s_, v, NAME, 1, 3, 0, 10, 6); }), "");
-    EXPECT_EQ(listing().back(), " ERROR: A VALUE OF " + NAME + " TIMES THE MULTIPLIER 40 IS NOT A 4-BYTE INTEGER");
+    EXPECT_EQ(listing().back(),
+              " File package.txt, line 1: ERROR: A VALUE OF " + NAME + " TIMES THE MULTIPLIER 40 IS NOT A 4-BYTE INTEGER");
 }
 
 TEST_F(ArrayReaderTest, OneDimensionalReaders) {
