@@ -33,9 +33,12 @@ inline constexpr const char* LUCNAME[9] = {
     "LEAF AREA INDEX (IPT)",          "CROP COEFFICIENT (IPT)",           "ROOT ZONE DIST. FUNC. (IPT)",
 };
 
-// Console text, the wait, the stop with the same text.
-[[noreturn]] inline void stop_waiting(std::string_view text) {
+// Console text, the wait, the stop with the same text. After a failed read
+// (`read` not Ok) the place of that read and what it read follow the first
+// text.
+[[noreturn]] inline void stop_waiting(std::string_view text, fio::Io read = fio::Io::Ok) {
     fio::write_line(0, text);
+    if (read != fio::Io::Ok) fio::report_read_failure(read);
     fio::console_wait();
     fio::write_line(0, text);
     stop_run(EXIT_INPUT_ERROR, std::string(text));
@@ -43,7 +46,7 @@ inline constexpr const char* LUCNAME[9] = {
 
 inline void check_input(fio::Io result) {
     if (result == fio::Io::Ok) return;
-    stop_waiting(result == fio::Io::End ? END_OF_FILE : READ_ERROR);
+    stop_waiting(result == fio::Io::End ? END_OF_FILE : READ_ERROR, result);
 }
 
 inline void check_listing(bool ok) {
