@@ -11,6 +11,7 @@
 #include "aquifer/bcf4.hpp"
 #include "aquifer/soil_functions.hpp"
 #include "boundaries/areal_columns.hpp"
+#include "boundaries/list_package.hpp"
 #include "utilities/array_readers.hpp"
 #include "utilities/fortran_io.hpp"
 #include "utilities/stop.hpp"
@@ -177,34 +178,35 @@ void echo_options(const SharedData& s, const InterceptionPackage& p) {
     if (p.INDETR > 0) list(s, "(A,I13)", " OPTION FOR USING C3EP EXPONENT ...........(ITC3EP)  =  ", p.ITC3EP);
 }
 
-// Options the package has no meaning for, refused before anything is
-// opened or reserved.
+// Options the package has no meaning for, refused at the option record
+// (the last record read) before anything is opened or reserved.
 void check_options(const SharedData& s, const InterceptionPackage& p) {
     check_input_value(s, p.unit, ipt1_items::INDINS, p.INDINS);
+    const std::string options_place = input_place(p.unit);
     if (p.INDINS == 1 && s.iunit(RECHARGE_SLOT) < 1)
-        refuse(s, "IPT: interception without recharge",
-               "(1X,'IPT1 ERROR: INDINS =',I2,' PASSES THE THROUGHFALL TO THE RECHARGE PACKAGE (RCH),',"
-               "' WHICH IS NOT ON.  STOPPING')",
-               p.INDINS);
+        refuse_layout(s, options_place,
+                      "(1X,'IPT1 ERROR: INDINS =',I2,' PASSES THE THROUGHFALL TO THE RECHARGE PACKAGE (RCH),',"
+                      "' WHICH IS NOT ON.  STOPPING')",
+                      p.INDINS);
     if (p.IFRACIPT == 1 && (s.RUN_MODE == 0 || p.INDETR < 1))
-        refuse(s, "IPT: IFRACIPT without transport and complex ET",
-               "(1X,'IPT1 ERROR: IFRACIPT =',I2,' NEEDS A TRANSPORT RUN WITH COMPLEX ET (INDETR > 0);',"
-               "' RUN MODE',I2,', INDETR',I3,'.  STOPPING')",
-               p.IFRACIPT, s.RUN_MODE, p.INDETR);
+        refuse_layout(s, options_place,
+                      "(1X,'IPT1 ERROR: IFRACIPT =',I2,' NEEDS A TRANSPORT RUN WITH COMPLEX ET (INDETR > 0);',"
+                      "' RUN MODE',I2,', INDETR',I3,'.  STOPPING')",
+                      p.IFRACIPT, s.RUN_MODE, p.INDETR);
     // Complex ET enters the flow equations only through the global system:
     // without it, its budget entry would count water that never left the
     // cells.
     const bool global_solver = s.iunit(13) >= 1 || s.iunit(34) >= 1 || s.iunit(35) >= 1;
     if (p.INDETR >= 1 && s.RUN_MODE != 2 && !global_solver)
-        refuse(s, "IPT: complex ET without a global-system solver",
-               "(1X,'IPT1 ERROR: COMPLEX ET (INDETR =',I3,') ACTS ONLY IN THE GLOBAL SYSTEM OF PG4, LMG OR PG5;',"
-               "' NONE OF THEM IS ON.  STOPPING')",
-               p.INDETR);
+        refuse_layout(s, options_place,
+                      "(1X,'IPT1 ERROR: COMPLEX ET (INDETR =',I3,') ACTS ONLY IN THE GLOBAL SYSTEM OF PG4, LMG OR "
+                      "PG5;',' NONE OF THEM IS ON.  STOPPING')",
+                      p.INDETR);
     if (p.INDETR == 3 && s.SOIL_FUNCTION_CODE > 10 && s.SOIL_FUNCTION_CODE != 13)
-        refuse(s, "IPT: INDETR 3 with an air-phase soil function",
-               "(1X,'IPT1 ERROR: INDETR = 3 CONVERTS SUCTIONS BY THE WATER-PHASE SOIL FUNCTIONS;',"
-               "' SOIL FUNCTION CODE',I3,' IS AN AIR-PHASE FORM.  STOPPING')",
-               s.SOIL_FUNCTION_CODE);
+        refuse_layout(s, options_place,
+                      "(1X,'IPT1 ERROR: INDETR = 3 CONVERTS SUCTIONS BY THE WATER-PHASE SOIL FUNCTIONS;',"
+                      "' SOIL FUNCTION CODE',I3,' IS AN AIR-PHASE FORM.  STOPPING')",
+                      s.SOIL_FUNCTION_CODE);
 }
 
 void define_units(SharedData& s, const InterceptionPackage& p) {

@@ -257,6 +257,7 @@ void LUP1_ALLOCATE(SharedData& s, LandUsePackage& p, int ICCEVT, int ICCET2) {
     s.WSS_SWITCH = p.IWSS;
     s.ITHTLUP = p.ITHTLUP;
     read_values(p.unit, free, std::span<int>(p.ILUCP), "I10");
+    p.codes_place = input_place(p.unit);
     check_codes(s, p);
 
     p.NLUCP = 0;
@@ -308,7 +309,7 @@ void LUP1_READ_STATIC(SharedData& s, LandUsePackage& p) {
     if (p.ILUCP[7] >= 2) insert_cyclic_column(p, p.ICROPCOL);
     const bool lai_cyclic = p.ILUCP[6] >= 2, crop_cyclic = p.ILUCP[7] >= 2;
     if (lai_cyclic && crop_cyclic && p.ILUCP[6] != p.ILUCP[7])
-        stop_listed(s, {"CANNOT HAVE DIFFERENT CYCLIC OPTION FOR LAI AND CROPC"});
+        refuse_listed(s, p.codes_place, {"CANNOT HAVE DIFFERENT CYCLIC OPTION FOR LAI AND CROPC"});
     if (lai_cyclic || crop_cyclic) read_cyclic_tables(s, p);
     if (p.IWSS != 0) {
         int wss_unit = p.unit;

@@ -60,12 +60,15 @@ inline constexpr InputItem ALL[] = {NTLUC,       ILUPCHNG,    ILUCP,       ILUCP
 inline constexpr int LUP_SLOT_CURRENT = 1, LUP_SLOT_NEXT = 2, LUP_SLOT_PREVIOUS = 3;
 
 // The header of one fraction record: its time (in period mode the period
-// as a real), its period (period mode), interpolation code and step count.
+// as a real), its period (period mode), interpolation code and step count,
+// and the file and line it was read from (for the checks of its codes made
+// when its interval comes into use).
 struct LandUseRecordHeader {
     double time = 0.0;
     int period = 0;
     int INTP = 0;
     int NSTP = 0;
+    std::string place;
 };
 
 struct LandUsePackage {
@@ -84,6 +87,7 @@ struct LandUsePackage {
     int LUPSTATE = -1;             // -1 nothing read, 1 first step, 2 restart step, 0 normal steps
 
     std::array<int, LUP_PROPERTY_COUNT> ILUCP{};   // update code of each property
+    std::string codes_place;                       // file and line of the property-code record
     std::vector<int> IAVG;                         // averaging code of each updated property
 
     std::vector<double> VALLUI;    // NTLUC x NLUCP, type fastest
@@ -97,8 +101,8 @@ struct LandUsePackage {
     std::vector<double> CCVAL;     // NTLUC x NCYLUP
 
     // The three record slots (LUP_SLOT_*), and the header of the latest
-    // record read, whose INTP and NSTP every call overwrites with those of
-    // the interval in use.
+    // record read, whose INTP, NSTP and place every call overwrites with
+    // those of the interval in use.
     std::array<LandUseRecordHeader, 3> slot{};
     LandUseRecordHeader scratch;
     std::array<double, 10> LUP_NEXT_TIMES{};

@@ -74,9 +74,10 @@ void read_record(SharedData& s, LandUsePackage& p, AdvanceCall& call) {
         r.INTP = intp;
         r.NSTP = nstp;
     }
+    r.place = input_place(p.unit);
     // The interpolation name is looked up by the code: a code without a
     // name is refused here, before anything is printed under it.
-    if (r.INTP < -1 || r.INTP > 1) stop_listed_waiting(s, {"ERROR: INTP MUST BE -1,0, OR 1"});
+    if (r.INTP < -1 || r.INTP > 1) refuse_waiting(s, r.place, {"ERROR: INTP MUST BE -1,0, OR 1"});
     put_line(s, "          *** READING NEXT LAND USE FRACTIONS***");
     if (p.ILUPCHNG == 1)
         put(s, "(4X,'KPER = ',I15)", r.period);
@@ -117,9 +118,9 @@ void check_slot(SharedData& s, const LandUsePackage& p, const std::vector<std::i
 void first_read(SharedData& s, LandUsePackage& p, AdvanceCall& call, const std::vector<std::int32_t>& activity) {
     read_record(s, p, call);
     if (p.ILUPCHNG == 0 && p.scratch.time > static_cast<double>(1.0e-5f))
-        stop_listed_waiting(s, {"FIRST TIME VALUE SHOULD BE 0.0", "PROGRAM TERMINATED"});
+        refuse_waiting(s, p.scratch.place, {"FIRST TIME VALUE SHOULD BE 0.0", "PROGRAM TERMINATED"});
     if (p.ILUPCHNG == 1 && p.scratch.period != 1)
-        stop_listed_waiting(s, {"FIRST PERIOD SHOULD BE 1", "PROGRAM TERMINATED"});
+        refuse_waiting(s, p.scratch.place, {"FIRST PERIOD SHOULD BE 1", "PROGRAM TERMINATED"});
     read_fractions(s, p, call);
     store(p, call, LUP_SLOT_CURRENT);
     check_slot(s, p, activity, LUP_SLOT_CURRENT);
@@ -355,7 +356,7 @@ void LUP1_ADVANCE(SharedData& s, LandUsePackage& p, const LandUseTargets& t) {
     if (s.TOTIM - p.LUP_NEXT_TIMES[0] > -s.TMIN) p.LUP_NEXT_TIMES[0] = REACHED;
     const bool cyclic = p.ILUCP[6] >= 2 || p.ILUCP[7] >= 2;
     if (cyclic && p.scratch.INTP == -1)
-        stop_listed_waiting(s, {"ERROR: INTP = -1 IS NOT ALLOWED WITH CYCLIC CROPC OR LAI"});
+        refuse_waiting(s, p.scratch.place, {"ERROR: INTP = -1 IS NOT ALLOWED WITH CYCLIC CROPC OR LAI"});
     if (!p.CROPCOLD.empty()) keep_crop_coefficients(s, p, t);
     if (cyclic) refresh_cyclic_columns(s, p, level);
     if (p.IWSS != 0) WSS_UPDATE_DUTY(s, p.wss, p.LUP_NEXT_TIMES);
@@ -363,11 +364,12 @@ void LUP1_ADVANCE(SharedData& s, LandUsePackage& p, const LandUseTargets& t) {
     const Interval in = choose_interval(s, p);
     p.scratch.INTP = in.first->INTP;
     p.scratch.NSTP = in.first->NSTP;
+    p.scratch.place = in.first->place;
     if (p.scratch.INTP == 0) {
         level = 1;
         p.LUP_UPDATE_TAG.replace(4, 4, "LINR");
     }
-    if (p.scratch.NSTP < 1) stop_listed_waiting(s, {"ERROR: NSTP MUST BE > 0"});
+    if (p.scratch.NSTP < 1) refuse_waiting(s, p.scratch.place, {"ERROR: NSTP MUST BE > 0"});
     if (p.scratch.INTP == 1 && step_point_reached(s, p, in)) {
         level = 1;
         p.LUP_UPDATE_TAG.replace(4, 4, "STEP");

@@ -5,7 +5,8 @@
 // Failures of the land-use file and the listing write their text on the
 // console, wait for one line from the console (returning at end of input)
 // and stop the run with the same text. Stops of the package's own checks
-// write their lines on the listing and the console first.
+// write their lines on the listing and the console first; those about a
+// record name its file and line before the first line.
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "basic/shared_data.hpp"
 #include "utilities/fortran_io.hpp"
+#include "utilities/input_checks.hpp"
 #include "utilities/stop.hpp"
 
 namespace pelorin::lup1 {
@@ -31,9 +33,12 @@ inline constexpr const char* LUCNAME[9] = {
     "LEAF AREA INDEX (IPT)",          "CROP COEFFICIENT (IPT)",           "ROOT ZONE DIST. FUNC. (IPT)",
 };
 
-// Console text, the wait, the stop with the same text.
-[[noreturn]] inline void stop_waiting(std::string_view text) {
+// Console text, the wait, the stop with the same text. After a failed read
+// (`read` not Ok) the place of that read and what it read follow the first
+// text.
+[[noreturn]] inline void stop_waiting(std::string_view text, fio::Io read = fio::Io::Ok) {
     fio::write_line(0, text);
+    if (read != fio::Io::Ok) fio::report_read_failure(read);
     fio::console_wait();
     fio::write_line(0, text);
     stop_run(EXIT_INPUT_ERROR, std::string(text));
@@ -41,7 +46,7 @@ inline constexpr const char* LUCNAME[9] = {
 
 inline void check_input(fio::Io result) {
     if (result == fio::Io::Ok) return;
-    stop_waiting(result == fio::Io::End ? END_OF_FILE : READ_ERROR);
+    stop_waiting(result == fio::Io::End ? END_OF_FILE : READ_ERROR, result);
 }
 
 inline void check_listing(bool ok) {
@@ -64,14 +69,34 @@ inline void put_line(const SharedData& s, std::string_view text) { check_listing
     stop_run(EXIT_INPUT_ERROR, std::string(*lines.begin()));
 }
 
-// The lines on the listing and the console, the wait, then the stop.
-[[noreturn]] inline void stop_listed_waiting(const SharedData& s, std::initializer_list<std::string_view> lines) {
+// A refusal of the record read at `place` (as input_place() gave it, or
+// kept since): the first line after the place, the others below it, each
+// on the listing and the console; returns the first line.
+inline std::string list_refusal(const SharedData& s, std::string_view place,
+                                std::initializer_list<std::string_view> lines) {
+    const std::string first = refusal_line(place, *lines.begin());
+    bool first_line = true;
     for (std::string_view line : lines) {
-        put_line(s, line);
-        fio::write_line(0, line);
+        const std::string text = first_line ? first : std::string(line);
+        first_line = false;
+        put_line(s, text);
+        fio::write_line(0, text);
     }
+    return first;
+}
+
+// The refusal, then the stop (no wait).
+[[noreturn]] inline void refuse_listed(const SharedData& s, std::string_view place,
+                                       std::initializer_list<std::string_view> lines) {
+    stop_run(EXIT_INPUT_ERROR, list_refusal(s, place, lines));
+}
+
+// The refusal, the wait for a line from the console, then the stop.
+[[noreturn]] inline void refuse_waiting(const SharedData& s, std::string_view place,
+                                        std::initializer_list<std::string_view> lines) {
+    const std::string first = list_refusal(s, place, lines);
     fio::console_wait();
-    stop_run(EXIT_INPUT_ERROR, std::string(*lines.begin()));
+    stop_run(EXIT_INPUT_ERROR, first);
 }
 
 // One record of n values: fixed 10-column fields, ten to a line and

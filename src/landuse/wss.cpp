@@ -50,13 +50,13 @@ void create(SharedData& s, const WaterSupplyPackage& p, std::vector<T>& array, s
     allocate_package_array(s, array, n, name, p.allocation_fails);
 }
 
-// A refusal of the input: one line on the listing and the console naming
-// the record, the item and its value, then the stop.
-[[noreturn]] void refuse(const SharedData& s, const std::string& record, const std::string& item, long long value,
-                         const std::string& rule) {
-    const std::string line = fio::format("(1X,'WSS ERROR: ',A,', ',A,' =',I10,1X,A)", record, item,
-                                         static_cast<std::int32_t>(value), rule);
-    lup1::stop_listed(s, {line});
+// A refusal of the record read at `place`, naming the record, the item and
+// its value, on the listing and the console.
+[[noreturn]] void refuse(const SharedData& s, std::string_view place, const std::string& record,
+                         const std::string& item, long long value, const std::string& rule) {
+    lup1::refuse_listed(s, place,
+                        {fio::format("('WSS ERROR: ',A,', ',A,' =',I10,1X,A)", record, item,
+                                     static_cast<std::int32_t>(value), rule)});
 }
 
 // ---------------------------------------------------------------- options
@@ -87,24 +87,28 @@ void read_options(SharedData& s, WaterSupplyPackage& p, int unit) {
     p.LADDMIN = o[15];
 }
 
-// Counts the tables and the duty update rely on.
-void check_options(const SharedData& s, const WaterSupplyPackage& p) {
+// Counts the tables and the duty update rely on, refused at the option
+// record just read from `unit`.
+void check_options(const SharedData& s, const WaterSupplyPackage& p, int unit) {
     const std::string record = "OPTION RECORD";
-    if (p.NWSS < 0) refuse(s, record, "NWSS", p.NWSS, "MUST NOT BE NEGATIVE");
-    if (p.NINDXWSS < 0) refuse(s, record, "NINDXWSS", p.NINDXWSS, "MUST NOT BE NEGATIVE");
-    if (p.NWSSTIM < 1) refuse(s, record, "NWSSTIM", p.NWSSTIM, "MUST BE 1 OR MORE");
-    if (p.NCYWSS < 1) refuse(s, record, "NCYWSS", p.NCYWSS, "MUST BE 1 OR MORE");
-    if (p.ILOSWSSF > 0 && p.NLOSWSSTIM < 1) refuse(s, record, "NLOSWSSTIM", p.NLOSWSSTIM, "MUST BE 1 OR MORE");
-    if (p.NREAPPLY != 0 && p.NREAPPLYTIM < 1) refuse(s, record, "NREAPPLYTIM", p.NREAPPLYTIM, "MUST BE 1 OR MORE");
+    const std::string at = input_place(unit);
+    if (p.NWSS < 0) refuse(s, at, record, "NWSS", p.NWSS, "MUST NOT BE NEGATIVE");
+    if (p.NINDXWSS < 0) refuse(s, at, record, "NINDXWSS", p.NINDXWSS, "MUST NOT BE NEGATIVE");
+    if (p.NWSSTIM < 1) refuse(s, at, record, "NWSSTIM", p.NWSSTIM, "MUST BE 1 OR MORE");
+    if (p.NCYWSS < 1) refuse(s, at, record, "NCYWSS", p.NCYWSS, "MUST BE 1 OR MORE");
+    if (p.ILOSWSSF > 0 && p.NLOSWSSTIM < 1) refuse(s, at, record, "NLOSWSSTIM", p.NLOSWSSTIM, "MUST BE 1 OR MORE");
+    if (p.NREAPPLY != 0 && p.NREAPPLYTIM < 1)
+        refuse(s, at, record, "NREAPPLYTIM", p.NREAPPLYTIM, "MUST BE 1 OR MORE");
     // The outdoor added-solute table is given at the indoor duty-fraction times.
     if (p.species > 0 && p.LADDMOUT != 0 && p.ILOSWSSF <= 0)
-        refuse(s, record, "LADDMOUT", p.LADDMOUT, "NEEDS ILOSWSSF > 0 FOR ITS TIMES");
+        refuse(s, at, record, "LADDMOUT", p.LADDMOUT, "NEEDS ILOSWSSF > 0 FOR ITS TIMES");
     // The extraction points enter the mixing at the start-of-step (0) or the current (1) concentrations.
-    if (p.species > 0 && p.IMPWSSC != 0 && p.IMPWSSC != 1) refuse(s, record, "IMPWSSC", p.IMPWSSC, "MUST BE 0 OR 1");
+    if (p.species > 0 && p.IMPWSSC != 0 && p.IMPWSSC != 1)
+        refuse(s, at, record, "IMPWSSC", p.IMPWSSC, "MUST BE 0 OR 1");
     // The outdoor water goes onto the overland nodes of the served cells:
     // without overland flow it would be lost without a trace.
     if (p.NWSS >= 1 && s.OLF_NODE_COUNT < 1)
-        refuse(s, record, "NWSS", p.NWSS, "NEEDS OVERLAND FLOW (OLF) FOR THE LAND APPLICATION");
+        refuse(s, at, record, "NWSS", p.NWSS, "NEEDS OVERLAND FLOW (OLF) FOR THE LAND APPLICATION");
 }
 
 void create_tables(SharedData& s, WaterSupplyPackage& p) {
@@ -205,19 +209,20 @@ void echo_options(const SharedData& s, const WaterSupplyPackage& p) {
 // ---------------------------------------------------------------- tables
 
 // The first time must be 0 and no time may fall below the one before it:
-// one listing line per failure over the whole table, then the stop.
-void test_times(const SharedData& s, std::span<const double> times, const char* first_line, const char* order_line) {
-    bool failed = false;
-    if (!times.empty() && times[0] != 0.0) {
-        put_line(s, first_line);
-        failed = true;
-    }
+// one listing line per failure over the whole table, each at `place`, the
+// record (or array control record) that gave the times, then the stop.
+void test_times(const SharedData& s, std::string_view place, std::span<const double> times, const char* first_line,
+                const char* order_line) {
+    std::string failed;
+    auto fail = [&](const char* text) {
+        const std::string line = refusal_line(place, text);
+        put_line(s, line);
+        if (failed.empty()) failed = line;
+    };
+    if (!times.empty() && times[0] != 0.0) fail(first_line);
     for (std::size_t i = 1; i < times.size(); ++i)
-        if (times[i] < times[i - 1]) {
-            put_line(s, order_line);
-            failed = true;
-        }
-    if (failed) stop_run(EXIT_INPUT_ERROR, first_line);
+        if (times[i] < times[i - 1]) fail(order_line);
+    if (!failed.empty()) stop_run(EXIT_INPUT_ERROR, failed);
 }
 
 constexpr const char* DUTY_FRACTION_START = "STARTING TIME FOR DUTY FRACTIONS MUST BE ZERO. ABORTING.";
@@ -227,11 +232,13 @@ void read_cycle(const SharedData& s, WaterSupplyPackage& p, int unit) {
     const std::string record = "CYCLE ENTRIES";
     if (p.WSS_CYCLE_BY_PERIOD_FLAG == 1) {
         read_list_values(unit, std::span<std::int32_t>(p.ICYCTIMWSS));
+        const std::string at = input_place(unit);
         for (std::size_t i = 1; i < p.ICYCTIMWSS.size(); ++i)
             if (p.ICYCTIMWSS[i] <= p.ICYCTIMWSS[i - 1])
-                refuse(s, record, "ICYCTIMWSS(" + std::to_string(i + 1) + ")", p.ICYCTIMWSS[i],
+                refuse(s, at, record, "ICYCTIMWSS(" + std::to_string(i + 1) + ")", p.ICYCTIMWSS[i],
                        "MUST BE ABOVE THE ENTRY BEFORE IT");
-        if (p.ICYCTIMWSS.back() < 1) refuse(s, record, "LAST CYCLE PERIOD", p.ICYCTIMWSS.back(), "MUST BE 1 OR MORE");
+        if (p.ICYCTIMWSS.back() < 1)
+            refuse(s, at, record, "LAST CYCLE PERIOD", p.ICYCTIMWSS.back(), "MUST BE 1 OR MORE");
         return;
     }
     read_list_values(unit, std::span<double>(p.CYCTIMWSS));
@@ -239,11 +246,11 @@ void read_cycle(const SharedData& s, WaterSupplyPackage& p, int unit) {
         const bool last = i + 1 == p.CYCTIMWSS.size();
         const bool rises = i == 0 || p.CYCTIMWSS[i] > p.CYCTIMWSS[i - 1];
         if (rises && (!last || p.CYCTIMWSS[i] > 0.0)) continue;
-        const std::string line =
-            fio::format("(1X,'WSS ERROR: CYCLE ENTRIES, CYCTIMWSS(',A,') =',G15.6,1X,A)", std::to_string(i + 1),
-                        p.CYCTIMWSS[i],
-                        std::string(rises ? "LAST CYCLE TIME MUST BE ABOVE 0" : "MUST BE ABOVE THE ENTRY BEFORE IT"));
-        lup1::stop_listed(s, {line});
+        lup1::refuse_listed(s, input_place(unit),
+                            {fio::format("('WSS ERROR: CYCLE ENTRIES, CYCTIMWSS(',A,') =',G15.6,1X,A)",
+                                         std::to_string(i + 1), p.CYCTIMWSS[i],
+                                         std::string(rises ? "LAST CYCLE TIME MUST BE ABOVE 0"
+                                                           : "MUST BE ABOVE THE ENTRY BEFORE IT"))});
     }
 }
 
@@ -356,6 +363,7 @@ void read_reapplication(const SharedData& s, WaterSupplyPackage& p, int unit) {
     put_line(s, "          " + std::string(33, '='));
     put_line(s, "");
     read_list_values(unit, std::span<std::int32_t>(p.NDREAPPLY));
+    p.reapply_place = input_place(unit);
     put_line(s, "     NODE NUMBERS OF REAPPLICATION");
     std::string nodes(11, ' ');
     for (int node : p.NDREAPPLY) nodes += i10(node);
@@ -363,13 +371,14 @@ void read_reapplication(const SharedData& s, WaterSupplyPackage& p, int unit) {
     for (std::size_t j = 0; j < p.NDREAPPLY.size(); ++j) {
         const int node = p.NDREAPPLY[j];
         if (node < 1 || node > s.TOTAL_NODE_COUNT)
-            refuse(s, "REAPPLICATION NODES", "NDREAPPLY(" + std::to_string(j + 1) + ")", node,
+            refuse(s, p.reapply_place, "REAPPLICATION NODES", "NDREAPPLY(" + std::to_string(j + 1) + ")", node,
                    "MUST BE A NODE FROM 1 TO " + std::to_string(s.TOTAL_NODE_COUNT));
     }
     read_list_values(unit, std::span<double>(p.TREAPPLY));
+    const std::string times_place = input_place(unit);
     put_line(s, "     TIME VALUES AT WHICH FRACTIONS OF REAPPLICATION ARE VARIED");
     print_values(s, std::span<const double>(p.TREAPPLY));
-    test_times(s, p.TREAPPLY, "STARTING TIME FOR REAPPLICATION MUST BE ZERO. ABORTING.",
+    test_times(s, times_place, p.TREAPPLY, "STARTING TIME FOR REAPPLICATION MUST BE ZERO. ABORTING.",
                "TIMES FOR REAPPLICATION MUST INCREASE.  ABORTING.");
     const bool rates = p.WSS_REAPPLY_RATES_FLAG == 1;
     const auto n = count(p.NREAPPLYTIM);
@@ -428,16 +437,20 @@ void read_indoor_solute(const SharedData& s, WaterSupplyPackage& p, int unit) {
 
 void read_extraction_points(SharedData& s, WaterSupplyPackage& p, int unit) {
     read_list_values(unit, std::span<std::int32_t>(p.NEN));
+    const std::string counts_place = input_place(unit);
     long long total = 0;
     for (int w = 1; w <= p.NWSS; ++w) {
         const int nen = p.NEN[count(w - 1)];
-        if (nen < 0) refuse(s, "EXTRACTION POINTS", "NEN(" + std::to_string(w) + ")", nen, "MUST NOT BE NEGATIVE");
+        if (nen < 0)
+            refuse(s, counts_place, "EXTRACTION POINTS", "NEN(" + std::to_string(w) + ")", nen,
+                   "MUST NOT BE NEGATIVE");
         total += nen;
     }
     if (total > std::numeric_limits<std::int32_t>::max()) report_allocation_failure(s, "IWELWSS");
     p.NENTOT = static_cast<int>(total);
     const long long W = p.NWSS, K = p.species, T = p.NWSSTIM, columns = 1LL * p.NWSS + p.NENTOT;
     create(s, p, p.IWELWSS, extent({p.NENTOT}), "IWELWSS");
+    p.point_places.assign(p.IWELWSS.size(), std::string());
     create(s, p, p.QWSST, extent({T, columns}), "QWSST");
     create(s, p, p.QWSS, extent({columns}), "QWSS");
     if (K > 0) {
@@ -449,7 +462,7 @@ void read_extraction_points(SharedData& s, WaterSupplyPackage& p, int unit) {
     }
     UTIL_READ_DOUBLE_ARRAY_1D(s, DoubleView(p.TWSS.data(), p.TWSS.size()), "WSS Q(T) TIME INTERP PTS", p.NWSSTIM,
                               unit, s.LIST_UNIT);
-    test_times(s, p.TWSS, DUTY_FRACTION_START, FLOW_TIMES_ORDER);
+    test_times(s, last_array_place(), p.TWSS, DUTY_FRACTION_START, FLOW_TIMES_ORDER);
 
     put_line(s, "");
     const auto n = count(p.NWSSTIM);
@@ -461,9 +474,10 @@ void read_extraction_points(SharedData& s, WaterSupplyPackage& p, int unit) {
         for (int e = 1; e <= nen; ++e) {
             std::int32_t node = 0;
             check_input(s.FREE_FORMAT_FLAG != 0 ? fio::read(unit, "*", node) : fio::read(unit, "(I10)", node));
+            p.point_places[next_point] = input_place(unit);
             if (node < 1)
-                refuse(s, "EXTRACTION POINTS OF WSS " + std::to_string(w), "IWELWSS(" + std::to_string(e) + ")", node,
-                       "MUST BE A NODE NUMBER OF 1 OR MORE");
+                refuse(s, p.point_places[next_point], "EXTRACTION POINTS OF WSS " + std::to_string(w),
+                       "IWELWSS(" + std::to_string(e) + ")", node, "MUST BE A NODE NUMBER OF 1 OR MORE");
             p.IWELWSS[next_point++] = node;
             UTIL_READ_REAL_ARRAY_1D(s, column(next_column++), "Q FROM NODE # " + i10(node), p.NWSSTIM, unit,
                                     s.LIST_UNIT);
@@ -486,30 +500,43 @@ int WaterSupplyPackage::first_column(int w) const {
     return column;
 }
 
+namespace {
+std::string_view entry_or_empty(const std::vector<std::string>& places, int k) {
+    return k >= 1 && static_cast<std::size_t>(k) <= places.size() ? std::string_view(places[count(k - 1)])
+                                                                   : std::string_view();
+}
+}  // namespace
+
+std::string_view WaterSupplyPackage::zone_place(int z) const { return entry_or_empty(zone_places, z); }
+std::string_view WaterSupplyPackage::point_place(int k) const { return entry_or_empty(point_places, k); }
+
 void WSS_READ_STATIC(SharedData& s, WaterSupplyPackage& p, int unit, int NTLUC) {
     p.NTLUC = NTLUC;
     p.species = s.RUN_MODE != 0 ? std::max(s.NSPECI, 0) : 0;
     p.ICBWSS = p.ITHTWSS = p.ICCWSS = 0;
     read_options(s, p, unit);
-    check_options(s, p);
+    check_options(s, p, unit);
     create_tables(s, p);
     echo_options(s, p);
     s.WSS_SYSTEM_COUNT = p.NWSS;
 
+    p.zone_places.assign(count(p.NINDXWSS), std::string());
     for (int z = 1; z <= p.NINDXWSS; ++z) {
         const auto cells = count(s.NCOL) * count(s.NROW);
         UTIL_READ_INT_ARRAY_2D(s, std::span<std::int32_t>(p.INDXWSS).subspan(count(z - 1) * cells, cells),
                                "   WSS ZONE ARRAY (LUP1)", s.NROW, s.NCOL, 0, unit, s.LIST_UNIT);
+        p.zone_places[count(z - 1)] = last_array_place();
     }
     read_cycle(s, p, unit);
     read_duty_table(p, unit, p.DUTYFACT);
     if (p.ILOSWSSD > 0) read_duty_table(p, unit, p.DUTYFACIT);
     if (p.ILOSWSSF > 0) {
         read_list_values(unit, std::span<double>(p.TIMLOSWSS));
+        const std::string times_place = input_place(unit);
         const auto n = count(p.NLOSWSSTIM);
         for (int w = 1; w <= p.NWSS; ++w)
             read_list_values(unit, std::span<float>(p.FRACLOSWSST).subspan(count(w - 1) * n, n));
-        test_times(s, p.TIMLOSWSS, DUTY_FRACTION_START, FLOW_TIMES_ORDER);
+        test_times(s, times_place, p.TIMLOSWSS, DUTY_FRACTION_START, FLOW_TIMES_ORDER);
     }
     print_duty_table(s, p, p.DUTYFACT, "CYCLIC OUTDOOR DUTY FACTORS", p.WSS_CYCLE_BY_PERIOD_FLAG == 1);
     put_line(s, "");

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -83,6 +84,14 @@ struct WaterSupplyPackage {
     std::vector<float> QLUCNOD;               // NCOL x NROW x NINDXWSS (transport)
     std::vector<double> COUTWSS;              // NWSS x NSPECI (transport)
 
+    // Where the records that later checks refuse were read ("File m.lup,
+    // line 7"; empty for arrays laid out without a file): the control record
+    // of each zone array, the record of each extraction node (NENTOT) and
+    // the reapplication node record.
+    std::vector<std::string> zone_places;
+    std::vector<std::string> point_places;
+    std::string reapply_place;
+
     int WSS_CYCLE_INDEX = 0;        // cycle entry in force, 0 before the first update
     int WSS_DUTY_CHANGED_FLAG = 0;  // a duty factor in force changed in the latest update
 
@@ -92,6 +101,10 @@ struct WaterSupplyPackage {
     // First QWSST column of system w (1-based): its NEN(w) extraction
     // points, then its imported water.
     int first_column(int w) const;
+    // The place of zone array z (1-based) and of the extraction node at
+    // IWELWSS position k (1-based); empty when it was not read from a file.
+    std::string_view zone_place(int z) const;
+    std::string_view point_place(int k) const;
 };
 
 // Read pass, from LUP1_READ_STATIC: every record of the water-supply input

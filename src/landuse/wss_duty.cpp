@@ -141,7 +141,7 @@ void WSS_CHECK_ZONES(SharedData& s, WaterSupplyPackage& p, std::span<const float
         for (std::size_t c = 0; c < cells; ++c)
             for (int z = 1; z <= p.NINDXWSS; ++z) {
                 const int w = system(c, z);
-                if (w > p.NWSS) lup1::stop_listed(s, {"INDXWSS > NWSS"});
+                if (w > p.NWSS) lup1::refuse_listed(s, p.zone_place(z), {"INDXWSS > NWSS"});
                 if (w >= 1) p.AREATOT[at(w) * U + u] += area(c);
             }
         for (std::size_t c = 0; c < cells; ++c)

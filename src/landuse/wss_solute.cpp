@@ -65,23 +65,25 @@ AppliedSolute added_at_node(int option, int code, double C0, float a, float cap,
     }
 }
 
-[[noreturn]] void refuse_node(const SharedData& s, int n) {
-    lup1::stop_listed(s, {fio::format("(1X,'WSS ERROR: SOLUTE TERMS, NODE =',I10,' IS NOT A NODE OF THE MODEL')",
-                                      static_cast<std::int32_t>(n))});
+// Node n refused at `read_at`, the record that gave it.
+[[noreturn]] void refuse_node(const SharedData& s, std::string_view read_at, int n) {
+    lup1::refuse_listed(s, read_at,
+                        {fio::format("('WSS ERROR: SOLUTE TERMS, NODE =',I10,' IS NOT A NODE OF THE MODEL')",
+                                     static_cast<std::int32_t>(n))});
 }
 
 // A node outside the model stops the run rather than reaching past the
 // node arrays.
-void check_node(const SharedData& s, int n) {
-    if (n < 1 || n > s.TOTAL_NODE_COUNT) refuse_node(s, n);
+void check_node(const SharedData& s, std::string_view read_at, int n) {
+    if (n < 1 || n > s.TOTAL_NODE_COUNT) refuse_node(s, read_at, n);
 }
 
 // The place of node n; a well node that no well holds stops the run too.
-WssNodePlace place_of(SharedData& s, int n) {
-    check_node(s, n);
+WssNodePlace place_of(SharedData& s, std::string_view read_at, int n) {
+    check_node(s, read_at, n);
     const WssNodePlace place = wss_node_place(s, n);
     if (place.domain == WssDomain::Well && (place.index < 1 || place.layer < 1 || place.layer > s.NLAY))
-        refuse_node(s, n);
+        refuse_node(s, read_at, n);
     return place;
 }
 
@@ -151,7 +153,7 @@ void each_indoor_term(const SharedData& s, const WaterSupplyPackage& p, const do
         on_system(system.added);
         for (int r = 1; r <= J; ++r) {
             const int n = p.NDREAPPLY[at(r - 1)];
-            check_node(s, n);
+            check_node(s, p.reapply_place, n);
             const float Q = p.QREAPPLY[at((w - 1) * J + r - 1)];
             AppliedSolute applied{system.conc, 0.0};
             if (p.LADDMIN == 2 || p.LADDMIN == 3) {
@@ -237,7 +239,7 @@ std::array<double, 2> mass_budget(SharedData& s, WaterSupplyPackage& p, WaterSup
     wss_walk_systems(
         s, p,
         [&](const WssPointVisit& v) {
-            const WssNodePlace place = place_of(s, v.node);
+            const WssNodePlace place = place_of(s, p.point_place(v.well_position), v.node);
             if (!v.active) return;
             const double m = static_cast<double>(p.QWSSFIN[at(v.rate_position - 1)]) *
                              conc.get(column_of_species + at(v.node));
@@ -279,7 +281,7 @@ std::array<double, 2> mass_budget(SharedData& s, WaterSupplyPackage& p, WaterSup
             added_indoor += r.added;
             const double m = static_cast<double>(Q) * r.conc;
             out_of_systems += m;
-            const WssNodePlace place = place_of(s, n);
+            const WssNodePlace place = place_of(s, p.reapply_place, n);
             switch (place.domain) {
             case WssDomain::Cell: b.BUFF[at(place.index - 1)] += static_cast<float>(m); break;
             case WssDomain::Overland: b.BUFFOL[at(place.index - 1)] += static_cast<float>(m); break;

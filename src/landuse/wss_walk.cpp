@@ -10,6 +10,7 @@
 #include "newton/nr_gw_jacobian.hpp"
 #include "overland/olf1_depth_functions.hpp"
 #include "utilities/fortran_io.hpp"
+#include "utilities/input_checks.hpp"
 #include "utilities/stop.hpp"
 
 namespace pelorin {
@@ -112,10 +113,9 @@ WssDraw wss_drawn_rate_and_derivative(const WssNodePlace& place, double h, float
     return d;
 }
 
-void wss_stop_node_above_total(int node) {
+void wss_stop_node_above_total(const SharedData& s, std::string_view place, int node) {
     fio::write_list(0, static_cast<std::int32_t>(node));
-    fio::write_line(0, "ERROR: IWELWSSOUT > NTOT");
-    stop_run(EXIT_INPUT_ERROR, "ERROR: IWELWSSOUT > NTOT");
+    refuse_input(s, place, "ERROR: IWELWSSOUT > NTOT");
 }
 
 }  // namespace pelorin

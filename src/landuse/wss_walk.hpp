@@ -9,6 +9,7 @@
 // for its imported water. The walk keeps one running position in each;
 // a point at an inactive node still uses its positions.
 #include <cstdint>
+#include <string_view>
 
 #include "basic/shared_data.hpp"
 #include "landuse/wss.hpp"
@@ -71,8 +72,9 @@ struct WssImportVisit {
     float rate = 0.0f;       // QWSS at rate_position
 };
 
-// Writes the node to the console and stops with "ERROR: IWELWSSOUT > NTOT".
-[[noreturn]] void wss_stop_node_above_total(int node);
+// Writes the node to the console and refuses it with "ERROR: IWELWSSOUT >
+// NTOT" at `place`, the record that gave the node.
+[[noreturn]] void wss_stop_node_above_total(const SharedData& s, std::string_view place, int node);
 
 // Walks systems 1..NWSS in order: `on_point(const WssPointVisit&)` for every
 // extraction point (inactive ones included, none when NEN(w) <= 0), then
@@ -95,7 +97,7 @@ void wss_walk_systems(SharedData& s, const WaterSupplyPackage& p, OnPoint&& on_p
             v.rate_position = rate_position;
             v.node = p.IWELWSS[static_cast<std::size_t>(well_position - 1)];
             v.requested = p.QWSS[static_cast<std::size_t>(rate_position - 1)];
-            if (v.node > s.TOTAL_NODE_COUNT) wss_stop_node_above_total(v.node);
+            if (v.node > s.TOTAL_NODE_COUNT) wss_stop_node_above_total(s, p.point_place(well_position), v.node);
             v.active = ibound(static_cast<std::size_t>(v.node)) != 0;
             on_point(static_cast<const WssPointVisit&>(v));
         }

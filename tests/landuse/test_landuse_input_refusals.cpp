@@ -72,5 +72,28 @@ TEST(LanduseInputRefusals, MeaninglessValuesAreRefusedWhereTheyAreRead) {
     }
 }
 
+// A fraction record or a code record whose fault shows only later is
+// refused at its own line, on the listing and the console.
+TEST(LanduseInputRefusals, RecordFaultsNameTheirRecord) {
+    const std::string canopy = "tests/models/lup_canopy_roots";
+    const std::vector<Case> cases = {
+        {"first fraction record of period 2", canopy, "l.nam",
+         {{"l.lup", "         1         1         1\n", "         2         1         1\n"}},
+         " File l.lup, line 6: FIRST PERIOD SHOULD BE 1"},
+        {"interpolation code 2 in the second record", canopy, "l.nam",
+         {{"l.lup", "         2         1         1\n", "         2         2         1\n"}},
+         " File l.lup, line 11: ERROR: INTP MUST BE -1,0, OR 1"},
+        {"leaf area index cyclic by time, crop coefficient by period", canopy, "l.nam",
+         {{"l.lup", "         1         1         0         1\n", "         1         2         3         1\n"},
+          {"l.lup", "     0.001       2.0       0.6", "     0.001       0.6"},
+          {"l.lup", "     0.002       4.0       0.2", "     0.002       0.2"}},
+         " File l.lup, line 2: CANNOT HAVE DIFFERENT CYCLIC OPTION FOR LAI AND CROPC"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        expect_refused(c.fixture, c.edits, c.name_file, "l.lst", c.refusal, c.written_before);
+    }
+}
+
 }  // namespace landuse_input_refusals_test
 }  // namespace pelorin::test

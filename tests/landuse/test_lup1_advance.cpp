@@ -210,25 +210,34 @@ struct StopCase {
     bool interception = false;
 };
 
+// A record's own faults name the file and the line of its header (the
+// first header is line 4, behind the three option lines; each record takes
+// three lines), also when the fault shows only once its interval is used.
 TEST_F(LupAdvance, BadRecordsStopWithTheirTexts) {
     const std::string two = two_types();
     const StopCase cases[] = {
         {"first time above 0", two + at("5.", 0, 1, 0.0) + at("10.", 0, 1, 0.0), {{1}},
-         {"FIRST TIME VALUE SHOULD BE 0.0", "PROGRAM TERMINATED"}},
+         {" File l.lup, line 4: FIRST TIME VALUE SHOULD BE 0.0", "PROGRAM TERMINATED"}},
         {"first period not 1", two_types(0, 1) + period_record(2, 0, 1, {"1.", "0."}), {{1}},
-         {"FIRST PERIOD SHOULD BE 1", "PROGRAM TERMINATED"}},
-        {"NSTP 0", two + at("0.", 0, 0, 0.0) + at("10.", 0, 1, 0.0), {{1}}, {"ERROR: NSTP MUST BE > 0"}},
-        {"INTP 2", two + at("0.", 2, 1, 0.0) + at("10.", 0, 1, 0.0), {{1}}, {"ERROR: INTP MUST BE -1,0, OR 1"}},
+         {" File l.lup, line 4: FIRST PERIOD SHOULD BE 1", "PROGRAM TERMINATED"}},
+        {"NSTP 0", two + at("0.", 0, 0, 0.0) + at("10.", 0, 1, 0.0), {{1}},
+         {" File l.lup, line 4: ERROR: NSTP MUST BE > 0"}},
+        {"NSTP 0 in the record that becomes current at the second step",
+         two + at("0.", 0, 1, 0.0) + at("10.", 0, 0, 0.0) + at("20.", 0, 1, 0.0), {{5}, {15, 1, 2}},
+         {" File l.lup, line 7: ERROR: NSTP MUST BE > 0"}},
+        {"INTP 2", two + at("0.", 2, 1, 0.0) + at("10.", 0, 1, 0.0), {{1}},
+         {" File l.lup, line 4: ERROR: INTP MUST BE -1,0, OR 1"}},
         {"end of file", two + at("0.", 0, 1, 0.0), {{1}},
-         {"ERROR: INPUT FILE IS INCOMPLETE", "ERROR: INPUT FILE IS INCOMPLETE"}},
+         {"ERROR: INPUT FILE IS INCOMPLETE", " File l.lup ended after line 6", "ERROR: INPUT FILE IS INCOMPLETE"}},
         {"end of file at a later advance", two + at("0.", 0, 1, 0.0) + at("10.", 0, 1, 0.0), {{5}, {20, 1, 2}},
          {"ERROR: INPUT FILE IS INCOMPLETE"}},
         {"a bad number", two + "      abc.         0         1\n", {{1}},
-         {"ERROR: IN READING THE INPUT FILE", "ERROR: IN READING THE INPUT FILE"}},
+         {"ERROR: IN READING THE INPUT FILE", " File l.lup, line 4:\n       abc.         0         1",
+          "ERROR: IN READING THE INPUT FILE"}},
         {"INTP -1 with a cyclic leaf area index",
          lup_options(2, 0, 0, 0, {0, 0, 0, 0, 0, 0, 2, 0, 0}, {0}) + fixed_fields({"1"}) + "10.\n1.\n2.\n" +
              at("0.", -1, 1, 0.0),
-         {{1}}, {"ERROR: INTP = -1 IS NOT ALLOWED WITH CYCLIC CROPC OR LAI"}, true},
+         {{1}}, {" File l.lup, line 8: ERROR: INTP = -1 IS NOT ALLOWED WITH CYCLIC CROPC OR LAI"}, true},
     };
     for (const StopCase& c : cases) {
         SCOPED_TRACE(c.what);

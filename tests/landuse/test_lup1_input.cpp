@@ -169,7 +169,11 @@ TEST_F(LupInput, AcceptedOwnersAndTheCyclicOptionConflict) {
     define(lup_options(1, 0, 0, 0, {0, 0, 0, 0, 0, 0, 2, 3, 0}, {0, 0}));
     const StopOutcome out = run_until_stop([&] { LUP1_READ_STATIC(s, p); });
     ASSERT_TRUE(out.stopped);
-    EXPECT_NE(out.console.find("CANNOT HAVE DIFFERENT CYCLIC OPTION FOR LAI AND CROPC"), std::string::npos);
+    EXPECT_EQ(out.status, 1);
+    // At the record of the property codes, on the listing and the console.
+    const std::string line = " File l.lup, line 2: CANNOT HAVE DIFFERENT CYCLIC OPTION FOR LAI AND CROPC";
+    EXPECT_EQ(listing_lines_with("CANNOT HAVE"), (std::vector<std::string>{line}));
+    EXPECT_NE(out.console.find(line + "\n"), std::string::npos) << out.console;
 }
 
 TEST_F(LupInput, ReadFailuresOfTheStaticInput) {

@@ -206,7 +206,8 @@ TEST_F(WssDuty, ServedAreasSharesAndDutyFractions) {
     const StopOutcome out = run_until_stop([&] { WSS_CHECK_ZONES(s, w, std::vector<float>(8, 0.5f)); });
     ASSERT_TRUE(out.stopped);
     EXPECT_EQ(out.status, 1);
-    EXPECT_NE(out.console.find("INDXWSS > NWSS"), std::string::npos);
+    // Zone arrays laid out without a file have no place to name.
+    EXPECT_NE(out.console.find(" INDXWSS > NWSS\n"), std::string::npos) << out.console;
 }
 
 // Through the land-use advance: a duty factor that changes in a step

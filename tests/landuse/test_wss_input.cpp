@@ -282,15 +282,19 @@ TEST_F(WssInput, TimeTestsListEveryFailureThenStop) {
         std::vector<std::string> times;
         std::vector<std::string> lines;   // empty: the table passes
     };
+    // Each line names the record of the times: line 11 for TIMLOSWSS, line
+    // 12 for TREAPPLY (behind its node record) and for the control record
+    // of TWSS (behind the point counts).
+    const std::string at11 = " File l.lup, line 11: ", at12 = " File l.lup, line 12: ";
     const std::vector<Case> cases = {
-        {"TIMLOSWSS", {"1", "2"}, {start}},
-        {"TIMLOSWSS", {"0", "10", "5"}, {order}},
-        {"TIMLOSWSS", {"0.5", "0.2"}, {start, order}},
+        {"TIMLOSWSS", {"1", "2"}, {at11 + start}},
+        {"TIMLOSWSS", {"0", "10", "5"}, {at11 + order}},
+        {"TIMLOSWSS", {"0.5", "0.2"}, {at11 + start, at11 + order}},
         {"TIMLOSWSS", {"0", "5", "5", "10"}, {}},
-        {"TIMLOSWSS", {"0", "5", "4", "3"}, {order, order}},
-        {"TREAPPLY", {"1", "0.5"}, {r_start, r_order}},
+        {"TIMLOSWSS", {"0", "5", "4", "3"}, {at11 + order, at11 + order}},
+        {"TREAPPLY", {"1", "0.5"}, {at12 + r_start, at12 + r_order}},
         {"TREAPPLY", {"0", "5", "5"}, {}},
-        {"TWSS", {"2", "1"}, {start, order}},
+        {"TWSS", {"2", "1"}, {at12 + start, at12 + order}},
         {"TWSS", {"0", "5", "5", "10"}, {}},
     };
     for (const Case& c : cases) {
@@ -319,7 +323,8 @@ TEST_F(WssInput, TimeTestsListEveryFailureThenStop) {
         const StopOutcome out = run_until_stop([&] { read(o, text); });
         std::vector<std::string> found;
         for (const std::string& line : listing())
-            if (line == start || line == order || line == r_start || line == r_order) found.push_back(line);
+            for (const std::string& text : {start, order, r_start, r_order})
+                if (line.ends_with(text)) found.push_back(line);
         EXPECT_EQ(found, c.lines);
         EXPECT_EQ(out.stopped, !c.lines.empty());
         if (out.stopped) EXPECT_EQ(out.status, 1);
@@ -345,54 +350,54 @@ TEST_F(WssInput, RefusesCountsAndCyclesTheTablesCannotUse) {
     const std::string tail = "CONSTANT 1\n1.0\n1.0\n3.0\n0.0\n0.2\n1\n";
     const std::vector<Case> cases = {
         {"NWSS negative", with([](WssOptions& o) { o.NWSS = -1; }), 0, tail,
-         " WSS ERROR: OPTION RECORD, NWSS =        -1 MUST NOT BE NEGATIVE"},
+         " File l.lup, line 6: WSS ERROR: OPTION RECORD, NWSS =        -1 MUST NOT BE NEGATIVE"},
         {"NWSSTIM 0", with([](WssOptions& o) { o.NWSSTIM = 0; }), 0, tail,
-         " WSS ERROR: OPTION RECORD, NWSSTIM =         0 MUST BE 1 OR MORE"},
+         " File l.lup, line 6: WSS ERROR: OPTION RECORD, NWSSTIM =         0 MUST BE 1 OR MORE"},
         {"NCYWSS 0", with([](WssOptions& o) { o.NCYWSS = 0; }), 0, tail,
-         " WSS ERROR: OPTION RECORD, NCYWSS =         0 MUST BE 1 OR MORE"},
+         " File l.lup, line 6: WSS ERROR: OPTION RECORD, NCYWSS =         0 MUST BE 1 OR MORE"},
         {"NLOSWSSTIM 0 with its table", with([](WssOptions& o) { o.NLOSWSSTIM = 0; }), 0, tail,
-         " WSS ERROR: OPTION RECORD, NLOSWSSTIM =         0 MUST BE 1 OR MORE"},
+         " File l.lup, line 6: WSS ERROR: OPTION RECORD, NLOSWSSTIM =         0 MUST BE 1 OR MORE"},
         {"NREAPPLYTIM 0 with reapplication", with([](WssOptions& o) { o.NREAPPLY = 2; }), 0, tail,
-         " WSS ERROR: OPTION RECORD, NREAPPLYTIM =         0 MUST BE 1 OR MORE"},
+         " File l.lup, line 6: WSS ERROR: OPTION RECORD, NREAPPLYTIM =         0 MUST BE 1 OR MORE"},
         {"LADDMOUT without the indoor fraction times in a transport run",
          with([](WssOptions& o) {
              o.LADDMOUT = 1;
              o.ILOSWSSF = 0;
          }),
-         1, tail, " WSS ERROR: OPTION RECORD, LADDMOUT =         1 NEEDS ILOSWSSF > 0 FOR ITS TIMES"},
+         1, tail, " File l.lup, line 6: WSS ERROR: OPTION RECORD, LADDMOUT =         1 NEEDS ILOSWSSF > 0 FOR ITS TIMES"},
         {"IMPWSSC 2 in a transport run", with([](WssOptions& o) { o.IMPWSSC = 2; }), 1, tail,
-         " WSS ERROR: OPTION RECORD, IMPWSSC =         2 MUST BE 0 OR 1"},
+         " File l.lup, line 6: WSS ERROR: OPTION RECORD, IMPWSSC =         2 MUST BE 0 OR 1"},
         {"IMPWSSC -1 in a transport run", with([](WssOptions& o) { o.IMPWSSC = -1; }), 1, tail,
-         " WSS ERROR: OPTION RECORD, IMPWSSC =        -1 MUST BE 0 OR 1"},
+         " File l.lup, line 6: WSS ERROR: OPTION RECORD, IMPWSSC =        -1 MUST BE 0 OR 1"},
         {"cycle times that fall", with([](WssOptions& o) { o.NCYWSS = 3; }), 0, "CONSTANT 1\n2.0 5.0 4.0\n",
-         " WSS ERROR: CYCLE ENTRIES, CYCTIMWSS(3) =    4.00000     MUST BE ABOVE THE ENTRY BEFORE IT"},
+         " File l.lup, line 8: WSS ERROR: CYCLE ENTRIES, CYCTIMWSS(3) =    4.00000     MUST BE ABOVE THE ENTRY BEFORE IT"},
         {"a last cycle time of 0", with([](WssOptions& o) { o.NCYWSS = 1; }), 0, "CONSTANT 1\n0.0\n",
-         " WSS ERROR: CYCLE ENTRIES, CYCTIMWSS(1) =    0.00000     LAST CYCLE TIME MUST BE ABOVE 0"},
+         " File l.lup, line 8: WSS ERROR: CYCLE ENTRIES, CYCTIMWSS(1) =    0.00000     LAST CYCLE TIME MUST BE ABOVE 0"},
         {"cycle periods that repeat", with([](WssOptions& o) { o.NCYWSS = -2; }), 0, "CONSTANT 1\n3 3\n",
-         " WSS ERROR: CYCLE ENTRIES, ICYCTIMWSS(2) =         3 MUST BE ABOVE THE ENTRY BEFORE IT"},
+         " File l.lup, line 8: WSS ERROR: CYCLE ENTRIES, ICYCTIMWSS(2) =         3 MUST BE ABOVE THE ENTRY BEFORE IT"},
         {"a last cycle period of 0", with([](WssOptions& o) { o.NCYWSS = -1; }), 0, "CONSTANT 1\n0\n",
-         " WSS ERROR: CYCLE ENTRIES, LAST CYCLE PERIOD =         0 MUST BE 1 OR MORE"},
+         " File l.lup, line 8: WSS ERROR: CYCLE ENTRIES, LAST CYCLE PERIOD =         0 MUST BE 1 OR MORE"},
         {"a negative point count", with([](WssOptions& o) { o.ILOSWSSF = 0; }), 0,
          "CONSTANT 1\n1.0\n1.0\n3.0\n-1\n",
-         " WSS ERROR: EXTRACTION POINTS, NEN(1) =        -1 MUST NOT BE NEGATIVE"},
+         " File l.lup, line 11: WSS ERROR: EXTRACTION POINTS, NEN(1) =        -1 MUST NOT BE NEGATIVE"},
         // Node numbers that would index past the node arrays (8 nodes: 4 cells, 4 overland).
         {"an extraction node below 1", WssOptions{}, 0,
          "CONSTANT 1\n1.0\n1.0\n3.0\n0.0\n0.2\n1\nINTERNAL 1.0 (FREE) -1\n0.0 100.0\n         0\n",
-         " WSS ERROR: EXTRACTION POINTS OF WSS 1, IWELWSS(1) =         0 MUST BE A NODE NUMBER OF 1 OR MORE"},
+         " File l.lup, line 16: WSS ERROR: EXTRACTION POINTS OF WSS 1, IWELWSS(1) =         0 MUST BE A NODE NUMBER OF 1 OR MORE"},
         {"a reapplication node past the last node",
          with([](WssOptions& o) {
              o.NREAPPLY = 2;
              o.NREAPPLYTIM = 1;
          }),
          0, tail.substr(0, tail.size() - 2) + "4 9\n",
-         " WSS ERROR: REAPPLICATION NODES, NDREAPPLY(2) =         9 MUST BE A NODE FROM 1 TO 8"},
+         " File l.lup, line 13: WSS ERROR: REAPPLICATION NODES, NDREAPPLY(2) =         9 MUST BE A NODE FROM 1 TO 8"},
         {"a reapplication node 0",
          with([](WssOptions& o) {
              o.NREAPPLY = 1;
              o.NREAPPLYTIM = 1;
          }),
          0, tail.substr(0, tail.size() - 2) + "0\n",
-         " WSS ERROR: REAPPLICATION NODES, NDREAPPLY(1) =         0 MUST BE A NODE FROM 1 TO 8"},
+         " File l.lup, line 13: WSS ERROR: REAPPLICATION NODES, NDREAPPLY(1) =         0 MUST BE A NODE FROM 1 TO 8"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -401,7 +406,7 @@ TEST_F(WssInput, RefusesCountsAndCyclesTheTablesCannotUse) {
         const StopOutcome out = run_until_stop([&] { read(c.options, c.tables); });
         ASSERT_TRUE(out.stopped) << out.console;
         EXPECT_EQ(out.status, 1);
-        EXPECT_NE(out.console.find(c.line), std::string::npos) << out.console;
+        EXPECT_NE(out.console.find(c.line + "\n"), std::string::npos) << out.console;
         EXPECT_EQ(listing_lines_with("WSS ERROR"), (std::vector<std::string>{c.line}));
     }
 }
@@ -416,10 +421,10 @@ TEST_F(WssInput, WaterSupplyWithoutOverlandFlowIsRefused) {
     const StopOutcome out =
         run_until_stop([&] { define_and_read(head + WssOptions{}.record() + reference_tables()); });
     const std::string line =
-        " WSS ERROR: OPTION RECORD, NWSS =         1 NEEDS OVERLAND FLOW (OLF) FOR THE LAND APPLICATION";
+        " File l.lup, line 4: WSS ERROR: OPTION RECORD, NWSS =         1 NEEDS OVERLAND FLOW (OLF) FOR THE LAND APPLICATION";
     ASSERT_TRUE(out.stopped) << out.console;
     EXPECT_EQ(out.status, 1);
-    EXPECT_NE(out.console.find(line), std::string::npos) << out.console;
+    EXPECT_NE(out.console.find(line + "\n"), std::string::npos) << out.console;
     EXPECT_EQ(listing_lines_with("WSS ERROR"), (std::vector<std::string>{line}));
 }
 

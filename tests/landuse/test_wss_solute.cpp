@@ -396,15 +396,14 @@ TEST(WaterSupplySolute, Stops) {
     struct Case {
         const char* what;
         std::function<void(SoluteModel&)> run;
-        std::string line;
-        bool listed = true;
+        std::string line;   // on the listing and the console
     };
     std::vector<Case> cases = {
         {"extraction node past the last node", [](SoluteModel& o) {
              o.w.IWELWSS = {10};
              o.terms();
          },
-         "ERROR: IWELWSSOUT > NTOT", false},
+         " ERROR: IWELWSSOUT > NTOT"},
         {"reapplication node 0 in the mass budget", [](SoluteModel& o) {
              o.reapplication(0, 0);
              o.w.NDREAPPLY = {CELL_2, 0};
@@ -432,11 +431,13 @@ TEST(WaterSupplySolute, Stops) {
         const StopOutcome out = run_until_stop([&] { c.run(o); });
         ASSERT_TRUE(out.stopped);
         EXPECT_EQ(out.status, 1);
-        EXPECT_NE(out.console.find(c.line + "\n"), std::string::npos) << out.console;
+        // On the console as the routine wrote it there, or as main puts it there from the listing.
+        const std::vector<std::string> echoed = fio::stop_message();
+        EXPECT_TRUE(out.console.find(c.line + "\n") != std::string::npos ||
+                    std::find(echoed.begin(), echoed.end(), c.line) != echoed.end())
+            << out.console << joined(echoed);
         const std::vector<std::string> lst = o.listing();
-        if (c.listed) {
-            EXPECT_NE(std::find(lst.begin(), lst.end(), c.line), lst.end()) << joined(lst);
-        }
+        EXPECT_NE(std::find(lst.begin(), lst.end(), c.line), lst.end()) << joined(lst);
     }
 }
 

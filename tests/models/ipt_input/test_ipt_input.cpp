@@ -689,7 +689,8 @@ TEST(IptInput, FailedAllocationsStopWithTheArrayName) {
 }
 
 // Input the package has no meaning for stops the run with a message on the
-// listing naming the package, the option or cell and the value.
+// listing naming the package, the option or cell and the value; the options
+// that the run cannot serve are refused at the option record (line 2).
 TEST(IptInput, OptionsWithoutAMeaningAreRefused) {
     struct Case {
         const char* what;
@@ -700,17 +701,17 @@ TEST(IptInput, OptionsWithoutAMeaningAreRefused) {
     const Case cases[] = {
         {"interception without the recharge package",
          [](const fs::path& d) { edit_file(d, "ipt.nam", "RCH 18 r.rch\n", ""); }, {},
-         " IPT1 ERROR: INDINS = 1 PASSES THE THROUGHFALL TO THE RECHARGE PACKAGE (RCH), WHICH IS NOT ON.  STOPPING"},
+         " File r.ipt, line 2: IPT1 ERROR: INDINS = 1 PASSES THE THROUGHFALL TO THE RECHARGE PACKAGE (RCH), WHICH IS NOT ON.  STOPPING"},
         {"INDINS 2", [](const fs::path& d) { edit_file(d, "r.ipt", OPTIONS, options_with(1, 2)); }, {},
          " File r.ipt, line 2: INDINS IS 2; IT MUST BE 0 OR 1"},
         {"IFRACIPT 1 in a flow-only run", [](const fs::path& d) { edit_file(d, "r.ipt", OPTIONS, options_with(10, 1)); },
          {},
-         " IPT1 ERROR: IFRACIPT = 1 NEEDS A TRANSPORT RUN WITH COMPLEX ET (INDETR > 0); RUN MODE 0, INDETR  2.  "
+         " File r.ipt, line 2: IPT1 ERROR: IFRACIPT = 1 NEEDS A TRANSPORT RUN WITH COMPLEX ET (INDETR > 0); RUN MODE 0, INDETR  2.  "
          "STOPPING"},
         {"INDETR 3 with an air-phase soil function",
          [](const fs::path& d) { edit_file(d, "r.ipt", OPTIONS, options_with(2, 3)); },
          [](SharedData& s) { s.SOIL_FUNCTION_CODE = 11; },
-         " IPT1 ERROR: INDETR = 3 CONVERTS SUCTIONS BY THE WATER-PHASE SOIL FUNCTIONS; SOIL FUNCTION CODE 11 IS AN "
+         " File r.ipt, line 2: IPT1 ERROR: INDETR = 3 CONVERTS SUCTIONS BY THE WATER-PHASE SOIL FUNCTIONS; SOIL FUNCTION CODE 11 IS AN "
          "AIR-PHASE FORM.  STOPPING"},
         {"INDETR 1 with no secondary storage in a cell that takes part",
          [](const fs::path& d) {
@@ -762,7 +763,7 @@ TEST(IptInput, OptionsWithoutAMeaningAreRefused) {
         // own elevations: a type-1 top layer keeps no top.
         {"complex ET with a cell-system solver",
          [](const fs::path& d) { edit_file(d, "ipt.nam", "PG4 19 r.pg4", "SIP 19 r.pg4"); }, {},
-         " IPT1 ERROR: COMPLEX ET (INDETR =  2) ACTS ONLY IN THE GLOBAL SYSTEM OF PG4, LMG OR PG5; NONE OF THEM IS "
+         " File r.ipt, line 2: IPT1 ERROR: COMPLEX ET (INDETR =  2) ACTS ONLY IN THE GLOBAL SYSTEM OF PG4, LMG OR PG5; NONE OF THEM IS "
          "ON.  STOPPING"},
         {"complex ET over a top layer without a top elevation",
          [confined](const fs::path& d) {

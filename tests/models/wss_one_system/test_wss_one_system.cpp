@@ -180,13 +180,35 @@ TEST(WssOneSystem, SingleZoneAndNodalBalance) {
 }
 
 // An extraction node past the last node stops the first flow iteration
-// with the node on the console.
+// with the node on the console; a zone entry above NWSS stops the first
+// advance. Both are refused at the record that gave them: the node's line
+// and the control record of the zone array; the refusal on the listing and
+// once on the console.
 TEST(WssOneSystem, ExtractionNodePastTheLastNodeStops) {
-    ProgramModelRun m(FIXTURE, {{"w.lup", "         2\nCONSTANT 10.0", "        99\nCONSTANT 10.0"}});
-    const RunResult r = m.run("w.nam");
-    EXPECT_EQ(r.exit_status, 1);
-    EXPECT_NE(r.console.find("99"), std::string::npos) << r.console;
-    EXPECT_NE(r.console.find("ERROR: IWELWSSOUT > NTOT"), std::string::npos) << r.console;
+    struct Case {
+        const char* what;
+        FileEdit edit;
+        std::string console_before;   // a console line above the refusal, empty for none
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {"extraction node 99", {"w.lup", "         2\nCONSTANT 10.0", "        99\nCONSTANT 10.0"}, " 99",
+         " File w.lup, line 16: ERROR: IWELWSSOUT > NTOT"},
+        {"zone entry 2 of one system", {"w.lup", "1 0 1\n1.0", "1 0 2\n1.0"}, "",
+         " File w.lup, line 7: INDXWSS > NWSS"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramModelRun m(FIXTURE, {c.edit});
+        const RunResult r = m.run("w.nam");
+        EXPECT_EQ(r.exit_status, 1);
+        const std::size_t at = r.console.find(c.refusal + "\n");
+        ASSERT_NE(at, std::string::npos) << r.console;
+        EXPECT_EQ(r.console.find(c.refusal, at + 1), std::string::npos) << r.console;
+        if (!c.console_before.empty()) EXPECT_LT(r.console.find(c.console_before + "\n"), at) << r.console;
+        const std::vector<std::string> lst = m.lines("w.lst");
+        EXPECT_NE(std::find(lst.begin(), lst.end(), c.refusal), lst.end()) << joined(lst);
+    }
 }
 
 // A blank line slipped in above the cell widths along the columns of the
