@@ -22,6 +22,7 @@
 #include <span>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "aquifer/bcf4_saturation.hpp"
@@ -218,8 +219,9 @@ void BCF4_KEEP_SATURATION(SharedData& s);
 void BCF4_READ_STATIC(SharedData& s, Bcf4Package& p);
 // Called by the basic model's period reader after it has set ISS for a new
 // stress period: a transient period after a steady definition of the flow
-// package (no storage arrays) stops the run.
-void BCF4_CHECK_PERIOD_TRANSIENT(const SharedData& s);
+// package (no storage arrays) stops the run, at `place` (the period record
+// that made the period transient) when given.
+void BCF4_CHECK_PERIOD_TRANSIENT(const SharedData& s, std::string_view place = {});
 
 // ---------------------------------------------------------------- conductances
 

@@ -5,20 +5,19 @@
 #include <string>
 
 #include "utilities/fortran_io.hpp"
-#include "utilities/stop.hpp"
+#include "utilities/input_checks.hpp"
 
 namespace pelorin {
 
-void BCF4_CHECK_PERIOD_TRANSIENT(const SharedData& s) {
+void BCF4_CHECK_PERIOD_TRANSIENT(const SharedData& s, std::string_view place) {
     if (s.ISS != 0 || s.FLOW_DEFINED_STEADY == 0) return;
     // The flow package that is on: block-centred, or general finite-difference.
     const std::string name = s.iunit(29) >= 1 ? "GFD" : "BCF";
-    fio::check_write(fio::write(s.LIST_UNIT,
-                                "(1X,/1X,'TRANSIENT STRESS PERIOD',I6,' IS NOT ALLOWED: THE ',A,' PACKAGE WAS DEFINED',"
-                                "' STEADY-STATE (ISS NONZERO)',/1X,'AND HAS NO STORAGE ARRAYS.  SET ISS TO 0 IN',"
-                                "' THE ',A,' PACKAGE.  STOPPING!')",
-                                s.KPER, name, name));
-    stop_run(EXIT_INPUT_ERROR, "transient period after a steady flow-package definition");
+    refuse_input_lines(s.LIST_UNIT, place,
+                       fio::format("(1X,/1X,'TRANSIENT STRESS PERIOD',I6,' IS NOT ALLOWED: THE ',A,' PACKAGE WAS "
+                                   "DEFINED',' STEADY-STATE (ISS NONZERO)',/1X,'AND HAS NO STORAGE ARRAYS.  SET ISS "
+                                   "TO 0 IN',' THE ',A,' PACKAGE.  STOPPING!')",
+                                   s.KPER, name, name));
 }
 
 }  // namespace pelorin

@@ -68,16 +68,18 @@ void check_factors(const SharedData& s, int unit, const Property& q, int cell, c
 }
 
 // Every array of the package addresses layer k at slab k: the layers must
-// all be variably saturated layers of type 3 or 4.
+// all be variably saturated layers of type 3 or 4. The listing's message
+// is written first, the console's own after it, so that the console shows
+// its own lines alone and not the listing's below them.
 void check_layer_codes(const SharedData& s) {
     for (int k = 1; k <= s.NLAY; ++k) {
         if (s.LAYAVG[k - 1] == 40 && bcf4_type_in(s.LAYCON[k - 1], {3, 4})) continue;
-        fio::check_write(fio::write_list(0, std::string(51, '=')));
-        fio::check_write(fio::write_list(0, std::string("ERROR: LAYCON MUST BE 43 OR 44")));
-        fio::check_write(fio::write_list(0, std::string(51, '=')));
         fio::check_write(fio::write_list(s.LIST_UNIT, std::string(50, '=')));
         fio::check_write(fio::write_list(s.LIST_UNIT, std::string("ERROR: LAYCON MUST BE 43 OR 44")));
         fio::check_write(fio::write_list(s.LIST_UNIT, std::string(50, '=')));
+        fio::check_write(fio::write_list(0, std::string(51, '=')));
+        fio::check_write(fio::write_list(0, std::string("ERROR: LAYCON MUST BE 43 OR 44")));
+        fio::check_write(fio::write_list(0, std::string(51, '=')));
         stop_run(EXIT_INPUT_ERROR, "time-varying properties need layer codes 43 or 44");
     }
 }

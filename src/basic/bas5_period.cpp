@@ -67,11 +67,10 @@ void BAS5_READ_PERIOD(SharedData& s) {
         fio::check_read(fio::read_list(s.BAS_UNIT, s.PERLEN, s.NSTP, s.TSMULT, fio::Chars{flag, 2},
                                        iddnref));
     }
-    if (s.KPER == 1 && s.ISS == 1 && (flag == "TR" || flag == "SS")) {
-        put(lst, "(10X,'*** SET FLAG ISS TO 0 IN BCF PACKAGE IF USING',1X,"
-                 "'TRANSIENT FLAG (TR) FOR STRESS PERIODS')");
-        stop_run(EXIT_INPUT_ERROR, "steady flow package with a period flag");
-    }
+    // The refusals of the flag and of IDDNREF name the period record.
+    const std::string record = input_place(s.BAS_UNIT);
+    if (s.KPER == 1 && s.ISS == 1 && (flag == "TR" || flag == "SS"))
+        refuse_input(s, record, "*** SET FLAG ISS TO 0 IN BCF PACKAGE IF USING TRANSIENT FLAG (TR) FOR STRESS PERIODS");
     if (flag == "TR") {
         s.ISS = 0;
         put(lst, "(10X,'*** CURRENT STRESS PERIOD IS TRANSIENT ***')");
@@ -81,12 +80,9 @@ void BAS5_READ_PERIOD(SharedData& s) {
     }
     // A flow package defined steady has no storage arrays: a transient
     // period would make it read other arrays as storage.
-    BCF4_CHECK_PERIOD_TRANSIENT(s);
+    BCF4_CHECK_PERIOD_TRANSIENT(s, record);
     if (iddnref == 1) {
-        if (s.ISTRT == 0) {
-            fio::check_write(fio::write_list(lst, std::string("*** SET ISTRT=1 IF IDDNREF IS 1")));
-            stop_run(EXIT_INPUT_ERROR, "IDDNREF without ISTRT");
-        }
+        if (s.ISTRT == 0) refuse_input(s, record, "*** SET ISTRT=1 IF IDDNREF IS 1");
         // Drawdown is measured from here on from the heads of the period start.
         View<float> strt = s.STRT();
         DoubleView hnew = s.HNEW();

@@ -10,6 +10,7 @@
 #include "transport/tra1.hpp"
 #include "utilities/array_readers.hpp"
 #include "utilities/fortran_io.hpp"
+#include "utilities/input_checks.hpp"
 #include "utilities/opener.hpp"
 #include "utilities/stop.hpp"
 
@@ -22,10 +23,18 @@ void list(const SharedData& s, std::string_view format, const A&... items) {
     fio::check_write(fio::write(s.LIST_UNIT, format, items...));
 }
 
-// Input the package cannot use: the reason on the listing, then the stop.
-[[noreturn]] void refuse(const SharedData& s, const std::string& text) {
-    list(s, "(1X,A)", text);
-    stop_run(EXIT_INPUT_ERROR, text);
+// Input the package cannot use: the reason on the listing, after the place
+// of the record that holds it (input_place() of the package unit, or a
+// place kept since the record was read), then the stop.
+[[noreturn]] void refuse(const SharedData& s, std::string_view place, const std::string& text) {
+    refuse_input(s, place, text);
+}
+
+// One line as a list-directed write makes it.
+template <class... A>
+std::string free_line(const A&... items) {
+    const std::vector<fio::OutItem> v = fio::out_items(items...);
+    return fio::list_line(v);
 }
 
 void banner(const SharedData& s, int unit) {
@@ -73,9 +82,10 @@ std::string entry_name(const char* label) {
 // Counts and indices the reaction step relies on: the module index, the
 // parameter counts against what the module reads and what the flag table
 // holds, and the immobile species count.
-void check_options(const SharedData& s, const ReactionDomainSet& d, const OptionLabels& l, bool mobile) {
-    auto outside = [&s](const char* label, int value, const std::string& range) {
-        refuse(s, "RCT1: " + entry_name(label) + " = " + std::to_string(value) + " IS OUTSIDE " + range);
+void check_options(const SharedData& s, const ReactionDomainSet& d, const OptionLabels& l, bool mobile,
+                   std::string_view place) {
+    auto outside = [&s, place](const char* label, int value, const std::string& range) {
+        refuse(s, place, "RCT1: " + entry_name(label) + " = " + std::to_string(value) + " IS OUTSIDE " + range);
     };
     if (d.KINETICS > 9) outside(l.kinetics, d.KINETICS, "0 TO 9");
     if (d.NRXNC < 0) outside(l.nrxnc, d.NRXNC, "0 AND ABOVE");
@@ -84,38 +94,38 @@ void check_options(const SharedData& s, const ReactionDomainSet& d, const Option
     const long long count = static_cast<long long>(d.NRXNC) + d.NRXNV;
     const int slots = (mobile && (d.KINETICS == 8 || d.KINETICS == 9)) ? 2000 : 100;
     if (count > slots)
-        refuse(s, "RCT1: " + std::to_string(count) + " REACTION PARAMETERS (NRXNC + NRXNV) OVERFILL THE PARAMETER " +
-                      "FLAG TABLE OF " + std::to_string(slots));
+        refuse(s, place,
+               "RCT1: " + std::to_string(count) + " REACTION PARAMETERS (NRXNC + NRXNV) OVERFILL THE PARAMETER " +
+                   "FLAG TABLE OF " + std::to_string(slots));
     // Modules 8 and 9 take an exact count, checked with their layout.
     const int needed = rct1_module_parameter_count(d.KINETICS, s.NSPECI);
     if (d.KINETICS >= 1 && d.KINETICS <= 7 && count < needed)
-        refuse(s, "RCT1: MODULE " + std::to_string(d.KINETICS) + " NEEDS " + std::to_string(needed) +
-                      " REACTION PARAMETERS, FOUND " + std::to_string(count));
+        refuse(s, place,
+               "RCT1: MODULE " + std::to_string(d.KINETICS) + " NEEDS " + std::to_string(needed) +
+                   " REACTION PARAMETERS, FOUND " + std::to_string(count));
     // The components each module's equations name.
     constexpr int COMPONENTS[] = {0, 2, 6, 6, 4, 4, 6, 4};
     const long long components = static_cast<long long>(s.NSPECI) + d.NIMSPCS;
     if (d.KINETICS >= 1 && d.KINETICS <= 7 && components < COMPONENTS[d.KINETICS])
-        refuse(s, "RCT1: MODULE " + std::to_string(d.KINETICS) + " NEEDS " + std::to_string(COMPONENTS[d.KINETICS]) +
-                      " COMPONENTS (NSPECI + NIMSPCS), FOUND " + std::to_string(components));
+        refuse(s, place,
+               "RCT1: MODULE " + std::to_string(d.KINETICS) + " NEEDS " + std::to_string(COMPONENTS[d.KINETICS]) +
+                   " COMPONENTS (NSPECI + NIMSPCS), FOUND " + std::to_string(components));
 }
 
 // Module 8 takes 13 parameters and 61 per donor beyond the sixth species.
-void check_module8(const SharedData& s, const ReactionDomainSet& d) {
-    auto forced_exit = [] {
-        fio::check_write(fio::write(0, "(A)", std::string(" FORCED EXIT")));
-        stop_run(EXIT_INPUT_ERROR, "FORCED EXIT");
+// A refusal names the option record at `place`: the two lines of the check,
+// then " FORCED EXIT"; main puts them on the console.
+void check_module8(const SharedData& s, const ReactionDomainSet& d, std::string_view place) {
+    auto forced_exit = [&s, place](const std::string& check, const std::string& value) {
+        refuse_input_lines(s.LIST_UNIT, place, check + "\n" + value + "\n FORCED EXIT");
     };
-    if (s.NSPECI < 7) {
-        fio::check_write(fio::write_list(0, std::string("NSPECI MUST BE AT LEAST 7 FOR MODULE 8")));
-        fio::check_write(fio::write_list(0, std::string("CURRENT VALUE: "), s.NSPECI));
-        forced_exit();
-    }
+    if (s.NSPECI < 7)
+        forced_exit(free_line(std::string("NSPECI MUST BE AT LEAST 7 FOR MODULE 8")),
+                    free_line(std::string("CURRENT VALUE: "), s.NSPECI));
     const int needed = 61 * s.NSPECI - 353;
-    if (d.parameter_count() != needed) {
-        fio::check_write(fio::write_list(0, std::string("NSPECI MUST BE EQUAL TO"), needed));
-        fio::check_write(fio::write_list(0, std::string("CURRENT VALUE: "), d.parameter_count()));
-        forced_exit();
-    }
+    if (d.parameter_count() != needed)
+        forced_exit(free_line(std::string("NSPECI MUST BE EQUAL TO"), needed),
+                    free_line(std::string("CURRENT VALUE: "), d.parameter_count()));
 }
 
 // Modules 8 and 9 read d = NSPECI - 6 donors, 13 + 61 d (module 8) or
@@ -123,22 +133,25 @@ void check_module8(const SharedData& s, const ReactionDomainSet& d) {
 // also the NAPL amounts of the donors) as the domain's immobile species:
 // any other layout would make them read parameters or components outside
 // their meaning.
-void check_donor_layout(const SharedData& s, const ReactionDomainSet& d, const OptionLabels& l) {
+void check_donor_layout(const SharedData& s, const ReactionDomainSet& d, const OptionLabels& l,
+                        std::string_view place) {
     const std::string module = "RCT1: MODULE " + std::to_string(d.KINETICS);
     if (s.NSPECI < 7)
-        refuse(s, module + " NEEDS NSPECI = 7 OR MORE (ONE DONOR AT LEAST), FOUND " + std::to_string(s.NSPECI));
+        refuse(s, place, module + " NEEDS NSPECI = 7 OR MORE (ONE DONOR AT LEAST), FOUND " + std::to_string(s.NSPECI));
     const int immobile = d.KINETICS == 8 ? 3 : s.NSPECI - 3;
     if (d.NIMSPCS != immobile)
-        refuse(s, module + " NEEDS " + entry_name(l.nimspcs) + " = " + std::to_string(immobile) + ", FOUND " +
-                      std::to_string(d.NIMSPCS));
+        refuse(s, place,
+               module + " NEEDS " + entry_name(l.nimspcs) + " = " + std::to_string(immobile) + ", FOUND " +
+                   std::to_string(d.NIMSPCS));
     const int needed = rct1_module_parameter_count(d.KINETICS, s.NSPECI);
     if (d.parameter_count() != needed)
-        refuse(s, module + " NEEDS " + std::to_string(needed) + " REACTION PARAMETERS (" + entry_name(l.nrxnc) +
-                      " + " + entry_name(l.nrxnv) + "), FOUND " + std::to_string(d.parameter_count()));
+        refuse(s, place,
+               module + " NEEDS " + std::to_string(needed) + " REACTION PARAMETERS (" + entry_name(l.nrxnc) + " + " +
+                   entry_name(l.nrxnv) + "), FOUND " + std::to_string(d.parameter_count()));
 }
 
 int checked(const SharedData& s, long long elements) {
-    if (elements > INT32_MAX) refuse(s, "RCT1: ARRAYS OF " + std::to_string(elements) + " ELEMENTS DO NOT FIT X");
+    if (elements > INT32_MAX) refuse(s, {}, "RCT1: ARRAYS OF " + std::to_string(elements) + " ELEMENTS DO NOT FIT X");
     return static_cast<int>(elements);
 }
 
@@ -183,8 +196,10 @@ void merge_counts(ReactionDomainSet& d, TransportPackage& t) {
 // A parameter that a module divides by may not be 0 (in any cell when it is
 // given per cell): module 1's p(1), module 2's p(3) .. p(7), module 4's p(21),
 // the yields p(8) and p(9) of modules 8 and 9 and the molecular weight of
-// each donor of module 9 (element 64 of its block).
-void check_divisors(SharedData& s, const ReactionDomainSet& d, const std::vector<int>& flags) {
+// each donor of module 9 (element 64 of its block). A 0 is refused at the
+// record that gave it (`places`, one per parameter).
+void check_divisors(SharedData& s, const ReactionDomainSet& d, const std::vector<int>& flags,
+                    const std::vector<std::string>& places) {
     std::vector<int> divisors;
     if (d.KINETICS == 1) divisors = {1};
     if (d.KINETICS == 2) divisors = {3, 4, 5, 6, 7};
@@ -202,9 +217,9 @@ void check_divisors(SharedData& s, const ReactionDomainSet& d, const std::vector
             const float value = per_cell ? varying(static_cast<std::size_t>(v) * cells + c)
                                          : uniform(static_cast<std::size_t>(u) + 1);
             if (value == 0.0f)
-                refuse(s, "RCT1: MODULE " + std::to_string(d.KINETICS) + ", REACTION PARAMETER " +
-                              std::to_string(i) + (per_cell ? " OF CELL " + std::to_string(c) : std::string()) +
-                              " = 0: IT DIVIDES");
+                refuse(s, places[static_cast<std::size_t>(i - 1)],
+                       "RCT1: MODULE " + std::to_string(d.KINETICS) + ", REACTION PARAMETER " + std::to_string(i) +
+                           (per_cell ? " OF CELL " + std::to_string(c) : std::string()) + " = 0: IT DIVIDES");
         }
     }
 }
@@ -214,39 +229,55 @@ void read_parameters(SharedData& s, int unit, ReactionDomainSet& d) {
     std::vector<std::int32_t> flags(static_cast<std::size_t>(P), 0);
     list(s, "(/10X,A)", std::string("INDEX FOR VARYING (1) VS UNIFORM (0) PARAMETERS"));
     list(s, "(10X,A)", std::string(47, '-'));
-    if (P > 0) {
-        fio::check_read(fio::read(unit, "(70I1)", std::span<std::int32_t>(flags)));
-        list(s, "(70I1)", std::span<const std::int32_t>(flags));
+    // The flags, 70 to a line, each line read on its own so that a refused
+    // flag names its line.
+    std::vector<std::string> flag_lines;
+    for (int from = 0; from < P; from += 70) {
+        const std::size_t n = static_cast<std::size_t>(std::min(70, P - from));
+        const std::span<std::int32_t> line = std::span<std::int32_t>(flags).subspan(static_cast<std::size_t>(from), n);
+        fio::check_read(fio::read(unit, "(70I1)", line));
+        flag_lines.push_back(input_place(unit));
     }
+    if (P > 0) list(s, "(70I1)", std::span<const std::int32_t>(flags));
+    auto flag_place = [&flag_lines](int i) -> const std::string& {
+        return flag_lines[static_cast<std::size_t>((i - 1) / 70)];
+    };
     // The pools of modules 2 and 3 are written back into the first two
     // per-cell columns: with per-cell input those must be parameters 1 and 2.
     if ((d.KINETICS == 2 || d.KINETICS == 3) && d.NRXNV > 0 && (flags[0] != 1 || flags[1] != 1))
-        refuse(s, "RCT1: MODULE " + std::to_string(d.KINETICS) +
-                      " NEEDS REACTION PARAMETERS 1 AND 2 PER CELL WHEN NRXNV > 0, FLAGS ARE " +
-                      std::to_string(flags[0]) + " AND " + std::to_string(flags[1]));
+        refuse(s, flag_place(1),
+               "RCT1: MODULE " + std::to_string(d.KINETICS) +
+                   " NEEDS REACTION PARAMETERS 1 AND 2 PER CELL WHEN NRXNV > 0, FLAGS ARE " + std::to_string(flags[0]) +
+                   " AND " + std::to_string(flags[1]));
     const View<std::int32_t> table = d.RCT1_PARAM_FLAGS(s);
     const View<float> uniform = d.RCT1_UNIFORM_PARAMS(s), varying = d.RCT1_VARYING_PARAMS(s);
     const std::size_t cells = static_cast<std::size_t>(d.cell_count);
     std::vector<float> column(cells);
+    std::vector<std::string> value_places(static_cast<std::size_t>(P));
     int next_uniform = 0, next_varying = 0;
     for (int i = 1; i <= P; ++i) {
         const std::int32_t flag = flags[static_cast<std::size_t>(i - 1)];
         if (flag != 0 && flag != 1)
-            refuse(s, "RCT1: FLAG OF REACTION PARAMETER " + std::to_string(i) + " = " + std::to_string(flag) +
-                          " IS NEITHER 0 NOR 1");
+            refuse(s, flag_place(i),
+                   "RCT1: FLAG OF REACTION PARAMETER " + std::to_string(i) + " = " + std::to_string(flag) +
+                       " IS NEITHER 0 NOR 1");
         table(static_cast<std::size_t>(i)) = flag;
         if (flag == 0) {
             if (next_uniform >= d.NRXNC)
-                refuse(s, "RCT1: MORE THAN NRXNC = " + std::to_string(d.NRXNC) + " PARAMETERS ARE FLAGGED UNIFORM");
+                refuse(s, flag_place(i),
+                       "RCT1: MORE THAN NRXNC = " + std::to_string(d.NRXNC) + " PARAMETERS ARE FLAGGED UNIFORM");
             float value = 0.0f;
             fio::check_read(fio::read(unit, "*", value));
+            value_places[static_cast<std::size_t>(i - 1)] = input_place(unit);
             uniform(static_cast<std::size_t>(++next_uniform)) = value;
             list(s, "(10X,A,I3,A,G13.6)", std::string("REACTION PARAMETER "), i,
                  std::string(" IS CONSTANT WITH A VALUE OF"), value);
         } else {
             if (next_varying >= d.NRXNV)
-                refuse(s, "RCT1: MORE THAN NRXNV = " + std::to_string(d.NRXNV) + " PARAMETERS ARE FLAGGED PER CELL");
+                refuse(s, flag_place(i),
+                       "RCT1: MORE THAN NRXNV = " + std::to_string(d.NRXNV) + " PARAMETERS ARE FLAGGED PER CELL");
             fio::check_read(fio::read(unit, "*", std::span<float>(column)));
+            value_places[static_cast<std::size_t>(i - 1)] = input_place(unit);
             const std::size_t at = static_cast<std::size_t>(next_varying++) * cells;
             for (std::size_t c = 1; c <= cells; ++c) varying(at + c) = column[c - 1];
             list(s, "(10X,A,I3,A)", std::string("REACTION PARAMETER "), i, std::string(" IS VARIABLE"));
@@ -266,7 +297,7 @@ void read_parameters(SharedData& s, int unit, ReactionDomainSet& d) {
     }
     std::vector<int> used(flags.begin(), flags.end());
     for (std::size_t i = 0; i < used.size(); ++i) used[i] = table(i + 1);
-    check_divisors(s, d, used);
+    check_divisors(s, d, used, value_places);
 }
 
 void read_tolerances(SharedData& s, int unit, ReactionDomainSet& d) {
@@ -346,6 +377,7 @@ void RCT1_DEFINE(SharedData& s, ReactionPackage& r, TransportPackage& t) {
         UTIL_OPEN_FILE(s, "INPUT FILE FOR REACTION (RCT) PACKAGE        ", "RCT", 1, 1, r.unit);
     std::int32_t idomn = 0;
     fio::check_read(fio::read(r.unit, "*", idomn));
+    const std::string domain_record = input_place(r.unit);
     list(s, "(5X,A,I10)", std::string("INDEX FOR DOMAIN OF REACTIONS.............(IDOMN) = "), idomn);
     list(s, "(5X,A)", std::string("  = 0 FOR ACTIVE DOMAIN ONLY"));
     list(s, "(5X,A)", std::string("  = 1 FOR INACTIVE DOMAIN ONLY"));
@@ -355,21 +387,24 @@ void RCT1_DEFINE(SharedData& s, ReactionPackage& r, TransportPackage& t) {
         idomn = 0;
     }
     if (idomn < 0 || idomn > 2)
-        refuse(s, "RCT1: INDEX FOR DOMAIN OF REACTIONS (IDOMN) = " + std::to_string(idomn) + " IS OUTSIDE 0 TO 2");
+        refuse(s, domain_record,
+               "RCT1: INDEX FOR DOMAIN OF REACTIONS (IDOMN) = " + std::to_string(idomn) + " IS OUTSIDE 0 TO 2");
     r.IDOMN = idomn;
     s.IDOMN = idomn;
     const bool mobile = idomn == 0 || idomn == 2, immobile = idomn == 1 || idomn == 2;
     if (mobile) {
         read_options(s, r.unit, r.mobile, MOBILE_LABELS);
-        check_options(s, r.mobile, MOBILE_LABELS, true);
-        if (r.mobile.KINETICS == 8) check_module8(s, r.mobile);
-        if (r.mobile.KINETICS >= 8) check_donor_layout(s, r.mobile, MOBILE_LABELS);
+        const std::string record = input_place(r.unit);
+        check_options(s, r.mobile, MOBILE_LABELS, true, record);
+        if (r.mobile.KINETICS == 8) check_module8(s, r.mobile, record);
+        if (r.mobile.KINETICS >= 8) check_donor_layout(s, r.mobile, MOBILE_LABELS, record);
     }
     if (immobile) {
         list(s, "(/5X,A)", std::string("*** SETTINGS FOR IMMOBILE DOMAIN ***"));
         read_options(s, r.unit, r.immobile, IMMOBILE_LABELS);
-        check_options(s, r.immobile, IMMOBILE_LABELS, false);
-        if (r.immobile.KINETICS >= 8) check_donor_layout(s, r.immobile, IMMOBILE_LABELS);
+        const std::string record = input_place(r.unit);
+        check_options(s, r.immobile, IMMOBILE_LABELS, false, record);
+        if (r.immobile.KINETICS >= 8) check_donor_layout(s, r.immobile, IMMOBILE_LABELS, record);
     }
     const int first = s.ws.X_NEXT_FREE;
     for (int domain = 0; domain <= 1; ++domain) {

@@ -79,12 +79,10 @@ void read_options(SharedData& s, SaltChemistryPackage& p, TransportPackage& tra1
     list(s, "(5X,A,I10)", std::string("# OF IMMOBILE SPECIES OF REACTION .....(NIMSPCSU) = "), nimspcsu);
     // The immobile species are the fixed list of ten; a negative count would
     // make the component arrays shorter than the transported species.
-    if (nimspcsu < 0 || nimspcsu > SLC_MAX_IMMOBILE) {
-        const std::string text = "SLC: NUMBER OF IMMOBILE SPECIES (NIMSPCSU) = " + std::to_string(nimspcsu) +
-                                 " IS OUTSIDE 0 TO " + std::to_string(SLC_MAX_IMMOBILE);
-        list(s, "(1X,A)", text);
-        stop_run(EXIT_INPUT_ERROR, text);
-    }
+    if (nimspcsu < 0 || nimspcsu > SLC_MAX_IMMOBILE)
+        refuse_input(s, place,
+                     "SLC: NUMBER OF IMMOBILE SPECIES (NIMSPCSU) = " + std::to_string(nimspcsu) + " IS OUTSIDE 0 TO " +
+                         std::to_string(SLC_MAX_IMMOBILE));
     // The reactions sized the tables of their outer test in the define pass,
     // for the outer iterations known then: a raise here would outgrow them.
     if (p.MXOUTITR > tra1.MXOUTIT && s.iunit(32) >= 1)

@@ -361,12 +361,12 @@ void move_parameter_instance(const SegmentPeriodForm& f, int unit, SegmentArrays
     LineWords words(line, unit, f.list_unit);
     const std::string name = blank_padded(words.text(), PARAM_NAME_LENGTH);
     put(f.list_unit, "(/' Parameter:  ',A)", name);
+    const std::string place = input_place(unit);
     int number = 0;
-    UTIL_PARAM_CHECK_TYPE(name, PARAMETER_TYPE, PACKAGE_TEXT, number, f.list_unit);
+    UTIL_PARAM_CHECK_TYPE(name, PARAMETER_TYPE, PACKAGE_TEXT, number, f.list_unit, place);
     Parameter& p = PARAM_TABLE().parameter(number);
     int rows = p.loc(PARAM_LAST) - p.loc(PARAM_FIRST) + 1;
     if (p.instance_count() > 0) rows /= p.instance_count();
-    const std::string place = input_place(unit);
     const int instance = named_instance(words, p, f.list_unit, place);
     if (p.active > 0)
         refuse_at(f.list_unit, place,

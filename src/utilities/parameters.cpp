@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "utilities/fortran_io.hpp"
+#include "utilities/input_checks.hpp"
 #include "utilities/printers.hpp"
 #include "utilities/stop.hpp"
 #include "utilities/word_parser.hpp"
@@ -38,12 +39,33 @@ void put(int unit, std::string_view format, const A&... items) {
     fio::check_write(fio::write(unit, format, items...));
 }
 
+[[noreturn]] void stop_here(const char* note) { stop_run(EXIT_INPUT_ERROR, note); }
+
+// A refusal of the line read at `place` (input_place() of the input unit
+// right after the read): the message in its layout, its first line after
+// the place, the others below it, on `unit`; then the stop. Without a
+// place the message stands in its layout alone.
+[[noreturn]] void refuse_at(int unit, std::string_view place, const std::string& message) {
+    if (!place.empty()) refuse_input_lines(unit, place, message);
+    std::size_t from = 0;
+    while (from <= message.size()) {
+        const std::size_t end = std::min(message.find('\n', from), message.size());
+        fio::check_write(fio::write_line(unit, std::string_view(message).substr(from, end - from)));
+        from = end + 1;
+    }
+    stop_here("parameter input refused");
+}
 template <class... A>
-void put_list(int unit, const A&... items) {
-    fio::check_write(fio::write_list(unit, items...));
+[[noreturn]] void refuse_layout_at(int unit, std::string_view place, std::string_view format, const A&... items) {
+    refuse_at(unit, place, fio::format(format, items...));
 }
 
-[[noreturn]] void stop_here(const char* note) { stop_run(EXIT_INPUT_ERROR, note); }
+// One line as a list-directed write makes it.
+template <class... A>
+std::string free_line(const A&... items) {
+    const std::vector<fio::OutItem> v = fio::out_items(items...);
+    return fio::list_line(v);
+}
 
 // One input line of up to 200 characters, blank-padded; a failed read ends
 // the run with the file layer's message.
@@ -58,33 +80,31 @@ using Words = LineWords;
 
 // ---------------------------------------------------------------- messages
 
-[[noreturn]] void stop_type_conflict(int unit, const Parameter& p, std::string_view file_text,
-                                     std::string_view type) {
-    put(unit,
-        "(1X,'Parameter type conflict:',/,1X,'Named parameter:',A,' was defined as type:',A,/,"
-        "1X,'However, this parameter is used in the ',A,' file, so it should be type:',A)",
-        p.name, p.type, file_text, type);
-    stop_here("parameter type conflict");
+[[noreturn]] void stop_type_conflict(int unit, const Parameter& p, std::string_view file_text, std::string_view type,
+                                     std::string_view place) {
+    refuse_layout_at(unit, place,
+                     "(1X,'Parameter type conflict:',/,1X,'Named parameter:',A,' was defined as type:',A,/,"
+                     "1X,'However, this parameter is used in the ',A,' file, so it should be type:',A)",
+                     p.name, p.type, file_text, type);
 }
 
-[[noreturn]] void stop_blank_name(int unit, std::string_view file_text) {
-    put_list(unit, " Blank parameter name in the ", file_text, " file.");
-    stop_here("blank parameter name");
+[[noreturn]] void stop_blank_name(int unit, std::string_view file_text, std::string_view place) {
+    refuse_at(unit, place, free_line(" Blank parameter name in the ", file_text, " file."));
 }
 
 [[noreturn]] void stop_instances_below_one(int unit, std::string_view name, std::string_view type,
-                                           const char* routine) {
-    put(unit, "(/,1X,'*** ERROR: NUMINST SPECIFIED LESS THAN 1',' FOR PARAMETER \"',A,'\"',/,12X,'OF TYPE \"',A,"
-              "'\" -- STOP EXECUTION (',A,')')",
-        without_trailing_blanks(name), without_trailing_blanks(type), std::string(routine));
-    stop_here("instance count below 1");
+                                           const char* routine, std::string_view place) {
+    refuse_layout_at(unit, place,
+                     "(/,1X,'*** ERROR: NUMINST SPECIFIED LESS THAN 1',' FOR PARAMETER \"',A,'\"',/,12X,'OF TYPE "
+                     "\"',A,'\" -- STOP EXECUTION (',A,')')",
+                     without_trailing_blanks(name), without_trailing_blanks(type), std::string(routine));
 }
 
-[[noreturn]] void stop_already_active(int unit, std::string_view name, const char* routine) {
-    put(unit, "(/,1X,'*** ERROR: PARAMETER \"',A,'\" HAS ALREADY BEEN ACTIVATED THIS STRESS PERIOD',/,"
-              "' -- STOP EXECUTION (',A,')')",
-        without_trailing_blanks(name), std::string(routine));
-    stop_here("parameter already active");
+[[noreturn]] void stop_already_active(int unit, std::string_view name, const char* routine, std::string_view place) {
+    refuse_layout_at(unit, place,
+                     "(/,1X,'*** ERROR: PARAMETER \"',A,'\" HAS ALREADY BEEN ACTIVATED THIS STRESS PERIOD',/,"
+                     "' -- STOP EXECUTION (',A,')')",
+                     without_trailing_blanks(name), std::string(routine));
 }
 
 // ---------------------------------------------------------------- lookup
@@ -94,8 +114,10 @@ enum class Kind { Array, List };
 // The slot of a definition's name: the slot holding the name, or the first
 // free slot, which then takes the name and value. A name that already has a
 // type is a duplicate on the defining reading (print flag 1); on a quiet
-// rereading it is the parameter read before.
-int define_slot(std::string_view name, float value, int print_flag, Kind kind, int list_unit) {
+// rereading it is the parameter read before. Refusals name the definition
+// line at `place`.
+int define_slot(std::string_view name, float value, int print_flag, Kind kind, int list_unit,
+                std::string_view place) {
     ParameterStore& t = store();
     const std::string key = name_key(name);
     for (int ip = 1; ip <= PARAM_MAX_PARAMETERS; ++ip) {
@@ -107,18 +129,15 @@ int define_slot(std::string_view name, float value, int print_flag, Kind kind, i
             return ip;
         }
         if (name_key(p.name) != key) continue;
-        if (!is_blank(p.type) && print_flag == 1) {
-            put(list_unit, "(' Duplicate parameter name: ',A)", key);
-            stop_here("duplicate parameter name");
-        }
+        if (!is_blank(p.type) && print_flag == 1)
+            refuse_layout_at(list_unit, place, "(' Duplicate parameter name: ',A)", key);
         return ip;
     }
-    if (kind == Kind::Array)
-        put(list_unit, "(1X,'The number of parameters has exceeded the maximum')");
-    else
-        put(list_unit, "(' Number of parameters exceeds MXPAR -- STOP EXECUTION')");
-    put(list_unit, "(1X,'The maximum number of parameters is',I5)", PARAM_MAX_PARAMETERS);
-    stop_here("parameter table full");
+    const std::string exceeded = kind == Kind::Array
+                                     ? fio::format("(1X,'The number of parameters has exceeded the maximum')")
+                                     : fio::format("(' Number of parameters exceeds MXPAR -- STOP EXECUTION')");
+    refuse_at(list_unit, place,
+              exceeded + "\n" + fio::format("(1X,'The maximum number of parameters is',I5)", PARAM_MAX_PARAMETERS));
 }
 
 // Parameter number of |name| among the slots up to the first free one
@@ -142,40 +161,41 @@ int find_array_name(const std::vector<std::string>& table, std::string_view name
     return 0;
 }
 
-// Stops when the next instance slot passes the table.
-void check_instance_slots(int next_instance_slot, int list_unit) {
+// Stops, at the line read at `place`, when the next instance slot passes
+// the table.
+void check_instance_slots(int next_instance_slot, int list_unit, std::string_view place) {
     if (next_instance_slot <= PARAM_MAX_INSTANCES + 1) return;
-    put(list_unit,
-        "(1X,'EXCEEDED THE MAXIMUM NUMBER OF INSTANCES:',/,1X,I5,' instances have been specified',/,"
-        "1X,'The maximum number of instances is',I5)",
-        next_instance_slot - 1, PARAM_MAX_INSTANCES);
-    stop_here("instance table full");
+    refuse_layout_at(list_unit, place,
+                     "(1X,'EXCEEDED THE MAXIMUM NUMBER OF INSTANCES:',/,1X,I5,' instances have been specified',/,"
+                     "1X,'The maximum number of instances is',I5)",
+                     next_instance_slot - 1, PARAM_MAX_INSTANCES);
 }
 
 // The instance of a stress-period parameter line: 1 without instances, else
-// the instance named by the next word.
-int read_instance(Words& words, const Parameter& p, std::string_view file_text, int list_unit, bool echo) {
+// the instance named by the next word; refused at the line's `place`.
+int read_instance(Words& words, const Parameter& p, std::string_view file_text, int list_unit, bool echo,
+                  std::string_view place) {
     const int count = p.instance_count();
     if (count <= 0) return 1;
     const int out = std::abs(list_unit);
     const std::string name = words.text();
-    if (is_blank(name)) {
-        put(out, "(/,1X,'Blank instance name in the ',A,' file for parameter ',A)", file_text, p.name);
-        stop_here("blank instance name");
-    }
+    if (is_blank(name))
+        refuse_layout_at(out, place, "(/,1X,'Blank instance name in the ',A,' file for parameter ',A)", file_text,
+                         p.name);
     if (echo) put(list_unit, "(3X,'Instance:  ',A)", name);
     const std::string key = name_key(name);
     for (int k = 1; k <= count; ++k)
         if (name_key(store().instance_name(p.loc(PARAM_FIRST_INSTANCE_SLOT) + k - 1)) == key) return k;
-    put(out, "(/,1X,'The ',A,' file specifies undefined instance \"',A,'\" for parameter ',A)", file_text,
-        without_trailing_blanks(name), p.name);
-    stop_here("undefined instance");
+    refuse_layout_at(out, place, "(/,1X,'The ',A,' file specifies undefined instance \"',A,'\" for parameter ',A)",
+                     file_text, without_trailing_blanks(name), p.name);
 }
 
 // ---------------------------------------------------------------- clusters
 
-// Reads one cluster line into cluster record |number| and prints it.
+// Reads one cluster line, the last line read on the input unit, into
+// cluster record |number| and prints it; refusals name that line.
 void read_cluster(std::string& line, int number, int layer_flag, int input_unit, int list_unit) {
+    const std::string place = input_place(input_unit);
     ParameterStore& t = store();
     Cluster& c = t.cluster(number);
     Words words(line, input_unit, list_unit);
@@ -199,25 +219,19 @@ void read_cluster(std::string& line, int number, int layer_flag, int input_unit,
     c(CLUSTER_MULTIPLIER) = 0;
     if (name_key(multiplier) != name_key("NONE")) {
         c(CLUSTER_MULTIPLIER) = find_array_name(t.multiplier_array_names, multiplier);
-        if (c(CLUSTER_MULTIPLIER) == 0) {
-            put(list_unit, "(' Multiplier array has not been defined')");
-            stop_here("multiplier array not defined");
-        }
+        if (c(CLUSTER_MULTIPLIER) == 0)
+            refuse_layout_at(list_unit, place, "(' Multiplier array has not been defined')");
     }
     c(CLUSTER_ZONE) = 0;
     if (name_key(zone) != name_key("ALL")) {
-        if (last < CLUSTER_FIRST_ZONE_VALUE) {
-            put(list_unit, "(1X,'There were no zone values specified in the cluster',/,"
-                           "1X,'At least one zone must be specified')");
-            stop_here("no zone values");
-        }
+        if (last < CLUSTER_FIRST_ZONE_VALUE)
+            refuse_layout_at(list_unit, place,
+                             "(1X,'There were no zone values specified in the cluster',/,"
+                             "1X,'At least one zone must be specified')");
         std::vector<std::int32_t> values(c.word.begin() + CLUSTER_FIRST_ZONE_VALUE, c.word.begin() + last + 1);
         put(list_unit, "(1X,'               ZONE VALUES:',10I5)", std::span<const std::int32_t>(values));
         c(CLUSTER_ZONE) = find_array_name(t.zone_array_names, zone);
-        if (c(CLUSTER_ZONE) == 0) {
-            put(list_unit, "(' Zone array has not been defined')");
-            stop_here("zone array not defined");
-        }
+        if (c(CLUSTER_ZONE) == 0) refuse_layout_at(list_unit, place, "(' Zone array has not been defined')");
     }
 }
 
@@ -321,32 +335,31 @@ struct ListActivation {
     Parameter* p;
     int instance;
     int entries;
+    std::string place;  // of the parameter line
 };
 
 ListActivation activate_list_parameter(int input_unit, std::string_view file_text, int list_unit,
                                        std::string_view type, bool echo, const char* routine) {
     const int out = std::abs(list_unit);
     std::string line = read_input_line(input_unit);
+    const std::string place = input_place(input_unit);
     Words words(line, input_unit, out);
     const std::string name = words.text();
     if (echo) {
         if (std::string_view(routine) == "UPARLSTSUB") put(list_unit, "(A)", std::string());
         put(list_unit, "(' Parameter:  ',A)", name);
     }
-    if (is_blank(name)) stop_blank_name(out, file_text);
+    if (is_blank(name)) stop_blank_name(out, file_text, place);
     const int ip = find_parameter(name, true);
-    if (ip == 0) {
-        put_list(out, " The ", file_text, " file specifies an undefined parameter:", name);
-        stop_here("undefined parameter");
-    }
+    if (ip == 0) refuse_at(out, place, free_line(" The ", file_text, " file specifies an undefined parameter:", name));
     Parameter& p = store().parameter(ip);
-    if (p.type != type_key(type)) stop_type_conflict(out, p, file_text, type_key(type));
+    if (p.type != type_key(type)) stop_type_conflict(out, p, file_text, type_key(type), place);
     const int span = p.loc(PARAM_LAST) - p.loc(PARAM_FIRST) + 1;
     const int entries = p.instance_count() > 0 ? span / p.instance_count() : span;
-    const int instance = read_instance(words, p, file_text, list_unit, echo);
-    if (p.active != 0) stop_already_active(out, name, routine);
+    const int instance = read_instance(words, p, file_text, list_unit, echo, place);
+    if (p.active != 0) stop_already_active(out, name, routine, place);
     p.active = instance;
-    return {&p, instance, entries};
+    return {&p, instance, entries, place};
 }
 
 }  // namespace
@@ -404,13 +417,14 @@ void UPARARRRP(int input_unit, int list_unit, int& parameter_number, int layer_f
                int print_flag, int instances_allowed, int& next_instance_slot) {
     ParameterStore& t = store();
     std::string line = read_input_line(input_unit);
+    const std::string place = input_place(input_unit);
     Words words(line, input_unit, list_unit);
     const std::string name = blank_padded(words.text(), PARAM_NAME_LENGTH);
     type = type_key(words.upper());
     const float value = words.real();
     const int clusters = words.integer();
 
-    parameter_number = define_slot(name, value, print_flag, Kind::Array, list_unit);
+    parameter_number = define_slot(name, value, print_flag, Kind::Array, list_unit, place);
     Parameter& p = t.parameter(parameter_number);
     p.type = type;
 
@@ -418,14 +432,13 @@ void UPARARRRP(int input_unit, int list_unit, int& parameter_number, int layer_f
     if (print_flag == 1) {
         if (instances_allowed != 0 && words.upper() == "INSTANCES") {
             instances = words.integer();
-            if (instances < 1) stop_instances_below_one(list_unit, p.name, type, "UPARARRRP");
+            if (instances < 1) stop_instances_below_one(list_unit, p.name, type, "UPARARRRP", place);
         }
-        if (clusters < 0) {
-            put(list_unit, "(/,1X,'*** ERROR: NUMBER OF CLUSTERS (',I5,') IS NEGATIVE FOR PARAMETER \"',A,'\"',/,"
-                           "' -- STOP EXECUTION (UPARARRRP)')",
-                clusters, without_trailing_blanks(p.name));
-            stop_here("negative cluster count");
-        }
+        if (clusters < 0)
+            refuse_layout_at(list_unit, place,
+                             "(/,1X,'*** ERROR: NUMBER OF CLUSTERS (',I5,') IS NEGATIVE FOR PARAMETER \"',A,'\"',/,"
+                             "' -- STOP EXECUTION (UPARARRRP)')",
+                             clusters, without_trailing_blanks(p.name));
         p.loc(PARAM_FIRST) = t.cluster_count + 1;
         t.cluster_count += clusters * std::max(1, instances);
         p.loc(PARAM_LAST) = t.cluster_count;
@@ -433,20 +446,19 @@ void UPARARRRP(int input_unit, int list_unit, int& parameter_number, int layer_f
         p.loc(PARAM_FIRST_INSTANCE_SLOT) = next_instance_slot;
         next_instance_slot += instances;
         if (t.cluster_count > PARAM_MAX_CLUSTERS) {
-            put(list_unit, "(1X,I5,' CLUSTERS WERE SPECIFIED, BUT THERE IS SPACE FOR ONLY',I5)", t.cluster_count,
-                PARAM_MAX_CLUSTERS);
-            put_list(list_unit, parameter_number, clusters);
-            put_list(list_unit, p.name);
             std::vector<std::int32_t> locations;
             for (const Parameter& q : t.parameters)
                 locations.insert(locations.end(), q.location.begin() + 1, q.location.end());
-            put(list_unit, "(4I10)", std::span<const std::int32_t>(locations));
-            stop_here("cluster table full");
+            refuse_at(list_unit, place,
+                      fio::format("(1X,I5,' CLUSTERS WERE SPECIFIED, BUT THERE IS SPACE FOR ONLY',I5)",
+                                  t.cluster_count, PARAM_MAX_CLUSTERS) +
+                          "\n" + free_line(parameter_number, clusters) + "\n" + free_line(p.name) + "\n" +
+                          fio::format("(4I10)", std::span<const std::int32_t>(locations)));
         }
         put(list_unit, "(1X,/,1X,'PARAMETER NAME:',A,'   TYPE:',A,'   CLUSTERS:',I4)", name, type, clusters);
         put(list_unit, "(1X,'Parameter value from package file is: ',1P,G13.5)", value);
         if (instances > 0) put(list_unit, "(3X,'NUMBER OF INSTANCES: ',I4)", instances);
-        check_instance_slots(next_instance_slot, list_unit);
+        check_instance_slots(next_instance_slot, list_unit, place);
     } else {
         instances = p.instance_count();
     }
@@ -465,26 +477,27 @@ void UPARARRRP(int input_unit, int list_unit, int& parameter_number, int layer_f
 void UINSRP(int instance, int input_unit, int list_unit, int parameter_number, int print_flag) {
     ParameterStore& t = store();
     std::string line = read_input_line(input_unit);
+    const std::string place = input_place(input_unit);
     Words words(line, input_unit, list_unit);
     const std::string name = blank_padded(words.text(), PARAM_NAME_LENGTH);
     const Parameter& p = t.parameter(parameter_number);
     const int first = p.loc(PARAM_FIRST_INSTANCE_SLOT);
     const int slot = first + instance - 1;
-    if (first < 1 || slot < 1) {
-        put(list_unit, "(/,1X,'*** ERROR: PARAMETER \"',A,'\" HAS NO INSTANCE SLOT',I5,' -- STOP EXECUTION (UINSRP)')",
-            without_trailing_blanks(p.name), instance);
-        stop_here("no instance slot");
-    }
-    check_instance_slots(slot + 1, list_unit);
+    if (first < 1 || slot < 1)
+        refuse_layout_at(list_unit, place,
+                         "(/,1X,'*** ERROR: PARAMETER \"',A,'\" HAS NO INSTANCE SLOT',I5,' -- STOP EXECUTION "
+                         "(UINSRP)')",
+                         without_trailing_blanks(p.name), instance);
+    check_instance_slots(slot + 1, list_unit, place);
     t.instance_name(slot) = name;
     if (print_flag == 1) put(list_unit, "(/,3X,'INSTANCE:  ',A)", name);
     const std::string key = name_key(name);
     for (int earlier = first; earlier < slot; ++earlier) {
         if (name_key(t.instance_name(earlier)) != key) continue;
-        put(list_unit, "(/,1X,'*** ERROR: \"',A,'\" IS A DUPLICATE INSTANCE NAME FOR THIS PARAMETER',/,"
-                       "' -- STOP EXECUTION (UINSRP)')",
-            without_trailing_blanks(t.instance_name(earlier)));
-        stop_here("duplicate instance name");
+        refuse_layout_at(list_unit, place,
+                         "(/,1X,'*** ERROR: \"',A,'\" IS A DUPLICATE INSTANCE NAME FOR THIS PARAMETER',/,"
+                         "' -- STOP EXECUTION (UINSRP)')",
+                         without_trailing_blanks(t.instance_name(earlier)));
     }
 }
 
@@ -493,6 +506,7 @@ void UPARLSTRP(int& next_list_position, int list_limit, int input_unit, int list
                int& instance_count, int& next_instance_slot) {
     ParameterStore& t = store();
     std::string line = read_input_line(input_unit);
+    const std::string place = input_place(input_unit);
     Words words(line, input_unit, list_unit);
     const std::string name = blank_padded(words.text(), PARAM_NAME_LENGTH);
     const std::string type = type_key(words.upper());
@@ -501,10 +515,10 @@ void UPARLSTRP(int& next_list_position, int list_limit, int input_unit, int list
     instance_count = 0;
     if (words.upper() == "INSTANCES") {
         instance_count = words.integer();
-        if (instance_count < 1) stop_instances_below_one(list_unit, name, type, "UPARLSTRP");
+        if (instance_count < 1) stop_instances_below_one(list_unit, name, type, "UPARLSTRP", place);
     }
 
-    parameter_number = define_slot(name, value, print_flag, Kind::List, list_unit);
+    parameter_number = define_slot(name, value, print_flag, Kind::List, list_unit, place);
     Parameter& p = t.parameter(parameter_number);
     if (print_flag == 1) {
         p.loc(PARAM_FIRST) = next_list_position;
@@ -518,25 +532,20 @@ void UPARLSTRP(int& next_list_position, int list_limit, int input_unit, int list
         put(list_unit, "(1X,'Parameter value from package file is: ',1P,G13.5)", value);
         put(list_unit, "('   NUMBER OF ENTRIES: ',I6)", entries);
         if (instance_count > 0) put(list_unit, "('   NUMBER OF INSTANCES: ',I4)", instance_count);
-        if (p.loc(PARAM_LAST) > list_limit) {
-            put(list_unit,
-                "(1X,'EXCEEDED THE MAXIMUM NUMBER OF LIST ENTRIES:',/,1X,I5,' list entries have been specified',/,"
-                "1X,'The maximum number of list entries is',I5)",
-                p.loc(PARAM_LAST), list_limit);
-            stop_here("list full");
-        }
-        check_instance_slots(next_instance_slot, list_unit);
-        if (p.type != type_key(required_type)) {
-            put(list_unit, "(1X,'Parameter type must be:',A,' in the ',A,' Package')", required_type,
-                package_name);
-            stop_here("wrong parameter type");
-        }
-        if (entries < 1) {
-            put(list_unit, "(' ERROR:  DEFINITION FOR PARAMETER \"',A,'\" INCLUDES NO CELLS',/,"
-                           "'   -- STOP EXECUTION (UPARLSTRP)')",
-                without_trailing_blanks(name));
-            stop_here("parameter without entries");
-        }
+        if (p.loc(PARAM_LAST) > list_limit)
+            refuse_layout_at(list_unit, place,
+                             "(1X,'EXCEEDED THE MAXIMUM NUMBER OF LIST ENTRIES:',/,1X,I5,' list entries have been "
+                             "specified',/,1X,'The maximum number of list entries is',I5)",
+                             p.loc(PARAM_LAST), list_limit);
+        check_instance_slots(next_instance_slot, list_unit, place);
+        if (p.type != type_key(required_type))
+            refuse_layout_at(list_unit, place, "(1X,'Parameter type must be:',A,' in the ',A,' Package')",
+                             required_type, package_name);
+        if (entries < 1)
+            refuse_layout_at(list_unit, place,
+                             "(' ERROR:  DEFINITION FOR PARAMETER \"',A,'\" INCLUDES NO CELLS',/,"
+                             "'   -- STOP EXECUTION (UPARLSTRP)')",
+                             without_trailing_blanks(name));
     } else {
         instance_count = p.instance_count();
         next_list_position += p.loc(PARAM_LAST) - p.loc(PARAM_FIRST) + 1;
@@ -570,15 +579,13 @@ void UTIL_PARAM_DEACTIVATE_TYPE(std::string_view type) {
 }
 
 void UTIL_PARAM_CHECK_TYPE(std::string_view name, std::string_view type, std::string_view file_text,
-                           int& parameter_number, int list_unit) {
-    if (is_blank(name)) stop_blank_name(list_unit, file_text);
+                           int& parameter_number, int list_unit, std::string_view place) {
+    if (is_blank(name)) stop_blank_name(list_unit, file_text, place);
     const int ip = find_parameter(name, true);
-    if (ip == 0) {
-        put(list_unit, "(1X,'Parameter for ',A,' Package has not been defined')", file_text);
-        stop_here("parameter not defined");
-    }
+    if (ip == 0)
+        refuse_layout_at(list_unit, place, "(1X,'Parameter for ',A,' Package has not been defined')", file_text);
     const Parameter& p = store().parameter(ip);
-    if (p.type != type_key(type)) stop_type_conflict(list_unit, p, file_text, type_key(type));
+    if (p.type != type_key(type)) stop_type_conflict(list_unit, p, file_text, type_key(type), place);
     parameter_number = ip;
 }
 
@@ -627,20 +634,20 @@ void UPARARRSUB2(std::span<float> array, int ncol, int nrow, int layer, int line
     const std::size_t cells = static_cast<std::size_t>(ncol) * static_cast<std::size_t>(nrow);
     for (int n = 1; n <= line_count; ++n) {
         std::string line = read_input_line(input_unit);
+        const std::string place = input_place(input_unit);
         Words words(line, input_unit, list_unit);
         const std::string name = words.text();
         put(list_unit, "(' Parameter:  ',A)", name);
-        if (is_blank(name)) stop_blank_name(list_unit, file_text);
+        if (is_blank(name)) stop_blank_name(list_unit, file_text, place);
         const int ip = find_parameter(name, false);
-        if (ip == 0) {
-            put(list_unit, "(1X,'Error in ',A,' file:',/,1X,'The above parameter must be defined prior to its use')",
-                file_text);
-            stop_here("parameter not defined");
-        }
+        if (ip == 0)
+            refuse_layout_at(list_unit, place,
+                             "(1X,'Error in ',A,' file:',/,1X,'The above parameter must be defined prior to its use')",
+                             file_text);
         Parameter& p = store().parameter(ip);
-        if (p.type != type_key(type)) stop_type_conflict(list_unit, p, file_text, type_key(type));
-        const int instance = read_instance(words, p, file_text, list_unit, true);
-        if (p.active != 0) stop_already_active(list_unit, name, "UPARARRSUB2");
+        if (p.type != type_key(type)) stop_type_conflict(list_unit, p, file_text, type_key(type), place);
+        const int instance = read_instance(words, p, file_text, list_unit, true, place);
+        if (p.active != 0) stop_already_active(list_unit, name, "UPARARRSUB2", place);
         p.active = instance;
         if (n == 1) std::fill_n(array.begin(), cells, 0.0f);
         add_parameter(array, ncol, nrow, p, layer, multiplier_arrays, zone_arrays);
@@ -711,12 +718,11 @@ void UPARLSTSUB(int input_unit, std::string_view file_text, int list_unit, std::
     const bool echo = list_unit > 0;
     const ListActivation a = activate_list_parameter(input_unit, file_text, list_unit, type, echo, "UPARLSTSUB");
     active_count += a.entries;
-    if (active_count > list_limit) {
-        put(std::abs(list_unit),
-            "(1X,/,1X,'THE NUMBER OF ACTIVE LIST ENTRIES (',I6,')',/,1X,'IS GREATER THAN THE MAXIMUM ALLOWED (',I6,')')",
-            active_count, list_limit);
-        stop_here("too many active list entries");
-    }
+    if (active_count > list_limit)
+        refuse_layout_at(std::abs(list_unit), a.place,
+                         "(1X,/,1X,'THE NUMBER OF ACTIVE LIST ENTRIES (',I6,')',/,1X,'IS GREATER THAN THE MAXIMUM "
+                         "ALLOWED (',I6,')')",
+                         active_count, list_limit);
     if (echo) UTIL_PRINT_TABLE_HEADING(list_unit, title, labels, static_cast<int>(labels.size()));
     const std::size_t width = static_cast<std::size_t>(row_width);
     for (int j = 1; j <= a.entries; ++j) {

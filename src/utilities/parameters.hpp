@@ -134,9 +134,10 @@ void UTIL_PARAM_COUNT_LIST(int input_unit, int list_unit, std::string& line, int
 void UTIL_PARAM_DEACTIVATE_TYPE(std::string_view type);
 
 // Finds a parameter by name and checks its type; stops on a blank name, an
-// unknown name or another type.
+// unknown name or another type, naming `place` (the line that gave the
+// name, as input_place() gives it) when given.
 void UTIL_PARAM_CHECK_TYPE(std::string_view name, std::string_view type, std::string_view file_text,
-                           int& parameter_number, int list_unit);
+                           int& parameter_number, int list_unit, std::string_view place = {});
 
 // Position (from 1) of |value| among the first n entries of the value list; 0 when absent.
 int UTIL_PARAM_FIND_VALUE(int value, int n);

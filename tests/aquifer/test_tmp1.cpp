@@ -229,6 +229,28 @@ TEST(Tmp1, DefineStepChecksAndMessages) {
     }
 }
 
+// The layer-code stop of a real run: the console shows its own rule lines
+// of 51 "=" around the message, once, and not the listing's lines of 50
+// below them (main echoes what the listing holds and the console not yet).
+TEST(Tmp1, LayerCodeStopShowsTheConsoleLinesOnce) {
+    TmpRun r;
+    r.hand_layers(31);
+    r.f.s.iunit(1) = 11;
+    r.package_file(header(1, 0, 1, {1, 0, 0, 0, 0}));
+    const StopOutcome out = run_until_stop([&] {
+        try {
+            TMP1_ALLOCATE(r.f.s, r.p, r.f.p);
+        } catch (const RunStop&) {
+            fio::echo_stop_message();
+            throw;
+        }
+    });
+    ASSERT_TRUE(out.stopped);
+    const std::string rule = " " + std::string(51, '=');
+    EXPECT_EQ(trimmed_lines_of(out.console), (std::vector<std::string>{rule, " ERROR: LAYCON MUST BE 43 OR 44", rule}))
+        << out.console;
+}
+
 TEST(Tmp1, StaticInputChecksAndListing) {
     const std::string cell = "1 1 1\n";
     // A refusal names the file and the line of its record: "@3" stands for

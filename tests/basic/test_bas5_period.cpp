@@ -166,10 +166,10 @@ TEST(Bas5Period, InvalidPeriodsStopWithTheirMessage) {
         {period_record("1.0", 1, "0.0"), 0, 1, {"", " File t.bas, line 2: TSMULT MUST BE GREATER THAN 0.0"}},
         {period_record("1.0", 1, "-2.0"), 0, 1, {"", " File t.bas, line 2: TSMULT MUST BE GREATER THAN 0.0"}},
         {period_record("1.0", 1, "1.0", "SS"), 1, 1,
-         {"          *** SET FLAG ISS TO 0 IN BCF PACKAGE IF USING TRANSIENT FLAG (TR) FOR STRESS PERIODS"}},
+         {" File t.bas, line 2: *** SET FLAG ISS TO 0 IN BCF PACKAGE IF USING TRANSIENT FLAG (TR) FOR STRESS PERIODS"}},
         {period_record("1.0", 1, "1.0", "TR"), 1, 1,
-         {"          *** SET FLAG ISS TO 0 IN BCF PACKAGE IF USING TRANSIENT FLAG (TR) FOR STRESS PERIODS"}},
-        {period_record("1.0", 1, "1.0", "", 1), 0, 0, {" *** SET ISTRT=1 IF IDDNREF IS 1"}},
+         {" File t.bas, line 2: *** SET FLAG ISS TO 0 IN BCF PACKAGE IF USING TRANSIENT FLAG (TR) FOR STRESS PERIODS"}},
+        {period_record("1.0", 1, "1.0", "", 1), 0, 0, {" File t.bas, line 2: *** SET ISTRT=1 IF IDDNREF IS 1"}},
     };
     for (const Case& c : cases) {
         PeriodModel m({c.record}, c.istrt);

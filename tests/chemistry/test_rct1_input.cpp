@@ -3,6 +3,7 @@
 // module 3, the module-8 checks and the input the package refuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -131,22 +132,35 @@ TEST(Rct1Input, MoreThanSeventyFlagsContinueOnTheNextLine) {
     EXPECT_EQ(d.RCT1_UNIFORM_PARAMS(run.s)(72), 73.0f);
 }
 
+// The module-8 checks name the option record; main echoes the listing's
+// message on the console, once.
 TEST(Rct1Input, Module8ChecksTheSpeciesAndParameterCounts) {
     struct Case {
         int nspeci, parameters;
-        std::vector<std::string> console;
+        std::vector<std::string> message;
     };
     const Case cases[] = {
-        {6, 13, {" NSPECI MUST BE AT LEAST 7 FOR MODULE 8", " CURRENT VALUE:            6", " FORCED EXIT"}},
-        {7, 73, {" NSPECI MUST BE EQUAL TO          74", " CURRENT VALUE:           73", " FORCED EXIT"}},
+        {6, 13,
+         {" File model.rct, line 2: NSPECI MUST BE AT LEAST 7 FOR MODULE 8", " CURRENT VALUE:            6",
+          " FORCED EXIT"}},
+        {7, 73,
+         {" File model.rct, line 2: NSPECI MUST BE EQUAL TO          74", " CURRENT VALUE:           73",
+          " FORCED EXIT"}},
         {7, 74, {}},
         {8, 135, {}},
     };
     for (const Case& c : cases) {
         ReactionRun run(2, c.nspeci);
         run.input("0\n" + options(8, c.parameters, 0, 1, 0, 3));
-        const StopOutcome stop = run_until_stop([&] { RCT1_DEFINE(run.s, run.r, run.t); });
-        if (c.console.empty()) {
+        const StopOutcome stop = run_until_stop([&] {
+            try {
+                RCT1_DEFINE(run.s, run.r, run.t);
+            } catch (const RunStop&) {
+                fio::echo_stop_message();
+                throw;
+            }
+        });
+        if (c.message.empty()) {
             // The counts pass: the mobile set of module 8 has the flag table
             // of 2000 and three per-cell columns.
             EXPECT_FALSE(stop.stopped) << stop.note;
@@ -155,9 +169,16 @@ TEST(Rct1Input, Module8ChecksTheSpeciesAndParameterCounts) {
         } else {
             ASSERT_TRUE(stop.stopped);
             EXPECT_EQ(stop.status, 1);
-            std::string expected;
-            for (const std::string& line : c.console) expected += line + "\n";
-            EXPECT_EQ(stop.console, expected) << c.nspeci << " " << c.parameters;
+            std::vector<std::string> listed = run.listing();
+            ASSERT_GE(listed.size(), 3u);
+            listed.erase(listed.begin(), listed.end() - 3);
+            listed[0] = without_folder(listed[0]);
+            EXPECT_EQ(listed, c.message) << c.nspeci << " " << c.parameters;
+            std::vector<std::string> console = trimmed_lines_of(stop.console);
+            for (std::string& line : console) line = without_folder(line);
+            EXPECT_EQ(std::count(console.begin(), console.end(), c.message[0]), 1) << stop.console;
+            ASSERT_GE(console.size(), 3u);
+            EXPECT_EQ(std::vector<std::string>(console.end() - 3, console.end()), c.message) << stop.console;
         }
     }
 }
@@ -169,64 +190,69 @@ std::vector<double> donor_parameters(int count, int zero) {
     return p;
 }
 
-// Input the reaction step could not use stops at input naming the package,
-// the entry and the value.
+// Input the reaction step could not use stops at input naming the record
+// that holds it (the file and the line), the package, the entry and the
+// value.
 TEST(Rct1Input, RefusedInputStopsNamingTheEntryAndTheValue) {
     struct Case {
         std::string text;
         int idual, nspeci;
+        int line;  // of the record that holds the fault
         std::string message;
     };
     const std::string p1 = uniform({0.5});
     const Case cases[] = {
-        {"0\n" + options(12, 1, 0, 1, 0, 0), 0, 2, "RCT1: KINETICS = 12 IS OUTSIDE 0 TO 9"},
-        {"0\n" + options(1, -1, 0, 1, 0, 0), 0, 2, "RCT1: NRXNC = -1 IS OUTSIDE 0 AND ABOVE"},
-        {"0\n" + options(1, 1, -2, 1, 0, 0), 0, 2, "RCT1: NRXNV = -2 IS OUTSIDE 0 AND ABOVE"},
-        {"0\n" + options(1, 1, 0, 1, 0, -1), 0, 2, "RCT1: NIMSPCS = -1 IS OUTSIDE 0 AND ABOVE"},
-        {"1\n" + options(1, 1, 0, 1, 0, -1), 1, 2, "RCT1: NIMSPCS_MAT = -1 IS OUTSIDE 0 AND ABOVE"},
-        {"3\n", 1, 2, "RCT1: INDEX FOR DOMAIN OF REACTIONS (IDOMN) = 3 IS OUTSIDE 0 TO 2"},
-        {"0\n" + options(3, 40, 0, 1, 0, 0), 0, 6, "RCT1: MODULE 3 NEEDS 63 REACTION PARAMETERS, FOUND 40"},
-        {"0\n" + options(7, 19, 0, 1, 0, 0), 0, 4, "RCT1: MODULE 7 NEEDS 20 REACTION PARAMETERS, FOUND 19"},
-        {"0\n" + options(6, 90, 11, 1, 0, 0), 0, 6,
+        {"0\n" + options(12, 1, 0, 1, 0, 0), 0, 2, 2, "RCT1: KINETICS = 12 IS OUTSIDE 0 TO 9"},
+        {"0\n" + options(1, -1, 0, 1, 0, 0), 0, 2, 2, "RCT1: NRXNC = -1 IS OUTSIDE 0 AND ABOVE"},
+        {"0\n" + options(1, 1, -2, 1, 0, 0), 0, 2, 2, "RCT1: NRXNV = -2 IS OUTSIDE 0 AND ABOVE"},
+        {"0\n" + options(1, 1, 0, 1, 0, -1), 0, 2, 2, "RCT1: NIMSPCS = -1 IS OUTSIDE 0 AND ABOVE"},
+        {"1\n" + options(1, 1, 0, 1, 0, -1), 1, 2, 2, "RCT1: NIMSPCS_MAT = -1 IS OUTSIDE 0 AND ABOVE"},
+        {"3\n", 1, 2, 1, "RCT1: INDEX FOR DOMAIN OF REACTIONS (IDOMN) = 3 IS OUTSIDE 0 TO 2"},
+        {"0\n" + options(3, 40, 0, 1, 0, 0), 0, 6, 2, "RCT1: MODULE 3 NEEDS 63 REACTION PARAMETERS, FOUND 40"},
+        {"0\n" + options(7, 19, 0, 1, 0, 0), 0, 4, 2, "RCT1: MODULE 7 NEEDS 20 REACTION PARAMETERS, FOUND 19"},
+        {"0\n" + options(6, 90, 11, 1, 0, 0), 0, 6, 2,
          "RCT1: 101 REACTION PARAMETERS (NRXNC + NRXNV) OVERFILL THE PARAMETER FLAG TABLE OF 100"},
-        {"0\n" + options(5, 19, 0, 1, 0, 0), 0, 3, "RCT1: MODULE 5 NEEDS 4 COMPONENTS (NSPECI + NIMSPCS), FOUND 3"},
-        {"0\n" + options(3, 63, 0, 1, 0, 1), 0, 4, "RCT1: MODULE 3 NEEDS 6 COMPONENTS (NSPECI + NIMSPCS), FOUND 5"},
+        {"0\n" + options(5, 19, 0, 1, 0, 0), 0, 3, 2, "RCT1: MODULE 5 NEEDS 4 COMPONENTS (NSPECI + NIMSPCS), FOUND 3"},
+        {"0\n" + options(3, 63, 0, 1, 0, 1), 0, 4, 2, "RCT1: MODULE 3 NEEDS 6 COMPONENTS (NSPECI + NIMSPCS), FOUND 5"},
         // Divisors: module 1's p(1), module 2's p(3..7), module 4's p(21)
         // uniform or in any cell.
-        {"0\n" + options(1, 1, 0, 1, 0, 0) + uniform({0.0}), 0, 2,
+        {"0\n" + options(1, 1, 0, 1, 0, 0) + uniform({0.0}), 0, 2, 4,
          "RCT1: MODULE 1, REACTION PARAMETER 1 = 0: IT DIVIDES"},
-        {"0\n" + options(2, 7, 0, 1, 0, 0) + uniform({1, 1, 2, 2, 0, 2, 2}), 0, 6,
+        {"0\n" + options(2, 7, 0, 1, 0, 0) + uniform({1, 1, 2, 2, 0, 2, 2}), 0, 6, 8,
          "RCT1: MODULE 2, REACTION PARAMETER 5 = 0: IT DIVIDES"},
         {"0\n" + options(4, 20, 1, 1, 0, 0) + std::string(20, '0') + "1\n" +
              std::string("1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n13\n14\n15\n16\n17\n18\n19\n20\n1.0 0.0\n"),
-         0, 4, "RCT1: MODULE 4, REACTION PARAMETER 21 OF CELL 2 = 0: IT DIVIDES"},
-        {"0\n" + options(3, 61, 2, 1, 0, 0) + "01" + std::string(61, '0') + "\n", 0, 6,
+         0, 4, 24, "RCT1: MODULE 4, REACTION PARAMETER 21 OF CELL 2 = 0: IT DIVIDES"},
+        {"0\n" + options(3, 61, 2, 1, 0, 0) + "01" + std::string(61, '0') + "\n", 0, 6, 3,
          "RCT1: MODULE 3 NEEDS REACTION PARAMETERS 1 AND 2 PER CELL WHEN NRXNV > 0, FLAGS ARE 0 AND 1"},
-        {"0\n" + options(1, 1, 0, 1, 0, 0) + "2\n0.5\n", 0, 2,
+        {"0\n" + options(1, 1, 0, 1, 0, 0) + "2\n0.5\n", 0, 2, 3,
          "RCT1: FLAG OF REACTION PARAMETER 1 = 2 IS NEITHER 0 NOR 1"},
+        // With more than 70 flags each flag line is a record of its own.
+        {"0\n" + options(8, 74, 0, 1, 0, 3) + "00002" + std::string(65, '0') + "\n0000\n1\n1\n1\n1\n", 0, 7, 3,
+         "RCT1: FLAG OF REACTION PARAMETER 5 = 2 IS NEITHER 0 NOR 1"},
         // Several donors: the species, pools and parameters each module
         // reads; the flag tables of 2000 (mobile) and 100 (immobile).
-        {"0\n" + options(8, 74, 0, 1, 0, 2), 0, 7, "RCT1: MODULE 8 NEEDS NIMSPCS = 3, FOUND 2"},
-        {"0\n" + options(9, 13, 0, 1, 0, 3), 0, 6, "RCT1: MODULE 9 NEEDS NSPECI = 7 OR MORE (ONE DONOR AT LEAST), FOUND 6"},
-        {"0\n" + options(9, 143, 0, 1, 0, 3), 0, 8, "RCT1: MODULE 9 NEEDS NIMSPCS = 5, FOUND 3"},
-        {"0\n" + options(9, 70, 7, 1, 0, 4), 0, 7, "RCT1: MODULE 9 NEEDS 78 REACTION PARAMETERS (NRXNC + NRXNV), FOUND 77"},
-        {"1\n" + options(9, 78, 0, 1, 0, 3), 1, 7, "RCT1: MODULE 9 NEEDS NIMSPCS_MAT = 4, FOUND 3"},
-        {"1\n" + options(8, 74, 0, 1, 0, 3), 1, 6, "RCT1: MODULE 8 NEEDS NSPECI = 7 OR MORE (ONE DONOR AT LEAST), FOUND 6"},
-        {"1\n" + options(8, 70, 0, 1, 0, 3), 1, 7,
+        {"0\n" + options(8, 74, 0, 1, 0, 2), 0, 7, 2, "RCT1: MODULE 8 NEEDS NIMSPCS = 3, FOUND 2"},
+        {"0\n" + options(9, 13, 0, 1, 0, 3), 0, 6, 2, "RCT1: MODULE 9 NEEDS NSPECI = 7 OR MORE (ONE DONOR AT LEAST), FOUND 6"},
+        {"0\n" + options(9, 143, 0, 1, 0, 3), 0, 8, 2, "RCT1: MODULE 9 NEEDS NIMSPCS = 5, FOUND 3"},
+        {"0\n" + options(9, 70, 7, 1, 0, 4), 0, 7, 2, "RCT1: MODULE 9 NEEDS 78 REACTION PARAMETERS (NRXNC + NRXNV), FOUND 77"},
+        {"1\n" + options(9, 78, 0, 1, 0, 3), 1, 7, 2, "RCT1: MODULE 9 NEEDS NIMSPCS_MAT = 4, FOUND 3"},
+        {"1\n" + options(8, 74, 0, 1, 0, 3), 1, 6, 2, "RCT1: MODULE 8 NEEDS NSPECI = 7 OR MORE (ONE DONOR AT LEAST), FOUND 6"},
+        {"1\n" + options(8, 70, 0, 1, 0, 3), 1, 7, 2,
          "RCT1: MODULE 8 NEEDS 74 REACTION PARAMETERS (NRXNC_MAT + NRXNV_MAT), FOUND 70"},
-        {"1\n" + options(8, 135, 0, 1, 0, 3), 1, 8,
+        {"1\n" + options(8, 135, 0, 1, 0, 3), 1, 8, 2,
          "RCT1: 135 REACTION PARAMETERS (NRXNC + NRXNV) OVERFILL THE PARAMETER FLAG TABLE OF 100"},
-        {"0\n" + options(8, 2026, 0, 1, 0, 3), 0, 39,
+        {"0\n" + options(8, 2026, 0, 1, 0, 3), 0, 39, 2,
          "RCT1: 2026 REACTION PARAMETERS (NRXNC + NRXNV) OVERFILL THE PARAMETER FLAG TABLE OF 2000"},
         // Their divisors: the yields p(8), p(9) and module 9's molecular
         // weights (element 64 of each donor's block).
-        {"0\n" + options(8, 74, 0, 1, 0, 3) + uniform(donor_parameters(74, 9)), 0, 7,
+        {"0\n" + options(8, 74, 0, 1, 0, 3) + uniform(donor_parameters(74, 9)), 0, 7, 13,
          "RCT1: MODULE 8, REACTION PARAMETER 9 = 0: IT DIVIDES"},
-        {"0\n" + options(9, 143, 0, 1, 0, 5) + uniform(donor_parameters(143, 142)), 0, 8,
+        {"0\n" + options(9, 143, 0, 1, 0, 5) + uniform(donor_parameters(143, 142)), 0, 8, 147,
          "RCT1: MODULE 9, REACTION PARAMETER 142 = 0: IT DIVIDES"},
         // More parameters flagged uniform than NRXNC reserves: refused before
         // the extra value is stored.
-        {"0\n" + options(1, 1, 1, 1, 0, 0) + "00\n0.5\n0.5\n", 0, 2,
+        {"0\n" + options(1, 1, 1, 1, 0, 0) + "00\n0.5\n0.5\n", 0, 2, 3,
          "RCT1: MORE THAN NRXNC = 1 PARAMETERS ARE FLAGGED UNIFORM"},
     };
     for (const Case& c : cases) {
@@ -234,8 +260,9 @@ TEST(Rct1Input, RefusedInputStopsNamingTheEntryAndTheValue) {
         const StopOutcome stop = run_until_stop([&] { run.read(c.text); });
         ASSERT_TRUE(stop.stopped) << c.message;
         EXPECT_EQ(stop.status, 1) << c.message;
-        EXPECT_EQ(stop.note, c.message);
-        EXPECT_EQ(run.listing().back(), " " + c.message);
+        const std::string expected = " File model.rct, line " + std::to_string(c.line) + ": " + c.message;
+        EXPECT_EQ(without_folder(stop.note), expected);
+        EXPECT_EQ(without_folder(run.listing().back()), expected);
     }
 }
 

@@ -159,8 +159,9 @@ TEST(SaltChemistryInput, ImmobileSpeciesCountOutsideTheListStops) {
         const StopOutcome out = run_until_stop([&] { SLC_ALLOCATE(r.s, r.p, r.tra1); });
         EXPECT_TRUE(out.stopped);
         EXPECT_EQ(out.status, EXIT_INPUT_ERROR);
-        EXPECT_TRUE(r.has_line(" SLC: NUMBER OF IMMOBILE SPECIES (NIMSPCSU) = " + std::to_string(n) +
-                               " IS OUTSIDE 0 TO 10"));
+        // The refusal names the record of the counts.
+        EXPECT_EQ(without_folder(r.listing().back()), " File model.slc, line 1: SLC: NUMBER OF IMMOBILE SPECIES (NIMSPCSU) = " +
+                                                          std::to_string(n) + " IS OUTSIDE 0 TO 10");
     }
 }
 

@@ -114,7 +114,8 @@ TEST(DefineStepRefusal, StopsTheRunWithOneLineOnTheListing) {
     };
     // A several-donor reaction module without its donors.
     const Case cases[] = {
-        {"RCT 12 t.pkg", " RCT1: MODULE 9 NEEDS NSPECI = 7 OR MORE (ONE DONOR AT LEAST), FOUND 1", false,
+        {"RCT 12 t.pkg", " File t.pkg, line 2: RCT1: MODULE 9 NEEDS NSPECI = 7 OR MORE (ONE DONOR AT LEAST), FOUND 1",
+         false,
          "0\n    9   10    0    1    0    0\n"},
     };
     for (const Case& c : cases) {

@@ -410,7 +410,7 @@ TEST_F(Sfr1Test, ParameterEntriesAreListedUnderTheirTargets) {
 TEST_F(Sfr1Test, ParameterNeedingMoreColumnsThanReservedStops) {
     // Two instances of three entries take six columns; NSS 5 + NPARSEG 5 has ten.
     expect_stop([&] { define_and_read(one_reach_segments(5, "BED SFR 2.0 3 INSTANCES 2\n", 1, 5)); });
-    EXPECT_TRUE(listed({{" EXCEEDED THE MAXIMUM NUMBER OF LIST ENTRIES:"}})) << listing_text();
+    EXPECT_TRUE(listed({{" File model.sfr, line 7: EXCEEDED THE MAXIMUM NUMBER OF LIST ENTRIES:"}})) << listing_text();
 }
 
 }  // namespace sfr1_input_test

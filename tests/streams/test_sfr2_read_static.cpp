@@ -332,7 +332,7 @@ TEST_F(Sfr2Test, ParameterRowsBeyondTheSegmentRowsStop) {
     expect_stop([&] {
         define_and_read("1 1 1 1 1.486 0.0001 0 0\n1 1 1 1 1 100.0\nBED1 SFR 2.0 2\n");
     });
-    EXPECT_TRUE(listed({{" EXCEEDED THE MAXIMUM NUMBER OF LIST ENTRIES:"}})) << listing_text();
+    EXPECT_TRUE(listed({{" File model.sfr, line 3: EXCEEDED THE MAXIMUM NUMBER OF LIST ENTRIES:"}})) << listing_text();
 }
 
 }  // namespace

@@ -90,12 +90,12 @@ std::vector<std::string> table_full_listing() {
         const std::string n = "P" + std::to_string(k);
         lines = lines + array_header(n, "ETS", 0, "   1.0000");
     }
-    return lines + std::vector<std::string>{" The number of parameters has exceeded the maximum",
+    return lines + std::vector<std::string>{" File case14.txt, line 501: The number of parameters has exceeded the maximum",
                                             " The maximum number of parameters is  500"};
 }
 
 std::vector<std::string> cluster_overflow_listing() {
-    std::vector<std::string> lines = {"  5002 CLUSTERS WERE SPECIFIED, BUT THERE IS SPACE FOR ONLY 5000",
+    std::vector<std::string> lines = {" File case12.txt, line 1: 5002 CLUSTERS WERE SPECIFIED, BUT THERE IS SPACE FOR ONLY 5000",
                                       "            1        2501", " BIG",
                                       "         1      5002         2         1"};
     for (int k = 2; k <= PARAM_MAX_PARAMETERS; ++k) lines.push_back("         0         0         0         0");
@@ -139,7 +139,7 @@ const std::vector<ParameterCase>& parameter_cases() {
              r.define();
              r.define();
          },
-         array_header("rch1", "ETS", 0, "   1.0000") + std::vector<std::string>{" Duplicate parameter name: RCH1"},
+         array_header("rch1", "ETS", 0, "   1.0000") + std::vector<std::string>{" File case2.txt, line 2: Duplicate parameter name: RCH1"},
          true},
 
         {"3 clusters and 2 instances: instance 1, its clusters, instance 2, its clusters",
@@ -172,7 +172,7 @@ const std::vector<ParameterCase>& parameter_cases() {
         {"an instance count below 1 stops",
          "ETS1 ETS 1.0 1 INSTANCES 0\n",
          [](Calls& r) { r.define(); },
-         {"", " *** ERROR: NUMINST SPECIFIED LESS THAN 1 FOR PARAMETER \"ETS1\"",
+         {" File case5.txt, line 1: *** ERROR: NUMINST SPECIFIED LESS THAN 1 FOR PARAMETER \"ETS1\"",
           "            OF TYPE \"ETS\" -- STOP EXECUTION (UPARARRRP)"},
          true},
 
@@ -181,8 +181,9 @@ const std::vector<ParameterCase>& parameter_cases() {
          [](Calls& r) { r.define(); },
          array_header("ETS1", "ETS", 1, "   1.0000") +
              std::vector<std::string>{"   NUMBER OF INSTANCES:    2", "", "   INSTANCE:  wet", cluster(1, "NONE", "ALL"),
-                                      "", "   INSTANCE:  WET", "",
-                                      " *** ERROR: \"wet\" IS A DUPLICATE INSTANCE NAME FOR THIS PARAMETER",
+                                      "", "   INSTANCE:  WET",
+                                      " File case6.txt, line 4: *** ERROR: \"wet\" IS A DUPLICATE INSTANCE NAME FOR THIS "
+                                      "PARAMETER",
                                       " -- STOP EXECUTION (UINSRP)"},
          true},
 
@@ -190,7 +191,8 @@ const std::vector<ParameterCase>& parameter_cases() {
          "P1 ETS 1.0 1\n1 MULT1 ALL\n",
          [](Calls& r) { r.define(); },
          array_header("P1", "ETS", 1, "   1.0000") +
-             std::vector<std::string>{cluster(1, "MULT1", "ALL"), " Multiplier array has not been defined"},
+             std::vector<std::string>{cluster(1, "MULT1", "ALL"),
+                                      " File case7.txt, line 2: Multiplier array has not been defined"},
          true},
 
         {"a zone array other than ALL prints its zone values, then has not been defined",
@@ -198,14 +200,15 @@ const std::vector<ParameterCase>& parameter_cases() {
          [](Calls& r) { r.define(); },
          array_header("P1", "ETS", 1, "   1.0000") +
              std::vector<std::string>{cluster(1, "NONE", "ZONES"), "                ZONE VALUES:    3    4",
-                                      " Zone array has not been defined"},
+                                      " File case8.txt, line 2: Zone array has not been defined"},
          true},
 
         {"a zone array other than ALL needs zone values",
          "P1 ETS 1.0 1\n1 NONE ZONES\n",
          [](Calls& r) { r.define(); },
          array_header("P1", "ETS", 1, "   1.0000") +
-             std::vector<std::string>{cluster(1, "NONE", "ZONES"), " There were no zone values specified in the cluster",
+             std::vector<std::string>{cluster(1, "NONE", "ZONES"),
+                                      " File case9.txt, line 2: There were no zone values specified in the cluster",
                                       " At least one zone must be specified"},
          true},
 
@@ -227,7 +230,7 @@ const std::vector<ParameterCase>& parameter_cases() {
         {"a negative cluster count stops before it can shrink the cluster table",
          "P1 ETS 1.0 -3\n",
          [](Calls& r) { r.define(); },
-         {"", " *** ERROR: NUMBER OF CLUSTERS (   -3) IS NEGATIVE FOR PARAMETER \"P1\"",
+         {" File case11.txt, line 1: *** ERROR: NUMBER OF CLUSTERS (   -3) IS NEGATIVE FOR PARAMETER \"P1\"",
           " -- STOP EXECUTION (UPARARRRP)"},
          true},
 
@@ -243,7 +246,8 @@ const std::vector<ParameterCase>& parameter_cases() {
              r.define();
          },
          array_header("P1", "ETS", 1, "   1.0000") +
-             std::vector<std::string>{"   NUMBER OF INSTANCES:    2", " EXCEEDED THE MAXIMUM NUMBER OF INSTANCES:",
+             std::vector<std::string>{"   NUMBER OF INSTANCES:    2",
+                                      " File case13.txt, line 1: EXCEEDED THE MAXIMUM NUMBER OF INSTANCES:",
                                       "  1001 instances have been specified", " The maximum number of instances is 1000"},
          true},
 
@@ -290,8 +294,8 @@ const std::vector<ParameterCase>& parameter_cases() {
              define_all(r);
              r.activate(2);
          },
-         {" Parameter:  A1", " Parameter:  A1", "",
-          " *** ERROR: PARAMETER \"A1\" HAS ALREADY BEEN ACTIVATED THIS STRESS PERIOD",
+         {" Parameter:  A1", " Parameter:  A1",
+          " File case17.txt, line 13: *** ERROR: PARAMETER \"A1\" HAS ALREADY BEEN ACTIVATED THIS STRESS PERIOD",
           " -- STOP EXECUTION (UPARARRSUB2)"},
          true},
 
@@ -318,7 +322,9 @@ const std::vector<ParameterCase>& parameter_cases() {
              define_all(r);
              r.activate(1);
          },
-         {" Parameter:  NOPE", " Error in ETS file:", " The above parameter must be defined prior to its use"}, true},
+         {" Parameter:  NOPE", " File case19.txt, line 12: Error in ETS file:",
+          " The above parameter must be defined prior to its use"},
+         true},
 
         {"a parameter of another type stops with the type conflict",
          DEFINITIONS + "C1\n",
@@ -326,7 +332,8 @@ const std::vector<ParameterCase>& parameter_cases() {
              define_all(r);
              r.activate(1);
          },
-         {" Parameter:  C1", " Parameter type conflict:", " Named parameter:C1         was defined as type:RCH",
+         {" Parameter:  C1", " File case20.txt, line 12: Parameter type conflict:",
+          " Named parameter:C1         was defined as type:RCH",
           " However, this parameter is used in the ETS file, so it should be type:ETS"},
          true},
 
@@ -336,7 +343,8 @@ const std::vector<ParameterCase>& parameter_cases() {
              define_all(r);
              r.activate(1);
          },
-         {" Parameter:  B1", "   Instance:  damp", "", " The ETS file specifies undefined instance \"damp\" for parameter B1"},
+         {" Parameter:  B1", "   Instance:  damp",
+          " File case21.txt, line 12: The ETS file specifies undefined instance \"damp\" for parameter B1"},
          true},
 
         {"a parameter with instances needs an instance name",
@@ -345,7 +353,7 @@ const std::vector<ParameterCase>& parameter_cases() {
              define_all(r);
              r.activate(1);
          },
-         {" Parameter:  B1", "", " Blank instance name in the ETS file for parameter B1"}, true},
+         {" Parameter:  B1", " File case22.txt, line 12: Blank instance name in the ETS file for parameter B1"}, true},
 
         {"a blank period line stops",
          DEFINITIONS + "\n",
@@ -353,7 +361,7 @@ const std::vector<ParameterCase>& parameter_cases() {
              define_all(r);
              r.activate(1);
          },
-         {" Parameter:", "  Blank parameter name in the ETS file."}, true},
+         {" Parameter:", " File case23.txt, line 12: Blank parameter name in the ETS file."}, true},
 
         {"zone clusters add once per matching zone value and print the rows",
          "P1 ETS 1.5 1\n1 NONE ZONES 2 2\nP1\n",
@@ -474,8 +482,8 @@ const std::vector<ParameterCase>& parameter_cases() {
          },
          {"", " Parameter:  q1", "   Instance:  high", " REACH          LAYER ROW COL   CONDUCTANCE",
           " " + std::string(47, '-'), "      1      1      2      3       20.00           7.000",
-          "      2      2      1      1      0.5000           8.000", "", " Parameter:  Q1", "   Instance:  low", "",
-          " *** ERROR: PARAMETER \"Q1\" HAS ALREADY BEEN ACTIVATED THIS STRESS PERIOD",
+          "      2      2      1      1      0.5000           8.000", "", " Parameter:  Q1", "   Instance:  low",
+          " File case29.txt, line 5: *** ERROR: PARAMETER \"Q1\" HAS ALREADY BEEN ACTIVATED THIS STRESS PERIOD",
           " -- STOP EXECUTION (UPARLSTSUB)"},
          true},
 
@@ -503,7 +511,7 @@ const std::vector<ParameterCase>& parameter_cases() {
              int active = 1;
              UPARLSTSUB(IN, "RIV", -OUT, "RIV", list, 4, 4, 2, active, 4, 4, "REACH", {});
          },
-         {" Parameter:  Q1", "   Instance:  high", "", " THE NUMBER OF ACTIVE LIST ENTRIES (     3)",
+         {" Parameter:  Q1", "   Instance:  high", " File case31.txt, line 5: THE NUMBER OF ACTIVE LIST ENTRIES (     3)",
           " IS GREATER THAN THE MAXIMUM ALLOWED (     2)"},
          true},
 
@@ -511,14 +519,14 @@ const std::vector<ParameterCase>& parameter_cases() {
          "Q1 DRN 1.0 1\n",
          [](Calls& r) { r.define_list(); },
          list_header("DRN", "   1.0000", "     1") +
-             std::vector<std::string>{" Parameter type must be:RIV in the RIV Package"},
+             std::vector<std::string>{" File case32.txt, line 1: Parameter type must be:RIV in the RIV Package"},
          true},
 
         {"a list parameter without entries stops",
          "Q1 RIV 1.0 0\n",
          [](Calls& r) { r.define_list(); },
          list_header("RIV", "   1.0000", "     0") +
-             std::vector<std::string>{" ERROR:  DEFINITION FOR PARAMETER \"Q1\" INCLUDES NO CELLS",
+             std::vector<std::string>{" File case33.txt, line 1: ERROR:  DEFINITION FOR PARAMETER \"Q1\" INCLUDES NO CELLS",
                                       "   -- STOP EXECUTION (UPARLSTRP)"},
          true},
 
@@ -526,7 +534,7 @@ const std::vector<ParameterCase>& parameter_cases() {
          "Q1 RIV 1.0 5\n",
          [](Calls& r) { r.define_list(3); },
          list_header("RIV", "   1.0000", "     5") +
-             std::vector<std::string>{" EXCEEDED THE MAXIMUM NUMBER OF LIST ENTRIES:",
+             std::vector<std::string>{" File case34.txt, line 1: EXCEEDED THE MAXIMUM NUMBER OF LIST ENTRIES:",
                                       "     7 list entries have been specified",
                                       " The maximum number of list entries is    6"},
          true},
@@ -534,7 +542,7 @@ const std::vector<ParameterCase>& parameter_cases() {
         {"a list parameter with an instance count below 1 stops",
          "Q1 riv 1.0 1 INSTANCES -2\n",
          [](Calls& r) { r.define_list(); },
-         {"", " *** ERROR: NUMINST SPECIFIED LESS THAN 1 FOR PARAMETER \"Q1\"",
+         {" File case35.txt, line 1: *** ERROR: NUMINST SPECIFIED LESS THAN 1 FOR PARAMETER \"Q1\"",
           "            OF TYPE \"RIV\" -- STOP EXECUTION (UPARLSTRP)"},
          true},
 
@@ -579,6 +587,14 @@ const std::vector<ParameterCase>& parameter_cases() {
              UTIL_PARAM_CHECK_TYPE("   ", "SFR", "SFR", np, OUT);
          },
          {"  Blank parameter name in the SFR file."}, true},
+
+        {"UTIL_PARAM_CHECK_TYPE names the line that gave the name",
+         "",
+         [](Calls&) {
+             int np = 0;
+             UTIL_PARAM_CHECK_TYPE("Q9", "SFR", "SFR", np, OUT, "File m.sfr, line 7");
+         },
+         {" File m.sfr, line 7: Parameter for SFR Package has not been defined"}, true},
 
         {"count records of array and list parameters",
          "the record after the array count\nthe record after the list count\n",

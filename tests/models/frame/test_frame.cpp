@@ -161,7 +161,8 @@ TEST(FrameModel, InputErrorsStopWithTheirMessages) {
         {"starting heads not numbers", "t.bas", "10.0 5.0 0.0", "10.0 abc 0.0", {},
          " Error: In reading the input file"},
         {"steady flow package with a period flag", "t.bcf", "         0        51", "         1        51",
-         {"          *** SET FLAG ISS TO 0 IN BCF PACKAGE IF USING TRANSIENT FLAG (TR) FOR STRESS PERIODS"}, ""},
+         {" File t.bas, line 11: *** SET FLAG ISS TO 0 IN BCF PACKAGE IF USING TRANSIENT FLAG (TR) FOR STRESS PERIODS"},
+         ""},
     };
     for (const Case& c : cases) {
         SmallestModel m;

@@ -194,7 +194,7 @@ TEST(GfdStrips, NewtonOptionStopsTheRun) {
 }
 
 // A transient period after a steady definition stops in the period check,
-// naming the flow package that is on.
+// naming the period record and the flow package that is on.
 TEST(GfdStrips, TransientPeriodAfterSteadyDefinitionStops) {
     ProgramModelRun m(FIXTURE, {{"m1g.bas", "       1.0         1       1.0                   0",
                                  "       1.0         1       1.0                   0\n"
@@ -204,8 +204,8 @@ TEST(GfdStrips, TransientPeriodAfterSteadyDefinitionStops) {
     const RunResult r = m.run("m1g.nam");
     EXPECT_EQ(r.exit_status, 1) << r.console;
     const auto lst = m.lines("m1g.lst");
-    EXPECT_GE(find_block(lst, {" TRANSIENT STRESS PERIOD     2 IS NOT ALLOWED: THE GFD PACKAGE WAS DEFINED STEADY-STATE "
-                               "(ISS NONZERO)",
+    EXPECT_GE(find_block(lst, {" File m1g.bas, line 12: TRANSIENT STRESS PERIOD     2 IS NOT ALLOWED: THE GFD PACKAGE "
+                               "WAS DEFINED STEADY-STATE (ISS NONZERO)",
                                " AND HAS NO STORAGE ARRAYS.  SET ISS TO 0 IN THE GFD PACKAGE.  STOPPING!"}),
               0)
         << joined(lst);
