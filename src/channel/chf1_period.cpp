@@ -200,10 +200,10 @@ void read_special_boundaries(SharedData& s, ChannelPackage& p, int period, std::
             read_qh_table(s, p, entry, tables);
         }
         if (type == CHF_BC_ZERO_DEPTH_GRADIENT && slope <= 0.0f)
-            refuse_input_lines(s.LIST_UNIT, place,
-                               fio::format("(' ERROR ****** SLOPE AT BC',I10,' IS ',F12.5/' WE DO NOT ACCEPT -VE OR "
-                                           "ZERO BED SLOPE ... STOPPING')",
-                                           id, slope));
+            refuse_input_layout(s.LIST_UNIT, place,
+                                "(' ERROR ****** SLOPE AT BC',I10,' IS ',F12.5/' WE DO NOT ACCEPT -VE OR "
+                                "ZERO BED SLOPE ... STOPPING')",
+                                id, slope);
         listing(s, "(5X,I9,5X,I9,8X,A17,3X,G10.3)", id, segment, std::string(BOUNDARY_TYPE_TEXTS[type]), slope);
     }
     if (p.MXZDST > 0) finish_qh_tables(s, p);

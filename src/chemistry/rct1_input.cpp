@@ -30,13 +30,6 @@ void list(const SharedData& s, std::string_view format, const A&... items) {
     refuse_input(s, place, text);
 }
 
-// One line as a list-directed write makes it.
-template <class... A>
-std::string free_line(const A&... items) {
-    const std::vector<fio::OutItem> v = fio::out_items(items...);
-    return fio::list_line(v);
-}
-
 void banner(const SharedData& s, int unit) {
     list(s, "(1X,A,A,I3)", std::string("RCT1 -- CHEMICAL REACTIONS PACKAGE,"),
          std::string(" VER XRV_1.5, JULY 1996, INPUT READ FROM UNIT"), unit);
@@ -120,12 +113,12 @@ void check_module8(const SharedData& s, const ReactionDomainSet& d, std::string_
         refuse_input_lines(s.LIST_UNIT, place, check + "\n" + value + "\n FORCED EXIT");
     };
     if (s.NSPECI < 7)
-        forced_exit(free_line(std::string("NSPECI MUST BE AT LEAST 7 FOR MODULE 8")),
-                    free_line(std::string("CURRENT VALUE: "), s.NSPECI));
+        forced_exit(fio::list_text(std::string("NSPECI MUST BE AT LEAST 7 FOR MODULE 8")),
+                    fio::list_text(std::string("CURRENT VALUE: "), s.NSPECI));
     const int needed = 61 * s.NSPECI - 353;
     if (d.parameter_count() != needed)
-        forced_exit(free_line(std::string("NSPECI MUST BE EQUAL TO"), needed),
-                    free_line(std::string("CURRENT VALUE: "), d.parameter_count()));
+        forced_exit(fio::list_text(std::string("NSPECI MUST BE EQUAL TO"), needed),
+                    fio::list_text(std::string("CURRENT VALUE: "), d.parameter_count()));
 }
 
 // Modules 8 and 9 read d = NSPECI - 6 donors, 13 + 61 d (module 8) or

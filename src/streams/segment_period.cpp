@@ -26,18 +26,11 @@ void put(int unit, std::string_view format, const A&... items) {
 
 [[noreturn]] void stop_here(const char* note) { stop_run(EXIT_INPUT_ERROR, note); }
 
-// A refusal in the package's own layout at `place`: the first line of the
-// message after the place, the others below it.
-template <class... A>
-[[noreturn]] void refuse_at(int list_unit, std::string_view place, std::string_view format, const A&... items) {
-    refuse_input_lines(list_unit, place, fio::format(format, items...));
-}
-
 // A refusal of segment `s`'s data, at the record that began them.
 template <class... A>
 [[noreturn]] void refuse_segment(const SegmentPeriodForm& f, const SegmentArrays& a, int s, std::string_view format,
                                  const A&... items) {
-    refuse_at(f.list_unit, a.place(s), format, items...);
+    refuse_input_layout(f.list_unit, a.place(s), format, items...);
 }
 
 bool is_blank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
@@ -54,8 +47,8 @@ int named_instance(LineWords& words, const Parameter& p, int list_unit, std::str
     if (p.instance_count() <= 0) return 1;
     std::string name = blank_padded(words.text(), PARAM_NAME_LENGTH);
     if (is_blank(name))
-        refuse_at(list_unit, place, "(/1X,'Blank instance name in the ',A,' file for parameter ',A)",
-                  std::string(PACKAGE_TEXT), p.name);
+        refuse_input_layout(list_unit, place, "(/1X,'Blank instance name in the ',A,' file for parameter ',A)",
+                            std::string(PACKAGE_TEXT), p.name);
     put(list_unit, "(3X,'Instance:  ',A)", name);
     UTIL_UPCASE(name);
     ParameterStore& store = PARAM_TABLE();
@@ -65,8 +58,9 @@ int named_instance(LineWords& words, const Parameter& p, int list_unit, std::str
         UTIL_UPCASE(stored);
         if (stored == name) return k;
     }
-    refuse_at(list_unit, place, "(/1X,'The ',A,' file specifies undefined instance \"',A,'\" for parameter ',A)",
-              std::string(PACKAGE_TEXT), name, p.name);
+    refuse_input_layout(list_unit, place,
+                        "(/1X,'The ',A,' file specifies undefined instance \"',A,'\" for parameter ',A)",
+                        std::string(PACKAGE_TEXT), name, p.name);
 }
 
 void copy_columns(SegmentArrays& a, int from, int to, int first, int last) {
@@ -369,10 +363,10 @@ void move_parameter_instance(const SegmentPeriodForm& f, int unit, SegmentArrays
     if (p.instance_count() > 0) rows /= p.instance_count();
     const int instance = named_instance(words, p, f.list_unit, place);
     if (p.active > 0)
-        refuse_at(f.list_unit, place,
-                  "(/1X,'*** ERROR: PARAMETER \"',A,'\" HAS ALREADY BEEN ACTIVATED THIS STRESS PERIOD',/' -- STOP "
-                  "EXECUTION (',A,')')",
-                  p.name, std::string(f.mover));
+        refuse_input_layout(f.list_unit, place,
+                            "(/1X,'*** ERROR: PARAMETER \"',A,'\" HAS ALREADY BEEN ACTIVATED THIS STRESS PERIOD',"
+                            "/' -- STOP EXECUTION (',A,')')",
+                            p.name, std::string(f.mover));
     p.active = instance;
     const int first = p.loc(PARAM_FIRST) + (instance - 1) * rows;
     for (int r = first; r < first + rows; ++r) {

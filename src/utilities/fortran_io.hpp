@@ -229,6 +229,12 @@ std::string format(std::string_view format, const A&... items) {
     }
     return s;
 }
+// The line a list-directed write of the items makes.
+template <class... A>
+std::string list_text(const A&... items) {
+    auto v = out_items(items...);
+    return list_line(v);
+}
 template <class... A>
 bool write_list(int unit, const A&... items) {
     auto v = out_items(items...);

@@ -39,6 +39,7 @@
 
 #include "basic/shared_data.hpp"
 #include "basic/workspace.hpp"
+#include "utilities/fortran_io.hpp"
 
 namespace pelorin {
 
@@ -112,6 +113,12 @@ std::string refusal_line(std::string_view place, std::string_view text);
 // the run stops. For the readers whose messages keep their values on lines
 // of their own.
 [[noreturn]] void refuse_input_lines(int list_unit, std::string_view place, std::string_view lines);
+// refuse_input_lines of a message written by a fixed layout.
+template <class... A>
+[[noreturn]] void refuse_input_layout(int list_unit, std::string_view place, std::string_view format,
+                                      const A&... items) {
+    refuse_input_lines(list_unit, place, fio::format(format, items...));
+}
 // The place of the last record read on a unit: "File m.bcf, line 6".
 std::string input_place(int unit);
 

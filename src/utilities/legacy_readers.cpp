@@ -111,13 +111,6 @@ bool zone_number(T v, int zone_count, int& zone) {
     }
 }
 
-// A refusal of a value read (on the console, as the readers' other stops),
-// at `place`: the first line of the message after it, the others below.
-template <class... A>
-[[noreturn]] void refuse_at(std::string_view place, std::string_view format, const A&... items) {
-    refuse_input_lines(0, place, fio::format(format, items...));
-}
-
 // The rows in the format; with `places`, the place of the last record of
 // each row as it is read.
 template <class T>
@@ -141,10 +134,12 @@ void read_blocks(const Family& family, std::span<T> values, const std::string& n
         fio::check_read(fio::read_list(input_unit, r1, r2, c1, c2, value));
         if (r2 < r1 || c2 < c1) continue;  // an empty rectangle fills nothing
         if (r1 < 1 || r2 > nrow || c1 < 1 || c2 > ncol)
-            refuse_at(fio::record_place(input_unit),
-                      "(1X,'ERROR: BLOCK',I5,' OF ',A,' (ROWS',I6,' TO',I6,', COLUMNS',I6,' TO',I6,')',/,"
-                      "1X,'LIES OUTSIDE THE ARRAY OF',I6,' ROWS AND',I6,' COLUMNS -- STOP EXECUTION (',A,')')",
-                      b, without_trailing_blanks(name), r1, r2, c1, c2, nrow, ncol, std::string(family.routine));
+            refuse_input_layout(0, fio::record_place(input_unit),
+                                "(1X,'ERROR: BLOCK',I5,' OF ',A,' (ROWS',I6,' TO',I6,', COLUMNS',I6,' TO',I6,')',/,"
+                                "1X,'LIES OUTSIDE THE ARRAY OF',I6,' ROWS AND',I6,' COLUMNS',"
+                                "' -- STOP EXECUTION (',A,')')",
+                                b, without_trailing_blanks(name), r1, r2, c1, c2, nrow, ncol,
+                                std::string(family.routine));
         for (int i = r1; i <= r2; ++i)
             for (int j = c1; j <= c2; ++j) values[static_cast<std::size_t>(i - 1) * ncol + (j - 1)] = value;
     }
@@ -156,12 +151,12 @@ void read_zones(const Family& family, std::span<T> values, const std::string& na
     std::int32_t zone_count = 0;
     fio::check_read(fio::read_list(input_unit, zone_count));
     if (zone_count > LEGACY_MAX_ZONES)
-        refuse_at(fio::record_place(input_unit),
-                  std::string("(") + (family.zone_message_blank_line ? "/," : "") +
-                      "1X,'ERROR: MAXIMUM NUMBER OF ZONES EXCEEDED',/,"
-                      "1X,'INCREASE DIMENSION OF [NZMAX] IN SUBROUTINE [',A,']',/,1X,'THE MAXIMUM NUMBER OF ZONES IS',"
-                      "I4)",
-                  std::string(family.zone_limit_routine), LEGACY_MAX_ZONES);
+        refuse_input_layout(0, fio::record_place(input_unit),
+                            std::string("(") + (family.zone_message_blank_line ? "/," : "") +
+                                "1X,'ERROR: MAXIMUM NUMBER OF ZONES EXCEEDED',/,"
+                                "1X,'INCREASE DIMENSION OF [NZMAX] IN SUBROUTINE [',A,']',/,"
+                                "1X,'THE MAXIMUM NUMBER OF ZONES IS',I4)",
+                            std::string(family.zone_limit_routine), LEGACY_MAX_ZONES);
     std::vector<T> zone_values(static_cast<std::size_t>(std::max(zone_count, 0)));
     fio::check_read(fio::read_list(input_unit, std::span<T>(zone_values)));
     std::vector<std::string> row_places;
@@ -171,11 +166,11 @@ void read_zones(const Family& family, std::span<T> values, const std::string& na
             T& v = values[static_cast<std::size_t>(i - 1) * ncol + (j - 1)];
             int zone = 0;
             if (!zone_number(v, static_cast<int>(zone_values.size()), zone))
-                refuse_at(row_places[static_cast<std::size_t>(i - 1)],
-                          "(1X,'ERROR: ZONE NUMBER ',A,' AT ROW',I6,', COLUMN',I6,' OF ',A,/,"
-                          "1X,'IS NOT BETWEEN 0 AND THE NUMBER OF ZONES',I4,' -- STOP EXECUTION (',A,')')",
-                          shown(v), i, j, without_trailing_blanks(name), static_cast<std::int32_t>(zone_values.size()),
-                          std::string(family.routine));
+                refuse_input_layout(0, row_places[static_cast<std::size_t>(i - 1)],
+                                    "(1X,'ERROR: ZONE NUMBER ',A,' AT ROW',I6,', COLUMN',I6,' OF ',A,/,"
+                                    "1X,'IS NOT BETWEEN 0 AND THE NUMBER OF ZONES',I4,' -- STOP EXECUTION (',A,')')",
+                                    shown(v), i, j, without_trailing_blanks(name),
+                                    static_cast<std::int32_t>(zone_values.size()), std::string(family.routine));
             v = zone == 0 ? T{} : zone_values[static_cast<std::size_t>(zone - 1)];
         }
     }
@@ -247,10 +242,10 @@ void read_legacy(const Family& family, std::span<T> values_in, std::string_view 
             if constexpr (std::is_integral_v<T>) {
                 if (checked_int_product(v, constant, v)) continue;
                 // The multiplier is the control record's.
-                refuse_at(control_place,
-                          "(1X,'ERROR: A VALUE OF ',A,' TIMES THE MULTIPLIER',I11,/,"
-                          "1X,'IS NOT A 4-BYTE INTEGER -- STOP EXECUTION (',A,')')",
-                          without_trailing_blanks(name), constant, std::string(family.routine));
+                refuse_input_layout(0, control_place,
+                                    "(1X,'ERROR: A VALUE OF ',A,' TIMES THE MULTIPLIER',I11,/,"
+                                    "1X,'IS NOT A 4-BYTE INTEGER -- STOP EXECUTION (',A,')')",
+                                    without_trailing_blanks(name), constant, std::string(family.routine));
             } else {
                 v = static_cast<T>(v * constant);
             }

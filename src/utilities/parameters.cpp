@@ -60,13 +60,6 @@ template <class... A>
     refuse_at(unit, place, fio::format(format, items...));
 }
 
-// One line as a list-directed write makes it.
-template <class... A>
-std::string free_line(const A&... items) {
-    const std::vector<fio::OutItem> v = fio::out_items(items...);
-    return fio::list_line(v);
-}
-
 // One input line of up to 200 characters, blank-padded; a failed read ends
 // the run with the file layer's message.
 std::string read_input_line(int input_unit) {
@@ -89,7 +82,7 @@ using Words = LineWords;
 }
 
 [[noreturn]] void stop_blank_name(int unit, std::string_view file_text, std::string_view place) {
-    refuse_at(unit, place, free_line(" Blank parameter name in the ", file_text, " file."));
+    refuse_at(unit, place, fio::list_text(" Blank parameter name in the ", file_text, " file."));
 }
 
 [[noreturn]] void stop_instances_below_one(int unit, std::string_view name, std::string_view type,
@@ -351,7 +344,8 @@ ListActivation activate_list_parameter(int input_unit, std::string_view file_tex
     }
     if (is_blank(name)) stop_blank_name(out, file_text, place);
     const int ip = find_parameter(name, true);
-    if (ip == 0) refuse_at(out, place, free_line(" The ", file_text, " file specifies an undefined parameter:", name));
+    if (ip == 0)
+        refuse_at(out, place, fio::list_text(" The ", file_text, " file specifies an undefined parameter:", name));
     Parameter& p = store().parameter(ip);
     if (p.type != type_key(type)) stop_type_conflict(out, p, file_text, type_key(type), place);
     const int span = p.loc(PARAM_LAST) - p.loc(PARAM_FIRST) + 1;
@@ -452,7 +446,7 @@ void UPARARRRP(int input_unit, int list_unit, int& parameter_number, int layer_f
             refuse_at(list_unit, place,
                       fio::format("(1X,I5,' CLUSTERS WERE SPECIFIED, BUT THERE IS SPACE FOR ONLY',I5)",
                                   t.cluster_count, PARAM_MAX_CLUSTERS) +
-                          "\n" + free_line(parameter_number, clusters) + "\n" + free_line(p.name) + "\n" +
+                          "\n" + fio::list_text(parameter_number, clusters) + "\n" + fio::list_text(p.name) + "\n" +
                           fio::format("(4I10)", std::span<const std::int32_t>(locations)));
         }
         put(list_unit, "(1X,/,1X,'PARAMETER NAME:',A,'   TYPE:',A,'   CLUSTERS:',I4)", name, type, clusters);

@@ -210,10 +210,10 @@ namespace {
 // Refused at the record that began the segment's data.
 [[noreturn]] void stop_relation_value(const SegmentPeriodForm& f, const SegmentArrays& a, int segment,
                                       const std::string& entry, float value, int icalc) {
-    refuse_input_lines(f.list_unit, a.place(segment),
-                       fio::format("(1X,/1X,A,' -- SEGMENT ',I6,': ',A,' (',1P,E12.4,') MUST BE ABOVE 0 FOR ICALC ',"
-                                   "I1,' -- PROGRAM STOPPING')",
-                                   std::string(f.package), segment, entry, value, icalc));
+    refuse_input_layout(f.list_unit, a.place(segment),
+                        "(1X,/1X,A,' -- SEGMENT ',I6,': ',A,' (',1P,E12.4,') MUST BE ABOVE 0 FOR ICALC ',"
+                        "I1,' -- PROGRAM STOPPING')",
+                        std::string(f.package), segment, entry, value, icalc);
 }
 
 }  // namespace
