@@ -406,11 +406,11 @@ UzReachBudget SFR2_UZ_BUDGET_REACHES(SharedData& s, Sfr2Package& p, int reach, d
         out.cell_flow = f;
         buff_cell += static_cast<float>(f);
     } else {
-        // The water table rose to the streambed: what the zone held is its
-        // change in storage; the recharge of the step moves from storage.
+        // The water table rose to the streambed: the zone loses what it
+        // held, and the recharge of the step moves from storage.
         for (int c = 1; c <= cells; ++c) {
             if (!cell_active(r, p, c)) continue;
-            r.storage_change(r.cell(c)) = r.storage(r.cell(c));
+            r.storage_change(r.cell(c)) = -r.storage(r.cell(c));
             r.storage(r.cell(c)) = 0.0;
         }
         SFR2_UZFLOW_BUDGET(r, p, delt, h, h0, zb, length, icalc);
@@ -437,10 +437,7 @@ UzReachBudget SFR2_UZ_BUDGET_REACHES(SharedData& s, Sfr2Package& p, int reach, d
         buff_cell += static_cast<float>(f + v);
     }
 
-    StreamLakeInterface& i = s.stream_lake;
-    i.reach_value(s.ws, 21, reach) = static_cast<float>(out.recharge / delt);
-    i.reach_value(s.ws, 22, reach) = static_cast<float>(out.storage_change / delt);
-    i.reach_value(s.ws, 23, reach) = static_cast<float>(out.storage);
+    s.stream_lake.reach_value(s.ws, 23, reach) = static_cast<float>(out.storage);
     if (leakage_mode != 0 && s.iunit(GAGE_SLOT) >= 1 && h < zb) fill_profiles(s, r, cells, length);
     return out;
 }
