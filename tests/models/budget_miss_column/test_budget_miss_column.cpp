@@ -100,5 +100,44 @@ TEST(BudgetMissColumn, ABudgetThatClosesWarnsNothing) {
     }
 }
 
+// The steps whose warning a run's console holds, in order.
+std::vector<int> warned_steps(const std::vector<std::string>& console) {
+    const std::string head = " WARNING: VOLUMETRIC BUDGET IN TIME STEP ";
+    std::vector<int> steps;
+    for (const std::string& l : console)
+        if (l.rfind(head, 0) == 0) steps.push_back(std::stoi(l.substr(head.size())));
+    return steps;
+}
+
+// Six steps of one sweep each close in on the solution: the misses of the
+// rates are -200, -40, -9.52, -2.35, -0.59 and -0.15 percent, so steps 1
+// to 4 warn. The same model with the transmissivity times 1E-8 and the
+// period times 1E8 has the same heads and the same relative misses at rates
+// of 1E-5: it warns in the same steps, while its table, dividing the rates
+// by 1 below the bound 1E-4, prints -0.00 for step 2 (its cumulative
+// volumes, of 2500 and more, keep their -111.11).
+TEST(BudgetMissColumn, TheSameModelInAnotherUnitOfFlowWarnsInTheSameSteps) {
+    const FileEdit six_steps{"c.bas", "       2.0         2", "       6.0         6"};
+    struct Case {
+        const char* name;
+        std::vector<FileEdit> edits;
+        const char* step_2_percent;
+    };
+    const Case cases[] = {
+        {"as given", {six_steps}, " PERCENT DISCREPANCY =        -111.11     PERCENT DISCREPANCY =         -40.00"},
+        {"rates times 1e-8, steps times 1e8",
+         {{"c.bas", "       2.0         2", "     6.0E8         6"}, {"c.bcf", "CONSTANT 1000.0", "CONSTANT 1.0E-5"}},
+         " PERCENT DISCREPANCY =        -111.11     PERCENT DISCREPANCY =          -0.00"},
+    };
+    for (const Case& c : cases) {
+        ProgramModelRun m(FIXTURE, c.edits);
+        const RunResult r = m.run("c.nam");
+        ASSERT_EQ(r.exit_status, 0) << c.name << r.console;
+        EXPECT_EQ(warned_steps(trimmed_lines_of(r.console)), (std::vector<int>{1, 2, 3, 4})) << c.name << r.console;
+        const auto lst = m.lines("c.lst");
+        EXPECT_GE(find_block(lst, {c.step_2_percent}), 0) << c.name << joined(lst);
+    }
+}
+
 }  // namespace budget_miss_column_test
 }  // namespace pelorin::test
