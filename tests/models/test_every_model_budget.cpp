@@ -53,6 +53,8 @@ const std::map<std::string, std::string> MISSING = {
     // On purpose.
     {"budget_miss_column/c.nam",
      "on purpose: one Gauss-Seidel sweep a step (HCLOSE 10) leaves the volumetric budget -200 and -40 percent off"},
+    {"budget_miss_column/cz.nam", "on purpose: the column of c.nam in two zones, zone 1 and the composite zone "
+                                  "missing with the model"},
     {"wss_unhonoured_supply/d.nam",
      "on purpose: under IMPWSS 0 the water-supply system delivers the 1 its dry extraction point could not draw "
      "(WSS FLOW BUDGET -6.45 percent)"},

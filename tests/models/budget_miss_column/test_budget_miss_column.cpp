@@ -139,5 +139,33 @@ TEST(BudgetMissColumn, TheSameModelInAnotherUnitOfFlowWarnsInTheSameSteps) {
     }
 }
 
+// The column in two zones (cz.nam): zone 1 (rows 1 and 2) takes in what the
+// fixed head of row 1 gives and gives zone 2 what row 2 passes to row 3,
+// 0 and 5000 in step 1, 2500 and 3750 in step 2: it misses like the whole
+// model. Zone 2 (rows 3 and 4) takes in from zone 1 what row 3 passes on to
+// the fixed head of row 4 (5000 and 3750): it closes, though the model does
+// not. The composite of both is the model.
+TEST(BudgetMissColumn, AZoneThatMissesWarnsAndAZoneThatClosesDoesNot) {
+    ProgramModelRun m(FIXTURE);
+    const RunResult r = m.run("cz.nam");
+    ASSERT_EQ(r.exit_status, 0) << r.console;
+    const std::vector<std::string> zone_misses = {
+        " WARNING: ZONE BUDGET OF ZONE 1 IN TIME STEP 1, STRESS PERIOD 1 MISSES BY -200.00 PERCENT",
+        " WARNING: ZONE BUDGET OF COMPOSITE ZONE A IN TIME STEP 1, STRESS PERIOD 1 MISSES BY -200.00 PERCENT",
+        " WARNING: ZONE BUDGET OF ZONE 1 IN TIME STEP 2, STRESS PERIOD 1 MISSES BY -40.00 PERCENT",
+        " WARNING: ZONE BUDGET OF COMPOSITE ZONE A IN TIME STEP 2, STRESS PERIOD 1 MISSES BY -40.00 PERCENT",
+    };
+    for (const auto& lines : {trimmed_lines_of(r.console), m.lines("cz.lst")}) {
+        std::vector<std::string> zone_lines;
+        for (const std::string& l : lines)
+            if (l.find("WARNING: ZONE") != std::string::npos) zone_lines.push_back(l);
+        EXPECT_EQ(zone_lines, zone_misses) << r.console;
+        EXPECT_EQ(count_of(lines, MISS_STEP_1), 1) << r.console;
+        EXPECT_EQ(count_of(lines, MISS_STEP_2), 1) << r.console;
+    }
+    // The steps are counted once, whatever number of their tables missed.
+    EXPECT_EQ(count_containing(trimmed_lines_of(r.console), " 2 TIME STEPS HAD A BUDGET THAT MISSED"), 1) << r.console;
+}
+
 }  // namespace budget_miss_column_test
 }  // namespace pelorin::test
