@@ -568,20 +568,28 @@ TEST_F(GageTest, LakeRecordsAndThePercentError) {
     EXPECT_EQ(file("model.001").size(), head + cases.size());
 }
 
+// The terms of `nlakes` lakes at `time` of a step of `delt`, every array
+// `zero` until the test sets its own.
+LakeGageTerms lake_terms(float time, double delt, int nlakes, View<const float> zero) {
+    LakeGageTerms t;
+    t.time = time;
+    t.delt = delt;
+    t.nlakes = nlakes;
+    for (View<const float>* a : {&t.stage, &t.volume, &t.precip, &t.evap, &t.runoff, &t.gw_in, &t.gw_out, &t.sw_in,
+                                 &t.sw_out, &t.withdrawal, &t.interflux, &t.conductance, &t.stage_step_start,
+                                 &t.volume_step_start, &t.stage_initial, &t.volume_initial})
+        *a = zero;
+    return t;
+}
+
 TEST_F(GageTest, LakeLayoutsOfBothWriters) {
     start("1\n-1 -50 1\n");
     std::vector<float> h = {0, 1234567.8f}, v = {0, 5000}, r = {0, 0.5f}, zero = {0, 0}, v0 = {0, 5000};
     auto view = [](const std::vector<float>& a) { return View<const float>(a.data() + 1, 1); };
-    LakeGageTerms t;
-    t.time = 86400.0f;
-    t.delt = 86400.0;
-    t.nlakes = 1;
+    LakeGageTerms t = lake_terms(86400.0f, 86400.0, 1, view(zero));
     t.stage = view(h);
     t.volume = view(v);
     t.runoff = view(r);
-    for (View<const float>* a : {&t.precip, &t.evap, &t.gw_in, &t.gw_out, &t.sw_in, &t.sw_out, &t.withdrawal, &t.interflux,
-                           &t.conductance, &t.stage_step_start, &t.stage_initial, &t.volume_initial})
-        *a = view(zero);
     t.volume_step_start = view(v0);
     write_lake_gages(s_, t, true);
     const std::string newer = file("model.001").back();
@@ -623,18 +631,11 @@ TEST_F(GageTest, ALakeGageWhosePercentErrorMissesWarns) {
         std::vector<float> v = {0, 5000 + c.volume_change, 6000 + c.volume_change, 0};
         std::vector<float> p = {0, c.precip, c.precip, 0}, ev = {0, c.evap, c.evap, 0}, zero = {0, 0, 0, 0};
         auto view = [](const std::vector<float>& a) { return View<const float>(a.data() + 1, 3); };
-        LakeGageTerms t;
-        t.time = 1.0f;
-        t.delt = 1.0;
-        t.nlakes = 3;
+        LakeGageTerms t = lake_terms(1.0f, 1.0, 3, view(zero));
         t.stage = view(h);
         t.volume = view(v);
         t.precip = view(p);
         t.evap = view(ev);
-        for (View<const float>* a : {&t.runoff, &t.gw_in, &t.gw_out, &t.sw_in, &t.sw_out, &t.withdrawal,
-                                     &t.interflux, &t.conductance, &t.stage_step_start, &t.stage_initial,
-                                     &t.volume_initial})
-            *a = view(zero);
         t.volume_step_start = view(v0);
         const std::size_t listed = listing().size();
         const std::string console = console_of([&] { write_lake_gages(s_, t, c.newer); });
