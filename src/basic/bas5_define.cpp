@@ -194,6 +194,7 @@ void read_name_file(SharedData& s) {
         fio::write_list(s.NAME_FILE_LIST_UNIT, std::string(" BAS PACKAGE FILE HAS NOT BEEN OPENED."));
         stop_run(EXIT_INPUT_ERROR, "no BAS entry");
     }
+    s.NAME_FILE_PATH = without_trailing_blanks(fio::connected_path(NAME_FILE_UNIT));
     fio::close(NAME_FILE_UNIT);
 }
 
@@ -323,6 +324,31 @@ void note_unread_transport_files(const SharedData& s) {
     if (fio::is_connected(s.LIST_UNIT)) check_write_waiting(fio::write_line(0, " " + text));
 }
 
+}  // namespace
+
+std::string missing_package_line(const SharedData& s, std::string_view kind, std::span<const int> slots) {
+    auto keyword = [](int slot) { return without_trailing_blanks(PACKAGE_NAME_TABLE[static_cast<std::size_t>(slot - 1)]); };
+    // "A", "A OR B", "A, B OR C".
+    auto choices = [&](auto item) {
+        std::string text;
+        for (std::size_t k = 0; k < slots.size(); ++k) {
+            if (k > 0) text += k + 1 == slots.size() ? " OR " : ", ";
+            text += item(slots[k]);
+        }
+        return text;
+    };
+    const bool several = slots.size() > 1;
+    if (s.NAME_FILE_MODE == -1)
+        return "NAME FILE " + s.NAME_FILE_PATH + " NAMES NO " + std::string(kind) + ": ADD A LINE FOR " +
+               (several ? "ONE OF " : "") + choices(keyword) + " (ITS TYPE, A UNIT AND ITS FILE)";
+    return "THE OPTION LINE OF THE BASIC FILE " + without_trailing_blanks(fio::connected_path(s.BAS_UNIT)) +
+           " GIVES NO " + std::string(kind) + " A UNIT: GIVE " + (several ? "ONE OF SLOTS " : "SLOT ") +
+           choices([&](int slot) { return std::to_string(slot) + " (" + keyword(slot) + ")"; }) +
+           " A UNIT OF 1 OR MORE";
+}
+
+namespace {
+
 // Version switches and the rules that tie package slots together.
 void apply_slot_rules(SharedData& s) {
     int* const switches[] = {&s.SFR_VERSION_SWITCH, &s.LAK_VERSION_SWITCH, &s.GAGE_VERSION_SWITCH};
@@ -340,6 +366,8 @@ void apply_slot_rules(SharedData& s) {
     if (s.RUN_MODE > 0 && s.iunit(13) < 1 && s.iunit(34) < 1 && s.iunit(35) < 1) {
         put_waiting(lst, "(' *** TRANSPORT NEEDS SOLVER, SO SET IUNIT 13, 34 OR 35',1X,'> 0',1X,"
                          "' AND GIVE INPUT FILE FOR PCG, LMG OR PCG5 SOLVER.',1X,'**********')");
+        static constexpr int GLOBAL_SOLVER_SLOTS[] = {13, 34, 35};
+        put_waiting(lst, "(1X,A)", missing_package_line(s, "SOLVER OF THE GLOBAL SYSTEM", GLOBAL_SOLVER_SLOTS));
         stop_run(EXIT_INPUT_ERROR, "transport needs a sparse solver");
     }
     if (s.RUN_MODE > 0 && s.iunit(17) < 1) {

@@ -292,7 +292,7 @@ void attempt(SharedData& s, Packages& pk, RunState& run) {
     stop_if_not_finite(s, pk.cfp1, pk.str1, pk.lak2);
     // Every term is in and finite: the rates of the volumetric budget are
     // checked in every step, whether or not its table is printed.
-    BUDGET_WARN_IF_MISSES(s, "VOLUMETRIC BUDGET", BUDGET_RATE_DISCREPANCY(s));
+    BUDGET_WARN_IF_MISSES(s, "VOLUMETRIC BUDGET", BUDGET_RATES(s));
     step_output(s, pk, run);
 }
 

@@ -608,7 +608,11 @@ void TRA1_BUDGET(SharedData& s, Packages& pk, int species, const BudgetCall& cal
     // step that the transport cut into sub-steps has each sub-step's table
     // checked, as each is booked and printed on its own; the step counts
     // once however many of them miss.
-    if (call.book) check_species_budget(s, species, totals[1], totals[3]);
+    if (call.book) {
+        check_species_budget(s, species, totals[1], totals[3]);
+        if (s.iunit(42) >= 1 && s.WSS_SWITCH >= 1)
+            BUDGET_WARN_IF_MISSES(s, "WSS MASS BUDGET OF SPECIES " + std::to_string(species), pk.wss_mass.table);
+    }
 }
 
 // ---------------------------------------------------------------- the table
@@ -621,7 +625,7 @@ double tra1_budget_percent(double in, double out) {
 
 void check_species_budget(SharedData& s, int component, double rate_in, double rate_out) {
     BUDGET_WARN_IF_MISSES(s, "MASS BUDGET OF SPECIES " + std::to_string(component),
-                          tra1_budget_percent(rate_in, rate_out));
+                          BalanceRates{}.add_in(rate_in).add_out(rate_out));
 }
 
 namespace tra1_budget_detail {

@@ -86,12 +86,22 @@ TEST(NameFileMistakes, AreRefusedSayingWhatIsWrongAndWhere) {
         {"no solver package",
          {{"wel.nam", "PG2 19 r.pcg\n", ""}},
          1,
-         {" NO SOLVER IS NAMED: THE RUN NEEDS ONE SOLVER PACKAGE, SIP, DE4, SOR, PG2, PG4, LMG OR PG5.  STOPPING!"}},
+         {" NAME FILE wel.nam NAMES NO SOLVER PACKAGE: ADD A LINE FOR ONE OF SIP, DE4, SOR, PG2, PG4, LMG OR PG5 "
+          "(ITS TYPE, A UNIT AND ITS FILE).  STOPPING!"}},
         {"no flow package",
          {{"wel.nam", "BCF 11 r.bcf\n", ""}},
          1,
-         {" NO FLOW PACKAGE IS NAMED: THE SUBSURFACE NEEDS BCF OR GFD (INOGWS = 1 IN THE GRID RECORD OF THE BASIC "
-          "FILE LEAVES THE SUBSURFACE OUT, WITH THE PG4 SOLVER).  STOPPING!"}},
+         {" NAME FILE wel.nam NAMES NO FLOW PACKAGE: ADD A LINE FOR ONE OF BCF OR GFD (ITS TYPE, A UNIT AND ITS "
+          "FILE), OR LEAVE THE SUBSURFACE OUT WITH INOGWS = 1 IN THE GRID RECORD OF THE BASIC FILE AND THE PG4 "
+          "SOLVER.  STOPPING!"}},
+        {"a transport run without a solver of the global system",
+         {{"r.bas", "         1         1        11         1         4",
+           "         1         1        11         1         4         1"}},
+         1,
+         {" *** TRANSPORT NEEDS SOLVER, SO SET IUNIT 13, 34 OR 35 > 0  AND GIVE INPUT FILE FOR PCG, LMG OR PCG5 "
+          "SOLVER. **********",
+          " NAME FILE wel.nam NAMES NO SOLVER OF THE GLOBAL SYSTEM: ADD A LINE FOR ONE OF PG4, LMG OR PG5 (ITS "
+          "TYPE, A UNIT AND ITS FILE)"}},
         {"no stress period: the run ends after its input, and says so",
          {{"r.bas", "        11         1         4", "        11         0         4"}},
          0,

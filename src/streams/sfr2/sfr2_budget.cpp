@@ -323,6 +323,9 @@ void SFR2BD(SharedData& s, Sfr2Package& p, GagePackage& gage) {
     if (s.iunit(GAGE_SLOT) >= 1) GAGE_WRITE_STREAM(s, gage, m.leakage, static_cast<float>(s.TOTIM));
     if (uz_on && (m.leakage != 0 || m.uz_table))
         SFR2_UZ_BUDGET_TABLE_PRINT(s.KSTP, s.KPER, uz_budget.data(), s.LIST_UNIT);
+    // The zone's rates are checked in every step, printed or not.
+    if (uz_on)
+        BUDGET_WARN_IF_MISSES(s, "BUDGET OF THE UNSATURATED ZONE BENEATH STREAMS", SFR2_UZ_BUDGET_RATES(uz_budget.data()));
     BUDGET_ADD_TERM(s, LEAKAGE_LABEL, rate_in, rate_out);
     if (m.leakage != 0 && rows) write_listing(s, "(//)");
 

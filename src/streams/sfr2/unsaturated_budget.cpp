@@ -444,6 +444,10 @@ UzReachBudget SFR2_UZ_BUDGET_REACHES(SharedData& s, Sfr2Package& p, int reach, d
 
 // ---------------------------------------------------------------- table
 
+BalanceRates SFR2_UZ_BUDGET_RATES(const float* budget) {
+    return BalanceRates{}.add_in(budget[3]).add_out(budget[5]).add_net(-static_cast<double>(budget[4]));
+}
+
 void SFR2_UZ_BUDGET_TABLE_PRINT(int kstp, int kper, const float* budget, int list_unit) {
     const double b1 = budget[0], b2 = budget[1], b3 = budget[2], b4 = budget[3], b5 = budget[4], b6 = budget[5];
     double cin = b1, cout = b3, rin = b4, rout = b6;
