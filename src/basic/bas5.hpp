@@ -22,13 +22,11 @@ namespace bas5_items {
 inline constexpr InputItem NLAY{"NLAY", at_least(1)};
 inline constexpr InputItem NROW{"NROW", at_least(1)};
 inline constexpr InputItem NCOL{"NCOL", at_least(1)};
-inline constexpr InputItem ITMUNI{"ITMUNI", one_of({0, 1, 2, 3, 4, 5})};
-inline constexpr InputItem RUN_MODE{"RUN_MODE", one_of({0, 1, 2})};
 inline constexpr InputItem IDUAL{"IDUAL", one_of({0, 1, 2, 3})};
 inline constexpr InputItem PERLEN{"PERLEN", positive()};
 inline constexpr InputItem NSTP{"NSTP", at_least(1)};
 inline constexpr InputItem TSMULT{"TSMULT", positive()};
-inline constexpr InputItem ALL[] = {NLAY, NROW, NCOL, ITMUNI, RUN_MODE, IDUAL, PERLEN, NSTP, TSMULT};
+inline constexpr InputItem ALL[] = {NLAY, NROW, NCOL, IDUAL, PERLEN, NSTP, TSMULT};
 }  // namespace bas5_items
 
 // Name file (when the run has one), listing header, the first four records

@@ -142,7 +142,8 @@ void read_name_file(SharedData& s) {
         fio::Form form = fio::Form::Formatted;
         int slot = 0;
         if (!list_read) {
-            if (type != "LIST") refuse_entry(s, as_read, "FIRST ENTRY IN NAME FILE MUST BE \"LIST\".");
+            // The text begins with a blank of its own, written in list form (one more blank).
+            if (type != "LIST") refuse_entry(s, as_read, " FIRST ENTRY IN NAME FILE MUST BE \"LIST\".");
         } else if (type == "DATA(BINARY)") {
             const int mode = std::abs(s.START_MODE);
             form = (mode == 1 || mode == 3) ? fio::Form::Stream : fio::Form::Framed;
@@ -218,7 +219,7 @@ void read_option_words(SharedData& s, const std::string& option_line) {
 }
 
 // The ten integers of the grid and run record, read from the line at
-// `place`; an option code outside its list is refused there.
+// `place`; a dual-domain index outside its list is refused there.
 void read_grid_record(SharedData& s, const std::string& grid_line, const std::string& place) {
     s.INOGWS = 0;
     int v[10] = {};
@@ -239,8 +240,6 @@ void read_grid_record(SharedData& s, const std::string& grid_line, const std::st
     s.MPH_FILE_FLAG = v[7];
     s.ICHFLG = v[8];
     s.INOGWS = v[9];
-    check_input_value_at(s, place, bas5_items::ITMUNI, std::int32_t{s.ITMUNI});
-    check_input_value_at(s, place, bas5_items::RUN_MODE, std::int32_t{s.RUN_MODE});
     check_input_value_at(s, place, bas5_items::IDUAL, std::int32_t{s.IDUAL});
 }
 
@@ -276,6 +275,9 @@ void write_grid_and_options(SharedData& s) {
         "MODEL TIME UNITS ARE UNDEFINED", "MODEL TIME UNIT IS SECONDS",
         "MODEL TIME UNIT IS MINUTES",     "MODEL TIME UNIT IS HOURS",
         "MODEL TIME UNIT IS DAYS",        "MODEL TIME UNIT IS YEARS"};
+    // A time unit code outside 0 to 5 (a negative one included) is the
+    // undefined unit: the time summary then prints the unit-less lines.
+    if (s.ITMUNI < 0 || s.ITMUNI > 5) s.ITMUNI = 0;
     put_waiting(lst, "(1X,A)", std::string(units[s.ITMUNI]));
     if (s.NAME_FILE_MODE == -1) {
         if (s.IXSEC_FLAG != 0) put_waiting(lst, "(1X,'CROSS SECTION OPTION IS SPECIFIED')");
@@ -302,6 +304,10 @@ void write_grid_and_options(SharedData& s) {
         put_waiting(lst, "(1X,'BOTH FLOW AND TRANSPORT WILL BE SIMULATED')");
     } else if (s.RUN_MODE == 2) {
         put_waiting(lst, "(1X,'TRANSPORT SIMULATION WILL BE PERFORMED ','USING SAVED HEAD AND FLUX DATA')");
+    } else {
+        // Any other run mode is a flow-only run, after ICHFLG has been set
+        // for it above.
+        s.RUN_MODE = 0;
     }
 }
 

@@ -66,10 +66,8 @@ constexpr int SPECIES_MASS_LAST_TERMS = 8;
 namespace tra1_items {
 inline constexpr InputItem LINR{"LINR", one_of({0, 1, 2})};
 inline constexpr InputItem IDCYTP{"IDCYTP", one_of({0, 1})};
-inline constexpr InputItem ICHAIN{"ICHAIN", one_of({0, 1, 2})};
 inline constexpr InputItem IDISP{"IDISP", one_of({0, 1, 2, 3})};
 inline constexpr InputItem IEQPART{"IEQPART", one_of({0, 1, 2})};
-inline constexpr InputItem IPHSFLG{"IPHSFLG", one_of({0, 1, 2, 3, 4})};
 inline constexpr InputItem IINIT{"IINIT", one_of({0, 1, 2})};
 inline constexpr InputItem IDENSAV{"IDENSAV", one_of({0, 1})};
 inline constexpr InputItem ICROSS{"ICROSS", one_of({0, 1})};
@@ -95,10 +93,8 @@ inline constexpr InputItem DUAL_RATE{"DUAL DOM RATE TRANS TERM", not_negative()}
 inline constexpr InputItem PARENT_FRACTION{"PARENT FRACTION", fraction()};
 inline constexpr InputItem ALL[] = {LINR,
                                     IDCYTP,
-                                    ICHAIN,
                                     IDISP,
                                     IEQPART,
-                                    IPHSFLG,
                                     IINIT,
                                     IDENSAV,
                                     ICROSS,

@@ -81,7 +81,7 @@ TEST(NameFile, FaultsStopWithTheirMessage) {
     };
     const Case cases[] = {
         {{"BAS 1 t.bas", "LIST 6 t.lst"},
-         {" FIRST ENTRY IN NAME FILE MUST BE \"LIST\".", " File t.nam, line 1:", " BAS 1 t.bas"}, true},
+         {"  FIRST ENTRY IN NAME FILE MUST BE \"LIST\".", " File t.nam, line 1:", " BAS 1 t.bas"}, true},
         {{"# only a comment", "", "# and another"}, {"  NAME FILE IS EMPTY."}, true},
         {with(LIST_AND_BAS, {"WELL 12 t.wel"}),
          {" ILLEGAL FILE TYPE IN NAME FILE: WELL", " File t.nam, line 3:", " WELL 12 t.wel"}, false},

@@ -116,6 +116,28 @@ TEST(TransportClosedCell, DecayChainOfThreeSpecies) {
     }
 }
 
+// A non-zero ICHAIN other than 2 is the chain of code 1: the same
+// concentrations, byte for byte, and the same listing but for the echo of
+// the code as written.
+TEST(TransportClosedCell, ChainCodesOtherThanTwoMakeTheSpeciesBeforeTheParent) {
+    const std::string written = "         0         1         0         0         3         1";
+    ProgramModelRun one(FIXTURE);
+    ASSERT_EQ(one.run("chain.nam").exit_status, 0);
+    for (const char* code : {"         3", "        -1"}) {
+        SCOPED_TRACE(code);
+        ProgramModelRun other(FIXTURE, {{"chain.btn", written, written.substr(0, 50) + code}});
+        const RunResult r = other.run("chain.nam");
+        ASSERT_EQ(r.exit_status, 0) << r.console << joined(other.lines("chain.lst"));
+        EXPECT_EQ(read_bytes(other.path("chain.ucn")), read_bytes(one.path("chain.ucn")));
+        std::vector<std::string> expected = without_run_duration(one.lines("chain.lst"));
+        const std::string echo = "     INDEX OF CHAIN DECAY CONDITIONS..........(ICHAIN) = ";
+        const auto at = std::find(expected.begin(), expected.end(), echo + "         1");
+        ASSERT_NE(at, expected.end());
+        *at = echo + code;
+        EXPECT_EQ(without_run_duration(other.lines("chain.lst")), expected);
+    }
+}
+
 // The budget of the decaying cells: only the last step of the period
 // prints its table (budget flag 0 before), yet the cumulative masses cover
 // all ten steps. Mass phi V C0 = 1.25 decays to 1.25 x 1.1^-10; the step
