@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -463,6 +464,50 @@ TEST(TransportClosedCell, DualDomainExchangeIsPerUnitVolumeInRowsOfAnyWidth) {
         SCOPED_TRACE("row " + std::to_string(c / 2 + 1) + ", column " + std::to_string(c % 2 + 1));
         EXPECT_NEAR(mobile[0].values[c], 0.75, 1e-6);
         EXPECT_NEAR(immobile[0].values[c], 0.5, 1e-6);
+    }
+}
+
+// The two domains of dd saved as text: the concentration save format on a
+// DATA unit writes every saved layer as rows of that format (five values
+// of (8E16.8) on one line), the immobile domain before the mobile one, and
+// with LABEL each layer after the header line of the head text save: step,
+// period, both times, the label, the size, the layer and the format. The
+// values are those of the binary records of the same run, to the digits
+// the format keeps.
+TEST(TransportClosedCell, ConcentrationsSavedAsTextWithTheSaveFormat) {
+    ProgramModelRun binary(FIXTURE);
+    ASSERT_EQ(binary.run("dd.nam").exit_status, 0);
+    const std::vector<LayerRecord> records = binary.layer_records("dd.ucn");
+    ASSERT_EQ(records.size(), 20u);
+    for (const bool labelled : {false, true}) {
+        SCOPED_TRACE(labelled ? "LABEL" : "no label");
+        ProgramModelRun m(FIXTURE, {{"dd.oc", "CONCENTRATION SAVE UNIT 31\n",
+                                     std::string("CONCENTRATION SAVE UNIT 31\nCONCENTRATION SAVE FORMAT (8E16.8)") +
+                                         (labelled ? " LABEL" : "") + "\n"},
+                                    {"dd.nam", "DATA(BINARY) 31 dd.ucn", "DATA 31 dd.ucn"}});
+        const RunResult r = m.run("dd.nam");
+        ASSERT_EQ(r.exit_status, 0) << r.console << joined(m.lines("dd.lst"));
+        const std::vector<std::string> text = m.lines("dd.ucn");
+        const std::size_t per_record = labelled ? 2 : 1;
+        ASSERT_EQ(text.size(), per_record * records.size()) << joined(text);
+        for (std::size_t k = 0; k < records.size(); ++k) {
+            const LayerRecord& rec = records[k];
+            SCOPED_TRACE(rec.label + " step " + std::to_string(rec.kstp) + " period " + std::to_string(rec.kper));
+            const std::size_t at = per_record * k;
+            if (labelled) {
+                char header[128];
+                std::snprintf(header, sizeof header, " %5d%5d%15.6E%15.6E %-16s%6d%6d%6d %s", rec.kstp, rec.kper,
+                              static_cast<double>(rec.pertim), static_cast<double>(rec.totim), rec.label.c_str(), 5,
+                              1, 1, "(8E16.8)");
+                EXPECT_EQ(text[at], header);
+            }
+            const std::string& row = text[at + per_record - 1];
+            ASSERT_EQ(row.size(), 5u * 16u) << row;
+            for (std::size_t j = 0; j < 5; ++j) {
+                const double v = std::stod(row.substr(16 * j, 16));
+                EXPECT_NEAR(v, rec.values[j], 1e-7 * std::abs(rec.values[j]) + 1e-12) << "cell " << j + 1;
+            }
+        }
     }
 }
 
