@@ -229,6 +229,52 @@ TEST(AmgBackend, FaultyInputIsRefusedWithItsCode) {
     }
 }
 
+// A system solved again and again with its hierarchy kept: the outer
+// iterations of a linear step (the same matrix, the heads of the previous
+// solve as the guess) share one set-up on one library matrix; a matrix whose
+// diagonal moved by half builds a new set-up on the same library matrix; a
+// cell that dries (its row held, its couplings gone from the rows handed
+// over) builds a new matrix and a new set-up. Every solve reaches the dense
+// reference of its own equations.
+TEST(AmgBackend, KeptHierarchyServesALinearStepAndIsBuiltAnewWhenTheMatrixChanges) {
+    Csr linear = grid_system(6, 5, {});
+    Csr steeper = linear;
+    for (double& v : steeper.a) v *= 1.5;
+    for (double& v : steeper.rhs) v *= 1.5;
+    Csr dried = grid_system(6, 5, {12});
+    struct Case {
+        const char* what;
+        Csr* c;
+        int setups;       // of this solve
+        int structures;   // library matrices built so far
+    };
+    const Case CASES[] = {
+        {"first outer iteration", &linear, 1, 1},
+        {"second outer iteration of the linear step", &linear, 0, 1},
+        {"third outer iteration of the linear step", &linear, 0, 1},
+        {"diagonal moved by half", &steeper, 1, 1},
+        {"the same again", &steeper, 0, 1},
+        {"a cell dried", &dried, 1, 2},
+        {"the next outer iteration", &dried, 0, 2},
+    };
+    AmgHierarchy kept;
+    std::vector<double> u(linear.n, 0.0);
+    for (const Case& k : CASES) {
+        SCOPED_TRACE(k.what);
+        Block b(*k.c, 1, k.c->n, 0.0);
+        b.u = u;
+        b.sys.u = {b.u.data(), b.u.size()};
+        const AmgResult r = amg_solve(b.sys, {1.0e-12, 50}, &kept);
+        ASSERT_EQ(r.ierr, 0);
+        EXPECT_EQ(r.setups, k.setups);
+        EXPECT_EQ(kept.structures, k.structures);
+        const std::vector<double> ref = solve_csr_system(k.c->n, k.c->ia, k.c->ja, k.c->a, k.c->rhs);
+        EXPECT_LT(largest_difference(b.u, ref, 1, k.c->n), 1.0e-9);
+        u = b.u;
+    }
+    EXPECT_EQ(kept.reuse.setups, 3);
+}
+
 // The root permission words of the MPI run-time: set only for root and only
 // where the user left them unset; a user's own value is never replaced.
 TEST(AmgBackend, RunAsRootWordsSetOnlyForRootAndOnlyWhenUnset) {
