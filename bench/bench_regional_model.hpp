@@ -3,8 +3,8 @@
 // for a large model: a grid of 100 by 100 m cells in 5 layers of 20 m, a
 // log-normal hydraulic conductivity (median 20 m/d, sigma of ln K 1.5,
 // uncorrelated, fixed seed; vertical a tenth), a river along the first
-// column of the top layer, wells in 1 percent of the cells of layers 2 to 5
-// and recharge on the top layer. Two forms of it:
+// column of the top layer, wells in 1 percent of the cells (in layers 2 to
+// 5) and recharge on the top layer. Two forms of it:
 //   - transient: the top layer convertible (hydraulic conductivity, bottom
 //     30, top 50, specific yield 0.1) with evapotranspiration, the others
 //     confined; 2 stress periods of 30 days in 5 steps each, the wells
@@ -124,11 +124,11 @@ inline std::string flow_file(const RegionalModel& m) {
     return t;
 }
 
-// One well in every hundredth cell of layers 2 to 5, at cells drawn with a
+// Wells in 1 percent of the cells, in layers 2 to 5 at cells drawn with a
 // fixed seed; the second period's rates half again as large.
 inline std::string well_file(const RegionalModel& m) {
     const int per_layer = m.ncol * m.nrow;
-    const int wells = (per_layer * (RegionalModel::NLAY - 1)) / 100;
+    const int wells = m.cells() / 100;
     std::mt19937_64 bits(77);
     std::uniform_int_distribution<int> cell(0, per_layer * (RegionalModel::NLAY - 1) - 1);
     std::vector<std::string> lines;
