@@ -280,7 +280,9 @@ void SAMG_SOLVE(SharedData& s, SamgPackage& p) {
     sys.rhs = rhs;
     sys.u = u;
     sys.known = hnew;
-    p.last_solve = amg_solve(sys, {p.EPS, p.AMG_MAX_CYCLES}, &p.hierarchy);
+    const bool surface_iteration = s.IDECOUP == 1 && first == s.SUBSURFACE_NODE_COUNT + 1;
+    AmgHierarchy& kept = surface_iteration ? p.surface_hierarchy : p.hierarchy;
+    p.last_solve = amg_solve(sys, {p.EPS, p.AMG_MAX_CYCLES}, &kept);
     ++p.counts.solves;
     p.counts.inner_iterations += p.last_solve.iterations;
     p.counts.setups += p.last_solve.setups;
