@@ -59,6 +59,8 @@ struct CallBuffers {
     ReducedSystem r;
     std::vector<HYPRE_Int> no_offd;
     std::vector<double> solution;
+    std::vector<double> kept_guess;  // the guess of a solve that may be repeated
+    std::vector<double> diagonal;    // diagonal of the reduced rows, for the reuse rule
 };
 CallBuffers buffers;
 
@@ -213,21 +215,6 @@ bool symmetric_positive_diagonal(const ReducedSystem& r) {
 
 // ---------------------------------------------------------------- the library's turn
 
-// The hypre objects of one call, destroyed on every path.
-struct LibraryObjects {
-    HYPRE_IJMatrix A = nullptr;
-    HYPRE_IJVector b = nullptr, x = nullptr;
-    HYPRE_Solver krylov = nullptr, amg = nullptr;
-    bool symmetric = false;
-    ~LibraryObjects() {
-        if (krylov) symmetric ? HYPRE_ParCSRPCGDestroy(krylov) : HYPRE_ParCSRGMRESDestroy(krylov);
-        if (amg) HYPRE_BoomerAMGDestroy(amg);
-        if (x) HYPRE_IJVectorDestroy(x);
-        if (b) HYPRE_IJVectorDestroy(b);
-        if (A) HYPRE_IJMatrixDestroy(A);
-    }
-};
-
 HYPRE_IJVector make_vector(int n, const std::vector<HYPRE_BigInt>& index, const std::vector<double>& v) {
     HYPRE_IJVector vec = nullptr;
     HYPRE_IJVectorCreate(MPI_COMM_WORLD, 0, n - 1, &vec);
@@ -238,12 +225,54 @@ HYPRE_IJVector make_vector(int n, const std::vector<HYPRE_BigInt>& index, const 
     return vec;
 }
 
-// Solves the reduced system into r.guess; sets ierr, iterations, residual.
-void solve_reduced(ReducedSystem& r, const AmgSettings& settings, AmgResult& result) {
+}  // namespace
+
+// The library's objects of one system: the matrix and the two vectors, and
+// the Krylov solver with its BoomerAMG preconditioner; with the row sizes
+// and columns the matrix was built with, against which a later system is
+// compared.
+struct AmgHierarchy::Objects {
+    HYPRE_IJMatrix A = nullptr;
+    HYPRE_IJVector b = nullptr, x = nullptr;
+    HYPRE_Solver krylov = nullptr, amg = nullptr;
+    bool symmetric = false;
+    std::vector<HYPRE_Int> row_size;
+    std::vector<HYPRE_BigInt> columns;
+
+    Objects() = default;
+    Objects(const Objects&) = delete;
+    Objects& operator=(const Objects&) = delete;
+    ~Objects() {
+        // After the library has ended nothing of it may be called; the
+        // memory goes with the process.
+        if (library_state != LibraryState::Running) return;
+        destroy_solver();
+        if (x) HYPRE_IJVectorDestroy(x);
+        if (b) HYPRE_IJVectorDestroy(b);
+        if (A) HYPRE_IJMatrixDestroy(A);
+    }
+    void destroy_solver() {
+        if (krylov) symmetric ? HYPRE_ParCSRPCGDestroy(krylov) : HYPRE_ParCSRGMRESDestroy(krylov);
+        if (amg) HYPRE_BoomerAMGDestroy(amg);
+        krylov = nullptr;
+        amg = nullptr;
+    }
+    // True when r has the rows, the pattern and the kind of this matrix.
+    bool same_structure(const ReducedSystem& r, bool symmetric_now) const {
+        return A != nullptr && symmetric == symmetric_now && row_size == r.row_size && columns == r.columns;
+    }
+};
+
+AmgHierarchy::AmgHierarchy() = default;
+AmgHierarchy::~AmgHierarchy() = default;
+
+namespace {
+
+using Objects = AmgHierarchy::Objects;
+
+// A new matrix and vectors holding r.
+void build_matrix(Objects& o, ReducedSystem& r) {
     const int n = static_cast<int>(r.row_size.size());
-    HYPRE_ClearAllErrors();
-    LibraryObjects o;
-    o.symmetric = result.symmetric;
     HYPRE_IJMatrixCreate(MPI_COMM_WORLD, 0, n - 1, 0, n - 1, &o.A);
     HYPRE_IJMatrixSetObjectType(o.A, HYPRE_PARCSR);
     std::vector<HYPRE_Int>& no_offd = buffers.no_offd;
@@ -254,17 +283,42 @@ void solve_reduced(ReducedSystem& r, const AmgSettings& settings, AmgResult& res
     HYPRE_IJMatrixAssemble(o.A);
     o.b = make_vector(n, r.rows, r.rhs);
     o.x = make_vector(n, r.rows, r.guess);
+}
 
+// The values of r into the matrix and the vectors built for its structure,
+// in place.
+void set_values(Objects& o, ReducedSystem& r) {
+    const int n = static_cast<int>(r.row_size.size());
+    HYPRE_IJMatrixSetValues(o.A, n, r.row_size.data(), r.rows.data(), r.columns.data(), r.values.data());
+    HYPRE_IJMatrixAssemble(o.A);
+    HYPRE_IJVectorSetValues(o.b, n, r.rows.data(), r.rhs.data());
+    HYPRE_IJVectorSetValues(o.x, n, r.rows.data(), r.guess.data());
+}
+
+void set_guess(Objects& o, const ReducedSystem& r) {
+    HYPRE_IJVectorSetValues(o.x, static_cast<int>(r.rows.size()), r.rows.data(), r.guess.data());
+}
+
+struct ParObjects {
     HYPRE_ParCSRMatrix A = nullptr;
     HYPRE_ParVector b = nullptr, x = nullptr;
-    HYPRE_IJMatrixGetObject(o.A, reinterpret_cast<void**>(&A));
-    HYPRE_IJVectorGetObject(o.b, reinterpret_cast<void**>(&b));
-    HYPRE_IJVectorGetObject(o.x, reinterpret_cast<void**>(&x));
+};
 
+ParObjects par_objects(const Objects& o) {
+    ParObjects p;
+    HYPRE_IJMatrixGetObject(o.A, reinterpret_cast<void**>(&p.A));
+    HYPRE_IJVectorGetObject(o.b, reinterpret_cast<void**>(&p.b));
+    HYPRE_IJVectorGetObject(o.x, reinterpret_cast<void**>(&p.x));
+    return p;
+}
+
+// A new Krylov solver with a new BoomerAMG preconditioner, and the set-up
+// of both on the present matrix.
+void set_up(Objects& o, const AmgSettings& settings) {
+    o.destroy_solver();
+    const ParObjects p = par_objects(o);
     HYPRE_BoomerAMGCreate(&o.amg);
     amg_configure_cycle(o.amg);
-    HYPRE_Int iterations = 0;
-    HYPRE_Real residual = 0.0;
     if (o.symmetric) {
         HYPRE_ParCSRPCGCreate(MPI_COMM_WORLD, &o.krylov);
         HYPRE_PCGSetMaxIter(o.krylov, settings.max_cycles);
@@ -274,10 +328,7 @@ void solve_reduced(ReducedSystem& r, const AmgSettings& settings, AmgResult& res
         HYPRE_PCGSetLogging(o.krylov, 1);
         HYPRE_PCGSetPrecond(o.krylov, reinterpret_cast<HYPRE_PtrToSolverFcn>(HYPRE_BoomerAMGSolve),
                             reinterpret_cast<HYPRE_PtrToSolverFcn>(HYPRE_BoomerAMGSetup), o.amg);
-        HYPRE_ParCSRPCGSetup(o.krylov, A, b, x);
-        HYPRE_ParCSRPCGSolve(o.krylov, A, b, x);
-        HYPRE_PCGGetNumIterations(o.krylov, &iterations);
-        HYPRE_PCGGetFinalRelativeResidualNorm(o.krylov, &residual);
+        HYPRE_ParCSRPCGSetup(o.krylov, p.A, p.b, p.x);
     } else {
         HYPRE_ParCSRGMRESCreate(MPI_COMM_WORLD, &o.krylov);
         HYPRE_GMRESSetKDim(o.krylov, amg_cycle_settings().gmres_restart);
@@ -287,8 +338,29 @@ void solve_reduced(ReducedSystem& r, const AmgSettings& settings, AmgResult& res
         HYPRE_GMRESSetLogging(o.krylov, 1);
         HYPRE_GMRESSetPrecond(o.krylov, reinterpret_cast<HYPRE_PtrToSolverFcn>(HYPRE_BoomerAMGSolve),
                               reinterpret_cast<HYPRE_PtrToSolverFcn>(HYPRE_BoomerAMGSetup), o.amg);
-        HYPRE_ParCSRGMRESSetup(o.krylov, A, b, x);
-        HYPRE_ParCSRGMRESSolve(o.krylov, A, b, x);
+        HYPRE_ParCSRGMRESSetup(o.krylov, p.A, p.b, p.x);
+    }
+}
+
+// The Krylov solve on the set-up in place, from the guess in x, into
+// r.guess; sets ierr, iterations and the residual. The settings of a kept
+// solver are those of its set-up: a call's own limit and tolerance are set
+// again first.
+void krylov_solve(Objects& o, ReducedSystem& r, const AmgSettings& settings, AmgResult& result) {
+    const int n = static_cast<int>(r.row_size.size());
+    const ParObjects p = par_objects(o);
+    HYPRE_Int iterations = 0;
+    HYPRE_Real residual = 0.0;
+    if (o.symmetric) {
+        HYPRE_PCGSetMaxIter(o.krylov, settings.max_cycles);
+        HYPRE_PCGSetTol(o.krylov, settings.tolerance);
+        HYPRE_ParCSRPCGSolve(o.krylov, p.A, p.b, p.x);
+        HYPRE_PCGGetNumIterations(o.krylov, &iterations);
+        HYPRE_PCGGetFinalRelativeResidualNorm(o.krylov, &residual);
+    } else {
+        HYPRE_GMRESSetMaxIter(o.krylov, settings.max_cycles);
+        HYPRE_GMRESSetTol(o.krylov, settings.tolerance);
+        HYPRE_ParCSRGMRESSolve(o.krylov, p.A, p.b, p.x);
         HYPRE_GMRESGetNumIterations(o.krylov, &iterations);
         HYPRE_GMRESGetFinalRelativeResidualNorm(o.krylov, &residual);
     }
@@ -312,6 +384,68 @@ void solve_reduced(ReducedSystem& r, const AmgSettings& settings, AmgResult& res
     result.ierr = reached ? AMG_CONVERGED : AMG_CYCLE_LIMIT;
 }
 
+// Solves the reduced system into r.guess with objects of this call alone.
+void solve_reduced(ReducedSystem& r, const AmgSettings& settings, AmgResult& result) {
+    HYPRE_ClearAllErrors();
+    Objects o;
+    o.symmetric = result.symmetric;
+    build_matrix(o, r);
+    set_up(o, settings);
+    result.setups = 1;
+    krylov_solve(o, r, settings, result);
+}
+
+// Solves the reduced system into r.guess on the objects kept in h: the
+// matrix built anew only when the structure changed, the set-up kept while
+// the rule allows, and a solve on a kept set-up that stops short repeated
+// once on a new one.
+void solve_reduced_kept(ReducedSystem& r, const AmgSettings& settings, AmgResult& result, AmgHierarchy& h) {
+    HYPRE_ClearAllErrors();
+    if (!h.objects) h.objects = std::make_unique<Objects>();
+    Objects& o = *h.objects;
+    std::vector<double>& diagonal = buffers.diagonal;
+    diagonal.resize(r.row_size.size());
+    for (std::size_t k = 0; k < diagonal.size(); ++k) diagonal[k] = r.values[r.row_start[k]];
+
+    const bool same = o.same_structure(r, result.symmetric);
+    if (!same) {
+        h.objects = std::make_unique<Objects>();
+        Objects& fresh = *h.objects;
+        fresh.symmetric = result.symmetric;
+        fresh.row_size = r.row_size;
+        fresh.columns = r.columns;
+        build_matrix(fresh, r);
+        ++h.structures;
+    } else {
+        set_values(o, r);
+    }
+    Objects& now = *h.objects;
+    const bool keep = setup_serves(h.reuse, diagonal, same);
+    std::vector<double>& guess = buffers.kept_guess;
+    if (keep) guess = r.guess;
+    if (!keep) {
+        set_up(now, settings);
+        setup_built(h.reuse, diagonal);
+        ++result.setups;
+    }
+    krylov_solve(now, r, settings, result);
+    if (keep && result.ierr == AMG_CYCLE_LIMIT) {
+        r.guess = guess;
+        set_guess(now, r);
+        set_up(now, settings);
+        setup_built(h.reuse, diagonal);
+        ++result.setups;
+        krylov_solve(now, r, settings, result);
+    }
+    if (result.ierr > 0) {
+        // Whatever the library holds now is not to be built on.
+        h.objects.reset();
+        setup_discard(h.reuse);
+        return;
+    }
+    setup_solved(h.reuse, result.iterations, result.ierr == AMG_CONVERGED);
+}
+
 }  // namespace
 
 AmgCycleSettings amg_cycle_settings() { return {}; }
@@ -323,6 +457,8 @@ void amg_configure_cycle(::hypre_Solver_struct* amg) {
     HYPRE_BoomerAMGSetPMaxElmts(amg, c.p_max_elements);
     HYPRE_BoomerAMGSetStrongThreshold(amg, c.strong_threshold);
     HYPRE_BoomerAMGSetRelaxType(amg, c.relax_type);
+    HYPRE_BoomerAMGSetCycleRelaxType(amg, c.relax_down, 1);
+    HYPRE_BoomerAMGSetCycleRelaxType(amg, c.relax_up, 2);
     HYPRE_BoomerAMGSetAggNumLevels(amg, c.agg_num_levels);
     HYPRE_BoomerAMGSetPrintLevel(amg, 0);
     // As a preconditioner: one cycle per application, no test of its own.
@@ -369,7 +505,7 @@ void amg_library_finish() {
     if (!ended) MPI_Finalize();
 }
 
-AmgResult amg_solve(const AmgSystem& system, const AmgSettings& settings) {
+AmgResult amg_solve(const AmgSystem& system, const AmgSettings& settings, AmgHierarchy* kept) {
     AmgResult result;
     if (system.last < system.first) return result;
     result.ierr = check_block(system);
@@ -395,7 +531,8 @@ AmgResult amg_solve(const AmgSystem& system, const AmgSettings& settings) {
         }
         amg_library_start();
         result.symmetric = symmetric_positive_diagonal(r);
-        solve_reduced(r, settings, result);
+        if (kept != nullptr) solve_reduced_kept(r, settings, result, *kept);
+        else solve_reduced(r, settings, result);
         if (result.ierr > 0) return result;
     }
     for (int i = system.first; i <= system.last; ++i)

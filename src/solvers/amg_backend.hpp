@@ -25,6 +25,20 @@
 //   GMRES(30), from the guess in u, to ||b - A u|| <= tolerance * ||b|| over
 //   those rows, in at most max_cycles iterations.
 //
+// A caller that solves one system again and again (the flow solution,
+// once per outer iteration) passes an AmgHierarchy that it keeps from call
+// to call. The library's matrix is then built once and its values are set
+// in place while the structure of the rows handed over stays the same (the
+// same rows coupled, in the same pattern, both while the matrix is
+// symmetric or both while it is not), and the BoomerAMG set-up is kept
+// across calls by the rule of setup_reuse.hpp: a new set-up when the
+// structure changed, when the diagonal moved by more than the limit since
+// the set-up, or when the previous solve on it did not converge or took
+// more iterations than the limit. A solve on a kept set-up that stops at the
+// cycle limit is repeated at once from the same guess on a new set-up, so
+// that keeping a set-up never leaves a solve short of the tolerance that a
+// new one reaches.
+//
 // IERR of the result: 0 converged; -1 the cycle limit was reached (u holds
 // the last iterate); above 0 nothing usable was computed and u is unchanged:
 // 1 a, 3 ja shorter than the block's last position, 2 ia shorter than
@@ -40,8 +54,10 @@
 // calls at the end of the run, also after a stop; a process that never
 // calls it has it run at exit.
 #include <cstdint>
+#include <memory>
 
 #include "basic/workspace.hpp"
+#include "solvers/setup_reuse.hpp"
 
 struct hypre_Solver_struct;  // the library's solver object (HYPRE_Solver points to one)
 
@@ -70,6 +86,23 @@ struct AmgResult {
     double relative_residual = 0.0;  // ||b - A u|| / ||b|| of the coupled rows at the end
     int coupled_rows = 0;            // rows handed to the library
     bool symmetric = false;          // conjugate gradients, else GMRES
+    int setups = 0;                  // BoomerAMG set-ups of this call (0 on a kept one)
+};
+
+// The library's objects and the reuse state of one system solved again and
+// again. Destroyed with its owner; after amg_library_finish() the objects
+// are left to the end of the process.
+class AmgHierarchy {
+public:
+    AmgHierarchy();
+    ~AmgHierarchy();
+    AmgHierarchy(const AmgHierarchy&) = delete;
+    AmgHierarchy& operator=(const AmgHierarchy&) = delete;
+
+    SetupReuse reuse;                // set-ups built and the rule's state
+    int structures = 0;              // library matrices built (structure changes)
+    struct Objects;
+    std::unique_ptr<Objects> objects;
 };
 
 enum AmgErrorCode : int {
@@ -86,16 +119,22 @@ enum AmgErrorCode : int {
     AMG_LIBRARY_FAILURE = 10,
 };
 
-AmgResult amg_solve(const AmgSystem& system, const AmgSettings& settings);
+// One solve; with `kept`, on the matrix and set-up kept there (see above).
+AmgResult amg_solve(const AmgSystem& system, const AmgSettings& settings, AmgHierarchy* kept = nullptr);
 
 // The BoomerAMG settings of every call (hypre's numbering), for a caller
 // that wants to compare with the library used directly.
+// The cycle is symmetric (forward sweeps down, backward sweeps up), as
+// conjugate gradients need, at half the smoothing work of a symmetric sweep
+// each way.
 struct AmgCycleSettings {
     int coarsen_type = 10;          // HMIS
     int interp_type = 6;            // extended+i
     int p_max_elements = 4;         // interpolation entries per row
     double strong_threshold = 0.25;
-    int relax_type = 8;             // l1 symmetric Gauss-Seidel
+    int relax_type = 8;             // l1 symmetric Gauss-Seidel (the coarsest level)
+    int relax_down = 13;            // l1 Gauss-Seidel, forward, on the way down
+    int relax_up = 14;              // l1 Gauss-Seidel, backward, on the way up
     int agg_num_levels = 1;         // aggressive coarsening on the first level
     int gmres_restart = 30;
 };

@@ -827,7 +827,8 @@ void PCG2_SOLVE(SharedData& s, Pcg2Package& p) {
     auto residual = s.ws.x_real(p.PCG2_MAX_RESIDUAL_AT, M);
     auto residual_cell = s.ws.x_int(p.PCG2_MAX_RESIDUAL_CELL_AT, 3 * M);
 
-    for (int t = 1;; ++t) {
+    int t = 1;
+    for (;; ++t) {
         const int c = ++p.PCG2_ITERATION_COUNT;
         if (scaling) {
             PCG2_MATVEC(s, a.r, a.r, a.z, c1, 1);
@@ -878,6 +879,9 @@ void PCG2_SOLVE(SharedData& s, Pcg2Package& p) {
     }
 
     if (scaling) apply_scaling(a, false);
+    ++p.counts.solves;
+    p.counts.inner_iterations += t;
+    if (!scaling) ++p.counts.setups;
     s.LINEAR_SOLVE_CLOSED = inner_closed ? 1 : 0;
     keep_open_unless_solved(s);
     if (s.CONVERGED_FLAG != 0 || s.KITER == s.MXITER) write_report(s, p);

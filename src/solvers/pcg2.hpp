@@ -17,6 +17,7 @@
 
 #include "basic/shared_data.hpp"
 #include "solvers/solver_items.hpp"
+#include "solvers/setup_reuse.hpp"
 
 namespace pelorin {
 
@@ -38,6 +39,7 @@ struct Pcg2Package {
     int PCG2_PRINT_INTERVAL = 0;           // tables every this many steps; 999 for 0 or less
     int PCG2_PRINT_LIMIT = 0;              // 0 summary and tables, 1 summary, 2 or more nothing
     int PCG2_ITERATION_COUNT = 0;          // inner iterations of the step so far
+    SolveCounts counts;                    // over the run (a factorisation per call)
 
     // 1-based starts of the slices in X, in reservation order.
     int PCG2_WORK_VECTOR_AT = 1;

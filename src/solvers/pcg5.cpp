@@ -265,6 +265,26 @@ void restore_node_order(SharedData& s, const Pcg5Package& p, int first, int last
     }
 }
 
+// The diagonal of every row handed to the library and which rows are held
+// (outside the rows solved, or loaded as held rows): what decides whether
+// the factors of an earlier solve may serve this one.
+constexpr double HELD_DIAGONAL = 1.0e19;
+
+bool factors_serve(SharedData& s, Pcg5Package& p, int first, int last) {
+    const int* ia = row_starts(s);
+    const auto rows = static_cast<std::size_t>(p.equations);
+    p.diagonal_now.resize(rows);
+    p.held_now.resize(rows);
+    for (int r = 1; r <= p.equations; ++r) {
+        const int node = node_of_row(s, r);
+        const double d = ia[r] > ia[r - 1] ? s.NR_A[static_cast<std::size_t>(ia[r - 1]) - 1] : 0.0;
+        p.diagonal_now[r - 1] = d;
+        p.held_now[r - 1] = node < first || node > last || std::fabs(d) >= HELD_DIAGONAL ? 1 : 0;
+    }
+    const bool same = p.held_now == p.held_at_factorisation && MAT1_STATE.nfact == p.own_factorisation;
+    return setup_serves(p.factor_reuse, p.diagonal_now, same);
+}
+
 void report_solve(int list, int ierr) {
     if (ierr >= 2)
         free_form_line(list, "MAT1S error code =", ierr);
@@ -352,9 +372,18 @@ void PCG5_SOLVE(SharedData& s, Pcg5Package& p) {
     // Judged before the factorisation rescales the rows of NR_A.
     const double bound = static_cast<double>(0.01f * s.HCLOSE);
     const bool start_settled = start_within_bound(s, p, bound);
+    const bool keep = factors_serve(s, p, first, last);
     int ierr = 0;
+    MAT1_STATE.keepf = keep ? 1 : 0;
     mat1f(neq, row_starts(s), s.NR_JA.data(), s.NR_NNZ, iwork, p.PCG5_LIWORK, s.NR_A.data(), rwork, p.PCG5_LRWORK, 0,
           ierr);
+    MAT1_STATE.keepf = 0;
+    if (!keep && ierr <= 0) {
+        setup_built(p.factor_reuse, p.diagonal_now);
+        p.held_at_factorisation = p.held_now;
+        p.own_factorisation = MAT1_STATE.nfact;
+        ++p.counts.setups;
+    }
     if (!p.requirement_written && s.KPER == 1 && s.KSTP == 1 && s.KITER == 1) {
         free_form_line(list, "real workspace requirement: ", MAT1_STATE.lrwreq);
         p.requirement_written = true;
@@ -373,6 +402,9 @@ void PCG5_SOLVE(SharedData& s, Pcg5Package& p) {
     // A start within the bound meets the inner tolerance whatever the
     // accelerations make of a residual of rounding alone.
     s.LINEAR_SOLVE_CLOSED = ierr == 0 || start_settled ? 1 : 0;
+    setup_solved(p.factor_reuse, MAT1_STATE.nitr, s.LINEAR_SOLVE_CLOSED == 1);
+    ++p.counts.solves;
+    p.counts.inner_iterations += MAT1_STATE.nitr;
     back_to_nodes();
     finish_global_solve(s);
 }

@@ -17,7 +17,11 @@
 // head (diagonal 1, its other entries 0, right-hand side HNEW): the rows
 // solved see the held heads as known values, and those heads come back
 // unchanged.
+#include <cstdint>
+#include <vector>
+
 #include "basic/shared_data.hpp"
+#include "solvers/setup_reuse.hpp"
 
 namespace pelorin {
 
@@ -37,6 +41,16 @@ struct Pcg5Package {
     // during PCG5_SETUP) and the change bounds toler (8-byte).
     int PCG5_LORDER_AT = 1, PCG5_IWORK_AT = 1, PCG5_RWORK_AT = 1, PCG5_TOL_AT = 1;
     bool requirement_written = false;   // "real workspace requirement: " is on the listing
+
+    // The incomplete factors are kept from solve to solve by the rule of
+    // setup_reuse.hpp: the structure is which rows are held (outside the
+    // rows solved, or loaded as held), and the factors must be this
+    // package's own (no other caller of the library factorised since).
+    SetupReuse factor_reuse;
+    std::vector<std::uint8_t> held_at_factorisation, held_now;
+    std::vector<double> diagonal_now;
+    int own_factorisation = -1;         // MAT1_STATE.nfact after this package's last factorisation
+    SolveCounts counts;                 // over the run
 
     // The library's real workspace and the change bounds, where the library
     // works on them: in X, at any 4-byte boundary.
@@ -63,8 +77,9 @@ void PCG5_ALLOCATE(SharedData& s, Pcg5Package& p, int IWDFLG);
 void PCG5_SETUP(SharedData& s, Pcg5Package& p);
 
 // One outer iteration, after NR_A and NR_RHS hold the system: HPREV := HNEW
-// over NR_FIRST_ROW..NR_LAST_ROW, factorisation (an error writes "MAT1F
-// error code =" and stops the run) and solution from the present heads into
+// over NR_FIRST_ROW..NR_LAST_ROW, factorisation, or the factors of an
+// earlier solve kept while they serve (an error writes "MAT1F error code ="
+// and stops the run) and solution from the present heads into
 // HNEW; with IBONO the nodes of empty rows get NOFLOW_HEAD. NR_JA and
 // NR_RHS are left as they were, NR_A rescaled (and held rows made identity
 // rows). LINEAR_SOLVE_CLOSED is 1 when the inner solve met its tolerance

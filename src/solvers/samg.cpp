@@ -280,7 +280,12 @@ void SAMG_SOLVE(SharedData& s, SamgPackage& p) {
     sys.rhs = rhs;
     sys.u = u;
     sys.known = hnew;
-    p.last_solve = amg_solve(sys, {p.EPS, p.AMG_MAX_CYCLES});
+    const bool surface_iteration = s.IDECOUP == 1 && first == s.SUBSURFACE_NODE_COUNT + 1;
+    AmgHierarchy& kept = surface_iteration ? p.surface_hierarchy : p.hierarchy;
+    p.last_solve = amg_solve(sys, {p.EPS, p.AMG_MAX_CYCLES}, &kept);
+    ++p.counts.solves;
+    p.counts.inner_iterations += p.last_solve.iterations;
+    p.counts.setups += p.last_solve.setups;
     p.IERR = p.last_solve.ierr;
     s.LINEAR_SOLVE_CLOSED = p.last_solve.ierr == AMG_CONVERGED ? 1 : 0;
 

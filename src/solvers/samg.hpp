@@ -57,6 +57,11 @@ struct SamgPackage {
     std::vector<std::int32_t> AMG_JA_OWN;
 
     AmgResult last_solve;             // statistics of the latest library call
+    // The library's matrix and set-up, kept from solve to solve: those of
+    // the flow iterations, and those of the surface rows that the surface
+    // iterations of a decoupled run solve in between.
+    AmgHierarchy hierarchy, surface_hierarchy;
+    SolveCounts counts;               // over the run
 
     DoubleView AMG_U(SharedData& s) const;
     View<std::int32_t> AMG_IA(SharedData& s) const;
@@ -73,7 +78,8 @@ void SAMG_READ_STATIC(SharedData& s, SamgPackage& p);
 // One outer iteration (or decoupled surface iteration) over the rows
 // NR_FIRST_ROW..NR_LAST_ROW, after the loading of the global system:
 // HPREV := HNEW there, row scaling, the library's solve into HNEW, NR_A
-// cleared, LINEAR_SOLVE_CLOSED (1 when the library's solve converged), the
+// cleared (the library's matrix and set-up are kept from solve to solve, by
+// the rule of setup_reuse.hpp), LINEAR_SOLVE_CLOSED (1 when the library's solve converged), the
 // change scan, CONVERGED_FLAG (closing only with the solve closed),
 // LAST_MAX_HEAD_CHANGE and the step report. An IERR above 0 writes its two lines and stops the run with
 // HNEW unchanged.

@@ -229,6 +229,84 @@ TEST(AmgBackend, FaultyInputIsRefusedWithItsCode) {
     }
 }
 
+// A system solved again and again with its hierarchy kept: the outer
+// iterations of a linear step (the same matrix, the heads of the previous
+// solve as the guess) share one set-up on one library matrix; a matrix whose
+// diagonal moved by half builds a new set-up on the same library matrix; a
+// cell that dries (its row held, its couplings gone from the rows handed
+// over) builds a new matrix and a new set-up, and so does a matrix that is
+// no longer symmetric (another Krylov method). Every solve reaches the dense
+// reference of its own equations.
+TEST(AmgBackend, KeptHierarchyServesALinearStepAndIsBuiltAnewWhenTheMatrixChanges) {
+    Csr linear = grid_system(6, 5, {});
+    Csr steeper = linear;
+    for (double& v : steeper.a) v *= 1.5;
+    for (double& v : steeper.rhs) v *= 1.5;
+    Csr dried = grid_system(6, 5, {12});
+    Csr drifting = grid_system(6, 5, {12}, 0.8);
+    struct Case {
+        const char* what;
+        Csr* c;
+        int setups;       // of this solve
+        int structures;   // library matrices built so far
+    };
+    const Case CASES[] = {
+        {"first outer iteration", &linear, 1, 1},
+        {"second outer iteration of the linear step", &linear, 0, 1},
+        {"third outer iteration of the linear step", &linear, 0, 1},
+        {"diagonal moved by half", &steeper, 1, 1},
+        {"the same again", &steeper, 0, 1},
+        {"a cell dried", &dried, 1, 2},
+        {"the next outer iteration", &dried, 0, 2},
+        {"upstream terms make it non-symmetric: GMRES", &drifting, 1, 3},
+        {"the same again", &drifting, 0, 3},
+    };
+    AmgHierarchy kept;
+    std::vector<double> u(linear.n, 0.0);
+    for (const Case& k : CASES) {
+        SCOPED_TRACE(k.what);
+        Block b(*k.c, 1, k.c->n, 0.0);
+        b.u = u;
+        b.sys.u = {b.u.data(), b.u.size()};
+        const AmgResult r = amg_solve(b.sys, {1.0e-12, 50}, &kept);
+        ASSERT_EQ(r.ierr, 0);
+        EXPECT_EQ(r.setups, k.setups);
+        EXPECT_EQ(kept.structures, k.structures);
+        const std::vector<double> ref = solve_csr_system(k.c->n, k.c->ia, k.c->ja, k.c->a, k.c->rhs);
+        EXPECT_LT(largest_difference(b.u, ref, 1, k.c->n), 1.0e-9);
+        u = b.u;
+    }
+    EXPECT_EQ(kept.reuse.setups, 4);
+}
+
+// A solve on a kept set-up that stops at its cycle limit is repeated on a
+// new set-up from the same guess: with one cycle allowed, the result is that
+// of a solve with objects of its own from that guess, to the last bit.
+TEST(AmgBackend, KeptSetUpThatFallsShortIsBuiltAnewAndTheSolveRepeated) {
+    Csr c = grid_system(8, 8, {});
+    AmgHierarchy kept;
+    Block first(c, 1, c.n, 0.0);
+    ASSERT_EQ(amg_solve(first.sys, {1.0e-12, 50}, &kept).ierr, 0);
+    ASSERT_EQ(kept.reuse.setups, 1);
+
+    Csr shifted = c;
+    for (int i = 0; i < shifted.n; ++i) shifted.rhs[i] += 5.0 * ((i * 7) % 3);
+    Block on_kept(shifted, 1, shifted.n, 0.0);
+    on_kept.u = first.u;
+    on_kept.sys.u = {on_kept.u.data(), on_kept.u.size()};
+    const AmgResult r = amg_solve(on_kept.sys, {1.0e-12, 1}, &kept);
+    EXPECT_EQ(r.ierr, AMG_CYCLE_LIMIT);
+    EXPECT_EQ(r.setups, 1);
+    EXPECT_EQ(kept.reuse.setups, 2);
+    EXPECT_EQ(kept.structures, 1);
+
+    Block alone(shifted, 1, shifted.n, 0.0);
+    alone.u = first.u;
+    alone.sys.u = {alone.u.data(), alone.u.size()};
+    ASSERT_EQ(amg_solve(alone.sys, {1.0e-12, 1}).ierr, AMG_CYCLE_LIMIT);
+    for (int i = 0; i < c.n; ++i) EXPECT_EQ(on_kept.u[i], alone.u[i]) << "row " << i + 1;
+}
+
 // The root permission words of the MPI run-time: set only for root and only
 // where the user left them unset; a user's own value is never replaced.
 TEST(AmgBackend, RunAsRootWordsSetOnlyForRootAndOnlyWhenUnset) {

@@ -546,6 +546,39 @@ TEST(Pcg5, ExactStartEndsCleanlyWithEveryAcceleration) {
     }
 }
 
+// The incomplete factors are computed once for the outer iterations of a
+// linear step (the same matrix every time) and anew when a cell is held:
+// the block to a closure of 1e-8 with CGSTAB, then one active cell made
+// inactive (held at its head) and the step solved again. Both reach the
+// dense reference of their own equations.
+TEST(Pcg5, FactorsKeptWhileTheMatrixStaysAndComputedAnewWhenACellIsHeld) {
+    const CellModel m = heterogeneous_block_model();
+    Input in;
+    in.accel = "-3";
+    in.hclose = "1.0E-8";
+    Harness h(m, in.text());
+    h.prepare();
+    h.iterate();
+    ASSERT_EQ(h.s.CONVERGED_FLAG, 1);
+    EXPECT_GE(h.p.counts.solves, 2);
+    EXPECT_EQ(h.p.counts.setups, 1);
+    EXPECT_EQ(MAT1_STATE.nfact, 1);
+    EXPECT_LE(worst_active_difference(m, model_heads(h.s), reference_heads(m)), 2.0e-8);
+
+    const int held = m.index(2, 2, 2);
+    ASSERT_GT(m.ibound[held], 0);
+    CellModel with_held = m;
+    with_held.ibound[held] = -1;
+    with_held.start_head[held] = model_heads(h.s)[held];
+    h.s.IBOUND()(static_cast<std::size_t>(held) + 1) = 0;
+    const int solves = h.p.counts.solves;
+    h.iterate();
+    ASSERT_EQ(h.s.CONVERGED_FLAG, 1);
+    EXPECT_EQ(h.p.counts.setups, 2);
+    EXPECT_GE(h.p.counts.solves - solves, 1);
+    EXPECT_LE(worst_active_difference(with_held, model_heads(h.s), reference_heads(with_held)), 2.0e-8);
+}
+
 TEST(Pcg5, AnInnerSolveShortOfItsLimitIsReportedAndTheRunGoesOn) {
     // One inner iteration per call cannot reach the relative residual of
     // 1e-4 on the block: every call reports it and the outer iterations

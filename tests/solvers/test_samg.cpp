@@ -401,6 +401,52 @@ TEST(Samg, BlockOfRowsKeepsTheRowsOutside) {
     EXPECT_EQ(h.p.AMG_IA(h.s)(h.last + 1), h.s.NR_IA[h.last]);
 }
 
+// In a decoupled run the flow iterations (rows 1..S) and the surface
+// iterations (rows S+1..N) take turns; each keeps the library's matrix and
+// set-up of its own rows. Here the block's first layer stands for the grid
+// rows and the others for the surface rows of a linear model: two set-ups
+// serve four solves, and every solve reaches the one of objects of its own.
+TEST(Samg, DecoupledFlowAndSurfaceIterationsKeepASetUpEach) {
+    const CellModel m = heterogeneous_block_model();
+    Harness h(m, samg_input("10", "30", "1.0E-6", "1.0E-12"));
+    h.prepare();
+    h.s.IDECOUP = 1;
+    h.s.SUBSURFACE_NODE_COUNT = 42;
+    h.s.KITER = 1;
+    // Every cell's head (the grid's count stands for the rows 1..42 here).
+    auto heads = [&m](SharedData& s) {
+        std::vector<double> v(static_cast<std::size_t>(m.cells()));
+        for (int i = 1; i <= m.cells(); ++i) v[static_cast<std::size_t>(i) - 1] = s.HNEW().get(static_cast<std::size_t>(i));
+        return v;
+    };
+    for (int turn = 1; turn <= 4; ++turn) {
+        SCOPED_TRACE("turn " + std::to_string(turn));
+        const bool surface = turn % 2 == 0;
+        h.first = surface ? 43 : 1;
+        h.last = surface ? m.cells() : 42;
+        formulate_model(h.s, m);
+        const std::vector<double> start = heads(h.s);
+        h.solve();
+        ASSERT_EQ(h.p.IERR, 0);
+        const std::vector<double> kept = heads(h.s);
+        // The same solve with a package of its own.
+        Harness alone(m, samg_input("10", "30", "1.0E-6", "1.0E-12"));
+        alone.prepare();
+        alone.s.IDECOUP = 1;
+        alone.s.SUBSURFACE_NODE_COUNT = 42;
+        alone.s.KITER = 1;
+        alone.first = h.first;
+        alone.last = h.last;
+        for (int i = 1; i <= m.cells(); ++i) alone.s.HNEW()(static_cast<std::size_t>(i)) = start[i - 1];
+        formulate_model(alone.s, m);
+        alone.solve();
+        EXPECT_LT(worst_difference(kept, heads(alone.s)), 1.0e-9);
+        EXPECT_EQ(h.p.counts.setups, surface ? 2 : 1 + (turn > 1 ? 1 : 0));
+    }
+    EXPECT_EQ(h.p.counts.solves, 4);
+    EXPECT_EQ(h.p.counts.setups, 2);
+}
+
 TEST(Samg, LibraryErrorStopsWithHeadsUnchanged) {
     const CellModel m = strip_model();
     Harness h(m, samg_input("10", "30", "1.0E-6"));

@@ -3,6 +3,7 @@
 // to its normal end and to a stop after the library has started.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -59,6 +60,63 @@ TEST(SamgFlowModels, M2DupuitHeads) {
         const double exact = std::sqrt(400.0 - 30.0 * (j - 1));
         EXPECT_NEAR(h[j - 1], exact, 1e-7 * exact + 2.0e-7) << "column " << j;
     }
+}
+
+// The library's set-up is kept over the outer iterations of a linear step
+// (M1: the solve, then a change below the closure, on one set-up) and built
+// anew in every iteration after cells dried: the Dupuit model with a well
+// pumping 1200 from column 6, more than its neighbours can give, so that
+// cells around it dry (no wetting) and leave the columns to their left at
+// the fixed head 20 and those to their right at 10.
+TEST(SamgFlowModels, SetUpKeptInALinearStepAndBuiltAnewWhenACellDries) {
+    {
+        SCOPED_TRACE("linear step");
+        FlowModelRun m("tests/models/m1_confined_strip", with_lmg("m1", "1.0E-6"));
+        m.use_model_solver = true;
+        m.start({"3", "m1.nam"});
+        m.run();
+        EXPECT_EQ(m.last_iterations, 2);
+        EXPECT_EQ(m.pk.samg.counts.solves, 2);
+        EXPECT_EQ(m.pk.samg.counts.setups, 1);
+    }
+    SCOPED_TRACE("cells dry");
+    FlowModelRun m("tests/models/m2_dupuit", [](const std::filesystem::path& dir) {
+        with_lmg("m2", "1.0E-7")(dir);
+        test::replace_in_file(dir / "m2.nam", "OC 12 m2.oc", "OC 12 m2.oc\nWEL 13 m2.wel");
+        test::write_text(dir / "m2.wel", test::fixed_fields({"1", "0"}) + test::fixed_fields({"1"}) +
+                                             test::fixed_fields({"1", "1", "6", "-1200.0"}));
+    });
+    m.use_model_solver = true;
+    struct Solve {
+        int dry_cells;
+        int setups_before;
+    };
+    std::vector<Solve> solves;
+    auto dry_cells = [](FlowModelRun& r) {
+        int dry = 0;
+        for (int n = 1; n <= 11; ++n) dry += r.s.IBOUND()(static_cast<std::size_t>(n)) == 0 ? 1 : 0;
+        return dry;
+    };
+    m.after_formulate = [&](FlowModelRun& r) { solves.push_back({dry_cells(r), r.pk.samg.counts.setups}); };
+    m.start({"3", "m2.nam"});
+    m.run();
+    ASSERT_EQ(m.s.CONVERGED_FLAG, 1);
+    ASSERT_GT(dry_cells(m), 0);
+    const std::vector<double> h = m.heads();
+    int first_dry = 12, last_dry = 0;
+    for (int j = 1; j <= 11; ++j)
+        if (m.s.IBOUND()(static_cast<std::size_t>(j)) == 0) first_dry = std::min(first_dry, j), last_dry = j;
+    for (int j = 1; j <= 11; ++j)
+        if (j < first_dry || j > last_dry) EXPECT_NEAR(h[j - 1], j < first_dry ? 20.0 : 10.0, 1.0e-6) << "column " << j;
+    solves.push_back({-1, m.pk.samg.counts.setups});
+    int drying_solves = 0;
+    for (std::size_t k = 1; k + 1 < solves.size(); ++k) {
+        if (solves[k].dry_cells == solves[k - 1].dry_cells) continue;
+        ++drying_solves;
+        EXPECT_EQ(solves[k + 1].setups_before - solves[k].setups_before, 1) << "solve " << k + 1;
+    }
+    EXPECT_GT(drying_solves, 0);
+    EXPECT_EQ(solves[0].dry_cells, 0);
 }
 
 // The program on the Dupuit model: to its normal end, and with two outer

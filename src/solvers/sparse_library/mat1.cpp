@@ -22,6 +22,7 @@ void mat1i() {
     st.itrace = 0;
     st.iaccel = 2;
     st.iscale = 0;
+    st.keepf = 0;
     st.dsmall = 8.900255434028806e-306;
     st.istage = 1;
 }

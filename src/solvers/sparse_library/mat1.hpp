@@ -90,6 +90,11 @@ struct Mat1State {
     int itrace = 0;   // 1: banners and pointers of every phase; 2: also the arrays
     int iaccel = 2;   // 0 or 1 ORTHOMIN, 2 CGS, 3 CGSTAB, 4 restarted GMRES
     int iscale = 0;   // non-zero: rescale the matrix by its diagonal in mat1f
+    // Non-zero: mat1f rescales the values and keeps the incomplete factors
+    // of the previous factorisation in rwork instead of computing new ones
+    // (the caller has judged that they still serve the new values, and that
+    // nothing else has factorised into its rwork since: see nfact).
+    int keepf = 0;
     double dsmall = 8.900255434028806e-306;  // guard of divisions, shift of pivots
     int istage = 0;   // 0 before mat1i, then 1 to 4 along the calling order
 
@@ -118,6 +123,7 @@ struct Mat1State {
     int iptu = 0;     //   upper factor, in the order of idu,
     int ipdd = 0;     //   inverse pivots of the black rows
     int northt = 0;   // orthogonal vectors mat1s will use
+    int nfact = 0;    // incomplete factorisations computed in the run (kept ones not counted)
 
     // Fields of the solution phase (mat1s): starts in rwork of its vectors,
     // iteration counters and the recurrence scalars of the accelerations,
@@ -152,7 +158,8 @@ void mat1a(int neq, const int* ia, const int* ja, int nja, int* iwork, int liwor
 
 // Factorises the values a on the analysed pattern; a is overwritten by the
 // rescaled matrix, which mat1s needs unchanged. isym: low bit set when the
-// matrix is symmetric positive definite.
+// matrix is symmetric positive definite. With keepf set and a factorisation
+// done before, only the rescaling is done and the factors in rwork stay.
 void mat1f(int neq, const int* ia, const int* ja, int nja, int* iwork, int liwork,
            double* a, Mat1Reals rwork, int lrwork, int isym, int& ierr);
 

@@ -353,8 +353,11 @@ void mat1f(int neq, const int* ia, const int* ja, int nja, int* iwork, int liwor
 
     mat1sc(neq, ia, ja, a, slice(rwork, st.ipdsav, st.neq), ierr);
     if (ierr > 0) return;
-    mat1nf(ia, ja, iwork, a, rwork, ierr);
-    if (ierr > 0) return;
+    if (st.keepf == 0 || st.nfact == 0) {
+        mat1nf(ia, ja, iwork, a, rwork, ierr);
+        if (ierr > 0) return;
+        ++st.nfact;
+    }
     if (!factors_finite(a, rwork)) {
         ierr = 6;
         return;
