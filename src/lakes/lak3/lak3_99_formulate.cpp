@@ -221,8 +221,14 @@ void LAK3_99_FORMULATE(SharedData& s, Lak3Package& p, Sfr1Package& sfr1) {
     u.start_pass();
     u.interface_pass(true);
     if (s.ISS != 0) return;
-    for (int l = 1; l <= u.n; ++l)
-        if (u.at(p.LAK3_WET_AREA, l) > 0.0f) u.transient_update(l);
+    for (int l = 1; l <= u.n; ++l) {
+        if (u.at(p.LAK3_WET_AREA, l) <= 0.0f) continue;
+        // The pass above gave the aquifer the stage of the previous
+        // iteration; while the update moves it, the step stays open.
+        const float used = u.stage(l);
+        u.transient_update(l);
+        if (lak3::stage_moved(used, u.stage(l), s.HCLOSE)) s.INNER_ITERATION_UNCONVERGED = 1;
+    }
 }
 
 }  // namespace pelorin

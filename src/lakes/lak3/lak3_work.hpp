@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "aquifer/bcf4.hpp"
@@ -21,6 +22,15 @@ constexpr float DRY_DEPTH = 1e-7f;   // a lake is dry below this depth over its 
 inline int interface_kind(int type) {
     const int kind = (type + 1) / 2;
     return kind == 3 ? 0 : kind;
+}
+
+// Whether a lake stage moved in a flow iteration by more than the head
+// closure (never finer than two steps of its 4-byte value, so that the
+// test can pass): the heads of the iteration were solved with `before`,
+// and the aquifer has not yet seen the stage its balance gives.
+inline bool stage_moved(float before, float after, float hclose) {
+    const float spacing = std::nextafter(std::fabs(before), std::numeric_limits<float>::infinity()) - std::fabs(before);
+    return std::fabs(after - before) > std::max(hclose, 2.0f * spacing);
 }
 
 // The part of a time step in which a stage moving linearly from s0 to s

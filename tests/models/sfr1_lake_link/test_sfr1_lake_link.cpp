@@ -6,9 +6,9 @@
 // 100, no streambed leakage), over ten steps of 10 with theta 1, from the
 // stage 106. The lake stage of each flow iteration lags the heads by one
 // iteration (the stream routing and the seepage terms use the stage the
-// previous iteration left), so the run starts near the lake's balance: a
-// large first change leaves the flow iterations closing while the stage
-// still moves.
+// previous iteration left), and a step closes only once the stage has
+// stopped moving; the run starts near the lake's balance, so that few flow
+// iterations bring stage and heads together.
 //
 // The stage of each step is the head the budget writes at the lake cell,
 // the seepage the lake's cell-by-cell record, the stream flows the
