@@ -165,10 +165,8 @@ struct Update99 : lak3::LakeWork {
         auto sn = static_cast<float>(s0 + gain / denominator);
         if (sn > at(p.LAK3_SS_MAX, l) || sn < at(p.LAK3_SS_MIN, l)) {
             write_listing(s, "(/1X,'ERROR -- COMPUTED STEADY-STATE STAGE EXCEEDS SPECIFIED MAXIMUM OR MINIMUM ',F10.2)", sn);
-            if (++at(p.LAK3_BOUND_VIOLATIONS, l) >= 10) {
-                write_listing(s, "(1X,'LAKE',I3,3X,'STAGE REPEATEDLY EXCEEDS ITS BOUNDS -- STOPPING EXECUTION')", l);
-                stop_run(EXIT_INPUT_ERROR, "lake stage repeatedly outside its bounds");
-            }
+            if (++at(p.LAK3_BOUND_VIOLATIONS, l) >= 10)
+                stop_stage_outside_bounds(l, "(1X,'LAKE',I3,3X,'STAGE REPEATEDLY EXCEEDS ITS BOUNDS -- STOPPING EXECUTION')");
             sn = 0.5f * (at(p.LAK3_SS_MIN, l) + at(p.LAK3_SS_MAX, l));
         }
         at(i.LAK3_STAGE_OLD, l) = sn;

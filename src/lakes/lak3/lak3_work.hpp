@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string_view>
 #include <vector>
 
 #include "aquifer/bcf4.hpp"
@@ -87,6 +88,18 @@ struct LakeWork {
         write_listing(s, "(1X,'ERROR - NO AQUIFER UNDER LAKE CELL ',4I5)", e, c, j, k);
         return s.NLAY;
     }
+    // The tenth time in one flow iteration that the steady stage of lake l
+    // left its bounds (`layout` the form's line naming the lake): the lake
+    // has no steady stage within them, and the step has failed.
+    [[noreturn]] void stop_stage_outside_bounds(int l, std::string_view layout) {
+        write_listing(s, layout, l);
+        write_listing(s,
+                      "(1X,10X,'****LAKE',I4,' HAS NO STEADY-STATE STAGE WITHIN ITS BOUNDS: FAILED TO CONVERGE IN TIME "
+                      "STEP ',I8,' OF STRESS PERIOD',I8,'****')",
+                      l, s.KSTP, s.KPER);
+        stop_run(EXIT_NOT_CONVERGED, "lake stage repeatedly outside its bounds");
+    }
+
     // A vertical entry that names the bottom lake cell itself: the lake
     // reaches through the bottom layer there.
     bool through_bottom(int e) {
