@@ -198,7 +198,11 @@ struct Formulation : lak3::LakeWork {
                         if (lake_dry && q < 0.0) at(p.LAK3_INFLOW_REMAINING, l) -= static_cast<float>(q);
                         at(p.LAK3_SUM_COND, l) += static_cast<float>(cb);
                         at(p.LAK3_SUM_COND_HEAD, l) += static_cast<float>(cb * h);
-                        if (final_pass && sw > cell_bottom && thick > 0.0) {
+                        // The cell's equation takes what the lake's balance
+                        // books, also from a side whose bottom the weighted
+                        // stage does not reach (a head above the side's top
+                        // seeps into the lake there, wet or dry).
+                        if (final_pass && thick > 0.0) {
                             if (deep) {
                                 rhs(own) -= static_cast<float>(cb * sw);
                                 hdiag(own) -= static_cast<float>(cb);
