@@ -100,6 +100,10 @@ struct LakeGageTerms {
     int nlakes = 0;
     View<const float> stage, volume, precip, evap, runoff, gw_in, gw_out, sw_in, sw_out, withdrawal,
         interflux, conductance, stage_step_start, volume_step_start, stage_initial, volume_initial;
+    // A steady step: the lake stores nothing in it, so that its balance has
+    // no volume change (the change from the stage the step started at is
+    // still the record's change of volume).
+    bool steady = false;
 };
 // The records of every lake gage from the terms: newer (true) or older
 // layouts and arithmetic.
@@ -111,9 +115,9 @@ LakeGageTerms newer_lake_gage_terms(SharedData& s, Lak3Package& lakes, const std
 // records it (4-byte arithmetic): with the six rates turned into volumes of
 // the step, IN = precipitation + runoff + ground-water inflow + surface
 // inflow, OUT = evaporation + ground-water outflow + surface outflow +
-// withdrawal and dV the volume change, (IN - OUT - dV + interflux) x 100 /
-// Q, where Q is IN when IN > OUT, else OUT when OUT is not 0, else |dV|;
-// 0 when Q is 0.
+// withdrawal and dV the volume change (0 in a steady step), (IN - OUT - dV
+// + interflux) x 100 / Q, where Q is IN when IN > OUT, else OUT when OUT
+// is not 0, else |dV|; 0 when Q is 0.
 float lake_percent_error(const LakeGageTerms& t, std::size_t l);
 
 // Closes every gage file (the end of the run).

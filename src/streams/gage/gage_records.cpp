@@ -191,7 +191,7 @@ LakeStepVolumes step_volumes(const LakeGageTerms& t, std::size_t l) {
 float lake_percent_error(const LakeGageTerms& t, std::size_t l) {
     using namespace gage_records_detail;
     const LakeStepVolumes u = step_volumes(t, l);
-    const float dv = t.volume(l) - t.volume_step_start(l);
+    const float dv = t.steady ? 0.0f : t.volume(l) - t.volume_step_start(l);
     const float in = u.p + u.r + u.gi + u.si;
     const float out = u.ev + u.go + u.so + u.w;
     const float q = in > out ? in : (out != 0.0f ? out : std::fabs(dv));
@@ -199,7 +199,9 @@ float lake_percent_error(const LakeGageTerms& t, std::size_t l) {
 }
 
 LakeGageTerms newer_lake_gage_terms(SharedData& s, Lak3Package& lakes, const std::vector<float>& runoff) {
-    return gage_records_detail::lake_terms(s, lakes, runoff, lakes.LAK3_WITHDRAW_ACTUAL);
+    LakeGageTerms t = gage_records_detail::lake_terms(s, lakes, runoff, lakes.LAK3_WITHDRAW_ACTUAL);
+    t.steady = s.ISS != 0;
+    return t;
 }
 
 void write_lake_gages(SharedData& s, const LakeGageTerms& t, bool newer) {
