@@ -86,10 +86,11 @@ void GAGE_A_WRITE_STREAM(SharedData& s, GagePackage& g, float time);
 
 // Lake gage records of a step, from the lake package's arrays; `runoff`
 // holds each lake's runoff rate as the budget computed it (1-based,
-// NLAKES). GAGE_WRITE_LAKE turns the six rates into volumes of the step
-// (times DELT) and writes the percent error of OUTTYPE 1, with the actual
-// withdrawal; GAGE_A_WRITE_LAKE writes every term as the 1999 form holds
-// it, with the specified withdrawal.
+// NLAKES). Both writers write the flow terms from precipitation to
+// withdrawal as volumes of the step, what the lake's step table books (the
+// rates times DELT): GAGE_WRITE_LAKE with the actual withdrawal and the
+// percent error of OUTTYPE 1, GAGE_A_WRITE_LAKE with the specified
+// withdrawal (its stream terms are volumes of the step already).
 void GAGE_WRITE_LAKE(SharedData& s, Lak3Package& lakes, const std::vector<float>& runoff);
 void GAGE_A_WRITE_LAKE(SharedData& s, Lak3Package& lakes, const std::vector<float>& runoff);
 

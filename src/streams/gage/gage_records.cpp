@@ -172,17 +172,19 @@ LakeGageTerms lake_terms(SharedData& s, Lak3Package& p, const std::vector<float>
     return t;
 }
 
-// The eight flow terms of a lake: as the older writer holds them, or as
-// volumes of the step (the six rates times DELT) for the newer one.
+// The eight flow terms of a lake as volumes of the step, the columns of
+// the lake's step table. Precipitation and evaporation come as volumes,
+// runoff, seepage and withdrawal as rates (times DELT); the stream terms
+// come as rates in the newer form and as volumes of the step in the older.
 struct LakeStepVolumes {
     float p, ev, r, gi, go, si, so, w;
 };
-LakeStepVolumes terms_as_held(const LakeGageTerms& t, std::size_t l) {
-    return {t.precip(l), t.evap(l), t.runoff(l), t.gw_in(l), t.gw_out(l), t.sw_in(l), t.sw_out(l), t.withdrawal(l)};
-}
-LakeStepVolumes step_volumes(const LakeGageTerms& t, std::size_t l) {
-    LakeStepVolumes u = terms_as_held(t, l);
-    for (float* rate : {&u.r, &u.gi, &u.go, &u.si, &u.so, &u.w}) *rate = step_volume(*rate, t.delt);
+LakeStepVolumes step_volumes(const LakeGageTerms& t, std::size_t l, bool newer) {
+    LakeStepVolumes u = {t.precip(l), t.evap(l), t.runoff(l), t.gw_in(l),
+                         t.gw_out(l), t.sw_in(l), t.sw_out(l), t.withdrawal(l)};
+    for (float* rate : {&u.r, &u.gi, &u.go, &u.w}) *rate = step_volume(*rate, t.delt);
+    if (newer)
+        for (float* rate : {&u.si, &u.so}) *rate = step_volume(*rate, t.delt);
     return u;
 }
 
@@ -190,7 +192,7 @@ LakeStepVolumes step_volumes(const LakeGageTerms& t, std::size_t l) {
 
 float lake_percent_error(const LakeGageTerms& t, std::size_t l) {
     using namespace gage_records_detail;
-    const LakeStepVolumes u = step_volumes(t, l);
+    const LakeStepVolumes u = step_volumes(t, l, true);
     const float dv = t.steady ? 0.0f : t.volume(l) - t.volume_step_start(l);
     const float in = u.p + u.r + u.gi + u.si;
     const float out = u.ev + u.go + u.so + u.w;
@@ -217,7 +219,7 @@ void write_lake_gages(SharedData& s, const LakeGageTerms& t, bool newer) {
         const int unit = std::abs(value(3)), type = value(4);
         const float h = t.stage(l), v = t.volume(l);
         const float dv = v - t.volume_step_start(l);
-        const LakeStepVolumes u = newer ? step_volumes(t, l) : terms_as_held(t, l);
+        const LakeStepVolumes u = step_volumes(t, l, newer);
         const float error = newer ? lake_percent_error(t, l) : 0.0f;
         const std::vector<float> budget = {u.p, u.ev, u.r, u.gi, u.go, u.si, u.so, u.w, t.interflux(l), t.conductance(l)};
         const std::vector<float> changes = {h - t.stage_step_start(l), dv, h - t.stage_initial(l),
