@@ -140,10 +140,16 @@ struct Update99 : lak3::LakeWork {
     }
 
     // The transient balance area (S - S0) / DELT = G - O + sum C (h* - Sw)
-    // solved for S.
+    // solved for S. A lake on beds at more than one level takes for its area
+    // the change of its volume from S0 to the stage of the previous
+    // iteration over the change of stage, so that the stage it settles at
+    // holds the volume its balance gives.
     void transient_update(int l) {
-        const double f = s.DELT / static_cast<double>(at(p.LAK3_WET_AREA, l));
         const double s0 = at(i.LAK3_STAGE_OLD, l), sc = at(p.LAK3_SUM_COND, l), sch = at(p.LAK3_SUM_COND_HEAD, l);
+        double area = at(p.LAK3_WET_AREA, l);
+        const double previous = stage(l);
+        if (tiered(l) && previous != s0) area = (volume_at(l, previous) - volume_at(l, s0)) / (previous - s0);
+        const double f = s.DELT / area;
         const double o = at(p.LAK3_STREAM_OUTFLOW, l);
         stage(l) = static_cast<float>((s0 + (surface_gain(l) - o - (1.0 - theta) * s0 * sc + sch) * f) /
                                       (1.0 + f * theta * sc));

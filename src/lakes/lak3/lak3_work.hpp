@@ -162,6 +162,13 @@ struct LakeWork {
             if (x > b.elevation) v += (x - b.elevation) * b.area;
         return v;
     }
+    // The wet area of lake l at stage x: the beds below it.
+    double area_below(int l, double x) {
+        double a = 0.0;
+        for (const Bed& b : beds(l))
+            if (x > b.elevation) a += b.area;
+        return a;
+    }
     // The stage at which lake l holds volume v (its lowest bed for v <= 0).
     float stage_of_volume(int l, double v) {
         const std::vector<Bed>& b = beds(l);
