@@ -1,7 +1,9 @@
 #pragma once
 // The rows of the step tables of the lakes of version 3 ("HYDROLOGIC BUDGET
 // SUMMARIES FOR SIMULATED LAKES"), parsed into numbers: the 2006 form's
-// (stage in F10.4) and the 1999 form's (stage in F8.2 under a narrower head).
+// (stage in F10.4) and the 1999 form's (stage in F8.2 under a narrower head);
+// and the records of their gage files.
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -84,6 +86,21 @@ inline std::vector<LakeStep> lake_steps(const std::vector<std::string>& lst) {
         steps.push_back(t.front());
     }
     return steps;
+}
+
+// The records of a lake gage file after its head lines and its record at
+// time 0, each as its numbers (a negative value may touch the field before
+// it).
+inline std::vector<std::vector<double>> gage_records(const std::vector<std::string>& file) {
+    std::vector<std::vector<double>> r;
+    const std::regex number("-?[0-9]+\\.[0-9]+(E[-+][0-9]+)?");
+    for (std::size_t i = 3; i < file.size(); ++i) {
+        std::vector<double> v;
+        for (auto m = std::sregex_iterator(file[i].begin(), file[i].end(), number); m != std::sregex_iterator(); ++m)
+            v.push_back(std::stod(m->str()));
+        r.push_back(v);
+    }
+    return r;
 }
 
 }  // namespace pelorin::test

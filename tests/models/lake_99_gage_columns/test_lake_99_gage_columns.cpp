@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -24,25 +23,12 @@
 namespace pelorin::test {
 namespace lake_99_gage_columns_test {
 
-// The records of a gage file after its head lines and its record at time 0.
-std::vector<std::vector<double>> records(const std::vector<std::string>& file) {
-    std::vector<std::vector<double>> r;
-    const std::regex number("-?[0-9]+\\.[0-9]+(E[-+][0-9]+)?");
-    for (std::size_t i = 3; i < file.size(); ++i) {
-        std::vector<double> v;
-        for (auto m = std::sregex_iterator(file[i].begin(), file[i].end(), number); m != std::sregex_iterator(); ++m)
-            v.push_back(std::stod(m->str()));
-        r.push_back(v);
-    }
-    return r;
-}
-
 TEST(Lake99GageColumns, EveryFlowColumnHoldsWhatTheStepTableBooks) {
     ProgramModelRun run("tests/models/lake_99_gage_columns");
     const RunResult r = run.run("lake.nam");
     ASSERT_EQ(r.exit_status, 0) << r.console;
     const std::vector<LakeStep> steps = lake_steps(run.lines("lake.lst"));
-    const auto gage = records(run.lines("lake.ggo"));
+    const auto gage = gage_records(run.lines("lake.ggo"));
     ASSERT_EQ(steps.size(), 3u);
     ASSERT_EQ(gage.size(), 3u);
     double previous = 8e4;   // (104 - 100) x 20000

@@ -14,35 +14,21 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <regex>
 #include <string>
 #include <vector>
 
+#include "support/lake_listing.hpp"
 #include "support/program_model_run.hpp"
 
 namespace pelorin::test {
 namespace lake_gage_steady_test {
 
-// The records of a gage file after its head lines and its record at time 0.
-std::vector<std::vector<double>> records(const std::vector<std::string>& file) {
-    std::vector<std::vector<double>> r;
-    // A negative value may touch the field before it.
-    const std::regex number("-?[0-9]+\\.[0-9]+(E[-+][0-9]+)?");
-    for (std::size_t i = 3; i < file.size(); ++i) {
-        std::vector<double> v;
-        for (auto m = std::sregex_iterator(file[i].begin(), file[i].end(), number); m != std::sregex_iterator(); ++m)
-            v.push_back(std::stod(m->str()));
-        r.push_back(v);
-    }
-    return r;
-}
-
 TEST(LakeGageSteady, ASteadyStepHasThePercentErrorOfItsSteadyBalance) {
     ProgramModelRun run("tests/models/lake_gage_steady");
     const RunResult r = run.run("lake.nam");
     ASSERT_EQ(r.exit_status, 0) << r.console;
-    const auto one = records(run.lines("lake1.ggo"));
-    const auto three = records(run.lines("lake3.ggo"));
+    const auto one = gage_records(run.lines("lake1.ggo"));
+    const auto three = gage_records(run.lines("lake3.ggo"));
     ASSERT_EQ(one.size(), 3u);
     ASSERT_EQ(three.size(), 3u);
     const double stages[] = {103.1, 102.0 + 1.1 * 11.0 / 12.0, 102.0 + 1.1 * 121.0 / 144.0};
