@@ -53,6 +53,7 @@ declare -A seeds=(
   [observation_input]="tests/models/*/*.obs"
   [landuse_input]="tests/models/*/*.lup"
   [wss_input]="tests/models/*/*.wss"
+  [wss_served_zones]="tests/models/wss_unhonoured_supply/*.lup"
   [salt_chemistry]=""
   [saved_records]=""
   [reaction_input]="tests/models/*/*.rct"
@@ -67,7 +68,7 @@ order=(word_parser list_read format array_readers name_file basic_model flow_pac
        areal_packages overland_input transport_input transport_lists interception_input conduit_input multinode_wells
        lake_input gfd_package rule_files stream_input reach_streams interbed_input lake2_input
        subsidence_input older_stream_input leakage_input fractured_wells gage_input observation_input
-       landuse_input salt_chemistry wss_input saved_records reaction_input flow_head channel_input
+       landuse_input salt_chemistry wss_input wss_served_zones saved_records reaction_input flow_head channel_input
        barrier_input time_varying_input zone_budget_input solver_input)
 [ $# -gt 0 ] && order=("$@")
 

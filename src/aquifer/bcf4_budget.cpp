@@ -236,7 +236,10 @@ void BCF4_BUDGET(SharedData& s, Bcf4Package& p) {
     // placed in a constant-head cell: the driver hands the pipe flows over
     // in pipe_exchange_flows. Without pipes the term is the aquifer's alone.
     BCF4_BUDGET_CONSTANT_HEAD(s, p, record_mode, 1);
-    if (s.RUN_MODE == 1 || record_mode != BCF4_NO_RECORD || s.ZONE_BUDGET_FLAG > 0) {
+    // The face flows serve the records, transport, the zone budget and the
+    // nodal flux balance: whichever of them is on, the flows are computed,
+    // so that saving records changes neither of the other two.
+    if (s.RUN_MODE == 1 || record_mode != BCF4_NO_RECORD || s.ZONE_BUDGET_FLAG > 0 || s.NODAL_BALANCE_FLAG > 0) {
         BCF4_BUDGET_FACE_FLOWS(s, p, record_mode, 1);
     }
 }

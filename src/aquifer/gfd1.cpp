@@ -179,9 +179,8 @@ void GFD1_ALLOCATE(SharedData& s, GfdPackage& p) {
         const int code = code_of(s, k);
         s.LAYAVG[static_cast<std::size_t>(k - 1)] = 0;
         write_listing(s, "(1X,I9,I10)", k, code);
-        // A code outside 0 to 3 would run as a confined layer whatever was meant.
-        check_input_value(s, p.unit, gfd1_items::AQUIFER_TYPE, std::int32_t{code},
-                          "AQUIFER TYPE OF LAYER " + std::to_string(k));
+        // A code other than 0 to 3 is the code 0: fixed conductances, one
+        // storage capacity.
         if (code == 1 && k != 1) {
             refuse_layout(s, input_place(p.unit), "(1X,'AQUIFER TYPE 1 IS ONLY ALLOWED IN TOP LAYER')");
         }

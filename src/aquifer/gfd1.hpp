@@ -28,7 +28,6 @@ namespace pelorin {
 // they are read; arrays are named by their listing headings. A conductance
 // or capacity of 0 means none.
 namespace gfd1_items {
-inline constexpr InputItem AQUIFER_TYPE{"AQUIFER TYPE", one_of({0, 1, 2, 3})};
 inline constexpr InputItem DELR{"DELR", positive()};
 inline constexpr InputItem DELC{"DELC", positive()};
 inline constexpr InputItem STORAGE_PRIMARY{"PRIMARY STORAGE CAPACITY", not_negative()};
@@ -40,7 +39,7 @@ inline constexpr InputItem COND_COL{"CONDUCTANCE ALONG COLS", not_negative()};
 inline constexpr InputItem COND_VERT{"VERTICAL CONDUCTANCE", not_negative()};
 inline constexpr InputItem STORAGE_SECONDARY{"SEC. STORAGE CAPACITY", not_negative()};
 inline constexpr InputItem TOP{"TOP", any_finite()};
-inline constexpr InputItem ALL[] = {AQUIFER_TYPE, DELR,     DELC,     STORAGE_PRIMARY, COND_ROW_PER_THICKNESS,
+inline constexpr InputItem ALL[] = {DELR,     DELC,     STORAGE_PRIMARY, COND_ROW_PER_THICKNESS,
                                     COND_COL_PER_THICKNESS, BOTTOM, COND_ROW, COND_COL, COND_VERT,
                                     STORAGE_SECONDARY, TOP};
 }  // namespace gfd1_items

@@ -7,6 +7,7 @@
 // (units, grid, options, clock, the offsets of the basic arrays in X).
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "basic/shared_data.hpp"
 #include "utilities/input_checks.hpp"
@@ -21,13 +22,11 @@ namespace bas5_items {
 inline constexpr InputItem NLAY{"NLAY", at_least(1)};
 inline constexpr InputItem NROW{"NROW", at_least(1)};
 inline constexpr InputItem NCOL{"NCOL", at_least(1)};
-inline constexpr InputItem ITMUNI{"ITMUNI", one_of({0, 1, 2, 3, 4, 5})};
-inline constexpr InputItem RUN_MODE{"RUN_MODE", one_of({0, 1, 2})};
 inline constexpr InputItem IDUAL{"IDUAL", one_of({0, 1, 2, 3})};
 inline constexpr InputItem PERLEN{"PERLEN", positive()};
 inline constexpr InputItem NSTP{"NSTP", at_least(1)};
 inline constexpr InputItem TSMULT{"TSMULT", positive()};
-inline constexpr InputItem ALL[] = {NLAY, NROW, NCOL, ITMUNI, RUN_MODE, IDUAL, PERLEN, NSTP, TSMULT};
+inline constexpr InputItem ALL[] = {NLAY, NROW, NCOL, IDUAL, PERLEN, NSTP, TSMULT};
 }  // namespace bas5_items
 
 // Name file (when the run has one), listing header, the first four records
@@ -35,6 +34,16 @@ inline constexpr InputItem ALL[] = {NLAY, NROW, NCOL, ITMUNI, RUN_MODE, IDUAL, P
 // counters and node counts (with the pre-reads of the channel and
 // multi-node-well files). The first package routine of a run.
 void BAS5_DEFINE(SharedData& s);
+
+// The refusal of a run that lacks a package of `kind` ("SOLVER PACKAGE")
+// which any of the slots `slots` would give: where the run takes its
+// package units from, and what to add there. With a name file, " NAME FILE
+// m.nam NAMES NO SOLVER PACKAGE: ADD A LINE FOR ONE OF PG4, LMG OR PG5
+// (ITS TYPE, A UNIT AND ITS FILE)"; without one, " THE OPTION LINE OF THE
+// BASIC FILE m.bas GIVES NO SOLVER PACKAGE A UNIT: GIVE ONE OF SLOTS 13
+// (PG4), 34 (LMG) OR 35 (PG5) A UNIT OF 1 OR MORE". The caller ends the
+// line.
+std::string missing_package_line(const SharedData& s, std::string_view kind, std::span<const int> slots);
 
 // Reserves the basic arrays in X and reads record 5 (IAPART, ISTRT).
 void BAS5_ALLOCATE(SharedData& s);

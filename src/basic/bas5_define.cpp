@@ -142,7 +142,8 @@ void read_name_file(SharedData& s) {
         fio::Form form = fio::Form::Formatted;
         int slot = 0;
         if (!list_read) {
-            if (type != "LIST") refuse_entry(s, as_read, "FIRST ENTRY IN NAME FILE MUST BE \"LIST\".");
+            // The text begins with a blank of its own, written in list form (one more blank).
+            if (type != "LIST") refuse_entry(s, as_read, " FIRST ENTRY IN NAME FILE MUST BE \"LIST\".");
         } else if (type == "DATA(BINARY)") {
             const int mode = std::abs(s.START_MODE);
             form = (mode == 1 || mode == 3) ? fio::Form::Stream : fio::Form::Framed;
@@ -194,6 +195,7 @@ void read_name_file(SharedData& s) {
         fio::write_list(s.NAME_FILE_LIST_UNIT, std::string(" BAS PACKAGE FILE HAS NOT BEEN OPENED."));
         stop_run(EXIT_INPUT_ERROR, "no BAS entry");
     }
+    s.NAME_FILE_PATH = without_trailing_blanks(fio::connected_path(NAME_FILE_UNIT));
     fio::close(NAME_FILE_UNIT);
 }
 
@@ -217,7 +219,7 @@ void read_option_words(SharedData& s, const std::string& option_line) {
 }
 
 // The ten integers of the grid and run record, read from the line at
-// `place`; an option code outside its list is refused there.
+// `place`; a dual-domain index outside its list is refused there.
 void read_grid_record(SharedData& s, const std::string& grid_line, const std::string& place) {
     s.INOGWS = 0;
     int v[10] = {};
@@ -238,8 +240,6 @@ void read_grid_record(SharedData& s, const std::string& grid_line, const std::st
     s.MPH_FILE_FLAG = v[7];
     s.ICHFLG = v[8];
     s.INOGWS = v[9];
-    check_input_value_at(s, place, bas5_items::ITMUNI, std::int32_t{s.ITMUNI});
-    check_input_value_at(s, place, bas5_items::RUN_MODE, std::int32_t{s.RUN_MODE});
     check_input_value_at(s, place, bas5_items::IDUAL, std::int32_t{s.IDUAL});
 }
 
@@ -275,6 +275,9 @@ void write_grid_and_options(SharedData& s) {
         "MODEL TIME UNITS ARE UNDEFINED", "MODEL TIME UNIT IS SECONDS",
         "MODEL TIME UNIT IS MINUTES",     "MODEL TIME UNIT IS HOURS",
         "MODEL TIME UNIT IS DAYS",        "MODEL TIME UNIT IS YEARS"};
+    // A time unit code outside 0 to 5 (a negative one included) is the
+    // undefined unit: the time summary then prints the unit-less lines.
+    if (s.ITMUNI < 0 || s.ITMUNI > 5) s.ITMUNI = 0;
     put_waiting(lst, "(1X,A)", std::string(units[s.ITMUNI]));
     if (s.NAME_FILE_MODE == -1) {
         if (s.IXSEC_FLAG != 0) put_waiting(lst, "(1X,'CROSS SECTION OPTION IS SPECIFIED')");
@@ -301,6 +304,10 @@ void write_grid_and_options(SharedData& s) {
         put_waiting(lst, "(1X,'BOTH FLOW AND TRANSPORT WILL BE SIMULATED')");
     } else if (s.RUN_MODE == 2) {
         put_waiting(lst, "(1X,'TRANSPORT SIMULATION WILL BE PERFORMED ','USING SAVED HEAD AND FLUX DATA')");
+    } else {
+        // Any other run mode is a flow-only run, after ICHFLG has been set
+        // for it above.
+        s.RUN_MODE = 0;
     }
 }
 
@@ -323,6 +330,31 @@ void note_unread_transport_files(const SharedData& s) {
     if (fio::is_connected(s.LIST_UNIT)) check_write_waiting(fio::write_line(0, " " + text));
 }
 
+}  // namespace
+
+std::string missing_package_line(const SharedData& s, std::string_view kind, std::span<const int> slots) {
+    auto keyword = [](int slot) { return without_trailing_blanks(PACKAGE_NAME_TABLE[static_cast<std::size_t>(slot - 1)]); };
+    // "A", "A OR B", "A, B OR C".
+    auto choices = [&](auto item) {
+        std::string text;
+        for (std::size_t k = 0; k < slots.size(); ++k) {
+            if (k > 0) text += k + 1 == slots.size() ? " OR " : ", ";
+            text += item(slots[k]);
+        }
+        return text;
+    };
+    const bool several = slots.size() > 1;
+    if (s.NAME_FILE_MODE == -1)
+        return "NAME FILE " + s.NAME_FILE_PATH + " NAMES NO " + std::string(kind) + ": ADD A LINE FOR " +
+               (several ? "ONE OF " : "") + choices(keyword) + " (ITS TYPE, A UNIT AND ITS FILE)";
+    return "THE OPTION LINE OF THE BASIC FILE " + without_trailing_blanks(fio::connected_path(s.BAS_UNIT)) +
+           " GIVES NO " + std::string(kind) + " A UNIT: GIVE " + (several ? "ONE OF SLOTS " : "SLOT ") +
+           choices([&](int slot) { return std::to_string(slot) + " (" + keyword(slot) + ")"; }) +
+           " A UNIT OF 1 OR MORE";
+}
+
+namespace {
+
 // Version switches and the rules that tie package slots together.
 void apply_slot_rules(SharedData& s) {
     int* const switches[] = {&s.SFR_VERSION_SWITCH, &s.LAK_VERSION_SWITCH, &s.GAGE_VERSION_SWITCH};
@@ -340,6 +372,8 @@ void apply_slot_rules(SharedData& s) {
     if (s.RUN_MODE > 0 && s.iunit(13) < 1 && s.iunit(34) < 1 && s.iunit(35) < 1) {
         put_waiting(lst, "(' *** TRANSPORT NEEDS SOLVER, SO SET IUNIT 13, 34 OR 35',1X,'> 0',1X,"
                          "' AND GIVE INPUT FILE FOR PCG, LMG OR PCG5 SOLVER.',1X,'**********')");
+        static constexpr int GLOBAL_SOLVER_SLOTS[] = {13, 34, 35};
+        put_waiting(lst, "(1X,A)", missing_package_line(s, "SOLVER OF THE GLOBAL SYSTEM", GLOBAL_SOLVER_SLOTS));
         stop_run(EXIT_INPUT_ERROR, "transport needs a sparse solver");
     }
     if (s.RUN_MODE > 0 && s.iunit(17) < 1) {

@@ -25,8 +25,6 @@ namespace {
 // IOFLG columns.
 constexpr int HEAD_PRINT = 1, DRAWDOWN_PRINT = 2, HEAD_SAVE = 3, DRAWDOWN_SAVE = 4;
 
-bool is_blank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
-
 std::size_t cells_per_layer(const SharedData& s) {
     return static_cast<std::size_t>(s.NCOL) * static_cast<std::size_t>(s.NROW);
 }
@@ -40,14 +38,10 @@ void print_array(const SharedData& s, std::span<const float> values, std::string
         UTIL_PRINT_LAYER_WRAP(values, label, s.KSTP, s.KPER, ncol, nrow, layer, print_format, s.LIST_UNIT);
 }
 
-// A blank save format gives binary layer records, another formatted ones.
 void save_array(const SharedData& s, std::span<const float> values, std::string_view label, int ncol,
                 int nrow, int layer, int unit, const std::string& save_format, int label_flag) {
-    if (is_blank(save_format))
-        UTIL_SAVE_LAYER_ARRAY(values, label, s.KSTP, s.KPER, s.PERTIM, s.TOTIM, ncol, nrow, layer, unit);
-    else
-        UTIL_SAVE_LAYER_ARRAY_FORMATTED(values, label, s.KSTP, s.KPER, s.PERTIM, s.TOTIM, ncol, nrow, layer,
-                                        unit, save_format, label_flag);
+    save_layer_array(values, label, s.KSTP, s.KPER, s.PERTIM, s.TOTIM, ncol, nrow, layer, unit, save_format,
+                     label_flag);
 }
 
 // An empty line, then " <text><unit> AT END OF TIME STEP[ ]<KSTP>, STRESS PERIOD<KPER>".

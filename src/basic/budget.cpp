@@ -202,6 +202,15 @@ double BUDGET_RATE_DISCREPANCY(const SharedData& s) {
     return percent_discrepancy(t.rin, t.rout);
 }
 
+BalanceRates BUDGET_RATES(const SharedData& s) {
+    BalanceRates rates;
+    for (int m = 0; m < recorded_terms(s); ++m) {
+        const BudgetEntry& e = s.BUDGET_TABLE[static_cast<std::size_t>(m)];
+        rates.add_in(e.rate_in).add_out(e.rate_out);
+    }
+    return rates;
+}
+
 void BAS5_PRINT_BUDGET(const SharedData& s) {
     const int count = recorded_terms(s);
     if (count < 1) return;

@@ -41,6 +41,7 @@
 #include <span>
 #include <string_view>
 
+#include "basic/budget_warnings.hpp"
 #include "basic/shared_data.hpp"
 
 namespace pelorin {
@@ -120,6 +121,9 @@ void BAS5_PRINT_BUDGET(const SharedData& s);
 // it, unrounded: 100 (RIN - ROUT) / D, D the mean of RIN and ROUT when that
 // is above the 4-byte 1E-4, else 1. 0 when no term was recorded.
 double BUDGET_RATE_DISCREPANCY(const SharedData& s);
+// The rates of the step's table as the budget warning judges them: RIN and
+// ROUT, and the largest rate of a term.
+BalanceRates BUDGET_RATES(const SharedData& s);
 
 // Step length, period time and total time, in seconds to years when the time
 // unit is known (ITMUNI 1 to 5), else unit-less. Also called with the times

@@ -1,5 +1,6 @@
 #include "basic/budget_warnings.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -10,10 +11,33 @@ namespace pelorin {
 
 using bas5_io::put;
 
-bool budget_misses(double percent) { return std::isfinite(percent) && std::fabs(percent) > BUDGET_MISS_PERCENT; }
+BalanceRates& BalanceRates::add_in(double rate) {
+    in += rate;
+    largest = std::max(largest, std::fabs(rate));
+    return *this;
+}
 
-void BUDGET_WARN_IF_MISSES(SharedData& s, std::string_view table, double percent) {
-    if (!budget_misses(percent)) return;
+BalanceRates& BalanceRates::add_out(double rate) {
+    out += rate;
+    largest = std::max(largest, std::fabs(rate));
+    return *this;
+}
+
+BalanceRates& BalanceRates::add_net(double rate) { return rate >= 0.0 ? add_in(rate) : add_out(-rate); }
+
+double budget_miss_percent(const BalanceRates& rates) {
+    const double divisor = std::max(0.5 * (rates.in + rates.out), BUDGET_MISS_FLOOR * rates.largest);
+    return divisor > 0.0 ? 100.0 * (rates.in - rates.out) / divisor : 0.0;
+}
+
+bool budget_misses(const BalanceRates& rates) {
+    const double percent = budget_miss_percent(rates);
+    return std::isfinite(percent) && std::fabs(percent) > BUDGET_MISS_PERCENT;
+}
+
+void BUDGET_WARN_IF_MISSES(SharedData& s, std::string_view table, const BalanceRates& rates) {
+    if (!budget_misses(rates)) return;
+    const double percent = budget_miss_percent(rates);
     const std::string name(table);
     const char* line = "(1X,'WARNING: ',A,' IN TIME STEP ',I0,', STRESS PERIOD ',I0,' MISSES BY ',F0.2,' PERCENT')";
     put(s.LIST_UNIT, line, name, s.KSTP, s.KPER, percent);

@@ -64,6 +64,7 @@ struct SharedData {
     // ------------------------------------------------------------ run naming and units
     int START_MODE = 0;            // 1,2 base name; 3,4 name file; <0 prompts; else no name
     int NAME_FILE_MODE = 0;        // -1 when the run is named by a name file
+    std::string NAME_FILE_PATH;    // that name file, as the run opened it
     std::string BASE_NAME = "unset";  // base of formed file names (128 characters at most)
     int BASE_NAME_LENGTH = 0;      // used length of BASE_NAME; <= 0 means empty
     int BAS_UNIT = 1;              // basic-package file; 0 while the name file is read until "BAS"

@@ -122,7 +122,10 @@ void FWL4_BUDGET(SharedData& s, FracturedWellPackage& p) {
     BUDGET_ADD_TERM_VOLUMES(s, STORAGE_LABEL, static_cast<float>(released / s.DELT),
                             static_cast<float>(stored / s.DELT), released, stored);
     rate_term(s, true);
-    if (s.FWL_WELL_COUNT >= 1 && (s.RUN_MODE == 1 || save)) FWL4_BUDGET_BOTTOM_FACE(s, p, save, true);
+    // The bore flows between layers feed the record, transport, the zone
+    // budget and the nodal flux balance: computed whenever one of them is on.
+    const bool bore_flows_used = s.RUN_MODE == 1 || save || s.ZONE_BUDGET_FLAG > 0 || s.NODAL_BALANCE_FLAG > 0;
+    if (s.FWL_WELL_COUNT >= 1 && bore_flows_used) FWL4_BUDGET_BOTTOM_FACE(s, p, save, true);
 }
 
 void FWL4_BUDGET_FLOWS(SharedData& s, FracturedWellPackage& p) {

@@ -274,11 +274,8 @@ void WL5_SAVE_HEADS(SharedData& s, int& printed) {
     const int unit = s.WL5_HEAD_SAVE_UNIT > 0 ? s.WL5_HEAD_SAVE_UNIT : s.IHEDUN;
     write_listing(s, "(1X/1X,'HEAD WILL BE SAVED ON UNIT',I4,' AT END OF TIME STEP',I10,', STRESS PERIOD',I8)", unit,
                   s.KSTP, s.KPER);
-    if (s.HEAD_SAVE_FORMAT.find_first_not_of(' ') == std::string::npos)
-        UTIL_SAVE_LAYER_ARRAY(heads, HEAD_LABEL, s.KSTP, s.KPER, s.PERTIM, s.TOTIM, s.WL5_NODE_TOTAL, 1, 1, unit);
-    else
-        UTIL_SAVE_LAYER_ARRAY_FORMATTED(heads, HEAD_LABEL, s.KSTP, s.KPER, s.PERTIM, s.TOTIM, s.WL5_NODE_TOTAL, 1, 1,
-                                        unit, s.HEAD_SAVE_FORMAT, s.HEAD_SAVE_LABEL_FLAG);
+    save_layer_array(heads, HEAD_LABEL, s.KSTP, s.KPER, s.PERTIM, s.TOTIM, s.WL5_NODE_TOTAL, 1, 1, unit,
+                     s.HEAD_SAVE_FORMAT, s.HEAD_SAVE_LABEL_FLAG);
 }
 
 void WL5_PRINT_MAX_HEAD_CHANGE(SharedData& s, int n) {

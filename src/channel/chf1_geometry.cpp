@@ -42,6 +42,18 @@ double weir_length(const ChannelRow& r, const ChannelTables& t) {
     }
 }
 
+// The flow area over the depth d above the boundary datum, A / d: the
+// critical discharge A sqrt(g A / T) of the section is this times
+// sqrt(g A / T) times d. A trapezoid and a rectangle give it in closed form.
+double area_per_depth(double d, double A, const ChannelRow& r) {
+    switch (r.section_type()) {
+    case CHF_SECTION_TRAPEZOID:
+    case CHF_SECTION_RECTANGLE:
+        return r(CHF_SEG_BOTTOM_WIDTH) + d * (r(CHF_SEG_SIDE_SLOPE_1) + r(CHF_SEG_SIDE_SLOPE_2)) / 2.0;
+    default: return A / d;
+    }
+}
+
 double free_weir_flow(double head_above_bank, double L, float GRAVCH, float CWEIRCH) {
     return static_cast<double>(CWEIRCH) * std::sqrt(2.0 * static_cast<double>(GRAVCH)) * (2.0 / 3.0) *
            std::pow(head_above_bank, 1.5) * L;
@@ -222,8 +234,7 @@ double CHF1_BOUNDARY_CONDUCTANCE(double h, double slope, const ChannelRow& r, fl
     case CHF_BC_CRITICAL_DEPTH: {
         const double A = std::max(0.0, CHF1_FLOW_AREA(h, r, zd, t));
         const double T = CHF1_TOP_WIDTH(h, r, t);
-        return std::sqrt(static_cast<double>(GRAVCH) * A / T) *
-               (r(CHF_SEG_BOTTOM_WIDTH) + (h - zd) * (r(CHF_SEG_SIDE_SLOPE_1) + r(CHF_SEG_SIDE_SLOPE_2)) / 2.0);
+        return std::sqrt(static_cast<double>(GRAVCH) * A / T) * area_per_depth(h - zd, A, r);
     }
     case CHF_BC_TABULATED: {
         if (t.BCQHR == nullptr || table < 1 || table > t.BCQHR->n2) return 0.0;

@@ -70,8 +70,11 @@ double CHF1_SEGMENT_VOLUME(double h, const ChannelRow& r, double c, double z, co
 // that leakance times the length and the wetted perimeter at the depth.
 double CHF1_SECTION_PROPERTY(double h, const ChannelRow& r, const ChannelTables& t);
 // Outflow coefficient K of a special boundary of `type` on the row at
-// stage h (outflow K (h - zd)); zd = bed + rill height. `table` is the Q-h
-// table of a tabulated boundary (type 2).
+// stage h (outflow K (h - zd)); zd = bed + rill height. A critical-depth
+// boundary (type 0) lets out the critical discharge of the row's own
+// section, A sqrt(g A / T) with its flow area A above zd and its top width
+// T, whatever the section type. `table` is the Q-h table of a tabulated
+// boundary (type 2).
 double CHF1_BOUNDARY_CONDUCTANCE(double h, double slope, const ChannelRow& r, float GRAVCH, int type, int IRFTYPC,
                                  const ChannelTables& t, int table, double& zd);
 

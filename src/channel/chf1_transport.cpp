@@ -44,7 +44,7 @@ void node_mass(SharedData& s, const TransportPackage& t, const ChannelPackage& p
     const double floor = r(CHF_SEG_BED) + static_cast<double>(depth_floor);
     const double Vn = row_volume(s, r, tables, std::max(s.HNEW().get(at(n)), floor), c);
     const double Vo = old_saturation_flag != 0 ? row_volume(s, r, tables, std::max(s.HOLD().get(at(n)), floor), c) : Vn;
-    tra1_surface_node_mass(s, t, species, n, Vn, Vo, !tra1_steady_density_call(s), rates, node_buffers);
+    tra1_surface_node_mass(s, t, species, n, Vn, Vo, rates, node_buffers);
 }
 
 void entry_line(SharedData& s, const char* label, const char* entry_word, int entry, double M) {

@@ -205,6 +205,13 @@ std::span<const double> CFP1_CELL_PIPE_FLOWS(SharedData& s, ConduitData& c, int 
     return c.cell_pipe_flows;
 }
 
+BalanceRates CFP1_RATE_BALANCE(const ConduitData& c) {
+    BalanceRates rates;
+    rates.add_in(c.PB_CH_IN_RATE).add_in(c.PB_RCH_RATE).add_in(c.PB_EXCH_IN_RATE).add_in(std::fabs(c.PB_STOR_IN_RATE));
+    rates.add_out(std::fabs(c.PB_CH_OUT_RATE)).add_out(std::fabs(c.PB_EXCH_OUT_RATE)).add_out(c.PB_STOR_OUT_RATE);
+    return rates;
+}
+
 void CFP1_BUDGET(SharedData& s, ConduitData& c, int COC_UNIT, int LENUNIT) {
     if (!c.has_pipes()) return;
     cfp1_budget_detail::exchange_term(s, c);
@@ -212,7 +219,7 @@ void CFP1_BUDGET(SharedData& s, ConduitData& c, int COC_UNIT, int LENUNIT) {
     CFP1_NODE_BUDGETS(c);
     CFP1_PRINT_RESULTS(s, c, LENUNIT);
     CFP1_PRINT_PIPE_BUDGET(s, c);
-    BUDGET_WARN_IF_MISSES(s, "PIPE BUDGET", CFP1_RATE_PERCENT_ERROR(c));
+    BUDGET_WARN_IF_MISSES(s, "PIPE BUDGET", CFP1_RATE_BALANCE(c));
     CFP1_PRINT_NODE_BUDGET(s, c, LENUNIT);
     if (COC_UNIT > 0) TS1OUT(s, c);
     for (int i = 1; i <= c.MXNODE; ++i) c.HCON_OLD(i) = c.HCON(i);

@@ -12,6 +12,7 @@
 #include <span>
 #include <string_view>
 
+#include "basic/budget_warnings.hpp"
 #include "basic/shared_data.hpp"
 #include "conduits/cfp1_data.hpp"
 
@@ -37,6 +38,9 @@ void CFP1_PRINT_NODE_BUDGET(const SharedData& s, const ConduitData& c, int LENUN
 // unrounded: 100 (in - out) / (in + out), the divisor 1 when nothing flows
 // in or out.
 double CFP1_RATE_PERCENT_ERROR(const ConduitData& c);
+// The step's rates of the pipe budget as the budget warning judges them:
+// the terms of TOTAL IN and TOTAL OUT, each on its side.
+BalanceRates CFP1_RATE_BALANCE(const ConduitData& c);
 
 // The unit texts of the reports for a time and a length unit code; empty
 // (nothing is written) outside ITMUNI 1..5 and LENUNIT 1..3.

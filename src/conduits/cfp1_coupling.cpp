@@ -77,6 +77,49 @@ void hold_parts_without_head(SharedData& s, ConduitData& c) {
 
 }  // namespace
 
+std::vector<double> CFP1_START_HEADS(SharedData& s, const ConduitData& c) {
+    const int n = c.MXNODE;
+    int parts = 0;
+    const std::vector<int> part = CFP1_NETWORK_PARTS(c, parts);
+    std::vector<std::uint8_t> has_fixed_head(static_cast<std::size_t>(parts) + 1, 0);
+    for (int i = 1; i <= n; ++i)
+        if (is_fixed_head_node(c, i)) has_fixed_head[static_cast<std::size_t>(part[static_cast<std::size_t>(i - 1)])] = 1;
+    const auto order = static_cast<std::size_t>(std::max(n, 0));
+    std::vector<double> a(order * order, 0.0), heads(order, 0.0), pivot(order, 0.0);
+    auto at = [&a, order](int i, int j) -> double& {
+        return a[static_cast<std::size_t>(i - 1) + order * static_cast<std::size_t>(j - 1)];
+    };
+    for (int i = 1; i <= n; ++i) {
+        double& head = heads[static_cast<std::size_t>(i - 1)];
+        if (is_fixed_head_node(c, i)) {
+            at(i, i) = 1.0;
+            head = fixed_head(s, c, i);
+            continue;
+        }
+        if (has_fixed_head[static_cast<std::size_t>(part[static_cast<std::size_t>(i - 1)])] != 0) {
+            for (int slot = 0; slot < TUBE_SLOTS; ++slot) {
+                const int j = c.NBR(i, NBR_NEIGHBOUR + slot);
+                if (j == 0) continue;
+                const int t = c.NBR(i, NBR_TUBE + slot);
+                const double K =
+                    CFP1_LAMINAR_DERIVATIVE(c.TUBE_DATA(t, 2), c.TUBE_DATA(t, 3), c.KIN_VISC.value(), c.GRAV);
+                at(i, j) -= K;
+                at(i, i) += K;
+            }
+        }
+        if (at(i, i) == 0.0) {
+            for (int j = 1; j <= n; ++j) at(i, j) = 0.0;
+            at(i, i) = 1.0;
+            head = lowest_tube_bottom(c, i);
+        }
+    }
+    if (n < 1) return heads;
+    double parity = 1.0;
+    CFP1_LU_DECOMPOSE(s, a, n, n, pivot, parity);
+    CFP1_LU_BACKSUBSTITUTE(a, n, n, pivot, heads);
+    return heads;
+}
+
 void CFP1_LAMINAR_SYSTEM(SharedData& s, ConduitData& c) {
     const int n = c.CFP_NR_ORDER;
     for (int i = 1; i <= n; ++i) {

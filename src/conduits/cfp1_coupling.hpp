@@ -49,12 +49,20 @@ void CFP1_ROUTE_RECHARGE(SharedData& s, ConduitData& c, View<float> RCH_FLUX, in
 void CFP1_ADVANCE_EXCHANGE(SharedData& s, ConduitData& c, int CRCH_UNIT, View<float> RCH_FLUX, int RCH_REUSE_FLAG,
                            std::vector<std::uint8_t>& written);
 
-// EXCH_WORK (HCON in the run's first step, else HCON_ITER) and EXCH_COND
-// of every node: EXCH_COEF switched off when a tube at the node is dry, or,
+// EXCH_WORK (the start heads in the run's first step, else HCON_ITER) and
+// EXCH_COND of every node: EXCH_COEF switched off when a tube at the node is dry, or,
 // with surface-area dependent exchange, scaled by the wetted tube surface.
 // NODE_BOT (and with surface-area dependence NODE_TOP) take the values of
 // the node's last tube slot. One listing line per node.
 void CFP1_EXCHANGE_COEFFICIENTS(SharedData& s, ConduitData& c);
+
+// The node heads the run starts with, before any pipe solve: a fixed-head
+// node at its head; the other nodes of a part of the network that holds a
+// fixed head at the levels its laminar tubes give between those heads,
+// with no exchange (with one fixed head, its level throughout the part); a
+// part without a fixed head, and a node whose tubes carry nothing, empty at
+// the node's lowest tube bottom. Element i - 1 is node i.
+std::vector<double> CFP1_START_HEADS(SharedData& s, const ConduitData& c);
 
 // ---------------------------------------------------------------- solve and coupling
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <vector>
 
 #include "conduits/cfp1_coupling.hpp"
 #include "conduits/cfp1_hydraulics.hpp"
@@ -45,9 +46,13 @@ double segment_fraction(double w, double D, double z, double bot, double L) {
 }  // namespace
 
 void CFP1_EXCHANGE_COEFFICIENTS(SharedData& s, ConduitData& c) {
+    // No pipe solve has given node heads before the run's first step: its
+    // every attempt takes the heads the run starts with, so that a conduit
+    // above the water table holds the water of its fixed heads.
     const bool first_step = s.KPER == 1 && s.KSTP == 1;
+    const std::vector<double> start = first_step ? CFP1_START_HEADS(s, c) : std::vector<double>{};
     for (int j = 1; j <= c.MXNODE; ++j) {
-        c.EXCH_WORK(j) = first_step ? c.HCON(j) : c.HCON_ITER(j);
+        c.EXCH_WORK(j) = first_step ? start[static_cast<std::size_t>(j - 1)] : c.HCON_ITER(j);
         c.EXCH_COND(j) = 0.0;
     }
     const DoubleView hnew = s.HNEW();

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <new>
 
+#include "basic/bas5.hpp"
 #include "basic/bas5_io.hpp"
 #include "driver/packages.hpp"
 #include "lakes/lak3/lak3.hpp"
@@ -79,16 +80,17 @@ void check_solver_and_flow_packages(SharedData& s) {
     static constexpr int SOLVER_SLOTS[] = {9, 10, 11, 15, 13, 34, 35};
     fio::end_of_message();  // the unit echo before it is no part of a refusal
     if (std::none_of(std::begin(SOLVER_SLOTS), std::end(SOLVER_SLOTS), [&](int k) { return s.iunit(k) >= 1; })) {
-        list_line(s.LIST_UNIT, "NO SOLVER IS NAMED: THE RUN NEEDS ONE SOLVER PACKAGE, SIP, DE4, SOR, PG2, PG4, LMG "
-                               "OR PG5.  STOPPING!");
+        list_line(s.LIST_UNIT, missing_package_line(s, "SOLVER PACKAGE", SOLVER_SLOTS) + ".  STOPPING!");
         stop_run(EXIT_INPUT_ERROR, "no solver package");
     }
     // Only PG4 leaves the subsurface out when INOGWS is set: the multigrid interface and PCG5 clear
     // INOGWS (apply_inogws_rule, later in the pass), and a cell-by-cell solver always solves the subsurface.
     const bool subsurface = s.INOGWS == 0 || s.iunit(13) < 1 || s.iunit(34) >= 1 || s.iunit(35) >= 1;
     if (subsurface && s.iunit(1) < 1 && s.iunit(29) < 1) {
-        list_line(s.LIST_UNIT, "NO FLOW PACKAGE IS NAMED: THE SUBSURFACE NEEDS BCF OR GFD (INOGWS = 1 IN THE GRID "
-                               "RECORD OF THE BASIC FILE LEAVES THE SUBSURFACE OUT, WITH THE PG4 SOLVER).  STOPPING!");
+        static constexpr int FLOW_SLOTS[] = {1, 29};
+        list_line(s.LIST_UNIT, missing_package_line(s, "FLOW PACKAGE", FLOW_SLOTS) +
+                                   ", OR LEAVE THE SUBSURFACE OUT WITH INOGWS = 1 IN THE GRID RECORD OF THE BASIC "
+                                   "FILE AND THE PG4 SOLVER.  STOPPING!");
         stop_run(EXIT_INPUT_ERROR, "no flow package");
     }
 }

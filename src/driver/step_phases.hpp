@@ -67,13 +67,10 @@ void budget_phase(SharedData& s, Packages& pk, RunState& run);
 // the output of a step that did not converge.
 void step_output(SharedData& s, Packages& pk, RunState& run);
 // The output of the density species that the flow iterations transport
-// (NDENS >= 1, ILAG 0): concentrations and mass budget of each, as the
-// step's transport flags ask, then the environmental heads. After a flow
-// solution (`solved`) each species' immobile domain is first brought up to
-// date and its iteration changes are printed; a later step of a steady
-// period transports nothing and writes the concentrations of the period's
-// solved step.
-void density_species_output(SharedData& s, Packages& pk, bool solved);
+// (NDENS >= 1, ILAG 0): each species' immobile domain brought up to date,
+// its iteration changes, its concentrations and mass budget as the step's
+// transport flags ask, then the environmental heads.
+void density_species_output(SharedData& s, Packages& pk);
 void per_step_transport(SharedData& s, Packages& pk, RunState& run);
 // TRA1_SOLVE; a transport that stops the run unconverged also says so on
 // the console, with the step and the period.

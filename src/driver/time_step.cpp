@@ -234,10 +234,6 @@ void step_without_flow_solution(SharedData& s, Packages& pk, RunState& run) {
                 BAS5_OUTPUT_WITHOUT_SOLUTION(s);
             }
     /* 2 */ if (s.NDENS >= 1 && s.ILAG == 0) TRA1_OUTPUT_FLAGS(s);
-            // The density species of the period's solved step are its
-            // concentrations for every later step: they are written as
-            // that step wrote them.
-            if (tra1_density_in_flow_iterations(s)) density_species_output(s, pk, false);
     /* 3 */ if (s.RUN_MODE == 2) read_saved_flows(s, pk, run);
             per_step_transport(s, pk, run);
 }
@@ -292,7 +288,7 @@ void attempt(SharedData& s, Packages& pk, RunState& run) {
     stop_if_not_finite(s, pk.cfp1, pk.str1, pk.lak2);
     // Every term is in and finite: the rates of the volumetric budget are
     // checked in every step, whether or not its table is printed.
-    BUDGET_WARN_IF_MISSES(s, "VOLUMETRIC BUDGET", BUDGET_RATE_DISCREPANCY(s));
+    BUDGET_WARN_IF_MISSES(s, "VOLUMETRIC BUDGET", BUDGET_RATES(s));
     step_output(s, pk, run);
 }
 
@@ -429,19 +425,17 @@ void step_output(SharedData& s, Packages& pk, RunState&) {
     /* 1 */ BAS5_OUTPUT(s);
     /* 2 */ if (on(s, 19)) IBS1_OUTPUT(s, pk.ibs1);
             if (on(s, 43)) SUB1_OUTPUT(s, pk.sub1);
-    /* 3 */ if (s.NDENS >= 1 && s.ILAG == 0) density_species_output(s, pk, true);
+    /* 3 */ if (s.NDENS >= 1 && s.ILAG == 0) density_species_output(s, pk);
     /* 4 */ if (s.CONVERGED_FLAG == 0) {
                 put(0, FAILED_TO_CONVERGE_NOTE, s.KSTP, s.KPER);
                 stop_run(EXIT_NOT_CONVERGED, "time step not converged");
             }
 }
 
-void density_species_output(SharedData& s, Packages& pk, bool solved) {
+void density_species_output(SharedData& s, Packages& pk) {
     for (int k = 1; k <= s.NDENS; ++k) {
-        if (solved) {
-            immobile_update_after_outer_loop(s, pk, k);
-            TRA1_PRINT_CHANGES(s, pk.tra1, k);
-        }
+        immobile_update_after_outer_loop(s, pk, k);
+        TRA1_PRINT_CHANGES(s, pk.tra1, k);
         TRA1_OUTPUT(s, pk.tra1, k, s.TRANSPORT_STEP_FLAGS[0]);
         s.DENSITY_PASS_FLAG = 1;
         TRA1_BUDGET(s, pk, k, {s.TRANSPORT_STEP_FLAGS[1], s.TRANSPORT_STEP_FLAGS[2], 1});
@@ -453,14 +447,12 @@ void density_species_output(SharedData& s, Packages& pk, bool solved) {
 void per_step_transport(SharedData& s, Packages& pk, RunState& run) {
     if (s.RUN_MODE == 0) return;
     /* 7 */ s.DENSITY_PASS_FLAG = 0;
-            // A transport-only run has no flow iterations for the density
-            // species: it transports them here with the others.
-            if (!tra1_density_in_flow_iterations(s)) {
-                s.TRANSPORT_SPECIES_RANGE = {1, s.NSPECI};
-            } else {
-                s.TRANSPORT_SPECIES_RANGE = {s.NDENS + 1, s.NSPECI};
-                restore_transport_iteration_options(s, pk, run);
-            }
+            // A step without flow iterations (every step of a transport-only
+            // run, the later steps of a steady period) transports the
+            // density species here with the others.
+            restore_transport_iteration_options(s, pk, run);
+            if (!tra1_density_in_step_flow_iterations(s)) s.TRANSPORT_SPECIES_RANGE = {1, s.NSPECI};
+            else s.TRANSPORT_SPECIES_RANGE = {s.NDENS + 1, s.NSPECI};
     /* 8 */ transport_solve(s, pk);
             stop_if_not_finite(s, pk.cfp1, pk.str1, pk.lak2);
 }

@@ -113,6 +113,21 @@ void update_tables(const SharedData& s, WaterSupplyPackage& p, std::array<double
         mean_over_step(s, p.TWSS, p.CWSST, p.CWSS, k * W, W, p.ITHTWSS, next_times[SLOT_FLOWS]);
 }
 
+// A served cell with a share of a system's outdoor water over an inactive
+// overland node: the land application skips the node, so the share would
+// leave the system's accounts in every step without reaching the model or
+// a sink. Refused at the control record of the zone array.
+[[noreturn]] void refuse_inactive_served_node(const SharedData& s, const WaterSupplyPackage& p, int z, int w,
+                                              std::size_t cell) {
+    const auto ncol = static_cast<std::size_t>(s.NCOL);
+    const int row = static_cast<int>(cell / ncol) + 1, column = static_cast<int>(cell % ncol) + 1;
+    lup1::refuse_listed(s, p.zone_place(z),
+                        {fio::format("('WSS ZONE ARRAY',I3,' SERVES SYSTEM',I4,' AT ROW',I5,', COLUMN',I5,"
+                                     "', WHOSE OVERLAND NODE IS INACTIVE: ITS SHARE OF THE OUTDOOR WATER WOULD BE',"
+                                     "' LOST. GIVE THE CELL ZONE 0 OR MAKE ITS OVERLAND NODE ACTIVE')",
+                                     z, w, row, column)});
+}
+
 }  // namespace wss_duty
 
 using namespace wss_duty;
@@ -136,12 +151,15 @@ void WSS_CHECK_ZONES(SharedData& s, WaterSupplyPackage& p, std::span<const float
     const View<float> delr = s.DELR(), delc = s.DELC();
     std::fill(p.AREATOT.begin(), p.AREATOT.end(), 0.0f);
     auto system = [&](std::size_t c, int z) { return p.INDXWSS[at(z) * cells + c]; };
+    const View<std::int32_t> ibound = s.IBOUND();
     for (std::size_t u = 0; u < U; ++u) {
         auto area = [&](std::size_t c) { return fractions[u * cells + c] * delr(c + 1) * delc(c + 1); };
         for (std::size_t c = 0; c < cells; ++c)
             for (int z = 1; z <= p.NINDXWSS; ++z) {
                 const int w = system(c, z);
                 if (w > p.NWSS) lup1::refuse_listed(s, p.zone_place(z), {"INDXWSS > NWSS"});
+                if (w >= 1 && area(c) > 0.0f && ibound(static_cast<std::size_t>(s.SUBSURFACE_NODE_COUNT) + c + 1) == 0)
+                    refuse_inactive_served_node(s, p, z, w, c);
                 if (w >= 1) p.AREATOT[at(w) * U + u] += area(c);
             }
         for (std::size_t c = 0; c < cells; ++c)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "basic/budget.hpp"
+#include "basic/budget_warnings.hpp"
 #include "boundaries/list_package.hpp"
 #include "boundaries/wl5.hpp"
 #include "landuse/lup1_io.hpp"
@@ -360,7 +361,10 @@ void WSS_BUDGET(SharedData& s, WaterSupplyPackage& p, const WssBudgetUnits& unit
     double indoor = 0.0;
     for (int w = 1; w <= p.NWSS; ++w)
         indoor += static_cast<double>(p.QINSIDE[at(w - 1)]) + static_cast<double>(p.QINDF[at(w - 1)]);
-    print_rate_table(s, extraction, imported, to_model, indoor - static_cast<double>(reapplication));
+    const double to_sinks = indoor - static_cast<double>(reapplication);
+    print_rate_table(s, extraction, imported, to_model, to_sinks);
+    BUDGET_WARN_IF_MISSES(s, "WSS FLOW BUDGET",
+                          BalanceRates{}.add_in(extraction).add_in(imported).add_out(to_model).add_out(to_sinks));
 }
 
 }  // namespace pelorin

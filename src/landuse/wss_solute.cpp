@@ -312,6 +312,7 @@ std::array<double, 2> mass_budget(SharedData& s, WaterSupplyPackage& p, WaterSup
     lup1::put(s, value, "TOTAL OUT OF WSS TO EXTERNAL SINKS          =", sinks);
     lup1::put(s, value, "DIFFERENCE (TOTAL IN - TOTAL OUT)           =",
               into_systems + sources + added - out_of_systems - sinks);
+    b.table = BalanceRates{}.add_in(into_systems).add_in(sources).add_in(added).add_out(out_of_systems).add_out(sinks);
     return {out_of_systems, into_systems};
 }
 

@@ -17,6 +17,7 @@
 #include <array>
 #include <vector>
 
+#include "basic/budget_warnings.hpp"
 #include "basic/shared_data.hpp"
 #include "landuse/wss.hpp"
 #include "transport/tra1.hpp"
@@ -56,6 +57,9 @@ struct WaterSupplyMassBuffers {
     std::vector<float> BUFF5;    // NLAY x MXFWEL5
     std::vector<float> BUFFOL;   // NCOL x NROW
     std::vector<float> BUFF1D;   // MXCHN
+    // The rates of the table of the last call, as the budget warning
+    // judges them: the three inflow lines in, the two outflow lines out.
+    BalanceRates table;
 };
 
 // The solute cell-by-cell units of the domains (0 or below: no records).

@@ -121,8 +121,8 @@ void subsurface_output(SharedData& s, float cnoflo) {
                  s.CONC_SAVE_UNIT, s.KSTP, s.KPER);
             noticed = true;
         }
-        UTIL_SAVE_LAYER_ARRAY(layer_of(k), LABEL, s.KSTP, s.KPER, s.PERTIM, s.TOTIM, s.NCOL, s.NROW, k,
-                              s.CONC_SAVE_UNIT);
+        save_layer_array(layer_of(k), LABEL, s.KSTP, s.KPER, s.PERTIM, s.TOTIM, s.NCOL, s.NROW, k, s.CONC_SAVE_UNIT,
+                         s.CONC_SAVE_FORMAT, s.CONC_SAVE_LABEL_FLAG);
     }
 }
 
@@ -142,8 +142,8 @@ void surface_output(SharedData& s, std::span<const float> values, int ncol, int 
         list(s, std::string("(1X/1X,'") + what +
                     " ENVIRON. HEADS WILL BE SAVED ON UNIT',I4,' AT END OF TIME STEP',I10,', STRESS PERIOD',I6)",
              s.CONC_SAVE_UNIT, s.KSTP, s.KPER);
-        UTIL_SAVE_LAYER_ARRAY(values, LABEL, s.KSTP, s.KPER, s.PERTIM, s.TOTIM, ncol,
-                              static_cast<int>(values.size()) / ncol, 1, s.CONC_SAVE_UNIT);
+        save_layer_array(values, LABEL, s.KSTP, s.KPER, s.PERTIM, s.TOTIM, ncol, static_cast<int>(values.size()) / ncol,
+                         1, s.CONC_SAVE_UNIT, s.CONC_SAVE_FORMAT, s.CONC_SAVE_LABEL_FLAG);
     }
 }
 

@@ -348,11 +348,12 @@ void write_closing_lines(const ZoneBudgetPackage& p, double in, double out) {
 
 void write_zone_table(SharedData& s, const ZoneBudgetPackage& p, const std::string& title, int n) {
     const int terms = term_count(s);
-    double totals[2] = {0.0, 0.0};
-    for (int d = 1; d <= 2; ++d) {
-        for (int t = 1; t <= terms; ++t) totals[d - 1] += zone_flow(s, d, t, n);
-        for (int k = 0; k <= s.ZONE_COUNT; ++k) totals[d - 1] += zone_pair_flow(s, s.ZONE_PAIR_FLOWS, d, n, k);
-    }
+    // The totals, IN and OUT, are the rates the budget warning judges.
+    BalanceRates totals;
+    for (int t = 1; t <= terms; ++t) totals.add_in(zone_flow(s, 1, t, n)).add_out(zone_flow(s, 2, t, n));
+    for (int k = 0; k <= s.ZONE_COUNT; ++k)
+        totals.add_in(zone_pair_flow(s, s.ZONE_PAIR_FLOWS, 1, n, k)).add_out(zone_pair_flow(s, s.ZONE_PAIR_FLOWS, 2, n, k));
+    BUDGET_WARN_IF_MISSES(s, "ZONE BUDGET OF ZONE " + std::to_string(n), totals);
     write_table(p, "(1X,A)", title);
     empty_table_line(p);
     write_table(p, "(5X,'Flow Budget for Zone',I3,' at Time Step',I3,' of Stress Period',I3)", n, s.KSTP, s.KPER);
@@ -363,14 +364,14 @@ void write_zone_table(SharedData& s, const ZoneBudgetPackage& p, const std::stri
     for (int k = 0; k <= s.ZONE_COUNT; ++k)
         write_table(p, "(21X,'Zone',I3,' to',I3,' =',G14.5)", k, n, zone_pair_flow(s, s.ZONE_PAIR_FLOWS, 1, n, k));
     empty_table_line(p);
-    write_table(p, "(26X,'Total IN =',G14.5)", totals[0]);
+    write_table(p, "(26X,'Total IN =',G14.5)", totals.in);
     empty_table_line(p);
     write_table(p, "(13X,'OUT:')");
     write_table(p, "(13X,'----')");
     for (int t = 1; t <= terms; ++t) write_table(p, "(18X,A16,' =',G14.5)", label_of(s, t), zone_flow(s, 2, t, n));
     for (int k = 0; k <= s.ZONE_COUNT; ++k)
         write_table(p, "(21X,'Zone',I3,' to',I3,' =',G14.5)", n, k, zone_pair_flow(s, s.ZONE_PAIR_FLOWS, 2, n, k));
-    write_closing_lines(p, totals[0], totals[1]);
+    write_closing_lines(p, totals.in, totals.out);
 }
 
 // A composite zone: its members as read, and the distinct ones over which
@@ -511,14 +512,13 @@ void ZNB1_OUTPUT(SharedData& s, ZoneBudgetPackage& p) {
     const int terms = term_count(s);
     for (int i = 1; i <= p.COMPOSITE_ZONE_COUNT; ++i) {
         const Composite c = composite(p, i);
-        double totals[2] = {0.0, 0.0};
-        for (int d = 1; d <= 2; ++d) {
-            for (int t = 1; t <= terms; ++t) totals[d - 1] += composite_term(s, c, d, t);
-            for (int k = 0; k <= s.ZONE_COUNT; ++k)
-                if (!c.holds(k)) totals[d - 1] += composite_pair(s, c, d, k);
-        }
-        if (totals[0] == 0.0 && totals[1] == 0.0) continue;
-        write_composite_table(s, p, title, c, totals[0], totals[1]);
+        BalanceRates totals;
+        for (int t = 1; t <= terms; ++t) totals.add_in(composite_term(s, c, 1, t)).add_out(composite_term(s, c, 2, t));
+        for (int k = 0; k <= s.ZONE_COUNT; ++k)
+            if (!c.holds(k)) totals.add_in(composite_pair(s, c, 1, k)).add_out(composite_pair(s, c, 2, k));
+        if (totals.in == 0.0 && totals.out == 0.0) continue;
+        write_composite_table(s, p, title, c, totals.in, totals.out);
+        BUDGET_WARN_IF_MISSES(s, std::string("ZONE BUDGET OF COMPOSITE ZONE ") + c.letter, totals);
     }
 }
 

@@ -383,10 +383,11 @@ int olf1_save_mode(const SharedData& s, const OverlandPackage& p) {
 void OLF1_FLOW_BUDGET(SharedData& s, OverlandPackage& p, InfiltrationPackage& infiltration, int save_mode,
                       int output_flag) {
     const Grid r(s, p);
-    if (p.ICHCOL != 0 || s.RUN_MODE != 0) {
-        face_flows(r, OLF_FACE_X, save_mode, output_flag);
-        face_flows(r, OLF_FACE_Y, save_mode, output_flag);
-    }
+    // The face flows feed the nodal balance, the zone budget and the
+    // observation points as well as the records: they are computed whether
+    // or not the package saves its flows.
+    face_flows(r, OLF_FACE_X, save_mode, output_flag);
+    face_flows(r, OLF_FACE_Y, save_mode, output_flag);
     exchange_flows(r, infiltration, save_mode, output_flag);
 }
 

@@ -35,7 +35,7 @@ int olf1_save_mode(const SharedData& s, const OverlandPackage& p);
 // Budget phase of every step (slot 25): all overland entries in order.
 void OLF1_BUDGET(SharedData& s, OverlandPackage& p, InfiltrationPackage& infiltration, RechargePackage& recharge);
 
-// Face flows (with ICHCOL or RUN_MODE not 0) and the exchange with the
+// Face flows (whether or not the flows are saved) and the exchange with the
 // uppermost cell of each column, into BUFF, the nodal balance, the zone
 // pairs and, in transport runs, the three overland planes of the transport
 // face flows. With output_flag 1 also the records "FLOW RIGHT OLF N",

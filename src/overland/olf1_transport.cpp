@@ -38,7 +38,6 @@ std::array<double, 8> OLF1_MASS_BUDGET(SharedData& s, const OverlandPackage& p, 
     const DoubleView hnew = s.HNEW(), hold = s.HOLD();
     const DoubleView bed = s.OLF_STATIC_PLANE(1), rill = s.OLF_STATIC_PLANE(5), obstruction = s.OLF_STATIC_PLANE(6);
     const View<float> delr = s.DELR(), delc = s.DELC();
-    const bool storage = !tra1_steady_density_call(s);
     for (int i = 1; i <= s.NROW; ++i)
         for (int j = 1; j <= s.NCOL; ++j) {
             const int a = overland_node(s, j, i), n = s.SUBSURFACE_NODE_COUNT + a;
@@ -53,7 +52,7 @@ std::array<double, 8> OLF1_MASS_BUDGET(SharedData& s, const OverlandPackage& p, 
             };
             const double Vn = area * depth(hnew.get(at(n)));
             const double Vo = old_saturation_flag != 0 ? area * depth(hold.get(at(n))) : Vn;
-            tra1_surface_node_mass(s, t, species, n, Vn, Vo, storage, r, node_buffers);
+            tra1_surface_node_mass(s, t, species, n, Vn, Vo, r, node_buffers);
         }
     tra1_book_surface_mass(s, t, species, r);
     return r;

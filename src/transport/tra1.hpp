@@ -66,10 +66,8 @@ constexpr int SPECIES_MASS_LAST_TERMS = 8;
 namespace tra1_items {
 inline constexpr InputItem LINR{"LINR", one_of({0, 1, 2})};
 inline constexpr InputItem IDCYTP{"IDCYTP", one_of({0, 1})};
-inline constexpr InputItem ICHAIN{"ICHAIN", one_of({0, 1, 2})};
 inline constexpr InputItem IDISP{"IDISP", one_of({0, 1, 2, 3})};
 inline constexpr InputItem IEQPART{"IEQPART", one_of({0, 1, 2})};
-inline constexpr InputItem IPHSFLG{"IPHSFLG", one_of({0, 1, 2, 3, 4})};
 inline constexpr InputItem IINIT{"IINIT", one_of({0, 1, 2})};
 inline constexpr InputItem IDENSAV{"IDENSAV", one_of({0, 1})};
 inline constexpr InputItem ICROSS{"ICROSS", one_of({0, 1})};
@@ -95,10 +93,8 @@ inline constexpr InputItem DUAL_RATE{"DUAL DOM RATE TRANS TERM", not_negative()}
 inline constexpr InputItem PARENT_FRACTION{"PARENT FRACTION", fraction()};
 inline constexpr InputItem ALL[] = {LINR,
                                     IDCYTP,
-                                    ICHAIN,
                                     IDISP,
                                     IEQPART,
-                                    IPHSFLG,
                                     IINIT,
                                     IDENSAV,
                                     ICROSS,
@@ -166,17 +162,6 @@ struct TransportPackage {
     // Saturation of the extra space per subsurface cell, outside X; -1.0e10
     // until set (read with IPHSFLG 4, set on first use with IPHSFLG 3).
     std::vector<double> SDEL1;
-    // Per density species and subsurface cell (species fastest by cell, one
-    // block of SUBSURFACE_NODE_COUNT per species), 1 where the last density
-    // call of a steady period kept the cell's storage terms: a cell that
-    // neither flow nor dispersion joins to another node and that no boundary
-    // term reaches (see tra1_steady_density_call).
-    std::vector<char> STEADY_DENSITY_STORAGE_KEPT;
-    bool steady_density_storage_kept(int species, int n, int cells) const {
-        const std::size_t at = static_cast<std::size_t>(species - 1) * static_cast<std::size_t>(cells) +
-                               static_cast<std::size_t>(n - 1);
-        return at < STEADY_DENSITY_STORAGE_KEPT.size() && STEADY_DENSITY_STORAGE_KEPT[at] != 0;
-    }
     // Stands in for the allocator in tests of the failure path; empty in a run.
     std::function<bool(std::string_view array_name)> allocation_fails;
 
@@ -339,15 +324,6 @@ struct TransportPackage {
 void TRA1_ALLOCATE(SharedData& s, TransportPackage& p);
 // Define pass, after the solver packages, when NDENS >= 1.
 void TRA1_DENSITY_ALLOCATE(SharedData& s, TransportPackage& p);
-
-// The density species transported inside the flow iterations of a steady
-// period: the transport then solves for the steady-state concentrations of
-// the steady flow, with no storage term in any domain and nothing carried
-// from the start of the step. A subsurface cell that the steady equations
-// do not reach (nothing joins it to another node or to a boundary) has no
-// steady concentration of its own: it keeps its storage terms, and so its
-// mass, as in the transport of every step (STEADY_DENSITY_STORAGE_KEPT).
-inline bool tra1_steady_density_call(const SharedData& s) { return s.DENSITY_PASS_FLAG == 1 && s.ISS == 1; }
 
 // Read pass: the second half of the BTN file. Zeroes the mass accumulators,
 // reads the cell arrays, species tables and per-species arrays, converts

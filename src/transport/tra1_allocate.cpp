@@ -76,10 +76,10 @@ void read_record_1(SharedData& s, TransportPackage& p) {
     echo_record_1(s, p);
     // The codes take their listed values only: the layout has room for the
     // four dispersivities of codes 0 to 3, and every other option is tested
-    // against its listed values where it is used.
+    // against its listed values where it is used. A non-zero ICHAIN other
+    // than 2 is the chain of code 1 (the species before is the parent).
     check_input_value(s, p.unit, tra1_items::LINR, p.LINR);
     check_input_value(s, p.unit, tra1_items::IDCYTP, p.IDCYTP);
-    check_input_value(s, p.unit, tra1_items::ICHAIN, p.ICHAIN);
     check_input_value(s, p.unit, tra1_items::IDISP, p.IDISP);
     check_input_value(s, p.unit, tra1_items::IEQPART, p.IEQPART);
     p.MXOUTIT = 1;
@@ -205,7 +205,8 @@ void read_record_3(SharedData& s, TransportPackage& p) {
     settle_record_3(s, p);
     echo_record_3(s, p);
     check_input_value(s, p.unit, tra1_items::THETRD, p.THETRD);
-    check_input_value(s, p.unit, tra1_items::IPHSFLG, p.IPHSFLG);
+    // An IPHSFLG other than 0 to 4 is the code 1: the inactive phase fills
+    // the extra space.
     // Another code would iterate as 1 does without adding the terms of 1.
     check_input_value(s, p.unit, tra1_items::ICROSS, p.ICROSS);
 }

@@ -90,7 +90,6 @@ public:
         const double e = air ? 1.0 / kgw : 1.0;
         const double Q = napl ? (air ? t_.KNG(s_)(at(k_)) : t_.KNW(s_)(at(k_))) : 0.0;
         const double dt = s_.DELT;
-        const bool steady_density = tra1_steady_density_call(s_);
         for (int k = 1; k <= g_.nlay; ++k) {
             const int slice = TRA1_DRAINABLE_SLICE(s_, k);
             for (int i = 1; i <= g_.nrow; ++i)
@@ -121,7 +120,7 @@ public:
                     const double an = Yn * V / dt, en = (pn - Yn) * V / dt;
                     const double ao = Yo * V / dt, eo = (po - Yo) * V / dt;
                     // Storage.
-                    double Wa = (Sn * an + Un * en) * Cn - (So * ao + Uo * eo) * Co;
+                    const double Wa = (Sn * an + Un * en) * Cn - (So * ao + Uo * eo) * Co;
                     double Wi = 0.0, Wn = 0.0, Ws = 0.0;
                     if (t_.IEQPART >= 1)
                         Wi = P * (((1.0 - Sn) * an + (1.0 - Un) * en) * Cn - ((1.0 - So) * ao + (1.0 - Uo) * eo) * Co);
@@ -133,10 +132,6 @@ public:
                         const double G = kappa * V / dt * e;
                         Ws = G * (std::pow(std::max(0.0, Cn), eta) - std::pow(std::max(0.0, Co), eta));
                     }
-                    // A density call of a steady period has no cell storage
-                    // but where it kept the storage terms.
-                    if (steady_density && !t_.steady_density_storage_kept(k_, n, s_.SUBSURFACE_NODE_COUNT))
-                        Wa = Wi = Wn = Ws = 0.0;
                     if (air) {
                         split(Wa, r.storage_gain_air, r.storage_loss_air);
                         split(Wi, r.storage_gain_water, r.storage_loss_water);
@@ -340,10 +335,6 @@ public:
 
     // Exchange between the domains; both sums appear on both sides of the table.
     void transfer() {
-        // A later step of a steady period holds the density species at the
-        // concentrations of the period's solved step: nothing moves between
-        // the domains.
-        if (tra1_steady_density_call(s_) && s_.KSTP > 1) return;
         SpeciesStepRates& r = b_.step;
         const int Ns = s_.SUBSURFACE_NODE_COUNT;
         const View<float> rate = t_.DUAL_RATE(s_);
@@ -608,7 +599,11 @@ void TRA1_BUDGET(SharedData& s, Packages& pk, int species, const BudgetCall& cal
     // step that the transport cut into sub-steps has each sub-step's table
     // checked, as each is booked and printed on its own; the step counts
     // once however many of them miss.
-    if (call.book) check_species_budget(s, species, totals[1], totals[3]);
+    if (call.book) {
+        check_species_budget(s, species, totals[1], totals[3]);
+        if (s.iunit(42) >= 1 && s.WSS_SWITCH >= 1)
+            BUDGET_WARN_IF_MISSES(s, "WSS MASS BUDGET OF SPECIES " + std::to_string(species), pk.wss_mass.table);
+    }
 }
 
 // ---------------------------------------------------------------- the table
@@ -621,7 +616,7 @@ double tra1_budget_percent(double in, double out) {
 
 void check_species_budget(SharedData& s, int component, double rate_in, double rate_out) {
     BUDGET_WARN_IF_MISSES(s, "MASS BUDGET OF SPECIES " + std::to_string(component),
-                          tra1_budget_percent(rate_in, rate_out));
+                          BalanceRates{}.add_in(rate_in).add_out(rate_out));
 }
 
 namespace tra1_budget_detail {

@@ -141,9 +141,5 @@ void TRA1_STORAGE_TERM_NODE(SharedData& s, const TransportPackage& p, int specie
 // IBONO is set.
 void TRA1_STORAGE_TERMS(SharedData& s, TransportPackage& p, const TransportMatrixState& st, int species,
                         const TransportNetworks& nets);
-// The storage terms of TRA1_STORAGE_TERM_CELL alone, at the active
-// subsurface cells whose flag (one per cell) is set.
-void TRA1_CELL_STORAGE_TERMS_AT(SharedData& s, TransportPackage& p, const TransportMatrixState& st, int species,
-                                const std::vector<char>& cells);
 
 }  // namespace pelorin

@@ -28,6 +28,14 @@ void print_values(const SharedData& s, std::span<const float> values, std::strin
         UTIL_PRINT_LAYER_WRAP(values, label, s.KSTP, s.KPER, ncol, nrow, layer, c, s.LIST_UNIT);
 }
 
+// One array saved on `unit` in the concentration save format (binary
+// records when none is given).
+void save_values(const SharedData& s, std::span<const float> values, std::string_view label, int ncol, int nrow,
+                 int layer, int unit) {
+    save_layer_array(values, label, s.KSTP, s.KPER, s.PERTIM, s.TOTIM, ncol, nrow, layer, unit, s.CONC_SAVE_FORMAT,
+                     s.CONC_SAVE_LABEL_FLAG);
+}
+
 void heading(const SharedData& s, std::string_view title, int dashes, int species) {
     list(s, "()");
     list(s, "(10X,A,I3)", std::string(title), species);
@@ -59,7 +67,7 @@ void layer_passes(SharedData& s, DoubleView values, int ld, int column, std::str
             noticed = true;
         }
         fill(k);
-        UTIL_SAVE_LAYER_ARRAY(buff, label, s.KSTP, s.KPER, s.PERTIM, s.TOTIM, s.NCOL, s.NROW, k, s.CONC_SAVE_UNIT);
+        save_values(s, buff, label, s.NCOL, s.NROW, k, s.CONC_SAVE_UNIT);
     }
 }
 
@@ -131,7 +139,12 @@ void TRA1_SAVE_FWL5_CONC(SharedData& s, int species) {
     if (s.CONC_SAVE_UNIT > 0 && s.WL5_HEAD_SAVE_UNIT >= 0 && save != 0) {
         const int unit = s.WL5_HEAD_SAVE_UNIT == 0 ? s.CONC_SAVE_UNIT : s.WL5_HEAD_SAVE_UNIT;
         list(s, surface_notice("FWL5"), unit, s.KSTP, s.KPER);
-        UTIL_SAVE_LAYER_ARRAY(buff1d, label, s.KSTP, s.KPER, s.PERTIM, s.TOTIM, nodes, 1, 1, unit);
+        // On the concentration unit in its save format; the wells' own head
+        // unit takes binary records.
+        if (unit == s.CONC_SAVE_UNIT)
+            save_values(s, buff1d, label, nodes, 1, 1, unit);
+        else
+            UTIL_SAVE_LAYER_ARRAY(buff1d, label, s.KSTP, s.KPER, s.PERTIM, s.TOTIM, nodes, 1, 1, unit);
     }
 }
 
@@ -159,8 +172,7 @@ void TRA1_OUTPUT(SharedData& s, TransportPackage& p, int species, int print_swit
                 if (print != 0) print_values(s, buff, label, s.NCOL, s.NROW, 1);
                 if (s.CONC_SAVE_UNIT > 0 && save != 0) {
                     list(s, surface_notice("OVERLAND"), s.CONC_SAVE_UNIT, s.KSTP, s.KPER);
-                    UTIL_SAVE_LAYER_ARRAY(buff, label, s.KSTP, s.KPER, s.PERTIM, s.TOTIM, s.NCOL, s.NROW, 1,
-                                          s.CONC_SAVE_UNIT);
+                    save_values(s, buff, label, s.NCOL, s.NROW, 1, s.CONC_SAVE_UNIT);
                 }
             }
         }
@@ -175,8 +187,7 @@ void TRA1_OUTPUT(SharedData& s, TransportPackage& p, int species, int print_swit
                 if (print != 0) print_values(s, chf_work, label, s.MXCHN, 1, 1);
                 if (s.CONC_SAVE_UNIT > 0 && save != 0) {
                     list(s, surface_notice("CHANNEL"), s.CONC_SAVE_UNIT, s.KSTP, s.KPER);
-                    UTIL_SAVE_LAYER_ARRAY(chf_work, label, s.KSTP, s.KPER, s.PERTIM, s.TOTIM, s.MXCHN, 1, 1,
-                                          s.CONC_SAVE_UNIT);
+                    save_values(s, chf_work, label, s.MXCHN, 1, 1, s.CONC_SAVE_UNIT);
                 }
             }
         }

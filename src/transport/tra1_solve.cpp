@@ -208,13 +208,6 @@ TransportStep species_start(SharedData& s, TransportPackage& p, TransportDriver&
 TransportStep time_weight(SharedData& s, Packages& pk, TransportDriver& d) {
     TransportPackage& p = pk.tra1;
     d.matrix.TIME_WEIGHT = tra1_time_weight(p.THETRD, p.IACLVL, d.matrix.COURANT_RATE.overall * s.DELT);
-    // A density call of a steady period has no storage and so no step to
-    // weight over: an explicit share would only add the operator applied to
-    // the start-of-step concentrations, and the change of an inflow cell
-    // would come out 1 / w times too large (at w = 0.5 a held cell with
-    // fresh water flowing in would go from 35 to -35). The steady equation
-    // is fully implicit.
-    if (tra1_steady_density_call(s)) d.matrix.TIME_WEIGHT = 1.0f;
     if (s.KSTP == 1 && d.OUTER_ITERATION == 1 && d.STEP_REPEATED == 0)
         d.matrix.matrix_weight(d.species) = d.matrix.TIME_WEIGHT;
     if (on(s, 30)) TRA1_FHB_STEP_AVERAGES(s, pk.fhb1, pk.hcn1, d.species);
@@ -489,10 +482,10 @@ TransportStep species_solved(SharedData& s, Packages& pk, TransportDriver& d) {
 }
 
 // Environmental heads follow the output of the last density species, once a
-// step. With the density species inside the flow iterations the driver's
-// output phase writes them, so the transport pass does not.
+// step. With the density species inside the flow iterations of the step the
+// driver's output phase writes them, so the transport pass does not.
 bool envhead_due(const SharedData& s, int species) {
-    return s.NDENS != 0 && s.NOBOY != 0 && !tra1_density_in_flow_iterations(s) && species == s.NDENS;
+    return s.NDENS != 0 && s.NOBOY != 0 && !tra1_density_in_step_flow_iterations(s) && species == s.NDENS;
 }
 
 TransportStep species_done(SharedData& s, Packages& pk, TransportDriver& d) {
@@ -574,18 +567,12 @@ void stop_at_outer_cut_limit(SharedData& s, double delt, int count) {
     stop_run(EXIT_NOT_CONVERGED, "outer transport sub-step limit exceeded");
 }
 
-// A per-step call with no species left after the density calls reports the
-// NAPL saturation and the reaction-only species as those calls left them. In
-// a later step of a steady period no density call ran, so nothing reacted
-// and there is nothing to report or book.
-bool reacted_this_step(const SharedData& s) {
-    const bool no_species = s.TRANSPORT_SPECIES_RANGE[0] > s.TRANSPORT_SPECIES_RANGE[1];
-    return !(no_species && tra1_density_in_flow_iterations(s) && s.ISS != 0 && s.KSTP > 1);
-}
-
 TransportStep step_end(SharedData& s, Packages& pk, TransportDriver& d) {
     TransportPackage& p = pk.tra1;
-    if (tra1_outer_process_active(s, pk) && reacted_this_step(s)) {
+    // A per-step call with no species left after the density calls reports
+    // the NAPL saturation and the reaction-only species as those calls left
+    // them.
+    if (tra1_outer_process_active(s, pk)) {
         if (s.DENSITY_PASS_FLAG != 0) return TransportStep::Return;
         const int print = d.TRANSPORT_STEP_OUTPUT_FLAGS[0];
         if (p.IEQPART == 2 && print != 0) {
@@ -666,7 +653,7 @@ void call_start(SharedData& s, Packages& pk, TransportDriver& d) {
     // ran the start-of-run flash, the flashed state, which becomes the start
     // of the density species as well); the per-step call after them leaves
     // them as the last density call made them.
-    if (!tra1_density_in_flow_iterations(s)) {
+    if (!tra1_density_in_step_flow_iterations(s)) {
         TRA1_KEEP_OUTER_STATE(s, pk);
     } else if (s.DENSITY_PASS_FLAG != 0) {
         if (flashed) {
@@ -682,74 +669,17 @@ void call_start(SharedData& s, Packages& pk, TransportDriver& d) {
 
 }  // namespace tra1_solve_detail
 
-namespace {
-
-// The active subsurface cells whose rows are still empty: nothing so far
-// (advection, dispersion, their explicit parts) joins them to another node.
-std::vector<char> cells_with_empty_rows(SharedData& s) {
-    const int cells = s.SUBSURFACE_NODE_COUNT;
-    std::vector<char> empty(static_cast<std::size_t>(std::max(cells, 0)), 0);
-    const View<std::int32_t> ibound = s.IBOUND();
-    const DoubleView rhs = s.NR_RHS();
-    for (int n = 1; n <= cells; ++n) {
-        if (ibound(static_cast<std::size_t>(n)) == 0 || rhs.get(n) != 0.0) continue;
-        const int first = s.NR_IA[static_cast<std::size_t>(n) - 1], end = s.NR_IA[static_cast<std::size_t>(n)];
-        if (end <= first) continue;
-        bool zero = true;
-        for (int k = first; k < end && zero; ++k) zero = s.NR_A[static_cast<std::size_t>(k) - 1] == 0.0;
-        empty[static_cast<std::size_t>(n) - 1] = zero ? 1 : 0;
-    }
-    return empty;
-}
-
-// The diagonal and right-hand side of every flagged cell's row.
-std::vector<std::pair<double, double>> row_terms(SharedData& s, const std::vector<char>& cells) {
-    std::vector<std::pair<double, double>> terms(cells.size());
-    const DoubleView rhs = s.NR_RHS();
-    for (std::size_t i = 0; i < cells.size(); ++i)
-        if (cells[i] != 0) terms[i] = {s.NR_A[static_cast<std::size_t>(s.NR_IA[i]) - 1], rhs.get(i + 1)};
-    return terms;
-}
-
-}  // namespace
-
 void tra1_species_terms(SharedData& s, Packages& pk, TransportDriver& d) {
     using namespace tra1_solve_detail;
     TransportPackage& p = pk.tra1;
     const int species = d.species;
-    const bool steady_density = tra1_steady_density_call(s);
-    // A steady density call solves for steady concentrations, without
-    // storage. A cell that nothing joins to another node or to a boundary
-    // has no steady concentration: it keeps its storage terms, and its
-    // mass, as in the transport of every step. Which cells these are is
-    // found in the first call of the step, at the flow of its start: a
-    // later iteration whose flow a changed density stopped still solves
-    // for the steady state.
-    const bool decide = steady_density && s.KITER <= 1 && d.OUTER_ITERATION <= 1 && d.INNER_ITERATION <= 1;
     TRA1_PREPARE_RHS(s, p, d.matrix, species, d.nets);
-    std::vector<char> closed;
-    if (decide) closed = cells_with_empty_rows(s);
     TRA1_STORAGE_TERMS(s, p, d.matrix, species, d.nets);
-    const std::vector<std::pair<double, double>> before = row_terms(s, closed);
     TRA1_FORMULATE_BOUNDARIES(s,
                               TransportBoundaryPackages{pk.tra1, pk.pcn1, pk.hcn1, pk.wel1, pk.fhb1, pk.drn1, pk.rsf4,
                                                         pk.evt1, pk.et2, pk.ipt1, pk.riv1, pk.ghb1, pk.res1,
                                                         &pk.olf1, &pk.chf1, &pk.lup1.wss},
                               species);
-    if (steady_density) {
-        const auto cells = static_cast<std::size_t>(std::max(s.SUBSURFACE_NODE_COUNT, 0));
-        const auto first = static_cast<std::ptrdiff_t>(cells * static_cast<std::size_t>(species - 1));
-        std::vector<char>& kept = p.STEADY_DENSITY_STORAGE_KEPT;
-        if (kept.size() < cells * static_cast<std::size_t>(species)) kept.resize(cells * static_cast<std::size_t>(species), 0);
-        if (decide) {
-            const std::vector<std::pair<double, double>> after = row_terms(s, closed);
-            for (std::size_t i = 0; i < closed.size(); ++i)
-                if (closed[i] != 0 && after[i] != before[i]) closed[i] = 0;
-            std::copy(closed.begin(), closed.end(), kept.begin() + first);
-        }
-        const std::vector<char> species_cells(kept.begin() + first, kept.begin() + first + static_cast<std::ptrdiff_t>(cells));
-        TRA1_CELL_STORAGE_TERMS_AT(s, p, d.matrix, species, species_cells);
-    }
     tra1_guard_rows(s, s.DENSITY_PASS_FLAG, species);
 }
 
@@ -959,6 +889,10 @@ void TRA1_PRINT_CHANGES(SharedData& s, TransportPackage& p, int species) {
 
 bool tra1_density_in_flow_iterations(const SharedData& s) {
     return s.NDENS >= 1 && s.ILAG == 0 && s.RUN_MODE != 2;
+}
+
+bool tra1_density_in_step_flow_iterations(const SharedData& s) {
+    return tra1_density_in_flow_iterations(s) && (s.ISS == 0 || s.KSTP == 1);
 }
 
 void tra1_copy_species(SharedData& s, TransportPackage& p, int species, bool into_old) {

@@ -141,6 +141,13 @@ ChangeRecords tra1_density_change_records(SharedData& s, const TransportPackage&
 // once a step with the other species. A transport-only run (RUN_MODE 2) has
 // no flow iterations: it transports every species once a step.
 bool tra1_density_in_flow_iterations(const SharedData& s);
+// True when the current step transports the density species inside its
+// flow iterations: tra1_density_in_flow_iterations, in a step that solves
+// the flow (a transient one, or the first of a steady period). The later
+// steps of a steady period solve no flow: they transport the density
+// species once, with the other species, as an ordinary species is
+// transported in every step.
+bool tra1_density_in_step_flow_iterations(const SharedData& s);
 
 // The species' concentrations, and with dual domains its immobile-domain
 // ones, copied into the start-of-step arrays (into_old) or back from them.

@@ -59,10 +59,9 @@ void inactive_node(SharedData& s, const TransportPackage& p, int n, int species)
 
 // Storage, decay and production of a surface node (overland, channel, or
 // the structure side at a channel node) holding Vn now and Vo old.
-void surface_node(SharedData& s, const TransportPackage& p, int n, int species, double Vn, double Vo,
-                  bool storage) {
+void surface_node(SharedData& s, const TransportPackage& p, int n, int species, double Vn, double Vo) {
     const float eta = exponent(s, p, n, species);
-    if (storage) TRA1_STORAGE_TERM_NODE(s, p, species, n, Vn, Vo, p.LINR, eta);
+    TRA1_STORAGE_TERM_NODE(s, p, species, n, Vn, Vo, p.LINR, eta);
     TRA1_DECAY_SURFACE_NODE(s, p, n, species, Vn, TRA1_CELL_DECAY_RATES(s, p, n, species), eta);
     each_parent(s, p, species, [&](int parent, float f) {
         TRA1_CHAIN_SOURCE_SURFACE_NODE(s, p, n, parent, f, Vn, TRA1_CELL_DECAY_RATES(s, p, n, parent),
@@ -74,8 +73,7 @@ class StoragePass {
 public:
     StoragePass(SharedData& s, TransportPackage& p, const TransportMatrixState& st, int species,
                 const TransportNetworks& nets)
-        : s_(s), p_(p), st_(st), species_(species), nets_(nets), g_(s),
-          storage_(!tra1_steady_density_call(s)) {}
+        : s_(s), p_(p), st_(st), species_(species), nets_(nets), g_(s) {}
 
     void run() {
         cells();
@@ -85,13 +83,6 @@ public:
         wells();
     }
 
-    // The storage terms alone at the active cells whose flag is set.
-    void cell_storage_at(const std::vector<char>& flags) {
-        only_ = &flags;
-        cells();
-        only_ = nullptr;
-    }
-
 private:
     SharedData& s_;
     TransportPackage& p_;
@@ -99,8 +90,6 @@ private:
     const int species_;
     const TransportNetworks& nets_;
     const NodeGeometry g_;
-    const bool storage_;
-    const std::vector<char>* only_ = nullptr;
 
     void cells() {
         DoubleView sat = s_.SATURATION(), sat_old = s_.SATURATION_OLD();
@@ -112,8 +101,6 @@ private:
             for (int i = 1; i <= g_.nrow; ++i)
                 for (int j = 1; j <= g_.ncol; ++j) {
                     const int n = g_.cell(k, i, j);
-                    if (only_ != nullptr && (!g_.active(n) || (*only_)[static_cast<std::size_t>(n) - 1] == 0))
-                        continue;
                     if (!g_.active(n)) {
                         inactive_node(s_, p_, n, species_);
                         continue;
@@ -143,11 +130,7 @@ private:
 
     void cell(const CellStorage& c) {
         const int n = c.n, k = species_;
-        if (only_ != nullptr) {
-            TRA1_STORAGE_TERM_CELL(s_, p_, k, c);
-            return;
-        }
-        if (storage_) TRA1_STORAGE_TERM_CELL(s_, p_, k, c);
+        TRA1_STORAGE_TERM_CELL(s_, p_, k, c);
         CellPhases phases;
         phases.V = c.V;
         phases.S = c.Sn;
@@ -188,7 +171,7 @@ private:
                     return std::max(static_cast<double>(SURFACE_DEPTH_FLOOR), c + d);
                 };
                 const double dn = depth(hnew.get(n)), d_old = st_.SPECIES_FIRST_PASS == 0 ? dn : depth(hold.get(n));
-                surface_node(s_, p_, n, species_, area * dn, area * d_old, storage_);
+                surface_node(s_, p_, n, species_, area * dn, area * d_old);
             }
     }
 
@@ -198,7 +181,7 @@ private:
         const double floor = bed + static_cast<double>(SURFACE_DEPTH_FLOOR);
         const double Vn = volume(std::max(s_.HNEW().get(n), floor));
         const double Vo = st_.SPECIES_FIRST_PASS == 0 ? Vn : volume(std::max(s_.HOLD().get(n), floor));
-        surface_node(s_, p_, n, species_, Vn, Vo, storage_);
+        surface_node(s_, p_, n, species_, Vn, Vo);
     }
 
     void channel() {
@@ -259,7 +242,7 @@ private:
                 }
                 const int m = g_.cell(k, w5.row(w), w5.column(w));
                 const double V = static_cast<double>(tra1_terms::PI * r2) * g_.thickness(m);
-                if (storage_) TRA1_STORAGE_TERM_NODE(s_, p_, species_, n, V, V, 0, 1.0f);
+                TRA1_STORAGE_TERM_NODE(s_, p_, species_, n, V, V, 0, 1.0f);
             }
         }
     }
@@ -363,12 +346,6 @@ void TRA1_STORAGE_TERM_NODE(SharedData& s, const TransportPackage& p, int specie
 void TRA1_STORAGE_TERMS(SharedData& s, TransportPackage& p, const TransportMatrixState& st, int species,
                         const TransportNetworks& nets) {
     StoragePass(s, p, st, species, nets).run();
-}
-
-void TRA1_CELL_STORAGE_TERMS_AT(SharedData& s, TransportPackage& p, const TransportMatrixState& st, int species,
-                                const std::vector<char>& cells) {
-    const TransportNetworks none{};
-    StoragePass(s, p, st, species, none).cell_storage_at(cells);
 }
 
 }  // namespace pelorin

@@ -47,19 +47,17 @@ void split(double rate, double& gain, double& loss) {
 using namespace tra1_surface_mass_detail;
 
 void tra1_surface_node_mass(SharedData& s, const TransportPackage& t, int species, int n, double Vn, double Vo,
-                            bool storage, SurfaceMassRates& r, std::array<std::vector<float>, 8>* node_buffers) {
+                            SurfaceMassRates& r, std::array<std::vector<float>, 8>* node_buffers) {
     const double dt = s.DELT;
     const double Cn = s.conc(n, species), Co = t.CONC_OLD(s).get(node_species(s, n, species));
     const double K = sorption_of(s, t, n, species), eta = exponent_of(s, t, n, species);
-    double W = 0.0, Z = 0.0;
-    if (storage) {
-        W = (Vn * Cn - Vo * Co) / dt;
-        split(W, r[1], r[0]);
-        if (t.LINR != 0) {
-            Z = t.LINR == 1 ? K / dt * Vn * (Cn - Co)
-                            : K / dt * Vn * (std::pow(std::max(0.0, Cn), eta) - std::pow(std::max(0.0, Co), eta));
-            split(Z, r[3], r[2]);
-        }
+    const double W = (Vn * Cn - Vo * Co) / dt;
+    split(W, r[1], r[0]);
+    double Z = 0.0;
+    if (t.LINR != 0) {
+        Z = t.LINR == 1 ? K / dt * Vn * (Cn - Co)
+                        : K / dt * Vn * (std::pow(std::max(0.0, Cn), eta) - std::pow(std::max(0.0, Co), eta));
+        split(Z, r[3], r[2]);
     }
     const DecayRates d = TRA1_CELL_DECAY_RATES(s, t, n, species);
     const double D = d.la * Vn * Cn;

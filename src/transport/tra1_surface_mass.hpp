@@ -23,12 +23,11 @@ namespace pelorin {
 using SurfaceMassRates = std::array<double, 8>;
 
 // Adds the terms of surface node n (global number) for `species` to r.
-// Without `storage` the water and sorbed storage are left out (a density
-// call in a steady period, as the matrix does). With node_buffers, the
+// With node_buffers, the
 // node's storage, sorbed storage, decay, sorbed decay, parent gain and
 // sorbed parent gain also go to buffers 1..6 at position n.
 void tra1_surface_node_mass(SharedData& s, const TransportPackage& t, int species, int n, double Vn, double Vo,
-                            bool storage, SurfaceMassRates& r, std::array<std::vector<float>, 8>* node_buffers);
+                            SurfaceMassRates& r, std::array<std::vector<float>, 8>* node_buffers);
 
 // Adds the rates times DELT to the species' accumulators of the eight terms.
 void tra1_book_surface_mass(SharedData& s, const TransportPackage& t, int species, const SurfaceMassRates& r);

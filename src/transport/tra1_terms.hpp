@@ -157,12 +157,12 @@ private:
 };
 
 // The parents of species k with their fractions, action(parent, fraction):
-// ICHAIN 1 the species before it with 1, ICHAIN 2 its list; none for the
-// first species or without a chain.
+// ICHAIN 2 its list, any other non-zero ICHAIN the species before it with
+// 1; none for the first species or without a chain.
 template <class Action>
 void each_parent(SharedData& s, const TransportPackage& p, int k, Action&& action) {
     if (p.ICHAIN == 0 || k <= 1) return;
-    if (p.ICHAIN == 1) {
+    if (p.ICHAIN != 2) {
         action(k - 1, 1.0f);
         return;
     }

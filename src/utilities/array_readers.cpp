@@ -80,6 +80,16 @@ std::string layer_suffix(int layer, bool cross_section_too) {
     return {};
 }
 
+// The array as the messages about its values name it: its name and, for
+// the layer forms, its layer ("TRANSMISSIVITY OF LAYER 1") or cross section.
+std::string array_subject(const ReaderKind& kind, const std::string& name, int layer) {
+    std::string item = without_trailing_blanks(name);
+    item.erase(0, item.find_first_not_of(' '));
+    if (kind.layer_forms && layer > 0) item += " OF LAYER " + std::to_string(layer);
+    if (kind.layer_forms && layer < 0) item += " OF THE CROSS SECTION";
+    return item;
+}
+
 // A fixed-column control record that does not read. When the file layer
 // says why (a tab in a field, a value that is not a finite number), the
 // place of the record and the reason follow it.
@@ -181,29 +191,37 @@ void open_unless_connected(SharedData& s, const ReaderKind& kind, const std::str
     UTIL_OPEN_FILE(s, prompt, kind.opener_type, 1, form_code, unit);
 }
 
+// The values of a text array, a row to a read. A read that stops short
+// (the file ends, or the next array's control record comes first) says how
+// many values the array needs and how many were read.
 template <class T>
 void read_text_values(const ReaderKind& kind, std::span<T> values, int rows, int columns, int unit,
-                      const ControlRecord& c) {
+                      const ControlRecord& c, const std::string& subject) {
     const std::string fmt = without_trailing_blanks(c.format) == "(FREE)" ? std::string("*") : without_trailing_blanks(c.format);
     for (int i = 0; i < rows; ++i) {
         std::span<T> row = values.subspan(static_cast<std::size_t>(i) * columns, static_cast<std::size_t>(columns));
-        check_in(kind, fio::read(unit, fmt, row));
+        const fio::Io result = fio::read(unit, fmt, row);
+        if (result != fio::Io::Ok)
+            fio::name_failed_values(subject, values.size(), static_cast<std::size_t>(i) * columns + fio::failed_read_found());
+        check_in(kind, result);
     }
 }
 
 // The header record and the values record of a binary array. A file cut
 // short, or a record that does not hold the values, stops the run with the
-// console message, what was being read (the array as its heading names it)
-// and the file.
+// console message, what was being read (the array as its heading names it),
+// the file, and how many values the array needs and how many the file held.
 template <class T>
-void read_binary_values(std::span<T> values, int unit, const std::string& array) {
+void read_binary_values(std::span<T> values, int unit, const std::string& array, const std::string& subject) {
     auto check = [&](fio::Io result, const std::string& part) {
         fio::check_read(result, part + " of the binary array " + array);
     };
     std::vector<std::byte> header(44);
     check(fio::read_record(unit, std::span<std::byte>(header)), "the header record");
     std::vector<std::byte> data(values.size() * sizeof(T));
-    check(fio::read_record(unit, std::span<std::byte>(data)), "the " + std::to_string(values.size()) + " values");
+    const fio::Io result = fio::read_record(unit, std::span<std::byte>(data));
+    if (result != fio::Io::Ok) fio::name_failed_values(subject, values.size(), fio::failed_record_bytes() / sizeof(T));
+    check(result, "the " + std::to_string(values.size()) + " values");
     if (!data.empty()) std::memcpy(values.data(), data.data(), data.size());
 }
 
@@ -255,7 +273,7 @@ void read_array(SharedData& s, const ReaderKind& kind, std::span<T> values, std:
                                    std::string(" "), heading, c.location, c.format));
         if (!kind.prepass || c.location == input_unit) {
             if (!kind.prepass) open_unless_connected(s, kind, name, c.location, input_unit, 1);
-            read_text_values(kind, values, rows, columns, c.location, c);
+            read_text_values(kind, values, rows, columns, c.location, c, array_subject(kind, name, layer));
         }
     } else {
         const int unit = -c.location;
@@ -271,7 +289,8 @@ void read_array(SharedData& s, const ReaderKind& kind, std::span<T> values, std:
         if (!kind.prepass) {
             open_unless_connected(s, kind, name, unit, input_unit, 0);
             const std::size_t first = std::min(heading.find_first_not_of(' '), heading.size());
-            read_binary_values(values, unit, without_trailing_blanks(heading.substr(first)));
+            read_binary_values(values, unit, without_trailing_blanks(heading.substr(first)),
+                               array_subject(kind, name, layer));
         }
     }
     if (c.opened_here) fio::close(OPEN_CLOSE_UNIT);
@@ -295,11 +314,9 @@ void refuse_not_finite(const SharedData& s, const ReaderKind& kind, std::span<co
         const auto bad = std::find_if(values.begin(), values.end(), [](T v) { return !std::isfinite(v); });
         if (bad == values.end()) return;
         const std::size_t i = static_cast<std::size_t>(bad - values.begin());
-        std::string item = without_trailing_blanks(name);
-        item.erase(0, item.find_first_not_of(' '));
+        const std::string item = array_subject(kind, name, std::max(layer, 0));
         std::string where;
         if (kind.layer_forms) {
-            if (layer > 0) item += " OF LAYER " + std::to_string(layer);
             const std::size_t per_row = static_cast<std::size_t>(std::max(columns, 1));
             where = " AT ROW " + std::to_string(i / per_row + 1) + ", COLUMN " + std::to_string(i % per_row + 1);
         } else {

@@ -81,6 +81,16 @@ void UTIL_SAVE_LAYER_ARRAY_FORMATTED(std::span<const float> values, std::string_
     }
 }
 
+void save_layer_array(std::span<const float> values, std::string_view label, int kstp, int kper, double pertim,
+                      double totim, int ncol, int nrow, int layer, int unit, std::string_view save_format,
+                      int header_flag) {
+    if (save_format.find_first_not_of(' ') == std::string_view::npos)
+        UTIL_SAVE_LAYER_ARRAY(values, label, kstp, kper, pertim, totim, ncol, nrow, layer, unit);
+    else
+        UTIL_SAVE_LAYER_ARRAY_FORMATTED(values, label, kstp, kper, pertim, totim, ncol, nrow, layer, unit,
+                                        save_format, header_flag);
+}
+
 void clear_budget_buffer(SharedData& s) {
     const View<float> buff = s.BUFF();
     std::fill(buff.begin(), buff.end(), 0.0f);

@@ -23,6 +23,11 @@ void UTIL_SAVE_LAYER_ARRAY(std::span<const float> values, std::string_view label
 void UTIL_SAVE_LAYER_ARRAY_FORMATTED(std::span<const float> values, std::string_view label, int kstp,
                                      int kper, double pertim, double totim, int ncol, int nrow,
                                      int layer, int unit, std::string_view format, int header_flag);
+// The layer saver of an output-control save format: binary records for a
+// blank format, the text twin for any other.
+void save_layer_array(std::span<const float> values, std::string_view label, int kstp, int kper, double pertim,
+                      double totim, int ncol, int nrow, int layer, int unit, std::string_view save_format,
+                      int header_flag);
 
 // Full-array record; its first record carries the two times only while
 // BUDGET_HEADER_OPTION is 0. The notice is always written to list_unit.

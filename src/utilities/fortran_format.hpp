@@ -169,7 +169,19 @@ bool read_logical_token(std::string_view token, bool& out);
 // the place (fortran_units.cpp): on a unit, with the format it read by; of
 // an internal text. `reason`, when not empty, says what was wrong with the
 // record (a tab in a fixed-column field, a value that is not finite).
-void note_failed_read(int unit, std::string_view format, std::string_view reason = {});
-void note_failed_text(std::string_view text, std::string_view format, std::string_view reason = {});
+// `values` says how far the read got among the values it asks for.
+struct ValueCount {
+    std::size_t needed = 0;   // values the read asks for
+    std::size_t found = 0;    // values it had stored (or passed as null) when it failed
+    bool list = false;        // a list-directed read
+    bool past_first = false;  // it failed on a record after its first one
+    std::string text;         // the value, or fixed-column field, that did not read
+    int first_column = 0;     // fixed columns: the columns of that field
+    int last_column = 0;
+    std::size_t line_values = 0;   // fixed columns: the blank-separated values on the line
+};
+void note_failed_read(int unit, std::string_view format, std::string_view reason = {}, const ValueCount& values = {});
+void note_failed_text(std::string_view text, std::string_view format, std::string_view reason = {},
+                      const ValueCount& values = {});
 
 }  // namespace pelorin::fio::fmt

@@ -355,6 +355,10 @@ std::string record_place(int unit);
 // read error (Error): the place of the record and the record as read, or
 // the text of an internal read that is not a record of a file. An end of
 // file (End): the file, the last line read in it and what was being read.
+// Then, when the read stopped short of the values it asks for, how many it
+// needs, how many it read and which did not read ("The read needs 4
+// values, each in its own columns: 1 was read, and value 2, columns 11-20,
+// does not read; the line holds 3 values").
 std::vector<std::string> read_failure_lines(Io result);
 // The place and the text of the last record read from a text file: " File
 // <name>, line <n>:" and the record after one blank; empty when the last
@@ -367,6 +371,16 @@ std::vector<std::string> last_record_lines();
 // did not fail or failed for another reason. read_failure_lines() ends with
 // it after the record.
 std::string read_failure_reason();
+// The values the last failed formatted read had stored before it failed.
+std::size_t failed_read_found();
+// The bytes that the binary record of the last failed binary read held (or
+// that were left in the file) of those the read asked for.
+std::size_t failed_record_bytes();
+// Names the values of the last failed read when that read was one part of a
+// larger one (a row of an array): read_failure_lines() then says that the
+// subject needs `needed` values and `found` were read before the failure,
+// in place of the count of the part.
+void name_failed_values(std::string_view subject, std::size_t needed, std::size_t found);
 // Writes the console lines written since the failed read (the caller's own
 // message) and read_failure_lines() on the listing, then the latter on the
 // console: the caller then stops the run.

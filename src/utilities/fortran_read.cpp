@@ -31,7 +31,30 @@ struct InCursor {
     }
     InItem& current() { return items[item]; }
     void next() { ++elem; }
+    // The elements before the current one.
+    std::size_t done() const {
+        std::size_t n = 0;
+        for (std::size_t k = 0; k < item && k < items.size(); ++k) n += items[k].count;
+        return n + elem;
+    }
+    std::size_t total() const {
+        std::size_t n = 0;
+        for (const InItem& it : items) n += it.count;
+        return n;
+    }
 };
+
+// The blank-separated words of a line.
+std::size_t words_on(std::string_view line) {
+    std::size_t n = 0;
+    bool in_word = false;
+    for (char c : line) {
+        const bool blank = c == ' ' || c == '\t' || c == ',';
+        if (!blank && !in_word) ++n;
+        in_word = !blank;
+    }
+    return n;
+}
 
 // Sets the e-th string of a character item from a field: of declared length
 // n the text is cut to n or padded with blanks; of length -1 as it stands.
@@ -120,6 +143,9 @@ struct FixedReader {
     Io result = Io::Ok;
     std::string reason;  // of a failed field: a tab, a value not finite
     std::string pad;
+    int records = 0;
+    std::size_t field_start = 0, field_width = 0;   // of the last field taken
+    std::string field_text;                          // the field that did not read
 
     FixedReader(Src& s, const fmt::Format& fm, std::span<InItem> items) : src(s), f(fm) { cur.items = items; }
 
@@ -131,6 +157,7 @@ struct FixedReader {
             result = r;
             return r == Io::End ? Step::End : Step::Fail;
         }
+        ++records;
         pos = 0;
         return Step::Go;
     }
@@ -156,6 +183,8 @@ struct FixedReader {
     // line then costs no more than the line.
     std::string_view field(std::size_t w, bool padding_matters = true) {
         const std::size_t start = pos;
+        field_start = start;
+        field_width = w;
         pos = start + std::min(w, std::numeric_limits<std::size_t>::max() - start);
         if (start < rec.size() && w <= rec.size() - start) return std::string_view(rec).substr(start, w);
         const std::string_view on_line = start < rec.size() ? std::string_view(rec).substr(start) : std::string_view();
@@ -236,10 +265,21 @@ struct FixedReader {
         }
         if (!ok) {
             result = Io::Error;
+            if (field_start < rec.size()) field_text = rec.substr(field_start, field_width);
             return Step::Fail;
         }
         cur.next();
         return Step::Go;
+    }
+
+    fmt::ValueCount count() const {
+        fmt::ValueCount c{cur.total(), cur.done(), false, records > 1, field_text};
+        if (result == Io::Error && field_width > 0) {
+            c.first_column = static_cast<int>(field_start) + 1;
+            c.last_column = static_cast<int>(field_start + field_width);
+            c.line_values = words_on(rec);
+        }
+        return c;
     }
 };
 
@@ -257,14 +297,19 @@ struct ListReader {
     std::string token;       // a quoted value, its quotes removed
     std::string_view value;  // the text of the last value read (in rec or token)
     std::string reason;      // of a value refused: not a finite number
+    int records = 0;
+    std::string failed;      // the value that did not read
 
     ListReader(Src& s, std::span<InItem> items) : src(s) { cur.items = items; }
+
+    fmt::ValueCount count() const { return {cur.total(), cur.done(), true, records > 1, failed}; }
 
     enum class Got { Value, Null, Slash, End, Error };
 
     Io next_record() {
         Io r = src(rec);
         pos = 0;
+        if (r == Io::Ok) ++records;
         return r;
     }
 
@@ -378,14 +423,19 @@ struct ListReader {
             Got g = next(repeat, q);
             switch (g) {
             case Got::End: return Io::End;
-            case Got::Error: return Io::Error;
+            case Got::Error:
+                if (pos < rec.size()) failed = rec.substr(pos, rec.find_first_of(" \t,/", pos) - pos);
+                return Io::Error;
             case Got::Slash: return Io::Ok;
             case Got::Null:
                 for (long k = 0; k < repeat && cur.more(); ++k) cur.next();
                 break;
             case Got::Value:
                 for (long k = 0; k < repeat && cur.more(); ++k) {
-                    if (!assign(q)) return Io::Error;
+                    if (!assign(q)) {
+                        failed = value;
+                        return Io::Error;
+                    }
                     cur.next();
                 }
                 break;
@@ -396,15 +446,17 @@ struct ListReader {
 };
 
 // The read by the format; a failed read leaves its reason, when it has one
-// of its own, in `reason`.
+// of its own, in `reason`, and how far it got in `values`.
 template <class Src>
-Io read_with(Src& src, std::string_view format, std::span<InItem> items, std::string& reason) {
+Io read_with(Src& src, std::string_view format, std::span<InItem> items, std::string& reason,
+             fmt::ValueCount& values) {
     const fmt::Format* f = fmt::parse(format);
     if (!f) return Io::Error;
     if (f->list) {
         ListReader<Src> r(src, items);
         const Io result = r.run();
         reason = r.reason;
+        values = r.count();
         return result;
     }
     FixedReader<Src> r(src, *f, items);
@@ -412,6 +464,7 @@ Io read_with(Src& src, std::string_view format, std::span<InItem> items, std::st
     Step s = fmt::walk(*f, r);
     if (s == Step::Go) return Io::Ok;
     reason = r.reason;
+    values = r.count();
     return r.result == Io::Ok ? Io::Error : r.result;
 }
 
@@ -420,16 +473,18 @@ Io read_with(Src& src, std::string_view format, std::span<InItem> items, std::st
 Io read_items(int unit, std::string_view format, std::span<InItem> items) {
     UnitSource src{unit};
     std::string reason;
-    const Io r = read_with(src, format, items, reason);
-    if (r != Io::Ok) fmt::note_failed_read(unit, format, reason);
+    fmt::ValueCount values;
+    const Io r = read_with(src, format, items, reason, values);
+    if (r != Io::Ok) fmt::note_failed_read(unit, format, reason, values);
     return r;
 }
 
 Io read_items_from(std::string_view text, std::string_view format, std::span<InItem> items) {
     TextSource src{text};
     std::string reason;
-    const Io r = read_with(src, format, items, reason);
-    if (r != Io::Ok) fmt::note_failed_text(text, format, reason);
+    fmt::ValueCount values;
+    const Io r = read_with(src, format, items, reason, values);
+    if (r != Io::Ok) fmt::note_failed_text(text, format, reason, values);
     return r;
 }
 

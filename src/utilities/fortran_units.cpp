@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -65,6 +66,9 @@ struct FailedRead {
     std::string text;  // the internal text
     std::string what;  // what was being read
     std::string reason;  // what was wrong with the record, when the read says
+    fmt::ValueCount values;   // how far the read got
+    std::string subject;      // what the values are, when the caller names them
+    std::size_t binary_bytes = 0;   // a binary record: the bytes it held of those asked for
 };
 
 struct Table {
@@ -79,6 +83,7 @@ struct Table {
     bool echoing = false;          // the stop message is being echoed: not a new line of it
     int last_read_unit = 0;        // the unit of the last record read (0: none)
     FailedRead failed;
+    std::size_t binary_bytes = 0;   // of the last binary record read: the bytes it held of those asked for
 };
 
 Table& table() {
@@ -156,7 +161,9 @@ void read_done(int unit, Unit& u, Io result, const char* what) {
         t.failed.any = false;
         return;
     }
+    const std::size_t held = t.binary_bytes;
     t.failed = FailedRead{true, false, unit, {}, what};
+    t.failed.binary_bytes = held;
 }
 
 bool console_write(std::string_view text, bool end_line) {
@@ -574,8 +581,10 @@ namespace {
 Io read_record_into(Unit* u, std::span<std::byte> dest) {
     to_read(*u);
     std::size_t got;
+    table().binary_bytes = dest.size();
     if (u->form == Form::Stream) {
         if (read_bytes(*u, dest.data(), dest.size(), got)) return Io::Ok;
+        table().binary_bytes = got;
         bool eof = std::feof(u->f);
         std::clearerr(u->f);
         if (eof) u->after_endfile = true;
@@ -585,6 +594,7 @@ Io read_record_into(Unit* u, std::span<std::byte> dest) {
     Io r = read_marker(*u, n);
     if (r != Io::Ok) return r;
     if (n < dest.size()) {
+        table().binary_bytes = n;
         // Too short for what is asked: skip it, so the file stays in step.
         fseeko(u->f, static_cast<off_t>(n) + 4, SEEK_CUR);
         return Io::Error;
@@ -716,14 +726,15 @@ std::string what_a_format_reads(std::string_view format) {
 
 }  // namespace
 
-void fmt::note_failed_read(int unit, std::string_view format, std::string_view reason) {
+void fmt::note_failed_read(int unit, std::string_view format, std::string_view reason, const ValueCount& values) {
     Table& t = table();
-    t.failed = FailedRead{true, false, unit, {}, what_a_format_reads(format), std::string(reason)};
+    t.failed = FailedRead{true, false, unit, {}, what_a_format_reads(format), std::string(reason), values};
 }
 
-void fmt::note_failed_text(std::string_view text, std::string_view format, std::string_view reason) {
+void fmt::note_failed_text(std::string_view text, std::string_view format, std::string_view reason,
+                           const ValueCount& values) {
     Table& t = table();
-    t.failed = FailedRead{true, true, 0, std::string(text), what_a_format_reads(format), std::string(reason)};
+    t.failed = FailedRead{true, true, 0, std::string(text), what_a_format_reads(format), std::string(reason), values};
 }
 
 std::vector<std::string> last_record_lines() {
@@ -731,6 +742,24 @@ std::vector<std::string> last_record_lines() {
     Unit* u = find(unit);
     if (!u || u->form != Form::Formatted || u->recent.empty() || u->records <= 0) return {};
     return {" " + record_place(unit) + ":", " " + trimmed(u->recent.back().second)};
+}
+
+std::size_t failed_read_found() {
+    const FailedRead& f = table().failed;
+    return f.any ? f.values.found : 0;
+}
+
+std::size_t failed_record_bytes() {
+    const FailedRead& f = table().failed;
+    return f.any ? f.binary_bytes : 0;
+}
+
+void name_failed_values(std::string_view subject, std::size_t needed, std::size_t found) {
+    FailedRead& f = table().failed;
+    if (!f.any) return;
+    f.subject = subject;
+    f.values.needed = needed;
+    f.values.found = found;
 }
 
 std::string read_failure_reason() {
@@ -832,11 +861,67 @@ std::vector<std::string> failure_place_lines(Io result) {
 
 }  // namespace
 
+namespace {
+
+// The record a failed read of a text file failed on begins with an array
+// keyword: it is the control record of the next array.
+bool failed_on_control_record(const FailedRead& f) {
+    if (f.internal) return false;
+    Unit* u = find(f.unit);
+    if (!u || u->form != Form::Formatted || u->recent.empty()) return false;
+    const std::string& line = u->recent.back().second;
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos) return false;
+    std::string word = line.substr(first, line.find_first_of(" \t,", first) - first);
+    for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return word == "CONSTANT" || word == "INTERNAL" || word == "EXTERNAL" || word == "OPEN/CLOSE";
+}
+
+// How far a failed read got among the values it needs, in one sentence;
+// empty when that says nothing the place does not (a read that failed on
+// the first value of its one record).
+std::string value_count_sentence(const FailedRead& f, Io result) {
+    const fmt::ValueCount& v = f.values;
+    if (v.needed == 0 || v.found >= v.needed) return {};
+    const std::string subject = f.subject.empty() ? std::string("The read") : f.subject;
+    const std::string needs = subject + " needs " + std::to_string(v.needed) + (v.needed == 1 ? " value" : " values");
+    const std::string found = v.found == 0   ? std::string("none was read")
+                              : v.found == 1 ? std::string("1 was read")
+                                             : std::to_string(v.found) + " were read";
+    if (result == Io::End) {
+        // A record the file ends before is missing rather than short: the place says so.
+        if (f.subject.empty() && v.found == 0) return {};
+        return needs + ": " + found + " before the end of the file";
+    }
+    if (!f.subject.empty() && failed_on_control_record(f))
+        return needs + ": " + found + " before the control record of the next array";
+    // "4 were read, and value 5 ..." or, when none was, "value 1 ...".
+    const std::string value = (v.found == 0 ? std::string() : found + ", and ") + "value " + std::to_string(v.found + 1);
+    if (v.list) {
+        // A value that does not read on the read's first line is the line's
+        // fault, which the place shows; past it, the record ended early.
+        if (f.subject.empty() && !v.past_first) return {};
+        return needs + ": " + value + " does not read" + (v.text.empty() ? std::string() : ": \"" + v.text + "\"");
+    }
+    if (v.first_column < 1 || (f.subject.empty() && v.needed == 1)) {
+        if (f.subject.empty()) return {};
+        return needs + ": the record holds " + std::to_string(v.found);
+    }
+    std::string s = needs + ", each in its own columns: " + value + ", columns " + std::to_string(v.first_column) +
+                    "-" + std::to_string(v.last_column) + ", does not read";
+    if (f.subject.empty() && v.line_values < v.needed)
+        s += "; the line holds " + std::to_string(v.line_values) + (v.line_values == 1 ? " word" : " words");
+    return s;
+}
+
+}  // namespace
+
 std::vector<std::string> read_failure_lines(Io result) {
     const FailedRead& f = table().failed;
     if (!f.any || result == Io::Ok) return {};
     std::vector<std::string> lines = failure_place_lines(result);
     if (result == Io::Error && !f.reason.empty()) lines.push_back(" " + f.reason);
+    if (const std::string count = value_count_sentence(f, result); !count.empty()) lines.push_back(" " + count);
     return lines;
 }
 

@@ -54,9 +54,6 @@ TEST(FlowInputRefusals, MeaninglessValuesAreRefusedWhereTheyAreRead) {
          {{"m1g.gfd", "CONSTANT 1000.0", "CONSTANT -1000.0"}},
          " File m1g.gfd, line 5: CONDUCTANCE ALONG ROWS OF LAYER 1 IS -1000.0 AT ROW 1, COLUMN 1;"
          " IT MUST NOT BE NEGATIVE"},
-        // Before: the layer ran as a confined one.
-        {"aquifer type 4", "tests/models/gfd_strips", "m1g.nam", {{"m1g.gfd", "\n 0\n", "\n 4\n"}},
-         " File m1g.gfd, line 2: AQUIFER TYPE OF LAYER 1 IS 4; IT MUST BE 0, 1, 2 OR 3"},
         {"negative barrier characteristic", "tests/models/hfb_strips", "m1.nam",
          {{"strip.hfb", "       0.1", "      -0.1"}},
          " File strip.hfb, line 3: TRANSMIS./WIDTH OF BARRIER 1 IS -0.1; IT MUST NOT BE NEGATIVE"},

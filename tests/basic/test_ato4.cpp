@@ -374,7 +374,9 @@ TEST_F(AtoTest, KeywordBlockOfStepOneDoesNotMatchTheFirstPeriod) {
     mark_listing();
     const std::string console = expect_stop([&] { period(1, 10.0f); });
     EXPECT_EQ(trimmed_lines_of(console),
-              (std::vector<std::string>{" Error: In reading the input file", " File t.ato, line 2:", " PRINT HEAD"}));
+              (std::vector<std::string>{" Error: In reading the input file", " File t.ato, line 2:", " PRINT HEAD",
+                                        " The read needs 7 values, each in its own columns: value 1, columns 1-10, "
+                                        "does not read; the line holds 2 words"}));
     EXPECT_EQ(listing_since_mark()[2], " NO OUTPUT CONTROL FOR STRESS PERIOD       1   TIME STEP       0");
 }
 

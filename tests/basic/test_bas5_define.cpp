@@ -81,7 +81,7 @@ TEST(NameFile, FaultsStopWithTheirMessage) {
     };
     const Case cases[] = {
         {{"BAS 1 t.bas", "LIST 6 t.lst"},
-         {" FIRST ENTRY IN NAME FILE MUST BE \"LIST\".", " File t.nam, line 1:", " BAS 1 t.bas"}, true},
+         {"  FIRST ENTRY IN NAME FILE MUST BE \"LIST\".", " File t.nam, line 1:", " BAS 1 t.bas"}, true},
         {{"# only a comment", "", "# and another"}, {"  NAME FILE IS EMPTY."}, true},
         {with(LIST_AND_BAS, {"WELL 12 t.wel"}),
          {" ILLEGAL FILE TYPE IN NAME FILE: WELL", " File t.nam, line 3:", " WELL 12 t.wel"}, false},
@@ -217,17 +217,22 @@ TEST(SlotRules, AdaptiveStepsSwitchOutputControlOff) {
         << joined(lst);
 }
 
+// The refusal of a transport run without a solver of the global system
+// names the file that gives the units, here the option line of the basic
+// file, and the slots to give one.
 TEST(SlotRules, TransportRunsNeedASparseSolverAndTransportInput) {
     struct Case {
         std::map<int, int> units;
-        std::string message;
+        std::vector<std::string> message;
     };
     const Case cases[] = {
         {{{17, 20}},
-         " *** TRANSPORT NEEDS SOLVER, SO SET IUNIT 13, 34 OR 35 > 0  AND GIVE INPUT FILE FOR PCG, LMG "
-         "OR PCG5 SOLVER. **********"},
+         {" *** TRANSPORT NEEDS SOLVER, SO SET IUNIT 13, 34 OR 35 > 0  AND GIVE INPUT FILE FOR PCG, LMG "
+          "OR PCG5 SOLVER. **********",
+          " THE OPTION LINE OF THE BASIC FILE run.BAS GIVES NO SOLVER OF THE GLOBAL SYSTEM A UNIT: GIVE ONE OF "
+          "SLOTS 13 (PG4), 34 (LMG) OR 35 (PG5) A UNIT OF 1 OR MORE"}},
         {{{13, 20}},
-         " ***  NEED BASIC TRANSPORT DATA, SO SET IUNIT 17 > 0  AND GIVE FILE FOR BTN INPUT.**********"},
+         {" ***  NEED BASIC TRANSPORT DATA, SO SET IUNIT 17 > 0  AND GIVE FILE FOR BTN INPUT.**********"}},
     };
     for (const Case& c : cases) {
         BasFile bas;
@@ -238,7 +243,7 @@ TEST(SlotRules, TransportRunsNeedASparseSolverAndTransportInput) {
         EXPECT_EQ(r.exit_status, 1);
         const auto lst = m.listing();
         EXPECT_GE(find_block(lst, {" BOTH FLOW AND TRANSPORT WILL BE SIMULATED"}), 0) << joined(lst);
-        EXPECT_GE(find_block(lst, {c.message}), 0) << joined(lst);
+        EXPECT_GE(find_block(lst, c.message), 0) << joined(lst);
         EXPECT_EQ(find_block(lst, {" I/O UNITS:"}), -1);
     }
 }

@@ -86,12 +86,22 @@ TEST(NameFileMistakes, AreRefusedSayingWhatIsWrongAndWhere) {
         {"no solver package",
          {{"wel.nam", "PG2 19 r.pcg\n", ""}},
          1,
-         {" NO SOLVER IS NAMED: THE RUN NEEDS ONE SOLVER PACKAGE, SIP, DE4, SOR, PG2, PG4, LMG OR PG5.  STOPPING!"}},
+         {" NAME FILE wel.nam NAMES NO SOLVER PACKAGE: ADD A LINE FOR ONE OF SIP, DE4, SOR, PG2, PG4, LMG OR PG5 "
+          "(ITS TYPE, A UNIT AND ITS FILE).  STOPPING!"}},
         {"no flow package",
          {{"wel.nam", "BCF 11 r.bcf\n", ""}},
          1,
-         {" NO FLOW PACKAGE IS NAMED: THE SUBSURFACE NEEDS BCF OR GFD (INOGWS = 1 IN THE GRID RECORD OF THE BASIC "
-          "FILE LEAVES THE SUBSURFACE OUT, WITH THE PG4 SOLVER).  STOPPING!"}},
+         {" NAME FILE wel.nam NAMES NO FLOW PACKAGE: ADD A LINE FOR ONE OF BCF OR GFD (ITS TYPE, A UNIT AND ITS "
+          "FILE), OR LEAVE THE SUBSURFACE OUT WITH INOGWS = 1 IN THE GRID RECORD OF THE BASIC FILE AND THE PG4 "
+          "SOLVER.  STOPPING!"}},
+        {"a transport run without a solver of the global system",
+         {{"r.bas", "         1         1        11         1         4",
+           "         1         1        11         1         4         1"}},
+         1,
+         {" *** TRANSPORT NEEDS SOLVER, SO SET IUNIT 13, 34 OR 35 > 0  AND GIVE INPUT FILE FOR PCG, LMG OR PCG5 "
+          "SOLVER. **********",
+          " NAME FILE wel.nam NAMES NO SOLVER OF THE GLOBAL SYSTEM: ADD A LINE FOR ONE OF PG4, LMG OR PG5 (ITS "
+          "TYPE, A UNIT AND ITS FILE)"}},
         {"no stress period: the run ends after its input, and says so",
          {{"r.bas", "        11         1         4", "        11         0         4"}},
          0,
@@ -130,6 +140,85 @@ TEST(NameFileMistakes, AreRefusedSayingWhatIsWrongAndWhere) {
 
 // A tab separates words, free-format values and the fields of the name file
 // as a blank does; in a fixed-column field it stops the read.
+// An array with fewer values than it needs says which array it is (its
+// name and layer), how many values it needs and how many were read before
+// the next array's control record, a line that does not read, or the end
+// of the file: for every form of the values (in the package file, on a
+// unit of the name file, in a file of its own, binary).
+TEST(ShortArrays, NameTheArrayAndHowManyValuesItNeedsAndFound) {
+    run_cases({
+        {"in the package file, before the next control record",
+         {{"r.bcf", "CONSTANT 10.0\nCONSTANT 10.0", "INTERNAL 1.0 (FREE) -1\n10 10 10 10\nCONSTANT 10.0"}},
+         1,
+         {" Error: In reading the input file", " File r.bcf, line 6:", " CONSTANT 10.0",
+          " DELR needs 11 values: 4 were read before the control record of the next array"}},
+        {"in the package file, before the end of the file",
+         {{"r.bcf", "CONSTANT 100.0", "INTERNAL 1.0 (FREE) -1\n100 100 100"}},
+         1,
+         {" Error: End of the file", " File r.bcf ended after line 7, while reading values in free format",
+          " TRANSMIS. ALONG ROWS OF LAYER 1 needs 11 values: 3 were read before the end of the file"}},
+        {"in fixed columns, before the next control record",
+         {{"r.bcf", "CONSTANT 10.0\nCONSTANT 10.0",
+           "INTERNAL 1.0 (4F10.0) -1\n        10        10        10        10\nCONSTANT 10.0"}},
+         1,
+         {" Error: In reading the input file", " File r.bcf, line 6:", " CONSTANT 10.0",
+          " DELR needs 11 values: 4 were read before the control record of the next array"}},
+        {"before a line that does not read",
+         {{"r.bas", "-1 1 1 1 1 1 1 1 1 1 1", "-1 1 1 1 1 1 1 1"}},
+         1,
+         {" Error: In reading the input file", " File r.bas, line 8:", "     -999.0       0.0",
+          " BOUNDARY ARRAY OF LAYER 1 needs 11 values: 8 were read, and value 9 does not read: \"-999.0\""}},
+        {"in a file of its own",
+         {{"r.bas", "CONSTANT      100.0", "OPEN/CLOSE h.txt 1.0 (FREE) -1"}},
+         1,
+         {" Error: End of the file", " File h.txt ended after line 1, while reading values in free format",
+          " INITIAL HEAD OF LAYER 1 needs 11 values: 5 were read before the end of the file"},
+         {{"h.txt", "100 100 100 100 100\n"}}},
+        {"on a unit of the name file",
+         {{"r.bas", "CONSTANT      100.0", "EXTERNAL 50 1.0 (FREE) -1"},
+          {"wel.nam", "DATA(BINARY) 40 r.cbb", "DATA(BINARY) 40 r.cbb\nDATA 50 h.txt"}},
+         1,
+         {" Error: End of the file", " File h.txt ended after line 2, while reading values in free format",
+          " INITIAL HEAD OF LAYER 1 needs 11 values: 7 were read before the end of the file"},
+         {{"h.txt", "100 100 100 100 100\n100 100\n"}}},
+        {"binary",
+         {{"r.bas", "CONSTANT      100.0", "OPEN/CLOSE h.bin 1.0 (BINARY) -1"}},
+         1,
+         {" Error: End of the file", " In reading the 11 values of the binary array INITIAL HEAD FOR LAYER   1",
+          " File h.bin ended, while reading a binary record",
+          " INITIAL HEAD OF LAYER 1 needs 11 values: 2 were read before the end of the file"},
+         {{"h.bin", binary_heads(2)}}},
+    });
+}
+
+// A fixed-column record that does not read names the value that did not
+// (its number and columns) and says how many values the record needs, and
+// how many the line holds when it holds fewer; a free-format record that
+// ends early says how many of its values were read.
+TEST(ShortRecords, NameTheValueThatDidNotReadAndTheCounts) {
+    run_cases({
+        {"fixed columns, fewer values than fields, written apart",
+         {{"r.pcg", "    1.0E-6      0.01       1.0         0         1         2", "1.0E-6 0.01 1.0 0 1"}},
+         1,
+         {" Error: In reading the input file", " File r.pcg, line 2:", " 1.0E-6 0.01 1.0 0 1",
+          " The read needs 6 values, each in its own columns: value 1, columns 1-10, does not read; the line holds 5 "
+          "words"}},
+        {"fixed columns, a value in the columns of the one before",
+         {{"r.pcg", "    1.0E-6      0.01       1.0         0         1         2",
+           "    1.0E-6      0.01       1.0      0.0          1         2"}},
+         1,
+         {" Error: In reading the input file", " File r.pcg, line 2:",
+          "     1.0E-6      0.01       1.0      0.0          1         2",
+          " The read needs 6 values, each in its own columns: 3 were read, and value 4, columns 31-40, does not read"}},
+        {"free format, the file ends before the record's values",
+         {{"r.bas", "\n         1         0", "FREE\n         1         0"},
+          {"r.bas", "       1.0         1       1.0                   0", "1.0 1"}},
+         1,
+         {" Error: End of the file", " File r.bas ended after line 10, while reading values in free format",
+          " The read needs 5 values: 2 were read before the end of the file"}},
+    });
+}
+
 TEST(Tabs, SeparateLikeBlanksButStopAFixedColumnRead) {
     const std::vector<Case> cases = {
         {"between the words of the name file",

@@ -360,7 +360,8 @@ TEST_F(ListInputTest, InputThatBreaksALimitStopsNamingThePackageEntryAndValue) {
          "", " Error: End of the file\n File model.wel ended after line 3, while reading a line\n"},
         {"end of the file at the first record", Kind::Riv, 0, "", "", " Error: End of the file\n File model.riv ended before its first line, while reading a line\n"},
         {"a bad fixed field", Kind::Ghb, 0, fields({"2", "0"}) + fields({"1"}) + fields({"1", "1", "1x", "1.", "1."}),
-         "", " Error: In reading the input file\n File model.ghb, line 3:\n          1         1        1x        1.        1.\n"},
+         "", " Error: In reading the input file\n File model.ghb, line 3:\n          1         1        1x        1.        1.\n"
+             " The read needs 5 values, each in its own columns: 2 were read, and value 3, columns 21-30, does not read\n"},
         {"a bad fixed count", Kind::Drn, 0, drn + fields({"one"}), "", " Error: In reading the input file\n File model.drn, line 2:\n        one\n"},
         {"a bad free word", Kind::Wel, 1, "2 0 0 0 0\n1\n1 1 X1 -5.\n",
          " FILE UNIT  12 : ERROR CONVERTING \"X1\" TO AN INTEGER IN LINE:", ""},

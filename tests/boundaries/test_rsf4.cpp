@@ -144,7 +144,8 @@ TEST_F(RechargeTest, DefineErrorsStopTheRun) {
         {"option 4", fields({"4", "0", "0", "0", "0", "0"}), " File model.rch, line 1: ILLEGAL OPTION CODE. SIMULATION ABORTING", ""},
         {"negative MXSEEP", fields({"1", "0", "0", "-1", "0", "0"}), " File model.rch, line 1: RSF4: MXSEEP(      -1) IS LESS THAN 0", ""},
         {"end of the file", "", "", " Error: End of the file\n File model.rch ended before its first line, while reading a record of format (6I10)\n"},
-        {"a bad record", fields({"one", "0", "0", "0", "0", "0"}), "", " Error: In reading the input file\n File model.rch, line 1:\n        one         0         0         0         0         0\n"},
+        {"a bad record", fields({"one", "0", "0", "0", "0", "0"}), "", " Error: In reading the input file\n File model.rch, line 1:\n        one         0         0         0         0         0\n"
+                                                                  " The read needs 6 values, each in its own columns: value 1, columns 1-10, does not read\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -301,7 +302,8 @@ TEST_F(RechargeTest, PeriodInputErrorsStopTheRun) {
          " Error: End of the file\n File model.rch ended after line 4, while reading a line\n"},
         {"a bad seepage record", fields({"1", "0", "0", "1", "0", "0"}),
          fields({"0", "0", "0", "1", "0"}) + "CONSTANT 0.01\n" + fields({"1", "one", "1", "5.0"}), "",
-         " Error: In reading the input file\n File model.rch, line 4:\n          1       one         1       5.0\n"},
+         " Error: In reading the input file\n File model.rch, line 4:\n          1       one         1       5.0\n"
+         " The read needs 4 values, each in its own columns: 1 was read, and value 2, columns 11-20, does not read\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

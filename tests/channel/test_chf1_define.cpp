@@ -286,7 +286,9 @@ TEST_F(ChannelTest, BadDefineInputStops) {
           "CHF1: IRFTYPC( 3) NEEDS A KINEMATIC VISCOSITY VISCCH ABOVE 0; VISCCH =  0.00000E+00"}},
         {"unreadable fixed record", "CHANNEL ROUTINE TEST\n" + bad + "\n",
          {" ERROR: IN READING THE DATA FROM THE FOLLOWING LINE", " " + bad, " INPUT FILE READING ERROR",
-          " File model.chf, line 2:"},
+          " File model.chf, line 2:",
+          " The read needs 12 values, each in its own columns: 2 were read, and value 3, columns 21-30, does not "
+          "read; the line holds 3 words"},
          {}},
         {"end of file before record 2", "CHANNEL ROUTINE TEST\n" + fixed_fields(dimensions()),
          {" ERROR: END OF THE FILE", " INPUT FILE END REACHED", " File model.chf ended after line 2, while reading a line"},

@@ -211,6 +211,56 @@ TEST(ChannelGeometry, BoundaryOutflowsFollowTheirLaws) {
     EXPECT_EQ(CHF1_BOUNDARY_CONDUCTANCE(1.0, 0.001, r, 9.81f, 5, 0, t, 1, level), 0.0);
 }
 
+// A critical-depth boundary lets out A sqrt(g A / T) of the row's own
+// section at the depth d above bed + rill (T at the depth from the bed):
+// the trapezoid's and the rectangle's by their widths, the pipe's by its
+// circle, a table's by its own area and top width, whatever its number.
+TEST(ChannelGeometry, CriticalDischargeOfEverySectionType) {
+    struct Case {
+        const char* name;
+        Section section;
+        double d, area, top_width;
+    };
+    const double rill = 1.0e-6, d = 0.5;
+    Section table_3(3, 0.0, 0.0);
+    table_3.table({0.0f, 1.0f}, {0.0f, 3.0f}, {1.0f, 4.0f}, {2.0f, 4.0f});
+    table_3.set(CHF_SEG_SIDE_SLOPE_1, 1.0);   // the only table, as table 1 ...
+    Case cases[] = {
+        {"trapezoid", Section(0, 2.0, 0.0).set(2, 1.0).set(3, 2.0), d, 2.0 * d + 1.5 * d * d, 2.0 + 3.0 * (d + rill)},
+        {"rectangle", Section(1, 3.0, 0.0), d, 3.0 * d, 3.0},
+        // Radius 1, three quarters up (the upper branch, with its constant)
+        // and a quarter up.
+        {"pipe three quarters up", Section(2, 1.0, 0.0), 1.5, 3.1415925 - std::acos(0.5) + 0.5 * std::sqrt(0.75),
+         2.0 * std::sqrt(1.0 - (0.5 + rill) * (0.5 + rill))},
+        {"pipe a quarter up", Section(2, 1.0, 0.0), 0.25, std::acos(0.75) - 0.75 * std::sqrt(1.0 - 0.75 * 0.75),
+         2.0 * std::sqrt(1.0 - (0.75 - rill) * (0.75 - rill))},
+        {"table", table_3, d, 3.0 * d, 2.0 + 2.0 * (d + rill)},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ChannelTables t = c.section.tables();
+        double level = 0.0;
+        const double K = CHF1_BOUNDARY_CONDUCTANCE(rill + c.d, 0.0, c.section.row(), 9.81f, 0, 0, t, 0, level);
+        EXPECT_NEAR(K * c.d, c.area * std::sqrt(G * c.area / c.top_width), 1e-9);
+    }
+    // ... and the same table under another number gives the same discharge.
+    Section renumbered = table_3;
+    renumbered.set(CHF_SEG_SIDE_SLOPE_1, 2.0);
+    renumbered.points = {0, 2};
+    renumbered.leak_index = {0, 0};
+    for (auto* column : {&renumbered.depth, &renumbered.area, &renumbered.perimeter, &renumbered.top,
+                         &renumbered.leakance})
+        column->insert(column->begin(), column->begin(), column->end());
+    double level = 0.0;
+    const ChannelTables t1 = table_3.tables();
+    ChannelTables t2 = renumbered.tables();
+    t2.SECTION_NPTS = View<const std::int32_t>(renumbered.points.data(), 2);
+    t2.SECTION_LEAK_INDEX = View<const std::int32_t>(renumbered.leak_index.data(), 2);
+    t2.MXPT_T = 2;
+    EXPECT_EQ(CHF1_BOUNDARY_CONDUCTANCE(rill + d, 0.0, renumbered.row(), 9.81f, 0, 0, t2, 0, level),
+              CHF1_BOUNDARY_CONDUCTANCE(rill + d, 0.0, table_3.row(), 9.81f, 0, 0, t1, 0, level));
+}
+
 TEST(ChannelGeometry, BankWeirFreeSubmergedAndAtTheBank) {
     // Bank 10, length 100: the weir runs over both banks, L = 200.
     Section s(1, 5.0, 0.0);

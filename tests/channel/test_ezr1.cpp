@@ -173,6 +173,48 @@ TEST_F(TranslatorTest, StructureNamesNumbersAndPairs) {
     EXPECT_EQ(second.substr(124), "A         > Difference Part <");
 }
 
+// A structure's name never reads as a keyword, and a keyword is a whole
+// word: names holding OFF, FLOW, CELL, SHIFT, MINUS, ANDIF, PERIOD, QMAX or
+// TIME give the numeric records that the name GATE gives.
+TEST_F(TranslatorTest, NamesHoldingKeywordsTranslateAsAnyOtherName) {
+    const std::string rule = " OPEN STAGE [3,1] > (12.5) QMAX (40) DELTAH (0.2) PERIOD (0,1000)";
+    const std::string shift = " SHIFT PERIOD (0, 500) TIME (8, 17) NOOFF (1)";
+    struct Records {
+        std::vector<std::int32_t> items;
+        std::vector<float> values, shifts;
+    };
+    auto translate = [&](const std::string& name, const std::string& rule_line, const std::string& shift_line) {
+        restart(weir_model());
+        keyword_file("STRUCTURE = " + name + " BRANCH = 3 XSECT = 2\n" + rule_line + "\n" + shift_line + "\n");
+        console_of([&] { read_rules({0.0, 0.0, 0.0}); });
+        const RuleTables& r = p.rules;
+        EXPECT_EQ(r.rules_read, 1);
+        EXPECT_EQ(r.shifts_read, 1);
+        return Records{{r.ISTRMGT.begin(), r.ISTRMGT.begin() + 8},
+                       {r.STRMGT.begin(), r.STRMGT.begin() + 6},
+                       {r.SHIFT.begin(), r.SHIFT.begin() + 6}};
+    };
+    const Records gate = translate("GATE", "GATE" + rule, "GATE" + shift);
+    EXPECT_EQ(gate.items, (std::vector<std::int32_t>{1, 1, 1, 0, 0, 1201, 0, 0}));
+    EXPECT_EQ(gate.shifts, (std::vector<float>{1, 0, 500, 8, 17, 1}));
+    struct Case {
+        const char* name;
+        bool name_second;   // "OPEN name STAGE ...", the name after a blank
+    };
+    const Case cases[] = {{"OFFTAKE", false},  {"FLOWGATE", true}, {"CELLGATE", true},
+                          {"SHIFTER", false},  {"MINUSGT", false}, {"ANDIFGT", false},
+                          {"PERIODIC", false}, {"QMAXGATE", false}, {"TIMEGATE", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string n = c.name;
+        const std::string rule_line = c.name_second ? " OPEN " + n + rule.substr(5) : n + rule;
+        const Records got = translate(n, rule_line, n + shift);
+        EXPECT_EQ(got.items, gate.items);
+        EXPECT_EQ(got.values, gate.values);
+        EXPECT_EQ(got.shifts, gate.shifts);
+    }
+}
+
 // More names than the 500 a fixed table would hold: the last one still names its structure.
 TEST_F(TranslatorTest, TheNameTableGrows) {
     std::string text;

@@ -168,9 +168,11 @@ TEST_F(PipeBudget, ExchangeLimitsBothHeadsToThePipeBottomAndEntersThePipesTerm) 
 // The step's budget warns, on the listing after the pipe budget table and
 // on the console, when the rates miss by more than 1 percent: the fed chain
 // with twice its recharge takes in 0.25 + 0.25 and gives off 0.375, a
-// percent error of 100 x 0.125 / 0.875 = 14.29; as set, it closes.
+// difference of 0.125 over the mean 0.4375 of in and out, 28.57 percent
+// (the table's percent error divides by their sum, 14.29); as set, it
+// closes.
 TEST_F(PipeBudget, RatesThatMissWarnAfterThePipeBudgetTable) {
-    const std::string warning = " WARNING: PIPE BUDGET IN TIME STEP 1, STRESS PERIOD 1 MISSES BY 14.29 PERCENT";
+    const std::string warning = " WARNING: PIPE BUDGET IN TIME STEP 1, STRESS PERIOD 1 MISSES BY 28.57 PERCENT";
     for (const double recharge : {0.25, 0.125}) {
         SCOPED_TRACE(recharge);
         set_fed_chain();

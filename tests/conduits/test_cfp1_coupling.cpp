@@ -92,7 +92,8 @@ TEST_F(PipeCoupling, ExchangeCoefficientsByWettingTable) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         set_chain({0.0, 0.0, 0.0}, {PipeTube{1.0}, PipeTube{0.2}});
-        s_.KPER = s_.KSTP = 1;
+        s_.KPER = 1;
+        s_.KSTP = 2;
         c.SA_EXCH_FLAG = k.sa_flag;
         place(1, 0.0, 5.0);
         place(2, 10.0, 5.0);
@@ -102,8 +103,8 @@ TEST_F(PipeCoupling, ExchangeCoefficientsByWettingTable) {
         c.TORTUOSITY(2) = k.tortuosity2;
         for (int i = 1; i <= 3; ++i) {
             c.EXCH_COEF(i) = 2.0;
-            c.HCON(i) = k.hn;
-            c.HCON_ITER(i) = -99.0;   // not the level of the run's first step
+            c.HCON(i) = -99.0;   // not the level of a later step
+            c.HCON_ITER(i) = k.hn;
             set_cell(i, 1, k.hc);
         }
         CFP1_EXCHANGE_COEFFICIENTS(s_, c);
@@ -138,13 +139,47 @@ TEST_F(PipeCoupling, ExchangeLevelNodeBoundsAndTheLineOfEveryNode) {
     EXPECT_EQ(c.TS_TUBE_STEP, 1);
     EXPECT_EQ(lines_with("SURFACE-AREA DEPENDENT EXCHANGE IS NOT ACTIVE").size(), 3u);
 
+    // The run's first step takes the heads the run starts with: here, with
+    // no fixed head in the chain, node 2 empty at its lowest tube bottom.
     c.SA_EXCH_FLAG = 1;
-    s_.KSTP = 1;   // the run's first step: HCON
+    s_.KSTP = 1;
     CFP1_EXCHANGE_COEFFICIENTS(s_, c);
-    EXPECT_EQ(c.EXCH_WORK(2), 1.0);
+    EXPECT_EQ(c.EXCH_WORK(2), 4.5);
     EXPECT_DOUBLE_EQ(c.NODE_TOP(2), 5.1);
     EXPECT_DOUBLE_EQ(c.NODE_BOT(2), 4.9);
     EXPECT_EQ(lines_with("SURFACE-AREA DEPENDENT EXCHANGE IS ACTIVE").size(), 3u);
+}
+
+// The heads the run starts with on the chain of three (tube 1 D 1, tube 2
+// D 0.2, both L 100, nodes at 5): fixed heads at their values, the other
+// nodes of a part with a fixed head at the laminar balance of its tubes,
+// K1 (h1 - h2) = K2 (h2 - h3) with K proportional to D^4, so node 2 of a
+// chain fixed at 7 and 6 stands at (7 + 6 x 0.2^4) / (1 + 0.2^4); a part
+// without a fixed head, and a node whose only tube carries nothing, empty
+// at the node's lowest tube bottom (4.5 for D 1, 4.9 for D 0.2).
+TEST_F(PipeCoupling, StartHeadsOfTheNetwork) {
+    struct Case {
+        const char* name;
+        std::vector<double> fixed;   // FIXED_HEAD of nodes 1 to 3
+        double tube2_diameter;
+        std::vector<double> expected;
+    };
+    const double share = std::pow(0.2, 4.0);
+    const Case cases[] = {
+        {"one fixed head fills its part", {7.0, -1.0, -1.0}, 0.2, {7.0, 7.0, 7.0}},
+        {"two fixed heads: the laminar balance between them", {7.0, -1.0, 6.0}, 0.2,
+         {7.0, (7.0 + 6.0 * share) / (1.0 + share), 6.0}},
+        {"no fixed head: empty at the lowest tube bottoms", {-1.0, -1.0, -1.0}, 0.2, {4.5, 4.5, 4.9}},
+        {"a tube that carries nothing leaves its far node empty", {7.0, -1.0, -1.0}, 1.0e-300, {7.0, 7.0, 5.0}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        set_chain({0.0, 0.0, 0.0}, {PipeTube{1.0}, PipeTube{k.tube2_diameter}});
+        for (int i = 1; i <= 3; ++i) c.FIXED_HEAD(i) = k.fixed[static_cast<std::size_t>(i - 1)];
+        const std::vector<double> heads = CFP1_START_HEADS(s_, c);
+        ASSERT_EQ(heads.size(), 3u);
+        for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(heads[i], k.expected[i], 1e-12) << "node " << i + 1;
+    }
 }
 
 // ---------------------------------------------------------------- solve and coupling

@@ -212,6 +212,8 @@ TEST_F(Rules, OverlandFlowNeedsASolverOfTheGlobalSystem) {
                           {{25, 34}, false}, {{25, 35}, false}, {{9}, false}};
     for (const Case& c : cases) {
         s = SharedData{};
+        s.NAME_FILE_MODE = -1;
+        s.NAME_FILE_PATH = "m.nam";
         for (int slot : c.slots) s.iunit(slot) = 40 + slot;
         EXPECT_EQ(status_of([&] { check_surface_solver(s); }), c.stops ? 1 : -1) << c.slots.size();
     }
@@ -230,6 +232,8 @@ TEST_F(Rules, ChannelFlowNeedsASolverOfTheGlobalSystem) {
     const Case cases[] = {{{26, 9}, true}, {{26}, true}, {{26, 13}, false}, {{26, 35}, false}, {{25, 26}, true}};
     for (const Case& c : cases) {
         s = SharedData{};
+        s.NAME_FILE_MODE = -1;
+        s.NAME_FILE_PATH = "m.nam";
         for (int slot : c.slots) s.iunit(slot) = 40 + slot;
         EXPECT_EQ(status_of([&] { check_surface_solver(s); }), c.stops ? 1 : -1) << c.slots.size();
     }
@@ -361,10 +365,12 @@ TEST_F(Rules, SolverAndFlowPackageAreNamed) {
         int nper = 1;
         int run_mode = 0;
     };
-    const std::string no_solver = " NO SOLVER IS NAMED: THE RUN NEEDS ONE SOLVER PACKAGE, SIP, DE4, SOR, PG2, PG4, "
-                                  "LMG OR PG5.  STOPPING!";
-    const std::string no_flow = " NO FLOW PACKAGE IS NAMED: THE SUBSURFACE NEEDS BCF OR GFD (INOGWS = 1 IN THE GRID "
-                                "RECORD OF THE BASIC FILE LEAVES THE SUBSURFACE OUT, WITH THE PG4 SOLVER).  STOPPING!";
+    // Named by a name file, the run names it.
+    const std::string no_solver = " NAME FILE m.nam NAMES NO SOLVER PACKAGE: ADD A LINE FOR ONE OF SIP, DE4, SOR, "
+                                  "PG2, PG4, LMG OR PG5 (ITS TYPE, A UNIT AND ITS FILE).  STOPPING!";
+    const std::string no_flow = " NAME FILE m.nam NAMES NO FLOW PACKAGE: ADD A LINE FOR ONE OF BCF OR GFD (ITS TYPE, "
+                                "A UNIT AND ITS FILE), OR LEAVE THE SUBSURFACE OUT WITH INOGWS = 1 IN THE GRID RECORD "
+                                "OF THE BASIC FILE AND THE PG4 SOLVER.  STOPPING!";
     const Case cases[] = {
         {{1, 9}, 0, false},  {{29, 35}, 0, false}, {{1, 10}, 0, false}, {{1, 11}, 0, false}, {{1, 15}, 0, false},
         {{1, 34}, 0, false}, {{13}, 1, false},
@@ -381,6 +387,8 @@ TEST_F(Rules, SolverAndFlowPackageAreNamed) {
     };
     for (const Case& c : cases) {
         s = SharedData{};
+        s.NAME_FILE_MODE = -1;
+        s.NAME_FILE_PATH = "m.nam";
         for (int slot : c.slots) s.iunit(slot) = 40 + slot;
         s.INOGWS = c.inogws;
         s.NPER = c.nper;

@@ -63,11 +63,15 @@ TEST(StopMessages, MalformedInputOfTheSmallestModelSaysWhyOnTheConsole) {
         {"a letter in the grid record",
          [](const fs::path& d) { replace_line(d / "t.bas", 3, "         1         1         x         1         4"); },
          {" Error: In reading the input file", " File t.bas, line 3:",
-          "          1         1         x         1         4"}},
+          "          1         1         x         1         4",
+          " The read needs 10 values, each in its own columns: 2 were read, and value 3, columns 21-30, does not read;"
+          " the line holds 5 words"}},
         {"a letter in the flow package's first record",
          [](const fs::path& d) { replace_line(d / "t.bcf", 1, "       1.0         x       1.0        SS         0"); },
          {" Error: In reading the input file", " File t.bcf, line 1:",
-          "        1.0         x       1.0        SS         0"}},
+          "        1.0         x       1.0        SS         0",
+          " The read needs 14 values, each in its own columns: value 1, columns 1-10, does not read; the line holds 5"
+          " words"}},
         {"a well file cut short before its list record",
          [](const fs::path& d) {
              append_line(d / "t.nam", "WEL 12 t.wel");
@@ -79,23 +83,27 @@ TEST(StopMessages, MalformedInputOfTheSmallestModelSaysWhyOnTheConsole) {
              append_line(d / "t.nam", "WEL 12 t.wel");
              test::write_text(d / "t.wel", "         1         0\n         1\n         1         1         x      -1.0\n");
          },
-         {" Error: In reading the input file", " File t.wel, line 3:", "          1         1         x      -1.0"}},
+         {" Error: In reading the input file", " File t.wel, line 3:", "          1         1         x      -1.0",
+          " The read needs 4 values, each in its own columns: 2 were read, and value 3, columns 21-30, does not read"}},
         {"an array control record with a bad value",
          [](const fs::path& d) { replace_line(d / "t.bas", 6, "INTERNAL 1 (FREE) x"); },
          {" FILE UNIT   1 : ERROR CONVERTING \"x\" TO AN INTEGER IN LINE:", " INTERNAL 1 (FREE) x",
           " File t.bas, line 6"}},
         {"a solver file with a word for a number",
          [](const fs::path& d) { replace_line(d / "t.sip", 1, "        50         five"); },
-         {" Error: In reading the input file", " File t.sip, line 1:", "         50         five"}},
+         {" Error: In reading the input file", " File t.sip, line 1:", "         50         five",
+          " The read needs 2 values, each in its own columns: 1 was read, and value 2, columns 11-20, does not read"}},
         {"a free-format value that is a word",
          [](const fs::path& d) { replace_line(d / "t.bas", 10, "10.0 five 0.0"); },
-         {" Error: In reading the input file", " File t.bas, line 10:", " 10.0 five 0.0"}},
+         {" Error: In reading the input file", " File t.bas, line 10:", " 10.0 five 0.0",
+          " INITIAL HEAD OF LAYER 1 needs 3 values: 1 was read, and value 2 does not read: \"five\""}},
         {"a flow package file cut short",
          [](const fs::path& d) { cut_after(d / "t.bcf", 5); },
          {" Error: End of the file", " File t.bcf ended after line 5, while reading a line"}},
         {"a basic package file cut short in an array",
          [](const fs::path& d) { cut_after(d / "t.bas", 9); },
-         {" Error: End of the file", " File t.bas ended after line 9, while reading values in free format"}},
+         {" Error: End of the file", " File t.bas ended after line 9, while reading values in free format",
+          " INITIAL HEAD OF LAYER 1 needs 3 values: none was read before the end of the file"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -364,7 +364,9 @@ TEST_F(ZoneBudgetInput, CompositeListingAndABadCompositeLine) {
     const StopOutcome r =
         run_until_stop([&] { define_and_read(option_record(0, 0, 0) + layer_array("1 2 3 4 5 6 7") + "   1  x2\n"); });
     EXPECT_TRUE(r.stopped);
-    EXPECT_EQ(r.console, " Error: In reading the input file\n File z.znb, line 4:\n    1  x2\n");
+    EXPECT_EQ(r.console, " Error: In reading the input file\n File z.znb, line 4:\n    1  x2\n"
+                         " The read needs 10 values, each in its own columns: 1 was read, and value 2, columns 5-8, "
+                         "does not read; the line holds 2 words\n");
 }
 
 TEST_F(ZoneBudgetInput, FailedWriteOfTheReadBannerStops) {

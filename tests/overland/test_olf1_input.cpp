@@ -130,7 +130,9 @@ TEST_F(OverlandTest, BadDefineInputStops) {
          {"      FOR OVERLAND FLOW:", " File model.olf, line 2: Roughness type is undefined ITYPEo should be 0, 1, 2, or 3"}},
         {"bad fixed option record", HEADING + bad + "\n",
          {" Error: in reading the data from the following line", " " + bad, " input file reading error",
-          " File model.olf, line 2:"},
+          " File model.olf, line 2:",
+          " The read needs 14 values, each in its own columns: 2 were read, and value 3, columns 21-30, does not "
+          "read; the line holds 3 words"},
          {}},
         {"end of file before the options", HEADING,
          {" Error: End of the file", " input file end reached", " File model.olf ended after line 1, while reading a line"},

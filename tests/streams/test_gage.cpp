@@ -568,20 +568,28 @@ TEST_F(GageTest, LakeRecordsAndThePercentError) {
     EXPECT_EQ(file("model.001").size(), head + cases.size());
 }
 
+// The terms of `nlakes` lakes at `time` of a step of `delt`, every array
+// `zero` until the test sets its own.
+LakeGageTerms lake_terms(float time, double delt, int nlakes, View<const float> zero) {
+    LakeGageTerms t;
+    t.time = time;
+    t.delt = delt;
+    t.nlakes = nlakes;
+    for (View<const float>* a : {&t.stage, &t.volume, &t.precip, &t.evap, &t.runoff, &t.gw_in, &t.gw_out, &t.sw_in,
+                                 &t.sw_out, &t.withdrawal, &t.interflux, &t.conductance, &t.stage_step_start,
+                                 &t.volume_step_start, &t.stage_initial, &t.volume_initial})
+        *a = zero;
+    return t;
+}
+
 TEST_F(GageTest, LakeLayoutsOfBothWriters) {
     start("1\n-1 -50 1\n");
     std::vector<float> h = {0, 1234567.8f}, v = {0, 5000}, r = {0, 0.5f}, zero = {0, 0}, v0 = {0, 5000};
     auto view = [](const std::vector<float>& a) { return View<const float>(a.data() + 1, 1); };
-    LakeGageTerms t;
-    t.time = 86400.0f;
-    t.delt = 86400.0;
-    t.nlakes = 1;
+    LakeGageTerms t = lake_terms(86400.0f, 86400.0, 1, view(zero));
     t.stage = view(h);
     t.volume = view(v);
     t.runoff = view(r);
-    for (View<const float>* a : {&t.precip, &t.evap, &t.gw_in, &t.gw_out, &t.sw_in, &t.sw_out, &t.withdrawal, &t.interflux,
-                           &t.conductance, &t.stage_step_start, &t.stage_initial, &t.volume_initial})
-        *a = view(zero);
     t.volume_step_start = view(v0);
     write_lake_gages(s_, t, true);
     const std::string newer = file("model.001").back();
@@ -594,6 +602,50 @@ TEST_F(GageTest, LakeLayoutsOfBothWriters) {
     EXPECT_EQ(file("model.001").back(),
               "      8.640E+04    100.000  5.000E+03  0.000E+00  0.000E+00  4.320E+04  0.000E+00  0.000E+00  0.000E+00"
               "  0.000E+00  0.000E+00  0.000E+00  0.000E+00");
+}
+
+// A lake gage that records a percent error warns as every balance does:
+// its record's volumes of the step on their sides, the flux from other
+// lakes and the volume change, judged as the difference over the mean of
+// in and out. Gage 1 (OUTTYPE 1, lake 1) records the error; gage 2
+// (OUTTYPE 3, lake 2) and the 1999 form's records carry none and warn of
+// nothing.
+TEST_F(GageTest, ALakeGageWhosePercentErrorMissesWarns) {
+    start("2\n-1 -50 1\n-2 -51 3\n");
+    s_.KPER = 2;
+    s_.KSTP = 4;
+    struct Case {
+        const char* what;
+        float precip, evap, volume_change;
+        bool newer;
+        std::vector<std::string> warnings;
+    };
+    const Case cases[] = {
+        // In 2, out 1 + 1 into storage: closes.
+        {"precipitation less evaporation is stored", 2.0f, 1.0f, 1.0f, true, {}},
+        // In 2, out 1, 0.5 stored: 0.5 / 1.75 of the mean.
+        {"half of the net is lost", 2.0f, 1.0f, 0.5f, true,
+         {" WARNING: GAGE 1 OF LAKE 1 IN TIME STEP 4, STRESS PERIOD 2 MISSES BY 28.57 PERCENT"}},
+        {"the older records have no error to judge", 2.0f, 1.0f, 0.5f, false, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<float> h = {0, 100, 100, 0}, v0 = {0, 5000, 6000, 0};
+        std::vector<float> v = {0, 5000 + c.volume_change, 6000 + c.volume_change, 0};
+        std::vector<float> p = {0, c.precip, c.precip, 0}, ev = {0, c.evap, c.evap, 0}, zero = {0, 0, 0, 0};
+        auto view = [](const std::vector<float>& a) { return View<const float>(a.data() + 1, 3); };
+        LakeGageTerms t = lake_terms(1.0f, 1.0, 3, view(zero));
+        t.stage = view(h);
+        t.volume = view(v);
+        t.precip = view(p);
+        t.evap = view(ev);
+        t.volume_step_start = view(v0);
+        const std::size_t listed = listing().size();
+        const std::string console = console_of([&] { write_lake_gages(s_, t, c.newer); });
+        EXPECT_EQ(trimmed_lines_of(console), c.warnings) << c.what;
+        const std::vector<std::string> lst = listing();
+        EXPECT_EQ(std::vector<std::string>(lst.begin() + static_cast<std::ptrdiff_t>(listed), lst.end()), c.warnings)
+            << c.what;
+    }
 }
 
 }  // namespace test_gage_test

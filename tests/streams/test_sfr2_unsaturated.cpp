@@ -376,5 +376,30 @@ TEST(Sfr2Unsaturated, BudgetTableText) {
     EXPECT_EQ(lines[expected.size() + 18], percent_line("0.00", "0.00"));
 }
 
+// The rates the warning judges are the table's TOTAL IN and TOTAL OUT of
+// the step: the stream loss in, the recharge out, the change in storage out
+// when the zone gains and in when it gives up water. Judged on their mean,
+// the table of BudgetTableText (in 500.05, out 250, printed 16.67) misses
+// by 66.67 percent.
+TEST(Sfr2Unsaturated, TheWarningJudgesTheTablesRatesOfTheStep) {
+    struct Case {
+        const char* what;
+        float loss, storage, recharge;
+        double in, out, percent;
+    };
+    const Case cases[] = {
+        {"the zone stores what it does not recharge", 10.0f, 4.0f, 6.0f, 10.0, 10.0, 0.0},
+        {"the zone gives up storage to the recharge", 10.0f, -2.0f, 12.0f, 12.0, 12.0, 0.0},
+        {"the table of the listing", 500.0f, -0.05f, 250.0f, 500.05, 250.0, 100.0 * 250.05 / 375.025},
+    };
+    for (const Case& c : cases) {
+        const float budget[6] = {0.0f, 0.0f, 0.0f, c.loss, c.storage, c.recharge};
+        const BalanceRates rates = SFR2_UZ_BUDGET_RATES(budget);
+        EXPECT_NEAR(rates.in, c.in, 1e-4) << c.what;
+        EXPECT_NEAR(rates.out, c.out, 1e-4) << c.what;
+        EXPECT_NEAR(budget_miss_percent(rates), c.percent, 1e-3) << c.what;
+    }
+}
+
 }  // namespace test_sfr2_unsaturated_test
 }  // namespace pelorin::test

@@ -329,7 +329,9 @@ TEST_F(Str1Test, DefineStepRefusals) {
 
 TEST_F(Str1Test, ReadErrorsStopWithTheConsoleMessage) {
     define(first_record() + "         4         1         0\n" + reach(1, 1, 1, 1, 1, "10.0") + "    1    x\n");
-    EXPECT_EQ(expect_stop([&] { period(); }), " Error: In reading the input file\n File model.str, line 4:\n     1    x\n");
+    EXPECT_EQ(expect_stop([&] { period(); }), " Error: In reading the input file\n File model.str, line 4:\n     1    x\n"
+                                              " The read needs 10 values, each in its own columns: 1 was read, and "
+                                              "value 2, columns 6-10, does not read; the line holds 2 words\n");
     fresh();
     define(first_record() + "         4         1         0\n" + reach(1, 1, 1, 1, 1, "10.0"));
     EXPECT_EQ(expect_stop([&] { period(); }), " Error: End of the file\n File model.str ended after line 3, while reading a record of format (5I5,F15.0,4F10.0)\n");

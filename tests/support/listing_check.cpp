@@ -47,6 +47,13 @@ std::string joined(const std::vector<std::string>& lines) {
     return s;
 }
 
+std::vector<std::string> without_run_duration(std::vector<std::string> lines) {
+    std::erase_if(lines, [](const std::string& l) {
+        return l.find("******* SIMULATION TIME =") != std::string::npos && l.find("SECS *******") != std::string::npos;
+    });
+    return lines;
+}
+
 const BudgetTableTerm* BudgetTable::term(const std::string& label) const {
     for (const BudgetTableTerm& t : terms)
         if (t.label == label) return &t;

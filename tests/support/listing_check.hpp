@@ -24,6 +24,11 @@ bool has_blocks_in_order(const std::vector<std::string>& lines,
 // The lines joined with line ends, for failure messages.
 std::string joined(const std::vector<std::string>& lines);
 
+// The lines of a listing without the line of the run's duration
+// ("******* SIMULATION TIME = ...SECS *******"), which differs from run to
+// run: for comparing the listings of two runs line for line.
+std::vector<std::string> without_run_duration(std::vector<std::string> lines);
+
 // One term of a volumetric budget table as the listing prints it.
 struct BudgetTableTerm {
     std::string label;   // 16 characters

@@ -52,7 +52,8 @@ inline std::vector<UzTable> uz_tables(const std::vector<std::string>& lst) {
 }
 
 // The flow to the water table and the change in unsaturated storage of
-// each stream listing row, in order.
+// each stream listing row, in order (the rows of every reach of every
+// listed step).
 struct UzRow {
     double leakage = 0, to_water_table = 0, storage_change = 0;
 };
@@ -60,10 +61,13 @@ inline std::vector<UzRow> uz_rows(const std::vector<std::string>& lst) {
     std::vector<UzRow> rows;
     for (std::size_t i = 0; i + 2 < lst.size(); ++i) {
         if (lst[i].find("SEG.NO.") == std::string::npos) continue;
-        std::istringstream in(lst[i + 2]);
-        double v[17];
-        for (double& x : v) in >> x;
-        rows.push_back({v[6], v[15], v[16]});
+        for (std::size_t j = i + 2; j < lst.size(); ++j) {
+            std::istringstream in(lst[j]);
+            double v[17];
+            for (double& x : v) in >> x;
+            if (in.fail()) break;
+            rows.push_back({v[6], v[15], v[16]});
+        }
     }
     return rows;
 }

@@ -131,9 +131,6 @@ inline NodalBudget budget_with_nodal_balance(const std::string& fixture, const s
     s.NODAL_BALANCE_FLAG = 1;
     s.ALISTMB.assign(2 * static_cast<std::size_t>(s.TOTAL_NODE_COUNT), 0.0f);
     budget_phase(s, run.pk, run.state);
-    // The flow package's face flows, which the budget phase computes only
-    // for records, zones or transport.
-    BCF4_BUDGET_FACE_FLOWS(s, run.pk.bcf4, BCF4_NO_RECORD, 0);
     for (int t = 1; t < s.BUDGET_TERM_COUNT; ++t) {
         const BudgetEntry& e = s.BUDGET_TABLE[static_cast<std::size_t>(t - 1)];
         b.terms[e.label] = e;

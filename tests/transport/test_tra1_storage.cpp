@@ -217,11 +217,12 @@ TEST(CellStorage, DecayAndProductionFromTheParent) {
     EXPECT_NEAR(m.rhs(1), -static_cast<double>(0.1f) * 0.25 * 3.0, 1e-9);
 }
 
-TEST(CellStorage, DensityCallOfASteadyPeriodKeepsOnlyReactionsAndExchange) {
+TEST(CellStorage, DensityCallOfASteadyPeriodKeepsTheStorageOfEveryOtherCall) {
     // Dual domain: mobile fraction 0.5 (mobile volume 1.5), immobile
     // porosity 0.2, exchange 0.4, decay 0.1 in water, immobile
-    // concentration 1 at the start. Without storage the row holds the
-    // decay and the exchange through the immobile balance alone:
+    // concentration 1 at the start, steady. The density call of a steady
+    // period forms the row of the per-step call: the mobile storage, its
+    // decay, the exchange and its return through the immobile balance,
     // Dim = 0.2 Vim (1/dt + 0.1) + 0.4, H = -0.4 / Dim, G = Vim/dt 0.2 / Dim.
     for (const int density : {0, 1}) {
         SCOPED_TRACE(density);
@@ -238,9 +239,8 @@ TEST(CellStorage, DensityCallOfASteadyPeriodKeepsOnlyReactionsAndExchange) {
         const double V = 1.5, Vim = 1.5, dt = 2.0, alpha = static_cast<double>(0.4f);
         const double lambda = static_cast<double>(0.1f);
         const double Dim = 0.2 * Vim * (1.0 / dt + lambda) + alpha, H = -alpha / Dim, G = Vim / dt * 0.2 / Dim;
-        const double storage = density == 1 ? 0.0 : 0.3 * 0.8 * V / dt;
-        const double exchange = density == 1 ? 0.0 : alpha;
-        EXPECT_NEAR(cell.diag(), -storage - exchange - lambda * 0.3 * 0.8 * V - H * alpha, 1e-6);
+        const double storage = 0.3 * 0.8 * V / dt;
+        EXPECT_NEAR(cell.diag(), -storage - alpha - lambda * 0.3 * 0.8 * V - H * alpha, 1e-6);
         EXPECT_NEAR(cell.rhs(), -storage * 2.0 - G * alpha, 1e-6);
     }
 }

@@ -121,8 +121,11 @@ TEST_F(ArrayReaderTest, ControlRecordErrors) {
     } cases[] = {
         {"", " Error: End of the file\n File package.txt ended before its first line, while reading a line\n"},
         {"INTERNAL 1.0 (FREE) -1\n1 2 3\n",
-         " Error: End of the file\n File package.txt ended after line 2, while reading values in free format\n"},
-        {"INTERNAL 1.0 (FREE) -1\n1 x 3\n4 5 6\n", " Error: In reading the input file\n File package.txt, line 2:\n 1 x 3\n"},
+         " Error: End of the file\n File package.txt ended after line 2, while reading values in free format\n"
+         " BOUNDARY ARRAY OF LAYER 1 needs 6 values: 3 were read before the end of the file\n"},
+        {"INTERNAL 1.0 (FREE) -1\n1 x 3\n4 5 6\n",
+         " Error: In reading the input file\n File package.txt, line 2:\n 1 x 3\n"
+         " BOUNDARY ARRAY OF LAYER 1 needs 6 values: 1 was read, and value 2 does not read: \"x\"\n"},
     };
     for (const Case& c : cases) {
         restart_listing();
@@ -318,7 +321,8 @@ TEST_F(ArrayReaderTest, IntegerListReaderMessagesAreUpperCase) {
     input_on(10, "package.txt", "INTERNAL 1 (FREE) -1\n1 2\n");
     std::vector<std::int32_t> v(3);
     EXPECT_EQ(expect_stop([&] { UTIL_READ_INT_ARRAY_1D(s_, v, NAME, 3, 10, 6); }),
-              " ERROR: END OF THE FILE\n File package.txt ended after line 2, while reading values in free format\n");
+              " ERROR: END OF THE FILE\n File package.txt ended after line 2, while reading values in free format\n"
+              " BOUNDARY ARRAY needs 3 values: 2 were read before the end of the file\n");
     EXPECT_EQ(expect_stop([&] { UTIL_READ_INT_ARRAY_1D(s_, v, NAME, 3, 10, 6); }),
               " ERROR: END OF THE FILE\n File package.txt ended after line 2, while reading a line\n");
 }

@@ -45,6 +45,20 @@ float steady_state_error(const LakeStep& l) {
     return divisor == 0.0f ? 0.0f : l.balance.net / divisor * 100.0f;
 }
 
+// The rates of a lake's balance: B1 to B8 on their sides and, in mode 3,
+// the change of the volume from the stage of the balance to the new stage
+// over the step.
+BalanceRates lake_rates(SharedData& s, const Lak2Tables& t, int l, int mode, const LakeStep& step) {
+    const auto& b = step.balance.b;
+    BalanceRates rates;
+    for (int k = 1; k <= 7; k += 2) rates.add_in(b[static_cast<std::size_t>(k)]).add_out(-b[static_cast<std::size_t>(k + 1)]);
+    if (mode == 3 && s.DELT > 0.0) {
+        const float volume = LAK2_SEEPAGE(s, t, l, step.new_stage, Lak2SeepageMode::SS).volume;
+        rates.add_net(-static_cast<double>(volume - step.balance.seepage.volume) / s.DELT);
+    }
+    return rates;
+}
+
 void print_lake_budget(const SharedData& s, const std::string& name, int mode, const LakeStep& l) {
     const auto& b = l.balance.b;
     write_listing(s, "(/' LAKE VOLUMETRIC BUDGET FOR ',A,':'/' (TIME STEP',I5,', STRESS PERIOD',I5,', ELAPSED TIME',"
@@ -101,9 +115,12 @@ void LAK2_BUDGET(SharedData& s, Lak2Package& p, const Str1Package& str) {
                 write_stage_record(p, s, name, step, false);
         }
         if (code % 4 > 1) print_lake_budget(s, name, mode, step);
-        // A steady-state lake's error is checked whether or not its budget
-        // is printed; the other modes have no error to check.
-        if (mode == 2) BUDGET_WARN_IF_MISSES(s, "BUDGET OF LAKE " + std::to_string(l), steady_state_error(step));
+        // A steady-state lake's balance and a transient lake's, with the
+        // change of its volume to the new stage, are checked whether or not
+        // its budget is printed; a lake of another mode has its stage set,
+        // and the water it takes or gives comes from outside.
+        if (mode == 2 || mode == 3)
+            BUDGET_WARN_IF_MISSES(s, "BUDGET OF LAKE " + std::to_string(l), lake_rates(s, t, l, mode, step));
         // The aquifer's view: seepage out of the lake and recharge through
         // dry nodes come in, seepage into the lake goes out.
         const Lak2Seepage& seep = step.balance.seepage;

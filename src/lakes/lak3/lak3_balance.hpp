@@ -33,6 +33,7 @@ struct Balance : LakeWork {
     double theta = 1.0;
     double rate_in = 0.0, rate_out = 0.0;
     std::vector<float> runoff{};   // R of each lake (1-based)
+    std::vector<float> step_start_volume{};   // each lake's volume at the start of the step (1-based)
 
     float& stage(int l) { return at(i.LAKE_STAGE, l); }
     bool dry(int l) { return stage(l) - at(p.LAK3_BOTTOM, l) < DRY_DEPTH; }
@@ -64,7 +65,9 @@ struct Balance : LakeWork {
             v = 0;
         if (p.LAK3_INTERFACE_COUNT == 0) return;
         for (float& v : s.BUFF()) v = 0.0f;
+        step_start_volume.assign(static_cast<std::size_t>(n) + 1, 0.0f);
         for (int l = 1; l <= n; ++l) {
+            step_start_volume[static_cast<std::size_t>(l)] = at(i.LAK3_VOLUME, l);
             at(p.LAK3_CONNECTION_FLOW, l) = 0.0f;
             at(p.LAK3_STREAM_INFLOW, l) = 0.0f;
             // The 1999 form keeps no remaining depth of a dry lake.
@@ -120,6 +123,7 @@ struct Balance : LakeWork {
     void finish(GageWriter gage) {
         if (s.iunit(GAGE_SLOT) >= 1) gage(s, p, runoff);
         tables();
+        check_balances();
         closing();
         stages_into_heads();
     }
@@ -267,6 +271,26 @@ struct Balance : LakeWork {
             std::vector<std::int32_t> lakes;
             for (int k = 1; k <= m; ++k) lakes.push_back(at(p.LAK3_CONNECTION_WORK_MATRIX, (set - 1) * n + k));
             write_listing(s, "(1X,I3,' LAKES:  ',25I3)", m, std::span<const std::int32_t>(lakes));
+        }
+    }
+
+    // Each lake's balance of the step, with the volumes its table books and
+    // the change of its volume, is checked whether or not the tables are
+    // printed. A steady period stores nothing: there the change of the
+    // volume from the stage the lake started at is no term of its balance.
+    void check_balances() {
+        const double dt = s.DELT, stream_dt = older ? 1.0 : dt;
+        for (int l = 1; l <= n; ++l) {
+            BalanceRates rates;
+            rates.add_in(at(p.LAK3_SUM_PRECIP, l)).add_out(at(p.LAK3_SUM_EVAP, l));
+            rates.add_in(runoff[static_cast<std::size_t>(l)] * dt);
+            rates.add_in(at(p.LAK3_GW_INFLOW, l) * dt).add_out(at(p.LAK3_GW_OUTFLOW, l) * dt);
+            rates.add_in(at(p.LAK3_STREAM_INFLOW, l) * stream_dt).add_out(at(p.LAK3_STREAM_OUTFLOW, l) * stream_dt);
+            rates.add_out(at(older ? p.LAK3_WITHDRAW : p.LAK3_WITHDRAW_ACTUAL, l) * dt);
+            rates.add_net(at(p.LAK3_CONNECTION_FLOW, l));
+            if (s.ISS == 0)
+                rates.add_net(static_cast<double>(step_start_volume[static_cast<std::size_t>(l)]) - at(i.LAK3_VOLUME, l));
+            BUDGET_WARN_IF_MISSES(s, "BUDGET OF LAKE " + std::to_string(l), rates);
         }
     }
 

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "basic/budget_warnings.hpp"
 #include "lakes/lak3/lak3_balance.hpp"
 #include "streams/gage/gage.hpp"
 
@@ -321,18 +320,6 @@ void LAK3_BUDGET(SharedData& s, Lak3Package& p) {
     b.dry_sections();
     b.stages_not_below_bottom();
     b.finish(GAGE_WRITE_LAKE);
-    // Each lake's balance is checked by the percent error the lake gages
-    // record, in every step, whether or not the lake has a gage. A steady
-    // period stores nothing: there the change of the volume from the stage
-    // the lake started at is no term of its balance, and is left out (the
-    // gage record still counts it).
-    LakeGageTerms terms = newer_lake_gage_terms(s, p, b.runoff);
-    terms.volume_step_start = s.ISS != 0 ? terms.volume
-                                         : View<const float>(b.start_volume.data() + 1, b.start_volume.size() - 1);
-    for (int l = 1; l <= b.n; ++l) {
-        const float percent = lake_percent_error(terms, static_cast<std::size_t>(l));
-        BUDGET_WARN_IF_MISSES(s, "BUDGET OF LAKE " + std::to_string(l), percent);
-    }
 }
 
 }  // namespace pelorin

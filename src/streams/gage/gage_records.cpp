@@ -6,8 +6,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <span>
+#include <string>
 #include <vector>
 
+#include "basic/budget_warnings.hpp"
 #include "lakes/lak3/lak3.hpp"
 #include "streams/gage/gage.hpp"
 #include "utilities/fortran_io.hpp"
@@ -188,6 +190,17 @@ LakeStepVolumes step_volumes(const LakeGageTerms& t, std::size_t l, bool newer) 
     return u;
 }
 
+// A lake gage's balance as the budget warning judges it: the step volumes
+// of its record on their sides, the flux from other lakes and the change of
+// the volume.
+BalanceRates gage_balance(const LakeStepVolumes& u, float interflux, float dv) {
+    BalanceRates rates;
+    rates.add_in(u.p).add_in(u.r).add_in(u.gi).add_in(u.si);
+    rates.add_out(u.ev).add_out(u.go).add_out(u.so).add_out(u.w);
+    rates.add_net(interflux).add_net(-dv);
+    return rates;
+}
+
 }  // namespace gage_records_detail
 
 float lake_percent_error(const LakeGageTerms& t, std::size_t l) {
@@ -229,7 +242,12 @@ void write_lake_gages(SharedData& s, const LakeGageTerms& t, bool newer) {
         case 0: break;
         case 1:
             record.insert(record.end(), budget.begin(), budget.end());
-            if (newer) record.push_back(error);
+            if (newer) {
+                record.push_back(error);
+                // The percent error a gage records warns as every balance does.
+                BUDGET_WARN_IF_MISSES(s, "GAGE " + std::to_string(j) + " OF LAKE " + std::to_string(lake),
+                                      gage_balance(u, t.interflux(l), dv));
+            }
             break;
         case 2: record.insert(record.end(), changes.begin(), changes.end()); break;
         case 3:

@@ -562,6 +562,9 @@ ReachSolution ReachSolver::solve() {
     r.precipitation = pr_;
     r.converged = converged_;
     if (uz_ != nullptr) {
+        // Over an unsaturated zone the midpoint flow is the inflow plus half
+        // of what the reach gains and loses, with the leakage as limited.
+        r.midpoint_flow = (qin_ + qa_ - q_) / 2.0;
         r.clear_infiltration = qa_ <= TINY || h_ >= zb_;
         r.split_infiltration = h_ < zb_;
     }

@@ -260,13 +260,12 @@ void SFR2BD(SharedData& s, Sfr2Package& p, GagePackage& gage) {
         net.reach(19, l) = static_cast<float>(h);
         if (l == i.NSTRM) net.store_segment_outflow(seg, net.reach(9, l));
 
-        double cell_flow = f, to_water_table = 0.0, storage_change = 0.0;
+        double cell_flow = f, storage_change = 0.0;
         if (unsaturated && s.ISS == 0) {
             const UzReachBudget u = SFR2_UZ_BUDGET_REACHES(s, p, l, h, h0, f, zb, net.reach(1, l), icalc, buff(cell),
                                                            rate_in, rate_out, m.leakage);
             slice_view(s.ws, p.SFR2_UZ_PREV_LEAKAGE)(static_cast<std::size_t>(l)) = f;
             cell_flow = u.cell_flow;
-            to_water_table = u.recharge / s.DELT;
             storage_change = u.storage_change / s.DELT;
         } else {
             buff(cell) += static_cast<float>(f);
@@ -283,8 +282,15 @@ void SFR2BD(SharedData& s, Sfr2Package& p, GagePackage& gage) {
                 uz_budget(4) += static_cast<float>(f);
                 uz_budget(5) = 0.0f;
                 uz_budget(6) += static_cast<float>(f);
-                to_water_table = f;
             }
+        }
+        // The flow to the water table beneath an unsaturated reach is what its
+        // aquifer cell is credited with, so that the stream loss is that flow
+        // plus the change in unsaturated storage; the gages read both here.
+        const double to_water_table = unsaturated ? cell_flow : 0.0;
+        if (unsaturated) {
+            net.reach(21, l) = static_cast<float>(to_water_table);
+            net.reach(22, l) = static_cast<float>(storage_change);
         }
 
         ReachRow line;
@@ -317,6 +323,9 @@ void SFR2BD(SharedData& s, Sfr2Package& p, GagePackage& gage) {
     if (s.iunit(GAGE_SLOT) >= 1) GAGE_WRITE_STREAM(s, gage, m.leakage, static_cast<float>(s.TOTIM));
     if (uz_on && (m.leakage != 0 || m.uz_table))
         SFR2_UZ_BUDGET_TABLE_PRINT(s.KSTP, s.KPER, uz_budget.data(), s.LIST_UNIT);
+    // The zone's rates are checked in every step, printed or not.
+    if (uz_on)
+        BUDGET_WARN_IF_MISSES(s, "BUDGET OF THE UNSATURATED ZONE BENEATH STREAMS", SFR2_UZ_BUDGET_RATES(uz_budget.data()));
     BUDGET_ADD_TERM(s, LEAKAGE_LABEL, rate_in, rate_out);
     if (m.leakage != 0 && rows) write_listing(s, "(//)");
 

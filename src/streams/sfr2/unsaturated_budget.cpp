@@ -349,20 +349,18 @@ UzReachBudget SFR2_UZ_BUDGET_REACHES(SharedData& s, Sfr2Package& p, int reach, d
         rate_change += std::fabs(r.infiltration(r.cell(c)) - r.old_rate(r.cell(c)));
     }
     if (dnew < 0.0f && std::fabs(static_cast<float>(rise)) < 0.0002f && one_wave && rate_change < 1.0e-9) {
-        // Quasi-steady: what enters the zone leaves it at the water table.
-        double credit = 0.0;
+        // Quasi-steady: what enters the zone leaves it at the water table
+        // within the step, and the zone's table books both.
         for (int c = 1; c <= cells; ++c) {
             const std::size_t e = r.cell(c), b = r.stored.at(r.first_slot(c));
             r.rate_to_wt(e) = r.infiltration(e) * volume(c) * delt;
-            credit += r.rate_to_wt(e) / delt;
             r.stored.depth(b) -= rise;
             r.storage_change(e) = 0.0;
             r.old_rate(e) = r.infiltration(e);
             r.storage(e) = r.stored.depth(b) * (r.stored.content(b) - r.soil.residual) * volume(c);
         }
-        out.cell_flow = credit;
-        buff_cell += static_cast<float>(credit);
-        rate_in += credit;
+        sum_active();
+        add_to_budget();
     } else if (dnew < 0.0f && dold < 0.0f) {
         SFR2_UZFLOW_BUDGET(r, p, delt, h, h0, zb, length, icalc);
         for (int c = 1; c <= cells; ++c) {
@@ -408,11 +406,11 @@ UzReachBudget SFR2_UZ_BUDGET_REACHES(SharedData& s, Sfr2Package& p, int reach, d
         out.cell_flow = f;
         buff_cell += static_cast<float>(f);
     } else {
-        // The water table rose to the streambed: what the zone held is its
-        // change in storage; the recharge of the step moves from storage.
+        // The water table rose to the streambed: the zone loses what it
+        // held, and the recharge of the step moves from storage.
         for (int c = 1; c <= cells; ++c) {
             if (!cell_active(r, p, c)) continue;
-            r.storage_change(r.cell(c)) = r.storage(r.cell(c));
+            r.storage_change(r.cell(c)) = -r.storage(r.cell(c));
             r.storage(r.cell(c)) = 0.0;
         }
         SFR2_UZFLOW_BUDGET(r, p, delt, h, h0, zb, length, icalc);
@@ -439,15 +437,16 @@ UzReachBudget SFR2_UZ_BUDGET_REACHES(SharedData& s, Sfr2Package& p, int reach, d
         buff_cell += static_cast<float>(f + v);
     }
 
-    StreamLakeInterface& i = s.stream_lake;
-    i.reach_value(s.ws, 21, reach) = static_cast<float>(out.recharge / delt);
-    i.reach_value(s.ws, 22, reach) = static_cast<float>(out.storage_change / delt);
-    i.reach_value(s.ws, 23, reach) = static_cast<float>(out.storage);
+    s.stream_lake.reach_value(s.ws, 23, reach) = static_cast<float>(out.storage);
     if (leakage_mode != 0 && s.iunit(GAGE_SLOT) >= 1 && h < zb) fill_profiles(s, r, cells, length);
     return out;
 }
 
 // ---------------------------------------------------------------- table
+
+BalanceRates SFR2_UZ_BUDGET_RATES(const float* budget) {
+    return BalanceRates{}.add_in(budget[3]).add_out(budget[5]).add_net(-static_cast<double>(budget[4]));
+}
 
 void SFR2_UZ_BUDGET_TABLE_PRINT(int kstp, int kper, const float* budget, int list_unit) {
     const double b1 = budget[0], b2 = budget[1], b3 = budget[2], b4 = budget[3], b5 = budget[4], b6 = budget[5];

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "basic/budget_warnings.hpp"
 #include "basic/shared_data.hpp"
 #include "streams/sfr2/reach_depth.hpp"
 #include "streams/sfr2/sfr2.hpp"
@@ -147,5 +148,9 @@ UzReachBudget SFR2_UZ_BUDGET_REACHES(SharedData& s, Sfr2Package& p, int reach, d
 
 // The unsaturated-zone volumetric budget table on the listing file.
 void SFR2_UZ_BUDGET_TABLE_PRINT(int kstp, int kper, const float* budget, int list_unit);
+// The step's rates of that table as the budget warning judges them: the
+// stream loss in, the recharge to ground water out, and the change in
+// storage on the side its sign gives (a gain of storage goes out).
+BalanceRates SFR2_UZ_BUDGET_RATES(const float* budget);
 
 }  // namespace pelorin

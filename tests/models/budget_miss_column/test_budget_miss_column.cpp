@@ -100,5 +100,72 @@ TEST(BudgetMissColumn, ABudgetThatClosesWarnsNothing) {
     }
 }
 
+// The steps whose warning a run's console holds, in order.
+std::vector<int> warned_steps(const std::vector<std::string>& console) {
+    const std::string head = " WARNING: VOLUMETRIC BUDGET IN TIME STEP ";
+    std::vector<int> steps;
+    for (const std::string& l : console)
+        if (l.rfind(head, 0) == 0) steps.push_back(std::stoi(l.substr(head.size())));
+    return steps;
+}
+
+// Six steps of one sweep each close in on the solution: the misses of the
+// rates are -200, -40, -9.52, -2.35, -0.59 and -0.15 percent, so steps 1
+// to 4 warn. The same model with the transmissivity times 1E-8 and the
+// period times 1E8 has the same heads and the same relative misses at rates
+// of 1E-5: it warns in the same steps, while its table, dividing the rates
+// by 1 below the bound 1E-4, prints -0.00 for step 2 (its cumulative
+// volumes, of 2500 and more, keep their -111.11).
+TEST(BudgetMissColumn, TheSameModelInAnotherUnitOfFlowWarnsInTheSameSteps) {
+    const FileEdit six_steps{"c.bas", "       2.0         2", "       6.0         6"};
+    struct Case {
+        const char* name;
+        std::vector<FileEdit> edits;
+        const char* step_2_percent;
+    };
+    const Case cases[] = {
+        {"as given", {six_steps}, " PERCENT DISCREPANCY =        -111.11     PERCENT DISCREPANCY =         -40.00"},
+        {"rates times 1e-8, steps times 1e8",
+         {{"c.bas", "       2.0         2", "     6.0E8         6"}, {"c.bcf", "CONSTANT 1000.0", "CONSTANT 1.0E-5"}},
+         " PERCENT DISCREPANCY =        -111.11     PERCENT DISCREPANCY =          -0.00"},
+    };
+    for (const Case& c : cases) {
+        ProgramModelRun m(FIXTURE, c.edits);
+        const RunResult r = m.run("c.nam");
+        ASSERT_EQ(r.exit_status, 0) << c.name << r.console;
+        EXPECT_EQ(warned_steps(trimmed_lines_of(r.console)), (std::vector<int>{1, 2, 3, 4})) << c.name << r.console;
+        const auto lst = m.lines("c.lst");
+        EXPECT_GE(find_block(lst, {c.step_2_percent}), 0) << c.name << joined(lst);
+    }
+}
+
+// The column in two zones (cz.nam): zone 1 (rows 1 and 2) takes in what the
+// fixed head of row 1 gives and gives zone 2 what row 2 passes to row 3,
+// 0 and 5000 in step 1, 2500 and 3750 in step 2: it misses like the whole
+// model. Zone 2 (rows 3 and 4) takes in from zone 1 what row 3 passes on to
+// the fixed head of row 4 (5000 and 3750): it closes, though the model does
+// not. The composite of both is the model.
+TEST(BudgetMissColumn, AZoneThatMissesWarnsAndAZoneThatClosesDoesNot) {
+    ProgramModelRun m(FIXTURE);
+    const RunResult r = m.run("cz.nam");
+    ASSERT_EQ(r.exit_status, 0) << r.console;
+    const std::vector<std::string> zone_misses = {
+        " WARNING: ZONE BUDGET OF ZONE 1 IN TIME STEP 1, STRESS PERIOD 1 MISSES BY -200.00 PERCENT",
+        " WARNING: ZONE BUDGET OF COMPOSITE ZONE A IN TIME STEP 1, STRESS PERIOD 1 MISSES BY -200.00 PERCENT",
+        " WARNING: ZONE BUDGET OF ZONE 1 IN TIME STEP 2, STRESS PERIOD 1 MISSES BY -40.00 PERCENT",
+        " WARNING: ZONE BUDGET OF COMPOSITE ZONE A IN TIME STEP 2, STRESS PERIOD 1 MISSES BY -40.00 PERCENT",
+    };
+    for (const auto& lines : {trimmed_lines_of(r.console), m.lines("cz.lst")}) {
+        std::vector<std::string> zone_lines;
+        for (const std::string& l : lines)
+            if (l.find("WARNING: ZONE") != std::string::npos) zone_lines.push_back(l);
+        EXPECT_EQ(zone_lines, zone_misses) << r.console;
+        EXPECT_EQ(count_of(lines, MISS_STEP_1), 1) << r.console;
+        EXPECT_EQ(count_of(lines, MISS_STEP_2), 1) << r.console;
+    }
+    // The steps are counted once, whatever number of their tables missed.
+    EXPECT_EQ(count_containing(trimmed_lines_of(r.console), " 2 TIME STEPS HAD A BUDGET THAT MISSED"), 1) << r.console;
+}
+
 }  // namespace budget_miss_column_test
 }  // namespace pelorin::test

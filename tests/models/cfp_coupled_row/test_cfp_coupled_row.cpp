@@ -251,5 +251,61 @@ TEST(CfpCoupledRow, UnconvergedPipeSolveKeepsTheStepOpenAndBooksNoExchange) {
     expect_row_budget(lst, 0.0, 2.5e-4);
 }
 
+// Both nodes at elevation 8 (tube bottom 7.99) above a row held at 5, node
+// 1 fixed at 9, node 2 computed, EXCH_COEF 1e-5 each: the conduit stands
+// above the water table from the first step on and leaks by its own water
+// depth. Node 1 gives 1e-5 (9 - 7.99) = 1.01e-5; node 2 settles where its
+// tube brings what it leaks, K (9 - n2) = 1e-5 (n2 - 7.99), n2 =
+// (K 9 + 1e-5 x 7.99) / (K + 1e-5) = 8.949956, and gives 9.59956e-6:
+// 1.969956e-5 into the aquifer in every step, which the fixed heads take
+// out again in the steady run. The first step's exchange takes the node
+// heads the run starts with, the fixed one at its head.
+TEST(CfpCoupledRow, ConduitAboveTheWaterTableExchangesFromTheFirstStep) {
+    const std::vector<FileEdit> above = {{"r.bas", "10.0 9.5 9.5 9.5 9.0", "5*5.0"},
+                                         {"r.cfp", "1 5.0\n2 5.0", "1 8.0\n2 8.0"},
+                                         {"r.cfp", "1 -1.0\n2 -1.0", "1 9.0\n2 -1.0"},
+                                         {"r.cfp", "1 1.0E-4\n2 1.0E-4", "1 1.0E-5\n2 1.0E-5"}};
+    const std::vector<FileEdit> transient = {{"r.bas", "       1.0         1       1.0", "       2.0         2       1.0"},
+                                             {"r.bcf", "         1         0", "         0         0"},
+                                             {"r.bcf", "CONSTANT 100.0\nCONSTANT 1.0E-3", "CONSTANT 100.0\nCONSTANT 1.0E-8\nCONSTANT 1.0E-3"},
+                                             {"r.oc", "PRINT BUDGET", "PRINT BUDGET\nPERIOD 1 STEP 2\nPRINT BUDGET"}};
+    struct Case {
+        const char* what;
+        std::vector<FileEdit> edits;
+        std::size_t steps;
+    };
+    const Case cases[] = {{"steady", above, 1}, {"transient, two steps", joined_edits(above, transient), 2}};
+    const double exchange = 1.969956e-5;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramModelRun m(FIXTURE, c.edits);
+        const RunResult r = m.run("r.nam");
+        ASSERT_EQ(r.exit_status, 0) << r.console;
+        const std::vector<std::string> lst = m.lines("r.lst");
+        const auto tables = budget_tables(lst);
+        ASSERT_EQ(tables.size(), c.steps) << joined(lst);
+        for (const BudgetTable& t : tables) {
+            SCOPED_TRACE("step " + std::to_string(t.kstp));
+            const BudgetTableTerm* pipes = t.term("           PIPES");
+            ASSERT_NE(pipes, nullptr);
+            EXPECT_NEAR(pipes->rate_in, exchange, 1e-3 * exchange);
+            EXPECT_EQ(pipes->rate_out, 0.0);
+            EXPECT_LE(std::fabs(rate_percent_discrepancy(t)), 0.01);
+        }
+        if (c.steps == 1) {
+            const BudgetTableTerm* fixed = tables[0].term("   CONSTANT HEAD");
+            ASSERT_NE(fixed, nullptr);
+            EXPECT_NEAR(fixed->rate_out, exchange, 1e-3 * exchange);
+        }
+        const std::vector<std::string> node2 = read_lines(m.path("NODE0002.OUT"));
+        ASSERT_EQ(node2.size(), c.steps + 1);
+        for (std::size_t k = 1; k <= c.steps; ++k) {
+            const std::vector<std::string> w = words_of(node2[k]);
+            ASSERT_EQ(w.size(), 12u);
+            EXPECT_NEAR(std::stod(w[1]), 8.949956, 1e-6) << "step " << k;
+        }
+    }
+}
+
 }  // namespace cfp_coupled_row_test
 }  // namespace pelorin::test

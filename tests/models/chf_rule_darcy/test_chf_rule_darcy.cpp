@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "support/flow_model_run.hpp"
 #include "support/surface_steps.hpp"
@@ -37,6 +40,39 @@ TEST(ChfRuleDarcy, OpeningFollowsTheRampOfTheStageReached) {
 TEST(ChfRuleDarcy, NewtonIterationsReachThePicardStage) {
     expect_newton_stages_as_picard("tests/models/chf_rule_darcy", "d.nam", 1, "d.pg4", "1.0E-9",
                                    "rule-driven Darcy structure");
+}
+
+// The same rule as a keyword line of k.ezr (k.nam, the channel file with
+// LUEASY 28), translated into the numeric file k.rul before it is read:
+// "OFFTAKE OPEN STAGE [1,1] > (10.0) QMAX (25.0) DELTAH (0.5) ...". Whatever
+// letters the structure's name holds, its rule does the same.
+//
+// The stages of both segments at the end of the run, the structure named `name`.
+std::vector<double> stages_with_structure_named(const std::string& name) {
+    FlowModelRun run("tests/models/chf_rule_darcy", [&](const std::filesystem::path& dir) {
+        // LUEASY 28: the keyword file.
+        replace_in_file(dir / "d.chf", "        27         0", "        27        28");
+        for (int occurrence = 0; occurrence < 2; ++occurrence) replace_in_file(dir / "k.ezr", "OFFTAKE", name);
+    });
+    run.start({"3", "k.nam"});
+    SharedData& s = run.s;
+    EXPECT_TRUE(run_surface_period(run, 1)) << name << ": step " << s.KSTP << " not converged";
+    const int first = s.SUBSURFACE_NODE_COUNT + s.OLF_NODE_COUNT;
+    return {s.HNEW().get(static_cast<std::size_t>(first + 1)), s.HNEW().get(static_cast<std::size_t>(first + 2))};
+}
+
+TEST(ChfRuleDarcy, TheKeywordRuleOfAStructureNamedOfftakeOpensIt) {
+    const std::vector<double> h = stages_with_structure_named("OFFTAKE");
+    ASSERT_GT(h[0], 10.0);
+    ASSERT_LT(h[0], 10.5);
+    const double x = (h[0] - 10.0) / 0.5;
+    EXPECT_NEAR(2.0 * std::pow(x, 2.0 * (1.0 - x)) * (h[0] - 9.5), 0.5, 1e-4);
+    EXPECT_EQ(h[1], 9.5);
+    // Names holding the words of other keywords: the same stages.
+    for (const char* name : {"GATE", "FLOWGATE", "SHIFTER", "MINUSGT", "PERIODIC"}) {
+        const std::vector<double> other = stages_with_structure_named(name);
+        for (std::size_t k = 0; k < 2; ++k) EXPECT_NEAR(other[k], h[k], 1e-6) << name << " segment " << k + 1;
+    }
 }
 
 }  // namespace chf_rule_darcy_test

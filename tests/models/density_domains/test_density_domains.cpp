@@ -159,5 +159,35 @@ TEST(DensityDomains, DensitySpeciesOnTheFlowOnlyPassesGiveThePerStepTransport) {
     }
 }
 
+// The cells around the lake are convertible and transient, so their extra
+// space (porosity above the specific yield) holds a phase: the inactive one
+// with IPHSFLG 1, and with any code outside 0 to 4 as well. Such a code
+// gives the concentrations of code 1 byte for byte, and its listing but
+// for the echo of the code; code 0 (the active phase) gives others.
+TEST(DensityDomains, PhaseCodesOutsideTheirListFillTheExtraSpaceWithTheInactivePhase) {
+    const std::string record3 = "         0    1.0E-8         1         5       0.5         0         0         0";
+    auto with_code = [&](const char* code) {
+        return std::vector<FileEdit>{{"d3.btn", record3 + "         0\n", record3 + code + "\n"}};
+    };
+    auto listing = [](const ProgramModelRun& run) { return without_run_duration(run.lines("lk.lst")); };
+    ProgramModelRun one(FIXTURE, with_code("         1")), zero(FIXTURE);
+    ASSERT_EQ(one.run("lk.nam").exit_status, 0);
+    ASSERT_EQ(zero.run("lk.nam").exit_status, 0);
+    EXPECT_NE(read_bytes(zero.path("lk.ucn")), read_bytes(one.path("lk.ucn")));
+    const std::string echo = "        INDEX OF PHASE IN SPACE PHI-SC2 ........(IPHSFLG) = ";
+    for (const char* code : {"         5", "        -1"}) {
+        SCOPED_TRACE(code);
+        ProgramModelRun other(FIXTURE, with_code(code));
+        const RunResult r = other.run("lk.nam");
+        ASSERT_EQ(r.exit_status, 0) << r.console;
+        EXPECT_EQ(read_bytes(other.path("lk.ucn")), read_bytes(one.path("lk.ucn")));
+        std::vector<std::string> expected = listing(one);
+        const auto at = std::find(expected.begin(), expected.end(), echo + "         1");
+        ASSERT_NE(at, expected.end());
+        *at = echo + code;
+        EXPECT_EQ(listing(other), expected);
+    }
+}
+
 }  // namespace density_domains_test
 }  // namespace pelorin::test

@@ -8,8 +8,8 @@
 //
 // The period is steady: the first step solves the flow with the salt
 // transported inside the iterations and saves both records; the second step
-// has no flow solution and saves the same records again, as output control
-// asks.
+// has no flow solution, transports the salt on the flows of the first and
+// saves both records again, as output control asks.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -65,30 +65,28 @@ TEST(EnvheadColumn, SavedEnvironmentalHeadsMatchTheHandValues) {
     }
 }
 
-// Water of a lower concentration entering at the held cells. The buoyancy
-// drives q = 0.1 x 10 x 0.025 c / 35 = c / 1400 down every face, in at the
-// top cell and out at the bottom one, so the steady state is the inflow
-// concentration in every cell: the first transport of the step reaches it
-// from the initial 35 and the second changes nothing. The period is cut to
-// its first step, whose species budget is then printed: the held cells
-// bring q c = c^2 / 1400 in at the top and take as much out at the bottom.
-// With fresh water the salt is flushed out and the flow stops with it.
-TEST(EnvheadColumn, InflowOfLowerConcentrationGivesItsSteadyStateAndClosesTheSpeciesBudget) {
+// Water of a lower concentration entering at the held cells, where the
+// buoyancy drives water down the column, in at the top cell and out at the
+// bottom one: the salt leaves step by step, transported with its storage
+// inside the flow iterations of the steady period's solved step and then,
+// on the flows of that step, in the second, most in the top cell. A run on
+// the heads and flows that step saves gives the same concentrations. The
+// species budget closes, the water entering at the top bringing none of
+// the salt when it is fresh.
+TEST(EnvheadColumn, InflowOfLowerConcentrationMovesTheSaltInEveryStepAndClosesTheSpeciesBudget) {
     struct Case {
         const char* inflow;
-        float conc;
-        double mass_rate;           // in at the top, out at the bottom
-        std::vector<float> heads;   // environmental heads, layers 1 to 3
+        double conc;
     };
-    const Case cases[] = {
-        {"       0.0", 0.0f, 0.0, {100.0f, 100.0f, 100.0f}},
-        {"      17.5", 17.5f, 0.21875, {99.9375f, 99.8125f, 99.6875f}},
-    };
+    const Case cases[] = {{"       0.0", 0.0}, {"      17.5", 17.5}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.inflow);
         std::vector<FileEdit> edits = {
-            {"e.bas", "       2.0         2       1.0", "       1.0         1       1.0"},
-            {"e.oc", "PERIOD 1 STEP 2\n  SAVE CONCENTRATION\n", ""},
+            {"e.bcf", "         1         0", "         1        32"},
+            {"e.oc", "CONCENTRATION SAVE UNIT 31\nPERIOD 1 STEP 1\n  SAVE CONCENTRATION\n",
+             "HEAD SAVE UNIT 30\nCONCENTRATION SAVE UNIT 31\nPERIOD 1 STEP 1\n  SAVE CONCENTRATION\n  SAVE HEAD\n"
+             "  SAVE BUDGET\n"},
+            {"e.nam", "DATA(BINARY) 31 e.ucn", "DATA(BINARY) 31 e.ucn\nDATA(BINARY) 30 e.hds\nDATA(BINARY) 32 e.cbb"},
         };
         for (const char* cell : {"         1", "         2", "         3"})
             edits.push_back({"e.hcn", std::string(cell) + "         1         1      35.0",
@@ -96,30 +94,34 @@ TEST(EnvheadColumn, InflowOfLowerConcentrationGivesItsSteadyStateAndClosesTheSpe
         ProgramModelRun m("tests/models/envhead_column", edits);
         const RunResult r = m.run("e.nam");
         ASSERT_EQ(r.exit_status, 0) << r.console;
-        std::vector<LayerRecord> conc, env;
-        for (const LayerRecord& rec : m.layer_records("e.ucn")) {
-            if (rec.label == "CONC  M SPECI 1 ") conc.push_back(rec);
-            if (rec.label == "ENVIRONMENTAL HD") env.push_back(rec);
-        }
-        ASSERT_EQ(conc.size(), 3u);
-        ASSERT_EQ(env.size(), 3u);
-        for (std::size_t k = 0; k < 3; ++k) {
-            ASSERT_EQ(conc[k].values.size(), 1u);
-            ASSERT_EQ(env[k].values.size(), 1u);
-            EXPECT_NEAR(conc[k].values[0], c.conc, 1e-5f) << "layer " << k + 1;
-            EXPECT_NEAR(env[k].values[0], c.heads[k], 1e-4f) << "layer " << k + 1;
+        const RunResult t = m.run("et.nam");
+        ASSERT_EQ(t.exit_status, 0) << t.console << joined(m.lines("et.lst"));
+        auto concentrations = [&m](const std::string& file) {
+            std::vector<LayerRecord> conc;
+            for (const LayerRecord& rec : m.layer_records(file))
+                if (rec.label == "CONC  M SPECI 1 ") conc.push_back(rec);
+            return conc;
+        };
+        const std::vector<LayerRecord> coupled = concentrations("e.ucn"), saved = concentrations("et.ucn");
+        ASSERT_EQ(coupled.size(), 6u);
+        ASSERT_EQ(saved.size(), 6u);
+        for (std::size_t i = 0; i < 6; ++i) {
+            SCOPED_TRACE("step " + std::to_string(i / 3 + 1) + ", layer " + std::to_string(i % 3 + 1));
+            ASSERT_EQ(coupled[i].values.size(), 1u);
+            ASSERT_EQ(saved[i].values.size(), 1u);
+            const double now = coupled[i].values[0], before = i < 3 ? 35.0 : coupled[i - 3].values[0];
+            EXPECT_LT(now, before);
+            EXPECT_GT(now, c.conc);
+            if (i % 3 > 0) EXPECT_GT(now, coupled[i - 1].values[0]);
+            EXPECT_NEAR(saved[i].values[0], now, 1e-5 * now);
         }
         const auto lst = m.lines("e.lst");
-        EXPECT_GE(find_block(lst, {"     2 ITERATIONS FOR TIME STEP        1 IN STRESS PERIOD       1"}), 0)
-            << joined(lst);
         const TransportBudgetValue in = transport_budget_value(lst, "CONST HEAD BOUND.=", false);
         const TransportBudgetValue out = transport_budget_value(lst, "CONST HEAD BOUND.=", true);
         const TransportBudgetValue percent = transport_budget_percent(lst);
         ASSERT_TRUE(in.found && out.found && percent.found) << joined(lst);
-        EXPECT_NEAR(in.rate, c.mass_rate, 1e-5);
-        EXPECT_NEAR(out.rate, c.mass_rate, 1e-5);
-        EXPECT_NEAR(in.cumulative, c.mass_rate, 1e-5);   // one step of 1 day
-        EXPECT_NEAR(out.cumulative, c.mass_rate, 1e-5);
+        if (c.conc == 0.0) EXPECT_EQ(in.cumulative, 0.0);
+        EXPECT_GT(out.cumulative, in.cumulative);
         EXPECT_LE(std::abs(percent.rate), 0.01);
         EXPECT_LE(std::abs(percent.cumulative), 0.01);
     }

@@ -20,6 +20,7 @@
 #include "support/flow_model_run.hpp"
 #include "support/listing_check.hpp"
 #include "support/test_support.hpp"
+#include "support/zone_budget_file.hpp"
 
 namespace pelorin::test {
 namespace fwl_wells_test {
@@ -186,6 +187,32 @@ TEST(FwlWells, ResistorNetworkCarriesTheBoreFlow) {
         EXPECT_NEAR(f[1], 320.0, 1.0e-2);
         EXPECT_NEAR(f[0] + f[1], -20.0, 1.0e-3);
         expect_balanced(r);
+    }
+}
+
+// The network without a rate under a zone budget of layer 1 (zone 1) and
+// layer 2 (zone 2): the bore is the only path between them, and its 333.333
+// leaves zone 1 for zone 2 on both zone tables whether or not the wells
+// save their cell-by-cell flows (unit 40 or 0).
+TEST(FwlWells, BoreFlowCrossesTheZonesWithOrWithoutRecords) {
+    for (int unit : {40, 0}) {
+        SCOPED_TRACE(unit);
+        Model m;
+        m.q = 0.0;
+        m.cbc_unit = unit;
+        TempDir dir("fwl");
+        copy_fixture("tests/models/fwl_wells", dir.path());
+        write_model(dir.path(), m);
+        write_text(dir / "pg5.nam", read_text(dir / "pg5.nam") + "ZNB 97 m.znb\nDATA 98 m.zbo\n");
+        write_text(dir / "m.znb", fixed_fields({"0", "0", "0", "0", "0", "0", "98", "0"}) + "CONSTANT 1\nCONSTANT 2\n");
+        const RunResult r = run_program(dir.path(), {"3", "pg5.nam"});
+        ASSERT_EQ(r.exit_status, 0) << r.console;
+        const std::vector<ZoneBudgetTable> tables = zone_budget_tables(trimmed_lines(dir / "m.zbo"));
+        ASSERT_EQ(tables.size(), 2u);
+        const double flow = 10.0 / (3.0 / 100.0);
+        EXPECT_NEAR(tables[0].out_zones.at(2), flow, 1.0e-2);
+        EXPECT_NEAR(tables[1].in_zones.at(1), flow, 1.0e-2);
+        for (const ZoneBudgetTable& t : tables) EXPECT_LE(std::fabs(t.percent), 0.01) << t.name;
     }
 }
 

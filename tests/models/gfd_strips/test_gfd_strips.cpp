@@ -13,11 +13,13 @@
 // (within 2 HCLOSE).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "support/listing_check.hpp"
 #include "support/program_model_run.hpp"
 
 namespace pelorin::test {
@@ -142,6 +144,26 @@ TEST(GfdStrips, TransientDiffusionFillsTheStorageFromTheFixedHead) {
         EXPECT_EQ(records[0].values[0], 0.0f);
         EXPECT_LT(records[0].values[1], 0.0f);
     });
+}
+
+// A layer code other than 0 to 3 is code 0: the transient strip gives the
+// heads and budgets of code 0 byte for byte, and its listing but for the
+// code as the layer table echoes it.
+TEST(GfdStrips, LayerCodesOutsideTheirListAreFixedConductanceLayers) {
+    ProgramModelRun zero(FIXTURE);
+    ASSERT_EQ(zero.run("m4g.nam").exit_status, 0);
+    for (const char* code : {" 4", "-1"}) {
+        SCOPED_TRACE(code);
+        ProgramModelRun other(FIXTURE, {{"m4g.gfd", "\n 0\n", std::string("\n") + code + "\n"}});
+        const RunResult r = other.run("m4g.nam");
+        ASSERT_EQ(r.exit_status, 0) << r.console;
+        for (const char* file : {"m4g.hds", "m4g.cbb"}) EXPECT_EQ(read_bytes(other.path(file)), read_bytes(zero.path(file)));
+        std::vector<std::string> expected = without_run_duration(zero.lines("m4g.lst"));
+        const auto at = std::find(expected.begin(), expected.end(), "         1         0");
+        ASSERT_NE(at, expected.end());
+        *at = std::string("         1        ") + code;
+        EXPECT_EQ(without_run_duration(other.lines("m4g.lst")), expected);
+    }
 }
 
 TEST(GfdStrips, ConvertibleCellChangesCapacityAtItsTop) {

@@ -6,6 +6,7 @@
 // its MINIMUM STAGE, the node top.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -54,6 +55,54 @@ TEST(Lak2Transient, StagePerStep) {
                 EXPECT_NEAR(v[1], expected - c.rise, 1e-5 * expected);
             }
             EXPECT_NEAR(v[2], c.precip, 1e-4);
+        }
+    }
+}
+
+// The steps in which the console warns that the lake's budget misses.
+std::vector<int> lake_warned_steps(const std::string& console) {
+    const std::string head = " WARNING: BUDGET OF LAKE 1 IN TIME STEP ";
+    std::vector<int> steps;
+    for (const std::string& l : trimmed_lines_of(console))
+        if (l.rfind(head, 0) == 0) steps.push_back(std::stoi(l.substr(head.size())));
+    return steps;
+}
+
+// The lake's balance of a step, its precipitation and evaporation against
+// the change of its volume over the step, warns when the stage cannot
+// follow: held at a MAXIMUM STAGE of 101.03, the rain of steps 2 to 5 (10
+// a step) is stored in part (5 in step 2: 66.67 percent) or not at all
+// (200 percent); emptied to its bottom in step 1 (the volume of 1000 gives
+// 500 of the 1000 evaporated over the step, -66.67 percent), it still
+// evaporates from its wetted area at the bottom and stores nothing (-200
+// percent). Rising freely it closes.
+TEST(Lak2Transient, ALakeWhoseVolumeCannotFollowItsRatesWarns) {
+    struct Case {
+        const char* name;
+        std::vector<FileEdit> edits;
+        std::vector<int> steps;
+        const char* first;  // the first warning
+    };
+    const Case cases[] = {
+        {"rising freely", {}, {}, nullptr},
+        {"held at its maximum stage",
+         {{"lak.lak", "         1         0         0     200.0", "         1         0         0    101.03"}},
+         {2, 3, 4, 5},
+         " WARNING: BUDGET OF LAKE 1 IN TIME STEP 2, STRESS PERIOD 1 MISSES BY 66.65 PERCENT"},
+        {"emptied to its bottom",
+         {{"lak.lak", RATES, "       0.0      -1.0       0.0       0.0         8"}},
+         {1, 2, 3, 4, 5},
+         " WARNING: BUDGET OF LAKE 1 IN TIME STEP 1, STRESS PERIOD 1 MISSES BY -66.67 PERCENT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramModelRun m("tests/models/lak2_transient", c.edits);
+        const RunResult r = m.run("lak.nam");
+        ASSERT_EQ(r.exit_status, 0) << r.console;
+        EXPECT_EQ(lake_warned_steps(r.console), c.steps) << r.console;
+        if (c.first != nullptr) {
+            const auto console = trimmed_lines_of(r.console);
+            EXPECT_NE(std::find(console.begin(), console.end(), std::string(c.first)), console.end()) << r.console;
         }
     }
 }

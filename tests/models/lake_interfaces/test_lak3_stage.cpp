@@ -95,11 +95,11 @@ TEST(LakeStageSolution, DryLakeRoutesItsInflow) {
                   -1)
             << test::joined(lst);
         // In its steady period the lake takes in 3200 and gives off nothing:
-        // the percent error of its balance (the lake gages' rule, without the
-        // volume change in a steady period) is 3200 x 100 / 3200, which the
-        // budget says.
+        // its balance (without the volume change in a steady period) misses
+        // by 3200 x 100 / (3200 / 2), the difference over the mean of in
+        // and out, which the budget says.
         EXPECT_EQ(std::count(lst.begin(), lst.end(),
-                             " WARNING: BUDGET OF LAKE 1 IN TIME STEP 1, STRESS PERIOD 1 MISSES BY 100.00 PERCENT"),
+                             " WARNING: BUDGET OF LAKE 1 IN TIME STEP 1, STRESS PERIOD 1 MISSES BY 200.00 PERCENT"),
                   1)
             << test::joined(lst);
     }

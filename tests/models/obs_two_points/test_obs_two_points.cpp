@@ -6,6 +6,7 @@
 // second keeps the points of the first by a negative count.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -119,6 +120,34 @@ TEST(ObsTwoPoints, TextPointFile) {
     EXPECT_EQ(m.lines("z.OBW"), expected);
     const auto lst = m.lines("z.lst");
     EXPECT_GE(find_block(lst, {" OBS. WELL DATA WILL BE PRINTED WHEN ICBCFL NOT 0"}), 0) << joined(lst);
+}
+
+// The nodal flux balance of the adaptive time-step file (z.nfb) closes at
+// every cell: the fixed head gives 100, each face carries 100 and the well
+// takes 100, whether or not the flow package saves its cell-by-cell flows
+// (unit 50 and the save flag) and without a zone budget. The file is
+// written in period 1, whose heads are output.
+TEST(ObsTwoPoints, NodalFluxBalanceClosesWithoutCellByCellRecords) {
+    const std::string no_save = "         0         1         1         0         0";
+    const std::string save = "         0         1         1         1         0";
+    std::vector<std::vector<unsigned char>> files;
+    for (const std::vector<FileEdit>& edits :
+         {std::vector<FileEdit>{},
+          std::vector<FileEdit>{{"z.bcf", "         1         0", "         1        50"},
+                                {"z.ato", no_save, save}}}) {
+        ProgramModelRun m(FIXTURE, edits);
+        const RunResult r = m.run("z.nam", "3");
+        ASSERT_EQ(r.exit_status, 0) << r.console;
+        const std::vector<LayerRecord> records = m.layer_records("z.nfb");
+        ASSERT_EQ(records.size(), 2u);   // absolute and relative errors
+        for (const LayerRecord& rec : records) {
+            SCOPED_TRACE(rec.label);
+            ASSERT_EQ(rec.values.size(), 4u);
+            for (int n = 2; n <= 4; ++n) EXPECT_LE(std::fabs(rec.values[static_cast<std::size_t>(n - 1)]), 1e-3) << n;
+        }
+        files.push_back(read_bytes(m.path("z.nfb")));
+    }
+    EXPECT_EQ(files[1], files[0]);
 }
 
 // Bad lists end the run with exit status 1 after their echo: the two

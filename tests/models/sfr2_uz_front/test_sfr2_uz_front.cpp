@@ -9,7 +9,8 @@
 // the water table at t* = D/u = 2.5. Steps 1 and 2 store q t w L and send
 // nothing down; step 3 sends q w L (3 - t*) = 250 and stores the rest of
 // that step's 500; from step 4 on the aquifer gets q w L = 500 per step
-// while the zone is quasi-steady (its table keeps the values of step 3).
+// while the zone is quasi-steady, and its table books that step's loss
+// and recharge.
 // With a streambed conductivity below Ks the rate is what the streambed
 // lets through, q = F/(w L), with θ(q) = θr + (θs - θr) (q/Ks)^(1/ε) and
 // u = q/(θ(q) - θr): the front arrives within the step k with
@@ -69,7 +70,7 @@ TEST(Sfr2UzFront, FrontReachesTheWaterTableAtTwoAndAHalf) {
         // Credit to the aquifer, flow to the water table listed, and the
         // zone's own table, step by step.
         const double credit[8] = {0, 0, 250, 500, 500, 500, 500, 500};
-        const double listed[8] = {0, 0, 250, 0, 0, 0, 0, 0};
+        const double listed[8] = {0, 0, 250, 500, 500, 500, 500, 500};
         for (int s = 0; s < 8; ++s) {
             SCOPED_TRACE("step " + std::to_string(s + 1));
             const auto i = static_cast<std::size_t>(s);
@@ -79,12 +80,12 @@ TEST(Sfr2UzFront, FrontReachesTheWaterTableAtTwoAndAHalf) {
             EXPECT_NEAR(r.rows[i].leakage, wl, 1e-4 * wl);
             EXPECT_NEAR(r.rows[i].to_water_table, listed[s], 1e-4 * wl);
             const UzTable& t = r.uz[i];
-            const double days = std::min(s + 1, 3);
-            EXPECT_NEAR(t.loss, wl * days, tol);
-            EXPECT_NEAR(t.recharge, s >= 2 ? 250.0 : 0.0, tol);
-            EXPECT_NEAR(t.storage, wl * days - (s >= 2 ? 250.0 : 0.0), tol);
-            EXPECT_NEAR(t.loss_rate, s < 3 ? wl : 0.0, tol);
-            EXPECT_NEAR(t.recharge_rate, s == 2 ? 250.0 : 0.0, tol);
+            const double down = s >= 2 ? 250.0 + wl * (s - 2) : 0.0;
+            EXPECT_NEAR(t.loss, wl * (s + 1), tol * (s + 1));
+            EXPECT_NEAR(t.recharge, down, tol * (s + 1));
+            EXPECT_NEAR(t.storage, wl * std::min(s + 1, 3) - (s >= 2 ? 250.0 : 0.0), tol * (s + 1));
+            EXPECT_NEAR(t.loss_rate, wl, tol);
+            EXPECT_NEAR(t.recharge_rate, listed[s], tol);
         }
     }
 }
@@ -139,9 +140,9 @@ TEST(Sfr2UzFront, SteadyPeriodKeepsTheCumulativeStorageChange) {
     const std::vector<UzTable> uz = uz_tables(m.lines("s.lst"));
     ASSERT_GE(uz.size(), 9u);
     const UzTable& steady = uz[4];
-    EXPECT_NEAR(steady.loss, 2000.0, 5e-3);
+    EXPECT_NEAR(steady.loss, 2500.0, 5e-3);
     EXPECT_NEAR(steady.storage, 1250.0, 5e-3);
-    EXPECT_NEAR(steady.recharge, 750.0, 5e-3);
+    EXPECT_NEAR(steady.recharge, 1250.0, 5e-3);
     EXPECT_NEAR(steady.storage_rate, 0.0, 1e-9);
     EXPECT_NEAR(steady.recharge_rate, 500.0, 5e-3);
     for (std::size_t k = 0; k < uz.size(); ++k) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,28 @@ TEST(TransportClosedCell, DecayChainOfThreeSpecies) {
         }
         EXPECT_NEAR(records[static_cast<std::size_t>(3 * (n - 1) + 1)].values[0], b2, 0.01);
         EXPECT_NEAR(records[static_cast<std::size_t>(3 * (n - 1) + 2)].values[0], b3, 0.01);
+    }
+}
+
+// A non-zero ICHAIN other than 2 is the chain of code 1: the same
+// concentrations, byte for byte, and the same listing but for the echo of
+// the code as written.
+TEST(TransportClosedCell, ChainCodesOtherThanTwoMakeTheSpeciesBeforeTheParent) {
+    const std::string written = "         0         1         0         0         3         1";
+    ProgramModelRun one(FIXTURE);
+    ASSERT_EQ(one.run("chain.nam").exit_status, 0);
+    for (const char* code : {"         3", "        -1"}) {
+        SCOPED_TRACE(code);
+        ProgramModelRun other(FIXTURE, {{"chain.btn", written, written.substr(0, 50) + code}});
+        const RunResult r = other.run("chain.nam");
+        ASSERT_EQ(r.exit_status, 0) << r.console << joined(other.lines("chain.lst"));
+        EXPECT_EQ(read_bytes(other.path("chain.ucn")), read_bytes(one.path("chain.ucn")));
+        std::vector<std::string> expected = without_run_duration(one.lines("chain.lst"));
+        const std::string echo = "     INDEX OF CHAIN DECAY CONDITIONS..........(ICHAIN) = ";
+        const auto at = std::find(expected.begin(), expected.end(), echo + "         1");
+        ASSERT_NE(at, expected.end());
+        *at = echo + code;
+        EXPECT_EQ(without_run_duration(other.lines("chain.lst")), expected);
     }
 }
 
@@ -380,64 +403,96 @@ TEST(TransportClosedCell, DualDomainsApproachTheirCommonConcentration) {
     }
 }
 
-// The dual-domain cells of dd with their flow left steady and their
-// species a density species: each steady period solves its first step, and
-// nothing joins a closed cell to another node, so the cell keeps its
-// storage as the transport of every step does. One implicit step from
-// (1, 0) gives Cm = 0.75 and Cim = 0.5 (see the rows of any width below);
-// the second period's step from there gives 0.1 (Cm - 0.75) = 0.05 (0.5 -
-// Cim) = 0.1 (Cim - Cm): Cm = 0.6875, Cim = 0.625. The later steps of a
-// period hold the concentrations of its first, and the mass 0.1 of a cell
-// stays. The budgets book the storage and transfer of the first steps
-// alone: 5 x 0.1 x 0.25 = 0.125 in the first period, 5 x 0.1 x 0.0625 =
-// 0.03125 more in the second.
-TEST(TransportClosedCell, DensitySpeciesInSteadyPeriodsKeepsItsMass) {
-    ProgramModelRun m(FIXTURE, {DUAL_DOMAIN_DENSITY_SPECIES[2], DUAL_DOMAIN_DENSITY_SPECIES[3]});
+// The mobile and immobile records of a concentration file.
+struct DomainRecords {
+    std::vector<LayerRecord> mobile, immobile;
+};
+DomainRecords domain_records(const ProgramModelRun& m, const std::string& file) {
+    DomainRecords d;
+    for (const LayerRecord& rec : m.layer_records(file)) {
+        if (rec.label == "CONC  M SPECI 1 ") d.mobile.push_back(rec);
+        else if (rec.label == "CONC IM SPECI 1 ") d.immobile.push_back(rec);
+    }
+    return d;
+}
+
+// The species budget tables of a listing, each from its title to its
+// percent-discrepancy line.
+std::vector<std::vector<std::string>> species_budget_tables(const std::vector<std::string>& lst) {
+    std::vector<std::vector<std::string>> tables;
+    for (std::size_t k = 0; k < lst.size(); ++k) {
+        if (lst[k].find("TRANSPORT MASS BUDGET FOR SPECIES") == std::string::npos) continue;
+        std::size_t end = k;
+        while (end + 1 < lst.size() && lst[end].find("(IN-OUT)*100/((IN+OUT)/2)") == std::string::npos) ++end;
+        tables.emplace_back(lst.begin() + static_cast<std::ptrdiff_t>(k), lst.begin() + static_cast<std::ptrdiff_t>(end + 1));
+    }
+    return tables;
+}
+
+// The dual-domain cells of dd, steady periods of 8 and 2 steps, with the
+// heads and flows of each period's solved step saved. Its species an
+// ordinary one, a density species of the freshwater density (transported
+// inside the flow iterations of each period's first step and with the
+// other species in the later steps), and that density species once more
+// on the saved flows alone: the species moves in every step of both
+// periods, with the same storage and exchange terms in all three runs.
+// One implicit step from (1, 0) gives Cm = 0.75 and Cim = 0.5 (see the
+// rows of any width below), the next 0.1 (Cm - 0.75) = 0.05 (0.5 - Cim) =
+// 0.1 (Cim - Cm): Cm = 0.6875, Cim = 0.625, and so on towards 2/3, the
+// mass 0.1 Cm + 0.05 Cim of a cell staying 0.1. The species budgets of the
+// density run are those of the ordinary run.
+TEST(TransportClosedCell, DensitySpeciesMovesInEveryStepOfSteadyPeriods) {
+    const std::vector<FileEdit> saved_flows = {
+        {"dd.bcf", "         1         0", "         1        32"},
+        {"dd.oc", "CONCENTRATION SAVE UNIT 31\nPERIOD 1 STEP 1\n  SAVE CONCENTRATION\n",
+         "HEAD SAVE UNIT 30\nCONCENTRATION SAVE UNIT 31\nPERIOD 1 STEP 1\n  SAVE CONCENTRATION\n  SAVE HEAD\n"
+         "  SAVE BUDGET\n"},
+        {"dd.oc", "PERIOD 2 STEP 1\n  SAVE CONCENTRATION\n",
+         "PERIOD 2 STEP 1\n  SAVE CONCENTRATION\n  SAVE HEAD\n  SAVE BUDGET\n"},
+        {"dd.nam", "DATA(BINARY) 31 dd.ucn", "DATA(BINARY) 31 dd.ucn\nDATA(BINARY) 30 dd.hds\nDATA(BINARY) 32 dd.cbb"},
+    };
+    ProgramModelRun ordinary(FIXTURE, saved_flows);
+    ASSERT_EQ(ordinary.run("dd.nam").exit_status, 0);
+    const DomainRecords plain = domain_records(ordinary, "dd.ucn");
+    const auto plain_tables = species_budget_tables(ordinary.lines("dd.lst"));
+    ASSERT_EQ(plain.mobile.size(), 10u);
+    ASSERT_EQ(plain.immobile.size(), 10u);
+    ASSERT_EQ(plain_tables.size(), 2u);
+
+    ProgramModelRun m(FIXTURE, joined_edits(saved_flows, {DUAL_DOMAIN_DENSITY_SPECIES[2], DUAL_DOMAIN_DENSITY_SPECIES[3]}));
     const RunResult r = m.run("dd.nam");
     ASSERT_EQ(r.exit_status, 0) << r.console << joined(m.lines("dd.lst"));
-    std::vector<LayerRecord> mobile, immobile;
-    for (const LayerRecord& rec : m.layer_records("dd.ucn")) {
-        if (rec.label == "CONC  M SPECI 1 ") mobile.push_back(rec);
-        else if (rec.label == "CONC IM SPECI 1 ") immobile.push_back(rec);
-    }
-    ASSERT_EQ(mobile.size(), 10u);
-    ASSERT_EQ(immobile.size(), 10u);
-    for (std::size_t k = 0; k < mobile.size(); ++k) {
-        const bool first = mobile[k].kper == 1;
-        ASSERT_EQ(mobile[k].values.size(), 5u);
-        ASSERT_EQ(immobile[k].values.size(), 5u);
-        for (std::size_t j = 0; j < 5; ++j) {
-            EXPECT_NEAR(mobile[k].values[j], first ? 0.75 : 0.6875, 1e-6) << "record " << k << " cell " << j;
-            EXPECT_NEAR(immobile[k].values[j], first ? 0.5 : 0.625, 1e-6) << "record " << k << " cell " << j;
+    const DomainRecords density = domain_records(m, "dd.ucn");
+    const RunResult t = m.run("dt.nam");
+    ASSERT_EQ(t.exit_status, 0) << t.console << joined(m.lines("dt.lst"));
+    const DomainRecords on_saved_flows = domain_records(m, "dt.ucn");
+
+    const double hand[][2] = {{0.75, 0.5}, {0.6875, 0.625}};
+    for (const DomainRecords* run : {&density, &on_saved_flows}) {
+        SCOPED_TRACE(run == &density ? "density species" : "density species on the saved flows");
+        ASSERT_EQ(run->mobile.size(), 10u);
+        ASSERT_EQ(run->immobile.size(), 10u);
+        for (std::size_t k = 0; k < 10; ++k) {
+            const LayerRecord &cm = run->mobile[k], &cim = run->immobile[k];
+            EXPECT_EQ(cm.kstp, plain.mobile[k].kstp);
+            EXPECT_EQ(cm.kper, plain.mobile[k].kper);
+            ASSERT_EQ(cm.values.size(), 5u);
+            ASSERT_EQ(cim.values.size(), 5u);
+            for (std::size_t j = 0; j < 5; ++j) {
+                SCOPED_TRACE("record " + std::to_string(k) + ", cell " + std::to_string(j + 1));
+                EXPECT_NEAR(cm.values[j], plain.mobile[k].values[j], 1e-5);
+                EXPECT_NEAR(cim.values[j], plain.immobile[k].values[j], 1e-5);
+                if (k < 2) {
+                    EXPECT_NEAR(cm.values[j], hand[k][0], 1e-6);
+                    EXPECT_NEAR(cim.values[j], hand[k][1], 1e-6);
+                }
+                EXPECT_NEAR(0.1 * cm.values[j] + 0.05 * cim.values[j], 0.1, 1e-7);
+            }
         }
+        EXPECT_LT(run->mobile.back().values[0] - 2.0 / 3.0, 1e-4);
+        EXPECT_LT(2.0 / 3.0 - run->immobile.back().values[0], 1e-4);
     }
-    const std::vector<std::string> lst = m.lines("dd.lst");
-    ASSERT_EQ(transport_budget_count(lst), 2) << joined(lst);
-    const int second = last_transport_budget(lst, 1);
-    struct Table {
-        std::vector<std::string> lines;
-        double moved;
-    };
-    const Table tables[] = {{std::vector<std::string>(lst.begin(), lst.begin() + second), 0.125},
-                            {lst, 0.15625}};
-    for (const Table& t : tables) {
-        SCOPED_TRACE("budget to " + std::to_string(t.moved));
-        const TransportBudgetValue loss = transport_budget_value(t.lines, "MOBILE REGION        =", false);
-        const TransportBudgetValue gain = transport_budget_value(t.lines, "IMMOBILE REGION      =", true);
-        const TransportBudgetValue to = transport_budget_value(t.lines, "TO IMMOBILE REGION   =", false);
-        const TransportBudgetValue in = transport_budget_value(t.lines, "TOTAL IN =", false);
-        ASSERT_TRUE(loss.found && gain.found && to.found && in.found) << joined(t.lines);
-        EXPECT_NEAR(loss.cumulative, t.moved, 1e-6);
-        EXPECT_NEAR(gain.cumulative, t.moved, 1e-6);
-        EXPECT_NEAR(to.cumulative, t.moved, 1e-6);
-        EXPECT_NEAR(in.cumulative, 2.0 * t.moved, 1e-6);
-        // The held last step of each period moves nothing.
-        EXPECT_EQ(loss.rate, 0.0);
-        EXPECT_EQ(to.rate, 0.0);
-        const TransportBudgetValue percent = transport_budget_percent(t.lines);
-        ASSERT_TRUE(percent.found);
-        EXPECT_LE(std::abs(percent.cumulative), 0.01);
-    }
+    EXPECT_EQ(species_budget_tables(m.lines("dd.lst")), plain_tables);
 }
 
 // The closed cells of dd in two rows of widths 1 and 10 and two columns
@@ -463,6 +518,50 @@ TEST(TransportClosedCell, DualDomainExchangeIsPerUnitVolumeInRowsOfAnyWidth) {
         SCOPED_TRACE("row " + std::to_string(c / 2 + 1) + ", column " + std::to_string(c % 2 + 1));
         EXPECT_NEAR(mobile[0].values[c], 0.75, 1e-6);
         EXPECT_NEAR(immobile[0].values[c], 0.5, 1e-6);
+    }
+}
+
+// The two domains of dd saved as text: the concentration save format on a
+// DATA unit writes every saved layer as rows of that format (five values
+// of (8E16.8) on one line), the immobile domain before the mobile one, and
+// with LABEL each layer after the header line of the head text save: step,
+// period, both times, the label, the size, the layer and the format. The
+// values are those of the binary records of the same run, to the digits
+// the format keeps.
+TEST(TransportClosedCell, ConcentrationsSavedAsTextWithTheSaveFormat) {
+    ProgramModelRun binary(FIXTURE);
+    ASSERT_EQ(binary.run("dd.nam").exit_status, 0);
+    const std::vector<LayerRecord> records = binary.layer_records("dd.ucn");
+    ASSERT_EQ(records.size(), 20u);
+    for (const bool labelled : {false, true}) {
+        SCOPED_TRACE(labelled ? "LABEL" : "no label");
+        ProgramModelRun m(FIXTURE, {{"dd.oc", "CONCENTRATION SAVE UNIT 31\n",
+                                     std::string("CONCENTRATION SAVE UNIT 31\nCONCENTRATION SAVE FORMAT (8E16.8)") +
+                                         (labelled ? " LABEL" : "") + "\n"},
+                                    {"dd.nam", "DATA(BINARY) 31 dd.ucn", "DATA 31 dd.ucn"}});
+        const RunResult r = m.run("dd.nam");
+        ASSERT_EQ(r.exit_status, 0) << r.console << joined(m.lines("dd.lst"));
+        const std::vector<std::string> text = m.lines("dd.ucn");
+        const std::size_t per_record = labelled ? 2 : 1;
+        ASSERT_EQ(text.size(), per_record * records.size()) << joined(text);
+        for (std::size_t k = 0; k < records.size(); ++k) {
+            const LayerRecord& rec = records[k];
+            SCOPED_TRACE(rec.label + " step " + std::to_string(rec.kstp) + " period " + std::to_string(rec.kper));
+            const std::size_t at = per_record * k;
+            if (labelled) {
+                char header[128];
+                std::snprintf(header, sizeof header, " %5d%5d%15.6E%15.6E %-16s%6d%6d%6d %s", rec.kstp, rec.kper,
+                              static_cast<double>(rec.pertim), static_cast<double>(rec.totim), rec.label.c_str(), 5,
+                              1, 1, "(8E16.8)");
+                EXPECT_EQ(text[at], header);
+            }
+            const std::string& row = text[at + per_record - 1];
+            ASSERT_EQ(row.size(), 5u * 16u) << row;
+            for (std::size_t j = 0; j < 5; ++j) {
+                const double v = std::stod(row.substr(16 * j, 16));
+                EXPECT_NEAR(v, rec.values[j], 1e-7 * std::abs(rec.values[j]) + 1e-12) << "cell " << j + 1;
+            }
+        }
     }
 }
 
