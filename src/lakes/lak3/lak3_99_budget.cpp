@@ -25,13 +25,8 @@ struct Balance1999 : Balance {
         return (1.0f - th) * at(i.LAK3_STAGE_OLD, l) + th * stage(l);
     }
 
-    std::vector<double> start_volume{};   // what each lake held when the step began (1-based)
-
-    // Stream volumes of the step, the volumes the lakes start from and the
-    // sums cleared.
+    // Stream volumes of the step and the sums cleared.
     void start_sums() {
-        start_volume.assign(static_cast<std::size_t>(n) + 1, 0.0);
-        for (int l = 1; l <= n; ++l) start_volume[static_cast<std::size_t>(l)] = at(i.LAK3_VOLUME, l);
         View<float> to_lake = slice_view(ws, i.SFR2_LAKE_SEGMENT_OUTFLOW), from_lake = slice_view(ws, i.SFR2_LAKE_OUTFLOW);
         runoff.assign(static_cast<std::size_t>(n) + 1, 0.0f);
         for (int l = 1; l <= n; ++l) {
@@ -147,6 +142,8 @@ struct Balance1999 : Balance {
         return true;
     }
 
+    // What lake l held when the step began.
+    double held(int l) { return step_start_volume[static_cast<std::size_t>(l)]; }
     // What the step's table books for lake l, W the withdrawal of the step.
     double booked(int l, float w) {
         const double dt = s.DELT;
@@ -180,9 +177,9 @@ struct Balance1999 : Balance {
     // may rewet: it starts the next step at least 0.05 over its bottom,
     // with the water it holds.
     void dry_lake(int l, float w) {
-        double v = start_volume[static_cast<std::size_t>(l)] + booked(l, w);
+        double v = held(l) + booked(l, w);
         const bool has_beds = !beds(l).empty();
-        if (has_beds && start_volume[static_cast<std::size_t>(l)] > 0.0) {
+        if (has_beds && held(l) > 0.0) {
             const double demand = at(p.LAK3_EVAP, l) * area_below(l, at(i.LAK3_STAGE_OLD, l)) * s.DELT;
             const auto evaporated = static_cast<float>(std::clamp(v, 0.0, std::max(demand, 0.0)));
             at(p.LAK3_SUM_EVAP, l) += evaporated;
@@ -213,7 +210,7 @@ struct Balance1999 : Balance {
     }
 
     void wet_lake(int l, float w) {
-        const double v = start_volume[static_cast<std::size_t>(l)] + booked(l, w);
+        const double v = held(l) + booked(l, w);
         hold(l, v);
         if (v <= 0.0) write_listing(s, "(1X,'..........LAKE',I3,' HAS JUST GONE DRY..........')", l);
     }

@@ -190,6 +190,11 @@ LakeStepVolumes step_volumes(const LakeGageTerms& t, std::size_t l, bool newer) 
     return u;
 }
 
+// The change of volume a step's balance stores: none in a steady step.
+float stored_change(const LakeGageTerms& t, std::size_t l) {
+    return t.steady ? 0.0f : t.volume(l) - t.volume_step_start(l);
+}
+
 // A lake gage's balance as the budget warning judges it: the step volumes
 // of its record on their sides, the flux from other lakes and the change of
 // the volume.
@@ -206,7 +211,7 @@ BalanceRates gage_balance(const LakeStepVolumes& u, float interflux, float dv) {
 float lake_percent_error(const LakeGageTerms& t, std::size_t l) {
     using namespace gage_records_detail;
     const LakeStepVolumes u = step_volumes(t, l, true);
-    const float dv = t.steady ? 0.0f : t.volume(l) - t.volume_step_start(l);
+    const float dv = stored_change(t, l);
     const float in = u.p + u.r + u.gi + u.si;
     const float out = u.ev + u.go + u.so + u.w;
     const float q = in > out ? in : (out != 0.0f ? out : std::fabs(dv));
@@ -246,7 +251,7 @@ void write_lake_gages(SharedData& s, const LakeGageTerms& t, bool newer) {
                 record.push_back(error);
                 // The percent error a gage records warns as every balance does.
                 BUDGET_WARN_IF_MISSES(s, "GAGE " + std::to_string(j) + " OF LAKE " + std::to_string(lake),
-                                      gage_balance(u, t.interflux(l), dv));
+                                      gage_balance(u, t.interflux(l), stored_change(t, l)));
             }
             break;
         case 2: record.insert(record.end(), changes.begin(), changes.end()); break;

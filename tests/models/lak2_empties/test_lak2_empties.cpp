@@ -2,9 +2,10 @@
 // AREA 1000, conductance 10) that starts at 100.05, holding 50. It loses
 // evaporation 20 and a withdrawal of 3 a day and seeps about 5 a day into
 // the cell, which a general-head boundary (conductance 100, no storage)
-// holds near 99.5. Period 1 (three days, no rain): the first day leaves 22,
-// the second asks more than that and empties the lake, the third finds it
-// empty. Period 2 (three days): rain of 2 a day on the empty lake.
+// holds near 99.5; a well injects 1 a day into the cell. Period 1 (three
+// days, no rain): the first day leaves 22, the second asks more than that
+// and empties the lake, the third finds it empty. Period 2 (three days):
+// rain of 2 a day on the empty lake.
 //
 // A lake books no more than it holds and what comes in, and its stage
 // follows what it books; the aquifer receives the seepage the lake books.
