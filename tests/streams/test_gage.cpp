@@ -595,10 +595,12 @@ TEST_F(GageTest, LakeLayoutsOfBothWriters) {
     const std::string newer = file("model.001").back();
     EXPECT_EQ(newer.substr(0, 41), "     8.64000E+04************  5.00000E+03");
     EXPECT_EQ(newer.substr(4 + 12 * 5 + 1, 12), " 4.32000E+04");
+    // The older writer's own layout, with the runoff a volume of the step
+    // as well.
     h[1] = 100.0f;
     write_lake_gages(s_, t, false);
     EXPECT_EQ(file("model.001").back(),
-              "      8.640E+04    100.000  5.000E+03  0.000E+00  0.000E+00  5.000E-01  0.000E+00  0.000E+00  0.000E+00"
+              "      8.640E+04    100.000  5.000E+03  0.000E+00  0.000E+00  4.320E+04  0.000E+00  0.000E+00  0.000E+00"
               "  0.000E+00  0.000E+00  0.000E+00  0.000E+00");
 }
 

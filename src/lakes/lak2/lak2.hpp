@@ -200,10 +200,19 @@ struct Lak2Output {
 
 float LAK2_RATING_FLOW(const Lak2Tables& t, int outflow, float stage);
 float LAK2_RATING_SLOPE(const Lak2Tables& t, int outflow, float stage);
+// A supply below 1 scales every loss a lake can run short of: the seepage
+// out of its wetted nodes (in the flow equation as in the sums), its
+// evaporation and its withdrawal.
 Lak2Seepage LAK2_SEEPAGE(SharedData& s, const Lak2Tables& t, int lake, float stage, Lak2SeepageMode mode,
-                         const Lak2Output& out = {});
+                         const Lak2Output& out = {}, float supply = 1.0f);
 Lak2Balance LAK2_LAKE_BALANCE(SharedData& s, const Lak2Tables& t, const StrTables& str, int lake,
-                              Lak2SeepageMode mode, const Lak2Output& out = {});
+                              Lak2SeepageMode mode, const Lak2Output& out = {}, float supply = 1.0f);
+// The share of a transient lake's losses it can meet over a step of length
+// dt at its stage: what it holds plus what comes in (less its stream
+// outflow, which the streams have taken already) over what the losses ask,
+// between 0 and 1; 1 when they ask nothing. An empty lake without inflow
+// has 0, so it neither seeps nor evaporates.
+float LAK2_SUPPLY(SharedData& s, const Lak2Tables& t, const StrTables& str, int lake, float dt);
 void LAK2_SET_REACH_INFLOW(const StrTables& str, int reach_count, int segment, float flow);
 // The steady stage of a mode-2 lake; false when "MAX ITER" iterations (at
 // least one) ended without the stage closing within "TOLERANCE".

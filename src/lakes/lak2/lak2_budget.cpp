@@ -97,8 +97,13 @@ void LAK2_BUDGET(SharedData& s, Lak2Package& p, const Str1Package& str) {
         if (mode == 2) LAK2_STAGE_SOLVE(s, t, st, str.NSTREM, l);
         LakeStep step;
         step.stage = t.value(1, l);
-        step.balance = LAK2_LAKE_BALANCE(s, t, st, l, Lak2SeepageMode::BD, Lak2Output{code, buff});
-        if (mode == 3) {
+        // A transient lake that cannot meet its losses over the step books
+        // what it holds and what comes in, and is empty at the end of it.
+        const float supply = mode == 3 ? LAK2_SUPPLY(s, t, st, l, static_cast<float>(s.DELT)) : 1.0f;
+        step.balance = LAK2_LAKE_BALANCE(s, t, st, l, Lak2SeepageMode::BD, Lak2Output{code, buff}, supply);
+        if (mode == 3 && supply < 1.0f) {
+            t.value(1, l) = t.value(3, l);
+        } else if (mode == 3) {
             const float dt = static_cast<float>(s.DELT / static_cast<double>(p.LAK2_SUBSTEP_COUNT));
             for (int k = 1; k <= p.LAK2_SUBSTEP_COUNT; ++k) LAK2_TRANSIENT_SUBSTEP(s, t, st, l, dt);
         }

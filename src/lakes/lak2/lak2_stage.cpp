@@ -71,7 +71,7 @@ Lak2NodeCell LAK2_NODE_CELL(SharedData& s, float cell_number) {
 }
 
 Lak2Seepage LAK2_SEEPAGE(SharedData& s, const Lak2Tables& t, int lake, float stage, Lak2SeepageMode mode,
-                         const Lak2Output& out) {
+                         const Lak2Output& out, float supply) {
     Lak2Seepage r;
     const DoubleView hnew = s.HNEW();
     const bool formulate = mode == Lak2SeepageMode::FM;
@@ -98,13 +98,15 @@ Lak2Seepage LAK2_SEEPAGE(SharedData& s, const Lak2Tables& t, int lake, float sta
         if (wetted) {
             r.slope -= c;
             if (h > bot) {
-                seepage = c * (stage - h);
+                // Only seepage out of the lake is limited by its supply.
+                const float k = stage > h ? c * supply : c;
+                seepage = k * (stage - h);
                 if (formulate) {
-                    hdiag(at) -= c;
-                    rhs(at) -= c * stage;
+                    hdiag(at) -= k;
+                    rhs(at) -= k * stage;
                 }
             } else {
-                seepage = c * (stage - bot);
+                seepage = c * supply * (stage - bot);
                 if (formulate) rhs(at) -= seepage;
             }
         } else if (h > top) {
@@ -137,20 +139,22 @@ Lak2Seepage LAK2_SEEPAGE(SharedData& s, const Lak2Tables& t, int lake, float sta
 }
 
 Lak2Balance LAK2_LAKE_BALANCE(SharedData& s, const Lak2Tables& t, const StrTables& str, int lake,
-                              Lak2SeepageMode mode, const Lak2Output& out) {
+                              Lak2SeepageMode mode, const Lak2Output& out, float supply) {
     Lak2Balance r;
     auto& b = r.b;
     const float stage = t.value(1, lake);
-    r.seepage = LAK2_SEEPAGE(s, t, lake, stage, mode, out);
+    r.seepage = LAK2_SEEPAGE(s, t, lake, stage, mode, out, supply);
     b[7] = r.seepage.into_lake;
     b[8] = r.seepage.out_of_lake;
     // Precipitation falls on the whole lake, evaporation leaves its wetted
     // part; both products are kept when they share a side.
     const float precipitation = t.value(4, lake) * t.value(9, lake);
-    const float evaporation = t.value(5, lake) * r.seepage.wetted_area;
+    float evaporation = t.value(5, lake) * r.seepage.wetted_area;
+    if (evaporation < 0.0f) evaporation *= supply;
     b[precipitation > 0.0f ? 1 : 2] += precipitation;
     b[evaporation > 0.0f ? 1 : 2] += evaporation;
-    const float runoff = t.value(6, lake);
+    float runoff = t.value(6, lake);
+    if (runoff < 0.0f) runoff *= supply;
     b[runoff > 0.0f ? 3 : 4] += runoff;
     const int first_inflow = t.code(5, lake);
     for (int k = first_inflow; k < first_inflow + t.code(2, lake); ++k) {
@@ -166,6 +170,15 @@ Lak2Balance LAK2_LAKE_BALANCE(SharedData& s, const Lak2Tables& t, const StrTable
     b[10] = b[2] + b[4] + b[6] + b[8];
     r.net = b[9] + b[10];
     return r;
+}
+
+float LAK2_SUPPLY(SharedData& s, const Lak2Tables& t, const StrTables& str, int lake, float dt) {
+    const Lak2Balance l = LAK2_LAKE_BALANCE(s, t, str, lake, Lak2SeepageMode::TR);
+    const auto& b = l.b;
+    const float demand = -(b[2] + b[4] + b[8]);
+    if (!(demand > 0.0f)) return 1.0f;
+    const float available = l.seepage.volume / dt + b[9] + b[6];
+    return std::clamp(available / demand, 0.0f, 1.0f);
 }
 
 void LAK2_SET_REACH_INFLOW(const StrTables& str, int reach_count, int segment, float flow) {
@@ -286,7 +299,8 @@ void LAK2_FORMULATE(SharedData& s, Lak2Package& p, const Str1Package& str) {
         // A steady stage still moving keeps the flow iteration open; the
         // next one goes on from where this one left the stage.
         if (t.code(7, l) == 2 && !LAK2_STAGE_SOLVE(s, t, st, str.NSTREM, l)) s.INNER_ITERATION_UNCONVERGED = 1;
-        LAK2_SEEPAGE(s, t, l, t.value(1, l), Lak2SeepageMode::FM);
+        const float supply = t.code(7, l) == 3 ? LAK2_SUPPLY(s, t, st, l, static_cast<float>(s.DELT)) : 1.0f;
+        LAK2_SEEPAGE(s, t, l, t.value(1, l), Lak2SeepageMode::FM, {}, supply);
     }
 }
 

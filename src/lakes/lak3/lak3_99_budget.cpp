@@ -4,6 +4,7 @@
 // the reports the 2006 form writes, in this form's layouts: the dry
 // lake-bottom report, the gage records, the lake tables, the cell-by-cell
 // records, the "   LAKE  SEEPAGE" budget entry and the stages into HNEW.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -141,7 +142,54 @@ struct Balance1999 : Balance {
         return true;
     }
 
+    // What lake l held when the step began.
+    double held(int l) { return step_start_volume[static_cast<std::size_t>(l)]; }
+    // What the step's table books for lake l, W the withdrawal of the step.
+    double booked(int l, float w) {
+        const double dt = s.DELT;
+        return static_cast<double>(at(p.LAK3_SUM_PRECIP, l)) - at(p.LAK3_SUM_EVAP, l) - w +
+               static_cast<float>(runoff[static_cast<std::size_t>(l)] * dt) + at(p.LAK3_STREAM_INFLOW, l) -
+               at(p.LAK3_STREAM_OUTFLOW, l) + static_cast<float>(at(p.LAK3_GW_INFLOW, l) * dt) -
+               static_cast<float>(at(p.LAK3_GW_OUTFLOW, l) * dt);
+    }
+    // The stage at which lake l holds v: below its bottom over its lowest
+    // beds when v is negative (it has booked more than it held); an empty
+    // lake at its bottom, or where it stood below it.
+    float stage_holding(int l, double v) {
+        if (v > 0.0) return stage_of_volume(l, v);
+        const double lowest = beds(l).front().elevation;
+        if (v == 0.0) return static_cast<float>(std::min(static_cast<double>(at(i.LAK3_STAGE_OLD, l)), lowest));
+        return static_cast<float>(lowest + v / area_below(l, std::nextafter(lowest, lowest + 1.0)));
+    }
+    // The end of the step of lake l: it holds what it held plus what the
+    // step booked, at the stage of that volume.
+    void hold(int l, double v) {
+        stage(l) = stage_holding(l, v);
+        at(i.LAK3_VOLUME, l) = static_cast<float>(v);
+        at(p.LAK3_STAGE_CHANGE_STEP, l) = stage(l) - at(i.LAK3_STAGE_OLD, l);
+        at(p.LAK3_STAGE_CHANGE_TOTAL, l) = stage(l) - at(i.LAK3_STAGE_INITIAL, l);
+    }
+
+    // A lake with no bed of its own below its weighted stage. One that held
+    // water when the step began emptied within it: it evaporates from the
+    // area it had then, as far as what it held and took in goes, and keeps
+    // what is left. Otherwise it is dry, holding what the step booked, and
+    // may rewet: it starts the next step at least 0.05 over its bottom,
+    // with the water it holds.
     void dry_lake(int l, float w) {
+        double v = held(l) + booked(l, w);
+        const bool has_beds = !beds(l).empty();
+        if (has_beds && held(l) > 0.0) {
+            const double demand = at(p.LAK3_EVAP, l) * area_below(l, at(i.LAK3_STAGE_OLD, l)) * s.DELT;
+            const auto evaporated = static_cast<float>(std::clamp(v, 0.0, std::max(demand, 0.0)));
+            at(p.LAK3_SUM_EVAP, l) += evaporated;
+            v -= evaporated;
+            if (v > 0.0) {
+                hold(l, v);
+                return;
+            }
+        }
+        if (has_beds) hold(l, v);
         write_listing(s, "(1X,'..........LAKE',I3,' IS DRY..........')", l);
         if (s.NLAY == 1) return;
         float mean = 0.0f, area = 0.0f;
@@ -156,27 +204,15 @@ struct Balance1999 : Balance {
             if (inflow <= 0.0f) return;
             write_listing(s, "(/1X,'THERE ARE NON-ZERO SURFACE-WATER INFLUXES INTO THE DRY LAKE')");
         }
-        stage(l) = bottom_l + REWET_DEPTH;
+        stage(l) = std::max(stage(l), bottom_l + REWET_DEPTH);
         at(p.LAK3_WET_AREA, l) = area;
-        at(i.LAK3_VOLUME, l) = (stage(l) - bottom_l) * area;
         write_listing(s, "(/1X,'LAKE',I3,' HAS REWET.  SET STAGE OF LAKE TO',F10.2,2X,'FT',/)", l, stage(l));
     }
 
     void wet_lake(int l, float w) {
-        const double a = at(p.LAK3_WET_AREA, l), sc = at(p.LAK3_SUM_COND, l), sch = at(p.LAK3_SUM_COND_HEAD, l);
-        const double dt = s.DELT, s0 = at(i.LAK3_STAGE_OLD, l);
-        const float sw = weighted(l);
-        float net = at(p.LAK3_SUM_PRECIP, l) - at(p.LAK3_SUM_EVAP, l);
-        net -= w;
-        net += static_cast<float>(runoff[static_cast<std::size_t>(l)] * dt);
-        net += at(p.LAK3_STREAM_INFLOW, l);
-        net -= at(p.LAK3_STREAM_OUTFLOW, l);
-        const double s1 = (a * s0 + net - (1.0 - theta) * dt * sc * s0 + dt * sch) / (theta * dt * sc + a);
-        stage(l) = static_cast<float>(s1);
-        at(i.LAK3_VOLUME, l) = static_cast<float>(at(i.LAK3_VOLUME, l) + (s1 - sw) * a);
-        if (at(i.LAK3_VOLUME, l) <= 0.0f) write_listing(s, "(1X,'..........LAKE',I3,' HAS JUST GONE DRY..........')", l);
-        at(p.LAK3_STAGE_CHANGE_STEP, l) = stage(l) - at(i.LAK3_STAGE_OLD, l);
-        at(p.LAK3_STAGE_CHANGE_TOTAL, l) = stage(l) - at(i.LAK3_STAGE_INITIAL, l);
+        const double v = held(l) + booked(l, w);
+        hold(l, v);
+        if (v <= 0.0) write_listing(s, "(1X,'..........LAKE',I3,' HAS JUST GONE DRY..........')", l);
     }
 
     void end_of_step_stages() {

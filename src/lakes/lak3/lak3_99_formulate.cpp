@@ -140,10 +140,16 @@ struct Update99 : lak3::LakeWork {
     }
 
     // The transient balance area (S - S0) / DELT = G - O + sum C (h* - Sw)
-    // solved for S.
+    // solved for S. A lake on beds at more than one level takes for its area
+    // the change of its volume from S0 to the stage of the previous
+    // iteration over the change of stage, so that the stage it settles at
+    // holds the volume its balance gives.
     void transient_update(int l) {
-        const double f = s.DELT / static_cast<double>(at(p.LAK3_WET_AREA, l));
         const double s0 = at(i.LAK3_STAGE_OLD, l), sc = at(p.LAK3_SUM_COND, l), sch = at(p.LAK3_SUM_COND_HEAD, l);
+        double area = at(p.LAK3_WET_AREA, l);
+        const double previous = stage(l);
+        if (tiered(l) && previous != s0) area = (volume_at(l, previous) - volume_at(l, s0)) / (previous - s0);
+        const double f = s.DELT / area;
         const double o = at(p.LAK3_STREAM_OUTFLOW, l);
         stage(l) = static_cast<float>((s0 + (surface_gain(l) - o - (1.0 - theta) * s0 * sc + sch) * f) /
                                       (1.0 + f * theta * sc));
@@ -165,10 +171,8 @@ struct Update99 : lak3::LakeWork {
         auto sn = static_cast<float>(s0 + gain / denominator);
         if (sn > at(p.LAK3_SS_MAX, l) || sn < at(p.LAK3_SS_MIN, l)) {
             write_listing(s, "(/1X,'ERROR -- COMPUTED STEADY-STATE STAGE EXCEEDS SPECIFIED MAXIMUM OR MINIMUM ',F10.2)", sn);
-            if (++at(p.LAK3_BOUND_VIOLATIONS, l) >= 10) {
-                write_listing(s, "(1X,'LAKE',I3,3X,'STAGE REPEATEDLY EXCEEDS ITS BOUNDS -- STOPPING EXECUTION')", l);
-                stop_run(EXIT_INPUT_ERROR, "lake stage repeatedly outside its bounds");
-            }
+            if (++at(p.LAK3_BOUND_VIOLATIONS, l) >= 10)
+                stop_stage_outside_bounds(l, "(1X,'LAKE',I3,3X,'STAGE REPEATEDLY EXCEEDS ITS BOUNDS -- STOPPING EXECUTION')");
             sn = 0.5f * (at(p.LAK3_SS_MIN, l) + at(p.LAK3_SS_MAX, l));
         }
         at(i.LAK3_STAGE_OLD, l) = sn;
@@ -221,8 +225,14 @@ void LAK3_99_FORMULATE(SharedData& s, Lak3Package& p, Sfr1Package& sfr1) {
     u.start_pass();
     u.interface_pass(true);
     if (s.ISS != 0) return;
-    for (int l = 1; l <= u.n; ++l)
-        if (u.at(p.LAK3_WET_AREA, l) > 0.0f) u.transient_update(l);
+    for (int l = 1; l <= u.n; ++l) {
+        if (u.at(p.LAK3_WET_AREA, l) <= 0.0f) continue;
+        // The pass above gave the aquifer the stage of the previous
+        // iteration; while the update moves it, the step stays open.
+        const float used = u.stage(l);
+        u.transient_update(l);
+        if (lak3::stage_moved(used, u.stage(l), s.HCLOSE)) s.INNER_ITERATION_UNCONVERGED = 1;
+    }
 }
 
 }  // namespace pelorin

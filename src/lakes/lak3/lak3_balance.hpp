@@ -70,7 +70,8 @@ struct Balance : LakeWork {
             step_start_volume[static_cast<std::size_t>(l)] = at(i.LAK3_VOLUME, l);
             at(p.LAK3_CONNECTION_FLOW, l) = 0.0f;
             at(p.LAK3_STREAM_INFLOW, l) = 0.0f;
-            at(p.LAK3_REMAINING_DEPTH, l) = 0.0f;
+            // The 1999 form keeps no remaining depth of a dry lake.
+            if (!older) at(p.LAK3_REMAINING_DEPTH, l) = 0.0f;
             if (s.NUMGAGE > 0 && p.LAK3_VOLUME_PREVIOUS.length > 0) at(p.LAK3_VOLUME_PREVIOUS, l) = at(i.LAK3_VOLUME, l);
         }
     }

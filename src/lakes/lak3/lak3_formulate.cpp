@@ -198,7 +198,11 @@ struct Formulation : lak3::LakeWork {
                         if (lake_dry && q < 0.0) at(p.LAK3_INFLOW_REMAINING, l) -= static_cast<float>(q);
                         at(p.LAK3_SUM_COND, l) += static_cast<float>(cb);
                         at(p.LAK3_SUM_COND_HEAD, l) += static_cast<float>(cb * h);
-                        if (final_pass && sw > cell_bottom && thick > 0.0) {
+                        // The cell's equation takes what the lake's balance
+                        // books, also from a side whose bottom the weighted
+                        // stage does not reach (a head above the side's top
+                        // seeps into the lake there, wet or dry).
+                        if (final_pass && thick > 0.0) {
                             if (deep) {
                                 rhs(own) -= static_cast<float>(cb * sw);
                                 hdiag(own) -= static_cast<float>(cb);
@@ -343,10 +347,8 @@ struct Formulation : lak3::LakeWork {
         stage = std::max(at(p.LAK3_BOTTOM, l), static_cast<float>(next));
         if (s.ISS != 0 && (stage > at(p.LAK3_SS_MAX, l) || stage < at(p.LAK3_SS_MIN, l))) {
             write_listing(s, "(/1X,'ERROR -- COMPUTED STAGE EXCEEDS SPECIFIED ','MAXIMUM OR MINIMUM ',F10.2)", stage);
-            if (++at(p.LAK3_BOUND_VIOLATIONS, l) >= 10) {
-                write_listing(s, "(1X,'LAKE',I3,3X,'STAGE REPEATEDLY EXCEEDS ITS BOUNDS','--STOPPING EXECUTION')", l);
-                stop_run(EXIT_INPUT_ERROR, "lake stage repeatedly outside its bounds");
-            }
+            if (++at(p.LAK3_BOUND_VIOLATIONS, l) >= 10)
+                stop_stage_outside_bounds(l, "(1X,'LAKE',I3,3X,'STAGE REPEATEDLY EXCEEDS ITS BOUNDS','--STOPPING EXECUTION')");
             stage = 0.5f * (at(p.LAK3_SS_MIN, l) + at(p.LAK3_SS_MAX, l));
         }
         if (std::fabs(stage - si) <= p.SSCNCR) at(p.LAK3_CONVERGED, l) = 1;

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <string_view>
 #include <vector>
 
 #include "aquifer/bcf4.hpp"
@@ -21,6 +23,15 @@ constexpr float DRY_DEPTH = 1e-7f;   // a lake is dry below this depth over its 
 inline int interface_kind(int type) {
     const int kind = (type + 1) / 2;
     return kind == 3 ? 0 : kind;
+}
+
+// Whether a lake stage moved in a flow iteration by more than the head
+// closure (never finer than two steps of its 4-byte value, so that the
+// test can pass): the heads of the iteration were solved with `before`,
+// and the aquifer has not yet seen the stage its balance gives.
+inline bool stage_moved(float before, float after, float hclose) {
+    const float spacing = std::nextafter(std::fabs(before), std::numeric_limits<float>::infinity()) - std::fabs(before);
+    return std::fabs(after - before) > std::max(hclose, 2.0f * spacing);
 }
 
 // The part of a time step in which a stage moving linearly from s0 to s
@@ -77,6 +88,18 @@ struct LakeWork {
         write_listing(s, "(1X,'ERROR - NO AQUIFER UNDER LAKE CELL ',4I5)", e, c, j, k);
         return s.NLAY;
     }
+    // The tenth time in one flow iteration that the steady stage of lake l
+    // left its bounds (`layout` the form's line naming the lake): the lake
+    // has no steady stage within them, and the step has failed.
+    [[noreturn]] void stop_stage_outside_bounds(int l, std::string_view layout) {
+        write_listing(s, layout, l);
+        write_listing(s,
+                      "(1X,10X,'****LAKE',I4,' HAS NO STEADY-STATE STAGE WITHIN ITS BOUNDS: FAILED TO CONVERGE IN TIME "
+                      "STEP ',I8,' OF STRESS PERIOD',I8,'****')",
+                      l, s.KSTP, s.KPER);
+        stop_run(EXIT_NOT_CONVERGED, "lake stage repeatedly outside its bounds");
+    }
+
     // A vertical entry that names the bottom lake cell itself: the lake
     // reaches through the bottom layer there.
     bool through_bottom(int e) {
@@ -138,6 +161,13 @@ struct LakeWork {
         for (const Bed& b : beds(l))
             if (x > b.elevation) v += (x - b.elevation) * b.area;
         return v;
+    }
+    // The wet area of lake l at stage x: the beds below it.
+    double area_below(int l, double x) {
+        double a = 0.0;
+        for (const Bed& b : beds(l))
+            if (x > b.elevation) a += b.area;
+        return a;
     }
     // The stage at which lake l holds volume v (its lowest bed for v <= 0).
     float stage_of_volume(int l, double v) {

@@ -86,10 +86,11 @@ void GAGE_A_WRITE_STREAM(SharedData& s, GagePackage& g, float time);
 
 // Lake gage records of a step, from the lake package's arrays; `runoff`
 // holds each lake's runoff rate as the budget computed it (1-based,
-// NLAKES). GAGE_WRITE_LAKE turns the six rates into volumes of the step
-// (times DELT) and writes the percent error of OUTTYPE 1, with the actual
-// withdrawal; GAGE_A_WRITE_LAKE writes every term as the 1999 form holds
-// it, with the specified withdrawal.
+// NLAKES). Both writers write the flow terms from precipitation to
+// withdrawal as volumes of the step, what the lake's step table books (the
+// rates times DELT): GAGE_WRITE_LAKE with the actual withdrawal and the
+// percent error of OUTTYPE 1, GAGE_A_WRITE_LAKE with the specified
+// withdrawal (its stream terms are volumes of the step already).
 void GAGE_WRITE_LAKE(SharedData& s, Lak3Package& lakes, const std::vector<float>& runoff);
 void GAGE_A_WRITE_LAKE(SharedData& s, Lak3Package& lakes, const std::vector<float>& runoff);
 
@@ -100,6 +101,10 @@ struct LakeGageTerms {
     int nlakes = 0;
     View<const float> stage, volume, precip, evap, runoff, gw_in, gw_out, sw_in, sw_out, withdrawal,
         interflux, conductance, stage_step_start, volume_step_start, stage_initial, volume_initial;
+    // A steady step: the lake stores nothing in it, so that its balance has
+    // no volume change (the change from the stage the step started at is
+    // still the record's change of volume).
+    bool steady = false;
 };
 // The records of every lake gage from the terms: newer (true) or older
 // layouts and arithmetic.
@@ -111,9 +116,9 @@ LakeGageTerms newer_lake_gage_terms(SharedData& s, Lak3Package& lakes, const std
 // records it (4-byte arithmetic): with the six rates turned into volumes of
 // the step, IN = precipitation + runoff + ground-water inflow + surface
 // inflow, OUT = evaporation + ground-water outflow + surface outflow +
-// withdrawal and dV the volume change, (IN - OUT - dV + interflux) x 100 /
-// Q, where Q is IN when IN > OUT, else OUT when OUT is not 0, else |dV|;
-// 0 when Q is 0.
+// withdrawal and dV the volume change (0 in a steady step), (IN - OUT - dV
+// + interflux) x 100 / Q, where Q is IN when IN > OUT, else OUT when OUT
+// is not 0, else |dV|; 0 when Q is 0.
 float lake_percent_error(const LakeGageTerms& t, std::size_t l);
 
 // Closes every gage file (the end of the run).

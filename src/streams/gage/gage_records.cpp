@@ -174,18 +174,25 @@ LakeGageTerms lake_terms(SharedData& s, Lak3Package& p, const std::vector<float>
     return t;
 }
 
-// The eight flow terms of a lake: as the older writer holds them, or as
-// volumes of the step (the six rates times DELT) for the newer one.
+// The eight flow terms of a lake as volumes of the step, the columns of
+// the lake's step table. Precipitation and evaporation come as volumes,
+// runoff, seepage and withdrawal as rates (times DELT); the stream terms
+// come as rates in the newer form and as volumes of the step in the older.
 struct LakeStepVolumes {
     float p, ev, r, gi, go, si, so, w;
 };
-LakeStepVolumes terms_as_held(const LakeGageTerms& t, std::size_t l) {
-    return {t.precip(l), t.evap(l), t.runoff(l), t.gw_in(l), t.gw_out(l), t.sw_in(l), t.sw_out(l), t.withdrawal(l)};
-}
-LakeStepVolumes step_volumes(const LakeGageTerms& t, std::size_t l) {
-    LakeStepVolumes u = terms_as_held(t, l);
-    for (float* rate : {&u.r, &u.gi, &u.go, &u.si, &u.so, &u.w}) *rate = step_volume(*rate, t.delt);
+LakeStepVolumes step_volumes(const LakeGageTerms& t, std::size_t l, bool newer) {
+    LakeStepVolumes u = {t.precip(l), t.evap(l), t.runoff(l), t.gw_in(l),
+                         t.gw_out(l), t.sw_in(l), t.sw_out(l), t.withdrawal(l)};
+    for (float* rate : {&u.r, &u.gi, &u.go, &u.w}) *rate = step_volume(*rate, t.delt);
+    if (newer)
+        for (float* rate : {&u.si, &u.so}) *rate = step_volume(*rate, t.delt);
     return u;
+}
+
+// The change of volume a step's balance stores: none in a steady step.
+float stored_change(const LakeGageTerms& t, std::size_t l) {
+    return t.steady ? 0.0f : t.volume(l) - t.volume_step_start(l);
 }
 
 // A lake gage's balance as the budget warning judges it: the step volumes
@@ -203,8 +210,8 @@ BalanceRates gage_balance(const LakeStepVolumes& u, float interflux, float dv) {
 
 float lake_percent_error(const LakeGageTerms& t, std::size_t l) {
     using namespace gage_records_detail;
-    const LakeStepVolumes u = step_volumes(t, l);
-    const float dv = t.volume(l) - t.volume_step_start(l);
+    const LakeStepVolumes u = step_volumes(t, l, true);
+    const float dv = stored_change(t, l);
     const float in = u.p + u.r + u.gi + u.si;
     const float out = u.ev + u.go + u.so + u.w;
     const float q = in > out ? in : (out != 0.0f ? out : std::fabs(dv));
@@ -212,7 +219,9 @@ float lake_percent_error(const LakeGageTerms& t, std::size_t l) {
 }
 
 LakeGageTerms newer_lake_gage_terms(SharedData& s, Lak3Package& lakes, const std::vector<float>& runoff) {
-    return gage_records_detail::lake_terms(s, lakes, runoff, lakes.LAK3_WITHDRAW_ACTUAL);
+    LakeGageTerms t = gage_records_detail::lake_terms(s, lakes, runoff, lakes.LAK3_WITHDRAW_ACTUAL);
+    t.steady = s.ISS != 0;
+    return t;
 }
 
 void write_lake_gages(SharedData& s, const LakeGageTerms& t, bool newer) {
@@ -228,7 +237,7 @@ void write_lake_gages(SharedData& s, const LakeGageTerms& t, bool newer) {
         const int unit = std::abs(value(3)), type = value(4);
         const float h = t.stage(l), v = t.volume(l);
         const float dv = v - t.volume_step_start(l);
-        const LakeStepVolumes u = newer ? step_volumes(t, l) : terms_as_held(t, l);
+        const LakeStepVolumes u = step_volumes(t, l, newer);
         const float error = newer ? lake_percent_error(t, l) : 0.0f;
         const std::vector<float> budget = {u.p, u.ev, u.r, u.gi, u.go, u.si, u.so, u.w, t.interflux(l), t.conductance(l)};
         const std::vector<float> changes = {h - t.stage_step_start(l), dv, h - t.stage_initial(l),
@@ -242,7 +251,7 @@ void write_lake_gages(SharedData& s, const LakeGageTerms& t, bool newer) {
                 record.push_back(error);
                 // The percent error a gage records warns as every balance does.
                 BUDGET_WARN_IF_MISSES(s, "GAGE " + std::to_string(j) + " OF LAKE " + std::to_string(lake),
-                                      gage_balance(u, t.interflux(l), dv));
+                                      gage_balance(u, t.interflux(l), stored_change(t, l)));
             }
             break;
         case 2: record.insert(record.end(), changes.begin(), changes.end()); break;

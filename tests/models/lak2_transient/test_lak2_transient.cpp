@@ -72,10 +72,9 @@ std::vector<int> lake_warned_steps(const std::string& console) {
 // the change of its volume over the step, warns when the stage cannot
 // follow: held at a MAXIMUM STAGE of 101.03, the rain of steps 2 to 5 (10
 // a step) is stored in part (5 in step 2: 66.67 percent) or not at all
-// (200 percent); emptied to its bottom in step 1 (the volume of 1000 gives
-// 500 of the 1000 evaporated over the step, -66.67 percent), it still
-// evaporates from its wetted area at the bottom and stores nothing (-200
-// percent). Rising freely it closes.
+// (200 percent). Rising freely it closes, and so does a lake emptied to
+// its bottom in step 1: it evaporates the 1000 it holds (500 a day of the
+// 1000 its area asks) and, empty, nothing more.
 TEST(Lak2Transient, ALakeWhoseVolumeCannotFollowItsRatesWarns) {
     struct Case {
         const char* name;
@@ -89,10 +88,7 @@ TEST(Lak2Transient, ALakeWhoseVolumeCannotFollowItsRatesWarns) {
          {{"lak.lak", "         1         0         0     200.0", "         1         0         0    101.03"}},
          {2, 3, 4, 5},
          " WARNING: BUDGET OF LAKE 1 IN TIME STEP 2, STRESS PERIOD 1 MISSES BY 66.65 PERCENT"},
-        {"emptied to its bottom",
-         {{"lak.lak", RATES, "       0.0      -1.0       0.0       0.0         8"}},
-         {1, 2, 3, 4, 5},
-         " WARNING: BUDGET OF LAKE 1 IN TIME STEP 1, STRESS PERIOD 1 MISSES BY -66.67 PERCENT"},
+        {"emptied to its bottom", {{"lak.lak", RATES, "       0.0      -1.0       0.0       0.0         8"}}, {}, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

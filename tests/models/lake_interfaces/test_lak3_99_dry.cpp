@@ -3,7 +3,9 @@
 // step by step in this process with the heads set by hand: the lake starts
 // at 99, below its bed, and is reported dry; it rewets at 100.05 when the
 // aquifer head under it reaches its bottom or when surface water flows in,
-// and stays dry otherwise. An interface in the bottom layer over an
+// and stays dry otherwise. Either way it holds the water the step booked
+// (an augmentation, a runoff less a withdrawal), at the stage that holds
+// it when it does not rewet. An interface in the bottom layer over an
 // inactive cell ends the test for the lake.
 #include <gtest/gtest.h>
 
@@ -24,17 +26,21 @@ struct DryCase {
     const char* rates;      // precipitation, evaporation, runoff, withdrawal
     bool rewets;
     std::vector<std::string> lines;   // after " ..........LAKE  1 IS DRY.........."
+    float stage, volume;              // after the step (of one day)
 };
 
 TEST(Lake1999Budget, DryLakeRewetsOnlyWithAquiferHeadOrSurfaceInflow) {
     const std::string rewet_line = " LAKE  1 HAS REWET.  SET STAGE OF LAKE TO    100.05  FT";
     const std::vector<DryCase> cases = {
         {"head at the bottom", false, 102.0, "       0.0       0.0       0.0       0.0", true,
-         {"", " AQUIFER HEAD UNDERNEATH BOTTOM OF LAKE IS HIGHER THANLAKE BOTTOM ELEVATION", "", rewet_line}},
+         {"", " AQUIFER HEAD UNDERNEATH BOTTOM OF LAKE IS HIGHER THANLAKE BOTTOM ELEVATION", "", rewet_line},
+         100.0f + 0.05f, 0.0f},
         {"augmentation", false, 95.0, "       0.0       0.0       0.0     -10.0", true,
-         {"", " THERE ARE NON-ZERO SURFACE-WATER INFLUXES INTO THE DRY LAKE", "", rewet_line}},
-        {"precipitation, runoff and a withdrawal", false, 95.0, "      0.01       0.0      50.0      10.0", false, {}},
-        {"inactive cell under the lake", true, 102.0, "       0.0       0.0       0.0       0.0", false, {}},
+         {"", " THERE ARE NON-ZERO SURFACE-WATER INFLUXES INTO THE DRY LAKE", "", rewet_line}, 100.0f + 0.05f, 10.0f},
+        // The precipitation falls on no wet bed.
+        {"precipitation, runoff and a withdrawal", false, 95.0, "      0.01       0.0      50.0      10.0", false, {},
+         100.0f + 40.0f / 10000.0f, 40.0f},
+        {"inactive cell under the lake", true, 102.0, "       0.0       0.0       0.0       0.0", false, {}, 99.0f, 0.0f},
     };
     for (const DryCase& c : cases) {
         test::LakeFile f;
@@ -58,13 +64,10 @@ TEST(Lake1999Budget, DryLakeRewetsOnlyWithAquiferHeadOrSurfaceInflow) {
                   c.head > 100.0 && !c.inactive_below)
             << c.name;
         const float stage = m.lake(m.s.stream_lake.LAKE_STAGE), volume = m.lake(m.s.stream_lake.LAK3_VOLUME);
+        EXPECT_FLOAT_EQ(stage, c.stage) << c.name;
+        EXPECT_FLOAT_EQ(volume, c.volume) << c.name;
         if (c.rewets) {
-            EXPECT_EQ(stage, 100.0f + 0.05f) << c.name;
-            EXPECT_EQ(volume, ((100.0f + 0.05f) - 100.0f) * 10000.0f) << c.name;
             EXPECT_EQ(m.lake(m.p.LAK3_WET_AREA), 10000.0f) << c.name;
-        } else {
-            EXPECT_EQ(stage, 99.0f) << c.name;
-            EXPECT_EQ(volume, 0.0f) << c.name;
         }
     }
 }

@@ -25,7 +25,7 @@ constexpr int CBC_UNIT = 40;
 // A steady lake bounded to 100..101 over an aquifer head of 102 is put back
 // to the mid-bound after each Newton update out of bounds (a negative
 // closure, which the reader refuses and the test sets after the define
-// step, keeps it iterating) and stops at the tenth violation; an
+// step, keeps it iterating) and stops at the tenth violation, a failed step; an
 // aquifer cell under the lake made inactive is reported by the formulation,
 // which goes on, and stops the budget before its compact record is begun.
 TEST(LakeStageSolution, BoundViolationsAndNoAquiferUnderTheLake) {
@@ -39,12 +39,15 @@ TEST(LakeStageSolution, BoundViolationsAndNoAquiferUnderTheLake) {
         m.p.SSCNCR = -1.0f;
         m.period(1, 1);
         const int status = LakeModel::status_of([&] { m.lake_step(1, [](int) { return 102.0; }); });
-        EXPECT_EQ(status, 1);
+        EXPECT_EQ(status, 2);
         const auto lst = m.listing();
         int violations = 0;
         for (const std::string& l : lst) violations += l == " ERROR -- COMPUTED STAGE EXCEEDS SPECIFIED MAXIMUM OR MINIMUM     102.00";
         EXPECT_EQ(violations, 10);
-        EXPECT_EQ(lst.back(), " LAKE  1   STAGE REPEATEDLY EXCEEDS ITS BOUNDS--STOPPING EXECUTION");
+        ASSERT_GE(lst.size(), 2u);
+        EXPECT_EQ(lst[lst.size() - 2], " LAKE  1   STAGE REPEATEDLY EXCEEDS ITS BOUNDS--STOPPING EXECUTION");
+        EXPECT_EQ(lst.back(), "           ****LAKE   1 HAS NO STEADY-STATE STAGE WITHIN ITS BOUNDS: FAILED TO CONVERGE IN "
+                              "TIME STEP        1 OF STRESS PERIOD       1****");
     }
     {
         LakeModel m;

@@ -60,7 +60,8 @@ TEST(LakeSteadyBalance, ASteadyLakeBelowItsStartingStageWarnsOfNothing) {
 // 102.09 and the second confirms it. Stages out of their bounds are set
 // to the mid-bound (with a negative closure, so that the mid-bound does
 // not count as converged; the reader refuses one, so it is set after the
-// define step) and the tenth violation within one call stops the run;
+// define step) and the tenth violation within one call stops the run as a
+// failed step;
 // a lake whose balance does not depend on its stage (no conductance, no
 // outflow) keeps its stage and is reported unconverged.
 struct SteadyCase {
@@ -78,7 +79,7 @@ TEST(LakeSteadyBalance, OlderFormIteratesTheStageWithinItsBounds) {
     const std::vector<SteadyCase> cases = {
         {"converges", "0.00001", "     105.0     100.0     120.0", bed.c_str(), -1, 102.09,
          {" ALL LAKES CONVERGED TO STEADY-STATE AFTER   2  ITERATIONS", " LAKE STAGES =     102.090"}},
-        {"below its minimum", "-1.0", "     105.0     103.0     120.0", bed.c_str(), 1, 0.0,
+        {"below its minimum", "-1.0", "     105.0     103.0     120.0", bed.c_str(), 2, 0.0,
          {"", " ERROR -- COMPUTED STEADY-STATE STAGE EXCEEDS SPECIFIED MAXIMUM OR MINIMUM     102.09"}},
         {"no conductance", "0.00001", "     105.0     100.0     120.0", "CONSTANT 0.0\nCONSTANT 0.0", -1, 105.0,
          {" ITERATION   1  LAKE   1  STAGE   105.0000  DID NOT CONVERGE TO STEADY-STATE"}},
@@ -99,7 +100,7 @@ TEST(LakeSteadyBalance, OlderFormIteratesTheStageWithinItsBounds) {
         EXPECT_EQ(status, c.status) << c.name;
         const auto lst = m.listing();
         EXPECT_NE(test::find_block(lst, c.lines), -1) << c.name << "\n" << test::joined(lst);
-        if (c.status == 1) {
+        if (c.status == 2) {
             EXPECT_NE(test::find_block(lst, {" LAKE  1   STAGE REPEATEDLY EXCEEDS ITS BOUNDS -- STOPPING EXECUTION"}), -1)
                 << c.name;
             const std::string error = " ERROR -- COMPUTED STEADY-STATE STAGE EXCEEDS SPECIFIED MAXIMUM OR MINIMUM";

@@ -6,9 +6,9 @@
 // 100, no streambed leakage), over ten steps of 10 with theta 1, from the
 // stage 106. The lake stage of each flow iteration lags the heads by one
 // iteration (the stream routing and the seepage terms use the stage the
-// previous iteration left), so the run starts near the lake's balance: a
-// large first change leaves the flow iterations closing while the stage
-// still moves.
+// previous iteration left), and a step closes only once the stage has
+// stopped moving; the run starts near the lake's balance, so that few flow
+// iterations bring stage and heads together.
 //
 // The stage of each step is the head the budget writes at the lake cell,
 // the seepage the lake's cell-by-cell record, the stream flows the
@@ -85,14 +85,14 @@ TEST(Sfr1LakeLink, LakeBalanceTakesTheStreamFlowsOfTheStep) {
         const double change = A * (stage - previous);
         const double largest = std::max({INFLOW * DT, out * DT, std::fabs(q) * DT, std::fabs(change)});
         EXPECT_NEAR(change, (in - out - q) * DT, 1e-5 * largest + 2.0 * spacing) << "step " << n + 1;
-        // The gage record: time, stage, volume, P, E, R, seepage in and out
-        // (rates), stream in and out (volumes of the step), withdrawal.
+        // The gage record: time, stage, volume, P, E, R, seepage in and
+        // out, stream in and out, withdrawal, all volumes of the step.
         const auto& g = steps[n];
         EXPECT_NEAR(g[0], DT * static_cast<double>(n + 1), 1e-3);
         EXPECT_NEAR(g[1], stage, 1e-3);
         EXPECT_NEAR(g[2], (stage - 100.0) * A, 1e-3 * g[2]);
         EXPECT_NEAR(g[6], 0.0, 1e-9);
-        EXPECT_NEAR(g[7], q, 1e-3 * q);
+        EXPECT_NEAR(g[7], q * DT, 1e-3 * q * DT);
         EXPECT_NEAR(g[8], in * DT, 1e-3 * in * DT);
         EXPECT_NEAR(g[9], out * DT, 1e-3 * out * DT);
         EXPECT_NEAR(g[10], 0.0, 1e-9);
