@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "basic/ato4.hpp"
+#include "basic/bas5.hpp"
 #include "boundaries/rate_array.hpp"
 #include "driver/decoupled_pass.hpp"
 #include "driver/density_transport.hpp"
@@ -38,6 +39,14 @@ RetryRestores retry_restores(SharedData& s, Packages& pk) {
 
 }  // namespace
 
+StepState step_state(SharedData& s, Packages& pk) {
+    auto on = [&s](int slot) { return s.iunit(slot) >= 1; };
+    StepState state;
+    bas5_step_state(s, state);
+    if (on(1)) bcf4_step_state(s, pk.bcf4, state);
+    return state;
+}
+
 bool retry_failed_step(SharedData& s, Packages& pk, RunState& run) {
     auto on = [&s](int slot) { return s.iunit(slot) >= 1; };
     const bool density_in_iterations = s.NDENS >= 1 && s.ILAG == 0;
@@ -59,6 +68,8 @@ bool retry_failed_step(SharedData& s, Packages& pk, RunState& run) {
              }
              ATO4_RETRY_STEP(s, restores);
              if (s.IDECOUP == 1) s.DELTSUB = clock.delt;
+             // A shortened step starts from every package's state of the step start.
+             if (s.IATOSTOP != 1) run.step_start.restore(step_state(s, pk));
     /*  6 */ if (s.NSUBDC > 1) restore_surface_step_start(s, pk, run);
     /*  7 */ if (density_in_iterations && s.IATOSTOP != 1) restore_density_step_start(s, pk, run);
     /*  8 */ if (on(30)) {
