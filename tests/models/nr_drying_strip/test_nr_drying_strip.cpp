@@ -44,7 +44,9 @@ TEST(NrDryingStripModel, DriedCellIsSavedDryWithAndWithoutBacktracking) {
             const RunResult r = m.run(solver + ".nam");
             ASSERT_EQ(r.exit_status, 0) << r.console;
             const std::vector<std::string> lst = m.lines(solver + ".lst");
-            if (backtracking) EXPECT_GT(shortenings_after_drying(lst), 0) << joined(lst);
+            if (backtracking) {
+                EXPECT_GT(shortenings_after_drying(lst), 0) << joined(lst);
+            }
 
             const std::vector<LayerRecord> heads = m.layer_records(solver + ".hds");
             ASSERT_EQ(heads.size(), 1u);
