@@ -14,6 +14,12 @@
 // conductances that the failed attempt started from, so the run is the run
 // whose first steps are 0.2: the same heads byte for byte (the cells that
 // stay dry at HDRY) and the same budgets.
+//
+// ws.nam adds a delay-interbed system to layer 2 (w.sub: one bed of 2 in
+// every cell, ten nodes, K 1e-3, Sse 1e-5, Ssv 1e-4, starting and
+// preconsolidation heads 15): the failed attempts also move the heads of
+// the bed strings, and with a head acceleration the strings of a step's
+// first iteration follow the strongly implicit solver's last head change.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -87,8 +93,39 @@ TEST(AtoCutDryingModel, RepeatedStepStartsFromTheWetCellsOfTheStepStart) {
         EXPECT_EQ(h.totim, 1.2f);
         for (int j = 6; j <= 10; ++j) EXPECT_EQ(h.values.at(j - 1), -999.0f) << "layer 1 column " << j;
     }
-    EXPECT_EQ(read_bytes(cut.path("w.hds")), read_bytes(direct.path("w.hds")));
+    EXPECT_TRUE(read_bytes(cut.path("w.hds")) == read_bytes(direct.path("w.hds"))) << "w.hds";
     EXPECT_EQ(budget_lines(lst), budget_lines(direct.lines("w.lst")));
+}
+
+// A repeat starts from the string heads of the step start and from the
+// solver's head changes of the step before, so the run is again the run
+// whose first steps are 0.2: heads and subsidence byte for byte.
+TEST(AtoCutDryingModel, RepeatedStepStartsFromTheDelayBedsOfTheStepStart) {
+    const std::string no_acceleration = "0 2 0 1 1 10 0.0 0.0 0 0 0";
+    for (const char* acceleration : {"0.0", "0.5"}) {
+        SCOPED_TRACE(std::string("head acceleration ") + acceleration);
+        const FileEdit beds{"w.sub", no_acceleration, "0 2 0 1 1 10 " + std::string(acceleration) + " 0.0 0 0 0"};
+        ProgramModelRun cut(FIXTURE, {beds});
+        const RunResult r = cut.run("ws.nam");
+        ASSERT_EQ(r.exit_status, 0) << r.console;
+        const std::vector<std::string> lst = cut.lines("ws.lst");
+        int failures = 0;
+        for (const std::string& line : lst) failures += line.find("FAILED TO CONVERGE") != std::string::npos ? 1 : 0;
+        EXPECT_EQ(failures, 2);
+
+        const std::string short_first_step = "       0.2      0.01       1.0";
+        ProgramModelRun direct(FIXTURE, {beds,
+                                         {"w.ato", FIRST_STEP_LENGTH, short_first_step},
+                                         {"w.ato", FIRST_STEP_LENGTH, short_first_step}});
+        ASSERT_EQ(direct.run("ws.nam").exit_status, 0);
+        const std::vector<LayerRecord> subsidence = cut.layer_records("ws.sub1");
+        ASSERT_FALSE(subsidence.empty());
+        EXPECT_EQ(subsidence[0].totim, 0.2f);
+        EXPECT_GT(subsidence.back().values.at(9), 0.001f);
+        EXPECT_TRUE(read_bytes(cut.path("ws.sub1")) == read_bytes(direct.path("ws.sub1"))) << "ws.sub1";
+        EXPECT_TRUE(read_bytes(cut.path("ws.hds")) == read_bytes(direct.path("ws.hds"))) << "ws.hds";
+        EXPECT_EQ(budget_lines(lst), budget_lines(direct.lines("ws.lst")));
+    }
 }
 
 }  // namespace ato_cut_drying_test
