@@ -45,6 +45,7 @@ StepState step_state(SharedData& s, Packages& pk) {
     bas5_step_state(s, state);
     if (on(1)) bcf4_step_state(s, pk.bcf4, state);
     if (on(43)) sub1_step_state(s, pk.sub1, pk.sip1, state);
+    if (on(14)) str1_step_state(s, pk.str1, state);
     return state;
 }
 

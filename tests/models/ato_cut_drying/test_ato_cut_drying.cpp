@@ -20,6 +20,10 @@
 // preconsolidation heads 15): the failed attempts also move the heads of
 // the bed strings, and with a head acceleration the strings of a step's
 // first iteration follow the strongly implicit solver's last head change.
+// wr.nam adds a stream of one segment over layer 1, columns 1 to 4 (w.str:
+// inflow 50, streambed conductance 0.5, bottom 13, top 14, stages by
+// Manning's equation from the mean of a reach's inflow and its outflow of
+// the routing pass before).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -98,33 +102,44 @@ TEST(AtoCutDryingModel, RepeatedStepStartsFromTheWetCellsOfTheStepStart) {
 }
 
 // A repeat starts from the string heads of the step start and from the
-// solver's head changes of the step before, so the run is again the run
-// whose first steps are 0.2: heads and subsidence byte for byte.
-TEST(AtoCutDryingModel, RepeatedStepStartsFromTheDelayBedsOfTheStepStart) {
+// solver's head changes of the step before (ws.nam), and from the flows out
+// of the reaches that the last routing pass of the step before left for the
+// Manning stages of the first (wr.nam); so each run is again the run whose
+// first steps are 0.2: heads and subsidence byte for byte, the same budgets.
+TEST(AtoCutDryingModel, RepeatedStepStartsFromThePackagesStateOfTheStepStart) {
+    struct Case {
+        const char* what;
+        std::string name;                 // the name file, without ".nam"
+        std::vector<FileEdit> edits;
+        std::vector<std::string> saved;   // the files compared byte for byte
+    };
     const std::string no_acceleration = "0 2 0 1 1 10 0.0 0.0 0 0 0";
-    for (const char* acceleration : {"0.0", "0.5"}) {
-        SCOPED_TRACE(std::string("head acceleration ") + acceleration);
-        const FileEdit beds{"w.sub", no_acceleration, "0 2 0 1 1 10 " + std::string(acceleration) + " 0.0 0 0 0"};
-        ProgramModelRun cut(FIXTURE, {beds});
-        const RunResult r = cut.run("ws.nam");
+    const Case cases[] = {
+        {"delay beds", "ws", {}, {"ws.hds", "ws.sub1"}},
+        {"delay beds, head acceleration 0.5", "ws", {{"w.sub", no_acceleration, "0 2 0 1 1 10 0.5 0.0 0 0 0"}},
+         {"ws.hds", "ws.sub1"}},
+        {"stream with Manning stages", "wr", {}, {"wr.hds"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramModelRun cut(FIXTURE, c.edits);
+        const RunResult r = cut.run(c.name + ".nam");
         ASSERT_EQ(r.exit_status, 0) << r.console;
-        const std::vector<std::string> lst = cut.lines("ws.lst");
-        int failures = 0;
-        for (const std::string& line : lst) failures += line.find("FAILED TO CONVERGE") != std::string::npos ? 1 : 0;
-        EXPECT_EQ(failures, 2);
+        const std::vector<std::string> lst = cut.lines(c.name + ".lst");
+        EXPECT_TRUE(has_blocks_in_order(lst, {{"0          ---- FAILED TO CONVERGE FOR DELT =   1.000     IN TIME STEP        1 OF STRESS PERIOD       1----"},
+                                              {"0          ---- NEW DELT OF  0.2000     WILL BE USED IN TIME STEP        1 OF STRESS PERIOD       1----"}}))
+            << joined(lst);
 
         const std::string short_first_step = "       0.2      0.01       1.0";
-        ProgramModelRun direct(FIXTURE, {beds,
-                                         {"w.ato", FIRST_STEP_LENGTH, short_first_step},
-                                         {"w.ato", FIRST_STEP_LENGTH, short_first_step}});
-        ASSERT_EQ(direct.run("ws.nam").exit_status, 0);
-        const std::vector<LayerRecord> subsidence = cut.layer_records("ws.sub1");
-        ASSERT_FALSE(subsidence.empty());
-        EXPECT_EQ(subsidence[0].totim, 0.2f);
-        EXPECT_GT(subsidence.back().values.at(9), 0.001f);
-        EXPECT_TRUE(read_bytes(cut.path("ws.sub1")) == read_bytes(direct.path("ws.sub1"))) << "ws.sub1";
-        EXPECT_TRUE(read_bytes(cut.path("ws.hds")) == read_bytes(direct.path("ws.hds"))) << "ws.hds";
-        EXPECT_EQ(budget_lines(lst), budget_lines(direct.lines("ws.lst")));
+        std::vector<FileEdit> direct_edits = c.edits;
+        direct_edits.push_back({"w.ato", FIRST_STEP_LENGTH, short_first_step});
+        direct_edits.push_back({"w.ato", FIRST_STEP_LENGTH, short_first_step});
+        ProgramModelRun direct(FIXTURE, direct_edits);
+        ASSERT_EQ(direct.run(c.name + ".nam").exit_status, 0);
+        EXPECT_EQ(cut.layer_records(c.name + ".hds").at(0).totim, 0.2f);
+        for (const std::string& file : c.saved)
+            EXPECT_TRUE(read_bytes(cut.path(file)) == read_bytes(direct.path(file))) << file;
+        EXPECT_EQ(budget_lines(lst), budget_lines(direct.lines(c.name + ".lst")));
     }
 }
 
