@@ -46,6 +46,7 @@ StepState step_state(SharedData& s, Packages& pk) {
     if (on(1)) bcf4_step_state(s, pk.bcf4, state);
     if (on(43)) sub1_step_state(s, pk.sub1, pk.sip1, state);
     if (on(14)) str1_step_state(s, pk.str1, state);
+    if (on(27)) ifl1_step_state(s, pk.ifl1, state);
     return state;
 }
 

@@ -47,6 +47,17 @@ std::string joined(const std::vector<std::string>& lines) {
     return s;
 }
 
+std::vector<std::string> budget_table_lines(const std::vector<std::string>& lines) {
+    std::vector<std::string> table_lines;
+    bool in_table = false;
+    for (const std::string& line : lines) {
+        if (line.find("VOLUMETRIC BUDGET FOR ENTIRE MODEL") != std::string::npos) in_table = true;
+        if (in_table) table_lines.push_back(line);
+        if (line.find("PERCENT DISCREPANCY") != std::string::npos) in_table = false;
+    }
+    return table_lines;
+}
+
 const BudgetTableTerm* BudgetTable::term(const std::string& label) const {
     for (const BudgetTableTerm& t : terms)
         if (t.label == label) return &t;

@@ -24,6 +24,10 @@ bool has_blocks_in_order(const std::vector<std::string>& lines,
 // The lines joined with line ends, for failure messages.
 std::string joined(const std::vector<std::string>& lines);
 
+// The lines of every volumetric budget table of a listing, from its title
+// to its percent discrepancy, for comparing two runs' budgets whole.
+std::vector<std::string> budget_table_lines(const std::vector<std::string>& lines);
+
 // One term of a volumetric budget table as the listing prints it.
 struct BudgetTableTerm {
     std::string label;   // 16 characters

@@ -38,18 +38,6 @@ namespace ato_cut_drying_test {
 const char* FIXTURE = "tests/models/ato_cut_drying";
 const std::string FIRST_STEP_LENGTH = "       1.0      0.01       1.0";
 
-// The lines of every volumetric budget table of a listing.
-std::vector<std::string> budget_lines(const std::vector<std::string>& lst) {
-    std::vector<std::string> lines;
-    bool in_table = false;
-    for (const std::string& line : lst) {
-        if (line.find("VOLUMETRIC BUDGET FOR ENTIRE MODEL") != std::string::npos) in_table = true;
-        if (in_table) lines.push_back(line);
-        if (line.find("PERCENT DISCREPANCY") != std::string::npos) in_table = false;
-    }
-    return lines;
-}
-
 TEST(AtoCutDryingModel, RepeatedStepStartsFromTheWetCellsOfTheStepStart) {
     ProgramModelRun cut(FIXTURE);
     const RunResult r = cut.run("w.nam");
@@ -98,7 +86,7 @@ TEST(AtoCutDryingModel, RepeatedStepStartsFromTheWetCellsOfTheStepStart) {
         for (int j = 6; j <= 10; ++j) EXPECT_EQ(h.values.at(j - 1), -999.0f) << "layer 1 column " << j;
     }
     EXPECT_TRUE(read_bytes(cut.path("w.hds")) == read_bytes(direct.path("w.hds"))) << "w.hds";
-    EXPECT_EQ(budget_lines(lst), budget_lines(direct.lines("w.lst")));
+    EXPECT_EQ(budget_table_lines(lst), budget_table_lines(direct.lines("w.lst")));
 }
 
 // A repeat starts from the string heads of the step start and from the
@@ -139,7 +127,7 @@ TEST(AtoCutDryingModel, RepeatedStepStartsFromThePackagesStateOfTheStepStart) {
         EXPECT_EQ(cut.layer_records(c.name + ".hds").at(0).totim, 0.2f);
         for (const std::string& file : c.saved)
             EXPECT_TRUE(read_bytes(cut.path(file)) == read_bytes(direct.path(file))) << file;
-        EXPECT_EQ(budget_lines(lst), budget_lines(direct.lines(c.name + ".lst")));
+        EXPECT_EQ(budget_table_lines(lst), budget_table_lines(direct.lines(c.name + ".lst")));
     }
 }
 
