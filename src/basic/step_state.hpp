@@ -26,8 +26,12 @@ public:
     }
     void add(DoubleView values) { add_bytes(values.bytes(), values.size() * sizeof(double)); }
     template <class T>
-    void add(std::vector<T>& values) {
+    void add(std::span<T> values) {
         add_bytes(values.data(), values.size() * sizeof(T));
+    }
+    template <class T>
+    void add(std::vector<T>& values) {
+        add(std::span<T>(values));
     }
     // A single value of a package struct.
     template <class T>

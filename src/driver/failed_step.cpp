@@ -7,6 +7,7 @@
 #include "basic/ato4.hpp"
 #include "basic/bas5.hpp"
 #include "boundaries/rate_array.hpp"
+#include "conduits/cfp1_layers.hpp"
 #include "driver/decoupled_pass.hpp"
 #include "driver/density_transport.hpp"
 #include "driver/step_phases.hpp"
@@ -47,6 +48,8 @@ StepState step_state(SharedData& s, Packages& pk) {
     if (on(43)) sub1_step_state(s, pk.sub1, pk.sip1, state);
     if (on(14)) str1_step_state(s, pk.str1, state);
     if (on(27)) ifl1_step_state(s, pk.ifl1, state);
+    if (on(21)) fwl4_step_state(pk.fwl4, state);
+    if (on(45)) cfp1_layers_step_state(pk.cfp1, state);
     return state;
 }
 
