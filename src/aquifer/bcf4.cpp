@@ -113,6 +113,10 @@ void BCF4_UPDATE_SATURATION(SharedData& s, Bcf4Package& p, CellElevations elevat
                            s.ISS, p.MAX_SATURATION_CHANGE, top_slabs, bottom_slabs);
 }
 
+void bcf4_step_state(SharedData& s, Bcf4Package&, StepState& state) {
+    if (s.SOIL_FUNCTION_CODE > 10 && s.ISS == 0) state.add(s.STORAGE_PRIMARY());
+}
+
 void BCF4_SATURATION_CONVERGENCE(SharedData& s, Bcf4Package& p) {
     const View<float> change = s.ITER_MAX_HEAD_CHANGE();
     const View<std::int32_t> cell = s.ITER_MAX_CHANGE_CELL();

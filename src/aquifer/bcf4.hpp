@@ -27,6 +27,7 @@
 
 #include "aquifer/bcf4_saturation.hpp"
 #include "basic/shared_data.hpp"
+#include "basic/step_state.hpp"
 #include "utilities/input_checks.hpp"
 
 namespace pelorin {
@@ -319,6 +320,10 @@ enum class CellElevations { Flow, Transport };
 // primary storage of transient runs); MAX_SATURATION_CHANGE of the package
 // holds the largest change of the soil-function layers.
 void BCF4_UPDATE_SATURATION(SharedData& s, Bcf4Package& p, CellElevations elevations);
+// The package's own part of the step state (basic/step_state.hpp): the
+// primary storage, which the air-phase update of a transient run follows
+// from the heads.
+void bcf4_step_state(SharedData& s, Bcf4Package& p, StepState& state);
 // The test that ends a flow pass on small saturation changes, with the
 // head-change records of the cell solver (no overland or channel nodes yet).
 void BCF4_SATURATION_CONVERGENCE(SharedData& s, Bcf4Package& p);

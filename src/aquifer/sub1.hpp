@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "basic/shared_data.hpp"
+#include "basic/step_state.hpp"
 #include "utilities/input_checks.hpp"
 
 namespace pelorin {
@@ -158,6 +159,11 @@ void SUB1_READ_PERIOD(SharedData& s, Sub1Package& p, int iss_copy, int nstp_copy
 // Every flow iteration: the no-delay terms (implicit) and the release of the
 // delay strings (explicit, each string solved against the aquifer head).
 void SUB1_FORMULATE(SharedData& s, Sub1Package& p, const Sip1Package& sip);
+// The package's part of the step state (basic/step_state.hpp): the heads of
+// the delay strings, which the iterations solve from those of the step
+// start, and the head changes of the last solver iteration that the first
+// iteration of a step takes (SIP on).
+void sub1_step_state(SharedData& s, Sub1Package& p, const Sip1Package& sip, StepState& state);
 // The tridiagonal system of one string (NN values each from the pointers)
 // into the work arrays: residual right-hand sides, so the solution is the
 // head change. A node's storage is virgin where bit 0 of its `range` is

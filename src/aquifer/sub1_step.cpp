@@ -166,13 +166,19 @@ bool solve_string_settled(const SharedData& s, Sub1Package& p, StringPlace at, f
     return settled;
 }
 
+// The head changes of the strongly implicit solver's last iteration (empty
+// when that solver is off).
+View<float> sip_head_changes(SharedData& s, const Sip1Package& sip) {
+    if (s.iunit(9) < 1) return {};
+    return s.ws.x_real(sip.SIP_CHANGE_AT, static_cast<std::size_t>(s.SUBSURFACE_NODE_COUNT));
+}
+
 void formulate_delay(SharedData& s, Sub1Package& p, const Sip1Package& sip, float r) {
     const View<std::int32_t> ibound = s.IBOUND();
     View<float> rhs = s.RHS();
     DoubleView hnew = s.HNEW();
     const bool sip_on = s.iunit(9) >= 1;
-    const View<float> change = sip_on ? s.ws.x_real(sip.SIP_CHANGE_AT, static_cast<std::size_t>(s.SUBSURFACE_NODE_COUNT))
-                                      : View<float>{};
+    const View<float> change = sip_head_changes(s, sip);
     const int nn = p.NN;
     for_each_string(p, [&](int k, int c, std::size_t n, std::size_t first) {
         if (ibound(n) <= 0) return;
@@ -349,6 +355,13 @@ void SUB1_FORMULATE(SharedData& s, Sub1Package& p, const Sip1Package& sip) {
     const float r = interbed_reciprocal_step(s.DELT);
     if (p.SUB_ND_SYSTEM_COUNT > 0) formulate_no_delay(s, p, r);
     if (p.SUB_DELAY_SYSTEM_COUNT > 0) formulate_delay(s, p, sip, r);
+}
+
+void sub1_step_state(SharedData& s, Sub1Package& p, const Sip1Package& sip, StepState& state) {
+    if (p.SUB_DELAY_SYSTEM_COUNT <= 0) return;
+    state.add(p.SUB_DELAY_HEAD);
+    state.add_value(p.SUB_HEAD_CHANGE_READY);
+    state.add(sip_head_changes(s, sip));
 }
 
 void SUB1_BUDGET(SharedData& s, Sub1Package& p) {

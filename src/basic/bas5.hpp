@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "basic/shared_data.hpp"
+#include "basic/step_state.hpp"
 #include "utilities/input_checks.hpp"
 
 namespace pelorin {
@@ -86,6 +87,12 @@ void BAS5_ADVANCE(SharedData& s, const StepStartCopies& copies = {});
 
 // Start of every flow iteration: HDIAG and RHS := 0 over the subsurface cells.
 void BAS5_FORMULATE(SharedData& s);
+
+// The shared arrays of the step state (basic/step_state.hpp): HNEW, IBOUND
+// (the cells that dry and wet) and the interblock conductances, which the
+// flow packages form again from the saturated thickness and cut off at
+// dry cells.
+void bas5_step_state(SharedData& s, StepState& state);
 
 // ---------------------------------------------------------------- helpers shared with the driver
 

@@ -129,6 +129,14 @@ void BAS5_ADVANCE(SharedData& s, const StepStartCopies& copies) {
                 copies.structure_state_start.begin());
 }
 
+void bas5_step_state(SharedData& s, StepState& state) {
+    state.add(s.HNEW());
+    state.add(s.IBOUND());
+    state.add(s.COND_ROW());
+    state.add(s.COND_COL());
+    state.add(s.COND_VERT());
+}
+
 void BAS5_FORMULATE(SharedData& s) {
     View<float> hdiag = s.HDIAG();
     View<float> rhs = s.RHS();

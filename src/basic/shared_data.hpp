@@ -449,6 +449,10 @@ struct SharedData {
     double BT_REFERENCE_RESIDUAL = 0.0;   // residual of the last accepted iterate
     double BT_INCOMING_RESIDUAL = 0.0;    // residual of the first test of the outer iteration
     int BT_COUNT = 0;                     // shortenings in the outer iteration
+    // Per node, 1 where IBOUND was not 0 when the step of the last solve was
+    // recorded: a node that dried or wetted since keeps the head that the
+    // formulation gave it when the step is shortened.
+    std::vector<std::uint8_t> BT_STEP_ACTIVE;
     DoubleView BT_ACCEPTED_HEADS() { return ws.x_double(HPREV_OFFSET, IBACKTR == 1 ? TOTAL_NODE_COUNT : 0); }
     DoubleView BT_STEP() { return ws.x_double(STEP_VECTOR_OFFSET, IBACKTR == 1 ? TOTAL_NODE_COUNT : 0); }
     // Relaxation of the heads after a solve: the largest change and the

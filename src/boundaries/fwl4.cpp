@@ -304,6 +304,8 @@ void FWL4_SPREAD_TO_GRID(SharedData& s, FracturedWellPackage& p) {
     p.bores_in_place = false;
 }
 
+void fwl4_step_state(FracturedWellPackage& p, StepState& state) { state.add_value(p.bores_in_place); }
+
 View<float> FWL4_LIST(SharedData& s) {
     return s.ws.x_real(s.FWL_LIST_AT, static_cast<std::size_t>(s.MXFWEL) * static_cast<std::size_t>(s.FWL_ROW_LENGTH));
 }

@@ -25,6 +25,7 @@
 #include <string_view>
 
 #include "basic/shared_data.hpp"
+#include "basic/step_state.hpp"
 #include "utilities/input_checks.hpp"
 
 namespace pelorin {
@@ -76,6 +77,11 @@ void FWL4_READ_PERIOD(SharedData& s, FracturedWellPackage& p);
 // back the values the last formulation found, and only while its bores are
 // in place, so a rebuild of COND_VERT in between is never undone.
 void FWL4_SPREAD_TO_GRID(SharedData& s, FracturedWellPackage& p);
+// The package's part of the step state (basic/step_state.hpp): whether the
+// bores stand in COND_VERT. A step starts with them out, so a repeat that
+// takes COND_VERT back to the step start takes them out too, and its first
+// iteration writes back no value of the failed attempt.
+void fwl4_step_state(FracturedWellPackage& p, StepState& state);
 // Every flow iteration after the aquifer formulation: bore conductances into
 // COND_VERT, buoyancy, bore storage and the well rates.
 void FWL4_FORMULATE(SharedData& s, FracturedWellPackage& p);

@@ -237,6 +237,14 @@ void CFP1_FORMULATE_LAYERS(SharedData& s, ConduitData& c) {
     for (int i = 1; i <= c.NPFL; ++i) switch_layer(s, c, i);
 }
 
+void cfp1_layers_step_state(ConduitData& c, StepState& state) {
+    if (!c.has_layers()) return;
+    state.add(c.CL_COND_ROW_CUR.values());
+    state.add(c.CL_COND_COL_CUR.values());
+    state.add(c.CL_TURB_ROW.values());
+    state.add(c.CL_TURB_COL.values());
+}
+
 void CFP1_WRITE_TURBLAM(SharedData& s, ConduitData& c) {
     if (!c.has_layers()) return;
     if (!c.map_open) open_turbulence_map(c);

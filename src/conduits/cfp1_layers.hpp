@@ -11,6 +11,7 @@
 #include <string>
 
 #include "basic/shared_data.hpp"
+#include "basic/step_state.hpp"
 #include "conduits/cfp1_data.hpp"
 
 namespace pelorin {
@@ -53,6 +54,11 @@ void reserve_turbulence_map_unit(SharedData& s);
 // positive finite number (no water, no width, no laminar conductance, no
 // void diameter) never switches. COND_VERT is never touched.
 void CFP1_FORMULATE_LAYERS(SharedData& s, ConduitData& c);
+// The conduit layers' part of the step state (basic/step_state.hpp): the
+// turbulent faces and their current conductances, which go back to the
+// step start with COND_ROW and COND_COL (a face in a layer that follows
+// its saturated thickness may switch at the heads of a failed attempt).
+void cfp1_layers_step_state(ConduitData& c, StepState& state);
 
 // End of every stress period: opens "turblam.txt" on its first call, then
 // writes one block per conduit layer in CL_LAYER order: the header line and

@@ -5,7 +5,9 @@
 #include <algorithm>
 
 #include "basic/ato4.hpp"
+#include "basic/bas5.hpp"
 #include "boundaries/rate_array.hpp"
+#include "conduits/cfp1_layers.hpp"
 #include "driver/decoupled_pass.hpp"
 #include "driver/density_transport.hpp"
 #include "driver/step_phases.hpp"
@@ -38,6 +40,19 @@ RetryRestores retry_restores(SharedData& s, Packages& pk) {
 
 }  // namespace
 
+StepState step_state(SharedData& s, Packages& pk) {
+    auto on = [&s](int slot) { return s.iunit(slot) >= 1; };
+    StepState state;
+    bas5_step_state(s, state);
+    if (on(1)) bcf4_step_state(s, pk.bcf4, state);
+    if (on(43)) sub1_step_state(s, pk.sub1, pk.sip1, state);
+    if (on(14)) str1_step_state(s, pk.str1, state);
+    if (on(27)) ifl1_step_state(s, pk.ifl1, state);
+    if (on(21)) fwl4_step_state(pk.fwl4, state);
+    if (on(45)) cfp1_layers_step_state(pk.cfp1, state);
+    return state;
+}
+
 bool retry_failed_step(SharedData& s, Packages& pk, RunState& run) {
     auto on = [&s](int slot) { return s.iunit(slot) >= 1; };
     const bool density_in_iterations = s.NDENS >= 1 && s.ILAG == 0;
@@ -59,6 +74,8 @@ bool retry_failed_step(SharedData& s, Packages& pk, RunState& run) {
              }
              ATO4_RETRY_STEP(s, restores);
              if (s.IDECOUP == 1) s.DELTSUB = clock.delt;
+             // A shortened step starts from every package's state of the step start.
+             if (s.IATOSTOP != 1) run.step_start.restore(step_state(s, pk));
     /*  6 */ if (s.NSUBDC > 1) restore_surface_step_start(s, pk, run);
     /*  7 */ if (density_in_iterations && s.IATOSTOP != 1) restore_density_step_start(s, pk, run);
     /*  8 */ if (on(30)) {

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "basic/step_state.hpp"
+
 namespace pelorin {
 
 struct RunState {
@@ -33,6 +35,10 @@ struct RunState {
     bool density_options_saved = false;
     int density_saved_IEQPART = 0, density_saved_MXOUTIT = 1;
     double density_relax_change = 0.0, density_relax_factor = 1.0;
+    // Every package's step state as the attempts of the current step found
+    // it (taken while a failed attempt can be repeated: adaptive time
+    // stepping in a transient period).
+    StepStateCopy step_start;
     // Change records of the multi-node-well nodes that the concentration
     // check scans with the other domains; not kept between iterations.
     std::vector<float> density_well_change;

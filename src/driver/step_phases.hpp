@@ -48,6 +48,9 @@ void per_step_updates(SharedData& s, Packages& pk, RunState& run);
 // (converged) or 0 and KITER at the last iteration.
 void flow_iterations(SharedData& s, Packages& pk, RunState& run);
 
+// The step state of every package that is on (basic/step_state.hpp), in
+// the package order.
+StepState step_state(SharedData& s, Packages& pk);
 // A transient step that did not converge under adaptive time stepping: the
 // reports, the cut and the restore of the step start, and the boundaries of
 // the shortened step; true when the attempt is to be repeated, false when

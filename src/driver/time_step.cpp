@@ -271,6 +271,8 @@ void boundary_data_set_up(SharedData& s, Packages& pk, double series_time, doubl
 
 void attempt(SharedData& s, Packages& pk, RunState& run) {
     bool below_minimum_step = false;
+    // A failed attempt is repeated from the state this one starts from.
+    if (s.ISS == 0 && on(s, 22)) run.step_start.save(step_state(s, pk));
     for (;;) {
         attempt_set_up(s, pk);
         const AttemptEnd end = attempt_passes(s, pk, run);

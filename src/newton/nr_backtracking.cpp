@@ -43,15 +43,27 @@ void diverge(SharedData& s, NotFinite what, int node) {
                  s.KITER, std::string(noun), node);
 }
 
-// Largest |d * s(k)| over the nodes that take part (those of the active view
-// with IBONO set); returns the first node whose damped step is not finite,
-// 0 when there is none.
+// True when node k takes part in a shortening: active (IBOUND not 0) both
+// when the step of the last solve was recorded and now. A cell that the
+// formulation dried since keeps HDRY and one that it wetted keeps its wetted
+// head: the shortened heads are those of the solve for the cells whose
+// equations the solve had, and the formulation's for the others.
+bool shortened_node(const SharedData& s, View<std::int32_t> ibound, int k) {
+    const auto at = static_cast<std::size_t>(k - 1);
+    return ibound(k) != 0 && at < s.BT_STEP_ACTIVE.size() && s.BT_STEP_ACTIVE[at] != 0;
+}
+
+// Largest |d * s(k)| over the nodes that take part (those shortened, and of
+// the active view with IBONO set); returns the first node whose damped step
+// is not finite, 0 when there is none.
 int largest_damped_step(SharedData& s, double d, double& largest) {
     const DoubleView step = s.BT_STEP();
+    const View<std::int32_t> ibound = s.IBOUND();
     const bool view = s.IBONO != 0;
     largest = 0.0;
     for (int k = 1; k <= s.TOTAL_NODE_COUNT; ++k) {
         if (view && s.NR_ACTIVE_MAP[static_cast<std::size_t>(k - 1)] == 0) continue;
+        if (!shortened_node(s, ibound, k)) continue;
         const double v = std::fabs(d * step(k));
         if (!std::isfinite(v)) return k;
         if (v > largest) largest = v;
@@ -137,7 +149,9 @@ void UTIL_NR_BACKTRACK_CHECK(SharedData& s) {
         }
         s.IBT = BT_SHORTENED;
         const DoubleView h = s.HNEW(), h0 = s.BT_ACCEPTED_HEADS(), step = s.BT_STEP();
-        for (int k = 1; k <= s.TOTAL_NODE_COUNT; ++k) h(k) = step(k) * d + h0(k);
+        const View<std::int32_t> ibound = s.IBOUND();
+        for (int k = 1; k <= s.TOTAL_NODE_COUNT; ++k)
+            if (shortened_node(s, ibound, k)) h(k) = step(k) * d + h0(k);
         ++s.BT_COUNT;
         return;
     }
@@ -147,7 +161,12 @@ void UTIL_NR_BACKTRACK_CHECK(SharedData& s) {
 
 void UTIL_NR_BACKTRACK_STEP(SharedData& s) {
     const DoubleView h = s.HNEW(), h0 = s.BT_ACCEPTED_HEADS(), step = s.BT_STEP();
-    for (int k = 1; k <= s.TOTAL_NODE_COUNT; ++k) step(k) = h(k) - h0(k);
+    const View<std::int32_t> ibound = s.IBOUND();
+    s.BT_STEP_ACTIVE.resize(static_cast<std::size_t>(s.TOTAL_NODE_COUNT));
+    for (int k = 1; k <= s.TOTAL_NODE_COUNT; ++k) {
+        step(k) = h(k) - h0(k);
+        s.BT_STEP_ACTIVE[static_cast<std::size_t>(k - 1)] = ibound(k) != 0 ? 1 : 0;
+    }
 }
 
 }  // namespace pelorin

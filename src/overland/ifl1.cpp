@@ -247,6 +247,13 @@ InfiltrationEntry infiltration_entry(SharedData& s, const InfiltrationPackage& p
     return e;
 }
 
+void ifl1_step_state(SharedData& s, InfiltrationPackage& p, StepState& state) {
+    for (const InfiltrationList* list : {&p.overland, &p.channel}) {
+        state.add(list->PONDING_FLAG(s));
+        state.add(list->PONDING_TIME(s));
+    }
+}
+
 void IFL1_PONDING_TIME(int& flag, float& tp, double delt, double depth, double totim) {
     if (flag != 0 || !(depth > static_cast<double>(PONDING_DEPTH))) return;
     flag = 1;

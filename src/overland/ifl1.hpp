@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "basic/shared_data.hpp"
+#include "basic/step_state.hpp"
 #include "utilities/input_checks.hpp"
 
 namespace pelorin {
@@ -108,6 +109,10 @@ void IFL1_DEFINE(SharedData& s, InfiltrationPackage& p);
 // period 1, a count above its maximum, or an entry outside the grid or the
 // channel network stops the run.
 void IFL1_READ_PERIOD(SharedData& s, InfiltrationPackage& p);
+// The package's part of the step state (basic/step_state.hpp): the ponding
+// flags and ponding times of both lists, which the formulation sets where a
+// node ponds.
+void ifl1_step_state(SharedData& s, InfiltrationPackage& p, StepState& state);
 
 // Entry `entry` (1-based) of a list.
 InfiltrationEntry infiltration_entry(SharedData& s, const InfiltrationPackage& p, const InfiltrationList& list,

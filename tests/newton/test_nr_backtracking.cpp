@@ -286,6 +286,36 @@ TEST(Backtracking, ResidualThatIsNotFiniteIsNeverAccepted) {
     }
 }
 
+// A cell that the formulation dries or wets between the solve and the check
+// keeps the head the formulation gave it (HDRY, or the wetted head) when the
+// step is shortened; the others are pulled back, and only their step decides
+// whether the shortened step is below the closure.
+TEST(Backtracking, CellDriedOrWettedSinceTheSolveKeepsItsHead) {
+    struct Case {
+        const char* name;
+        bool dry_at_solve;   // cell 3 inactive when the solve's step was recorded
+        std::int32_t ibound_at_check;
+        double head_at_check;
+    };
+    const Case cases[] = {{"dried by the formulation", false, 0, -999.0}, {"wetted by the formulation", true, 1, 5.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        System t(3);
+        const double step = 4.0 * static_cast<double>(t.s.HCLOSE);
+        t.rhs({100.0, 100.0, 0.0});
+        if (c.dry_at_solve) {
+            t.s.IBOUND()(3) = 0;
+            t.heads({0.0, 0.0, -999.0});
+        }
+        t.start_and_solve({step, step, c.dry_at_solve ? -999.0 : 2.0});
+        t.s.IBOUND()(3) = c.ibound_at_check;
+        t.s.HNEW()(3) = c.head_at_check;
+        EXPECT_TRUE(t.check().empty());
+        EXPECT_EQ(t.s.IBT, BT_SHORTENED);
+        EXPECT_EQ(t.heads(), (std::vector<double>{0.5 * step, 0.5 * step, c.head_at_check}));
+    }
+}
+
 TEST(Backtracking, StepIsTheChangeFromTheAcceptedIterate) {
     System t(3, 1);
     t.heads({1.0, 2.0, 3.0, 4.0});

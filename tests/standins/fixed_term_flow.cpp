@@ -44,6 +44,9 @@ void BCF4_FORMULATE(SharedData& s, Bcf4Package&) {
     standin::trace("BCF4_FORMULATE" + step_of(s) + " KITER=" + std::to_string(s.KITER));
 }
 
+// The stand-in keeps no step state of its own.
+void bcf4_step_state(SharedData&, Bcf4Package&, StepState&) {}
+
 void BCF4_UPDATE_SATURATION(SharedData& s, Bcf4Package&, CellElevations) {
     stop_outside_standin(s, "BCF4_UPDATE_SATURATION");
 }

@@ -54,6 +54,17 @@ std::vector<std::string> without_run_duration(std::vector<std::string> lines) {
     return lines;
 }
 
+std::vector<std::string> budget_table_lines(const std::vector<std::string>& lines) {
+    std::vector<std::string> table_lines;
+    bool in_table = false;
+    for (const std::string& line : lines) {
+        if (line.find("VOLUMETRIC BUDGET FOR ENTIRE MODEL") != std::string::npos) in_table = true;
+        if (in_table) table_lines.push_back(line);
+        if (line.find("PERCENT DISCREPANCY") != std::string::npos) in_table = false;
+    }
+    return table_lines;
+}
+
 const BudgetTableTerm* BudgetTable::term(const std::string& label) const {
     for (const BudgetTableTerm& t : terms)
         if (t.label == label) return &t;

@@ -29,6 +29,10 @@ std::string joined(const std::vector<std::string>& lines);
 // run: for comparing the listings of two runs line for line.
 std::vector<std::string> without_run_duration(std::vector<std::string> lines);
 
+// The lines of every volumetric budget table of a listing, from its title
+// to its percent discrepancy, for comparing two runs' budgets whole.
+std::vector<std::string> budget_table_lines(const std::vector<std::string>& lines);
+
 // One term of a volumetric budget table as the listing prints it.
 struct BudgetTableTerm {
     std::string label;   // 16 characters

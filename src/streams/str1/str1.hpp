@@ -30,6 +30,7 @@
 #include <functional>
 
 #include "basic/shared_data.hpp"
+#include "basic/step_state.hpp"
 #include "utilities/input_checks.hpp"
 
 namespace pelorin {
@@ -125,6 +126,10 @@ void STR1_FORMULATE(SharedData& s, Str1Package& p);
 // "  STREAM LEAKAGE" entry, its nodal and zone flows, the leakage and
 // flow-out records and the reach table.
 void STR1_BUDGET(SharedData& s, Str1Package& p);
+// The package's part of the step state (basic/step_state.hpp): the reach
+// table, whose flows out of the last pass give the next pass its Manning
+// stages, and the segment outflows and diversion flags of that pass.
+void str1_step_state(SharedData& s, Str1Package& p, StepState& state);
 
 // ---------------------------------------------------------------- routing pass
 

@@ -219,6 +219,14 @@ void STR1_FORMULATE(SharedData& s, Str1Package& p) {
     });
 }
 
+void str1_step_state(SharedData& s, Str1Package& p, StepState& state) {
+    const StrTables t = STR_TABLES(s, p);
+    state.add(t.reach_values);
+    state.add(t.segment_outflow);
+    state.add(t.diversion_shortage);
+    state.add_value(p.STR_PREVIOUS_SEGMENT);
+}
+
 void STR1_BUDGET(SharedData& s, Str1Package& p) {
     const StrTables t = STR_TABLES(s, p);
     float rate_in = 0.0f;
