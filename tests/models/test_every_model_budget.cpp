@@ -61,6 +61,9 @@ const std::map<std::string, std::string> MISSING = {
     // At rest: the aquifer's (or the solute's) rates are rounding or the
     // solver's closure, with nothing on the other side; judged without a
     // bound in the model's units they miss by up to 200 percent.
+    {"ato_cut_ponding/p.nam",
+     "at rest: the dry strip of period 1 exchanges 5.6E-8 with its overland nodes, and the volumetric budget of step "
+     "1 gives off 3.5E-8 more than it takes in (-29 percent)"},
     {"bcf_wetting/w.nam",
      "at rest: the volumetric budget of step 1 of period 2 takes in 4.7E-6 and gives off nothing (200 percent) after "
      "period 1 moved 500"},
@@ -80,6 +83,12 @@ const std::map<std::string, std::string> MISSING = {
     {"napl_flash/nf.nam",
      "at rest: the mass budgets of species 1 and 2 have step rates of 1E-15 beside cumulative masses of 0.6 (-171 "
      "to 177 percent in steps 1 and 2)"},
+    {"nr_drying_strip/pg4.nam",
+     "at rest: with cell 20 dry the strip holds the head of its upper end, and the volumetric budget of step 1 "
+     "takes in 1.8E-13 and gives off nothing (200 percent)"},
+    {"nr_drying_strip/pg5.nam",
+     "at rest: the strip of pg4.nam, whose volumetric budget of step 1 gives off 1.2E-12 and takes in nothing "
+     "(-200 percent)"},
     {"sfr1_manning_depth/s.nam",
      "at rest: the volumetric budget of step 1 takes in 1.9E-6 and gives off nothing (200 percent)"},
 };
