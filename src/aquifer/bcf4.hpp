@@ -92,7 +92,7 @@ inline constexpr InputItem ALL[] = {
 struct TmpPackage;
 
 struct Bcf4Package {
-    int unit = 0;                   // package file (IUNIT slot 1)
+    int unit = 0;                   // package file (slot BCF)
 
     // The flow from the land surface into a fixed-head cell through the
     // overland link of its column (0 where the cell has none); empty

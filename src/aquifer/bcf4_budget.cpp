@@ -231,7 +231,7 @@ void BCF4_BUDGET(SharedData& s, Bcf4Package& p) {
     int record_mode = BCF4_NO_RECORD;
     if (s.ICBCFL != 0 && p.IBCFCB > 0) record_mode = s.ICBCFL == 2 ? BCF4_COMPACT_RECORDS : BCF4_FULL_RECORDS;
     storage_budget(s, p, record_mode);
-    // With pipes of the conduit process (slot 45, a mode other than conduit
+    // With pipes of the conduit process (slot CFP, a mode other than conduit
     // layers alone) the term also books the exchange of every pipe node
     // placed in a constant-head cell: the driver hands the pipe flows over
     // in pipe_exchange_flows. Without pipes the term is the aquifer's alone.

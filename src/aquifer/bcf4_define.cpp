@@ -6,6 +6,7 @@
 
 #include "aquifer/bcf4.hpp"
 #include "aquifer/soil_functions.hpp"
+#include "basic/slots.hpp"
 #include "boundaries/list_package.hpp"
 #include "utilities/fortran_io.hpp"
 #include "utilities/opener.hpp"
@@ -124,8 +125,8 @@ void check_axisymmetric_grid(const SharedData& s, std::string_view option_place)
     if (s.AXISYMMETRIC_FLAG <= 0) return;
     // The refusal names the surface package that is on: channel flow, or
     // overland flow without channels.
-    if (s.iunit(26) > 0) refuse_layout(s, option_place, "(5X,'AXI-SYMMETRIC NOT ALLOWED WITH CHANNEL FLOW')");
-    if (s.iunit(25) > 0) refuse_layout(s, option_place, "(5X,'AXI-SYMMETRIC NOT ALLOWED WITH OVERLAND FLOW')");
+    if (s.iunit(slots::CHF) > 0) refuse_layout(s, option_place, "(5X,'AXI-SYMMETRIC NOT ALLOWED WITH CHANNEL FLOW')");
+    if (s.iunit(slots::OLF) > 0) refuse_layout(s, option_place, "(5X,'AXI-SYMMETRIC NOT ALLOWED WITH OVERLAND FLOW')");
     list(s, "(1X,'AXI-SYMMETRIC SIMULATION IS OPTED')");
     if (s.NROW != 1) {
         refuse_layout(s, option_place,
@@ -246,7 +247,7 @@ void split_layer_code(SharedData& s, Bcf4Package& p, int k, std::string_view pla
         list(s, "(1X,'INVALID LAYER AVERAGING TYPE',/1X,'CONVERTED TO HARMONIC MEAN')");
         layavg = 0;
     }
-    if (s.iunit(21) > 0 && !pseudo_soil) {
+    if (s.iunit(slots::FWL) > 0 && !pseudo_soil) {
         refuse_layout(s, place, "(A,A)",
                       " ERROR -- INPUT LAYCON MUST BE 40,43,44,50,53 OR 54            IF FRACTURED WELL PACKAGE IS  USED",
                       "-- STOPPING");
@@ -368,7 +369,7 @@ void reserve_arrays(SharedData& s, Bcf4Package& p) {
         p.WATER_TABLE_ELEVATION_AT = p.AMBIENT_WATER_HEAD_AT = p.STORAGE_PRIMARY_BASE_AT = buff;
     }
     p.MOBILE_FRACTION_AT = s.IDUAL != 0 ? ws.reserve_x(nodes) : buff;
-    if (s.iunit(46) != 0) {
+    if (s.iunit(slots::TMP) != 0) {
         p.TMP1_BASE_HYD_COND_AT = ws.reserve_x(nodes);
         p.TMP1_BASE_COND_ROW_AT = ws.reserve_x(nodes);
         p.TMP1_BASE_COND_VERT_AT = ws.reserve_x(nodes);
@@ -388,12 +389,12 @@ void reserve_arrays(SharedData& s, Bcf4Package& p) {
 }  // namespace
 
 void BCF4_DEFINE(SharedData& s, Bcf4Package& p) {
-    p.unit = s.iunit(1);
+    p.unit = s.iunit(slots::BCF);
     print_banner(s, p.unit);
     if (!fio::is_connected(p.unit)) {
         UTIL_OPEN_FILE(s, "INPUT FOR BLOCK-CENTERED FLOW (BCF) PACKAGE  ", "BCF", 1, 1, p.unit);
     }
-    if (s.iunit(29) > 0) {
+    if (s.iunit(slots::GFD) > 0) {
         // Both flow packages would fill the same conductance and storage arrays.
         fail(s, "BCF and GFD both on",
              "(1X,'ERROR -- THE BCF AND GFD FLOW PACKAGES CANNOT BOTH BE USED IN ONE RUN.  STOPPING!')");

@@ -10,6 +10,7 @@
 #include "aquifer/bcf4.hpp"
 #include "aquifer/bcf4_saturation.hpp"
 #include "aquifer/soil_functions.hpp"
+#include "basic/slots.hpp"
 #include "utilities/array_readers.hpp"
 #include "utilities/fortran_io.hpp"
 #include "utilities/input_checks.hpp"
@@ -308,7 +309,7 @@ void BCF4_READ_STATIC(SharedData& s, Bcf4Package& p) {
     convert_top_layer(s, nrc);
     if (p.VERTICAL_K_FLAG != 0) leakance_from_vertical_conductivity(s, nrc);
     if (s.SATURATION_FLAG == 1) initial_saturations(s, p);
-    if (s.iunit(46) != 0) keep_time_varying_bases(s, p);
+    if (s.iunit(slots::TMP) != 0) keep_time_varying_bases(s, p);
     BCF4_CONDUCTANCES(s, p);
     if (s.SOIL_FUNCTION_CODE > 10 && s.ISS == 0) {
         // Steady runs reserve no primary storage: nothing to keep.

@@ -11,6 +11,7 @@
 
 #include "aquifer/bcf4.hpp"
 #include "basic/budget.hpp"
+#include "basic/slots.hpp"
 #include "boundaries/list_package.hpp"
 #include "utilities/array_readers.hpp"
 #include "utilities/budget_records.hpp"
@@ -28,7 +29,6 @@ View<float> GfdPackage::COND_COL_PER_THICKNESS(SharedData& s) const {
 
 namespace {
 
-constexpr int SLOT = 29;
 constexpr int MAX_LAYERS = 1000;
 constexpr std::string_view PROMPT = "GENERAL FINITE-DIFFERENCE FLOW (GFD) PACKAGE INPUT  ";
 constexpr const char* STORAGE_LABEL = "         STORAGE";
@@ -146,7 +146,7 @@ void for_each_active_cell(SharedData& s, F&& f) {
 // ---------------------------------------------------------------- define and read
 
 void GFD1_ALLOCATE(SharedData& s, GfdPackage& p) {
-    p.unit = s.iunit(SLOT);
+    p.unit = s.iunit(slots::GFD);
     print_banner(s, p.unit);
     open_package_unit(s, p.unit, PROMPT, static_cast<int>(PROMPT.size()), "GFD", 1, 1);
     // Transport takes its face and constant-head flows from the flow

@@ -20,6 +20,7 @@
 // A convertible cell whose saturated thickness reaches 0 goes dry for good
 // (IBOUND 0, HNEW 1.0E30), constant-head cells too.
 #include "basic/shared_data.hpp"
+#include "basic/slots.hpp"
 #include "utilities/input_checks.hpp"
 
 namespace pelorin {
@@ -45,7 +46,7 @@ inline constexpr InputItem ALL[] = {DELR,     DELC,     STORAGE_PRIMARY, COND_RO
 }  // namespace gfd1_items
 
 struct GfdPackage {
-    int unit = 0;                        // package file (IUNIT slot 29)
+    int unit = 0;                        // package file (slot GFD)
     int GFD1_BUDGET_UNIT = 0;            // > 0 records; < 0 constant-head flows listed; 0 neither
     int COND_ROW_PER_THICKNESS_AT = 1;   // NBOT slabs of X
     int COND_COL_PER_THICKNESS_AT = 1;   // NBOT slabs of X
@@ -56,7 +57,7 @@ struct GfdPackage {
 };
 
 // True when the general finite-difference package is the flow package of the run.
-inline bool gfd1_is_flow_package(const SharedData& s) { return s.iunit(29) >= 1; }
+inline bool gfd1_is_flow_package(const SharedData& s) { return s.iunit(slots::GFD) >= 1; }
 
 // Define pass, right after the block-centred package's place: banner, first
 // record (ISS, budget unit), layer codes and their table, the slab counts

@@ -9,6 +9,7 @@
 
 #include "aquifer/bcf4.hpp"
 #include "aquifer/gfd1.hpp"
+#include "basic/slots.hpp"
 #include "boundaries/list_package.hpp"
 #include "utilities/fortran_io.hpp"
 #include "utilities/stop.hpp"
@@ -24,7 +25,6 @@ View<float> HfbPackage::HFB1_OLF_BARRIERS(SharedData& s) const {
 
 namespace {
 
-constexpr int SLOT = 16;
 constexpr std::string_view PROMPT = "HORIZONTAL FLOW BARRIER (HFB) PACKAGE INPUT  ";
 
 void print_banner(const SharedData& s, int unit) {
@@ -212,7 +212,7 @@ void read_overland_barriers(SharedData& s, HfbPackage& p) {
 // ---------------------------------------------------------------- life cycle
 
 void HFB1_ALLOCATE(SharedData& s, HfbPackage& p) {
-    p.unit = s.iunit(SLOT);
+    p.unit = s.iunit(slots::HFB);
     print_banner(s, p.unit);
     open_package_unit(s, p.unit, PROMPT, static_cast<int>(PROMPT.size()), "HFB", 1, 1);
     read_record(s, p.unit, "(2I10)", p.NHFB, p.NHFBOL);
@@ -225,7 +225,7 @@ void HFB1_ALLOCATE(SharedData& s, HfbPackage& p) {
     check_list_maximum(s, "HFB1", "NHFBOL", p.NHFBOL, counts);
     // Overland barriers close faces of the overland grid, which exists only
     // while the overland flow package is on.
-    if (p.NHFBOL > 0 && s.iunit(25) < 1) {
+    if (p.NHFBOL > 0 && s.iunit(slots::OLF) < 1) {
         refuse_layout(s, counts, "(1X,/1X,'HFB1: NHFBOL(',I8,') OVERLAND BARRIERS NEED THE OVERLAND FLOW PACKAGE')",
                       p.NHFBOL);
     }

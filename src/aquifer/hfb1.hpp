@@ -38,7 +38,7 @@ inline constexpr InputItem ALL[] = {TRANSMISSIVITY_PER_WIDTH, HYD_COND_PER_WIDTH
 }  // namespace hfb1_items
 
 struct HfbPackage {
-    int unit = 0;                    // package file (IUNIT slot 16)
+    int unit = 0;                    // package file (slot HFB)
     int NHFB = 0;                    // subsurface barrier slots reserved
     int NHFBOL = 0;                  // overland barriers
     int HFB1_BARRIERS_AT = 1;        // 5 * NHFB elements of X

@@ -9,6 +9,7 @@
 
 #include "aquifer/interbed_kernels.hpp"
 #include "basic/budget.hpp"
+#include "basic/slots.hpp"
 #include "boundaries/list_package.hpp"
 #include "utilities/array_readers.hpp"
 #include "utilities/budget_records.hpp"
@@ -29,8 +30,6 @@ View<float> IbsPackage::slab(SharedData& s, int at, int slab) const {
 
 namespace {
 
-constexpr int SLOT = 19;
-constexpr int ATO_SLOT = 22;
 constexpr int PROMPT_LENGTH = 45;
 constexpr std::string_view LABEL = "INTERBED STORAGE";
 constexpr std::string_view SUBSIDENCE_LABEL = "      SUBSIDENCE";
@@ -153,7 +152,7 @@ void set_step_flags(SharedData& s, IbsPackage& p) {
     p.flags = {};
     p.flags[ISUBPR] = s.KSTP == s.NSTP ? 1 : 0;
     const bool records = p.IBS_OUTPUT_CONTROL_FLAG >= 1;
-    if (s.iunit(ATO_SLOT) < 1) {
+    if (s.iunit(slots::ATO) < 1) {
         if (records) read_flag_record(s, p, false);
         return;
     }
@@ -193,13 +192,13 @@ std::span<const float> as_span(const View<float>& v) { return {v.data(), v.size(
 }  // namespace
 
 void IBS1_ALLOCATE(SharedData& s, IbsPackage& p) {
-    p.unit = s.iunit(SLOT);
+    p.unit = s.iunit(slots::IBS);
     list_banner(s, p.unit);
     open_package_unit(s, p.unit, "INPUT FILE FOR INTERBED-STORAGE (IBS) PACKAGE", PROMPT_LENGTH, "IBS", 1, 1);
     if (s.ISS != 0) {
         write_listing(s, "(1X,'INTERBED STORAGE INAPPROPRIATE FOR STEADY-STATE',' PROBLEM.'/1X,"
                          "'OPTION CANCELLED, SIMULATION CONTINUING.')");
-        s.iunit(SLOT) = 0;
+        s.iunit(slots::IBS) = 0;
         return;
     }
     read_first_record(s, p);

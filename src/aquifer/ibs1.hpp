@@ -32,7 +32,7 @@ inline constexpr InputItem ALL[] = {PRECONSOLIDATION_HEAD, ELASTIC_STORAGE, VIRG
 }  // namespace ibs1_items
 
 struct IbsPackage {
-    int unit = 0;   // package file (IUNIT slot 19)
+    int unit = 0;   // package file (slot IBS)
 
     int IBS_CBC_UNIT = 0;              // above 0: cell-by-cell records saved here
     int IBS_OUTPUT_CONTROL_FLAG = 0;   // 1 or more: options record and per-step flag records are read

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "aquifer/sub1_cells.hpp"
+#include "basic/slots.hpp"
 #include "boundaries/list_package.hpp"
 #include "utilities/array_readers.hpp"
 #include "utilities/fortran_io.hpp"
@@ -18,8 +19,6 @@
 namespace pelorin {
 namespace sub1_input_detail {
 
-constexpr int SLOT = 43;
-constexpr int ATO_SLOT = 22;
 constexpr std::size_t RECORD_LENGTH = 200;
 
 const char* const SAVE_NAMES[6] = {"SUBSIDENCE",           "COMPACTION BY LAYER",   "COMPACTION BY SYSTEM",
@@ -387,8 +386,8 @@ void take_steady_heads(SharedData& s, Sub1Package& p) {
 using namespace sub1_input_detail;
 
 void SUB1_DEFINE(SharedData& s, Sub1Package& p) {
-    p.unit = s.iunit(SLOT);
-    p.adaptive = s.iunit(ATO_SLOT) >= 1;
+    p.unit = s.iunit(slots::SUB);
+    p.adaptive = s.iunit(slots::ATO) >= 1;
     p.nrc = s.cells_per_layer();
     write_listing(s, "(/1X,'SUB1 -- SUBSIDENCE PACKAGE, VERSION 1, 06/21/88 INPUT READ FROM UNIT',I3)", p.unit);
     open_package_unit(s, p.unit, "INPUT FOR SUBSIDENCE (SUB) PACKAGE  ", 36, "SUB", 1, 1);

@@ -66,7 +66,7 @@ inline constexpr InputItem ALL[] = {SUB_ZONE_COUNT,       NN,
 struct Sip1Package;
 
 struct Sub1Package {
-    int unit = 0;   // package file (IUNIT slot 43)
+    int unit = 0;   // package file (slot SUB)
 
     // First record, in record order.
     int SUB_CBC_UNIT = 0;

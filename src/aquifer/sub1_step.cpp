@@ -9,6 +9,7 @@
 #include "aquifer/sub1.hpp"
 #include "aquifer/sub1_cells.hpp"
 #include "basic/budget.hpp"
+#include "basic/slots.hpp"
 #include "boundaries/list_package.hpp"
 #include "solvers/sip1.hpp"
 #include "utilities/budget_records.hpp"
@@ -169,7 +170,7 @@ bool solve_string_settled(const SharedData& s, Sub1Package& p, StringPlace at, f
 // The head changes of the strongly implicit solver's last iteration (empty
 // when that solver is off).
 View<float> sip_head_changes(SharedData& s, const Sip1Package& sip) {
-    if (s.iunit(9) < 1) return {};
+    if (s.iunit(slots::SIP) < 1) return {};
     return s.ws.x_real(sip.SIP_CHANGE_AT, static_cast<std::size_t>(s.SUBSURFACE_NODE_COUNT));
 }
 
@@ -177,7 +178,7 @@ void formulate_delay(SharedData& s, Sub1Package& p, const Sip1Package& sip, floa
     const View<std::int32_t> ibound = s.IBOUND();
     View<float> rhs = s.RHS();
     DoubleView hnew = s.HNEW();
-    const bool sip_on = s.iunit(9) >= 1;
+    const bool sip_on = s.iunit(slots::SIP) >= 1;
     const View<float> change = sip_head_changes(s, sip);
     const int nn = p.NN;
     for_each_string(p, [&](int k, int c, std::size_t n, std::size_t first) {

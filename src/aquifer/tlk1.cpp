@@ -16,6 +16,7 @@
 #include "aquifer/gfd1.hpp"
 #include "aquifer/interbed_kernels.hpp"
 #include "basic/budget.hpp"
+#include "basic/slots.hpp"
 #include "boundaries/list_package.hpp"
 #include "utilities/array_readers.hpp"
 #include "utilities/budget_records.hpp"
@@ -39,7 +40,6 @@ float tlk1_one_minus_exp(float x) {
 
 namespace tlk1_detail {
 
-constexpr int SLOT = 6;
 constexpr int PROMPT_LENGTH = 45;
 constexpr std::string_view STORAGE_LABEL = "    C.B. STORAGE";
 constexpr std::string_view LEAKAGE_LABEL = "    C.H. LEAKAGE";
@@ -348,12 +348,12 @@ void advance_state(float& state, float head, const SeriesTerm& t, bool first) {
 using namespace tlk1_detail;
 
 void TLK1_ALLOCATE(SharedData& s, TlkPackage& p) {
-    p.unit = s.iunit(SLOT);
+    p.unit = s.iunit(slots::TLK);
     list_banner(s);
     if (s.ISS != 0 || s.RUN_MODE != 0) {
         write_listing(s, "(1X,'TRANSIENT-LEAKAGE INAPPROPRIATE FOR STEADY-STATE',' PROBLEM.'/1X,"
                          "'OPTION CANCELLED, SIMULATION CONTINUING.')");
-        s.iunit(SLOT) = 0;
+        s.iunit(slots::TLK) = 0;
         return;
     }
     open_package_unit(s, p.unit, "TRANSIENT LEAKAGE (TLK) PACKAGE INPUT", PROMPT_LENGTH, "TLK", 1, 1);

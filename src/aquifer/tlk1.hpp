@@ -30,7 +30,7 @@
 namespace pelorin {
 
 struct TlkPackage {
-    int unit = 0;   // package file (IUNIT slot 6)
+    int unit = 0;   // package file (slot TLK)
 
     int TLK_UNIT_COUNT = 0;
     int TLK_CBC_UNIT = 0;            // above 0: the three records are saved here

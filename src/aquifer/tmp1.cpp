@@ -11,6 +11,7 @@
 
 #include "aquifer/bcf4.hpp"
 #include "aquifer/hfb1.hpp"
+#include "basic/slots.hpp"
 #include "boundaries/list_package.hpp"
 #include "utilities/fortran_io.hpp"
 #include "utilities/stop.hpp"
@@ -35,7 +36,6 @@ DoubleView TmpPackage::factors(SharedData& s, int at) const {
 
 namespace {
 
-constexpr int SLOT = 46;
 constexpr std::string_view PROMPT = "TIME-VARYING MATERIAL PROPERTY (TMP) PACKAGE INPUT    ";
 
 [[noreturn]] void abort_with(const SharedData& s, const char* note, std::string_view format) {
@@ -258,11 +258,11 @@ float start_thickness(SharedData& s, int n) {
 // ---------------------------------------------------------------- input
 
 void TMP1_ALLOCATE(SharedData& s, TmpPackage& p, const Bcf4Package& bcf) {
-    p.unit = s.iunit(SLOT);
+    p.unit = s.iunit(slots::TMP);
     write_listing(s, "('0','TMP1 -- TIME-VARYING MATERIAL PROPERTY PACKAGE, VER. 1,29/12/10',' INPUT READ FROM',I3)",
                   p.unit);
     open_package_unit(s, p.unit, PROMPT, static_cast<int>(PROMPT.size()), "TMP", 1, 1);
-    if (s.iunit(1) == 0)
+    if (s.iunit(slots::BCF) == 0)
         abort_with(s, "time-varying properties without the flow package",
                    "(1X,'SIMULATION ABORTING. TMP PACKAGE ONLY COMPATIBLE ','BCF4 FLOW PACKAGE.')");
     if (s.ISS != 0)
@@ -287,7 +287,7 @@ void TMP1_ALLOCATE(SharedData& s, TmpPackage& p, const Bcf4Package& bcf) {
     }
     if (p.TMP1_CELL_COUNT < 1) {
         write_listing(s, "(1X,'TIME-VARYING MATERIAL PROPERTY OPTION ','CANCELLED.'/1X,'NO CELLS WERE SPECIFIED.')");
-        s.iunit(SLOT) = 0;
+        s.iunit(slots::TMP) = 0;
         return;
     }
     if (p.TMP1_TIME_COUNT < 1)
@@ -433,7 +433,7 @@ void TMP1_ADVANCE(SharedData& s, TmpPackage& p, Bcf4Package& bcf, HfbPackage& hf
     }
 
     recompute_conductances(s, bcf);
-    if (s.iunit(16) >= 1) HFB1_APPLY_BARRIERS(s, hfb);
+    if (s.iunit(slots::HFB) >= 1) HFB1_APPLY_BARRIERS(s, hfb);
 }
 
 void TMP1_FORMULATE_STORAGE_CHANGE(SharedData& s, TmpPackage& p) {

@@ -40,7 +40,7 @@ struct Bcf4Package;
 struct HfbPackage;
 
 struct TmpPackage {
-    int unit = 0;   // package file (IUNIT slot 46)
+    int unit = 0;   // package file (slot TMP)
 
     int TMP1_TIME_COUNT = 0;
     int TMP1_PRINT_FLAG = 0;
@@ -73,7 +73,7 @@ struct TmpPackage {
 
 // Define pass, after the flow package: banner, package file, the checks of
 // the flow package and its layer codes, the counts and switches, and the
-// reservation. No cells cancel the package (IUNIT(46) becomes 0).
+// reservation. No cells cancel the package (slot TMP becomes 0).
 void TMP1_ALLOCATE(SharedData& s, TmpPackage& p, const Bcf4Package& bcf);
 // Read pass: the times (starting at 0, never decreasing), the cells and
 // their factor series (none negative), with the optional listing.

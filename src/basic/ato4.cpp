@@ -15,6 +15,7 @@
 #include "basic/bas5_io.hpp"
 #include "basic/budget.hpp"
 #include "basic/oc.hpp"
+#include "basic/slots.hpp"
 #include "utilities/fortran_io.hpp"
 #include "utilities/helpers.hpp"
 #include "utilities/input_checks.hpp"
@@ -28,7 +29,6 @@ using bas5_io::put;
 
 namespace {
 
-constexpr int ATO_SLOT = 22;
 constexpr int FLAG_RECORD_LENGTH = 3;
 constexpr int ATO_X_ELEMENTS = FLAG_RECORD_LENGTH + 2 * SharedData::PRINT_TIME_LIMIT;
 // A steady period of a flow-only run takes one step; every other period
@@ -39,7 +39,7 @@ constexpr double CUT_DIVISOR = 5.0;
 
 void write_banner(const SharedData& s) {
     put(s.LIST_UNIT, "('0','ATO4 -- OUTPUT CONTROL PACKAGE WITH AUTO TIME STEP',' INPUT READ FROM UNIT',I3)",
-        s.iunit(ATO_SLOT));
+        s.iunit(slots::ATO));
 }
 
 // An input error of the file: the message after the file and the line of
@@ -344,7 +344,7 @@ void ATO4_READ_STATIC(SharedData& s) {
     set_initial_output_settings(s);
     s.IATOPCG = 0;
     write_banner(s);
-    const int unit = s.iunit(ATO_SLOT);
+    const int unit = s.iunit(slots::ATO);
     if (!fio::is_connected(unit))
         UTIL_OPEN_FILE(s, "ADAP. TIME-STEP. & OUTPUT CONTROL (ATO) INPUT", "ATO", 1, 1, unit);
     std::string line, first;
@@ -367,7 +367,7 @@ void ATO4_READ_STATIC(SharedData& s) {
 }
 
 void ATO4_READ_PERIOD(SharedData& s) {
-    const int unit = s.iunit(ATO_SLOT);
+    const int unit = s.iunit(slots::ATO);
     write_banner(s);
     s.PRINT_STEP_FLAG = 0;
     s.IATOEND = 0;

@@ -1,5 +1,5 @@
 #pragma once
-// Adaptive time stepping (slot 22 "ATO"): in place of the fixed step sequence
+// Adaptive time stepping (slot ATO "ATO"): in place of the fixed step sequence
 // of a stress period, each step's length follows the effort of the step
 // before it. A step solved in few iterations lets the next one grow by the
 // period's factor, one that needed many shrinks the next by its divider, and

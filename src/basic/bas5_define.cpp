@@ -12,6 +12,7 @@
 
 #include "basic/bas5.hpp"
 #include "basic/bas5_io.hpp"
+#include "basic/slots.hpp"
 #include "utilities/opener.hpp"
 #include "utilities/word_parser.hpp"
 
@@ -117,7 +118,7 @@ void open_entry(SharedData& s, const std::string& line, const std::string& type,
 
 // The package types whose files a flow-only run (RUN_MODE 0) leaves unread:
 // the basic transport, prescribed-concentration and head-concentration
-// files of slots 17, 23 and 24.
+// files of slots BTN, PCN and HCN.
 constexpr int TRANSPORT_SLOTS[] = {17, 23, 24};
 
 // Reads the name file on NAME_FILE_UNIT: opens every file it lists, fills
@@ -364,36 +365,37 @@ void apply_slot_rules(SharedData& s) {
         if (sw == 1) s.iunit(k) = -s.iunit(k);
     }
     const int lst = s.LIST_UNIT;
-    if (s.iunit(22) >= 1 && s.iunit(12) != 0) {
-        s.iunit(12) = 0;
+    if (s.iunit(slots::ATO) >= 1 && s.iunit(slots::OC) != 0) {
+        s.iunit(slots::OC) = 0;
         put_waiting(lst, "('***WARNING - IUNIT(12) IS SET TO 0 WHEN NEW ATO4',"
                          "' PACKAGE IS USED; IUNIT(12) DATA NOT REQUIRED')");
     }
-    if (s.RUN_MODE > 0 && s.iunit(13) < 1 && s.iunit(34) < 1 && s.iunit(35) < 1) {
+    if (s.RUN_MODE > 0 && s.iunit(slots::PG4) < 1 && s.iunit(slots::LMG) < 1 && s.iunit(slots::PG5) < 1) {
         put_waiting(lst, "(' *** TRANSPORT NEEDS SOLVER, SO SET IUNIT 13, 34 OR 35',1X,'> 0',1X,"
                          "' AND GIVE INPUT FILE FOR PCG, LMG OR PCG5 SOLVER.',1X,'**********')");
         static constexpr int GLOBAL_SOLVER_SLOTS[] = {13, 34, 35};
         put_waiting(lst, "(1X,A)", missing_package_line(s, "SOLVER OF THE GLOBAL SYSTEM", GLOBAL_SOLVER_SLOTS));
         stop_run(EXIT_INPUT_ERROR, "transport needs a sparse solver");
     }
-    if (s.RUN_MODE > 0 && s.iunit(17) < 1) {
+    if (s.RUN_MODE > 0 && s.iunit(slots::BTN) < 1) {
         put_waiting(lst, "(' ***  NEED BASIC TRANSPORT DATA, SO SET IUNIT 17 > 0',1X,"
                          "' AND GIVE FILE FOR BTN INPUT.**********')");
         stop_run(EXIT_INPUT_ERROR, "transport needs BTN");
     }
-    if (s.RUN_MODE == 2) s.iunit(9) = s.iunit(10) = s.iunit(11) = 0;
+    if (s.RUN_MODE == 2) s.iunit(slots::SIP) = s.iunit(slots::DE4) = s.iunit(slots::SOR) = 0;
     if (s.RUN_MODE == 0) note_unread_transport_files(s);
 }
 
 void write_unit_echo(SharedData& s) {
     const int lst = s.LIST_UNIT;
     put_waiting(lst, "(/1X,'I/O UNITS:')");
-    const int blocks[3][2] = {{1, 20}, {21, 40}, {41, 46}};
-    for (int b = 0; b < 3; ++b) {
-        if (b > 0) bas5_io::blank_line_waiting(lst);
+    // Rows of 20 slots, the last one shorter.
+    constexpr int ROW = 20;
+    for (int first = 1; first <= IUNIT_USED_SLOTS; first += ROW) {
+        if (first > 1) bas5_io::blank_line_waiting(lst);
         std::string numbers = " ELEMENT OF IUNIT:", names = " PACKAGE NAME    :",
                     units = "         I/O UNIT:";
-        for (int k = blocks[b][0]; k <= blocks[b][1]; ++k) {
+        for (int k = first; k <= std::min(first + ROW - 1, IUNIT_USED_SLOTS); ++k) {
             numbers += fio::format("(I4)", k);
             names += " " + std::string(PACKAGE_NAME_TABLE[k - 1], 3);
             units += fio::format("(I4)", s.iunit(k));
@@ -416,7 +418,7 @@ void open_for_preread(SharedData& s, const char* prompt, const char* type, int u
 // than reaches: the package switches itself off and the run goes on) gives
 // no channel nodes and no maxima.
 void preread_channel_maxima(SharedData& s) {
-    const int unit = s.iunit(26);
+    const int unit = s.iunit(slots::CHF);
     open_for_preread(s, "CHANNEL FLOW ROUTING (CHF) PACKAGE INPUT     ", "CHF", unit);
     std::string skipped;
     fio::check_read(fio::read_line(unit, skipped));
@@ -438,7 +440,7 @@ void preread_channel_maxima(SharedData& s) {
 // words when FREE_FORMAT_FLAG or the option IFREWL5, item 8, is set); the
 // file is rewound for the well package, which checks that its count agrees.
 void preread_multinode_wells(SharedData& s) {
-    const int unit = s.iunit(37);
+    const int unit = s.iunit(slots::WL5);
     open_for_preread(s, "INPUT FILE FOR MULTINODE WELL (WL5) PACKAGE  ", "WL5", unit);
     std::string options;
     fio::check_read(read_record_text(unit, options, 200));
@@ -477,15 +479,15 @@ void set_counters_and_node_counts(SharedData& s) {
     s.ws.X_NEXT_FREE = s.ws.RX_NEXT_FREE = s.ws.IR_NEXT_FREE = s.ws.RZ_NEXT_FREE = 1;
     s.SUBSURFACE_NODE_COUNT = s.NCOL * s.NROW * s.NLAY;
     s.OLF_NODE_COUNT = 0;
-    if (s.iunit(26) >= 1) preread_channel_maxima(s);
+    if (s.iunit(slots::CHF) >= 1) preread_channel_maxima(s);
     s.MXCHN_DIM = std::max(s.MXCHN, 1);
     s.MXJUN_DIM = std::max(s.MXJUN, 1);
     s.MXPNTLD_DIM = std::max(s.MXPNTLD, 1);
     s.MXBRN_DIM = std::max(s.MXBRN, 1);
     s.MXZDGC_DIM = std::max(s.MXZDGC, 1);
-    if (s.iunit(25) >= 1) s.OLF_NODE_COUNT = s.NCOL * s.NROW;
+    if (s.iunit(slots::OLF) >= 1) s.OLF_NODE_COUNT = s.NCOL * s.NROW;
     s.TOTAL_NODE_COUNT = s.SUBSURFACE_NODE_COUNT + s.MXCHN + s.OLF_NODE_COUNT;
-    if (s.iunit(37) >= 1) {
+    if (s.iunit(slots::WL5) >= 1) {
         preread_multinode_wells(s);
         s.TOTAL_NODE_COUNT += s.WL5_NODE_COUNT;
     }

@@ -7,6 +7,7 @@
 
 #include "basic/bas5_io.hpp"
 #include "basic/budget.hpp"
+#include "basic/slots.hpp"
 #include "boundaries/wl5.hpp"
 #include "channel/chf1_segment_columns.hpp"
 #include "observations/nfb.hpp"
@@ -295,7 +296,7 @@ void BAS5_OUTPUT(SharedData& s) {
         BAS5_OUTPUT_HEAD(s, printed);
         if (s.OLF_NODE_COUNT > 0) output_overland_heads(s, printed);
         if (s.MXCHN > 0) output_channel_heads(s, printed);
-        if (s.iunit(37) >= 1) WL5_SAVE_HEADS(s, printed);
+        if (s.iunit(slots::WL5) >= 1) WL5_SAVE_HEADS(s, printed);
         if (s.SOIL_FUNCTION_CODE <= 0) {
             BAS5_OUTPUT_DRAWDOWN(s, printed);
         } else {

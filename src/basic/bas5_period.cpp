@@ -6,6 +6,7 @@
 #include "basic/bas5.hpp"
 #include "aquifer/bcf4.hpp"
 #include "basic/bas5_io.hpp"
+#include "basic/slots.hpp"
 
 namespace pelorin {
 
@@ -25,7 +26,7 @@ void check_period_item(const SharedData& s, const InputItem& item, T value, cons
 
 void write_period_header(const SharedData& s) {
     const int lst = s.LIST_UNIT;
-    if (s.iunit(22) < 1) {
+    if (s.iunit(slots::ATO) < 1) {
         put(lst, "('1',51X,'STRESS PERIOD NO.',I8,', LENGTH =',G15.7/52X,46('-'))", s.KPER, s.PERLEN);
         blank_line(lst);
         put(lst, "(52X,'NUMBER OF TIME STEPS =',I8)", s.NSTP);

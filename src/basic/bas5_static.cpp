@@ -12,6 +12,7 @@
 #include "basic/ato4.hpp"
 #include "basic/bas5_io.hpp"
 #include "basic/oc.hpp"
+#include "basic/slots.hpp"
 #include "utilities/array_readers.hpp"
 #include "utilities/opener.hpp"
 #include "utilities/word_parser.hpp"
@@ -137,7 +138,7 @@ void skip_records(int unit, int count) {
 // the active overland nodes; the overland file is put back after its first
 // two records.
 void count_overland_activity(SharedData& s, int scratch, UnitPositions& positions) {
-    const int unit = s.iunit(25);
+    const int unit = s.iunit(slots::OLF);
     const int ncr = s.NCOL * s.NROW;
     std::vector<std::int32_t> activity = work_array<std::int32_t>(ncr, "allocating IBOUNDOL failed");
     std::vector<double> surface = work_array<double>(static_cast<std::size_t>(ncr) * 6,
@@ -170,7 +171,7 @@ void BAS5_ALLOCATE(SharedData& s) {
     } else {
         fio::check_read(fio::read_list(s.BAS_UNIT, s.IAPART, s.ISTRT));
     }
-    if (s.iunit(13) != 0 || s.iunit(34) != 0 || s.iunit(35) != 0 || s.RUN_MODE != 0 ||
+    if (s.iunit(slots::PG4) != 0 || s.iunit(slots::LMG) != 0 || s.iunit(slots::PG5) != 0 || s.RUN_MODE != 0 ||
         s.OLF_NODE_COUNT != 0 || s.MXCHN != 0)
         s.IAPART = 1;
     if (s.IAPART != 0) {
@@ -253,7 +254,7 @@ void count_nonzero_entries(SharedData& s, int scratch) {
     boundary = {};
     fio::rewind(s.BAS_UNIT);
     skip_records(s.BAS_UNIT, 5);
-    if (s.iunit(25) >= 1) count_overland_activity(s, scratch, positions);
+    if (s.iunit(slots::OLF) >= 1) count_overland_activity(s, scratch, positions);
     positions.restore();
 }
 
@@ -319,7 +320,7 @@ void BAS5_READ_STATIC(SharedData& s) {
     }
     put(lst, "(/1X,'AQUIFER HEAD WILL BE SET TO ',1PG11.5,' AT ALL NO-FLOW NODES (IBOUND=0).')",
         s.NO_FLOW_HEAD);
-    if (s.iunit(38) >= 1 || s.iunit(39) >= 1) s.DATUM_ADJUSTMENT = 0.0f;
+    if (s.iunit(slots::SFR) >= 1 || s.iunit(slots::LK3) >= 1) s.DATUM_ADJUSTMENT = 0.0f;
     put(lst, "(/1X,'DATUM ADJUSTMENT IS',1PG15.6)", s.DATUM_ADJUSTMENT);
 
     read_layered_reals(s, heads.data(), s.BAS_UNIT, lst);
@@ -338,7 +339,7 @@ void BAS5_READ_STATIC(SharedData& s) {
     for (BudgetEntry& e : s.BUDGET_TABLE) {
         e.cumulative_in = e.cumulative_out = e.rate_in = e.rate_out = 0.0f;
     }
-    if (s.iunit(22) < 1) {
+    if (s.iunit(slots::ATO) < 1) {
         OC_READ_STATIC(s);
     } else {
         ATO4_READ_STATIC(s);

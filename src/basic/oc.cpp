@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "basic/bas5_io.hpp"
+#include "basic/slots.hpp"
 #include "utilities/fortran_io.hpp"
 #include "utilities/input_checks.hpp"
 #include "utilities/opener.hpp"
@@ -352,7 +353,7 @@ void apply_block_request(SharedData& s, OcStepFlags& flags, const std::string& a
 
 void OC_READ_STATIC(SharedData& s) {
     const int lst = s.LIST_UNIT;
-    const int unit = s.iunit(12);
+    const int unit = s.iunit(slots::OC);
     put(lst, "('0','OC -- OUTPUT CONTROL PACKAGE',' INPUT READ FROM UNIT',I3)", unit);
     set_initial_output_settings(s);
     if (unit < 1) {
@@ -406,7 +407,7 @@ void OC_READ_WORDS_HEADER(SharedData& s, int input_unit, std::string& line, int&
 }
 
 void OC_READ_STEP(SharedData& s) {
-    const int unit = s.iunit(12);
+    const int unit = s.iunit(slots::OC);
     put(s.LIST_UNIT, "('0','OC -- OUTPUT CONTROL PACKAGE',' INPUT READ FROM UNIT',I3)", unit);
     const bool last_step = s.KSTP == s.NSTP;
     if (unit < 1) {
@@ -428,7 +429,7 @@ void OC_READ_STEP(SharedData& s) {
 }
 
 void OC_READ_STEP_WORDS(SharedData& s, OcStepFlags& flags) {
-    OC_READ_STEP_WORDS(s, flags, s.iunit(12), OutputReader::OutputControl);
+    OC_READ_STEP_WORDS(s, flags, s.iunit(slots::OC), OutputReader::OutputControl);
 }
 
 void OC_READ_STEP_WORDS(SharedData& s, OcStepFlags& flags, int unit, OutputReader reader) {

@@ -1,5 +1,5 @@
 #pragma once
-// Output control: what every time step prints and saves. The file (slot 12
+// Output control: what every time step prints and saves. The file (slot OC
 // "OC" of IUNIT) comes in two forms, told apart by its first word: a numeric
 // form with one record set per time step, or a keyword form whose blocks
 // name only the steps that want output ("PERIOD n STEP m", then "PRINT HEAD",

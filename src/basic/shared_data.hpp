@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/slots.hpp"
 #include "basic/workspace.hpp"
 #include "streams/stream_lake_interface.hpp"
 
@@ -503,7 +504,7 @@ struct SharedData {
         int slot;
         int source;
     };
-    std::array<ZoneDomain, 3> ZNB_DOMAIN_TABLE{{{25, 0}, {26, 0}, {37, 0}}};
+    std::array<ZoneDomain, 3> ZNB_DOMAIN_TABLE{{{slots::OLF, 0}, {slots::CHF, 0}, {slots::WL5, 0}}};
 
     // ------------------------------------------------------------ overland flow and the decoupled surface iteration
     // The overland static block in X, reserved by the overland define step
@@ -585,7 +586,7 @@ struct SharedData {
 
     // ------------------------------------------------------------ adaptive time stepping
     // Step control of the current stress period, its print times and output
-    // flags (slot 22 "ATO"), and the restart option of the file's header.
+    // flags (slot ATO "ATO"), and the restart option of the file's header.
     // TRESTART, ATO_SAVED_MXITER and ATO_SAVED_HCLOSE are among the start
     // values above.
     static constexpr int PRINT_TIME_LIMIT = 10000;   // room of PRINT_TIMES, period length included
@@ -620,7 +621,7 @@ struct SharedData {
     int NODAL_BALANCE_UNIT = 0;        // nodal flux-balance file (0: none)
 
     // ------------------------------------------------------------ salt chemistry
-    // Set by the salt-chemistry input (slot 33). SLC_ACTIVE 1: salt chemistry
+    // Set by the salt-chemistry input (slot SLC). SLC_ACTIVE 1: salt chemistry
     // is on, and hphi3 (NCOL x NROW x NLAY, node order) multiplies the
     // transpiration of every cell in the complex evapotranspiration of the
     // interception package. Empty and 0 when the name file has no salt-

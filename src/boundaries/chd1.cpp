@@ -6,6 +6,7 @@
 #include <string>
 
 #include "basic/bas5.hpp"
+#include "basic/slots.hpp"
 #include "boundaries/list_package.hpp"
 #include "utilities/fortran_io.hpp"
 #include "utilities/stop.hpp"
@@ -13,7 +14,6 @@
 namespace pelorin {
 namespace {
 
-constexpr int SLOT = 20;
 constexpr const char* ID = "CHD1";
 constexpr int ENTRY_VALUES = 3;   // node, start head, ending head
 
@@ -161,7 +161,7 @@ int specified_head_global_node(const SharedData& s, SpecifiedHeadDomain domain, 
     switch (domain) {
         case SpecifiedHeadDomain::Subsurface: return s.node(layer, row, column);
         case SpecifiedHeadDomain::Overland: return cells * s.NLAY + (row - 1) * s.NCOL + column;
-        case SpecifiedHeadDomain::Channel: return cells * s.NLAY + (s.iunit(25) >= 1 ? cells : 0) + column;
+        case SpecifiedHeadDomain::Channel: return cells * s.NLAY + (s.iunit(slots::OLF) >= 1 ? cells : 0) + column;
     }
     return 0;
 }
@@ -176,7 +176,7 @@ int specified_head_node(SharedData& s, const SpecifiedHeadPackage& p, int k) {
 }
 
 void CHD1_ALLOCATE(SharedData& s, SpecifiedHeadPackage& p) {
-    p.unit = s.iunit(SLOT);
+    p.unit = s.iunit(slots::CHD);
     print_banner(s, p.unit);
     open_package_unit(s, p.unit, "TIME-VAR. SPECIFIED-HEAD (CHD) PACKAGE INPUT", LIST_PROMPT_LENGTH, "CHD", 1, 1);
     p.CHD_COUNT = 0;
@@ -207,7 +207,7 @@ void CHD1_READ_PERIOD(SharedData& s, SpecifiedHeadPackage& p) {
     read_domain(s, p, SpecifiedHeadDomain::Subsurface, counts[0]);
     read_domain(s, p, SpecifiedHeadDomain::Overland, counts[1]);
     read_domain(s, p, SpecifiedHeadDomain::Channel, counts[2]);
-    if (s.iunit(22) < 1) s.PERLEN = static_cast<float>(period_length_of_steps(s));
+    if (s.iunit(slots::ATO) < 1) s.PERLEN = static_cast<float>(period_length_of_steps(s));
 }
 
 void CHD1_ADVANCE(SharedData& s, SpecifiedHeadPackage& p) {

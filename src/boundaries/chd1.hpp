@@ -51,7 +51,7 @@ enum class SpecifiedHeadDomain { Subsurface = 0, Overland = 1, Channel = 2 };
 // Global node number of an entry: subsurface (layer, row, column) gives
 // ((layer - 1) NROW + row - 1) NCOL + column; overland (row, column) gives
 // NCOL NROW NLAY + (row - 1) NCOL + column; channel node k gives
-// NCOL NROW NLAY + k, plus NCOL NROW when overland flow is on (IUNIT slot 25
+// NCOL NROW NLAY + k, plus NCOL NROW when overland flow is on (slot OLF
 // at least 1). The overland and channel forms take row and column, or k, in
 // `row` and `column` (row unused for a channel node).
 int specified_head_global_node(const SharedData& s, SpecifiedHeadDomain domain, int layer, int row, int column);
@@ -60,7 +60,7 @@ int specified_head_global_node(const SharedData& s, SpecifiedHeadDomain domain, 
 // when the entry belongs to a domain this run does not have.
 int specified_head_node(SharedData& s, const SpecifiedHeadPackage& p, int k);
 
-// Define pass, IUNIT slot 20: banner, input file, MXCHD, the list reserved
+// Define pass, slot CHD: banner, input file, MXCHD, the list reserved
 // in X.
 void CHD1_ALLOCATE(SharedData& s, SpecifiedHeadPackage& p);
 // Start of every stress period: the three domain counts (a negative count

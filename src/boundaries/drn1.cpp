@@ -1,5 +1,7 @@
 #include "boundaries/drn1.hpp"
 
+#include "basic/slots.hpp"
+
 #include <algorithm>
 #include <cassert>
 
@@ -10,7 +12,7 @@ const ListPackageKind DRAIN_KIND = {
     .id = "DRN1",
     .entry_name = "DRAIN",
     .maximum_name = "MXDRN",
-    .slot = 3,
+    .slot = slots::DRN,
     .banner = "(1X,/1X,'DRN1 -- DRAIN PACKAGE, VERSION 1, 9/1/87',' INPUT READ FROM UNIT',I3)",
     .prompt = "INPUT FILE NAME FOR DRAIN (DRN) PACKAGE",
     .type = "DRN",

@@ -57,7 +57,7 @@ struct DrainPackage : ListPackage {
     }
 };
 
-// Define pass, IUNIT slot 3: both versions.
+// Define pass, slot DRN: both versions.
 void DRN1_ALLOCATE(SharedData& s, DrainPackage& p);
 // Right after DRN1_ALLOCATE: DRAINRT, zeroed, unless allocated already.
 void DRN2_ALLOCATE_RETURN(SharedData& s, DrainPackage& p);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "basic/budget.hpp"
+#include "basic/slots.hpp"
 #include "boundaries/areal_columns.hpp"
 #include "boundaries/list_package.hpp"
 #include "utilities/array_readers.hpp"
@@ -18,7 +19,6 @@
 namespace pelorin {
 namespace {
 
-constexpr int ET2_SLOT = 41;
 constexpr int OPTION_LINE_LENGTH = 200;
 constexpr double HEAD_STEP = static_cast<double>(1.0e-5f);  // absolute head step of the slope
 const char* const SEGMENTS_LABEL = "     ET SEGMENTS";
@@ -253,7 +253,7 @@ double et2_flow(float r, float top, float depth, double h, int segments, std::sp
 }
 
 void GWF1ETS1ALP(SharedData& s, EtSegmentsPackage& p) {
-    p.unit = s.iunit(ET2_SLOT);
+    p.unit = s.iunit(slots::ET2);
     list(s, "(1X,/1X,'ET2 -- EVAPOTRANSPIRATION SEGMENTS PACKAGE, VERSION 1,',' 5/2/2000',/9X,'INPUT READ FROM UNIT ',I4)",
          p.unit);
     p.ICCET2 = 0;

@@ -73,7 +73,7 @@ struct EtSegmentsPackage {
     View<float> ET2_SPECIES_FRACTION(SharedData& s) const;  // NSPECI values
 };
 
-// Define pass, IUNIT slot 41: banner, input file, option line, units, the
+// Define pass, slot ET2: banner, input file, option line, units, the
 // parameter count and the reservation of the arrays. An option other than
 // 1, 2 or 3 and a segment count below 1 stop the run.
 void GWF1ETS1ALP(SharedData& s, EtSegmentsPackage& p);

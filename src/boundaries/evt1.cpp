@@ -9,6 +9,7 @@
 
 #include "aquifer/soil_functions.hpp"
 #include "basic/budget.hpp"
+#include "basic/slots.hpp"
 #include "boundaries/areal_columns.hpp"
 #include "boundaries/list_package.hpp"
 #include "utilities/array_readers.hpp"
@@ -19,7 +20,6 @@
 namespace pelorin {
 namespace {
 
-constexpr int EVT_SLOT = 5;
 constexpr float RAMP_STEP = 1.0e-5f;  // difference step of the ramp, per unit of extinction depth
 const char* const ET_LABEL = "              ET";
 const char* const BANNER = "(1X,/1X,'EVT1 -- EVAPOTRANSPIRATION PACKAGE, VERSION 1,',' 9/1/87',' INPUT READ FROM UNIT',I3)";
@@ -181,7 +181,7 @@ bool evt1_flow(float r, float top, float depth, double h, double& q) {
 }
 
 void EVT1_ALLOCATE(SharedData& s, EvapotranspirationPackage& p) {
-    p.unit = s.iunit(EVT_SLOT);
+    p.unit = s.iunit(slots::EVT);
     list(s, BANNER, p.unit);
     areal_open_unit(s, p.unit, "INPUT FOR EVAPOTRANSPIRATION (EVT) PACKAGE   ", "EVT", 1, 1);
     p.EVT_MASS_FLUX_AT = s.BUFF_AT;

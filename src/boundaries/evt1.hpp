@@ -59,7 +59,7 @@ struct EvapotranspirationPackage {
     View<std::int32_t> IEVT(SharedData& s) const;      // option 2 only
 };
 
-// Define pass, IUNIT slot 5: banner, input file, option record, units and
+// Define pass, slot EVT: banner, input file, option record, units and
 // the reservation of the arrays in X. An option other than 1, 2 or 3 stops
 // the run.
 void EVT1_ALLOCATE(SharedData& s, EvapotranspirationPackage& p);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "basic/budget.hpp"
+#include "basic/slots.hpp"
 #include "boundaries/list_package.hpp"
 #include "boundaries/wl5.hpp"
 #include "utilities/budget_records.hpp"
@@ -19,7 +20,6 @@
 namespace pelorin {
 namespace {
 
-constexpr int SLOT = 30;
 constexpr const char* ID = "FHB1";
 constexpr const char* FLOW_LABEL = "    FHB GW FLOWS";
 constexpr const char* OLF_LABEL = "    FHB OL FLOWS";
@@ -92,11 +92,11 @@ void check_counts(const SharedData& s, const FlowHeadPackage& p) {
     };
     if (s.MXCHN < 1)
         for (const auto& c : {counts[6], counts[7]}) refuse_domain(c, "CHANNEL", "THE CHANNEL PACKAGE");
-    if (s.iunit(37) < 1)
+    if (s.iunit(slots::WL5) < 1)
         for (const auto& c : {counts[8], counts[9]}) refuse_domain(c, "MULTI-NODE-WELL", "THE MULTI-NODE-WELL PACKAGE");
     // The cell solvers solve the grid cells alone: the flows and heads at
     // the other domains' nodes would do nothing.
-    const std::pair<int, const char*> cell_solvers[] = {{9, "SIP"}, {10, "DE4"}, {11, "SOR"}, {15, "PCG2"}};
+    const std::pair<int, const char*> cell_solvers[] = {{slots::SIP, "SIP"}, {slots::DE4, "DE4"}, {slots::SOR, "SOR"}, {slots::PG2, "PCG2"}};
     const std::pair<std::pair<const char*, int>, const char*> off_grid[] = {
         {counts[4], "OVERLAND"}, {counts[5], "OVERLAND"},        {counts[6], "CHANNEL"},
         {counts[7], "CHANNEL"},  {counts[8], "MULTI-NODE-WELL"}, {counts[9], "MULTI-NODE-WELL"}};
@@ -670,7 +670,7 @@ double fhb_interval_factor(double t, double t_a, double t_b, bool step_mode) {
 }
 
 void FHB1_ALLOCATE(SharedData& s, FlowHeadPackage& p) {
-    p.unit = s.iunit(SLOT);
+    p.unit = s.iunit(slots::FHB);
     write_listing(s, "('0','FHB1 -- SPECIFIED FLOW PACKAGE, VERSION 1,12/3/96',' INPUT READ FROM',I3)", p.unit);
     open_package_unit(s, p.unit, "FLOW AND HEAD BOUNDARY (FHB) PACKAGE INPUT    ", 46, "FHB", 1, 1);
     read_first_record(s, p);
@@ -678,7 +678,7 @@ void FHB1_ALLOCATE(SharedData& s, FlowHeadPackage& p) {
     if (has_no_entries(p)) {
         write_listing(s, "(1X,'SPECIFIED FLOW AND HEAD BOUNDARY OPTION ','CANCELLED.',/,1X,"
                          "'NO BOUNDARY CELLS WERE SPECIFIED.')");
-        s.iunit(SLOT) = 0;
+        s.iunit(slots::FHB) = 0;
         s.FHB_EVENT_FLAG = 0;
         return;
     }

@@ -142,10 +142,10 @@ struct FlowHeadPackage {
     }
 };
 
-// Define pass, IUNIT slot 30: banner, first record, options and auxiliary
+// Define pass, slot FHB: banner, first record, options and auxiliary
 // names and weights, the arrays reserved in X (and, in transport runs, the
 // concentration arrays). A first record without entries cancels the
-// package (slot 30 := 0). Negative counts, entries of a domain that is off,
+// package (slot FHB := 0). Negative counts, entries of a domain that is off,
 // and entries off the grid with a solver of the grid cells alone stop the
 // run.
 void FHB1_ALLOCATE(SharedData& s, FlowHeadPackage& p);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "aquifer/bcf4.hpp"
+#include "basic/slots.hpp"
 #include "boundaries/fwl4_detail.hpp"
 #include "boundaries/list_package.hpp"
 #include "utilities/fortran_io.hpp"
@@ -234,7 +235,7 @@ void store_well(SharedData& s, const FracturedWellPackage& p, int i, const WellI
 using namespace fwl4_input;
 
 void FWL4_ALLOCATE(SharedData& s, FracturedWellPackage& p) {
-    p.unit = s.iunit(21);
+    p.unit = s.iunit(slots::FWL);
     write_banner(s, p);
     open_package_unit(s, p.unit, "INPUT FILE FOR FRACTURED-WELL (FWL) PACKAGE  ", LIST_PROMPT_LENGTH, "FWL", 1, 1);
     p.NO_PRINT_FLAG = 0;

@@ -40,7 +40,7 @@ inline constexpr InputItem ALL[] = {FCONST, RADIUS, SP_STRG};
 }  // namespace fwl4_items
 
 struct FracturedWellPackage {
-    int unit = 0;                   // package file (IUNIT slot 21)
+    int unit = 0;                   // package file (slot FWL)
     int FWL4_MASS_FLUX_UNIT = 0;    // transport runs: > 0 save, < 0 print
     int PACKAGE_FREE_FLAG = 0;      // period input in free words
     int NO_PRINT_FLAG = 0;          // period input not echoed
@@ -66,7 +66,7 @@ private:
     }
 };
 
-// Define pass, IUNIT slot 21: banner, first record and options, units, the
+// Define pass, slot FWL: banner, first record and options, units, the
 // list and the per-layer arrays reserved in X.
 void FWL4_ALLOCATE(SharedData& s, FracturedWellPackage& p);
 // Start of every stress period: the count (negative: the wells are kept)

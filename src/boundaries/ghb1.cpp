@@ -1,5 +1,7 @@
 #include "boundaries/ghb1.hpp"
 
+#include "basic/slots.hpp"
+
 namespace pelorin {
 namespace {
 
@@ -7,7 +9,7 @@ const ListPackageKind GHB_KIND = {
     .id = "GHB1",
     .entry_name = "BOUNDARY",
     .maximum_name = "MXBND",
-    .slot = 7,
+    .slot = slots::GHB,
     .banner = "(1X,/1X,'GHB1 -- GHB PACKAGE, VERSION 1, 9/1/87',' INPUT READ FROM UNIT',I3)",
     .prompt = "GENERAL-HEAD BOUNDARY (GHB) PACKAGE INPUT",
     .type = "GHB",

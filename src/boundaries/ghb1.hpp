@@ -26,7 +26,7 @@ struct GhbPackage : ListPackage {
     View<float> GHB_LIST(SharedData& s) const { return list(s); }
 };
 
-// Define pass, IUNIT slot 7.
+// Define pass, slot GHB.
 void GHB1_ALLOCATE(SharedData& s, GhbPackage& p);
 // Start of every stress period.
 void GHB1_READ_PERIOD(SharedData& s, GhbPackage& p);

@@ -7,6 +7,7 @@
 
 #include "basic/bas5.hpp"
 #include "basic/budget.hpp"
+#include "basic/slots.hpp"
 #include "boundaries/list_package.hpp"
 #include "utilities/array_readers.hpp"
 #include "utilities/budget_records.hpp"
@@ -16,7 +17,6 @@
 namespace pelorin {
 namespace {
 
-constexpr int SLOT = 36;
 constexpr const char* LABEL = " RESERV. LEAKAGE";
 constexpr int INPUT_PROMPT_LENGTH = 40;
 
@@ -307,7 +307,7 @@ void read_stages(SharedData& s, ReservoirPackage& p) {
 }  // namespace
 
 void RES1_ALLOCATE(SharedData& s, ReservoirPackage& p) {
-    p.unit = s.iunit(SLOT);
+    p.unit = s.iunit(slots::RES);
     print_banner(s, p.unit);
     open_package_unit(s, p.unit, "INPUT FILE FOR RESERVOIR (RES) PACKAGE", INPUT_PROMPT_LENGTH, "RES", 1, 1);
     p.static_input_read = false;
@@ -326,7 +326,7 @@ void RES1_READ_PERIOD(SharedData& s, ReservoirPackage& p) {
     print_banner(s, p.unit);
     if (!p.static_input_read) read_static_input(s, p);
     read_stages(s, p);
-    if (s.iunit(22) < 1) s.PERLEN = static_cast<float>(period_length_of_steps(s));
+    if (s.iunit(slots::ATO) < 1) s.PERLEN = static_cast<float>(period_length_of_steps(s));
 }
 
 void RES1_ADVANCE(SharedData& s, ReservoirPackage& p) {

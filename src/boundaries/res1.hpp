@@ -68,7 +68,7 @@ struct ReservoirPackage {
     View<float> RES_FLOW(SharedData& s) const { return s.ws.x_real(RES_FLOW_AT, s.RUN_MODE != 0 ? cells(s) : 0); }
 };
 
-// Define pass, IUNIT slot 36: banner, input file, the first record (fixed
+// Define pass, slot RES: banner, input file, the first record (fixed
 // columns), the cell-by-cell and mass-flux units (each opened unless the
 // name file connected it), the option checks and the arrays reserved in X.
 void RES1_ALLOCATE(SharedData& s, ReservoirPackage& p);

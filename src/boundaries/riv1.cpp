@@ -1,5 +1,7 @@
 #include "boundaries/riv1.hpp"
 
+#include "basic/slots.hpp"
+
 namespace pelorin {
 namespace {
 
@@ -7,7 +9,7 @@ const ListPackageKind RIVER_KIND = {
     .id = "RIV1",
     .entry_name = "REACH",
     .maximum_name = "MXRIVR",
-    .slot = 4,
+    .slot = slots::RIV,
     .banner = "(1X,/1X,'RIV1 -- RIVER PACKAGE, VERSION 1, 9/1/87',' INPUT READ FROM UNIT',I3)",
     .prompt = "INPUT FILE NAME FOR RIVER (RIV) PACKAGE",
     .type = "RIV",

@@ -29,7 +29,7 @@ struct RiverPackage : ListPackage {
     View<float> RIVER_LIST(SharedData& s) const { return list(s); }
 };
 
-// Define pass, IUNIT slot 4.
+// Define pass, slot RIV.
 void RIV1_ALLOCATE(SharedData& s, RiverPackage& p);
 // Start of every stress period.
 void RIV1_READ_PERIOD(SharedData& s, RiverPackage& p);

@@ -7,6 +7,7 @@
 
 #include "aquifer/bcf4.hpp"
 #include "basic/budget.hpp"
+#include "basic/slots.hpp"
 #include "boundaries/areal_columns.hpp"
 #include "overland/olf1_depth_functions.hpp"
 #include "utilities/array_readers.hpp"
@@ -18,8 +19,6 @@
 
 namespace pelorin {
 namespace {
-
-constexpr int RCH_SLOT = 8;
 
 // The 4-byte constants of the terms, widened where the arithmetic is 8-byte.
 constexpr float DRAIN_FACTOR = 10000.0f;                               // seepage conductance per unit of COND_ROW, COND_COL
@@ -42,7 +41,7 @@ const ListPackageKind SEEPAGE_KIND = [] {
     k.id = "RSF4";
     k.entry_name = "SEEPAGE-FACE NODE";
     k.maximum_name = "MXSEEP";
-    k.slot = RCH_SLOT;
+    k.slot = slots::RCH;
     k.banner = "(1X,/1X,'RSF4 -- RECHARGE SEEPAGE FACE PACKAGE, 12/23/95 ',' INPUT READ FROM UNIT',I3)";
     k.reuse_line = "(1X,/1X,'REUSING SEEPAGE-FACE BOUNDS FROM LAST STRESS',' PERIOD')";
     k.too_many_line = "(1X,/1X,'INSEEP(',I8,') IS GREATER THAN MXSEEP(',I8,')')";
@@ -404,7 +403,7 @@ double rsf4_seepage_outflow(double f, double x) {
 }
 
 void RSF4_ALLOCATE(SharedData& s, RechargePackage& p) {
-    p.unit = s.iunit(RCH_SLOT);
+    p.unit = s.iunit(slots::RCH);
     list(s, SEEPAGE_KIND.banner, p.unit);
     areal_open_unit(s, p.unit, "RECHARGE SEEPAGE FACE BOUNDARY PACKAGE INPUT ", "RCH", 1, 1);
     read_option_record(s, p, p.maximum);
@@ -486,7 +485,7 @@ void RSF4_BUDGET(SharedData& s, RechargePackage& p, int output_flag) {
         pass.cell_flow(ListCell{layer_of(s, n), i, j}, q);
         if (transport) mass_flux(c) = static_cast<float>(q);
     });
-    if (s.iunit(26) >= 1 && s.ICHRCH == 2 && p.channel_share)
+    if (s.iunit(slots::CHF) >= 1 && s.ICHRCH == 2 && p.channel_share)
         p.channel_share(RechargePackage::RECHARGE_BUDGET_CALLER, mass_flux, pass.mode(), pass.rate_in, pass.rate_out);
     for_each_entry(s, p, [&](const ListEntry& seep) {
         if (!seep.active) return;

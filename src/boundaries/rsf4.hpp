@@ -102,7 +102,7 @@ struct RechargePackage : ListPackage {
         channel_share;
 };
 
-// Define pass, IUNIT slot 8: banner, input file, option record, units,
+// Define pass, slot RCH: banner, input file, option record, units,
 // option lines and the reservation of the arrays in X. An option code other
 // than 1, 2 or 3, or a negative MXSEEP, stops the run.
 void RSF4_ALLOCATE(SharedData& s, RechargePackage& p);

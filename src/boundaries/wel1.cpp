@@ -1,5 +1,7 @@
 #include "boundaries/wel1.hpp"
 
+#include "basic/slots.hpp"
+
 namespace pelorin {
 namespace {
 
@@ -7,7 +9,7 @@ const ListPackageKind WELL_KIND = {
     .id = "WEL1",
     .entry_name = "WELL",
     .maximum_name = "MXWELL",
-    .slot = 2,
+    .slot = slots::WEL,
     .banner = "(1X,/1X,'WEL1 -- WELL PACKAGE, VERSION 5, 9/1/93',' INPUT READ FROM',I3)",
     .prompt = "INPUT FILE NAME FOR WELL (WEL) PACKAGE",
     .type = "WEL",

@@ -21,7 +21,7 @@ struct WellPackage : ListPackage {
     View<float> WELL_LIST(SharedData& s) const { return list(s); }
 };
 
-// Define pass, IUNIT slot 2: options, maximum, the list reserved in X.
+// Define pass, slot WEL: options, maximum, the list reserved in X.
 void WEL1_ALLOCATE(SharedData& s, WellPackage& p);
 // Start of every stress period: the count and the wells of the period.
 void WEL1_READ_PERIOD(SharedData& s, WellPackage& p);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/slots.hpp"
 #include "boundaries/list_package.hpp"
 #include "boundaries/wl5_detail.hpp"
 #include "utilities/fortran_io.hpp"
@@ -139,13 +140,13 @@ void report_files_and_options(SharedData& s, MultiNodeWellPackage& p) {
 // conductances are made of (the arrays themselves are read later); the
 // refusal names the well's line.
 void check_well_layers(SharedData& s, std::string_view place, int w, const Well& x) {
-    if (s.iunit(29) >= 1)
+    if (s.iunit(slots::GFD) >= 1)
         refuse_layout(s, place,
                       "(1X,/1X,'WL5 WELL',I8,': LAYER',I4,' HAS NO HYDRAULIC CONDUCTIVITY IN THE GENERAL ',"
                       "'FINITE-DIFFERENCE PACKAGE')",
                       w, x.first);
     for (int k = x.first; k <= x.last; ++k) {
-        if (s.iunit(1) < 1 || BCF4_TOP_SLAB(s, k) < 1 || BCF4_BOTTOM_SLAB(s, k) < 1)
+        if (s.iunit(slots::BCF) < 1 || BCF4_TOP_SLAB(s, k) < 1 || BCF4_BOTTOM_SLAB(s, k) < 1)
             refuse_layout(s, place,
                           "(1X,/1X,'WL5 WELL',I8,': LAYER',I4,' HAS NO TOP, BOTTOM AND HYDRAULIC ',"
                           "'CONDUCTIVITY IN THE FLOW PACKAGE')",
@@ -208,7 +209,7 @@ void read_well_table(SharedData& s, MultiNodeWellPackage& p) {
 // Wells that would silently do nothing: no global system, or a solve that
 // leaves the well rows out.
 void check_solution_road(SharedData& s) {
-    const std::pair<int, const char*> cell_solvers[] = {{9, "SIP"}, {10, "DE4"}, {11, "SOR"}, {15, "PCG2"}};
+    const std::pair<int, const char*> cell_solvers[] = {{slots::SIP, "SIP"}, {slots::DE4, "DE4"}, {slots::SOR, "SOR"}, {slots::PG2, "PCG2"}};
     for (const auto& [slot, name] : cell_solvers)
         if (s.iunit(slot) >= 1)
             stop_with_listing(s, "multi-node wells with a cell solver",
@@ -423,7 +424,7 @@ void read_initial_head_file(SharedData& s, MultiNodeWellPackage& p) {
 }  // namespace
 
 void WL5_ALLOCATE(SharedData& s, MultiNodeWellPackage& p) {
-    p.unit = s.iunit(37);
+    p.unit = s.iunit(slots::WL5);
     write_banner(s, p);
     if (!fio::is_connected(p.unit)) UTIL_OPEN_FILE(s, "INPUT FILE FOR MULTINODE WELL (WL5) PACKAGE  ", "WL5", 1, 1, p.unit);
     s.WL5_VALUES_PER_WELL = s.RUN_MODE != 0 ? 9 + s.NSPECI : 8;

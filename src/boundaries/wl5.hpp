@@ -44,7 +44,7 @@ inline constexpr InputItem ALL[] = {FCONST5, RADIUS, SP_STRG};
 struct MultiNodeWells;
 
 struct MultiNodeWellPackage {
-    int unit = 0;                   // package file (IUNIT slot 37)
+    int unit = 0;                   // package file (slot WL5)
     int WL5_CBC_UNIT = 0;           // > 0 save, 0 none, -1 print with layer tables, < -1 print
     double FCONST5 = 0.0;           // bore flow constant, 1/(L T)
     int WL5_MASS_FLUX_UNIT = 0;

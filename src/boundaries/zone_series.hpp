@@ -33,7 +33,7 @@ namespace pelorin {
 
 // What one user of a series hands to the reader.
 struct ZoneSeriesUser {
-    int slot = 0;                      // 8 recharge; 31, 41, 5 the evapotranspiration users
+    int slot = 0;                      // slots::RCH; slots::IPT, ET2 and EVT, the evapotranspiration users
     int zone_count = 0;
     View<float> target;                // RECH, IPT_PET, ETSR or EVTR (NCOL x NROW)
     View<std::int32_t> zone_index;     // zone of every column, 0 none

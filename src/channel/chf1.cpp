@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "basic/slots.hpp"
 #include "boundaries/list_package.hpp"
 #include "channel/chf1_input.hpp"
 #include "utilities/stop.hpp"
@@ -180,7 +181,7 @@ void check_dimensions(const SharedData& s, const ChannelPackage& p, const HeadPl
 }
 
 void switch_off(SharedData& s) {
-    s.iunit(SLOT) = 0;
+    s.iunit(slots::CHF) = 0;
     s.ICHFCPL = 0;
     s.NREACH = 0;
 }
@@ -248,7 +249,7 @@ void reserve_arrays(SharedData& s, ChannelPackage& p) {
     s.CHF_OUT_BUFFER_AT = reserve("MXSEG", ld, 1);
     p.TRANSPORT_FACE_FLOWS_AT = reserve("MXSEG", ld, 3);
     p.JUNCTION_FLOWS_AT = reserve("MXBRN", nb * nb, nj);
-    p.CHF_RECHARGE_AT = reserve_if(s.iunit(8) >= 1, "MXSEG", ld, 1, 1);
+    p.CHF_RECHARGE_AT = reserve_if(s.iunit(slots::RCH) >= 1, "MXSEG", ld, 1, 1);
     p.BC_SLOPE_AT = reserve("MXZDGC", nz, 2);
     p.BC_TYPE_AT = reserve("MXZDGC", nz, 1);
     p.BC_SEG_AT = reserve("MXZDGC", nz, 1);
@@ -337,7 +338,7 @@ void allocate_tables(SharedData& s, ChannelPackage& p) {
 }  // namespace
 
 void CHF1_DEFINE(SharedData& s, ChannelPackage& p) {
-    p.unit = s.iunit(SLOT);
+    p.unit = s.iunit(slots::CHF);
     p.CHF_UPSTREAM_FLAG = 1;
     print_banner(s, p.unit);
     open_package_unit(s, p.unit, "CHANNEL FLOW ROUTING (CHF) PACKAGE INPUT", 45, "CHF", 1, 1);

@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "basic/shared_data.hpp"
+#include "basic/slots.hpp"
 #include "channel/chf1_segment_columns.hpp"
 #include "channel/rul1.hpp"
 #include "utilities/input_checks.hpp"
@@ -113,7 +114,7 @@ enum : int { CHF_BC_CRITICAL_DEPTH = 0, CHF_BC_ZERO_DEPTH_GRADIENT = 1, CHF_BC_T
 // latest stress period, the 1-based offsets in X of the arrays the define
 // step reserves (beside the shared ones), and the tables outside X.
 struct ChannelPackage {
-    int unit = 0;   // input file (IUNIT slot 26)
+    int unit = 0;   // input file (slot CHF)
 
     // ---------------------------------------------------------------- record 1
     // Segments (MXCHN), reaches (NREACH), junctions, branches, point sources,
@@ -253,7 +254,7 @@ struct ChannelPackage {
     View<float> TRANSPORT_FACE_FLOWS(SharedData& s) const { return s.ws.x_real(TRANSPORT_FACE_FLOWS_AT, 3 * rows(s)); }
     View<float> JUNCTION_FLOWS(SharedData& s) const { return s.ws.x_real(JUNCTION_FLOWS_AT, junction_pairs(s)); }
     View<float> CHF_RECHARGE(SharedData& s) const {
-        return s.ws.x_real(CHF_RECHARGE_AT, s.iunit(8) >= 1 ? rows(s) : 0);
+        return s.ws.x_real(CHF_RECHARGE_AT, s.iunit(slots::RCH) >= 1 ? rows(s) : 0);
     }
     View<float> BC_SLOPE(SharedData& s) const { return s.ws.x_real(BC_SLOPE_AT, count(s.MXZDGC)); }
     View<std::int32_t> BC_TYPE(SharedData& s) const { return s.ws.x_int(BC_TYPE_AT, count(s.MXZDGC)); }
@@ -297,11 +298,11 @@ struct ChannelPackage {
     std::size_t work_points() const { return MXSEC_T > 0 || NSBODY > 0 ? count(MXPT_T) : 0; }
 };
 
-// Define pass, IUNIT slot 26 (after the overland define step): banner,
+// Define pass, slot CHF (after the overland define step): banner,
 // input file, title, the option and dimension records with their echo, the
 // budget files, the roughness law, the reservation in X and the tables.
 // With no reach, or fewer segments than reaches, the package switches
-// itself off (slot 26 and ISCHEMEC set to 0) and the run goes on. Links
+// itself off (slot CHF and ISCHEMEC set to 0) and the run goes on. Links
 // without structures, an unknown roughness law, the computed friction
 // factor without a viscosity and negative table dimensions stop the run.
 void CHF1_DEFINE(SharedData& s, ChannelPackage& p);

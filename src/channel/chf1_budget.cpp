@@ -11,6 +11,7 @@
 
 #include "aquifer/soil_functions.hpp"
 #include "basic/budget.hpp"
+#include "basic/slots.hpp"
 #include "channel/chf1_conductance.hpp"
 #include "channel/chf1_flow_laws.hpp"
 #include "channel/chf1_formulate.hpp"
@@ -43,7 +44,6 @@ constexpr float INFILTRATION_BAND = 1.0e-4f;   // depth over which infiltration 
 constexpr float SINK_BAND = 0.001f;            // depth over which a point sink fades out
 constexpr double MIN_DEPTH = 1.0e-10;          // water depth of the density weights
 constexpr double TOP_WIDTH_SLOPE_COUPLED = 0.001;
-constexpr int RECHARGE_SLOT = 8, INFILTRATION_SLOT = 27;
 
 inline std::size_t at(int k) { return static_cast<std::size_t>(k); }
 
@@ -265,7 +265,7 @@ double weir_flow(const Net& r, const ChannelRow& row, int g, int o, bool density
 // The infiltration entry e of segment k (false without one).
 bool infiltration_entry_of(const Net& r, InfiltrationPackage& ifl, int k, int& e) {
     e = 0;
-    if (r.s.iunit(INFILTRATION_SLOT) < 1 || ifl.channel.map_size <= 0) return false;
+    if (r.s.iunit(slots::PRL) < 1 || ifl.channel.map_size <= 0) return false;
     e = ifl.channel.MAP(r.s)(at(k));
     return e != 0;
 }
@@ -512,7 +512,7 @@ struct LinkRecords {
 // from the output buffer.
 void observe_points(const Net& r, int plane) {
     SharedData& s = r.s;
-    if (s.iunit(28) < 1 || s.NOBSCHF <= 0) return;
+    if (s.iunit(slots::OBS) < 1 || s.NOBSCHF <= 0) return;
     const View<float> pts = s.OBS_POINTS();
     const int first = s.NOBSGW + s.NOBSOLF + 1;
     for (int k = first; k < first + s.NOBSCHF; ++k) {
@@ -524,7 +524,7 @@ void observe_points(const Net& r, int plane) {
 // The link flows of every link observation into plane `plane` of
 // OBS_LINK_FLUXES (1 in the link, 2 link to groundwater, 3 link to overland).
 void observe_links(SharedData& s, const std::vector<float>& values, int plane) {
-    if (s.iunit(28) < 1) return;
+    if (s.iunit(slots::OBS) < 1) return;
     const View<std::int32_t> links = s.OBS_LINKS();
     for (int j = 1; j <= s.NOBSLK; ++j) {
         const int l = links(at(2 * j));
@@ -835,7 +835,7 @@ void CHF1_BUDGET(SharedData& s, ChannelPackage& p, InfiltrationPackage& ifl, Rec
     CHF1_CELL_BY_CELL_FLOWS(s, p, ifl, save_flag, CHF_BUDGET_PASS);
     CHF1_BUDGET_SOURCES(s, p);
     special_boundary_budget(r, true);
-    if (s.iunit(RECHARGE_SLOT) >= 1 && s.ICHRCH > 0) recharge_budget(r, rsf4);
+    if (s.iunit(slots::RCH) >= 1 && s.ICHRCH > 0) recharge_budget(r, rsf4);
 }
 
 void CHF1_RECHARGE_TO_CHANNELS(SharedData& s, ChannelPackage& p, const RechargePackage& rsf4,
@@ -868,7 +868,7 @@ void CHF1_RECHARGE_TO_CHANNELS(SharedData& s, ChannelPackage& p, const RechargeP
 
 void chf1_weir_flows_of_overland_node(SharedData& s, ChannelPackage& p, int o,
                                       const std::function<void(double q, bool fixed_segment)>& flow) {
-    if (s.iunit(26) < 1 || s.MXCHN <= 0 || s.CHF_ARRAYS_RESERVED == 0 || s.OLF_NODE_COUNT < 1) return;
+    if (s.iunit(slots::CHF) < 1 || s.MXCHN <= 0 || s.CHF_ARRAYS_RESERVED == 0 || s.OLF_NODE_COUNT < 1) return;
     const Net r(s, p);
     for (int k = 1; k <= r.n; ++k) {
         const int g = r.node(k), c = r.cells(at(k));
@@ -889,7 +889,7 @@ void chf1_weir_flows_of_overland_node(SharedData& s, ChannelPackage& p, int o,
 }
 
 double chf1_link_flow_into_cell(SharedData& s, ChannelPackage& p, InfiltrationPackage& ifl, int cell) {
-    if (s.iunit(26) < 1 || s.MXCHN <= 0 || s.CHF_ARRAYS_RESERVED == 0) return 0.0;
+    if (s.iunit(slots::CHF) < 1 || s.MXCHN <= 0 || s.CHF_ARRAYS_RESERVED == 0) return 0.0;
     const Net r(s, p);
     double q = 0.0;
     for (int k = 1; k <= r.n; ++k) {

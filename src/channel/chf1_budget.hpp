@@ -46,7 +46,7 @@ namespace pelorin {
 // trigger values), 0 in the transport-flow passes (the flows alone).
 inline constexpr int CHF_TRANSPORT_FLOW_PASS = 0, CHF_BUDGET_PASS = 1;
 
-// Budget phase of every step (slot 26): all channel entries in order.
+// Budget phase of every step (slot CHF): all channel entries in order.
 void CHF1_BUDGET(SharedData& s, ChannelPackage& p, InfiltrationPackage& ifl, RechargePackage& rsf4);
 
 // The flow every fixed segment (IBOUND below 0) delivers to its cell (or

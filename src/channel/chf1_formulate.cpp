@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "aquifer/soil_functions.hpp"
+#include "basic/slots.hpp"
 #include "channel/chf1_conductance.hpp"
 #include "channel/chf1_flow_laws.hpp"
 #include "channel/chf1_geometry.hpp"
@@ -29,7 +30,6 @@ constexpr float SINK_BAND = 0.001f;             // depth over which a point sink
 constexpr double SINK_STEP = 1.0e-6;
 constexpr double MIN_DEPTH = 1.0e-10;           // water depth of the density weights
 constexpr double TOP_WIDTH_SLOPE_COUPLED = 0.001;
-constexpr int INFILTRATION_SLOT = 27, RECHARGE_SLOT = 8;
 
 std::size_t at(int k) { return static_cast<std::size_t>(k); }
 
@@ -210,7 +210,7 @@ void weir_terms(const Rows& r, const ChannelRow& row, int g, int o, bool density
 
 void segment_terms(const Rows& r, InfiltrationPackage& ifl) {
     SharedData& s = r.s;
-    const bool infiltration = s.iunit(INFILTRATION_SLOT) >= 1 && ifl.channel.map_size > 0;
+    const bool infiltration = s.iunit(slots::PRL) >= 1 && ifl.channel.map_size > 0;
     const View<std::int32_t> map = infiltration ? ifl.channel.MAP(s) : View<std::int32_t>();
     for (int k = 1; k <= r.n; ++k) {
         const int g = r.node(k), c = r.cells(at(k));
@@ -599,7 +599,7 @@ void CHF1_FORMULATE(SharedData& s, ChannelPackage& p, InfiltrationPackage& ifl, 
         clear_rows(r);
     }
     CHF1_BUILD_TERMS(s, p, ifl);
-    if (s.iunit(RECHARGE_SLOT) >= 1 && s.ICHRCH != 0) {
+    if (s.iunit(slots::RCH) >= 1 && s.ICHRCH != 0) {
         const Rows r(s, p);
         recharge_terms(r, rsf4);
     }

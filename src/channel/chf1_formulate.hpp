@@ -20,7 +20,7 @@
 
 namespace pelorin {
 
-// Every flow iteration (IUNIT slot 26 on), right after the overland
+// Every flow iteration (slot CHF on), right after the overland
 // formulation when that is on: clears the channel rows and the entries of
 // other rows that only channel terms fill, assembles the channel terms
 // (CHF1_BUILD_TERMS), then moves the recharge onto the channels (recharge

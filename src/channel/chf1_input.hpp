@@ -12,7 +12,6 @@
 namespace pelorin::chf1 {
 
 constexpr const char* ID = "CHF1";
-constexpr int SLOT = 26;
 constexpr std::size_t RECORD_LENGTH = 132;
 constexpr std::size_t LABEL_LENGTH = 24;
 

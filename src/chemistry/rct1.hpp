@@ -1,5 +1,5 @@
 #pragma once
-// Kinetic reactions of the transported species (slot 32): one of nine
+// Kinetic reactions of the transported species (slot RCT): one of nine
 // reaction modules applied cell by cell inside every outer transport
 // iteration. Modules 1 and 2 are instantaneous reactions in closed form;
 // modules 3 to 9 are rate equations integrated over the transport step with

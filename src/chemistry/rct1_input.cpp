@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/slots.hpp"
 #include "chemistry/rct1.hpp"
 #include "transport/tra1.hpp"
 #include "utilities/array_readers.hpp"
@@ -364,7 +365,7 @@ int rct1_module_parameter_count(int kinetics, int nspeci) {
 
 void RCT1_DEFINE(SharedData& s, ReactionPackage& r, TransportPackage& t) {
     r = ReactionPackage{};
-    r.unit = s.iunit(32);
+    r.unit = s.iunit(slots::RCT);
     banner(s, r.unit);
     if (!fio::is_connected(r.unit))
         UTIL_OPEN_FILE(s, "INPUT FILE FOR REACTION (RCT) PACKAGE        ", "RCT", 1, 1, r.unit);

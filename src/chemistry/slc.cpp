@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "basic/slots.hpp"
 #include "transport/tra1.hpp"
 #include "utilities/array_readers.hpp"
 #include "utilities/fortran_io.hpp"
@@ -85,7 +86,7 @@ void read_options(SharedData& s, SaltChemistryPackage& p, TransportPackage& tra1
                          std::to_string(SLC_MAX_IMMOBILE));
     // The reactions sized the tables of their outer test in the define pass,
     // for the outer iterations known then: a raise here would outgrow them.
-    if (p.MXOUTITR > tra1.MXOUTIT && s.iunit(32) >= 1)
+    if (p.MXOUTITR > tra1.MXOUTIT && s.iunit(slots::RCT) >= 1)
         refuse_input(s, place,
                      "MXOUTITR IS " + std::to_string(p.MXOUTITR) + ", ABOVE THE " + std::to_string(tra1.MXOUTIT) +
                          " OUTER ITERATIONS OF THE TRANSPORT AND THE REACTION FILE (RCT); GIVE THE REACTION FILE"
@@ -179,7 +180,7 @@ using namespace slc_detail;
 
 void SLC_ALLOCATE(SharedData& s, SaltChemistryPackage& p, TransportPackage& tra1) {
     p = SaltChemistryPackage{};
-    p.unit = s.iunit(33);
+    p.unit = s.iunit(slots::SLC);
     s.SLC_ACTIVE = 1;
     list(s, "(A,I2)", std::string("SALTCHEM PACKAGE IS ACTIVE AND USING UNIT "), p.unit);
     if (!fio::is_connected(p.unit))

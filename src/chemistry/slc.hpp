@@ -1,5 +1,5 @@
 #pragma once
-// Salt chemistry (slot 33): dissolved salts, exchangeable and sorbed cations
+// Salt chemistry (slot SLC): dissolved salts, exchangeable and sorbed cations
 // and soil minerals coupled to multi-species transport. The package reads its
 // options and soil data once, four arrays every stress period, and hands
 // everything once per outer transport iteration to the chemistry step behind

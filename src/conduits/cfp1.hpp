@@ -62,7 +62,7 @@ inline constexpr InputItem ALL[] = {NODE_COUNT,          TUBE_COUNT,           L
 // The closing step of the pipe-mode read: the network check and geometry.
 using ConduitNetworkStep = void (*)(SharedData& s, ConduitData& c);
 
-// Read pass, IUNIT slot 45: opens the conduit input file unless its unit is
+// Read pass, slot CFP: opens the conduit input file unless its unit is
 // connected, creates the conduit data of the file's mode, reads the pipe
 // block and the conduit-layer block, derives the water properties and the
 // gravitational acceleration, reads the output control file (pipes and a

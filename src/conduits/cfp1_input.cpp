@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "aquifer/bcf4.hpp"
+#include "basic/slots.hpp"
 #include "boundaries/list_package.hpp"
 #include "conduits/cfp1.hpp"
 #include "conduits/cfp1_layers.hpp"
@@ -25,8 +26,6 @@
 namespace pelorin {
 namespace {
 
-constexpr int CFP_SLOT = 45;
-constexpr int RECHARGE_SLOT = 8;
 constexpr int LABEL_LENGTH = 80;
 constexpr const char* INPUT_PROMPT = "INPUT FOR CONDUIT FLOW PROCESS (CFP) PACKAGE  ";
 const std::string DASHES(33, '-');
@@ -422,7 +421,7 @@ bool conduit_cell_top_bottom(SharedData& s, int column, int row, int layer, floa
 }
 
 void CFP1AR(SharedData& s, ConduitData& c, int& COC_UNIT, int& CRCH_UNIT, int& LENUNIT, ConduitNetworkStep network) {
-    const int unit = s.iunit(CFP_SLOT);
+    const int unit = s.iunit(slots::CFP);
     write_listing(s, "(/,'CFP -- CONDUIT FLOW PROCESS, VERSION 1,','    11/07',' INPUT READ FROM UNIT',I3)", unit);
     if (!fio::is_connected(unit)) UTIL_OPEN_FILE(s, INPUT_PROMPT, "CFP", 1, 1, unit);
     c = ConduitData{};   // every scalar at its start value, no array yet
@@ -434,7 +433,7 @@ void CFP1AR(SharedData& s, ConduitData& c, int& COC_UNIT, int& CRCH_UNIT, int& L
     in.record("THE RECORD CFP_MODE, COC_UNIT, CRCH_UNIT, LENUNIT", c.CFP_MODE, COC_UNIT, CRCH_UNIT, LENUNIT);
     const std::string mode_place = in.place();
     // The pipes take their recharge share out of the recharge package's array.
-    if (c.has_pipes() && CRCH_UNIT > 0 && s.iunit(RECHARGE_SLOT) < 1)
+    if (c.has_pipes() && CRCH_UNIT > 0 && s.iunit(slots::RCH) < 1)
         in.refuse("THE CONDUIT RECHARGE FILE (CFR) ON UNIT " + std::to_string(CRCH_UNIT) +
                   " NEEDS THE RECHARGE PACKAGE (RCH), WHICH IS NOT ON");
     // The pipes' length unit; 0 gets the message of undefined units later.

@@ -8,6 +8,7 @@
 
 #include "basic/bas5.hpp"
 #include "basic/bas5_io.hpp"
+#include "basic/slots.hpp"
 #include "driver/packages.hpp"
 #include "lakes/lak3/lak3.hpp"
 #include "transport/tra1_budget.hpp"
@@ -54,13 +55,13 @@ void decide_decoupling(SharedData& s) {
     s.NSUBDC = 1;
     if (s.IOLFCPL < 2 && s.ICHFCPL < 2) return;
     s.IDECOUP = 1;
-    if (s.iunit(25) >= 1 && s.iunit(26) >= 1 && s.IOLFCPL != s.ICHFCPL) {
+    if (s.iunit(slots::OLF) >= 1 && s.iunit(slots::CHF) >= 1 && s.IOLFCPL != s.ICHFCPL) {
         list_line(s.LIST_UNIT, "ISCHEMEC .NE. ISCHEME, STOPPING");
         stop_run(EXIT_INPUT_ERROR, "overland and channel exchange modes differ");
     }
     // The sub-steps take their growth, divisor and minimum length from
     // adaptive time stepping: without it they have none.
-    if (s.iunit(22) < 1) {
+    if (s.iunit(slots::ATO) < 1) {
         const bool overland = s.IOLFCPL >= 2;
         list_line(s.LIST_UNIT, std::string(overland ? "ISCHEME" : "ISCHEMEC") + " = " +
                                    std::to_string(overland ? s.IOLFCPL : s.ICHFCPL) +
@@ -85,8 +86,8 @@ void check_solver_and_flow_packages(SharedData& s) {
     }
     // Only PG4 leaves the subsurface out when INOGWS is set: the multigrid interface and PCG5 clear
     // INOGWS (apply_inogws_rule, later in the pass), and a cell-by-cell solver always solves the subsurface.
-    const bool subsurface = s.INOGWS == 0 || s.iunit(13) < 1 || s.iunit(34) >= 1 || s.iunit(35) >= 1;
-    if (subsurface && s.iunit(1) < 1 && s.iunit(29) < 1) {
+    const bool subsurface = s.INOGWS == 0 || s.iunit(slots::PG4) < 1 || s.iunit(slots::LMG) >= 1 || s.iunit(slots::PG5) >= 1;
+    if (subsurface && s.iunit(slots::BCF) < 1 && s.iunit(slots::GFD) < 1) {
         static constexpr int FLOW_SLOTS[] = {1, 29};
         list_line(s.LIST_UNIT, missing_package_line(s, "FLOW PACKAGE", FLOW_SLOTS) +
                                    ", OR LEAVE THE SUBSURFACE OUT WITH INOGWS = 1 IN THE GRID RECORD OF THE BASIC "
@@ -96,13 +97,13 @@ void check_solver_and_flow_packages(SharedData& s) {
 }
 
 void check_surface_solver(SharedData& s) {
-    if (s.iunit(13) >= 1 || s.iunit(34) >= 1 || s.iunit(35) >= 1) return;
-    if (s.iunit(25) >= 1) {
+    if (s.iunit(slots::PG4) >= 1 || s.iunit(slots::LMG) >= 1 || s.iunit(slots::PG5) >= 1) return;
+    if (s.iunit(slots::OLF) >= 1) {
         list_line(s.LIST_UNIT, "OLF1 -- OVERLAND FLOW PACKAGE NEEDS ONE OF THE SOLVERS OF THE GLOBAL SYSTEM: "
                                "PG4, LMG OR PG5. STOPPING");
         stop_run(EXIT_INPUT_ERROR, "overland flow without a global-system solver");
     }
-    if (s.iunit(26) >= 1) {
+    if (s.iunit(slots::CHF) >= 1) {
         list_line(s.LIST_UNIT, "CHF1 -- CHANNEL FLOW PACKAGE NEEDS ONE OF THE SOLVERS OF THE GLOBAL SYSTEM: "
                                "PG4, LMG OR PG5. STOPPING");
         stop_run(EXIT_INPUT_ERROR, "channel flow without a global-system solver");
@@ -124,7 +125,7 @@ void check_density_coupling(SharedData& s, const Packages& pk) {
 }
 
 void check_conduit_transport(SharedData& s, const Packages& pk) {
-    if (s.RUN_MODE == 0 || s.iunit(45) < 1 || !pk.cfp1.has_pipes()) return;
+    if (s.RUN_MODE == 0 || s.iunit(slots::CFP) < 1 || !pk.cfp1.has_pipes()) return;
     const std::string text = "CFP -- THE CONDUIT FLOW PROCESS WITH PIPES (CFP_MODE = " +
                              std::to_string(pk.cfp1.CFP_MODE) +
                              ") CANNOT RUN WITH TRANSPORT: THE SOLUTE CARRIED BY THE WATER THE PIPES EXCHANGE WITH "
@@ -207,12 +208,12 @@ void set_solver_rows(SharedData& s) {
 }
 
 void apply_inogws_rule(SharedData& s) {
-    if (s.iunit(34) >= 1) {
+    if (s.iunit(slots::LMG) >= 1) {
         if (s.INOGWS >= 1) list_line(s.LIST_UNIT, "INOGWS FLAG TURNED OFF: LMG SOLVER IS USED");
-        if (s.iunit(35) >= 1 && s.INOGWS >= 1)
+        if (s.iunit(slots::PG5) >= 1 && s.INOGWS >= 1)
             list_line(s.LIST_UNIT, "INOGWS FLAG TURNED OFF: PCG5 SOLVER IS USED");
         s.INOGWS = 0;
-    } else if (s.iunit(35) >= 1) {
+    } else if (s.iunit(slots::PG5) >= 1) {
         if (s.INOGWS >= 1) list_line(s.LIST_UNIT, "INOGWS FLAG TURNED OFF: PCG5 SOLVER IS USED");
         s.INOGWS = 0;
     }

@@ -39,9 +39,9 @@ void decide_decoupling(SharedData& s);
 // (which clear INOGWS). One line on the listing says which is missing.
 void check_solver_and_flow_packages(SharedData& s);
 
-// End of the define pass: overland flow (slot 25) or channel flow (slot 26,
+// End of the define pass: overland flow (slot OLF) or channel flow (slot CHF,
 // when the channel package has not switched itself off) without a solver of
-// the global system (PG4 slot 13, LMG 34, PG5 35) stops the run: a
+// the global system (PG4, LMG or PG5) stops the run: a
 // cell-system solver never formulates the surface nodes. The message names
 // the package (the overland package when both are on) and the three solvers.
 void check_surface_solver(SharedData& s);
@@ -56,7 +56,7 @@ void check_surface_solver(SharedData& s);
 void check_density_coupling(SharedData& s, const Packages& pk);
 
 // End of the read pass: a transport run (RUN_MODE not 0) with the pipes of
-// the conduit flow process (slot 45, CFP_MODE 1 or 3) stops the run, with
+// the conduit flow process (slot CFP, CFP_MODE 1 or 3) stops the run, with
 // one line on the listing and the console: the water the pipes exchange
 // with their cells carries no solute in the transport, which would see the
 // cells gain or lose water it does not account for. Conduit layers alone
@@ -85,12 +85,12 @@ void report_global_system_memory(SharedData& s, const Packages& pk);
 // is 1); SOLVER_ROW_LAST TOTAL_NODE_COUNT (SUBSURFACE_NODE_COUNT when IDECOUP is 1).
 void set_solver_rows(SharedData& s);
 
-// Read pass, row 19: the multigrid interface (slot 34) and PCG5 (slot 35)
+// Read pass, row 19: the multigrid interface (slot LMG) and PCG5 (slot PG5)
 // solve the subsurface as well, so INOGWS := 0, with a listing line for each
 // of them that finds it set (the LMG line first).
 void apply_inogws_rule(SharedData& s);
 
-// Period input, row 30 (slots 39 and 38 on): the lake-stream links of the
+// Period input, row 30 (slots LK3 and SFR on): the lake-stream links of the
 // matching routine set; lake and stream packages of different versions
 // write "*** USE NEW/OLD LAK AND SFR PACKAGE CONSISTENTLY" and stop the run.
 void link_lakes_and_streams(SharedData& s, Lak3Package& lak3);

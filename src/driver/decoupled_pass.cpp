@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "basic/bas5.hpp"
+#include "basic/slots.hpp"
 #include "boundaries/fhb1.hpp"
 #include "channel/chf1_formulate.hpp"
 #include "channel/rul1.hpp"
@@ -68,9 +69,9 @@ void solve_surface_rows(SharedData& s, Packages& pk) {
     s.SOLVER_ROW_LAST = s.TOTAL_NODE_COUNT;
     if (s.VS_LAYER_COUNT > 0)
         UTIL_COPY_2D_DOUBLE(s.HNEW(), s.HPREV(), s.TOTAL_NODE_COUNT, s.SOLVER_ROW_FIRST, s.SOLVER_ROW_LAST, 1, 1);
-    if (on(s, 13)) PCG4_SOLVE(s, pk.pcg4);
-    if (on(s, 34)) SAMG_SOLVE(s, pk.samg);
-    if (on(s, 35)) PCG5_SOLVE(s, pk.pcg5);
+    if (on(s, slots::PG4)) PCG4_SOLVE(s, pk.pcg4);
+    if (on(s, slots::LMG)) SAMG_SOLVE(s, pk.samg);
+    if (on(s, slots::PG5)) PCG5_SOLVE(s, pk.pcg5);
 }
 
 // The surface rows are formulated over the sub-step: their storage terms
@@ -90,12 +91,12 @@ private:
 // The surface rows of one iteration; false when backtracking pulled the
 // heads back and the iteration is to be formulated again.
 bool formulate_and_solve(SharedData& s, Packages& pk) {
-    const bool overland = on(s, 25), channel = on(s, 26);
+    const bool overland = on(s, slots::OLF), channel = on(s, slots::CHF);
     /*  3 */ if (s.LURULE > 0 && s.IOLDTR == 0)
                  RUL1_STORE_TRIGGER_HISTORY(pk.chf1.rules, s.TOTIM, s.KSTP, s.HNEW());
     /*  4 */ if (overland) SWCPL_OLF_EXCHANGE_TERMS(s, pk.olf1, pk.ifl1, pk.swcpl.clock.period_time);
              if (channel) SWCPL_CHF_EXCHANGE_TERMS(s, pk.chf1, pk.ifl1, pk.swcpl.clock.period_time);
-    /*  5 */ if (!(on(s, 13) || on(s, 34) || on(s, 35))) return true;
+    /*  5 */ if (!(on(s, slots::PG4) || on(s, slots::LMG) || on(s, slots::PG5))) return true;
              const SubstepLength over_the_substep(s);
     /*  6 */ if (overland) {
                  OLF1_FORMULATE(s, pk.olf1, pk.ifl1, pk.rsf4);
@@ -108,7 +109,7 @@ bool formulate_and_solve(SharedData& s, Packages& pk) {
              }
              if (channel) CHF1_FORMULATE(s, pk.chf1, pk.ifl1, pk.rsf4);
              // The surface boundary flows act on the rows solved here.
-             if (on(s, 30)) FHB1_FORMULATE_SURFACE(s, pk.fhb1);
+             if (on(s, slots::FHB)) FHB1_FORMULATE_SURFACE(s, pk.fhb1);
     /*  7 */ if (overland) SWCPL_OLF_ADD_GW_TERMS(s, pk.olf1);
              if (channel) SWCPL_CHF_ADD_GW_TERMS(s, pk.chf1);
     /*  8 */ if (s.IBACKTR == 1) {
@@ -159,9 +160,9 @@ bool surface_iterations(SharedData& s, Packages& pk) {
         while (!formulate_and_solve(s, pk)) {
         }
         /* 12 */ report_iteration(s);
-        /* 13 */ if (!on(s, 15) && s.VS_LAYER_COUNT > 0) UTIL_NR_DAMP_NEW_HEADS(s, s.ISS == 0);
+        /* 13 */ if (!on(s, slots::PG2) && s.VS_LAYER_COUNT > 0) UTIL_NR_DAMP_NEW_HEADS(s, s.ISS == 0);
         /* 14 */ if (s.IBACKTR == 1) UTIL_NR_BACKTRACK_STEP_SURFACE(s);
-        /* 15 */ if (on(s, 25)) overland_relative_conductances(s, pk);
+        /* 15 */ if (on(s, slots::OLF)) overland_relative_conductances(s, pk);
         /* 16 */ if (s.CONVERGED_FLAG == 1) return true;
         if (s.KITER >= limit || s.CONVERGED_FLAG == 2) return false;
     }
@@ -170,7 +171,7 @@ bool surface_iterations(SharedData& s, Packages& pk) {
 DecoupledOutcome decoupled_pass(SharedData& s, Packages& pk, RunState& run) {
     SurfaceCoupling& c = pk.swcpl;
     const int pass = run.ITERDC;
-    const bool overland = on(s, 25), channel = on(s, 26);
+    const bool overland = on(s, slots::OLF), channel = on(s, slots::CHF);
     const bool scheme2 = s.IOLFCPL == 2 || s.ICHFCPL == 2, scheme3 = s.IOLFCPL == 3 || s.ICHFCPL == 3;
 
     // Pass start.

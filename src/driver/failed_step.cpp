@@ -6,6 +6,7 @@
 
 #include "basic/ato4.hpp"
 #include "basic/bas5.hpp"
+#include "basic/slots.hpp"
 #include "boundaries/rate_array.hpp"
 #include "conduits/cfp1_layers.hpp"
 #include "driver/decoupled_pass.hpp"
@@ -44,12 +45,12 @@ StepState step_state(SharedData& s, Packages& pk) {
     auto on = [&s](int slot) { return s.iunit(slot) >= 1; };
     StepState state;
     bas5_step_state(s, state);
-    if (on(1)) bcf4_step_state(s, pk.bcf4, state);
-    if (on(43)) sub1_step_state(s, pk.sub1, pk.sip1, state);
-    if (on(14)) str1_step_state(s, pk.str1, state);
-    if (on(27)) ifl1_step_state(s, pk.ifl1, state);
-    if (on(21)) fwl4_step_state(pk.fwl4, state);
-    if (on(45)) cfp1_layers_step_state(pk.cfp1, state);
+    if (on(slots::BCF)) bcf4_step_state(s, pk.bcf4, state);
+    if (on(slots::SUB)) sub1_step_state(s, pk.sub1, pk.sip1, state);
+    if (on(slots::STR)) str1_step_state(s, pk.str1, state);
+    if (on(slots::PRL)) ifl1_step_state(s, pk.ifl1, state);
+    if (on(slots::FWL)) fwl4_step_state(pk.fwl4, state);
+    if (on(slots::CFP)) cfp1_layers_step_state(pk.cfp1, state);
     return state;
 }
 
@@ -78,11 +79,11 @@ bool retry_failed_step(SharedData& s, Packages& pk, RunState& run) {
              if (s.IATOSTOP != 1) run.step_start.restore(step_state(s, pk));
     /*  6 */ if (s.NSUBDC > 1) restore_surface_step_start(s, pk, run);
     /*  7 */ if (density_in_iterations && s.IATOSTOP != 1) restore_density_step_start(s, pk, run);
-    /*  8 */ if (on(30)) {
+    /*  8 */ if (on(slots::FHB)) {
                  FHB1_ADVANCE(s, pk.fhb1);
                  if (s.FHB_EVENT_FLAG != 0) s.NEXT_EVENT_TIME = std::min(s.NEXT_EVENT_TIME, s.FHB_NEXT_TIME);
              }
-             if (on(20)) CHD1_ADVANCE(s, pk.chd1);
+             if (on(slots::CHD)) CHD1_ADVANCE(s, pk.chd1);
     /*  9 */ if (s.IATOSTOP != 1) return true;
     /* 10 */ stop_below_minimum_step(s);
              return false;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "basic/bas5_io.hpp"
+#include "basic/slots.hpp"
 #include "utilities/fortran_io.hpp"
 #include "utilities/helpers.hpp"
 #include "utilities/stop.hpp"
@@ -98,7 +99,7 @@ std::optional<NonFiniteValue> reach_value(int reaches, std::span<const ReachColu
 // columns for these values) and of the streams with a reach list.
 std::optional<NonFiniteValue> stream_value(SharedData& s, const Str1Package& str) {
     StreamLakeInterface& i = s.stream_lake;
-    if (s.iunit(38) >= 1 && i.NSTRM > 0 && i.SFR2_REACH_TABLE.length >= i.NSTRM * i.REACH_TABLE_WIDTH &&
+    if (s.iunit(slots::SFR) >= 1 && i.NSTRM > 0 && i.SFR2_REACH_TABLE.length >= i.NSTRM * i.REACH_TABLE_WIDTH &&
         i.SFR2_REACH_INDEX.length >= 5 * i.NSTRM) {
         static constexpr ReachColumn routed[] = {
             {10, "STREAM INFLOW"}, {7, "STREAM DEPTH"}, {15, "STREAM STAGE"}, {11, "STREAM LEAKAGE"}, {9, "STREAM OUTFLOW"},
@@ -107,7 +108,7 @@ std::optional<NonFiniteValue> stream_value(SharedData& s, const Str1Package& str
             i.NSTRM, routed, [&](int column, int l) { return i.reach_value(s.ws, column, l); },
             [&](int column, int l) { return i.reach_index(s.ws, column, l); });
     }
-    if (s.iunit(14) >= 1 && str.NSTREM > 0) {
+    if (s.iunit(slots::STR) >= 1 && str.NSTREM > 0) {
         static constexpr ReachColumn listed[] = {
             {10, "STREAM INFLOW"}, {2, "STREAM STAGE"}, {11, "STREAM LEAKAGE"}, {9, "STREAM OUTFLOW"},
         };
@@ -125,7 +126,7 @@ std::optional<NonFiniteValue> stream_value(SharedData& s, const Str1Package& str
 std::optional<NonFiniteValue> lake_value(SharedData& s, const Lak2Package& lak2) {
     StreamLakeInterface& i = s.stream_lake;
     const auto lakes = static_cast<std::size_t>(std::max(i.NLAKES, 0));
-    if (s.iunit(39) >= 1 && lakes > 0) {
+    if (s.iunit(slots::LK3) >= 1 && lakes > 0) {
         const std::pair<RealSlice*, const char*> arrays[] = {{&i.LAKE_STAGE, "LAKE STAGE"}, {&i.LAK3_VOLUME, "LAKE VOLUME"}};
         for (const auto& [slice, domain] : arrays) {
             if (static_cast<std::size_t>(slice->length) < lakes) continue;
@@ -134,7 +135,7 @@ std::optional<NonFiniteValue> lake_value(SharedData& s, const Lak2Package& lak2)
                 return NonFiniteValue{domain, "LAKE " + number(static_cast<int>(*bad)), v(*bad)};
         }
     }
-    if (s.iunit(18) >= 1 && lakes > 0 && static_cast<std::size_t>(lak2.reserved[1]) >= lakes * LAK2_STATE_VALUES) {
+    if (s.iunit(slots::LAK) >= 1 && lakes > 0 && static_cast<std::size_t>(lak2.reserved[1]) >= lakes * LAK2_STATE_VALUES) {
         const Lak2Tables t = LAK2_TABLES(s, lak2);
         if (const auto bad = first_bad(lakes, [&](std::size_t l) { return t.value(1, static_cast<int>(l)); }))
             return NonFiniteValue{"LAKE STAGE", "LAKE " + number(static_cast<int>(*bad)), t.value(1, static_cast<int>(*bad))};

@@ -56,58 +56,58 @@
 namespace pelorin {
 
 struct Packages {
-    Bcf4Package bcf4;   // block-centred flow, slot 1
-    GfdPackage gfd1;    // general finite-difference flow, slot 29 (in the block-centred package's place)
-    HfbPackage hfb1;    // horizontal flow barriers, slot 16
-    IbsPackage ibs1;    // interbed storage, slot 19
-    Sub1Package sub1;   // subsidence with no-delay and delay interbeds, slot 43
-    TmpPackage tmp1;    // time-varying material properties, slot 46
-    TlkPackage tlk1;    // transient leakage through confining units, slot 6
-    WellPackage wel1;   // wells, slot 2
-    DrainPackage drn1;  // drains (with return flow), slot 3; its DRN2_ALLOCATE_CONC runs in every transport run
-    RiverPackage riv1;  // rivers, slot 4
-    RechargePackage rsf4;  // recharge with ponding and seepage faces, slot 8
-    EvapotranspirationPackage evt1;  // evapotranspiration, slot 5
-    EtSegmentsPackage et2;           // evapotranspiration segments, slot 41
+    Bcf4Package bcf4;   // block-centred flow, slot BCF
+    GfdPackage gfd1;    // general finite-difference flow, slot GFD (in the block-centred package's place)
+    HfbPackage hfb1;    // horizontal flow barriers, slot HFB
+    IbsPackage ibs1;    // interbed storage, slot IBS
+    Sub1Package sub1;   // subsidence with no-delay and delay interbeds, slot SUB
+    TmpPackage tmp1;    // time-varying material properties, slot TMP
+    TlkPackage tlk1;    // transient leakage through confining units, slot TLK
+    WellPackage wel1;   // wells, slot WEL
+    DrainPackage drn1;  // drains (with return flow), slot DRN; its DRN2_ALLOCATE_CONC runs in every transport run
+    RiverPackage riv1;  // rivers, slot RIV
+    RechargePackage rsf4;  // recharge with ponding and seepage faces, slot RCH
+    EvapotranspirationPackage evt1;  // evapotranspiration, slot EVT
+    EtSegmentsPackage et2;           // evapotranspiration segments, slot ET2
     // The zonal series files: recharge, and the one shared by the ET users.
     ZoneSeries recharge_series = recharge_zone_series();
     ZoneSeries et_series = et_zone_series();
-    GhbPackage ghb1;    // general-head boundaries, slot 7
-    SpecifiedHeadPackage chd1;  // time-varying specified heads, slot 20
-    ReservoirPackage res1;      // reservoirs, slot 36
-    FlowHeadPackage fhb1;       // flow-and-head boundaries, slot 30
-    MultiNodeWellPackage wl5;   // multi-node fracture wells, slot 37
-    FracturedWellPackage fwl4;  // fractured wells, slot 21
-    OverlandPackage olf1;       // overland flow, slot 25
+    GhbPackage ghb1;    // general-head boundaries, slot GHB
+    SpecifiedHeadPackage chd1;  // time-varying specified heads, slot CHD
+    ReservoirPackage res1;      // reservoirs, slot RES
+    FlowHeadPackage fhb1;       // flow-and-head boundaries, slot FHB
+    MultiNodeWellPackage wl5;   // multi-node fracture wells, slot WL5
+    FracturedWellPackage fwl4;  // fractured wells, slot FWL
+    OverlandPackage olf1;       // overland flow, slot OLF
     SurfaceCoupling swcpl;      // the decoupled surface-water iteration (IDECOUP 1)
-    InfiltrationPackage ifl1;   // analytic infiltration, slot 27 (defined whenever overland flow is on)
-    InterceptionPackage ipt1;   // interception and complex evapotranspiration, slot 31
-    ChannelPackage chf1;        // channel flow, slot 26
-    LandUsePackage lup1;        // land-use change, slot 42
+    InfiltrationPackage ifl1;   // analytic infiltration, slot PRL (defined whenever overland flow is on)
+    InterceptionPackage ipt1;   // interception and complex evapotranspiration, slot IPT
+    ChannelPackage chf1;        // channel flow, slot CHF
+    LandUsePackage lup1;        // land-use change, slot LUP
     WaterSupplyMassBuffers wss_mass;  // the water-supply mass budget's buffers, kept for the run
-    Sip1Package sip1;   // strongly implicit procedure, slot 9
-    De45Package de45;   // banded direct solver, slot 10
-    Sor1Package sor1;   // slice-successive overrelaxation, slot 11
-    Pcg2Package pcg2;   // conjugate gradients on the cell system, slot 15
-    Pcg4Package pcg4;   // conjugate gradients / ORTHOMIN on the global system, slot 13
-    Pcg5Package pcg5;   // incomplete factorisation and accelerations on the global system, slot 35
-    SamgPackage samg;   // algebraic multigrid on the global system, slot 34
-    ZoneBudgetPackage znb1;  // zone budgets, slot 44
-    ObservationPackage obs1; // observation points, slot 28
-    TransportPackage tra1;  // basic transport options and arrays, slot 17 (every transport run)
-    Str1Package str1;   // streams with a reach list, slot 14
-    PrescribedConcPackage pcn1;  // prescribed concentrations, slot 23
-    HeadConcPackage hcn1;        // inflow concentrations at prescribed heads, slot 24 (every transport run)
+    Sip1Package sip1;   // strongly implicit procedure, slot SIP
+    De45Package de45;   // banded direct solver, slot DE4
+    Sor1Package sor1;   // slice-successive overrelaxation, slot SOR
+    Pcg2Package pcg2;   // conjugate gradients on the cell system, slot PG2
+    Pcg4Package pcg4;   // conjugate gradients / ORTHOMIN on the global system, slot PG4
+    Pcg5Package pcg5;   // incomplete factorisation and accelerations on the global system, slot PG5
+    SamgPackage samg;   // algebraic multigrid on the global system, slot LMG
+    ZoneBudgetPackage znb1;  // zone budgets, slot ZNB
+    ObservationPackage obs1; // observation points, slot OBS
+    TransportPackage tra1;  // basic transport options and arrays, slot BTN (every transport run)
+    Str1Package str1;   // streams with a reach list, slot STR
+    PrescribedConcPackage pcn1;  // prescribed concentrations, slot PCN
+    HeadConcPackage hcn1;        // inflow concentrations at prescribed heads, slot HCN (every transport run)
     TransportDriver tra1_driver; // state of the transport step, kept between its calls
     TransportBudget tra1_budget; // species mass budget: buffers, rates of the last step, extra accumulators
-    SaltChemistryPackage slc;    // salt chemistry, slot 33
-    ReactionPackage rct1;        // kinetic reactions, slot 32
-    Sfr2Package sfr2;   // streamflow routing, newer form, slot 38 (SFR_VERSION_SWITCH 1)
-    Lak2Package lak2;   // lakes of version 2, slot 18
-    Sfr1Package sfr1;   // streamflow routing, older form, slot 38 (SFR_VERSION_SWITCH 0)
-    Lak3Package lak3;   // lakes of version 3, both forms, slot 39
-    GagePackage gage;   // gages of stream reaches and lakes, slot 40
-    ConduitData cfp1;   // conduit flow process, slot 45
+    SaltChemistryPackage slc;    // salt chemistry, slot SLC
+    ReactionPackage rct1;        // kinetic reactions, slot RCT
+    Sfr2Package sfr2;   // streamflow routing, newer form, slot SFR (SFR_VERSION_SWITCH 1)
+    Lak2Package lak2;   // lakes of version 2, slot LAK
+    Sfr1Package sfr1;   // streamflow routing, older form, slot SFR (SFR_VERSION_SWITCH 0)
+    Lak3Package lak3;   // lakes of version 3, both forms, slot LK3
+    GagePackage gage;   // gages of stream reaches and lakes, slot GAG
+    ConduitData cfp1;   // conduit flow process, slot CFP
     // The driver's values that the conduit read returns and the later
     // conduit steps take: the output-control and recharge units and the
     // model length unit (1 feet, 2 metres, 3 centimetres, 0 undefined).

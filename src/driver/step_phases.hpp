@@ -83,7 +83,7 @@ void transport_solve(SharedData& s, Packages& pk);
 bool end_of_step(SharedData& s, Packages& pk, RunState& run);
 
 // A recharge or ET budget of the highest active cell, with the lake cells
-// marked (IBOUND -7 or 0) around it while slot 39 is on and `option` is 3.
+// marked (IBOUND -7 or 0) around it while slot LK3 is on and `option` is 3.
 void with_lake_cells_marked(SharedData& s, Packages& pk, int option, const std::function<void()>& budget);
 // Hands the flow package, once, the surface and pipe exchanges that its
 // constant-head flows take in.

@@ -12,6 +12,7 @@
 #include "basic/budget.hpp"
 #include "basic/budget_warnings.hpp"
 #include "basic/oc.hpp"
+#include "basic/slots.hpp"
 #include "boundaries/rate_array.hpp"
 #include "boundaries/zone_series.hpp"
 #include "channel/chf1_budget.hpp"
@@ -81,30 +82,30 @@ AttemptEnd attempt_passes(SharedData& s, Packages& pk, RunState& run) {
             flow_iterations(s, pk, run);
         }
         // End of the pass.
-        if (on(s, 45)) CFP1_SOLVE_AND_COUPLE(s, pk.cfp1, 2);
-        if (s.ISS == 0 && on(s, 22) && s.CONVERGED_FLAG == 0) return AttemptEnd::Failed;
+        if (on(s, slots::CFP)) CFP1_SOLVE_AND_COUPLE(s, pk.cfp1, 2);
+        if (s.ISS == 0 && on(s, slots::ATO) && s.CONVERGED_FLAG == 0) return AttemptEnd::Failed;
     }
     return AttemptEnd::Accepted;
 }
 
 // The rate array that land use and interception take as potential evapotranspiration.
 RateArray potential_et_array(const SharedData& s) {
-    if (on(s, 41)) return RateArray::ETS_RATE;
-    if (on(s, 5)) return RateArray::EVT_RATE;
+    if (on(s, slots::ET2)) return RateArray::ETS_RATE;
+    if (on(s, slots::EVT)) return RateArray::EVT_RATE;
     return RateArray::IPT_PET;
 }
 
 // The arrays of the other packages that the land-use update rewrites.
 LandUseTargets land_use_targets(SharedData& s, Packages& pk, RateArray potential_et) {
     LandUseTargets t;
-    if (on(s, 25)) t.overland = &pk.olf1;
-    if (on(s, 31)) t.interception = &pk.ipt1;
+    if (on(s, slots::OLF)) t.overland = &pk.olf1;
+    if (on(s, slots::IPT)) t.interception = &pk.ipt1;
     t.pet_in_use = rate_array(s, pk, potential_et);
-    if (on(s, 5) && pk.evt1.ICCEVT != 0) {
+    if (on(s, slots::EVT) && pk.evt1.ICCEVT != 0) {
         t.ICCEVT = pk.evt1.ICCEVT;
         t.CROPCEVT = pk.evt1.CROPCEVT(s);
     }
-    if (on(s, 41) && pk.et2.ICCET2 != 0) {
+    if (on(s, slots::ET2) && pk.et2.ICCET2 != 0) {
         t.ICCET2 = pk.et2.ICCET2;
         t.CROPCET2 = pk.et2.CROPCET2(s);
     }
@@ -117,10 +118,10 @@ LandUseTargets land_use_targets(SharedData& s, Packages& pk, RateArray potential
 ZoneSeriesUser recharge_series_user(SharedData& s, Packages& pk) {
     RechargePackage& p = pk.rsf4;
     ZoneSeriesUser u;
-    u.slot = 8;
+    u.slot = slots::RCH;
     u.next_time = &s.RCH_SERIES_NEXT_TIME;
     u.zone_count = p.RECHARGE_ZONE_COUNT;
-    const bool feeds_canopy = on(s, 31) && s.INDINS == 1;
+    const bool feeds_canopy = on(s, slots::IPT) && s.INDINS == 1;
     u.target = feeds_canopy ? pk.ipt1.IPT_PRECIPITATION(s) : p.RECH(s);
     if (!feeds_canopy) u.written = &p.RECH_WRITTEN;
     u.zone_index = p.RECHARGE_ZONE_INDEX(s);
@@ -132,7 +133,7 @@ ZoneSeriesUser recharge_series_user(SharedData& s, Packages& pk) {
 ZoneSeriesUser et_series_user(SharedData& s, Packages& pk, int slot) {
     ZoneSeriesUser u;
     u.slot = slot;
-    if (slot == 41) {
+    if (slot == slots::ET2) {
         EtSegmentsPackage& p = pk.et2;
         u.next_time = &s.ETS_SERIES_NEXT_TIME;
         u.zone_count = p.ET2_ZONE_COUNT;
@@ -141,7 +142,7 @@ ZoneSeriesUser et_series_user(SharedData& s, Packages& pk, int slot) {
         u.zone_rates = p.ZNETS(s);
         u.crop = p.CROPCET2(s);
         u.crop_flag = p.ICCET2;
-    } else if (slot == 5) {
+    } else if (slot == slots::EVT) {
         EvapotranspirationPackage& p = pk.evt1;
         u.next_time = &s.EVT_SERIES_NEXT_TIME;
         u.zone_count = p.EVT_ZONE_COUNT;
@@ -219,7 +220,7 @@ void step_start(SharedData& s, Packages& pk, RunState& run) {
 }
 
 void step_without_flow_solution(SharedData& s, Packages& pk, RunState& run) {
-    /* 1 */ if (!on(s, 22)) {
+    /* 1 */ if (!on(s, slots::ATO)) {
                 OC_READ_STEP(s);
             } else {
                 set_ato_iteration_effort(s);
@@ -252,27 +253,27 @@ void boundary_data_set_up(SharedData& s, Packages& pk, double series_time, doubl
                 RSF4_READ_ZONE_SERIES(s, pk.recharge_series, recharge_series_user(s, pk), series_time, series_length);
     /* 3 */ s.NEXT_EVENT_TIME = s.RCH_SERIES_NEXT_TIME;
     /* 4 */ const EtSeries et_series[] = {
-                {&SharedData::IPT_ET_SERIES_SWITCH, 31, &SharedData::IPT_ET_SERIES_NEXT_TIME},
-                {&SharedData::ETS_SERIES_SWITCH, 41, &SharedData::ETS_SERIES_NEXT_TIME},
-                {&SharedData::EVT_SERIES_SWITCH, 5, &SharedData::EVT_SERIES_NEXT_TIME},
+                {&SharedData::IPT_ET_SERIES_SWITCH, slots::IPT, &SharedData::IPT_ET_SERIES_NEXT_TIME},
+                {&SharedData::ETS_SERIES_SWITCH, slots::ET2, &SharedData::ETS_SERIES_NEXT_TIME},
+                {&SharedData::EVT_SERIES_SWITCH, slots::EVT, &SharedData::EVT_SERIES_NEXT_TIME},
             };
             for (const EtSeries& e : et_series) {
                 if (s.*e.series_switch < 1) continue;
                 ETZ_READ_ZONE_SERIES(s, pk.et_series, et_series_user(s, pk, e.slot));
                 if (s.*e.series_switch >= 1) s.NEXT_EVENT_TIME = std::min(s.NEXT_EVENT_TIME, s.*e.next_time);
             }
-    /* 5 */ if (on(s, 42)) {
+    /* 5 */ if (on(s, slots::LUP)) {
                 LUP1_ADVANCE(s, pk.lup1, land_use_targets(s, pk, potential_et));
-                if (on(s, 42) && s.ITHTLUP == 1) s.NEXT_EVENT_TIME = std::min(s.NEXT_EVENT_TIME, s.LUP_NEXT_TIME);
+                if (on(s, slots::LUP) && s.ITHTLUP == 1) s.NEXT_EVENT_TIME = std::min(s.NEXT_EVENT_TIME, s.LUP_NEXT_TIME);
             }
-    /* 6 */ if (on(s, 31))
+    /* 6 */ if (on(s, slots::IPT))
                 IPT1_INTERCEPTION_STEP(s, pk.ipt1, rate_array(s, pk, potential_et), pk.rsf4, series_length);
 }
 
 void attempt(SharedData& s, Packages& pk, RunState& run) {
     bool below_minimum_step = false;
     // A failed attempt is repeated from the state this one starts from.
-    if (s.ISS == 0 && on(s, 22)) run.step_start.save(step_state(s, pk));
+    if (s.ISS == 0 && on(s, slots::ATO)) run.step_start.save(step_state(s, pk));
     for (;;) {
         attempt_set_up(s, pk);
         const AttemptEnd end = attempt_passes(s, pk, run);
@@ -310,40 +311,40 @@ void stop_below_minimum_step(SharedData& s) {
 }
 
 void with_lake_cells_marked(SharedData& s, Packages& pk, int option, const std::function<void()>& budget) {
-    const bool mark = on(s, 39) && option == 3;
+    const bool mark = on(s, slots::LK3) && option == 3;
     if (mark) LAK3_FLAG_LAKE_CELLS(s, pk.lak3, 0);
     budget();
     if (mark) LAK3_FLAG_LAKE_CELLS(s, pk.lak3, 1);
 }
 
 void link_aquifer_budget_flows(SharedData& s, Packages& pk) {
-    if ((s.OLF_NODE_COUNT >= 1 || on(s, 26)) && !pk.bcf4.surface_link_flow)
+    if ((s.OLF_NODE_COUNT >= 1 || on(s, slots::CHF)) && !pk.bcf4.surface_link_flow)
         pk.bcf4.surface_link_flow = [&s, &pk](int cell) {
             double q = chf1_link_flow_into_cell(s, pk.chf1, pk.ifl1, cell);
             if (s.OLF_NODE_COUNT >= 1) q += olf1_link_flow_into_cell(s, pk.olf1, pk.ifl1, cell);
             return q;
         };
-    if (on(s, 45) && pk.cfp1.has_pipes() && !pk.bcf4.pipe_exchange_flows)
+    if (on(s, slots::CFP) && pk.cfp1.has_pipes() && !pk.bcf4.pipe_exchange_flows)
         pk.bcf4.pipe_exchange_flows = [&s, &pk](int cell) { return CFP1_CELL_PIPE_FLOWS(s, pk.cfp1, cell); };
-    if (on(s, 37) && !pk.bcf4.well_exchange_flows)
+    if (on(s, slots::WL5) && !pk.bcf4.well_exchange_flows)
         pk.bcf4.well_exchange_flows = [&s, &pk](int cell) { return WL5_CELL_EXCHANGE_FLOWS(s, pk.wl5, cell); };
 }
 
 void link_overland_budget_flows(SharedData& s, Packages& pk) {
-    if (on(s, 26) && !pk.olf1.channel_weir_flows)
+    if (on(s, slots::CHF) && !pk.olf1.channel_weir_flows)
         pk.olf1.channel_weir_flows = [&s, &pk](int node, const std::function<void(double, bool)>& flow) {
             chf1_weir_flows_of_overland_node(s, pk.chf1, node, flow);
         };
 }
 
 void output_decision(SharedData& s, Packages&, RunState&) {
-    /* 1 */ if (!on(s, 22)) OC_READ_STEP(s);
-    /* 2 */ if (on(s, 22)) {
+    /* 1 */ if (!on(s, slots::ATO)) OC_READ_STEP(s);
+    /* 2 */ if (on(s, slots::ATO)) {
                 set_ato_iteration_effort(s);
                 ATO4_NEXT_DELT(s);
             }
     /* 3 */ if (s.NDENS >= 1 && s.ILAG == 0) TRA1_OUTPUT_FLAGS(s);
-    /* 4 */ if (on(s, 22) && s.IATOSTOP == 1) stop_below_minimum_step(s);
+    /* 4 */ if (on(s, slots::ATO) && s.IATOSTOP == 1) stop_below_minimum_step(s);
 }
 
 void budget_phase(SharedData& s, Packages& pk, RunState& run) {
@@ -351,16 +352,16 @@ void budget_phase(SharedData& s, Packages& pk, RunState& run) {
     const bool interception_rates = s.INDINS != 0;
 
     /* 5, 7 */ BUDGET_BEGIN_PHASE(s);
-    /* 6    */ if (slot(21)) {
+    /* 6    */ if (slot(slots::FWL)) {
                    FWL4_SPREAD_TO_GRID(s, pk.fwl4);
                    if (s.FWL_CBC_UNIT == -1 && s.ICBCFL != 0) FWL4_PRINT_LAYER_FLUXES(s, pk.fwl4);
                }
     /* 7    */ s.BUDGET_PASS_FLAG = 1;
 
-    /*  1 ZNB */ if (slot(44)) ZNB1_RESET_ACCUMULATORS(s);
-    /*  2 TLK */ if (slot(6)) TLK1_BUDGET(s, pk.tlk1);
+    /*  1 ZNB */ if (slot(slots::ZNB)) ZNB1_RESET_ACCUMULATORS(s);
+    /*  2 TLK */ if (slot(slots::TLK)) TLK1_BUDGET(s, pk.tlk1);
     /*  3     */ if (s.NDENS >= 1) print_head_change_table(s);
-    /*  4 BCF */ if (s.INOGWS == 0 && slot(1)) {
+    /*  4 BCF */ if (s.INOGWS == 0 && slot(slots::BCF)) {
                      link_aquifer_budget_flows(s, pk);
                      BCF4_BUDGET(s, pk.bcf4);
                  }
@@ -368,7 +369,7 @@ void budget_phase(SharedData& s, Packages& pk, RunState& run) {
                  // the surface and interception budgets measure their storage change
                  // over the whole step and not over its last sub-step.
                  if (s.IDECOUP == 1) restore_surface_step_start(s, pk, run);
-    /*  6 CHF */ if (slot(26)) {
+    /*  6 CHF */ if (slot(slots::CHF)) {
                      if (!pk.rsf4.channel_share)
                          pk.rsf4.channel_share = [&s, &pk](int caller, View<float> flux, int mode, double& in,
                                                            double& out) {
@@ -380,37 +381,37 @@ void budget_phase(SharedData& s, Packages& pk, RunState& run) {
                          };
                      CHF1_BUDGET(s, pk.chf1, pk.ifl1, pk.rsf4);
                  }
-    /*  7 GFD */ if (slot(29)) GFD1_BUDGET(s, pk.gfd1);
-    /*  8 FWL */ if (slot(21)) FWL4_BUDGET(s, pk.fwl4);
-    /*  9 WL5 */ if (slot(37)) WL5_BUDGET(s, pk.wl5);
-    /* 10 WEL */ if (slot(2)) WEL1_BUDGET(s, pk.wel1);
-    /* 11 DRN */ if (slot(3)) {
+    /*  7 GFD */ if (slot(slots::GFD)) GFD1_BUDGET(s, pk.gfd1);
+    /*  8 FWL */ if (slot(slots::FWL)) FWL4_BUDGET(s, pk.fwl4);
+    /*  9 WL5 */ if (slot(slots::WL5)) WL5_BUDGET(s, pk.wl5);
+    /* 10 WEL */ if (slot(slots::WEL)) WEL1_BUDGET(s, pk.wel1);
+    /* 11 DRN */ if (slot(slots::DRN)) {
                      if (pk.drn1.DRN2_ACTIVE != 0) DRN2_BUDGET(s, pk.drn1, 1);
                      else DRN1_BUDGET(s, pk.drn1, 1);
                  }
-    /* 12 RCH */ if (slot(8)) with_lake_cells_marked(s, pk, s.RECHARGE_OPTION, [&] { RSF4_BUDGET(s, pk.rsf4, 1); });
-    /* 13 RES */ if (slot(36)) RES1_BUDGET(s, pk.res1);
-    /* 14 EVT */ if (slot(5))
+    /* 12 RCH */ if (slot(slots::RCH)) with_lake_cells_marked(s, pk, s.RECHARGE_OPTION, [&] { RSF4_BUDGET(s, pk.rsf4, 1); });
+    /* 13 RES */ if (slot(slots::RES)) RES1_BUDGET(s, pk.res1);
+    /* 14 EVT */ if (slot(slots::EVT))
                      with_lake_cells_marked(s, pk, s.ET_OPTION, [&] {
                          EVT1_BUDGET(s, pk.evt1, rate_array(s, pk, interception_rates ? RateArray::IPT_ET_RATE : RateArray::EVT_RATE));
                      });
-    /* 15 ET2 */ if (slot(41))
+    /* 15 ET2 */ if (slot(slots::ET2))
                      ET2_BUDGET(s, pk.et2, rate_array(s, pk, interception_rates ? RateArray::IPT_ET_RATE : RateArray::ETS_RATE));
-    /* 16 RIV */ if (slot(4)) RIV1_BUDGET(s, pk.riv1, 1);
-    /* 17 GHB */ if (slot(7)) GHB1_BUDGET(s, pk.ghb1, 1);
-    /* 18 STR */ if (slot(14)) STR1_BUDGET(s, pk.str1);
-    /* 19 LAK */ if (slot(18)) LAK2_BUDGET(s, pk.lak2, pk.str1);
-    /* 20 IBS */ if (slot(19)) IBS1_BUDGET(s, pk.ibs1);
-    /* 21 SUB */ if (slot(43)) SUB1_BUDGET(s, pk.sub1);
-    /* 22 SFR */ if (slot(38)) {
+    /* 16 RIV */ if (slot(slots::RIV)) RIV1_BUDGET(s, pk.riv1, 1);
+    /* 17 GHB */ if (slot(slots::GHB)) GHB1_BUDGET(s, pk.ghb1, 1);
+    /* 18 STR */ if (slot(slots::STR)) STR1_BUDGET(s, pk.str1);
+    /* 19 LAK */ if (slot(slots::LAK)) LAK2_BUDGET(s, pk.lak2, pk.str1);
+    /* 20 IBS */ if (slot(slots::IBS)) IBS1_BUDGET(s, pk.ibs1);
+    /* 21 SUB */ if (slot(slots::SUB)) SUB1_BUDGET(s, pk.sub1);
+    /* 22 SFR */ if (slot(slots::SFR)) {
                      if (s.SFR_VERSION_SWITCH == 1) SFR2BD(s, pk.sfr2, pk.gage);
                      else if (s.SFR_VERSION_SWITCH == 0) SFR1BD(s, pk.sfr1, pk.gage);
                  }
-    /* 23 LK3 */ if (slot(39)) {
+    /* 23 LK3 */ if (slot(slots::LK3)) {
                      if (s.LAK_VERSION_SWITCH == 1) LAK3_BUDGET(s, pk.lak3);
                      else if (s.LAK_VERSION_SWITCH == 0) LAK3_99_BUDGET(s, pk.lak3);
                  }
-    /* 24 FHB */ if (slot(30)) FHB1_BUDGET(s, pk.fhb1);
+    /* 24 FHB */ if (slot(slots::FHB)) FHB1_BUDGET(s, pk.fhb1);
     /* 25 OLF */ if (s.OLF_NODE_COUNT >= 1) {
                      link_overland_budget_flows(s, pk);
                      OLF1_BUDGET(s, pk.olf1, pk.ifl1, pk.rsf4);
@@ -418,15 +419,15 @@ void budget_phase(SharedData& s, Packages& pk, RunState& run) {
     /* 26 IPT */ if (s.INDINS >= 1)
                      IPT1_BUDGET_INTERCEPTION(s, pk.ipt1, rate_array(s, pk, potential_et_array(s)), pk.rsf4);
     /* 27 AET */ if (s.INDETR >= 1) AET1BD(s, pk.ipt1);
-    /* 28 WSS */ if (slot(42) && s.WSS_SWITCH >= 1)
+    /* 28 WSS */ if (slot(slots::LUP) && s.WSS_SWITCH >= 1)
                      WSS_BUDGET(s, pk.lup1.wss, {pk.bcf4.IBCFCB, pk.olf1.ICHCOL, pk.chf1.ICHCB, pk.wl5.WL5_CBC_UNIT}, 1);
-    /* 29 CFP */ if (slot(45)) CFP1_BUDGET(s, pk.cfp1, pk.COC_UNIT, pk.LENUNIT);
+    /* 29 CFP */ if (slot(slots::CFP)) CFP1_BUDGET(s, pk.cfp1, pk.COC_UNIT, pk.LENUNIT);
 }
 
 void step_output(SharedData& s, Packages& pk, RunState&) {
     /* 1 */ BAS5_OUTPUT(s);
-    /* 2 */ if (on(s, 19)) IBS1_OUTPUT(s, pk.ibs1);
-            if (on(s, 43)) SUB1_OUTPUT(s, pk.sub1);
+    /* 2 */ if (on(s, slots::IBS)) IBS1_OUTPUT(s, pk.ibs1);
+            if (on(s, slots::SUB)) SUB1_OUTPUT(s, pk.sub1);
     /* 3 */ if (s.NDENS >= 1 && s.ILAG == 0) density_species_output(s, pk);
     /* 4 */ if (s.CONVERGED_FLAG == 0) {
                 put(0, FAILED_TO_CONVERGE_NOTE, s.KSTP, s.KPER);
@@ -474,9 +475,9 @@ void transport_solve(SharedData& s, Packages& pk) {
 
 bool end_of_step(SharedData& s, Packages& pk, RunState& run) {
     /* 1 */ s.PREVIOUS_DELT = static_cast<float>(s.DELT);
-    /* 2 */ if (on(s, 28)) OBS1_OUTPUT(s, pk.obs1, obs1_concentrations(s, pk.tra1, pk.rct1, pk.lup1.wss.COUTWSS));
-    /* 3 */ if (on(s, 44)) ZNB1_OUTPUT(s, pk.znb1);
-    /* 4 */ if (on(s, 22)) {
+    /* 2 */ if (on(s, slots::OBS)) OBS1_OUTPUT(s, pk.obs1, obs1_concentrations(s, pk.tra1, pk.rct1, pk.lup1.wss.COUTWSS));
+    /* 3 */ if (on(s, slots::ZNB)) ZNB1_OUTPUT(s, pk.znb1);
+    /* 4 */ if (on(s, slots::ATO)) {
                 if (s.IATOEND == 1) return true;
                 if (s.IATOSTOP == 1) stop_run(EXIT_NOT_CONVERGED, "time step below the minimum length");
             }

@@ -10,6 +10,7 @@
 
 #include "aquifer/bcf4.hpp"
 #include "aquifer/soil_functions.hpp"
+#include "basic/slots.hpp"
 #include "boundaries/areal_columns.hpp"
 #include "boundaries/list_package.hpp"
 #include "utilities/array_readers.hpp"
@@ -20,8 +21,6 @@
 namespace pelorin {
 namespace {
 
-constexpr int IPT_SLOT = 31;
-constexpr int RECHARGE_SLOT = 8;
 constexpr int LINE_LENGTH = 132;   // free-form records
 const char* const BANNER = "('0IPT1 -- INTERCEPTION AND COMPLEX ET PACKAGE VER 1 ','INPUT READ FROM UNIT',I3)";
 
@@ -183,7 +182,7 @@ void echo_options(const SharedData& s, const InterceptionPackage& p) {
 void check_options(const SharedData& s, const InterceptionPackage& p) {
     check_input_value(s, p.unit, ipt1_items::INDINS, p.INDINS);
     const std::string options_place = input_place(p.unit);
-    if (p.INDINS == 1 && s.iunit(RECHARGE_SLOT) < 1)
+    if (p.INDINS == 1 && s.iunit(slots::RCH) < 1)
         refuse_layout(s, options_place,
                       "(1X,'IPT1 ERROR: INDINS =',I2,' PASSES THE THROUGHFALL TO THE RECHARGE PACKAGE (RCH),',"
                       "' WHICH IS NOT ON.  STOPPING')",
@@ -196,7 +195,7 @@ void check_options(const SharedData& s, const InterceptionPackage& p) {
     // Complex ET enters the flow equations only through the global system:
     // without it, its budget entry would count water that never left the
     // cells.
-    const bool global_solver = s.iunit(13) >= 1 || s.iunit(34) >= 1 || s.iunit(35) >= 1;
+    const bool global_solver = s.iunit(slots::PG4) >= 1 || s.iunit(slots::LMG) >= 1 || s.iunit(slots::PG5) >= 1;
     if (p.INDETR >= 1 && s.RUN_MODE != 2 && !global_solver)
         refuse_layout(s, options_place,
                       "(1X,'IPT1 ERROR: COMPLEX ET (INDETR =',I3,') ACTS ONLY IN THE GLOBAL SYSTEM OF PG4, LMG OR "
@@ -697,7 +696,7 @@ void ipt1_set_column_activity(SharedData& s, InterceptionPackage& p) {
 }
 
 void IPT1_ALLOCATE(SharedData& s, InterceptionPackage& p) {
-    p.unit = s.iunit(IPT_SLOT);
+    p.unit = s.iunit(slots::IPT);
     list(s, BANNER, p.unit);
     areal_open_unit(s, p.unit, "INTERCEPTION AND COMPLEX ET (IPT) INPUT      ", "IPT", 1, 1);
     const std::string heading = read_record(p.unit);
@@ -705,7 +704,7 @@ void IPT1_ALLOCATE(SharedData& s, InterceptionPackage& p) {
     read_options(s, p, heading);
     echo_options(s, p);
     if (p.INDINS == 0 && p.INDETR == 0) {
-        s.iunit(IPT_SLOT) = 0;
+        s.iunit(slots::IPT) = 0;
         return;
     }
     check_options(s, p);

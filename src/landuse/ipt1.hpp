@@ -142,9 +142,9 @@ struct InterceptionPackage {
     DoubleView IPT_WORK_EVAPORATION(SharedData& s) const;
 };
 
-// Define pass, IUNIT slot 31: banner, input file, heading, option record
+// Define pass, slot IPT: banner, input file, heading, option record
 // and its echo; with INDINS and INDETR both 0 the package turns itself off
-// (IUNIT(31) := 0) and nothing more is read, opened or reserved. Otherwise
+// (slot IPT := 0) and nothing more is read, opened or reserved. Otherwise
 // the save units, the zone notice, IBNDIPT and the transport arrays outside
 // X, and the reservation in X with its element count. Sets the shared
 // INDINS, INDETR and IPT_ET_SERIES_SWITCH. Refused: INDINS other than 0 and
@@ -223,8 +223,8 @@ OverlandSurface ipt1_overland_surface(SharedData& s);
 // into the recharge package's RECH (each column written marked as such),
 // IPT_PET_BELOW_CANOPY := potential - e / step. Complex ET without storage:
 // IPT_PET_BELOW_CANOPY := the potential. Columns with IBNDIPT 0 keep their
-// values. pet_in_use: IPT_PET, or the rates of the ET package (slot 5) or of
-// the ET-segments package (slot 41, which wins).
+// values. pet_in_use: IPT_PET, or the rates of the ET package (slot EVT) or of
+// the ET-segments package (slot ET2, which wins).
 void IPT1_INTERCEPTION_STEP(SharedData& s, InterceptionPackage& p, View<float> pet_in_use, RechargePackage& recharge,
                             double step_length);
 

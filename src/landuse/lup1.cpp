@@ -4,15 +4,12 @@
 #include <algorithm>
 #include <string>
 
+#include "basic/slots.hpp"
 #include "boundaries/areal_columns.hpp"
 #include "landuse/lup1_io.hpp"
 
 namespace pelorin {
 namespace lup1 {
-
-constexpr int LUP_SLOT = 42;
-constexpr int OVERLAND_SLOT = 25;
-constexpr int INTERCEPTION_SLOT = 31;
 
 
 // The three header lines of the property table: slot k is characters
@@ -82,7 +79,7 @@ void check_owners(const SharedData& s, const LandUsePackage& p, int ICCEVT, int 
         put_line(s, line);
         fio::write_line(0, line);
     };
-    if (s.iunit(OVERLAND_SLOT) == 0) {
+    if (s.iunit(slots::OLF) == 0) {
         bool any = false;
         for (int k = 1; k <= 5; ++k)
             if (code(k) != 0) {
@@ -91,7 +88,7 @@ void check_owners(const SharedData& s, const LandUsePackage& p, int ICCEVT, int 
             }
         if (any) stop_run(EXIT_INPUT_ERROR, "LUP: overland property without overland flow");
     }
-    if (s.iunit(INTERCEPTION_SLOT) != 0) {
+    if (s.iunit(slots::IPT) != 0) {
         auto refuse = [&](int k) {
             say(k);
             stop_run(EXIT_INPUT_ERROR, "LUP: interception property without its option");
@@ -228,12 +225,12 @@ std::span<double> LandUsePackage::table_column(int column) {
 }
 
 void LUP1_ALLOCATE(SharedData& s, LandUsePackage& p, int ICCEVT, int ICCET2) {
-    p.unit = s.iunit(LUP_SLOT);
+    p.unit = s.iunit(slots::LUP);
     put(s, BANNER, p.unit);
-    if (s.iunit(OVERLAND_SLOT) == 0 && s.iunit(INTERCEPTION_SLOT) == 0) {
+    if (s.iunit(slots::OLF) == 0 && s.iunit(slots::IPT) == 0) {
         put(s, "('    ***WARNING - LUP1 PACKAGE UNIT',I3,' SET TO 0 SINCE OLF AND IPT PACKAGES ARE INACTIVE')",
             p.unit);
-        s.iunit(LUP_SLOT) = 0;
+        s.iunit(slots::LUP) = 0;
         return;
     }
     areal_open_unit(s, p.unit, "LAND USE CHANGE PACKAGE INPUT ", "LUP", 1, 1);

@@ -138,8 +138,8 @@ struct LandUseTargets {
     int ICCEVT = 0, ICCET2 = 0;
 };
 
-// Define pass, IUNIT slot 42: banner; with the overland-flow and
-// interception packages both off the package turns itself off (IUNIT(42)
+// Define pass, slot LUP: banner; with the overland-flow and
+// interception packages both off the package turns itself off (slot LUP
 // := 0) and reads nothing. Otherwise the option, property-code and
 // averaging-code records, their echo, the checks of the codes against the
 // owning packages, and the arrays. Sets WSS_SWITCH := IWSS and ITHTLUP.
@@ -154,7 +154,7 @@ void LUP1_READ_STATIC(SharedData& s, LandUsePackage& p);
 // step): the record window, the cyclic entries, the fractions in force and
 // the property update; with IWSS not 0 the water-supply duty update and,
 // when a duty factor changed, the served areas from the fractions in
-// force; IUNIT(42) := 0 after a record applied once; with
+// force; slot LUP := 0 after a record applied once; with
 // ITHTLUP 1, LUP_NEXT_TIME := the next change time.
 void LUP1_ADVANCE(SharedData& s, LandUsePackage& p, const LandUseTargets& t);
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/slots.hpp"
 #include "landuse/lup1.hpp"
 #include "landuse/lup1_io.hpp"
 #include "overland/olf1.hpp"
@@ -16,7 +17,6 @@ namespace lup1 {
 
 constexpr double NEVER = static_cast<double>(1.0e30f);
 constexpr double REACHED = static_cast<double>(1.0e20f);
-constexpr int LUP_SLOT = 42;
 
 const char* const INTERPNM[3] = {"NO INTERPOLATION", "LINEAR INTERPOLATION", "STEP-WISE INTERPOLATION"};
 
@@ -389,7 +389,7 @@ void LUP1_ADVANCE(SharedData& s, LandUsePackage& p, const LandUseTargets& t) {
         }
         if (level != 0) LUP1_UPDATE_PROPERTIES(s, p, t, level, call.FLUCND, call.record_read);
     }
-    if (p.scratch.INTP == -1) s.iunit(LUP_SLOT) = 0;
+    if (p.scratch.INTP == -1) s.iunit(slots::LUP) = 0;
     if (p.ITHTLUP == 1) s.LUP_NEXT_TIME = *std::min_element(p.LUP_NEXT_TIMES.begin(), p.LUP_NEXT_TIMES.end());
 }
 

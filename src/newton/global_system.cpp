@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "basic/slots.hpp"
 #include "boundaries/wl5.hpp"
 #include "channel/chf1_matrix_pattern.hpp"
 #include "overland/olf1_matrix_pattern.hpp"
@@ -34,9 +35,9 @@ std::vector<T> allocated(std::size_t n, const char* name) {
 // channel, multi-node wells.
 void report_all_pairs(SharedData& s, int pass) {
     UTIL_NR_STRUCTURE_GW(s, pass);
-    if (s.iunit(25) >= 1) OLF1_MATRIX_PATTERN(s, pass);
-    if (s.iunit(26) >= 1) CHF1_MATRIX_PATTERN(s, pass);
-    if (s.iunit(37) >= 1) WL5_MATRIX_CONNECTIONS(s, pass);
+    if (s.iunit(slots::OLF) >= 1) OLF1_MATRIX_PATTERN(s, pass);
+    if (s.iunit(slots::CHF) >= 1) CHF1_MATRIX_PATTERN(s, pass);
+    if (s.iunit(slots::WL5) >= 1) WL5_MATRIX_CONNECTIONS(s, pass);
 }
 
 // The view of the non-empty rows, sized from the rows the build found (the
@@ -159,13 +160,13 @@ void UTIL_NR_BUILD_STRUCTURE(SharedData& s) {
     const auto nnz = static_cast<std::size_t>(s.NR_NNZ);
     // The multigrid interface has allocated NR_A from its own size, which
     // is enlarged here when the pattern needs more.
-    if (s.iunit(34) <= 0 || s.NR_A.size() < nnz)
+    if (s.iunit(slots::LMG) <= 0 || s.NR_A.size() < nnz)
         s.NR_A = allocated<double>(nnz, "NR_A");
     else
         std::fill_n(s.NR_A.begin(), nnz, 0.0);
-    // Only the PG4 solver (slot 13) factors into NR_LU, for flow and for
+    // Only the PG4 solver (slot PG4) factors into NR_LU, for flow and for
     // transport; the other solvers of the global system keep their own.
-    if (s.iunit(13) >= 1) s.NR_LU = allocated<double>(nnz, "NR_LU");
+    if (s.iunit(slots::PG4) >= 1) s.NR_LU = allocated<double>(nnz, "NR_LU");
     else s.NR_LU = {};
     s.NR_JA = allocated<std::int32_t>(nnz, "NR_JA");
     View<std::int32_t> ja = one_based(s.NR_JA);
@@ -173,7 +174,7 @@ void UTIL_NR_BUILD_STRUCTURE(SharedData& s) {
         if (ia(k + 1) > ia(k)) ja(ia(k)) = k;
 
     report_all_pairs(s, +1);
-    if (s.iunit(34) == 0) {
+    if (s.iunit(slots::LMG) == 0) {
         s.AMG_ASTIF_SIZE = s.NR_NNZ;
         s.AMG_U_SIZE = n;
     }

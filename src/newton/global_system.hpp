@@ -41,8 +41,8 @@ constexpr double NR_SMALL = static_cast<double>(1.0e-20f);
 // Builds the pattern of all TOTAL_NODE_COUNT rows from the grid and, when
 // their slots are on, the overland (25), channel (26) and multi-node-well
 // (37) contributors: allocates NR_IA, NR_ACTIVE_MAP, NR_JA, NR_A (unless the
-// multigrid interface, slot 34, has allocated enough of it), NR_LU (with the
-// PG4 solver, slot 13, alone: the one that factors into it); sets NR_NNZ; with LMG off sets
+// multigrid interface, slot LMG, has allocated enough of it), NR_LU (with the
+// PG4 solver, slot PG4, alone: the one that factors into it); sets NR_NNZ; with LMG off sets
 // AMG_ASTIF_SIZE and AMG_U_SIZE. With IBONO set a pair enters only when both
 // nodes are active (IBOUND not 0) and the diagonal of a grid cell or overland
 // node only when it is active; the view of the non-empty rows (NR_ACTIVE_MAP,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "basic/slots.hpp"
 #include "channel/chf1_flow_laws.hpp"
 #include "channel/chf1_input.hpp"
 #include "channel/chf1_segment_columns.hpp"
@@ -22,7 +23,6 @@ constexpr double CLOSE_HEADS = static_cast<double>(0.002f);                // 0.
 constexpr double EMPTY_DIAGONAL = static_cast<double>(1.0e-15f);           // 1.0000000036274937e-15
 constexpr double TIE_COUPLED = static_cast<double>(1.0e20f);               // tie of an empty row, ISCHEMEC 0
 constexpr double TIE_OTHER = 1.0;
-constexpr int INFILTRATION_SLOT = 27;
 
 inline std::size_t at(int k) { return static_cast<std::size_t>(k); }
 
@@ -40,7 +40,7 @@ struct Terms : GlobalRows {
     Terms(SharedData& shared, ChannelPackage& package, const InfiltrationPackage& infiltration)
         : GlobalRows(shared), s(shared), p(package), ng(s.SUBSURFACE_NODE_COUNT), off(chf1::channel_offset(s)),
           n(s.MXCHN), rhs(s.NR_RHS()), h(s.HNEW()), ibound(s.IBOUND()), cells(s.GW_CONNECT()),
-          listed(s.iunit(INFILTRATION_SLOT) >= 1 && infiltration.channel.map_size > 0 ? infiltration.channel.MAP(s)
+          listed(s.iunit(slots::PRL) >= 1 && infiltration.channel.map_size > 0 ? infiltration.channel.MAP(s)
                                                                                      : View<std::int32_t>()),
           tables(s, p), delta(static_cast<double>(s.NR_PERTURBATION)), overland(s.OLF_NODE_COUNT > 0) {}
 

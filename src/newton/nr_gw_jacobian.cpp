@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "aquifer/soil_functions.hpp"
+#include "basic/slots.hpp"
 #include "boundaries/fwl4.hpp"
 #include "newton/global_system.hpp"
 
@@ -55,7 +56,7 @@ FaceTerms face_terms(SharedData& s) {
 std::vector<FracturedWellBore> fractured_well_bores(SharedData& s, float& FCONST) {
     FCONST = s.FCONST;
     std::vector<FracturedWellBore> wells;
-    if (s.iunit(21) < 1) return wells;
+    if (s.iunit(slots::FWL) < 1) return wells;
     const View<float> list = FWL4_LIST(s);
     const int length = FWL4_ROW_LENGTH(s);
     for (int i = 0; i < FWL4_WELL_COUNT(s); ++i) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "aquifer/soil_functions.hpp"
+#include "basic/slots.hpp"
 #include "newton/global_system.hpp"
 #include "newton/nr_pair_terms.hpp"
 #include "overland/olf1_depth_functions.hpp"
@@ -23,7 +24,6 @@ constexpr double MIN_DEPTH = static_cast<double>(1.0e-10f);           // depths 
 constexpr float GRADIENT_STEP_FACTOR = 0.01f;                         // of NR_PERTURBATION
 constexpr double CLOSE_HEADS = static_cast<double>(0.001f);           // below it the step shrinks again
 constexpr double LINK_FLOOR = static_cast<double>(0.01f);             // 0.009999999776482582 below the bed
-constexpr int INFILTRATION_SLOT = 27;
 
 std::size_t at(int k) { return static_cast<std::size_t>(k); }
 
@@ -189,7 +189,7 @@ void face_terms(const Terms& t, int direction) {
 // the lagged link coefficient stays in the rows.
 void link_terms(const Terms& t, const InfiltrationPackage& infiltration) {
     SharedData& s = t.s;
-    const bool analytic = s.iunit(INFILTRATION_SLOT) >= 1;
+    const bool analytic = s.iunit(slots::PRL) >= 1;
     const View<std::int32_t> listed = analytic ? infiltration.overland.MAP(s) : View<std::int32_t>();
     for (int k = 1; k <= t.n; ++k) {
         if (analytic && listed(at(k)) != 0) continue;

@@ -3,6 +3,7 @@
 #include <new>
 #include <string>
 
+#include "basic/slots.hpp"
 #include "solvers/cell_solver_common.hpp"
 #include "utilities/stop.hpp"
 
@@ -12,7 +13,7 @@ namespace {
 
 void validate_options(SharedData& s) {
     s.NR_PERTURBATION = 1.0e-6f;
-    if (s.iunit(9) >= 1 || s.iunit(11) >= 1 || s.iunit(15) >= 1) s.NR_FLAG = 0;
+    if (s.iunit(slots::SIP) >= 1 || s.iunit(slots::SOR) >= 1 || s.iunit(slots::PG2) >= 1) s.NR_FLAG = 0;
     if (s.BFACT < 1.0e-6f || s.BFACT > 0.999999f) s.BFACT = 0.2f;
     if (s.RESRED < 1.0e-6f) s.RESRED = 1.0e15f;
     s.IBACKTR = (s.RESRED < 1.0e14f && s.NR_FLAG == 1) ? 1 : 0;
@@ -34,7 +35,7 @@ void echo_options(const SharedData& s) {
 void reserve_common_slices(SharedData& s, int rhs_elements_per_node) {
     Workspaces& ws = s.ws;
     const int mx = s.MXITER;
-    if (s.iunit(34) == 0) s.NR_RHS_AT = ws.reserve_x(rhs_elements_per_node * s.TOTAL_NODE_COUNT);
+    if (s.iunit(slots::LMG) == 0) s.NR_RHS_AT = ws.reserve_x(rhs_elements_per_node * s.TOTAL_NODE_COUNT);
     s.ITER_MAX_HEAD_CHANGE_AT = ws.reserve_x(mx);
     s.ITER_MAX_CHANGE_CELL_AT = ws.reserve_x(3 * mx);
     if (s.OLF_NODE_COUNT >= 1) {

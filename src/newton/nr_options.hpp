@@ -15,7 +15,7 @@ namespace pelorin {
 // [1e-6, 0.999999] becomes 0.2, RESRED below 1e-6 becomes 1e15; IBACKTR :=
 // 1 exactly when NR_FLAG is 1 and RESRED is below 1e14. Echoes the options,
 // then reserves from X_NEXT_FREE on, in this order: NR_RHS (2 elements per
-// node; only while the multigrid interface, slot 34, is off), the grid,
+// node; only while the multigrid interface, slot LMG, is off), the grid,
 // overland (with overland nodes), channel (for the channel count raised to
 // at least 1) and multi-node-well (with wells) change records, and with
 // NR_FLAG set the per-cell derivative and either the per-node overland

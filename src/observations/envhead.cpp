@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/slots.hpp"
 #include "utilities/budget_records.hpp"
 #include "utilities/fortran_io.hpp"
 #include "utilities/helpers.hpp"
@@ -82,7 +83,7 @@ void subsurface_heads(SharedData& s, const std::vector<float>& f) {
 }
 
 void observation_points(SharedData& s) {
-    if (s.iunit(28) == 0) return;
+    if (s.iunit(slots::OBS) == 0) return;
     const View<float> pts = s.OBS_POINTS();
     const View<float> env = s.OBS_ENV_HEADS();
     const View<float> buff = s.BUFF();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "basic/budget.hpp"
+#include "basic/slots.hpp"
 #include "boundaries/list_package.hpp"
 #include "utilities/budget_records.hpp"
 #include "utilities/fortran_io.hpp"
@@ -57,7 +58,7 @@ void save_errors(SharedData& s, Kind kind, const std::function<bool(std::string_
         fill(channel);
         save(s, channel, LABELS[kind][2], s.MXCHN, 1, 1);
     }
-    if (s.iunit(37) != 0) {
+    if (s.iunit(slots::WL5) != 0) {
         std::vector<float> wells;   // BUFF1D2, released after each use
         allocate_package_array(s, wells, static_cast<std::size_t>(std::max(s.WL5_NODE_COUNT, 0)), "BUFF1D2",
                                allocation_fails);

@@ -17,7 +17,7 @@ namespace pelorin {
 // "       ABS ERROR" record per layer (NCOL x NROW, layers 1..NLAY), then
 // "   OLF ABS ERROR" (NCOL x NROW, layer 1) with overland nodes,
 // "   CHF ABS ERROR" (MXCHN x 1) with channel nodes and "  FWL5 ABS ERROR"
-// (WL5_NODE_COUNT x 1) while slot 37 is on; then the same records of the
+// (WL5_NODE_COUNT x 1) while slot WL5 is on; then the same records of the
 // relative errors 100 ALISTMB(n,1) / max(1e-10, ALISTMB(n,2)) under the
 // "REL ERROR" labels. The subsurface and overland records pass through
 // BUFF. `allocation_fails` stands in for the allocator of the well-node

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "basic/slots.hpp"
 #include "boundaries/list_package.hpp"
 #include "boundaries/wl5.hpp"
 #include "utilities/fortran_io.hpp"
@@ -20,7 +21,6 @@ namespace pelorin {
 
 namespace obs1_detail {
 
-constexpr int SLOT = 28;
 constexpr const char* BANNER = "('0','OBS1 -- OBS. WELL PACKAGE, VERSION 1, 04/14/98',' INPUT READ FROM',I3)";
 constexpr int FIELDS = 6;
 
@@ -165,7 +165,7 @@ std::vector<StoredPoint> read_points(SharedData& s, const ObservationPackage& p,
             node = s.SUBSURFACE_NODE_COUNT + s.OLF_NODE_COUNT + f[1];
             break;
         default: {
-            const int wells = s.iunit(37) >= 1 ? s.MXFWEL5 : 0;
+            const int wells = s.iunit(slots::WL5) >= 1 ? s.MXFWEL5 : 0;
             if (f[1] < 1 || f[1] > wells) {
                 write_listing(s, "(25X,I10,I11,I7)", f[0], f[1], f[2]);
                 check_range(s, place, name, i, "WELL", f[1], wells);
@@ -529,7 +529,7 @@ ObservationConcentrations obs1_concentrations(SharedData& s, const TransportPack
 }
 
 void OBS1_ALLOCATE(SharedData& s, ObservationPackage& p) {
-    p.OBS_INPUT_UNIT = s.iunit(SLOT);
+    p.OBS_INPUT_UNIT = s.iunit(slots::OBS);
     write_listing(s, BANNER, p.OBS_INPUT_UNIT);
     s.NOBSW = 0;
     if (!fio::is_connected(p.OBS_INPUT_UNIT))

@@ -9,7 +9,7 @@
 // when its unit is given positive, as text on the unit's absolute value
 // when negative, and not at all for 0.
 //
-// Input file (slot 28), fixed fields of 10 columns: the maxima record
+// Input file (slot OBS), fixed fields of 10 columns: the maxima record
 // (MXOBSW, point-file unit, flux-file unit, MXVLNK, water-supply unit,
 // MXOBSWSS), then per stress period a counts record (subsurface, overland,
 // channel, link, multi-node-well, water-supply) and the lists of the kinds
@@ -29,7 +29,7 @@
 namespace pelorin {
 
 struct ObservationPackage {
-    int OBS_INPUT_UNIT = 0;     // IUNIT(28)
+    int OBS_INPUT_UNIT = 0;     // slot OBS
     int OBS_WELL_UNIT = 0;      // point file: > 0 records, < 0 text on |unit|, 0 none
     int OBS_VELOCITY_UNIT = 0;  // flux file, same sign rule
     int OBS_WSS_UNIT = 0;       // water-supply file, same sign rule (0 while water supply is off)

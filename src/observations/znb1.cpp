@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "basic/budget.hpp"
+#include "basic/slots.hpp"
 #include "boundaries/list_package.hpp"
 #include "utilities/array_readers.hpp"
 #include "utilities/fortran_io.hpp"
@@ -17,7 +18,6 @@
 namespace pelorin {
 namespace {
 
-constexpr int SLOT = 44;
 constexpr const char* ID = "ZNB1";
 constexpr int OPTION_FIELDS = 8;
 
@@ -446,9 +446,9 @@ void write_composite_table(SharedData& s, const ZoneBudgetPackage& p, const std:
 // ---------------------------------------------------------------- entry points
 
 void ZNB1_DEFINE(SharedData& s, ZoneBudgetPackage& p) {
-    s.ZNB_DOMAIN_TABLE = {{{25, 0}, {26, 0}, {37, 0}}};
+    s.ZNB_DOMAIN_TABLE = {{{slots::OLF, 0}, {slots::CHF, 0}, {slots::WL5, 0}}};
     s.ZONE_BUDGET_FLAG = 1;
-    p.ZONE_INPUT_UNIT = s.iunit(SLOT);
+    p.ZONE_INPUT_UNIT = s.iunit(slots::ZNB);
     const int unit = p.ZONE_INPUT_UNIT;
     write_listing(s, "(1X)");
     write_listing(s, "(1X,'ZNB1 -- ZONE BUDGET MODULE, VERSION 1, 10/22/07',' INPUT READ FROM UNIT',I3)", unit);

@@ -10,7 +10,7 @@
 // of basic/budget.hpp) while ZONE_BUDGET_FLAG is 1; this package sizes
 // them, clears them at the start of every budget phase and prints them.
 //
-// Zone file (slot 44), in reading order: an option record of eight 10-column
+// Zone file (slot ZNB), in reading order: an option record of eight 10-column
 // integer fields (1-3 not used; the zone sources of the overland, channel
 // and multi-node-well nodes; the output unit; the constant-head flag), NLAY
 // layer arrays of subsurface zones, the overland layer array (overland
@@ -33,7 +33,7 @@ constexpr int ZNB_COMPOSITE_LIMIT = 25;       // composite zones
 constexpr int ZNB_COMPOSITE_MEMBERS = 10;     // entries of a composite line
 
 struct ZoneBudgetPackage {
-    int ZONE_INPUT_UNIT = 0;       // the package file, IUNIT(44)
+    int ZONE_INPUT_UNIT = 0;       // the package file, slot ZNB
     int ZONE_OUTPUT_UNIT = 0;      // the zone-budget output file ("ZBO")
     // The zone arrays as read or derived, kept for the run; 4-byte integers.
     std::vector<std::int32_t> ZONE_ARRAY_GW;    // NCOL x NROW x NLAY, node order
@@ -47,7 +47,7 @@ struct ZoneBudgetPackage {
     int COMPOSITE_ZONE_COUNT = 0;
 };
 
-// Define pass, last package (slot 44): ZONE_BUDGET_FLAG := 1, the banner,
+// Define pass, last package (slot ZNB): ZONE_BUDGET_FLAG := 1, the banner,
 // the package file, the option record, the output file with its first line
 // " Zone Budget Output", and the zone source of each domain checked against
 // its package. Reserves no workspace. An output unit below 1 or equal to the

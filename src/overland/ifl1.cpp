@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/slots.hpp"
 #include "boundaries/list_package.hpp"
 #include "utilities/fortran_io.hpp"
 #include "utilities/stop.hpp"
@@ -14,7 +15,6 @@
 namespace pelorin {
 namespace {
 
-constexpr int PRL_SLOT = 27;
 constexpr const char* ID = "IFL1";
 constexpr int KOSTIAKOV = 1;
 constexpr float PONDING_DEPTH = 0.001f;
@@ -175,7 +175,7 @@ void write_parlange_message(int list_unit, float t, int node, float w) {
 }  // namespace
 
 void IFL1_DEFINE(SharedData& s, InfiltrationPackage& p) {
-    p.unit = s.iunit(PRL_SLOT);
+    p.unit = s.iunit(slots::PRL);
     int mxnparl = 1, mxnparlc = 1;
     if (p.unit >= 1) {
         print_banner(s, p.unit);

@@ -7,7 +7,7 @@
 // which it first ponded (a depth above 0.001). The rate is a volumetric
 // outflow from the surface node, per node area DELR DELC.
 //
-// The package is on with IUNIT slot 27 (keyword PRL, file type IFL); its
+// The package is on with slot PRL (keyword PRL, file type IFL); its
 // define step runs whenever overland flow is on and reserves room for one
 // entry of each list when the package itself is off. The formulation of the
 // overland and channel rows reaches the rates through IFL1_PONDING_TIME and
@@ -103,7 +103,7 @@ struct InfiltrationEntry {
 // 27 is on; otherwise one entry per list) and the reservation in X. A
 // maximum of 0 becomes 1; a negative one stops the run.
 void IFL1_DEFINE(SharedData& s, InfiltrationPackage& p);
-// Start of every stress period (slot 27 on): the overland list, then the
+// Start of every stress period (slot PRL on): the overland list, then the
 // channel list, each new, cleared (count 0) or kept (negative count; a reset
 // flag of 1 restarts every ponding clock). A negative count in stress
 // period 1, a count above its maximum, or an entry outside the grid or the

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "basic/bas5_io.hpp"
+#include "basic/slots.hpp"
 #include "boundaries/list_package.hpp"
 #include "overland/decoupled_controls.hpp"
 #include "overland/olf1_depth_functions.hpp"
@@ -31,7 +32,6 @@ DoubleView OverlandPackage::OLF_OBSTRUCTION_HEIGHT(SharedData& s) const {
 
 namespace {
 
-constexpr int OLF_SLOT = 25;
 constexpr const char* ID = "OLF1";
 constexpr int RECORD_LENGTH = 132;
 
@@ -505,7 +505,7 @@ void read_new_activity(SharedData& s, OverlandPackage& p, InterceptionPackage& i
     s.OLF_CONSTANT_HEAD_COUNT = constant_head_nodes(s, p);
     if (s.RUN_MODE != 0) s.NCHD_TOTAL = s.FIXED_HEAD_CELL_COUNT + s.OLF_CONSTANT_HEAD_COUNT + s.NCHD_CHF;
     OLF1_FRICTION_COEFFS(s, p);
-    if (s.iunit(31) >= 1) ipt1_set_column_activity(s, interception);
+    if (s.iunit(slots::IPT) >= 1) ipt1_set_column_activity(s, interception);
     p.IBNDOL_OLD = {};
 }
 
@@ -555,7 +555,7 @@ void read_array_flags(SharedData& s, OverlandPackage& p, InterceptionPackage& in
 // ---------------------------------------------------------------- entry points
 
 void OLF1_ALLOCATE(SharedData& s, OverlandPackage& p) {
-    p.unit = s.iunit(OLF_SLOT);
+    p.unit = s.iunit(slots::OLF);
     p.OLF_UPSTREAM_SWITCH = 1;
     print_banner(s, p.unit);
     open_package_unit(s, p.unit, "OVERLAND FLOW (OLF) PACKAGE INPUT", 45, "OLF", 1, 1);

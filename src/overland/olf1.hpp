@@ -55,7 +55,7 @@ inline constexpr InputItem ALL[] = {OLF_GRAVITY, OLF_VISCOSITY, ISCHEME,     ITY
 // An array that is not reserved keeps the next free element of the time it
 // was passed over, and its view is empty.
 struct OverlandPackage {
-    int unit = 0;   // input file (IUNIT slot 25)
+    int unit = 0;   // input file (slot OLF)
     // The place of the last read of each static plane (by OLF_PLANE_*), where
     // a value found wrong only later (when IBOUNDOL is known) is refused.
     std::array<std::string, 7> plane_place;
@@ -164,7 +164,7 @@ struct OverlandPackage {
     static std::size_t nodes(const SharedData& s) { return static_cast<std::size_t>(s.OLF_NODE_COUNT); }
 };
 
-// Define pass, IUNIT slot 25 (after the subsurface packages): banner, input
+// Define pass, slot OLF (after the subsurface packages): banner, input
 // file, heading, option record with its echo, save units, roughness law and
 // the reservation in X; allocates EKRSIL when KRSILOL is not 0. Sets
 // IOLFCPL (ISCHEME), IVPAROL and KRSILOL of the shared data. An unknown law
@@ -182,7 +182,7 @@ void OLF1_READ_PERIOD(SharedData& s, OverlandPackage& p);
 // OLF1_READ_PERIOD: roughnesses, rill and obstruction heights and IBOUNDOL
 // scaled (IVPAROL 2) or replaced, the heads of switched nodes, the face
 // factors, and the report of the change of stored surface water. With the
-// interception package on (slot 31), its per-column activity follows a new
+// interception package on (slot IPT), its per-column activity follows a new
 // IBOUNDOL.
 void OLF1_READ_PERIOD_ARRAYS(SharedData& s, OverlandPackage& p, InterceptionPackage& interception);
 // The static face factors OLF_FRICTION_X and OLF_FRICTION_Y of every node

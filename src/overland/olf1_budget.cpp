@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "basic/budget.hpp"
+#include "basic/slots.hpp"
 #include "overland/olf1_depth_functions.hpp"
 #include "overland/olf1_face_factors.hpp"
 #include "overland/olf1_formulate.hpp"
@@ -36,7 +37,6 @@ constexpr double MIN_SATURATION = 9.999999682655225e-21;
 constexpr float SINK_SCALE = 0.001f;
 constexpr float EVAPORATION_FLOOR = 0.001f;
 constexpr double RECHARGE_TIE = 10000.0;
-constexpr int RECHARGE_SLOT = 8, CHANNEL_SLOT = 26, INFILTRATION_SLOT = 27;
 
 std::size_t at(int k) { return static_cast<std::size_t>(k); }
 
@@ -123,7 +123,7 @@ double face_flow(const Grid& r, int first, int second, int direction) {
 // OBS_FLUXES (1 right face, 2 front face, 3 to groundwater), from BUFF.
 void observe_points(const Grid& r, int plane) {
     SharedData& s = r.s;
-    if (s.iunit(28) < 1 || s.NOBSOLF <= 0) return;
+    if (s.iunit(slots::OBS) < 1 || s.NOBSOLF <= 0) return;
     const View<float> pts = s.OBS_POINTS();
     for (int k = s.NOBSGW + 1; k <= s.NOBSGW + s.NOBSOLF; ++k) {
         const int node = static_cast<int>(pts(at(2 * k))) - r.ng;
@@ -165,7 +165,7 @@ void face_flows(const Grid& r, int direction, int save_mode, int output_flag) {
 
 // The infiltration entry of node k, 0 when it has none (or the package is off).
 int infiltration_entry_of(const Grid& r, InfiltrationPackage& ifl, int k) {
-    if (r.s.iunit(INFILTRATION_SLOT) < 1) return 0;
+    if (r.s.iunit(slots::PRL) < 1) return 0;
     return ifl.overland.MAP(r.s)(at(k));
 }
 
@@ -331,7 +331,7 @@ void recharge_budget(const Grid& r, RechargePackage& recharge, int mode, bool en
     }
     // The channel nodes take their share back only where the channel rows
     // take the recharge of their columns.
-    if (s.iunit(CHANNEL_SLOT) >= 1 && s.ICHRCH == 2 && recharge.channel_share)
+    if (s.iunit(slots::CHF) >= 1 && s.ICHRCH == 2 && recharge.channel_share)
         recharge.channel_share(RechargePackage::OVERLAND_BUDGET_CALLER, mass_flux, mode, sums.in, sums.out);
     if (!entries) return;
     save_record(r, RECHARGE_LABEL, mode);
@@ -525,7 +525,7 @@ void OLF1_TRANSPORT_BOUNDARY_FLOWS(SharedData& s, OverlandPackage& p, RechargePa
     const Grid r(s, p);
     source_budget(r, OLF_NO_RECORD, false);
     special_boundary_budget(s, p, OLF_NO_RECORD, false);
-    if (s.iunit(RECHARGE_SLOT) >= 1) recharge_budget(r, recharge, OLF_NO_RECORD, false);
+    if (s.iunit(slots::RCH) >= 1) recharge_budget(r, recharge, OLF_NO_RECORD, false);
 }
 
 void OLF1_BUDGET(SharedData& s, OverlandPackage& p, InfiltrationPackage& infiltration, RechargePackage& recharge) {
@@ -536,7 +536,7 @@ void OLF1_BUDGET(SharedData& s, OverlandPackage& p, InfiltrationPackage& infiltr
     /* 3 */ OLF1_FLOW_BUDGET(s, p, infiltration, mode, 1);
     /* 4 */ source_budget(r, mode, true);
     /* 5 */ OLF1_SPECIAL_BOUNDARY_BUDGET(s, p, mode);
-    /* 6 */ if (s.iunit(RECHARGE_SLOT) >= 1) recharge_budget(r, recharge, mode, true);
+    /* 6 */ if (s.iunit(slots::RCH) >= 1) recharge_budget(r, recharge, mode, true);
     /* 7 */ if (p.IOLEVP != 0) evaporation_budget(r);
 }
 

@@ -32,7 +32,7 @@ inline constexpr int OLF_NO_RECORD = 0, OLF_FULL_RECORDS = 1, OLF_COMPACT_RECORD
 // The save mode of the step from ICBCFL and ICHCOL.
 int olf1_save_mode(const SharedData& s, const OverlandPackage& p);
 
-// Budget phase of every step (slot 25): all overland entries in order.
+// Budget phase of every step (slot OLF): all overland entries in order.
 void OLF1_BUDGET(SharedData& s, OverlandPackage& p, InfiltrationPackage& infiltration, RechargePackage& recharge);
 
 // Face flows (whether or not the flows are saved) and the exchange with the

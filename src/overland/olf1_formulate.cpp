@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "basic/slots.hpp"
 #include "newton/global_system.hpp"
 #include "overland/olf1_depth_functions.hpp"
 #include "overland/olf1_face_factors.hpp"
@@ -24,7 +25,6 @@ constexpr float EVAPORATION_STEP_FRACTION = 0.001f;            // of that scale,
 constexpr double STORAGE_SLOPE_COUPLED = static_cast<double>(0.001f);    // below the band, other schemes
 constexpr double RECHARGE_TIE = 10000.0;                       // least tie of a node drawn to its ponding level
 constexpr double MIN_DEPTH = 1.0e-10;                          // water depth of the density weights
-constexpr int INFILTRATION_SLOT = 27, RECHARGE_SLOT = 8, CHANNEL_SLOT = 26;
 
 std::size_t at(int k) { return static_cast<std::size_t>(k); }
 
@@ -175,7 +175,7 @@ void link_terms(const Rows& r, int k) {
 }
 
 void exchange_terms(const Rows& r, InfiltrationPackage& ifl) {
-    const bool infiltration = r.s.iunit(INFILTRATION_SLOT) >= 1;
+    const bool infiltration = r.s.iunit(slots::PRL) >= 1;
     const View<std::int32_t> map = infiltration ? ifl.overland.MAP(r.s) : View<std::int32_t>();
     for (int k = 1; k <= r.n; ++k) {
         if (infiltration && map(at(k)) != 0) {
@@ -292,7 +292,7 @@ void boundary_rows(const Rows& r) {
 // its ponding elevation, else the node is drawn to that elevation.
 void recharge_terms(const Rows& r, RechargePackage& recharge) {
     SharedData& s = r.s;
-    if (s.iunit(RECHARGE_SLOT) < 1) return;
+    if (s.iunit(slots::RCH) < 1) return;
     const View<float> rech = recharge.RECH(s), pndel = recharge.PNDEL(s);
     r.p.OLF_RECHARGE_TIES.assign(at(r.n), RECHARGE_TIE);
     for (int k = 1; k <= r.n; ++k) {
@@ -417,7 +417,7 @@ void OLF1_FORMULATE(SharedData& s, OverlandPackage& p, InfiltrationPackage& infi
     // The channel's bank weirs join the rows of the overland nodes above
     // their segments: with the channel package on, the channel formulation
     // ties what is still empty once they are in.
-    if (s.iunit(CHANNEL_SLOT) < 1) OLF1_TIE_EMPTY_ROWS(s);
+    if (s.iunit(slots::CHF) < 1) OLF1_TIE_EMPTY_ROWS(s);
 }
 
 void OLF1_TIE_EMPTY_ROWS(SharedData& s) {

@@ -27,13 +27,13 @@
 
 namespace pelorin {
 
-// Every flow iteration (IUNIT slot 25 on, not decoupled), after the cell
+// Every flow iteration (slot OLF on, not decoupled), after the cell
 // equations are loaded: clears the overland rows and the link entries of
 // the grid rows, updates the relative conductances and assembles the rows.
-// Infiltration uses the package's overland list when slot 27 is on, the
-// recharge terms the recharge package's RECH and PNDEL when slot 8 is on.
+// Infiltration uses the package's overland list when slot PRL is on, the
+// recharge terms the recharge package's RECH and PNDEL when slot RCH is on.
 // The rows of active nodes are tied once every surface term is in them
-// (OLF1_TIE_EMPTY_ROWS): here, or with the channel package on (slot 26) at
+// (OLF1_TIE_EMPTY_ROWS): here, or with the channel package on (slot CHF) at
 // the end of the channel formulation, which the driver runs next.
 void OLF1_FORMULATE(SharedData& s, OverlandPackage& p, InfiltrationPackage& infiltration, RechargePackage& recharge);
 

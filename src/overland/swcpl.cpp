@@ -8,6 +8,7 @@
 
 #include "basic/bas5_io.hpp"
 #include "basic/budget.hpp"
+#include "basic/slots.hpp"
 
 namespace pelorin {
 
@@ -20,8 +21,8 @@ constexpr float CUT_DIVISOR = 5.0f;     // a failed sub-step is repeated with a 
 
 std::size_t at(int k) { return static_cast<std::size_t>(k); }
 
-bool overland_on(const SharedData& s) { return s.iunit(25) >= 1; }
-bool channel_on(const SharedData& s) { return s.iunit(26) >= 1; }
+bool overland_on(const SharedData& s) { return s.iunit(slots::OLF) >= 1; }
+bool channel_on(const SharedData& s) { return s.iunit(slots::CHF) >= 1; }
 
 // The surface values the head copy spans: the overland and channel nodes
 // (never the multi-node-well nodes after them).

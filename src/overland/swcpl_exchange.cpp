@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "basic/bas5_io.hpp"
+#include "basic/slots.hpp"
 #include "channel/chf1_flow_laws.hpp"
 #include "channel/chf1_geometry.hpp"
 #include "channel/chf1_segment_columns.hpp"
@@ -26,7 +27,6 @@ namespace pelorin {
 
 namespace swcpl_exchange {
 
-constexpr int INFILTRATION_SLOT = 27;
 constexpr double MIN_DEPTH = 1.0e-10;       // water column of the density mixture
 constexpr double MIN_SATURATION = static_cast<double>(1.0e-20f);
 constexpr double BAND_BELOW = 0.01;         // the derivative is formed from this far below the bed
@@ -37,7 +37,7 @@ std::size_t at(int k) { return static_cast<std::size_t>(k); }
 // inactive, handled by the analytic infiltration, or no active cell beneath.
 int olf_cell(SharedData& s, InfiltrationPackage& ifl, int k) {
     if (s.IBOUND()(at(s.SUBSURFACE_NODE_COUNT + k)) == 0) return 0;
-    if (s.iunit(INFILTRATION_SLOT) >= 1 && ifl.overland.MAP(s)(at(k)) != 0) return 0;
+    if (s.iunit(slots::PRL) >= 1 && ifl.overland.MAP(s)(at(k)) != 0) return 0;
     return olf1_uppermost_cell(s, k);
 }
 
@@ -47,7 +47,7 @@ int chf_cell(SharedData& s, InfiltrationPackage& ifl, int m) {
     const int cell = s.GW_CONNECT()(at(m));
     if (cell < 1 || cell > s.SUBSURFACE_NODE_COUNT) return 0;
     if (s.IBOUND_CHF()(at(m)) == 0 || s.IBOUND()(at(cell)) == 0) return 0;
-    if (s.iunit(INFILTRATION_SLOT) >= 1 && ifl.channel.MAP(s)(at(m)) != 0) return 0;
+    if (s.iunit(slots::PRL) >= 1 && ifl.channel.MAP(s)(at(m)) != 0) return 0;
     return cell;
 }
 
@@ -239,8 +239,8 @@ void SWCPL_SCALE_FLUX(SharedData& s, OverlandPackage& olf, ChannelPackage& chf) 
     auto scale = [&s](DoubleView v) {
         for (std::size_t i = 1; i <= v.size(); ++i) v.set(i, v.get(i) / s.DELT);
     };
-    if (s.iunit(25) >= 1) scale(olf_exchange(s, olf, SW_GW_FLUX));
-    if (s.iunit(26) >= 1) scale(chf_exchange(s, chf, SW_GW_FLUX));
+    if (s.iunit(slots::OLF) >= 1) scale(olf_exchange(s, olf, SW_GW_FLUX));
+    if (s.iunit(slots::CHF) >= 1) scale(chf_exchange(s, chf, SW_GW_FLUX));
 }
 
 void OLFLRGW(SharedData& s, OverlandPackage& p, InfiltrationPackage& ifl) {

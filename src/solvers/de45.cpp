@@ -1,4 +1,5 @@
 #include "solvers/de45.hpp"
+#include "basic/slots.hpp"
 #include "solvers/solver_items.hpp"
 
 #include <algorithm>
@@ -327,7 +328,7 @@ void record_change(const De45Slices& v, int entry, const LargestChange& big) {
 }  // namespace
 
 void DE45_ALLOCATE(SharedData& s, De45Package& p) {
-    p.unit = s.iunit(10);
+    p.unit = s.iunit(slots::DE4);
     write_banner(s, p);
     open_solver_file(s, "INPUT FILE FOR DIRECT SOLVER  (DE4) PACKAGE  ", "DE4", p.unit);
 

@@ -20,7 +20,7 @@
 namespace pelorin {
 
 struct De45Package {
-    int unit = 0;                    // input file (IUNIT slot 10)
+    int unit = 0;                    // input file (slot DE4)
     int DE45_MAX_ITERATIONS = 0;     // external or internal iterations; at least 1
     int MXUP = 0;                    // capacity for upper equations
     int MXLOW = 0;                   // capacity for lower equations

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "basic/slots.hpp"
 #include "newton/global_system.hpp"
 #include "solvers/cell_solver_common.hpp"
 #include "solvers/global_solver_report.hpp"
@@ -11,7 +12,7 @@ namespace pelorin {
 
 namespace {
 
-bool cell_solver_on(const SharedData& s) { return s.iunit(9) > 0 || s.iunit(11) > 0 || s.iunit(15) > 0; }
+bool cell_solver_on(const SharedData& s) { return s.iunit(slots::SIP) > 0 || s.iunit(slots::SOR) > 0 || s.iunit(slots::PG2) > 0; }
 
 void write_step_report(SharedData& s) {
     const int list = s.LIST_UNIT;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <new>
 
+#include "basic/slots.hpp"
 #include "newton/global_system.hpp"
 #include "newton/nr_options.hpp"
 #include "solvers/cell_solver_common.hpp"
@@ -145,7 +146,7 @@ ResidualMemory lmg1_residual, samg_residual;
 
 void LMG1_ALLOCATE(SharedData& s, Lmg1Package& p) {
     SamgPackage& a = p.amg;
-    a.unit = s.iunit(34);
+    a.unit = s.iunit(slots::LMG);
     const int list = s.LIST_UNIT;
     write_banner(list);
     if (!fio::is_connected(a.unit))

@@ -12,6 +12,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "basic/slots.hpp"
 #include "solvers/cell_solver_common.hpp"
 #include "solvers/cell_solver_input.hpp"
 #include "utilities/fortran_io.hpp"
@@ -714,7 +715,7 @@ void PCG2_MATVEC(SharedData& s, const float* y, const float* v, float* out, floa
 }
 
 void PCG2_ALLOCATE(SharedData& s, Pcg2Package& p) {
-    p.unit = s.iunit(15);
+    p.unit = s.iunit(slots::PG2);
     write_banner(s, p);
     open_solver_file(s, "PRECOND. CONJUGATE GRAD. (PCG2) PACKAGE INPUT", "PG2", p.unit);
     read_solver_record(s, p.unit, s.FREE_FORMAT_FLAG != 0, "(3I10)",

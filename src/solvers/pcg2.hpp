@@ -31,7 +31,7 @@ inline constexpr InputItem ALL[] = {solver_items::HCLOSE, RCLOSE, RELAXATION};
 }  // namespace pcg2_items
 
 struct Pcg2Package {
-    int unit = 0;                          // input file (IUNIT slot 15)
+    int unit = 0;                          // input file (slot PG2)
     int PCG2_INNER_ITERATIONS = 0;         // inner iterations per call
     int PCG2_PRECONDITIONER = 0;           // 1 modified IC, 2 polynomial, other plain IC
     float PCG2_RELAXATION = 0.0f;          // weight of the modification terms (type 1)

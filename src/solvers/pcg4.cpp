@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "basic/slots.hpp"
 #include "newton/global_system.hpp"
 #include "newton/nr_options.hpp"
 #include "solvers/cell_solver_common.hpp"
@@ -84,7 +85,7 @@ OrthominWork Pcg4Package::work(SharedData& s) const {
 }
 
 void PCG4_ALLOCATE(SharedData& s, Pcg4Package& p) {
-    p.unit = s.iunit(13);
+    p.unit = s.iunit(slots::PG4);
     const int list = s.LIST_UNIT;
     solver_write(list,
                  "('0PCG4 -- CONJUGATE GRADIENT SOLUTION PACKAGE',', VERSION 3, 10/22/95',"

@@ -13,7 +13,7 @@
 namespace pelorin {
 
 struct Pcg4Package {
-    int unit = 0;          // input file, IUNIT slot 13
+    int unit = 0;          // input file, slot PG4
     int NORTH_SLOTS = 1;   // SOLVER_NORTH, or 1 when it is 0
     // 1-based starts in X of the work vectors of the inner solver (8-byte)
     int ORTHO_P_AT = 1, ORTHO_W_AT = 1, ORTHO_R_AT = 1, ORTHO_PS_AT = 1;

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "basic/slots.hpp"
 #include "newton/global_system.hpp"
 #include "newton/nr_options.hpp"
 #include "solvers/cell_solver_common.hpp"
@@ -297,7 +298,7 @@ void report_solve(int list, int ierr) {
 }  // namespace
 
 void PCG5_ALLOCATE(SharedData& s, Pcg5Package& p, int IWDFLG) {
-    p.unit = s.iunit(35);
+    p.unit = s.iunit(slots::PG5);
     const int list = s.LIST_UNIT;
     solver_write(list, "('0PCG5 -- ITERATIVE SPARSE MATRIX SOLVER',', VERSION 01, 06/21/02',"
                        "' INPUT READ FROM UNIT',I3)",

@@ -26,7 +26,7 @@
 namespace pelorin {
 
 struct Pcg5Package {
-    int unit = 0;                  // input file, IUNIT slot 35
+    int unit = 0;                  // input file, slot PG5
     int PCG5_INNER_MAXIT = 0;      // itmax of every mat1s call
     int PCG5_ILU_LEVEL = 1;        // fill level of the analysis
     int IACCELS = 1;               // acceleration handed to the library (1 to 4)

@@ -1,4 +1,5 @@
 #include "solvers/samg.hpp"
+#include "basic/slots.hpp"
 #include "solvers/solver_items.hpp"
 
 #include <algorithm>
@@ -147,7 +148,7 @@ int amg_reserve_storage(SharedData& s, SamgPackage& p, const AmgStorageSizes& z)
     p.AMG_IA_AT = ws.reserve_x(p.AMG_IA_SIZE);
     p.AMG_JA_AT = ws.reserve_x(s.AMG_ASTIF_SIZE);
     p.AMG_IG_AT = ws.reserve_x(p.AMG_IG_SIZE);
-    if (s.iunit(13) == 0) UTIL_NR_SETUP(s);
+    if (s.iunit(slots::PG4) == 0) UTIL_NR_SETUP(s);
     return ws.X_NEXT_FREE - first;
 }
 
@@ -220,7 +221,7 @@ View<std::int32_t> SamgPackage::AMG_JA(SharedData& s) {
 }
 
 void SAMG_ALLOCATE(SharedData& s, SamgPackage& p) {
-    p.unit = s.iunit(34);
+    p.unit = s.iunit(slots::LMG);
     const int list = s.LIST_UNIT;
     write_banner(list);
     if (!fio::is_connected(p.unit))

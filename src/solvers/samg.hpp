@@ -1,6 +1,6 @@
 #pragma once
 // SAMG: the algebraic multigrid solution package (name-file keyword LMG,
-// IUNIT slot 34). It solves the global sparse system of all nodes at every
+// slot LMG). It solves the global sparse system of all nodes at every
 // outer iteration with the algebraic multigrid back end (amg_backend.hpp):
 // the package reads its file, sizes and reserves the storage in which the
 // library works, and at every solve scales the rows, copies the pattern,
@@ -27,7 +27,7 @@
 namespace pelorin {
 
 struct SamgPackage {
-    int unit = 0;                     // input file, IUNIT slot 34
+    int unit = 0;                     // input file, slot LMG
 
     // Settings of records 1 to 3 and what the package keeps for the library.
     int AMG_MAX_CYCLES = 0;           // library cycles per call, at least 1

@@ -1,4 +1,5 @@
 #include "solvers/sip1.hpp"
+#include "basic/slots.hpp"
 #include "solvers/solver_items.hpp"
 
 #include <algorithm>
@@ -199,7 +200,7 @@ LargestChange back_substitute(const SipArrays& A, bool forward) {
 }  // namespace
 
 void SIP1_ALLOCATE(SharedData& s, Sip1Package& p) {
-    p.unit = s.iunit(9);
+    p.unit = s.iunit(slots::SIP);
     const int list = s.LIST_UNIT;
     write_banner(list, p.unit);
     if (!fio::is_connected(p.unit))

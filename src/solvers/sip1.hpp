@@ -12,7 +12,7 @@
 namespace pelorin {
 
 struct Sip1Package {
-    int unit = 0;                  // input file, IUNIT slot 9
+    int unit = 0;                  // input file, slot SIP
     int SIP_PARAMETER_COUNT = 0;   // number of iteration parameters, at least 2
     int SIP_PARAMETER_SOURCE = 0;  // 0: parameters from WSEED; else from the model at the first solve
     float WSEED = 0.0f;            // seed of the input, used while it is read

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "basic/slots.hpp"
 #include "solvers/cell_solver_common.hpp"
 #include "utilities/stop.hpp"
 
@@ -18,7 +19,8 @@ std::string keyword(int slot) {
 }  // namespace
 
 void SOLVER_CHECK_SINGLE(SharedData& s) {
-    static constexpr int SOLVER_SLOTS[] = {9, 10, 11, 15, 13, 34, 35};
+    static constexpr int SOLVER_SLOTS[] = {slots::SIP, slots::DE4, slots::SOR, slots::PG2,
+                                             slots::PG4, slots::LMG, slots::PG5};
     int first = 0;
     for (int slot : SOLVER_SLOTS) {
         if (s.iunit(slot) <= 0) continue;

@@ -5,7 +5,7 @@
 namespace pelorin {
 
 // The IUNIT slots of the solver packages, in the order of the define pass:
-// SIP (9), DE4 (10), SOR (11), PG2 (15), PG4 (13), LMG (34), PG5 (35).
+// SIP, DE4, SOR, PG2, PG4, LMG, PG5.
 // Only one of them may be on in a run: each solves the same equations, and
 // two would solve every iteration twice. When a second one is on, writes a
 // message naming both on the listing and stops the run; with none or one on

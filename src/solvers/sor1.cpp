@@ -1,4 +1,5 @@
 #include "solvers/sor1.hpp"
+#include "basic/slots.hpp"
 #include "solvers/solver_items.hpp"
 
 #include <algorithm>
@@ -159,7 +160,7 @@ void write_change_table(SharedData& s) {
 }  // namespace
 
 void SOR1_ALLOCATE(SharedData& s, Sor1Package& p) {
-    p.unit = s.iunit(11);
+    p.unit = s.iunit(slots::SOR);
     const int list = s.LIST_UNIT;
     write_banner(list, p.unit);
     if (!fio::is_connected(p.unit))

@@ -11,7 +11,7 @@
 namespace pelorin {
 
 struct Sor1Package {
-    int unit = 0;                // input file, IUNIT slot 11
+    int unit = 0;                // input file, slot SOR
     int SOR_PRINT_INTERVAL = 0;  // head-change table every this many time steps
     int SOR_SLICE_SIZE = 0;      // NCOL * NLAY, the cells of one slice
     int SOR_BAND_WIDTH = 0;      // NLAY + 1, the stored entries of each slice equation

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "basic/shared_data.hpp"
+#include "basic/slots.hpp"
 #include "boundaries/list_package.hpp"
 
 namespace pelorin {
@@ -53,7 +54,7 @@ bool turn_off_stream_package(SharedData& s, int nsfrpar, int nparseg, bool older
     } else {
         return false;
     }
-    s.iunit(38) = 0;
+    s.iunit(slots::SFR) = 0;
     i.NSS = 0;
     i.NSTRM = 0;
     return true;

@@ -157,9 +157,9 @@ struct StreamLakeInterface {
     }
 };
 
-// Define step of a streamflow-routing package (slot 38): without reaches or
+// Define step of a streamflow-routing package (slot SFR): without reaches or
 // segments, or with parameters but no parameter rows, writes why and that
-// the package is turned off, sets slot 38, NSS and NSTRM to 0 and returns
+// the package is turned off, sets slot SFR, NSS and NSTRM to 0 and returns
 // true. `older_layout` selects the spacing of the older package's lines.
 bool turn_off_stream_package(SharedData& s, int nsfrpar, int nparseg, bool older_layout);
 

@@ -4,6 +4,7 @@
 // lake and the outflow of a feeding lake into each segment, the lake
 // stages and volumes they read, and whether the lake package is on.
 #include "basic/shared_data.hpp"
+#include "basic/slots.hpp"
 
 namespace pelorin {
 
@@ -16,10 +17,9 @@ struct StreamLakeViews {
         lake_volume = slice_view(s.ws, i.LAK3_VOLUME);
         lake_stage_old = slice_view(s.ws, i.LAK3_STAGE_OLD);
         lake_stage = slice_view(s.ws, i.LAKE_STAGE);
-        lakes_on = s.iunit(LAKE_SLOT) >= 1;
+        lakes_on = s.iunit(slots::LK3) >= 1;
     }
 
-    static constexpr int LAKE_SLOT = 39;
     View<float> segment_outflow, to_lake, from_lake;
     View<float> lake_volume, lake_stage_old, lake_stage;
     bool lakes_on = false;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/slots.hpp"
 #include "boundaries/list_package.hpp"
 #include "transport/tra1_io.hpp"
 #include "utilities/fortran_io.hpp"
@@ -116,7 +117,7 @@ void reuse_line(const SharedData& s, const char* domain) {
 }  // namespace
 
 void HCN1_ALLOCATE(SharedData& s, HeadConcPackage& p, int hcn_conc_at, int hcn_conc_length) {
-    if (s.iunit(24) < 1) {
+    if (s.iunit(slots::HCN) < 1) {
         const std::string text =
             fio::format("(A,1X,'SO SET IUNIT 24 > 0 AND PROVIDE HCN INPUT FILE.*****')",
                         std::string(s.NCHD_TOTAL > 0 ? " *** CONST HEAD CELL(S) EXIST, NEED HCN DATA FILE."
@@ -124,7 +125,7 @@ void HCN1_ALLOCATE(SharedData& s, HeadConcPackage& p, int hcn_conc_at, int hcn_c
         list(s, "(A)", text);
         stop_run(EXIT_INPUT_ERROR, text);
     }
-    p.unit = s.iunit(24);
+    p.unit = s.iunit(slots::HCN);
     write_banner(s, p.unit);
     if (!fio::is_connected(p.unit)) {
         UTIL_OPEN_FILE(s, "PRESCRIBED HEAD CONC. BOUNDARY (HCN) INPUT   ", "HCN", 1, 1, p.unit);

@@ -1,5 +1,5 @@
 #pragma once
-// Inflow concentrations at prescribed heads (file type "HCN", IUNIT slot 24,
+// Inflow concentrations at prescribed heads (file type "HCN", slot HCN,
 // required in every transport run): the concentration of each species in
 // the water that enters the model through a prescribed-head node of the
 // grid, the overland domain or the channel network. Outflow through these
@@ -52,7 +52,7 @@ struct HeadConcPackage {
     }
 };
 
-// Read pass of every transport run. Without the HCN file (slot 24 below 1)
+// Read pass of every transport run. Without the HCN file (slot HCN below 1)
 // the run stops with the line that names what needs it; a reservation
 // (hcn_conc_at, hcn_conc_length) shorter than (NSPECI + 2) N stops it too.
 void HCN1_ALLOCATE(SharedData& s, HeadConcPackage& p, int hcn_conc_at, int hcn_conc_length);

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "basic/slots.hpp"
 #include "boundaries/list_package.hpp"
 #include "transport/tra1_io.hpp"
 #include "transport/tra1_solve.hpp"
@@ -110,11 +111,11 @@ bool pcn_full_rows(const SharedData& s, int mxoutit) {
     // species (budgeted after the flow iterations, when the matrix holds
     // another species), the full rows of every species are kept.
     const bool other_species_between = s.NSPECI > 1 && (mxoutit > 1 || tra1_density_in_flow_iterations(s));
-    return other_species_between || s.iunit(34) >= 1 || s.iunit(35) >= 1;
+    return other_species_between || s.iunit(slots::LMG) >= 1 || s.iunit(slots::PG5) >= 1;
 }
 
 void PCN1_ALLOCATE(SharedData& s, PrescribedConcPackage& p, int mxoutit) {
-    p.unit = s.iunit(23);
+    p.unit = s.iunit(slots::PCN);
     write_banner(s, p.unit);
     if (!fio::is_connected(p.unit)) {
         UTIL_OPEN_FILE(s, "PRESCRIBED CONC. BOUNDARY (PCN) PACKAGE INPUT", "PCN", 1, 1, p.unit);

@@ -1,9 +1,9 @@
 #pragma once
-// Prescribed concentrations (file type "PCN", IUNIT slot 23): chosen species
+// Prescribed concentrations (file type "PCN", slot PCN): chosen species
 // held at a given concentration at chosen nodes of the subsurface grid, the
 // overland domain and the channel network, stress period by stress period.
 //
-// Life cycle (transport runs with slot 23 on):
+// Life cycle (transport runs with slot PCN on):
 //   define  PCN1_ALLOCATE     maximum list size, mass-flux unit, the list,
 //                             the species codes and the store of saved rows
 //   period  PCN1_READ_PERIOD  the three counts and the entries of the period
@@ -76,7 +76,7 @@ struct PrescribedConcPackage {
 };
 
 // The full-row form of the saved rows: several species with outer
-// iterations, or the multigrid (slot 34) or PCG5 (slot 35) solver.
+// iterations, or the multigrid (slot LMG) or PCG5 (slot PG5) solver.
 bool pcn_full_rows(const SharedData& s, int mxoutit);
 
 // Define pass: banner, file, MXPCONC and PCN_CBC_UNIT, the mass-flux file

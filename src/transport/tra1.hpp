@@ -1,5 +1,5 @@
 #pragma once
-// Basic transport package (file type "BTN", IUNIT slot 17): the options of a
+// Basic transport package (file type "BTN", slot BTN): the options of a
 // transport run (sorption, decay, dispersion, partitioning between phases,
 // density coupling, species count, iteration and closure), the layout of
 // every transport array in X, and the transport properties and initial
@@ -121,7 +121,7 @@ inline constexpr InputItem ALL[] = {LINR,
 }  // namespace tra1_items
 
 struct TransportPackage {
-    int unit = 0;                  // BTN file (IUNIT slot 17)
+    int unit = 0;                  // BTN file (slot BTN)
 
     // Record 1 (NSPECI and NDENS are in SharedData).
     int LINR = 0;                  // retardation: 0 none, 1 linear, 2 Freundlich
@@ -337,7 +337,7 @@ void TRA1_READ_STATIC(SharedData& s, TransportPackage& p, Bcf4Package& flow);
 // dual-domain ones only with IDUAL >= 1).
 void TRA1_ZERO_ARRAYS(SharedData& s, TransportPackage& p);
 
-// Overland and channel nodes, from the overland (slot 25) and channel (slot
+// Overland and channel nodes, from the overland (slot OLF) and channel (slot
 // 26) files where their flow input ends; each ends with CONC = CONC_OLD at
 // every node.
 void TROL_READ_STATIC(SharedData& s, TransportPackage& p);

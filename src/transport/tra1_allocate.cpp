@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "basic/slots.hpp"
 #include "boundaries/list_package.hpp"
 #include "transport/tra1.hpp"
 #include "transport/tra1_io.hpp"
@@ -405,7 +406,7 @@ void reserve_transport_arrays(SharedData& s, TransportPackage& p) {
     list(s, "(/,1X,I8,' ELEMENTS IN X ARRAY ARE USED FOR TRANSPORT')", p.elements_reserved);
     list(s, "(1X,I8,' ELEMENTS OF X ARRAY USED')", s.ws.X_NEXT_FREE - 1);
 
-    if (s.iunit(24) >= 1) {
+    if (s.iunit(slots::HCN) >= 1) {
         p.HCN_CONC_LENGTH = (s.NSPECI + 2) * s.TOTAL_NODE_COUNT;
         p.HCN_CONC_AT = r.real(p.HCN_CONC_LENGTH);
         list(s, "(1X,I8,' ELEMENTS IN X ARRAY ARE RESERVED FOR HCN PACKAGE')", p.HCN_CONC_LENGTH);
@@ -420,7 +421,7 @@ void reserve_transport_arrays(SharedData& s, TransportPackage& p) {
 }  // namespace
 
 void TRA1_ALLOCATE(SharedData& s, TransportPackage& p) {
-    p.unit = s.iunit(17);
+    p.unit = s.iunit(slots::BTN);
     write_banner(s, p.unit);
     if (!fio::is_connected(p.unit)) {
         UTIL_OPEN_FILE(s, "INPUT FILE FOR BASIC TRANSPORT (BTN) PACKAGE ", "BTN", 1, 1, p.unit);

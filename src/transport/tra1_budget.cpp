@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "basic/budget_warnings.hpp"
+#include "basic/slots.hpp"
 #include "channel/chf1_transport.hpp"
 #include "chemistry/rct1_capacity.hpp"
 #include "driver/packages.hpp"
@@ -65,7 +66,7 @@ public:
     // reaction step imposes these concentrations again after reacting).
     static std::vector<int> prescribed_entries(SharedData& s, const PrescribedConcPackage& pcn, int species) {
         std::vector<int> count(at(s.SUBSURFACE_NODE_COUNT) + 1, 0);
-        if (s.iunit(23) < 1 || pcn.NPCONC <= 0) return count;
+        if (s.iunit(slots::PCN) < 1 || pcn.NPCONC <= 0) return count;
         const View<float> list = pcn.PCN_LIST(s);
         const View<std::int32_t> code = pcn.PCN_SPECIES_CODE(s);
         for (int e = 1; e <= std::min(pcn.NPCONC, pcn.MXPCONC); ++e) {
@@ -589,7 +590,7 @@ void TRA1_BUDGET(SharedData& s, Packages& pk, int species, const BudgetCall& cal
         a.grow(a.dual(mt::TRANSFER_FROM_IMMOBILE), r.transfer_from);
     }
     TRA1_BUDGET_BOUNDARIES(s, pk, species, call.cbc_flag);
-    if (s.iunit(23) >= 1 && r.prescribed_correction != 0.0f) {
+    if (s.iunit(slots::PCN) >= 1 && r.prescribed_correction != 0.0f) {
         b.rates(PackageTerm::PCN).in += r.prescribed_correction;
         a.grow(a.base(mt::PCN_IN), r.prescribed_correction);
     }
@@ -601,7 +602,7 @@ void TRA1_BUDGET(SharedData& s, Packages& pk, int species, const BudgetCall& cal
     // once however many of them miss.
     if (call.book) {
         check_species_budget(s, species, totals[1], totals[3]);
-        if (s.iunit(42) >= 1 && s.WSS_SWITCH >= 1)
+        if (s.iunit(slots::LUP) >= 1 && s.WSS_SWITCH >= 1)
             BUDGET_WARN_IF_MISSES(s, "WSS MASS BUDGET OF SPECIES " + std::to_string(species), pk.wss_mass.table);
     }
 }
@@ -752,10 +753,10 @@ std::array<double, 4> TRA1_BUDGET_TABLE(SharedData& s, Packages& pk, int species
     const bool air = s.SOIL_FUNCTION_CODE > 10;
     const bool dual = s.IDUAL != 0, dual2 = s.IDUAL >= 2;
     const bool chain = t.ICHAIN != 0 && species > 1;
-    const bool ponding = on(8) && pk.rsf4.PONDED_STORAGE_FLAG == 1;
+    const bool ponding = on(slots::RCH) && pk.rsf4.PONDED_STORAGE_FLAG == 1;
     const bool drn2 = pk.drn1.DRN2_ACTIVE != 0;
-    const bool et_removal = on(31) && pk.ipt1.IFRACIPT == 1;
-    const bool wss = on(42) && s.WSS_SWITCH >= 1;
+    const bool et_removal = on(slots::IPT) && pk.ipt1.IFRACIPT == 1;
+    const bool wss = on(slots::LUP) && s.WSS_SWITCH >= 1;
     const bool chd = pk.hcn1.HCN_COUNT > 0;
 
     BudgetTable T(s, print);
@@ -855,13 +856,13 @@ std::array<double, 4> TRA1_BUDGET_TABLE(SharedData& s, Packages& pk, int species
         if (t.IEQPART == 2) T.value("GAIN IN NAPL FROM PARENT  =", a.get(a.base(mt::PARENT_GAIN_NAPL)), r.parent_napl);
     }
     if (dual) transfer_block();
-    if (on(2)) value("WELL BOUNDARIES  =", package_in(PackageTerm::WEL, mt::WEL_IN));
-    if (on(30)) value("WELL BOUNDARIES  =", package_in(PackageTerm::FHB, mt::FHB_IN));
-    if (on(3)) {
+    if (on(slots::WEL)) value("WELL BOUNDARIES  =", package_in(PackageTerm::WEL, mt::WEL_IN));
+    if (on(slots::FHB)) value("WELL BOUNDARIES  =", package_in(PackageTerm::FHB, mt::FHB_IN));
+    if (on(slots::DRN)) {
         if (drn2) T.value("DRAIN BOUNDARIES =", b.CDRNGAN[sp], b.DRAIN_RETURN_RATE);
         else T.value("DRAIN BOUNDARIES =", 0.0, 0.0);
     }
-    if (on(8)) {
+    if (on(slots::RCH)) {
         value("RECHARGE, SEEPAGE=", package_in(PackageTerm::RCH, mt::RCH_IN));
         if (ponding) {
             T.value("STORAGE LOSS IN PONDED WATER =", a.get(a.base(mt::PONDED_STORAGE_LOSS)), r.ponded_storage_loss);
@@ -870,12 +871,12 @@ std::array<double, 4> TRA1_BUDGET_TABLE(SharedData& s, Packages& pk, int species
                         r.ponded_generation, "", 7);
         }
     }
-    if (on(5)) T.value("EVT BOUNDARIES   =", 0.0, 0.0);
-    if (on(4)) value("RIVER BOUNDARIES =", package_in(PackageTerm::RIV, mt::RIV_IN));
-    if (on(7)) value("GHB BOUNDARIES   =", package_in(PackageTerm::GHB, mt::GHB_IN));
-    if (on(21)) value("FWELL BOUNDARIES =", package_in(PackageTerm::FWL, mt::FWL_IN));
-    if (on(37)) value("FWELL BOUNDARIES =", package_in(PackageTerm::WL5, mt::WL5_IN));
-    if (on(23)) value("CONST CONC BOUND.=", package_in(PackageTerm::PCN, mt::PCN_IN));
+    if (on(slots::EVT)) T.value("EVT BOUNDARIES   =", 0.0, 0.0);
+    if (on(slots::RIV)) value("RIVER BOUNDARIES =", package_in(PackageTerm::RIV, mt::RIV_IN));
+    if (on(slots::GHB)) value("GHB BOUNDARIES   =", package_in(PackageTerm::GHB, mt::GHB_IN));
+    if (on(slots::FWL)) value("FWELL BOUNDARIES =", package_in(PackageTerm::FWL, mt::FWL_IN));
+    if (on(slots::WL5)) value("FWELL BOUNDARIES =", package_in(PackageTerm::WL5, mt::WL5_IN));
+    if (on(slots::PCN)) value("CONST CONC BOUND.=", package_in(PackageTerm::PCN, mt::PCN_IN));
     if (chd) value("CONST HEAD BOUND.=", package_in(PackageTerm::CHD, mt::CHD_IN));
     if (s.OLF_NODE_COUNT > 0) {
         value("OLF WELLS        =", last_in(PackageTerm::OLF_WELLS, mt::OLF_WELLS_IN));
@@ -887,7 +888,7 @@ std::array<double, 4> TRA1_BUDGET_TABLE(SharedData& s, Packages& pk, int species
     }
     if (et_removal) T.value(" ET AND EVP FLUX =", 0.0, 0.0);
     if (wss) T.value("        WSS FLUX =", b.WSS_IN[sp], b.rates(PackageTerm::WSS).in);
-    if (on(36)) value("  RESERVOIR FLUX =", package_in(PackageTerm::RES, mt::RES_IN));
+    if (on(slots::RES)) value("  RESERVOIR FLUX =", package_in(PackageTerm::RES, mt::RES_IN));
     const std::array<double, 2> in = T.close();
     T.line(tra1_budget_value_line('0', "TOTAL IN =", in[0], "TOTAL IN =", in[1]));
 
@@ -944,23 +945,23 @@ std::array<double, 4> TRA1_BUDGET_TABLE(SharedData& s, Packages& pk, int species
         T.value("DECAY BY REACTION     =", rx_im.RCT1_DECAY(s).get(at(species)), r.im_reaction_decay,
                 "DECAY BY REACTION       =");
     if (s.SLC_ACTIVE > 0) T.value("DECAY BY REACTION     =", b.CSLCTLOS[sp], r.salt_decay, "DECAY BY REACTION       =");
-    if (on(2)) value("WELL BOUNDARIES  =", package_out(PackageTerm::WEL, mt::WEL_IN));
-    if (on(30)) value("WELL BOUNDARIES  =", package_out(PackageTerm::FHB, mt::FHB_IN));
-    if (on(3)) value("DRAIN BOUNDARIES =", package_out(PackageTerm::DRN, mt::DRN_IN));
-    if (on(8)) {
+    if (on(slots::WEL)) value("WELL BOUNDARIES  =", package_out(PackageTerm::WEL, mt::WEL_IN));
+    if (on(slots::FHB)) value("WELL BOUNDARIES  =", package_out(PackageTerm::FHB, mt::FHB_IN));
+    if (on(slots::DRN)) value("DRAIN BOUNDARIES =", package_out(PackageTerm::DRN, mt::DRN_IN));
+    if (on(slots::RCH)) {
         value("RECHARGE, SEEPAGE=", package_out(PackageTerm::RCH, mt::RCH_IN));
         if (ponding) {
             T.value("STORAGE GAIN IN PONDED WATER =", a.get(a.base(mt::PONDED_STORAGE_GAIN)), r.ponded_storage_gain);
             T.value("DECAY IN PONDED WATER   =", a.get(a.base(mt::PONDED_DECAY)), r.ponded_decay);
         }
     }
-    if (on(5)) value("EVT BOUNDARIES   =", package_out(PackageTerm::EVT, mt::EVT_IN));
-    if (on(41)) value("ETS BOUNDARIES   =", package_out(PackageTerm::ETS, mt::ETS_IN));
-    if (on(4)) value("RIVER BOUNDARIES =", package_out(PackageTerm::RIV, mt::RIV_IN));
-    if (on(7)) value("GHB BOUNDARIES   =", package_out(PackageTerm::GHB, mt::GHB_IN));
-    if (on(21)) value("FWELL BOUNDARIES =", package_out(PackageTerm::FWL, mt::FWL_IN));
-    if (on(37)) value("FWELL BOUNDARIES =", package_out(PackageTerm::WL5, mt::WL5_IN));
-    if (on(23)) value("CONST CONC BOUND.=", package_out(PackageTerm::PCN, mt::PCN_IN));
+    if (on(slots::EVT)) value("EVT BOUNDARIES   =", package_out(PackageTerm::EVT, mt::EVT_IN));
+    if (on(slots::ET2)) value("ETS BOUNDARIES   =", package_out(PackageTerm::ETS, mt::ETS_IN));
+    if (on(slots::RIV)) value("RIVER BOUNDARIES =", package_out(PackageTerm::RIV, mt::RIV_IN));
+    if (on(slots::GHB)) value("GHB BOUNDARIES   =", package_out(PackageTerm::GHB, mt::GHB_IN));
+    if (on(slots::FWL)) value("FWELL BOUNDARIES =", package_out(PackageTerm::FWL, mt::FWL_IN));
+    if (on(slots::WL5)) value("FWELL BOUNDARIES =", package_out(PackageTerm::WL5, mt::WL5_IN));
+    if (on(slots::PCN)) value("CONST CONC BOUND.=", package_out(PackageTerm::PCN, mt::PCN_IN));
     if (chd) value("CONST HEAD BOUND.=", package_out(PackageTerm::CHD, mt::CHD_IN));
     if (s.OLF_NODE_COUNT > 0) {
         value("OLF WELLS        =", last_out(PackageTerm::OLF_WELLS, mt::OLF_WELLS_IN));
@@ -973,7 +974,7 @@ std::array<double, 4> TRA1_BUDGET_TABLE(SharedData& s, Packages& pk, int species
     }
     if (et_removal) T.value(" ET AND EVP FLUX =", b.CIPTLOS[sp], b.rates(PackageTerm::IPT).out);
     if (wss) T.value("        WSS FLUX =", b.WSS_OUT[sp], b.rates(PackageTerm::WSS).out);
-    if (on(36)) value("  RESERVOIR FLUX =", package_out(PackageTerm::RES, mt::RES_IN));
+    if (on(slots::RES)) value("  RESERVOIR FLUX =", package_out(PackageTerm::RES, mt::RES_IN));
     const std::array<double, 2> out = T.close();
     T.line(tra1_budget_value_line('0', "TOTAL OUT =", out[0], "TOTAL OUT =", out[1]));
     T.line("");

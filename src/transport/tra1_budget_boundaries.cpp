@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "basic/slots.hpp"
 #include "boundaries/rate_array.hpp"
 #include "channel/chf1_transport.hpp"
 #include "driver/packages.hpp"
@@ -578,10 +579,10 @@ void TRA1_BUDGET_BOUNDARIES(SharedData& s, Packages& pk, int species, int cbc_fl
     t.IPT_LAYER_COUNT = s.OLF_NODE_COUNT > 0 ? s.NLAY + 1 : s.NLAY;
     b.PCN_MARKER.assign(at(s.TOTAL_NODE_COUNT), 0.0f);
     const std::size_t sp = at(species - 1);
-    if (on(23)) book(PackageTerm::PCN, mt::PCN_IN, TRA1_BUDGET_PCN(s, b, t, pk.pcn1, species, cbc_flag));
-    if (on(2)) book(PackageTerm::WEL, mt::WEL_IN, TRA1_BUDGET_WEL(s, b, pk.wel1, species, cbc_flag));
-    if (on(30)) book(PackageTerm::FHB, mt::FHB_IN, TRA1_BUDGET_FHB(s, b, pk.fhb1, species, cbc_flag));
-    if (on(3)) {
+    if (on(slots::PCN)) book(PackageTerm::PCN, mt::PCN_IN, TRA1_BUDGET_PCN(s, b, t, pk.pcn1, species, cbc_flag));
+    if (on(slots::WEL)) book(PackageTerm::WEL, mt::WEL_IN, TRA1_BUDGET_WEL(s, b, pk.wel1, species, cbc_flag));
+    if (on(slots::FHB)) book(PackageTerm::FHB, mt::FHB_IN, TRA1_BUDGET_FHB(s, b, pk.fhb1, species, cbc_flag));
+    if (on(slots::DRN)) {
         if (pk.drn1.DRN2_ACTIVE != 0) {
             book(PackageTerm::DRN, mt::DRN_IN, TRA1_BUDGET_DRN2(s, b, pk.drn1, species, cbc_flag));
             b.CDRNGAN[sp] += s.DELT * b.DRAIN_RETURN_RATE;
@@ -589,7 +590,7 @@ void TRA1_BUDGET_BOUNDARIES(SharedData& s, Packages& pk, int species, int cbc_fl
             book(PackageTerm::DRN, mt::DRN_IN, TRA1_BUDGET_DRN(s, b, pk.drn1, species, cbc_flag));
         }
     }
-    if (on(8)) {
+    if (on(slots::RCH)) {
         book(PackageTerm::RCH, mt::RCH_IN, TRA1_BUDGET_RCH(s, b, t, pk.rsf4, species, cbc_flag));
         if (pk.rsf4.PONDED_STORAGE_FLAG == 1) {
             const SpeciesStepRates& st = b.step;
@@ -603,33 +604,33 @@ void TRA1_BUDGET_BOUNDARIES(SharedData& s, Packages& pk, int species, int cbc_fl
             grow(mt::PONDED_GENERATION, st.ponded_generation);
         }
     }
-    if (on(5)) {
+    if (on(slots::EVT)) {
         EvapotranspirationPackage& e = pk.evt1;
         TermRates r;
         r.out = TRA1_BUDGET_EVT(s, b, e.EVT_OPTION, e.IEVT(s), e.EVT_MASS_FLUX(s), e.IFRACET,
                                 e.EVT_SPECIES_FRACTION(s), e.EVT_MASS_FLUX_UNIT, 0, species, cbc_flag);
         book(PackageTerm::EVT, mt::EVT_IN, r);
     }
-    if (on(41)) {
+    if (on(slots::ET2)) {
         EtSegmentsPackage& e = pk.et2;
         TermRates r;
         r.out = TRA1_BUDGET_EVT(s, b, e.ET2_OPTION, e.IETS(s), e.ET2_MASS_FLUX(s), e.IFRACETS,
                                 e.ET2_SPECIES_FRACTION(s), e.ET2_MASS_FLUX_UNIT, 1, species, cbc_flag);
         book(PackageTerm::ETS, mt::ETS_IN, r);
     }
-    if (on(31)) {
+    if (on(slots::IPT)) {
         TermRates r;
         r.out = TRA1_BUDGET_IPT(s, b, t, pk.ipt1, species, cbc_flag);
         b.rates(PackageTerm::IPT) = r;
         b.CIPTLOS[sp] += r.out * s.DELT;
     }
-    if (on(4)) book(PackageTerm::RIV, mt::RIV_IN, TRA1_BUDGET_RIV(s, b, pk.riv1, species, cbc_flag));
-    if (on(7)) book(PackageTerm::GHB, mt::GHB_IN, TRA1_BUDGET_GHB(s, b, pk.ghb1, species, cbc_flag));
-    if (on(21)) book(PackageTerm::FWL, mt::FWL_IN, TRA1_BUDGET_FWL4(s, b, species, pk.fwl4.FWL4_MASS_FLUX_UNIT, cbc_flag));
-    if (on(37))
+    if (on(slots::RIV)) book(PackageTerm::RIV, mt::RIV_IN, TRA1_BUDGET_RIV(s, b, pk.riv1, species, cbc_flag));
+    if (on(slots::GHB)) book(PackageTerm::GHB, mt::GHB_IN, TRA1_BUDGET_GHB(s, b, pk.ghb1, species, cbc_flag));
+    if (on(slots::FWL)) book(PackageTerm::FWL, mt::FWL_IN, TRA1_BUDGET_FWL4(s, b, species, pk.fwl4.FWL4_MASS_FLUX_UNIT, cbc_flag));
+    if (on(slots::WL5))
         book(PackageTerm::WL5, mt::WL5_IN, TRA1_BUDGET_WL5(s, b, species, pk.wl5.WL5_MASS_FLUX_UNIT, cbc_flag));
     if (pk.hcn1.HCN_COUNT > 0) book(PackageTerm::CHD, mt::CHD_IN, TRA1_BUDGET_CHD(s, b, pk.hcn1, species, cbc_flag));
-    if (on(36)) book(PackageTerm::RES, mt::RES_IN, TRA1_BUDGET_RES(s, b, pk.res1, species, cbc_flag));
+    if (on(slots::RES)) book(PackageTerm::RES, mt::RES_IN, TRA1_BUDGET_RES(s, b, pk.res1, species, cbc_flag));
     // The surface and water-supply fluxes: their subsystems return the rates
     // of the step; the cumulative masses are kept here.
     auto surface = [&](PackageTerm term, int in_term, const std::array<double, 2>& rates) {
@@ -651,7 +652,7 @@ void TRA1_BUDGET_BOUNDARIES(SharedData& s, Packages& pk, int species, int cbc_fl
             surface(PackageTerm::CHF_SPECIAL, mt::CHF_SPECIAL_IN,
                     CHF1_PRINT_SPECIAL_BOUNDARIES(s, pk.chf1, t, b.PCN_MARKER, species, cbc_flag));
     }
-    if (on(42) && s.WSS_SWITCH >= 1) {
+    if (on(slots::LUP) && s.WSS_SWITCH >= 1) {
         const WaterSupplyMassUnits units{pk.tra1.TRANSPORT_CBC_UNIT, pk.olf1.OLF_SOLUTE_CBC_UNIT, pk.chf1.ICHCBT,
                                          pk.wl5.WL5_MASS_FLUX_UNIT};
         const std::array<double, 2> rates = WSS_MASS_BUDGET(s, pk.lup1.wss, pk.wss_mass, units, species, cbc_flag);

@@ -4,8 +4,8 @@
 // the comparison at the start of a steady period with the mass kept at the
 // end of the previous period.
 //
-// SPECIES_MASS_RECORD holds two 8-byte values per species: slot 1 the mass
-// now (the transport step writes it), slot 2 the mass at the end of the
+// SPECIES_MASS_RECORD holds two 8-byte values per species: slot BCF the mass
+// now (the transport step writes it), slot WEL the mass at the end of the
 // previous stress period (the driver writes it at every period end).
 #include "basic/shared_data.hpp"
 #include "transport/tra1.hpp"

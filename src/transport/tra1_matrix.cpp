@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "basic/slots.hpp"
 #include "transport/tra1_terms.hpp"
 #include "utilities/fortran_io.hpp"
 #include "utilities/stop.hpp"
@@ -162,7 +163,7 @@ void each_diagonal(SharedData& s, const auto& action) {
 
 }  // namespace
 
-bool TRA1_MATRIX_IN_FILES(const SharedData& s) { return s.NSPECI > 1 || s.iunit(34) > 0 || s.iunit(35) > 0; }
+bool TRA1_MATRIX_IN_FILES(const SharedData& s) { return s.NSPECI > 1 || s.iunit(slots::LMG) > 0 || s.iunit(slots::PG5) > 0; }
 
 std::string TRA1_KPLMAT_NAME(int species) {
     char digits[16];

@@ -79,7 +79,7 @@ void TRA1_ADVECTIVE_CONNECTIONS(SharedData& s, TransportPackage& p, int species,
                                 View<const float> qz);
 
 // True when the kept matrices live in scratch files: more than one species,
-// or the multigrid (IUNIT slot 34) or PCG5 (slot 35) solver on.
+// or the multigrid (slot LMG) or PCG5 (slot PG5) solver on.
 bool TRA1_MATRIX_IN_FILES(const SharedData& s);
 // "KPLMAT." and the species number zero-padded to three digits (more digits
 // from 1000 on).

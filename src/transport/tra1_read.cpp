@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "aquifer/bcf4.hpp"
+#include "basic/slots.hpp"
 #include "boundaries/list_package.hpp"
 #include "transport/tra1.hpp"
 #include "transport/tra1_io.hpp"
@@ -95,7 +96,7 @@ void check_cell_thickness(SharedData& s, const std::vector<std::string>& top_pla
 // refusal names the control record of the layer's mobile fractions in the
 // flow file.
 void check_mobile_fraction(SharedData& s, const TransportPackage& p, const Bcf4Package& flow) {
-    if (s.IDUAL == 0 || s.iunit(1) < 1) return;
+    if (s.IDUAL == 0 || s.iunit(slots::BCF) < 1) return;
     View<float> fraction = p.MOBILE_FRACTION(s);
     View<std::int32_t> ibound = s.IBOUND();
     for (int n = 1; n <= s.SUBSURFACE_NODE_COUNT; ++n) {
@@ -349,7 +350,7 @@ float cell_thickness(SharedData& s, int n) {
     const int k = (n - 1) / nrc + 1;
     const int cell = (n - 1) % nrc + 1;
     const int top_slab = BCF4_TOP_SLAB(s, k), bottom_slab = BCF4_BOTTOM_SLAB(s, k);
-    if (s.iunit(1) >= 1 && top_slab > 0 && bottom_slab > 0) {
+    if (s.iunit(slots::BCF) >= 1 && top_slab > 0 && bottom_slab > 0) {
         return s.TOP()((top_slab - 1) * nrc + cell) - s.BOTTOM()((bottom_slab - 1) * nrc + cell);
     }
     return s.TRANSPORT_TOP()(n) - s.TRANSPORT_BOTTOM()(n);

@@ -3,6 +3,7 @@
 #include <span>
 
 #include "aquifer/bcf4_saturation.hpp"
+#include "basic/slots.hpp"
 #include "driver/packages.hpp"
 #include "transport/tra1_saved_package_flux.hpp"
 #include "transport/tra1_saved_records.hpp"
@@ -118,23 +119,23 @@ void TRA1_READ_SAVED_FLOWS(SharedData& s, Packages& pk, char echo) {
 
 void read_saved_step(SharedData& s, Packages& pk) {
     /*  1     */ TRA1_READ_SAVED_FLOWS(s, pk, 'Y');
-    /*  2 FWL */ if (on(s, 21)) FWL1_READ_SAVED_FLUX(s, pk.fwl4);
-    /*  3 WL5 */ if (on(s, 37)) WL5_READ_SAVED_FLUX(s, pk.wl5);
-    /*  4 WEL */ if (on(s, 2)) WEL1_READ_SAVED_FLUX(s, pk.wel1);
-    /*  5 DRN */ if (on(s, 3)) {
+    /*  2 FWL */ if (on(s, slots::FWL)) FWL1_READ_SAVED_FLUX(s, pk.fwl4);
+    /*  3 WL5 */ if (on(s, slots::WL5)) WL5_READ_SAVED_FLUX(s, pk.wl5);
+    /*  4 WEL */ if (on(s, slots::WEL)) WEL1_READ_SAVED_FLUX(s, pk.wel1);
+    /*  5 DRN */ if (on(s, slots::DRN)) {
                      if (pk.drn1.DRN2_ACTIVE != 0) DRN2_READ_SAVED_FLUX(s, pk.drn1);
                      else DRN1_READ_SAVED_FLUX(s, pk.drn1);
                  }
-    /*  6 RCH */ if (on(s, 8)) RSF1_READ_SAVED_FLUX(s, pk.rsf4);
-    /*  7 EVT */ if (on(s, 5))
+    /*  6 RCH */ if (on(s, slots::RCH)) RSF1_READ_SAVED_FLUX(s, pk.rsf4);
+    /*  7 EVT */ if (on(s, slots::EVT))
                      EVT1_READ_SAVED_FLUX(s, pk.evt1.IEVTCB, pk.evt1.EVT_OPTION, pk.evt1.IEVT(s),
                                           pk.evt1.EVT_MASS_FLUX(s), "              ET");
-    /*  8 ETS */ if (on(s, 41))
+    /*  8 ETS */ if (on(s, slots::ET2))
                      EVT1_READ_SAVED_FLUX(s, pk.et2.ET2_CBC_UNIT, pk.et2.ET2_OPTION, pk.et2.IETS(s),
                                           pk.et2.ET2_MASS_FLUX(s), "     ET SEGMENTS");
-    /*  9 RIV */ if (on(s, 4)) RIV1_READ_SAVED_FLUX(s, pk.riv1);
-    /* 10 GHB */ if (on(s, 7)) GHB1_READ_SAVED_FLUX(s, pk.ghb1);
-    /* 11 STR */ if (on(s, 14)) STR1_READ_SAVED_FLUX(s, pk.str1);
+    /*  9 RIV */ if (on(s, slots::RIV)) RIV1_READ_SAVED_FLUX(s, pk.riv1);
+    /* 10 GHB */ if (on(s, slots::GHB)) GHB1_READ_SAVED_FLUX(s, pk.ghb1);
+    /* 11 STR */ if (on(s, slots::STR)) STR1_READ_SAVED_FLUX(s, pk.str1);
 }
 
 }  // namespace pelorin

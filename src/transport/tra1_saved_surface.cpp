@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/slots.hpp"
 #include "channel/chf1_input.hpp"
 #include "driver/packages.hpp"
 #include "transport/tra1_saved_records.hpp"
@@ -14,8 +15,6 @@
 namespace pelorin {
 
 namespace saved_surface_detail {
-
-constexpr int RECHARGE_SLOT = 8, INFILTRATION_SLOT = 27;
 
 std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
@@ -90,7 +89,7 @@ void read_saved_overland_terms(SharedData& s, Packages& pk, std::span<float> buf
         // The record holds the infiltration outflow at nodes with analytic
         // infiltration; that water leaves the model, not to the aquifer.
         const View<float> target = plane(2);
-        const bool infiltration = s.iunit(INFILTRATION_SLOT) >= 1;
+        const bool infiltration = s.iunit(slots::PRL) >= 1;
         const View<std::int32_t> map = infiltration ? pk.ifl1.overland.MAP(s) : View<std::int32_t>();
         for (int k = 1; k <= n; ++k)
             target(at(k)) = infiltration && map.size() >= at(k) && map(at(k)) != 0 ? 0.0f : values[at(k - 1)];
@@ -121,7 +120,7 @@ void read_saved_overland_terms(SharedData& s, Packages& pk, std::span<float> buf
             },
             [](int) { return 0.0; }, [&](int e, float q) { flows(at(e)) = q; });
     }
-    if (s.iunit(RECHARGE_SLOT) >= 1) {
+    if (s.iunit(slots::RCH) >= 1) {
         read("   OLF  RECHARGE");
         // What reached each overland node, less the share of the channels
         // beneath it: the columns the recharge transport term takes.
@@ -219,7 +218,7 @@ void read_saved_channel_terms(SharedData& s, Packages& pk) {
             },
             [](int) { return 0.0; }, [&](int e, float q) { flows.set(at(e), static_cast<double>(q)); });
     }
-    if (s.iunit(RECHARGE_SLOT) >= 1 && s.ICHRCH > 0) {
+    if (s.iunit(slots::RCH) >= 1 && s.ICHRCH > 0) {
         read("   CHF  RECHARGE", n, 0);
         p.CHF_RECHARGE_FLOW.assign(work.begin(), work.begin() + n);
     }

@@ -9,6 +9,7 @@
 
 #include "basic/budget.hpp"
 #include "basic/reports.hpp"
+#include "basic/slots.hpp"
 #include "boundaries/wl5.hpp"
 #include "channel/chf1_transport.hpp"
 #include "driver/packages.hpp"
@@ -210,7 +211,7 @@ TransportStep time_weight(SharedData& s, Packages& pk, TransportDriver& d) {
     d.matrix.TIME_WEIGHT = tra1_time_weight(p.THETRD, p.IACLVL, d.matrix.COURANT_RATE.overall * s.DELT);
     if (s.KSTP == 1 && d.OUTER_ITERATION == 1 && d.STEP_REPEATED == 0)
         d.matrix.matrix_weight(d.species) = d.matrix.TIME_WEIGHT;
-    if (on(s, 30)) TRA1_FHB_STEP_AVERAGES(s, pk.fhb1, pk.hcn1, d.species);
+    if (on(s, slots::FHB)) TRA1_FHB_STEP_AVERAGES(s, pk.fhb1, pk.hcn1, d.species);
     if (d.matrix.INNER_ITERATION_LIMIT < 1) return TransportStep::SpeciesSolved;
     d.INNER_ITERATION = 1;
     d.first_iteration_flag = (s.ISS == 1 && s.KSTP > 1) ? 0 : 1;
@@ -258,7 +259,7 @@ void measure_change(SharedData& s, TransportPackage& p, TransportDriver& d, Doub
     d.INNER_CONVERGED = flag;
     const int i = d.INNER_ITERATION;
     UTIL_PRINT_STEP_SUMMARY(s.KPER, s.PERLEN, d.matrix.INNER_ITERATION_LIMIT, s.KSTP, s.DELT, s.PERTIM, s.TOTIM, i,
-                            iteration_changes(records), s.iunit(37), s.OLF_NODE_COUNT, s.MXCHN, STEP_SUMMARY_TRANSPORT,
+                            iteration_changes(records), s.iunit(slots::WL5), s.OLF_NODE_COUNT, s.MXCHN, STEP_SUMMARY_TRANSPORT,
                             {d.OUTER_ITERATION, p.MXOUTIT, d.species, s.NSPECI});
     const auto entry = static_cast<std::size_t>(i);
     float largest = records.grid.size() >= entry ? records.grid(entry) : 0.0f;
@@ -618,7 +619,7 @@ TransportStep step_end(SharedData& s, Packages& pk, TransportDriver& d) {
 // Courant number, the output flags, the inner limit and the old values.
 void call_start(SharedData& s, Packages& pk, TransportDriver& d) {
     TransportPackage& p = pk.tra1;
-    if (s.KPER == 1 && s.KSTP == 1 && s.NSPECI < 2 && !on(s, 34) && !on(s, 35)) p.NOMATRIX = 0;
+    if (s.KPER == 1 && s.KSTP == 1 && s.NSPECI < 2 && !on(s, slots::LMG) && !on(s, slots::PG5)) p.NOMATRIX = 0;
     d.outer.flash_structure.BUILT = 0;
     const bool flashed = TRA1_START_FLASH(s, pk);
     if (s.MXFWEL5 > 0) d.nets.wells = WL5_TRANSPORT_WELLS(s);
@@ -685,11 +686,11 @@ void tra1_species_terms(SharedData& s, Packages& pk, TransportDriver& d) {
 
 void tra1_solve_species(SharedData& s, Packages& pk, TransportDriver& d) {
     using namespace tra1_solve_detail;
-    if (on(s, 13))
+    if (on(s, slots::PG4))
         solve_pcg4(s, pk, d);
-    else if (on(s, 34))
+    else if (on(s, slots::LMG))
         solve_multigrid(s, pk, d);
-    else if (on(s, 35))
+    else if (on(s, slots::PG5))
         solve_pcg5(s, pk, d);
 }
 
@@ -748,7 +749,7 @@ void tra1_guard_rows(SharedData& s, int density_call, int species) {
 std::array<int, 3> tra1_step_output_flags(const SharedData& s) {
     const int P = s.TRANSPORT_OUTPUT_FLAGS[0], B = s.TRANSPORT_OUTPUT_FLAGS[1], F = s.TRANSPORT_OUTPUT_FLAGS[2];
     // print, flow term, budget
-    if (s.iunit(22) <= 0) return {P, F, B};
+    if (s.iunit(slots::ATO) <= 0) return {P, F, B};
     std::array<int, 3> f{0, 0, 0};
     if (s.ATO_OUTPUT_STEP[0] == 1) {
         f[0] = P;

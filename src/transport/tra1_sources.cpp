@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "basic/slots.hpp"
 #include "boundaries/rate_array.hpp"
 #include "boundaries/fwl4.hpp"
 #include "channel/chf1_transport.hpp"
@@ -363,23 +364,23 @@ void TRA1_FORMULATE_RES(SharedData& s, ReservoirPackage& p, int species) {
 void TRA1_FORMULATE_BOUNDARIES(SharedData& s, const TransportBoundaryPackages& b, int species) {
     auto on = [&s](int slot) { return s.iunit(slot) >= 1; };
     b.tra1.IPT_LAYER_COUNT = s.OLF_NODE_COUNT > 0 ? s.NLAY + 1 : s.NLAY;
-    if (on(23)) TRA1_FORMULATE_PCN(s, b.tra1, b.pcn1, species);
-    if (on(2)) TRA1_FORMULATE_WEL(s, b.wel1, species);
-    if (on(30)) TRA1_FORMULATE_FHB(s, b.fhb1);
-    if (on(3)) {
+    if (on(slots::PCN)) TRA1_FORMULATE_PCN(s, b.tra1, b.pcn1, species);
+    if (on(slots::WEL)) TRA1_FORMULATE_WEL(s, b.wel1, species);
+    if (on(slots::FHB)) TRA1_FORMULATE_FHB(s, b.fhb1);
+    if (on(slots::DRN)) {
         if (b.drn1.DRN2_ACTIVE != 0) TRA1_FORMULATE_DRN2(s, b.drn1, species);
         else TRA1_FORMULATE_DRN(s, b.drn1);
     }
-    if (on(8)) TRA1_FORMULATE_RCH(s, b.tra1, b.rsf4, species);
-    if (on(5)) TRA1_FORMULATE_EVT(s, b.evt1, species);
-    if (on(41)) TRA1_FORMULATE_ETS(s, b.et2, species);
-    if (on(31)) TRA1_FORMULATE_IPT(s, b.tra1, b.ipt1, species);
-    if (on(4)) TRA1_FORMULATE_RIV(s, b.riv1, species);
-    if (on(7)) TRA1_FORMULATE_GHB(s, b.ghb1, species);
-    if (on(21)) TRA1_FORMULATE_FWL4(s, species);
-    if (on(37)) TRA1_FORMULATE_WL5(s, species);
+    if (on(slots::RCH)) TRA1_FORMULATE_RCH(s, b.tra1, b.rsf4, species);
+    if (on(slots::EVT)) TRA1_FORMULATE_EVT(s, b.evt1, species);
+    if (on(slots::ET2)) TRA1_FORMULATE_ETS(s, b.et2, species);
+    if (on(slots::IPT)) TRA1_FORMULATE_IPT(s, b.tra1, b.ipt1, species);
+    if (on(slots::RIV)) TRA1_FORMULATE_RIV(s, b.riv1, species);
+    if (on(slots::GHB)) TRA1_FORMULATE_GHB(s, b.ghb1, species);
+    if (on(slots::FWL)) TRA1_FORMULATE_FWL4(s, species);
+    if (on(slots::WL5)) TRA1_FORMULATE_WL5(s, species);
     if (b.hcn1.HCN_COUNT > 0) TRA1_FORMULATE_CHD(s, b.hcn1, species);
-    if (on(36)) TRA1_FORMULATE_RES(s, b.res1, species);
+    if (on(slots::RES)) TRA1_FORMULATE_RES(s, b.res1, species);
     if (s.OLF_NODE_COUNT > 0 && b.olf1 != nullptr) {
         OLF1_WELL_MASS_SOURCES(s, *b.olf1, species);
         OLF1_MASS_SOURCES(s, *b.olf1, species);
@@ -388,7 +389,7 @@ void TRA1_FORMULATE_BOUNDARIES(SharedData& s, const TransportBoundaryPackages& b
         CHF1_TRANSPORT_SOURCES(s, *b.chf1, species);
         CHF1_TRANSPORT_BOUNDARIES(s, *b.chf1, species);
     }
-    if (on(42) && s.WSS_SWITCH >= 1 && b.wss != nullptr) WSS_TRANSPORT_TERMS(s, *b.wss, b.tra1, species);
+    if (on(slots::LUP) && s.WSS_SWITCH >= 1 && b.wss != nullptr) WSS_TRANSPORT_TERMS(s, *b.wss, b.tra1, species);
 }
 
 void TRA1_FHB_STEP_AVERAGES(SharedData& s, FlowHeadPackage& p, HeadConcPackage& hcn, int species) {

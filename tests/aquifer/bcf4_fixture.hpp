@@ -9,6 +9,7 @@
 
 #include "aquifer/bcf4.hpp"
 #include "basic/shared_data.hpp"
+#include "basic/slots.hpp"
 #include "support/test_support.hpp"
 #include "utilities/fortran_io.hpp"
 #include "utilities/stop.hpp"
@@ -32,7 +33,7 @@ public:
         s.NROW = nrow;
         s.NLAY = nlay;
         s.SUBSURFACE_NODE_COUNT = s.TOTAL_NODE_COUNT = ncol * nrow * nlay;
-        s.iunit(1) = BCF_UNIT;
+        s.iunit(slots::BCF) = BCF_UNIT;
         s.IAPART = 1;
         s.LAYER_CONVERTIBLE_FLAG.assign(static_cast<std::size_t>(nlay), -1);
         const int n = s.TOTAL_NODE_COUNT;

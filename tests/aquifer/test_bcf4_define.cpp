@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "aquifer/bcf4_fixture.hpp"
+#include "basic/slots.hpp"
 
 namespace pelorin {
 namespace {
@@ -268,11 +269,11 @@ TEST(Bcf4Define, InputErrorsStopTheRun) {
          [](SharedData& s) { s.RUN_MODE = 2; }, "model.bcf, line 1: BCF C-B-C FLOWS FILE (IBCFCB) MUST BE SUPPLIED.  STOPPING!"},
         // The refusal of a surface package names the package that is on.
         {"axisymmetric with overland flow", fields({"1", "0", "0", "0", "0", "0", "0", "1"}) + " 0\n", 2, 1, 1,
-         [](SharedData& s) { s.iunit(25) = 30; }, "model.bcf, line 1: AXI-SYMMETRIC NOT ALLOWED WITH OVERLAND FLOW"},
+         [](SharedData& s) { s.iunit(slots::OLF) = 30; }, "model.bcf, line 1: AXI-SYMMETRIC NOT ALLOWED WITH OVERLAND FLOW"},
         {"axisymmetric with channel flow", fields({"1", "0", "0", "0", "0", "0", "0", "1"}) + " 0\n", 2, 1, 1,
-         [](SharedData& s) { s.iunit(26) = 30; }, "model.bcf, line 1: AXI-SYMMETRIC NOT ALLOWED WITH CHANNEL FLOW"},
+         [](SharedData& s) { s.iunit(slots::CHF) = 30; }, "model.bcf, line 1: AXI-SYMMETRIC NOT ALLOWED WITH CHANNEL FLOW"},
         {"axisymmetric with overland and channel flow", fields({"1", "0", "0", "0", "0", "0", "0", "1"}) + " 0\n", 2,
-         1, 1, [](SharedData& s) { s.iunit(25) = 30; s.iunit(26) = 33; },
+         1, 1, [](SharedData& s) { s.iunit(slots::OLF) = 30; s.iunit(slots::CHF) = 33; },
          "model.bcf, line 1: AXI-SYMMETRIC NOT ALLOWED WITH CHANNEL FLOW"},
         {"axisymmetric with two rows", fields({"1", "0", "0", "0", "0", "0", "0", "1"}) + " 0 0\n", 2, 2, 1,
          no_tweak, "model.bcf, line 1: YOU HAVE SPECIFIED MORE THAN 1 MODEL ROWS NROW MUST BE 1 FOR AXI-SYMMETRIC SIMULATION"},
@@ -281,7 +282,7 @@ TEST(Bcf4Define, InputErrorsStopTheRun) {
         {"units digit 5", steady + "25\n", 2, 1, 1, no_tweak,
          "model.bcf, line 2: ERROR -- LAYER   1: INPUT LAYCON    25 HAS AN AQUIFER TYPE (UNITS DIGIT) OTHER THAN 0 TO 4"},
         {"units digit 9", steady + " 9\n", 2, 1, 1, no_tweak, "HAS AN AQUIFER TYPE (UNITS DIGIT) OTHER THAN 0 TO 4"},
-        {"fractured wells", steady + " 3\n", 2, 1, 1, [](SharedData& s) { s.iunit(21) = 31; },
+        {"fractured wells", steady + " 3\n", 2, 1, 1, [](SharedData& s) { s.iunit(slots::FWL) = 31; },
          "model.bcf, line 2: ERROR -- INPUT LAYCON MUST BE 40,43,44,50,53 OR 54            IF FRACTURED WELL PACKAGE IS  "
          "USED-- STOPPING"},
         {"IAPART 0", steady + "31\n", 2, 1, 1, [](SharedData& s) { s.IAPART = 0; },
@@ -301,7 +302,7 @@ TEST(Bcf4Define, InputErrorsStopTheRun) {
          " LAYER   2 HAS LAYCON 0.  STOPPING"},
         {"negative soil option", fields({"1", "0", "0", "0", "0", "0", "0", "0", "-1"}) + " 3\n", 2, 1, 1, no_tweak,
          "NEGATIVE SOIL FUNCTION OPTION"},
-        {"BCF with GFD", steady + " 3\n", 2, 1, 1, [](SharedData& s) { s.iunit(29) = 32; },
+        {"BCF with GFD", steady + " 3\n", 2, 1, 1, [](SharedData& s) { s.iunit(slots::GFD) = 32; },
          "THE BCF AND GFD FLOW PACKAGES CANNOT BOTH BE USED"},
         {"air viscosity 0", air_phase("1000.", "0"), 2, 1, 1, no_tweak,
          " BCF4 AIR-PHASE RECORD: STANDARD VISCOSITY OF AIR (VISG) =  0.0000     MUST BE GREATER THAN 0.  STOPPING"},

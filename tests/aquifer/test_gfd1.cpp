@@ -13,6 +13,7 @@
 
 #include "aquifer/gfd1.hpp"
 #include "basic/budget.hpp"
+#include "basic/slots.hpp"
 #include "bcf4_fixture.hpp"
 #include "support/flow_model_run.hpp"
 #include "support/listing_check.hpp"
@@ -27,8 +28,8 @@ class GfdRun {
 public:
     GfdRun(int ncol, int nrow, int nlay) {
         f.grid(ncol, nrow, nlay);
-        f.s.iunit(1) = 0;
-        f.s.iunit(29) = Bcf4Fixture::BCF_UNIT;
+        f.s.iunit(slots::BCF) = 0;
+        f.s.iunit(slots::GFD) = Bcf4Fixture::BCF_UNIT;
     }
     void define(const std::string& text) {
         f.input(text);

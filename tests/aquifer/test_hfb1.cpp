@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "aquifer/hfb1.hpp"
+#include "basic/slots.hpp"
 #include "bcf4_fixture.hpp"
 #include "support/listing_check.hpp"
 
@@ -46,7 +47,7 @@ public:
     void define(const std::string& text) {
         write_text(f.path("model.hfb"), text);
         ASSERT_TRUE(fio::open(HFB_UNIT, f.path("model.hfb").string(), fio::Form::Formatted, fio::Status::Old));
-        f.s.iunit(16) = HFB_UNIT;
+        f.s.iunit(slots::HFB) = HFB_UNIT;
         HFB1_ALLOCATE(f.s, p);
         f.allocate(5.0);
         auto& s = f.s;
@@ -259,7 +260,7 @@ TEST(Hfb1, InputThatDoesNotFitStopsTheRun) {
 
 TEST(Hfb1, OverlandBarriersCloseOneFaceEach) {
     HfbRun r({0});
-    r.f.s.iunit(25) = 30;   // overland flow on
+    r.f.s.iunit(slots::OLF) = 30;   // overland flow on
     r.define_and_read(fixed_fields({"0", "3"}) + fixed_fields({"0"}) + fixed_fields({"1", "3", "1", "1"}) +
                       fixed_fields({"2", "2", "1", "2"}) + fixed_fields({"1", "1", "2", "2"}));
     EXPECT_TRUE(has_blocks_in_order(r.f.listing(),
@@ -279,7 +280,7 @@ TEST(Hfb1, OverlandBarriersCloseOneFaceEach) {
     }
 
     HfbRun twice({0});
-    twice.f.s.iunit(25) = 30;
+    twice.f.s.iunit(slots::OLF) = 30;
     twice.define_and_read(fixed_fields({"0", "1"}) + fixed_fields({"0"}) + fixed_fields({"2", "2", "2", "2"}));
     const StopOutcome out = run_until_stop([&] {
         HFB1_FORMULATE(twice.f.s, twice.p, DoubleView(row_faces.data(), 6), DoubleView(col_faces.data(), 6));

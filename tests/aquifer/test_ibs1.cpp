@@ -11,6 +11,7 @@
 #include "aquifer/ibs1.hpp"
 #include "aquifer/interbed_kernels.hpp"
 #include "basic/budget.hpp"
+#include "basic/slots.hpp"
 #include "support/flow_model_run.hpp"
 #include "support/listing_check.hpp"
 
@@ -27,7 +28,7 @@ struct IbsRun {
 
     IbsRun(int ncol, int nrow, int nlay) {
         f.grid(ncol, nrow, nlay);
-        s.iunit(19) = IBS_UNIT;
+        s.iunit(slots::IBS) = IBS_UNIT;
         s.BASE_NAME = f.path("run").string();
         s.BASE_NAME_LENGTH = static_cast<int>(s.BASE_NAME.size());
     }
@@ -156,7 +157,7 @@ TEST(Ibs1Input, SteadyDefinitionCancelsThePackage) {
     run.input("garbage that is never read\n");
     const int first = run.s.ws.X_NEXT_FREE;
     IBS1_ALLOCATE(run.s, run.p);
-    EXPECT_EQ(run.s.iunit(19), 0);
+    EXPECT_EQ(run.s.iunit(slots::IBS), 0);
     EXPECT_EQ(run.s.ws.X_NEXT_FREE, first);
     const auto listing = run.f.listing();
     EXPECT_NE(std::find(listing.begin(), listing.end(), " INTERBED STORAGE INAPPROPRIATE FOR STEADY-STATE PROBLEM."),
@@ -355,7 +356,7 @@ TEST(Ibs1Output, StepFlags) {
                                 c.control ? fields({"0", "0", "0", "0", "0", "0"}) + c.records : ""));
         run.define_and_read(10.0);
         SharedData& s = run.s;
-        s.iunit(22) = c.adaptive ? 30 : 0;
+        s.iunit(slots::ATO) = c.adaptive ? 30 : 0;
         s.KPER = 1;
         int subsidence = 0, compaction = 0;
         for (const Step& st : c.steps) {

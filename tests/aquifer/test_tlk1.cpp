@@ -11,6 +11,7 @@
 #include "aquifer/bcf4_fixture.hpp"
 #include "aquifer/tlk1.hpp"
 #include "basic/budget.hpp"
+#include "basic/slots.hpp"
 #include "support/flow_model_run.hpp"
 #include "support/listing_check.hpp"
 
@@ -27,7 +28,7 @@ struct TlkRun {
 
     TlkRun(int ncol, int nrow, int nlay, int top_slabs = 0) {
         f.grid(ncol, nrow, nlay);
-        s.iunit(6) = TLK_UNIT;
+        s.iunit(slots::TLK) = TLK_UNIT;
         s.BASE_NAME = f.path("run").string();
         s.BASE_NAME_LENGTH = static_cast<int>(s.BASE_NAME.size());
         s.NTOP = top_slabs;
@@ -130,7 +131,7 @@ TEST(Tlk1Input, SteadyOrTransportRunCancelsThePackage) {
         (transport ? run.s.RUN_MODE : run.s.ISS) = 1;
         const int first = run.s.ws.X_NEXT_FREE;
         TLK1_ALLOCATE(run.s, run.p);
-        EXPECT_EQ(run.s.iunit(6), 0);
+        EXPECT_EQ(run.s.iunit(slots::TLK), 0);
         EXPECT_EQ(run.s.ws.X_NEXT_FREE, first);
         EXPECT_GE(find_block(run.f.listing(), {" TRANSIENT-LEAKAGE INAPPROPRIATE FOR STEADY-STATE PROBLEM.",
                                                " OPTION CANCELLED, SIMULATION CONTINUING."}),
@@ -464,7 +465,7 @@ TEST(Tlk1Formulate, ConvertibleMarksFollowTheFlowPackage) {
         TlkRun run(1, 1, 2);
         run.s.LAYCON[1] = c.laycon;
         run.s.LAYAVG[0] = run.s.LAYAVG[1] = c.layavg;
-        if (c.general) run.s.iunit(29) = 12;
+        if (c.general) run.s.iunit(slots::GFD) = 12;
         run.input(one_unit("1.0"));
         TLK1_ALLOCATE(run.s, run.p);
         EXPECT_EQ(run.p.TLK_CONVERTIBLE_LAYER[1], c.mark);

@@ -12,6 +12,7 @@
 
 #include "aquifer/hfb1.hpp"
 #include "aquifer/tmp1.hpp"
+#include "basic/slots.hpp"
 #include "bcf4_fixture.hpp"
 #include "support/listing_check.hpp"
 
@@ -41,7 +42,7 @@ public:
     void package_file(const std::string& text) {
         write_text(f.path("model.tmp"), text);
         ASSERT_TRUE(fio::open(TMP_UNIT, f.path("model.tmp").string(), fio::Form::Formatted, fio::Status::Old));
-        f.s.iunit(46) = TMP_UNIT;
+        f.s.iunit(slots::TMP) = TMP_UNIT;
     }
     // The flow package from its input, then the package through its read pass.
     void from_flow_input(const std::string& text, double head = 15.0) {
@@ -207,7 +208,7 @@ TEST(Tmp1, DefineStepChecksAndMessages) {
         SCOPED_TRACE(c.what);
         TmpRun r;
         r.hand_layers(c.code);
-        r.f.s.iunit(1) = c.flow_unit;
+        r.f.s.iunit(slots::BCF) = c.flow_unit;
         r.f.s.ISS = c.iss;
         r.f.p.VERTICAL_K_FLAG = c.vertical_k_flag;
         r.package_file(c.text);
@@ -218,7 +219,7 @@ TEST(Tmp1, DefineStepChecksAndMessages) {
         for (const std::string& line : c.listed) EXPECT_TRUE(r.f.listed(line)) << line << "\n" << joined(r.f.listing());
         for (const std::string& text : c.not_listed) EXPECT_FALSE(r.f.listed(text)) << text;
         if (std::string(c.what) == "no cells") {
-            EXPECT_EQ(r.f.s.iunit(46), 0);
+            EXPECT_EQ(r.f.s.iunit(slots::TMP), 0);
             EXPECT_EQ(r.f.s.ws.X_NEXT_FREE, next_free);
         }
         if (std::string(c.what) == "layer code 31") {
@@ -235,7 +236,7 @@ TEST(Tmp1, DefineStepChecksAndMessages) {
 TEST(Tmp1, LayerCodeStopShowsTheConsoleLinesOnce) {
     TmpRun r;
     r.hand_layers(31);
-    r.f.s.iunit(1) = 11;
+    r.f.s.iunit(slots::BCF) = 11;
     r.package_file(header(1, 0, 1, {1, 0, 0, 0, 0}));
     const StopOutcome out = run_until_stop([&] {
         try {

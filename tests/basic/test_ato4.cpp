@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ato4_fixture.hpp"
+#include "basic/slots.hpp"
 
 namespace pelorin::test {
 namespace {
@@ -18,7 +19,7 @@ const char* const BANNER = "0ATO4 -- OUTPUT CONTROL PACKAGE WITH AUTO TIME STEP 
 
 TEST_F(AtoTest, DefineStepReservesTheFlagRecordAndThePrintTimes) {
     SharedData s;
-    s.iunit(22) = 22;
+    s.iunit(slots::ATO) = 22;
     s.ws.X_NEXT_FREE = 101;
     ATO4_ALLOCATE(s);
     EXPECT_EQ(s.ATO_FLAG_RECORD_AT, 101);

@@ -9,6 +9,7 @@
 
 #include "basic/bas5_output.hpp"
 #include "basic/budget.hpp"
+#include "basic/slots.hpp"
 #include "output_fixture.hpp"
 #include "support/listing_check.hpp"
 
@@ -467,7 +468,7 @@ TEST_F(Bas5OutputTest, WellNodeHeadsFollowTheRowAfterTheLayerAndSurfaceRows) {
         ASSERT_TRUE(fio::open(6, listing_path(), fio::Form::Formatted, fio::Status::Replace));
         ASSERT_TRUE(fio::open(30, (dir_ / "w.hds").string(), fio::Form::Stream, fio::Status::Replace));
         make_model({2, 1, 2, 0, c.olf_nodes, 0, 3});
-        s_.iunit(37) = 40;
+        s_.iunit(slots::WL5) = 40;
         s_.MXFWEL5 = 2;
         s_.WL5_VALUES_PER_WELL = 8;
         s_.FWEL5 = {1, 2, 1, 2, 0, 0.1f, 0, 0, 2, 2, 1, 2, 0, 0.1f, 0, 0};

@@ -9,6 +9,7 @@
 
 #include "basic/bas5.hpp"
 #include "bas5_test_tools.hpp"
+#include "basic/slots.hpp"
 #include "driver/decisions.hpp"
 #include "driver/startup.hpp"
 #include "model_files.hpp"
@@ -209,8 +210,8 @@ TEST(Bas5Static, NegativeStreamUnitSelectsTheNewerRoutinesAndConnectsItsFile) {
     ASSERT_EQ(r.go(with_entries({"SFR -40 t.sfr", "GAG 42 t.gag"}), BasFile{}), 0);
     EXPECT_EQ(r.s.SFR_VERSION_SWITCH, 1);
     EXPECT_EQ(r.s.GAGE_VERSION_SWITCH, 0);
-    EXPECT_EQ(r.s.iunit(38), 40);
-    EXPECT_EQ(r.s.iunit(40), 42);
+    EXPECT_EQ(r.s.iunit(slots::SFR), 40);
+    EXPECT_EQ(r.s.iunit(slots::GAG), 42);
     EXPECT_EQ(fio::connected_path(40).substr(fio::connected_path(40).size() - 5), "t.sfr");
 }
 
@@ -274,7 +275,7 @@ TEST(Bas5CountActiveNodes, CountsBothDomainsAndLeavesNoTraceOrShift) {
     test::InProcessRun run;
     SharedData s;
     test::set_grid(s, 1, 1, 3);
-    s.iunit(25) = 40;
+    s.iunit(slots::OLF) = 40;
     test::write_text(run / "t.bas", "t1\nt2\ngrid\noptions\nrecord 5\nINTERNAL 1 (FREE) 3\n1 0 -1\nnext\n");
     test::write_text(run / "t.olf", "olf 1\nolf 2\n"
                                     "CONSTANT 0.5\n"

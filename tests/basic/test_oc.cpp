@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "basic/oc.hpp"
+#include "basic/slots.hpp"
 #include "output_fixture.hpp"
 #include "support/listing_check.hpp"
 
@@ -23,7 +24,7 @@ protected:
     // The output-control file on unit 22, connected as the name file would.
     void oc_file(const std::string& text) {
         input_on(OC_UNIT, "oc.txt", text);
-        s_.iunit(12) = OC_UNIT;
+        s_.iunit(slots::OC) = OC_UNIT;
     }
     void step(int kper, int kstp, int nstp, int converged = 1) {
         s_.KPER = kper;
@@ -286,7 +287,7 @@ TEST_F(OcTest, SaveFilesOpenFormattedWhenASaveFormatIsGiven) {
 
 TEST_F(OcTest, FileNotGivenByTheNameFileIsOpenedByTheBaseName) {
     write_text(dir_ / "model.OC", "PERIOD 1 STEP 1\nPRINT BUDGET\n");
-    s_.iunit(12) = 23;
+    s_.iunit(slots::OC) = 23;
     OC_READ_STATIC(s_);
     EXPECT_EQ(fio::connected_path(23), "model.OC");
     step(1, 1, 2);
@@ -432,7 +433,7 @@ TEST_F(OcTest, DefaultWithoutAFile) {
     for (const int istrt : {1, 0}) {
         fio::reset_for_tests();
         ASSERT_TRUE(fio::open(6, listing_path(), fio::Form::Formatted, fio::Status::Replace));
-        s_.iunit(12) = 0;
+        s_.iunit(slots::OC) = 0;
         s_.ISTRT = istrt;
         OC_READ_STATIC(s_);
         std::vector<std::string> expected = {
@@ -464,7 +465,7 @@ TEST_F(OcTest, DefaultWithoutAFile) {
 
 TEST_F(OcTest, DefaultOfATransportRunPrintsConcentrationsAtTheLastStep) {
     make_model({1, 1, 2, 1});
-    s_.iunit(12) = 0;
+    s_.iunit(slots::OC) = 0;
     OC_READ_STATIC(s_);
     EXPECT_EQ(listing_from().back(), "           CONCENTRATION");
     EXPECT_EQ(column(5), (std::vector<int>{1, 1, 1, 1}));

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "basic/budget.hpp"
+#include "basic/slots.hpp"
 #include "boundaries/drn1.hpp"
 #include "boundaries/ghb1.hpp"
 #include "boundaries/riv1.hpp"
@@ -130,7 +131,7 @@ protected:
     void solver(const std::string& hclose = "1.0E-6", const std::string& rclose = "0.01", int mxiter = 100) {
         input_on(PCG_UNIT, "model.pcg",
                  fields({std::to_string(mxiter), "50", "1"}) + fields({hclose, rclose, "1.0", "0", "1", "2"}));
-        s_.iunit(15) = PCG_UNIT;
+        s_.iunit(slots::PG2) = PCG_UNIT;
         PCG2_ALLOCATE(s_, pcg);
         PCG2_READ_STATIC(s_, pcg);
     }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/slots.hpp"
 #include "boundaries/chd1.hpp"
 #include "boundaries/list_fixture.hpp"
 #include "utilities/utilities_fixture.hpp"
@@ -28,7 +29,7 @@ protected:
         s_.NROW = 2;
         s_.NLAY = 2;
         s_.SUBSURFACE_NODE_COUNT = 12;
-        s_.iunit(25) = overland > 0 ? 1 : 0;
+        s_.iunit(slots::OLF) = overland > 0 ? 1 : 0;
         s_.OLF_NODE_COUNT = overland;
         s_.MXCHN = channel;
         s_.TOTAL_NODE_COUNT = 12 + overland + channel;
@@ -36,7 +37,7 @@ protected:
         s_.HOLD_AT = s_.ws.reserve_x_double(s_.TOTAL_NODE_COUNT);
         s_.IBOUND_AT = s_.ws.reserve_x(s_.TOTAL_NODE_COUNT);
         input_on(CHD_UNIT, "model.chd", text);
-        s_.iunit(20) = CHD_UNIT;
+        s_.iunit(slots::CHD) = CHD_UNIT;
         CHD1_ALLOCATE(s_, p);
         s_.ws.X.assign(static_cast<std::size_t>(s_.ws.X_NEXT_FREE) + 10, 0.0f);
         for (auto& b : s_.IBOUND()) b = 1;
@@ -88,7 +89,7 @@ TEST_F(SpecifiedHeadTest, GlobalNodeOfEachDomain) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        s_.iunit(25) = c.overland_on ? 1 : 0;
+        s_.iunit(slots::OLF) = c.overland_on ? 1 : 0;
         EXPECT_EQ(specified_head_global_node(s_, c.domain, c.layer, c.row, c.column), c.node);
     }
 }
@@ -193,7 +194,7 @@ TEST_F(SpecifiedHeadTest, PeriodLengthFromTheStepsAndAPeriodWithoutEntries) {
         s_.BASE_NAME = "model";
         s_.BASE_NAME_LENGTH = 5;
         define(0, 0, fields({"1"}) + fields({"0", "0", "0"}));
-        s_.iunit(22) = c.ato_unit;
+        s_.iunit(slots::ATO) = c.ato_unit;
         s_.DELT = c.delt;
         s_.TSMULT = c.tsmult;
         s_.NSTP = c.nstp;

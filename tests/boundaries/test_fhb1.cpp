@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "basic/budget.hpp"
+#include "basic/slots.hpp"
 #include "boundaries/fhb1.hpp"
 #include "boundaries/list_fixture.hpp"
 #include "support/flow_model_run.hpp"
@@ -52,9 +53,9 @@ protected:
         s_.NROW = 2;
         s_.NLAY = 2;
         s_.SUBSURFACE_NODE_COUNT = 12;
-        s_.iunit(25) = overland > 0 ? 1 : 0;
+        s_.iunit(slots::OLF) = overland > 0 ? 1 : 0;
         s_.OLF_NODE_COUNT = overland;
-        s_.iunit(26) = channels > 0 ? 1 : 0;
+        s_.iunit(slots::CHF) = channels > 0 ? 1 : 0;
         s_.MXCHN = channels;
         define_wells();
         s_.TOTAL_NODE_COUNT = 12 + overland + channels + s_.WL5_NODE_TOTAL;
@@ -66,9 +67,9 @@ protected:
         s_.BUFF_AT = s_.ws.reserve_x(12);
         reserved_before = s_.ws.X_NEXT_FREE;
         input_on(FHB_UNIT, "model.fhb", text);
-        s_.iunit(30) = FHB_UNIT;
+        s_.iunit(slots::FHB) = FHB_UNIT;
         FHB1_ALLOCATE(s_, p);
-        if (s_.iunit(30) == 0) return;
+        if (s_.iunit(slots::FHB) == 0) return;
         s_.ws.X.assign(static_cast<std::size_t>(s_.ws.X_NEXT_FREE) + 10, 0.0f);
         for (auto& b : s_.IBOUND()) b = 1;
         if (before_read) before_read();
@@ -79,7 +80,7 @@ protected:
     // pass.
     void define_wells() {
         if (wells.empty()) return;
-        s_.iunit(37) = 1;
+        s_.iunit(slots::WL5) = 1;
         s_.MXFWEL5 = static_cast<int>(wells.size());
         s_.WL5_VALUES_PER_WELL = 8;
         s_.FWEL5.assign(8 * wells.size(), 0.0f);
@@ -143,7 +144,7 @@ TEST_F(FlowHeadTest, FirstRecordWithoutEntriesCancelsThePackage) {
         FirstRecord r;
         r.gw_flows = std::stoi(count);
         define(0, r.text());
-        EXPECT_EQ(s_.iunit(30), 0);
+        EXPECT_EQ(s_.iunit(slots::FHB), 0);
         EXPECT_EQ(s_.ws.X_NEXT_FREE, reserved_before);
         const auto lines = trimmed_listing();
         EXPECT_GE(find_block(lines, {" SPECIFIED FLOW AND HEAD BOUNDARY OPTION CANCELLED.",
@@ -344,7 +345,7 @@ TEST_F(FlowHeadTest, EntriesOfAMissingDomainOrWithACellSolverStopAtDefine) {
     }
     // Subsurface entries with a cell solver are the grid's own.
     reset();
-    s_.iunit(9) = 5;
+    s_.iunit(slots::SIP) = 5;
     FirstRecord r;
     r.times = 1;
     r.gw_flows = 1;

@@ -13,6 +13,7 @@
 
 #include "aquifer/soil_functions.hpp"
 #include "basic/budget.hpp"
+#include "basic/slots.hpp"
 #include "boundaries/fwl4.hpp"
 #include "support/listing_check.hpp"
 #include "utilities/utilities_fixture.hpp"
@@ -51,8 +52,8 @@ protected:
             s_.LAYAVG[static_cast<std::size_t>(k)] = 40;
         }
         s_.NTOP = s_.NBOT = nlay;
-        s_.iunit(1) = 11;
-        s_.iunit(21) = FWL_UNIT;
+        s_.iunit(slots::BCF) = 11;
+        s_.iunit(slots::FWL) = FWL_UNIT;
         Workspaces& ws = s_.ws;
         const int n = s_.TOTAL_NODE_COUNT;
         s_.HNEW_AT = ws.reserve_x_double(n);

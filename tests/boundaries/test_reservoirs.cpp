@@ -8,6 +8,7 @@
 #include <string>
 
 #include "basic/budget.hpp"
+#include "basic/slots.hpp"
 #include "boundaries/list_fixture.hpp"
 #include "boundaries/res1.hpp"
 #include "utilities/utilities_fixture.hpp"
@@ -41,7 +42,7 @@ protected:
         input_on(RES_UNIT, "model.res",
                  fields({"1", "0", "1", "0", "0", "0"}) + "CONSTANT 1\nINTERNAL 1.0 (FREE) -1\n100 104\n" +
                      "CONSTANT 1.0\nCONSTANT 2.0\n" + fields({"106.0", "102.0", "0.5", "0.25"}));
-        s_.iunit(36) = RES_UNIT;
+        s_.iunit(slots::RES) = RES_UNIT;
         first_free = s_.ws.X_NEXT_FREE;
         RES1_ALLOCATE(s_, p);
         s_.ws.X.assign(static_cast<std::size_t>(s_.ws.X_NEXT_FREE) + 10, 0.0f);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "basic/budget.hpp"
+#include "basic/slots.hpp"
 #include "boundaries/list_fixture.hpp"
 #include "boundaries/rsf4.hpp"
 
@@ -39,7 +40,7 @@ protected:
     }
     void define_recharge(const std::string& text) {
         input_on(RCH_UNIT, "model.rch", text);
-        s_.iunit(8) = RCH_UNIT;
+        s_.iunit(slots::RCH) = RCH_UNIT;
         RSF4_ALLOCATE(s_, rch);
     }
     // X, then the cell widths 10 by 10 and the tops.

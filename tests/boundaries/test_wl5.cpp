@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/slots.hpp"
 #include "boundaries/wl5.hpp"
 #include "newton/global_system.hpp"
 #include "support/listing_check.hpp"
@@ -54,8 +55,8 @@ protected:
         std::fill_n(s_.LAYCON.begin(), nlay, 3);
         std::fill_n(s_.LAYAVG.begin(), nlay, 0);
         s_.NTOP = s_.NBOT = nlay;
-        s_.iunit(1) = 11;
-        s_.iunit(37) = WL5_UNIT;
+        s_.iunit(slots::BCF) = 11;
+        s_.iunit(slots::WL5) = WL5_UNIT;
         Workspaces& ws = s_.ws;
         const int n = s_.TOTAL_NODE_COUNT, cells = 2 * nlay;
         s_.HNEW_AT = ws.reserve_x_double(n);
@@ -285,11 +286,11 @@ TEST_F(MultiNodeWellTest, InputErrorsStopTheRun) {
         {"general finite differences", 2, one_well, 2,
          {" File model.wl5, line 2: WL5 WELL       1: LAYER   1 HAS NO HYDRAULIC CONDUCTIVITY IN THE GENERAL "
           "FINITE-DIFFERENCE PACKAGE"},
-         "", [](SharedData& s) { s.iunit(29) = 29; }, nullptr},
+         "", [](SharedData& s) { s.iunit(slots::GFD) = 29; }, nullptr},
         {"cell solver", 2, one_well + f10({"0"}), 2,
          {"", " WL5: MULTI-NODE WELLS NEED A SOLVER OF THE GLOBAL SYSTEM (PCG4, PCG5 OR LMG); THE SOLVER OF THIS "
               "RUN IS SIP"},
-         "", nullptr, [](SharedData& s) { s.iunit(9) = 9; }},
+         "", nullptr, [](SharedData& s) { s.iunit(slots::SIP) = 9; }},
         {"decoupled iteration", 2, one_well + f10({"0"}), 2,
          {"", " WL5: MULTI-NODE WELLS ARE NOT SOLVED IN THE DECOUPLED SURFACE-WATER ITERATION"}, "",
          nullptr, [](SharedData& s) { s.IDECOUP = 1; }},

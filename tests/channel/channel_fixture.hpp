@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/slots.hpp"
 #include "channel/chf1.hpp"
 #include "overland/olf1_depth_functions.hpp"
 #include "support/listing_check.hpp"
@@ -55,7 +56,7 @@ protected:
         if (g.overland) s_.OLF_STATIC_BLOCK_AT = ws.reserve_x_double(6 * s_.OLF_NODE_COUNT);
         base_ = ws.X_NEXT_FREE;
         input_on(CHF_UNIT, "model.chf", text);
-        s_.iunit(26) = CHF_UNIT;
+        s_.iunit(slots::CHF) = CHF_UNIT;
         CHF1_DEFINE(s_, p);
         ws.X.assign(static_cast<std::size_t>(ws.X_NEXT_FREE) + 10, 0.0f);
         for (auto& b : s_.IBOUND()) b = 1;

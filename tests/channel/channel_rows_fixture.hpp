@@ -7,6 +7,7 @@
 #include <array>
 #include <vector>
 
+#include "basic/slots.hpp"
 #include "channel/chf1.hpp"
 #include "newton/global_system.hpp"
 #include "overland/olf1_depth_functions.hpp"
@@ -91,8 +92,8 @@ struct ChannelNetwork {
         s.ILINKS.assign(3 * links.size(), 0);
         for (int l = 1; l <= s.NLINKS; ++l)
             for (int c = 1; c <= 3; ++c) s.ilinks(l, c) = links[at(l - 1)][at(c - 1)];
-        s.iunit(26) = 1;
-        if (overland) s.iunit(25) = 1;
+        s.iunit(slots::CHF) = 1;
+        if (overland) s.iunit(slots::OLF) = 1;
         if (overland)
             for (int k = 1; k <= plane; ++k) s.OLF_STATIC_PLANE(OLF_PLANE_RILL).set(at(k), 1.0e-6);
     }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "basic/budget.hpp"
+#include "basic/slots.hpp"
 #include "channel/chf1_budget.hpp"
 #include "channel/chf1_formulate.hpp"
 #include "channel_rows_fixture.hpp"
@@ -484,7 +485,7 @@ TEST_F(ChannelBudget, RechargeShareLeavesTheTermThatBookedIt) {
         rsf4.RECH_AT = ws.reserve_x(1);
         p().CHF_RECHARGE_AT = ws.reserve_x(1);
         ws.X.resize(static_cast<std::size_t>(ws.X_NEXT_FREE) + 10, 0.0f);
-        s().iunit(8) = 1;
+        s().iunit(slots::RCH) = 1;
         s().ICHRCH = 2;
         rsf4.RECHARGE_OPTION = 1;
         rsf4.RECH(s())(1) = 0.2f;

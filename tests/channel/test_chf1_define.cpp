@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/slots.hpp"
 #include "channel_fixture.hpp"
 
 namespace pelorin::test {
@@ -69,7 +70,7 @@ TEST_F(ChannelTest, ElementsReservedByTheDimensionsAndOptions) {
         restart_listing();
         s_ = SharedData{};
         p = ChannelPackage{};
-        if (c.recharge) s_.iunit(8) = 8;
+        if (c.recharge) s_.iunit(slots::RCH) = 8;
         define(head(dimensions_with(c.record1), options_with(c.record2)), c.grid);
         EXPECT_EQ(p.elements_reserved, c.elements);
         EXPECT_EQ(s_.ws.X_NEXT_FREE - base_, c.elements);
@@ -251,7 +252,7 @@ TEST_F(ChannelTest, TooFewReachesOrSegmentsSwitchThePackageOff) {
         const std::string console = console_of([&] { define(head(dimensions(c.segments, c.reaches), options_with({{6, "2"}}))); });
         EXPECT_EQ(trimmed_lines_of(console),
                   (std::vector<std::string>{rtrim(c.console_first), " ERROR: NO OPEN CHANNEL FLOW WILL BE SIMULATED"}));
-        EXPECT_EQ(s_.iunit(26), 0);
+        EXPECT_EQ(s_.iunit(slots::CHF), 0);
         EXPECT_EQ(s_.ICHFCPL, 0);   // no decoupled scheme of a package that is off
         EXPECT_EQ(s_.ws.X_NEXT_FREE, base_);
         EXPECT_EQ(s_.CHF_ARRAYS_RESERVED, 0);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "basic/slots.hpp"
 #include "boundaries/rsf4.hpp"
 #include "channel/chf1_formulate.hpp"
 #include "channel_rows_fixture.hpp"
@@ -144,7 +145,7 @@ TEST(ChannelRows, InfiltrationEntryReplacesTheCellExchange) {
     list.FIRST_PARAMETER(r.s)(1) = 1.0e-5f;
     list.SECOND_PARAMETER(r.s)(1) = 0.5f;
     r.ifl.IKOSTI = 1;
-    r.s.iunit(27) = 1;
+    r.s.iunit(slots::PRL) = 1;
     r.s.DELT = r.s.TOTIM = 100.0;
     r.s.ISS = 0;   // storage (none over the step) gives the rows their diagonal
     for (int g = 3; g <= 4; ++g) r.s.HOLD().set(static_cast<std::size_t>(g), 1.0);
@@ -186,7 +187,7 @@ TEST(ChannelRows, RechargeOnTheCoveredShareMovesFromTheCellToTheChannel) {
     r.rsf4.RECH_AT = ws.reserve_x(2);
     r.p.CHF_RECHARGE_AT = ws.reserve_x(2);
     ws.X.resize(static_cast<std::size_t>(ws.X_NEXT_FREE) + 10, 0.0f);
-    r.s.iunit(8) = 1;
+    r.s.iunit(slots::RCH) = 1;
     r.rsf4.RECHARGE_OPTION = 1;
     r.rsf4.RECH(r.s)(1) = 0.2f;
     r.s.KSTP = 1;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/slots.hpp"
 #include "boundaries/chd1.hpp"
 #include "channel_fixture.hpp"
 
@@ -106,7 +107,7 @@ TEST_F(ChannelTest, SpecifiedHeadSegmentStaysFixedWhenTheBoundaryArrayIsReadAgai
     define(head_with(1, 0) + static_part() + period + period);
     input_on(22, "model.chd", fixed_fields({"1"}) + fixed_fields({"0", "0", "1"}) +
                                   fixed_fields({"2", "11.0", "11.0"}) + fixed_fields({"0", "0", "-1"}));
-    s_.iunit(20) = 22;
+    s_.iunit(slots::CHD) = 22;
     SpecifiedHeadPackage chd;
     CHD1_ALLOCATE(s_, chd);
     s_.ws.X.resize(static_cast<std::size_t>(s_.ws.X_NEXT_FREE) + 10, 0.0f);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "basic/shared_data.hpp"
+#include "basic/slots.hpp"
 #include "chemistry/lsoda.hpp"
 #include "chemistry/rct1.hpp"
 #include "support/listing_check.hpp"
@@ -38,7 +39,7 @@ struct ReactionRun {
         s.SUBSURFACE_NODE_COUNT = s.TOTAL_NODE_COUNT = cells;
         s.NSPECI = nspeci;
         s.IDUAL = idual;
-        s.iunit(32) = 32;
+        s.iunit(slots::RCT) = 32;
         s.IBOUND_AT = s.ws.reserve_x(cells);
         t.MXOUTIT = 1;
         t.NNOTCV = 3;

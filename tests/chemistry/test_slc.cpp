@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "basic/shared_data.hpp"
+#include "basic/slots.hpp"
 #include "chemistry/slc.hpp"
 #include "support/test_support.hpp"
 #include "transport/tra1.hpp"
@@ -35,7 +36,7 @@ struct SlcRun {
         s.NLAY = 2;
         s.SUBSURFACE_NODE_COUNT = s.TOTAL_NODE_COUNT = 6;
         s.NSPECI = 2;
-        s.iunit(33) = SLC_UNIT;
+        s.iunit(slots::SLC) = SLC_UNIT;
         tra1.MXOUTIT = 1;
         tra1.NNOTCV = 2;
     }

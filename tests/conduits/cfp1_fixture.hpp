@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "basic/slots.hpp"
 #include "conduits/cfp1.hpp"
 #include "support/line_words.hpp"
 #include "support/listing_check.hpp"
@@ -71,7 +72,7 @@ protected:
     void read(const std::string& text) {
         s_.UNITLIST.clear();
         input_on(CFP_UNIT, "model.cfp", text);
-        s_.iunit(45) = CFP_UNIT;
+        s_.iunit(slots::CFP) = CFP_UNIT;
         CFP1AR(s_, c, coc_unit, crch_unit, lenunit, count_network_call);
     }
     // The console output of CFP1AR on the text, which must return.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/slots.hpp"
 #include "conduits/cfp1_fixture.hpp"
 
 namespace pelorin::test {
@@ -184,7 +185,7 @@ TEST_F(ConduitInput, EachModeCreatesItsItemsAndWarnsOfUnusedCompanionFiles) {
         {"mode 0", edited(both, {{"3 0 0 2", "0 0 0 2"}}), true, true, "", 0, 0},
         {"mode 7, recharge unit", edited(both, {{"3 0 0 2", "7 0 32 2"}}), true, true, "", 0, 32},
     };
-    s_.iunit(8) = 1;   // the recharge package, whose array the pipes' recharge file needs
+    s_.iunit(slots::RCH) = 1;   // the recharge package, whose array the pipes' recharge file needs
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         c = ConduitData{};

@@ -9,6 +9,7 @@
 
 #include "../basic/bas5_test_tools.hpp"
 #include "../basic/model_files.hpp"
+#include "basic/slots.hpp"
 #include "driver/decisions.hpp"
 #include "driver/packages.hpp"
 #include "lakes/lak3/lak3.hpp"
@@ -178,9 +179,9 @@ TEST_F(Rules, DecouplingDecision) {
     };
     for (const Case& c : cases) {
         s = SharedData{};
-        if (c.olf_slot) s.iunit(25) = c.olf_slot;
-        if (c.chf_slot) s.iunit(26) = c.chf_slot;
-        if (c.ato_slot) s.iunit(22) = c.ato_slot;
+        if (c.olf_slot) s.iunit(slots::OLF) = c.olf_slot;
+        if (c.chf_slot) s.iunit(slots::CHF) = c.chf_slot;
+        if (c.ato_slot) s.iunit(slots::ATO) = c.ato_slot;
         s.IOLFCPL = c.iolfcpl;
         s.ICHFCPL = c.ichfcpl;
         s.NSUBDC = 7;

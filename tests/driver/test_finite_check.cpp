@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/slots.hpp"
 #include "driver/finite_check.hpp"
 #include "support/listing_check.hpp"
 #include "support/program_model_run.hpp"
@@ -68,7 +69,7 @@ constexpr int REACH_NUMBER[] = {1, 2, 1};
 // values per reach (18 for the older form, 24 for the newer) and its index
 // in the stream-lake interface; every value finite.
 void routed_streams(Model& m, int width) {
-    m.s.iunit(38) = 30;
+    m.s.iunit(slots::SFR) = 30;
     StreamLakeInterface& i = m.s.stream_lake;
     i.NSS = 2;
     i.NSTRM = 3;
@@ -86,7 +87,7 @@ void routed_streams(Model& m, int width) {
 // The streams with a reach list (slot 14), their reach table in X after
 // the model's arrays; every value finite.
 void listed_streams(Model& m) {
-    m.s.iunit(14) = 14;
+    m.s.iunit(slots::STR) = 14;
     m.str.MXSTRM = m.str.NSTREM = 3;
     m.str.REACH_TABLE_AT = static_cast<int>(m.s.ws.X.size()) + 1;
     m.str.REACH_CELLS_AT = m.str.REACH_TABLE_AT + 3 * STR_REACH_VALUES;
@@ -101,7 +102,7 @@ void listed_streams(Model& m) {
 // Two lakes of version 3 (slot 39), their stages and volumes in the
 // stream-lake interface; every value finite.
 void lakes_v3(Model& m) {
-    m.s.iunit(39) = 39;
+    m.s.iunit(slots::LK3) = 39;
     StreamLakeInterface& i = m.s.stream_lake;
     i.NLAKES = 2;
     m.s.ws.RX.resize(m.s.ws.RX.size() + 4, 100.0f);
@@ -115,7 +116,7 @@ float& lake_v3(Model& m, RealSlice StreamLakeInterface::*array, int lake) {
 // Two lakes of version 2 (slot 18), their state table in X after the
 // model's arrays; every value finite.
 void lakes_v2(Model& m) {
-    m.s.iunit(18) = 18;
+    m.s.iunit(slots::LAK) = 18;
     m.s.stream_lake.NLAKES = 2;
     m.lak2.LAKE_STATE_AT = static_cast<int>(m.s.ws.X.size()) + 1;
     m.lak2.reserved[1] = 2 * LAK2_STATE_VALUES;
@@ -237,7 +238,7 @@ TEST(FiniteCheck, StreamReachesNotInUseArePassedOver) {
         Model m;
         routed_streams(m, 18);
         routed(m, 7, 1) = NaN_F;
-        m.s.iunit(38) = 0;
+        m.s.iunit(slots::SFR) = 0;
         EXPECT_FALSE(find_non_finite(m.s, m.c, m.str, m.lak2).has_value());
     }
     {
@@ -258,7 +259,7 @@ TEST(FiniteCheck, StreamReachesNotInUseArePassedOver) {
         EXPECT_FALSE(find_non_finite(m.s, m.c, m.str, m.lak2).has_value());
         listed(m, 9, 1) = NaN_F;
         EXPECT_TRUE(find_non_finite(m.s, m.c, m.str, m.lak2).has_value());
-        m.s.iunit(14) = 0;
+        m.s.iunit(slots::STR) = 0;
         EXPECT_FALSE(find_non_finite(m.s, m.c, m.str, m.lak2).has_value());
     }
 }
@@ -273,7 +274,7 @@ TEST(FiniteCheck, LakesNotInUseArePassedOver) {
         EXPECT_FALSE(find_non_finite(m.s, m.c, m.str, m.lak2).has_value());
         lake_v3(m, &StreamLakeInterface::LAKE_STAGE, 1) = NaN_F;
         EXPECT_TRUE(find_non_finite(m.s, m.c, m.str, m.lak2).has_value());
-        m.s.iunit(39) = 0;
+        m.s.iunit(slots::LK3) = 0;
         EXPECT_FALSE(find_non_finite(m.s, m.c, m.str, m.lak2).has_value());
     }
     {
@@ -284,7 +285,7 @@ TEST(FiniteCheck, LakesNotInUseArePassedOver) {
         EXPECT_FALSE(find_non_finite(m.s, m.c, m.str, m.lak2).has_value());
         lake_v2_stage(m, 1) = NaN_F;
         EXPECT_TRUE(find_non_finite(m.s, m.c, m.str, m.lak2).has_value());
-        m.s.iunit(18) = 0;
+        m.s.iunit(slots::LAK) = 0;
         EXPECT_FALSE(find_non_finite(m.s, m.c, m.str, m.lak2).has_value());
     }
 }

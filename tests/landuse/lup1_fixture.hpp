@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "basic/shared_data.hpp"
+#include "basic/slots.hpp"
 #include "landuse/ipt1.hpp"
 #include "landuse/lup1.hpp"
 #include "overland/olf1.hpp"
@@ -67,8 +68,8 @@ protected:
         s.SUBSURFACE_NODE_COUNT = n;
         s.OLF_NODE_COUNT = overland ? n : 0;
         s.TOTAL_NODE_COUNT = s.SUBSURFACE_NODE_COUNT + s.OLF_NODE_COUNT;
-        s.iunit(25) = overland ? 30 : 0;
-        s.iunit(LUP_SLOT) = LUP_FILE_UNIT;
+        s.iunit(slots::OLF) = overland ? 30 : 0;
+        s.iunit(slots::LUP) = LUP_FILE_UNIT;
         const int total = s.TOTAL_NODE_COUNT;
         s.IBOUND_AT = 1;
         s.IBOUND_OLF_AT = 1 + n;
@@ -123,7 +124,6 @@ protected:
         return found;
     }
 
-    static constexpr int LUP_SLOT = 42;
     TempDir dir_{"lup"};
     std::filesystem::path previous_;
     SharedData s;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/slots.hpp"
 #include "landuse/lup1_fixture.hpp"
 
 namespace pelorin::test {
@@ -96,7 +97,7 @@ TEST_F(LupAdvance, WindowAndFractionsOverStepSequences) {
         const std::vector<std::string> summaries = listing_lines_with("** ALL LAND USE PARAMATERS UPDATED **");
         ASSERT_FALSE(summaries.empty());
         EXPECT_EQ(summaries.back(), rtrim(std::string("** ALL LAND USE PARAMATERS UPDATED **") + c.tag));
-        EXPECT_EQ(s.iunit(42), c.unit_after);
+        EXPECT_EQ(s.iunit(slots::LUP), c.unit_after);
     }
 }
 
@@ -139,7 +140,7 @@ TEST_F(LupAdvance, CyclicEntryByTimeAndByPeriod) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.entries) + " at " + std::to_string(c.totim) + ", period " + std::to_string(c.kper));
         fresh();
-        s.iunit(31) = 31;
+        s.iunit(slots::IPT) = 31;
         const int n = c.code == 2 ? 4 : 3;
         std::string lai_rows = c.code == 2 ? "1. 2. 3. 4.\n5. 6. 7. 8.\n" : "1. 2. 3.\n5. 6. 7.\n";
         targets.interception = &ipt;
@@ -242,7 +243,7 @@ TEST_F(LupAdvance, BadRecordsStopWithTheirTexts) {
     for (const StopCase& c : cases) {
         SCOPED_TRACE(c.what);
         fresh();
-        if (c.interception) s.iunit(31) = 31;
+        if (c.interception) s.iunit(slots::IPT) = 31;
         define_and_read(c.text);
         const StopOutcome out = run_until_stop([&] {
             for (const Call& call : c.calls) advance(call.totim, call.kper, call.kstp);

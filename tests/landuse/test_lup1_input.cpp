@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/slots.hpp"
 #include "landuse/lup1_fixture.hpp"
 
 namespace pelorin::test {
@@ -22,13 +23,13 @@ TEST_F(LupInput, OffWithoutOverlandFlowAndInterception) {
                              "0LUP1 -- LAND USE CHANGE PACKAGE, 08/25/06  INPUT READ FROM UNIT 42",
                              "    ***WARNING - LUP1 PACKAGE UNIT 42 SET TO 0 SINCE OLF AND IPT PACKAGES ARE INACTIVE",
                          }));
-    EXPECT_EQ(s.iunit(42), 0);
+    EXPECT_EQ(s.iunit(slots::LUP), 0);
     EXPECT_EQ(s.WSS_SWITCH, 0);
 }
 
 TEST_F(LupInput, EchoTableAndItsPrintout) {
     fresh();
-    s.iunit(31) = 31;
+    s.iunit(slots::IPT) = 31;
     s.INDETR = 1;
     s.NLAY = 2;
     // X and Y roughness, rill height, root zone over two layers.
@@ -71,7 +72,7 @@ TEST_F(LupInput, EchoTableAndItsPrintout) {
 
 TEST_F(LupInput, CyclicColumnsReturnToPropertyOrder) {
     fresh();
-    s.iunit(31) = 31;
+    s.iunit(slots::IPT) = 31;
     s.INDETR = 1;
     s.NLAY = 3;
     // X and Y roughness, cyclic leaf area index and crop coefficient, root zone in three layers.
@@ -132,7 +133,7 @@ TEST_F(LupInput, CodesTheirPackagesCannotTakeStop) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fresh(2, 2, c.overland);
-        s.iunit(31) = c.interception ? 31 : 0;
+        s.iunit(slots::IPT) = c.interception ? 31 : 0;
         s.INDINS = c.indins;
         s.INDETR = c.indetr;
         std::vector<int> averaging(static_cast<std::size_t>(std::count_if(c.codes.begin(), c.codes.end(),
@@ -158,13 +159,13 @@ TEST_F(LupInput, AcceptedOwnersAndTheCyclicOptionConflict) {
     // A crop coefficient with interception on but no complex ET, held by
     // the ET package's crop coefficients.
     fresh();
-    s.iunit(31) = 31;
+    s.iunit(slots::IPT) = 31;
     s.INDINS = 1;
     define(lup_options(1, 0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 1, 0}, {0}), 1);
     EXPECT_EQ(p.CROPCOLD, std::vector<float>(4, 1.0f));
     // Leaf area index cyclic by time, crop coefficient by period.
     fresh();
-    s.iunit(31) = 31;
+    s.iunit(slots::IPT) = 31;
     s.INDETR = 1;
     define(lup_options(1, 0, 0, 0, {0, 0, 0, 0, 0, 0, 2, 3, 0}, {0, 0}));
     const StopOutcome out = run_until_stop([&] { LUP1_READ_STATIC(s, p); });

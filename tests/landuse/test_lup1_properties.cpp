@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/slots.hpp"
 #include "landuse/lup1_fixture.hpp"
 
 namespace pelorin::test {
@@ -87,7 +88,7 @@ TEST_F(LupProperties, CropCoefficientExchangedInsideThePotential) {
                           Case{"the segmented ET package's when the ET package reads none", 0, 1, false}}) {
         SCOPED_TRACE(c.what);
         fresh();
-        s.iunit(31) = 31;
+        s.iunit(slots::IPT) = 31;
         s.INDINS = 1;
         std::vector<float> pet(4, 2.0f), evt(4, 0.5f), et2(4, 0.5f);
         targets.pet_in_use = View<float>(pet.data(), pet.size());

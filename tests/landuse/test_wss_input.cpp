@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/slots.hpp"
 #include "landuse/lup1_fixture.hpp"
 
 namespace pelorin::test {
@@ -415,7 +416,7 @@ TEST_F(WssInput, RefusesCountsAndCyclesTheTablesCannotUse) {
 // have no overland node to go to, so water supply is refused.
 TEST_F(WssInput, WaterSupplyWithoutOverlandFlowIsRefused) {
     fresh(2, 2, false);
-    s.iunit(31) = 31;
+    s.iunit(slots::IPT) = 31;
     const std::string head = fixed_fields({"2", "0", "1", "0", "0"}) +
                              fixed_fields({"0", "0", "0", "0", "0", "0", "0", "0", "0"}) + "\n";
     const StopOutcome out =

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "basic/slots.hpp"
 #include "newton_fixture.hpp"
 #include "overland/overland_rows_fixture.hpp"
 #include "support/test_support.hpp"
@@ -42,7 +43,7 @@ TEST(GlobalPattern, RowsHoldTheDiagonalThenTheNeighboursInTheFixedOrder) {
         CellModel m = uniform_model("grid", c.ncol, c.nrow, c.nlay, 0.0f, 0.0);
         for (int cell : c.inactive) m.ibound[cell - 1] = 0;
         GlobalSystemFixture f(m);
-        f.s.iunit(13) = 1;  // PG4, the solver that factors into NR_LU
+        f.s.iunit(slots::PG4) = 1;  // PG4, the solver that factors into NR_LU
         f.build(c.ibono);
         const int n = m.cells();
         ASSERT_EQ(f.s.NR_IA.size(), static_cast<std::size_t>(n) + 1);
@@ -53,7 +54,7 @@ TEST(GlobalPattern, RowsHoldTheDiagonalThenTheNeighboursInTheFixedOrder) {
         EXPECT_EQ(f.s.NR_LU.size(), static_cast<std::size_t>(c.nnz));
         // PG5 keeps its factor in its own arrays: NR_LU is not allocated.
         GlobalSystemFixture pg5(m);
-        pg5.s.iunit(35) = 1;
+        pg5.s.iunit(slots::PG5) = 1;
         pg5.build(c.ibono);
         EXPECT_EQ(pg5.s.NR_NNZ, c.nnz);
         EXPECT_TRUE(pg5.s.NR_LU.empty());

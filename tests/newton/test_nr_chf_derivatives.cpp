@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/slots.hpp"
 #include "boundaries/rsf4.hpp"
 #include "channel/channel_rows_fixture.hpp"
 #include "channel/chf1_formulate.hpp"
@@ -255,7 +256,7 @@ TEST(NrChfDerivatives, CellExchangeDerivativeByScheme) {
         n.build();
         n.lagged();
         if (c.listed) {
-            n.s.iunit(27) = 1;
+            n.s.iunit(slots::PRL) = 1;
             n.ifl.channel.map_size = 2;
             n.ifl.channel.MAP_AT = n.s.ws.reserve_x(2);
             n.s.ws.X.resize(static_cast<std::size_t>(n.s.ws.X_NEXT_FREE) + 10, 0.0f);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/slots.hpp"
 #include "newton/nr_olf_derivatives.hpp"
 #include "overland/overland_rows_fixture.hpp"
 
@@ -55,7 +56,7 @@ public:
     // The overland list of analytic infiltration with every node listed
     // (its map in the room after the derivative), slot 27 on.
     void list_every_node_for_infiltration() {
-        s_.iunit(27) = 1;
+        s_.iunit(slots::PRL) = 1;
         infiltration.overland.map_size = n;
         infiltration.overland.MAP_AT = extra_at + 2 * n;
         for (auto& e : infiltration.overland.MAP(s_)) e = 1;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "basic/shared_data.hpp"
+#include "basic/slots.hpp"
 #include "newton/nr_options.hpp"
 #include "support/listing_check.hpp"
 #include "support/test_support.hpp"
@@ -31,7 +32,7 @@ SharedData options_run(int nr_flag, float bfact, float resred, int sip_slot = 0)
     s.BFACT = bfact;
     s.RESRED = resred;
     s.IDMPBOT = 2;
-    s.iunit(9) = sip_slot;
+    s.iunit(slots::SIP) = sip_slot;
     return s;
 }
 
@@ -127,7 +128,7 @@ TEST(NewtonOptions, SlicesReservedInTheirOrder) {
         s.OLF_NODE_COUNT = c.olf_nodes;
         s.WL5_WELL_COUNT = c.wells;
         s.KRSILOL = c.krsilol;
-        s.iunit(34) = c.lmg_slot;
+        s.iunit(slots::LMG) = c.lmg_slot;
         s.ws.X_NEXT_FREE = 101;
         s.WL5_ITER_MAX_CHANGE_AT = s.WL5_ITER_MAX_CHANGE_NODE_AT = 55;
         s.NR_RHS_AT = 77;

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "basic/slots.hpp"
 #include "newton_fixture.hpp"
 #include "support/dense_reference.hpp"
 
@@ -254,7 +255,7 @@ TEST(IncompleteFactor, SolveWithAFactorWithoutFillIsExact) {
 TEST(IncompleteFactor, ProductOfTheFactorsMatchesTheMatrixOnItsPattern) {
     CellModel m = uniform_model("grid", 4, 3, 2, 0.0f, 0.0);
     GlobalSystemFixture f(m);
-    f.s.iunit(13) = 1;  // PG4, the solver that factors into NR_LU
+    f.s.iunit(slots::PG4) = 1;  // PG4, the solver that factors into NR_LU
     f.build();
     const int n = m.cells();
     for (int c = 1; c <= n; ++c) {

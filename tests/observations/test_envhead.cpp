@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/slots.hpp"
 #include "observations/envhead.hpp"
 #include "support/flow_model_run.hpp"
 #include "support/listing_check.hpp"
@@ -147,7 +148,7 @@ TEST_F(EnvironmentalHeads, SavedLayersAndObservationPoints) {
     grid(3, 0, 0);
     s.NOBOY = 1;
     s.CONC_SAVE_UNIT = SAVE_UNIT;
-    s.iunit(28) = 16;
+    s.iunit(slots::OBS) = 16;
     for (int k = 1; k <= 3; ++k) {
         s.HNEW().set(k, 99.0 + k);
         s.CONC().set(k, 35.0);
@@ -256,7 +257,7 @@ TEST_F(EnvironmentalHeads, WithoutOutputAndFailedWrite) {
     grid(3, 0, 0);
     s.NOBOY = 2;
     s.CONC_SAVE_UNIT = SAVE_UNIT;
-    s.iunit(28) = 16;
+    s.iunit(slots::OBS) = 16;
     for (int k = 1; k <= 3; ++k) {
         s.HNEW().set(k, 1.0);
         s.CONC().set(k, 35.0);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "basic/budget.hpp"
+#include "basic/slots.hpp"
 #include "observations/nfb.hpp"
 #include "support/flow_model_run.hpp"
 #include "support/listing_check.hpp"
@@ -41,7 +42,7 @@ protected:
         s.OLF_NODE_COUNT = overland;
         s.MXCHN = channel;
         s.WL5_NODE_COUNT = wells;
-        if (wells > 0) s.iunit(37) = 32;
+        if (wells > 0) s.iunit(slots::WL5) = 32;
         s.TOTAL_NODE_COUNT = 4 + overland + channel + wells;
         s.ws.X.assign(4, -9.0f);   // BUFF over the cells
         s.NODAL_BALANCE_FLAG = 1;

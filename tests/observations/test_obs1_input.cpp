@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/slots.hpp"
 #include "observations/obs1.hpp"
 #include "support/listing_check.hpp"
 #include "support/test_support.hpp"
@@ -46,8 +47,8 @@ protected:
         s.SUBSURFACE_NODE_COUNT = 24;
         s.OLF_NODE_COUNT = 4;
         s.TOTAL_NODE_COUNT = 32;
-        s.iunit(28) = OBS_UNIT;
-        s.iunit(37) = 37;
+        s.iunit(slots::OBS) = OBS_UNIT;
+        s.iunit(slots::WL5) = 37;
         s.MXFWEL5 = 1;
         s.WL5_VALUES_PER_WELL = 8;
         s.FWEL5 = {3.0f, 6.0f, 1.0f, 2.0f, -50.0f, 0.1f, 0.0f, 0.0f};

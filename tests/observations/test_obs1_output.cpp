@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/slots.hpp"
 #include "observations/obs1.hpp"
 #include "support/test_support.hpp"
 #include "utilities/fortran_io.hpp"
@@ -61,7 +62,7 @@ protected:
         s.KSTP = 2;
         s.KPER = 1;
         s.TOTIM = 1.0;
-        s.iunit(28) = 16;
+        s.iunit(slots::OBS) = 16;
         s.ws.X.assign(60, 0.0f);
         s.HNEW_AT = 1;
         s.SATURATION_AT = 7;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/slots.hpp"
 #include "observations/znb1.hpp"
 #include "observations/znb1_fixture.hpp"
 
@@ -125,7 +126,7 @@ TEST_F(ZoneBudgetInput, OutputUnitMustNameAFileOfItsOwn) {
         grid(1, 1, 3);
         write_text(folder() / "z.znb", c.option + layer_array("1 1 1"));
         fio::open(ZONE_FILE_UNIT, "z.znb", fio::Form::Formatted, fio::Status::Old);
-        s.iunit(44) = ZONE_FILE_UNIT;
+        s.iunit(slots::ZNB) = ZONE_FILE_UNIT;
         const StopOutcome r = run_until_stop([&] { ZNB1_DEFINE(s, p); });
         EXPECT_TRUE(r.stopped);
         EXPECT_EQ(r.status, 1);

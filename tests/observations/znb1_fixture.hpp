@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "basic/shared_data.hpp"
+#include "basic/slots.hpp"
 #include "observations/znb1.hpp"
 #include "support/listing_check.hpp"
 #include "support/test_support.hpp"
@@ -62,16 +63,16 @@ protected:
         s.MXCHN = channel_nodes;
         s.WL5_NODE_COUNT = well_nodes;
         s.TOTAL_NODE_COUNT = s.SUBSURFACE_NODE_COUNT + s.OLF_NODE_COUNT + channel_nodes + well_nodes;
-        if (overland) s.iunit(25) = 30;
-        if (channel_nodes > 0) s.iunit(26) = 31;
-        if (well_nodes > 0) s.iunit(37) = 32;
+        if (overland) s.iunit(slots::OLF) = 30;
+        if (channel_nodes > 0) s.iunit(slots::CHF) = 31;
+        if (well_nodes > 0) s.iunit(slots::WL5) = 32;
     }
 
     // The zone file with the given text, connected to unit 12 and named in slot 44.
     void zone_file(const std::string& text) {
         write_text(dir_ / "z.znb", text);
         fio::open(ZONE_FILE_UNIT, "z.znb", fio::Form::Formatted, fio::Status::Old);
-        s.iunit(44) = ZONE_FILE_UNIT;
+        s.iunit(slots::ZNB) = ZONE_FILE_UNIT;
         fio::open(ZONE_OUTPUT_UNIT, "z.zbo", fio::Form::Formatted, fio::Status::Replace);
     }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/slots.hpp"
 #include "overland/ifl1.hpp"
 #include "overland/olf1.hpp"
 #include "support/listing_check.hpp"
@@ -37,7 +38,7 @@ protected:
         s_.DELC_AT = s_.ws.reserve_x(ncol * nrow);
         base_ = s_.ws.X_NEXT_FREE;
         input_on(OLF_UNIT, "model.olf", text);
-        s_.iunit(25) = OLF_UNIT;
+        s_.iunit(slots::OLF) = OLF_UNIT;
         OLF1_ALLOCATE(s_, p);
         allocate();
     }

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "basic/slots.hpp"
 #include "boundaries/rsf4.hpp"
 #include "newton/global_system.hpp"
 #include "overland/ifl1.hpp"
@@ -49,7 +50,7 @@ public:
         s_.BUFF_AT = s_.ws.reserve_x(s_.SUBSURFACE_NODE_COUNT);
         extra_at = s_.ws.reserve_x(extra_x);
         input_on(OLF_UNIT, "model.olf", "OVERLAND ROWS TEST\n" + option_record(f));
-        s_.iunit(25) = OLF_UNIT;
+        s_.iunit(slots::OLF) = OLF_UNIT;
         OLF1_ALLOCATE(s_, p);
         s_.ws.X.assign(static_cast<std::size_t>(s_.ws.X_NEXT_FREE) + 10, 0.0f);
         for (auto& v : s_.DELR()) v = 10.0f;

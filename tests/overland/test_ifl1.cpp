@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/slots.hpp"
 #include "overland_fixture.hpp"
 
 namespace pelorin::test {
@@ -108,7 +109,7 @@ protected:
         s_.MXCHN = channel_nodes;
         define("OVERLAND\n" + fixed_fields({"1", "1", "0", "0", "0", "0", "9.81", "1.0E-6", "0", "0", "0", "0", "0", "0"}));
         input_on(PRL_UNIT, "model.prl", text);
-        s_.iunit(27) = PRL_UNIT;
+        s_.iunit(slots::PRL) = PRL_UNIT;
         IFL1_DEFINE(s_, q);
         allocate();
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "basic/budget.hpp"
+#include "basic/slots.hpp"
 #include "overland/olf1_budget.hpp"
 #include "overland_rows_fixture.hpp"
 
@@ -38,7 +39,7 @@ protected:
         p.OLF_SBC_SLOPE(s_)(1) = 0.01f;
     }
     void recharge_on(float rech, float pndel) {
-        s_.iunit(8) = 8;
+        s_.iunit(slots::RCH) = 8;
         recharge.RECH_AT = extra_at;
         recharge.PNDEL_AT = extra_at + n;
         for (int k = 1; k <= n; ++k) {
@@ -69,7 +70,7 @@ protected:
     }
     // A Kostiakov infiltration entry (K 0.01, a 0.5) at node 1, ponded from time 0.
     void kostiakov_at_node_1() {
-        s_.iunit(27) = 27;
+        s_.iunit(slots::PRL) = 27;
         infiltration.IKOSTI = 1;
         InfiltrationList& list = infiltration.overland;
         list.maximum = 1;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/slots.hpp"
 #include "overland/olf1_face_factors.hpp"
 #include "overland/olf1_formulate.hpp"
 #include "overland_rows_fixture.hpp"
@@ -310,7 +311,7 @@ TEST_F(OverlandRows, RechargeInFullOrTiedToThePondingElevation) {
         define({}, 1, 1, 1, 2);
         plane(OLF_PLANE_BED_CONDUCTANCE, 1) = 1.0;   // a diagonal of -1 before the recharge
         build();
-        s_.iunit(8) = 8;
+        s_.iunit(slots::RCH) = 8;
         recharge.RECH_AT = extra_at;
         recharge.PNDEL_AT = extra_at + 1;
         head(g(1)) = 0.5;
@@ -355,7 +356,7 @@ TEST_F(OverlandRows, EmptyRowsAreTiedByScheme) {
             p.OLF_SOURCE_RATES(s_)(1) = c.source;
         }
         if (c.ponded) {
-            s_.iunit(8) = 8;
+            s_.iunit(slots::RCH) = 8;
             recharge.RECH_AT = extra_at;
             recharge.PNDEL_AT = extra_at + 1;
             recharge.RECH(s_)(1) = 0.5f;
@@ -422,7 +423,7 @@ TEST_F(OverlandRows, AnalyticInfiltrationIsASinkOfTheNodeAlone) {
         plane(OLF_PLANE_BED_CONDUCTANCE, 1) = 1.0;
         build();
         s_.ISS = 0;
-        s_.iunit(27) = 27;
+        s_.iunit(slots::PRL) = 27;
         infiltration.IKOSTI = 1;
         InfiltrationList& list = infiltration.overland;
         list.maximum = 1;

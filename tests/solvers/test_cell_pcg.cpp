@@ -10,6 +10,7 @@
 #include <functional>
 #include <limits>
 
+#include "basic/slots.hpp"
 #include "support/test_support.hpp"
 #include "solvers/cell_solver_fixture.hpp"
 #include "solvers/pcg2.hpp"
@@ -34,7 +35,7 @@ std::string input_of(const Settings& c) {
 
 Pcg2Package define(SolverBench& b, const Settings& c) {
     Pcg2Package p;
-    b.s.iunit(15) = 15;
+    b.s.iunit(slots::PG2) = 15;
     b.input(15, input_of(c));
     PCG2_ALLOCATE(b.s, p);
     PCG2_READ_STATIC(b.s, p);
@@ -168,7 +169,7 @@ TEST(Pcg2ReadStatic, FreeFormatWords) {
     SolverBench b(plain_grid(3, 3, 1));
     b.s.FREE_FORMAT_FLAG = 1;
     Pcg2Package p;
-    b.s.iunit(15) = 15;
+    b.s.iunit(slots::PG2) = 15;
     b.input(15, "4,25  2\n1e-3 0.5 0.9 2 0 1\n");
     PCG2_ALLOCATE(b.s, p);
     PCG2_READ_STATIC(b.s, p);

@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 
+#include "basic/slots.hpp"
 #include "support/test_support.hpp"
 #include "solvers/cell_solver_fixture.hpp"
 #include "solvers/de45.hpp"
@@ -27,7 +28,7 @@ const std::string NO_ITERATION_2 = record2("1", "0", "1.0", "0.001", "1");
 
 De45Package define(SolverBench& b, const std::string& rec1, const std::string& rec2) {
     De45Package p;
-    b.s.iunit(10) = 10;
+    b.s.iunit(slots::DE4) = 10;
     b.input(10, rec1 + "\n" + rec2 + "\n");
     DE45_ALLOCATE(b.s, p);
     DE45_READ_STATIC(b.s, p);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/slots.hpp"
 #include "newton/global_system.hpp"
 #include "solvers/lmg1.hpp"
 #include "support/listing_check.hpp"
@@ -33,7 +34,7 @@ public:
         write_text(dir_ / "lmg.in", input);
         EXPECT_TRUE(fio::open(INPUT_UNIT, (dir_ / "lmg.in").string(), fio::Form::Formatted, fio::Status::Old));
         EXPECT_TRUE(fio::open(6, (dir_ / "list.txt").string(), fio::Form::Formatted, fio::Status::Replace));
-        s.iunit(34) = INPUT_UNIT;
+        s.iunit(slots::LMG) = INPUT_UNIT;
         s.KPER = s.KSTP = s.NSTP = s.KITER = 1;
         define_model_grid(s, model);
         s.HPREV_AT = s.ws.reserve_x_double(model.cells());

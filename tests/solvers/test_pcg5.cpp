@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/slots.hpp"
 #include "newton/global_system.hpp"
 #include "solvers/pcg5.hpp"
 #include "solvers/sparse_library/mat1.hpp"
@@ -72,7 +73,7 @@ public:
         write_text(dir_ / "solver.in", input);
         EXPECT_TRUE(fio::open(INPUT_UNIT, (dir_ / "solver.in").string(), fio::Form::Formatted, fio::Status::Old));
         EXPECT_TRUE(fio::open(6, (dir_ / "list.txt").string(), fio::Form::Formatted, fio::Status::Replace));
-        s.iunit(35) = INPUT_UNIT;
+        s.iunit(slots::PG5) = INPUT_UNIT;
         s.KPER = s.KSTP = s.NSTP = 1;
         s.NO_FLOW_HEAD = -999.0f;
         define_model_grid(s, model_);
@@ -307,7 +308,7 @@ public:
         write_text(dir_ / "solver.in", in.text());
         EXPECT_TRUE(fio::open(INPUT_UNIT, (dir_ / "solver.in").string(), fio::Form::Formatted, fio::Status::Old));
         EXPECT_TRUE(fio::open(6, (dir_ / "list.txt").string(), fio::Form::Formatted, fio::Status::Replace));
-        s.iunit(35) = INPUT_UNIT;
+        s.iunit(slots::PG5) = INPUT_UNIT;
         s.KPER = s.KSTP = s.NSTP = s.KITER = 1;
         s.NO_FLOW_HEAD = -999.0f;
         s.NCOL = CELLS;

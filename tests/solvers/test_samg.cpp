@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/slots.hpp"
 #include "newton/global_system.hpp"
 #include "solvers/pcg4.hpp"
 #include "solvers/samg.hpp"
@@ -58,7 +59,7 @@ public:
         write_text(dir_ / "solver.in", input);
         EXPECT_TRUE(fio::open(INPUT_UNIT, (dir_ / "solver.in").string(), fio::Form::Formatted, fio::Status::Old));
         EXPECT_TRUE(fio::open(6, (dir_ / "list.txt").string(), fio::Form::Formatted, fio::Status::Replace));
-        s.iunit(34) = INPUT_UNIT;
+        s.iunit(slots::LMG) = INPUT_UNIT;
         s.KPER = s.KSTP = s.NSTP = 1;
         define_model_grid(s, model_);
         s.HPREV_AT = s.ws.reserve_x_double(model_.cells());
@@ -312,7 +313,7 @@ TEST(Samg, ReachesTheDenseReferenceAndThePcg4Heads) {
                                            fixed_fields({"1.0E-5", "1", "1.0E-6"}));
             ASSERT_TRUE(fio::open(INPUT_UNIT, (dir / "pcg.in").string(), fio::Form::Formatted, fio::Status::Old));
             ASSERT_TRUE(fio::open(6, (dir / "list.txt").string(), fio::Form::Formatted, fio::Status::Replace));
-            pcg.iunit(13) = INPUT_UNIT;
+            pcg.iunit(slots::PG4) = INPUT_UNIT;
             pcg.KPER = pcg.KSTP = pcg.NSTP = 1;
             define_model_grid(pcg, mc.model);
             pcg.HPREV_AT = pcg.ws.reserve_x_double(mc.model.cells());

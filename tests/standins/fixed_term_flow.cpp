@@ -4,6 +4,7 @@
 
 #include "aquifer/bcf4.hpp"
 #include "aquifer/bcf4_saturation.hpp"
+#include "basic/slots.hpp"
 #include "newton/nr_gw_jacobian.hpp"
 #include "basic/budget.hpp"
 #include "trace.hpp"
@@ -30,7 +31,7 @@ std::string step_of(const SharedData& s) {
 }  // namespace
 
 void BCF4_DEFINE(SharedData& s, Bcf4Package& p) {
-    p.unit = s.iunit(1);
+    p.unit = s.iunit(slots::BCF);
     fio::check_write(fio::write(s.LIST_UNIT, "(1X,'FIXED-TERM FLOW STAND-IN, INPUT READ FROM UNIT',I3)", p.unit));
     fio::check_read(fio::read_list(p.unit, s.ISS, p.IBCFCB, s.BUDGET_HEADER_OPTION));
     standin::trace("BCF4_DEFINE ISS=" + std::to_string(s.ISS));

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/slots.hpp"
 #include "solvers/de45.hpp"
 #include "solvers/sip1.hpp"
 #include "trace.hpp"
@@ -61,14 +62,14 @@ void solve_scripted(SharedData& s, int unit, const char* name) {
 }  // namespace
 
 void SIP1_ALLOCATE(SharedData& s, Sip1Package& p) {
-    p.unit = s.iunit(9);
+    p.unit = s.iunit(slots::SIP);
     define_scripted(s, p.unit, "SIP");
 }
 void SIP1_READ_STATIC(SharedData&, Sip1Package&) {}
 void SIP1_SOLVE(SharedData& s, Sip1Package& p) { solve_scripted(s, p.unit, "SIP"); }
 
 void DE45_ALLOCATE(SharedData& s, De45Package& p) {
-    p.unit = s.iunit(10);
+    p.unit = s.iunit(slots::DE4);
     define_scripted(s, p.unit, "DE4");
 }
 void DE45_READ_STATIC(SharedData&, De45Package&) {}

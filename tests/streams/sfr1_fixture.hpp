@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/slots.hpp"
 #include "streams/sfr1/sfr1.hpp"
 #include "support/listing_check.hpp"
 #include "utilities/parameters.hpp"
@@ -38,9 +39,9 @@ protected:
     // the define step; then the workspaces as the driver allocates them.
     void define(const std::string& text, bool lake_on = false) {
         input_on(SFR1_UNIT, "model.sfr", text);
-        s_.iunit(38) = SFR1_UNIT;
+        s_.iunit(slots::SFR) = SFR1_UNIT;
         s_.SFR_VERSION_SWITCH = 0;
-        if (lake_on) s_.iunit(39) = 41;
+        if (lake_on) s_.iunit(slots::LK3) = 41;
         SFR1_ALLOCATE(s_, p_);
         Workspaces& ws = s_.ws;
         ws.RX.assign(static_cast<std::size_t>(ws.RX_NEXT_FREE + 10), 0.0f);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/slots.hpp"
 #include "streams/gage/gage.hpp"
 #include "streams/sfr2/sfr2.hpp"
 #include "support/listing_check.hpp"
@@ -80,9 +81,9 @@ protected:
     // allocates them.
     void define(const std::string& text, bool lake_on = false) {
         input_on(SFR_UNIT, "model.sfr", text);
-        s_.iunit(38) = SFR_UNIT;
+        s_.iunit(slots::SFR) = SFR_UNIT;
         s_.SFR_VERSION_SWITCH = 1;
-        if (lake_on) s_.iunit(39) = LAKE_UNIT;
+        if (lake_on) s_.iunit(slots::LK3) = LAKE_UNIT;
         SFR2_ALLOCATE(s_, p_);
         Workspaces& ws = s_.ws;
         ws.RX.assign(static_cast<std::size_t>(ws.RX_NEXT_FREE + 10), 0.0f);

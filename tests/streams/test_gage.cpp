@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/slots.hpp"
 #include "streams/gage/gage.hpp"
 #include "support/listing_check.hpp"
 #include "utilities/utilities_fixture.hpp"
@@ -88,9 +89,9 @@ protected:
     // workspaces as the driver allocates them.
     void define(const std::string& text, bool streams = true, bool lakes = true, int uz_points = 1) {
         input_on(GAGE_UNIT, "model.gag", text);
-        s_.iunit(40) = GAGE_UNIT;
-        s_.iunit(38) = streams ? 30 : 0;
-        s_.iunit(39) = lakes ? 41 : 0;
+        s_.iunit(slots::GAG) = GAGE_UNIT;
+        s_.iunit(slots::SFR) = streams ? 30 : 0;
+        s_.iunit(slots::LK3) = lakes ? 41 : 0;
         if (streams || lakes) reserve_partners(uz_points);
         GAGE_ALLOCATE(s_, g_);
         Workspaces& ws = s_.ws;
@@ -196,14 +197,14 @@ TEST_F(GageTest, DefineStepTurnsOffOrReportsItsElements) {
     for (const Case& c : cases) {
         fresh();
         input_on(GAGE_UNIT, "model.gag", c.text);
-        s_.iunit(40) = GAGE_UNIT;
-        s_.iunit(38) = c.streams ? 30 : 0;
-        s_.iunit(39) = c.lakes ? 41 : 0;
+        s_.iunit(slots::GAG) = GAGE_UNIT;
+        s_.iunit(slots::SFR) = c.streams ? 30 : 0;
+        s_.iunit(slots::LK3) = c.lakes ? 41 : 0;
         const int ir = s_.ws.IR_NEXT_FREE, rx = s_.ws.RX_NEXT_FREE;
         GAGE_ALLOCATE(s_, g_);
         EXPECT_TRUE(has_blocks_in_order(trimmed_listing(), {c.lines})) << c.text << joined(trimmed_listing());
         EXPECT_EQ(s_.NUMGAGE, c.numgage) << c.text;
-        EXPECT_EQ(s_.iunit(40), c.numgage > 0 ? GAGE_UNIT : 0) << c.text;
+        EXPECT_EQ(s_.iunit(slots::GAG), c.numgage > 0 ? GAGE_UNIT : 0) << c.text;
         EXPECT_EQ(s_.ws.IR_NEXT_FREE - ir, c.ir) << c.text;
         EXPECT_EQ(s_.ws.RX_NEXT_FREE - rx, c.rx) << c.text;
         EXPECT_EQ(i().GAGE_TABLE.at, c.numgage > 0 ? ir : 1) << c.text;

@@ -3,6 +3,7 @@
 // and cell warnings, parameter definitions) and its segment record sets.
 #include <gtest/gtest.h>
 
+#include "basic/slots.hpp"
 #include "streams/sfr1_fixture.hpp"
 
 namespace pelorin {
@@ -112,13 +113,13 @@ TEST_F(Sfr1Test, TooLittleToDoTurnsThePackageOff) {
         if (!c.off) {
             // 23 x 4 + 183 x 2 + 4 + 19 = 481
             EXPECT_TRUE(listed({{"        481 ELEMENTS IN RX ARRAY ARE USED BY SFR"}})) << listing_text();
-            EXPECT_EQ(s_.iunit(38), test::SFR1_UNIT);
+            EXPECT_EQ(s_.iunit(slots::SFR), test::SFR1_UNIT);
             EXPECT_EQ(p_.NPARSEG, c.nparseg);
             continue;
         }
         EXPECT_TRUE(listed({c.block})) << listing_text();
         EXPECT_EQ(lines().back(), "");
-        EXPECT_EQ(s_.iunit(38), 0);
+        EXPECT_EQ(s_.iunit(slots::SFR), 0);
         EXPECT_EQ(sli().NSS, 0);
         EXPECT_EQ(sli().NSTRM, 0);
         EXPECT_EQ(s_.ws.RX_NEXT_FREE, 1);
@@ -348,7 +349,7 @@ TEST_F(Sfr1Test, BadSegmentRecordsStopBeforeTheyAreStored) {
         SCOPED_TRACE(c.name);
         restart_listing();
         s_.ws.RX_NEXT_FREE = s_.ws.IR_NEXT_FREE = 1;
-        s_.iunit(39) = 0;
+        s_.iunit(slots::LK3) = 0;
         p_ = Sfr1Package{};
         // Eight segments, room for three list entries; the reach records
         // are skipped (the reader needs none of them).

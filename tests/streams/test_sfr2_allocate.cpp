@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "basic/slots.hpp"
 #include "streams/sfr2_fixture.hpp"
 
 namespace pelorin {
@@ -82,7 +83,7 @@ TEST_P(OptionRecord, ListsCorrectsAndReserves) {
     const OptionCase& c = GetParam();
     define(c.record, c.lake_on);
     EXPECT_TRUE(listed(c.blocks)) << listing_text();
-    EXPECT_EQ(s_.iunit(38), c.slot_after);
+    EXPECT_EQ(s_.iunit(slots::SFR), c.slot_after);
     EXPECT_EQ(s_.ws.RX_NEXT_FREE - 1, c.rx);
     EXPECT_EQ(s_.ws.RZ_NEXT_FREE - 1, c.rz);
     EXPECT_EQ(s_.ws.IR_NEXT_FREE - 1, c.ir);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/slots.hpp"
 #include "streams/str1/str1.hpp"
 #include "support/flow_model_run.hpp"
 #include "support/listing_check.hpp"
@@ -80,7 +81,7 @@ protected:
     // driver allocates it, with IBOUND 1 and heads 5.
     void define(const std::string& text) {
         input_on(STR_UNIT, "model.str", text);
-        s_.iunit(14) = STR_UNIT;
+        s_.iunit(slots::STR) = STR_UNIT;
         reset_stream_interface_defaults(s_, p_);
         STR1_ALLOCATE(s_, p_);
         s_.ws.X.assign(static_cast<std::size_t>(s_.ws.X_NEXT_FREE + 10), 0.0f);
@@ -311,14 +312,14 @@ TEST_F(Str1Test, StreamWordsResetBeforeTheDefineStep) {
 TEST_F(Str1Test, DefineStepRefusals) {
     // A negative tributary count would shrink the reservation.
     input_on(STR_UNIT, "model.str", first_record(4, 2, -1, 0));
-    s_.iunit(14) = STR_UNIT;
+    s_.iunit(slots::STR) = STR_UNIT;
     expect_stop([&] { STR1_ALLOCATE(s_, p_); });
     EXPECT_EQ(lines().back(), " File model.str, line 1: STR1 -- RECORD 1: STR_TRIBUTARY_MAX (      -1) IS LESS THAN 0");
 
     // The streamflow-routing package keeps its counts in the same words.
     restart_listing();
     input_on(STR_UNIT, "model.str", first_record());
-    s_.iunit(38) = 40;
+    s_.iunit(slots::SFR) = 40;
     expect_stop([&] { STR1_ALLOCATE(s_, p_); });
     const auto l = lines();
     ASSERT_GE(l.size(), 2u);

@@ -11,6 +11,7 @@
 #include "basic/bas5_output.hpp"
 #include "basic/budget.hpp"
 #include "basic/oc.hpp"
+#include "basic/slots.hpp"
 #include "boundaries/drn1.hpp"
 #include "boundaries/ghb1.hpp"
 #include "boundaries/riv1.hpp"
@@ -33,24 +34,24 @@ bool on(const SharedData& s, int slot) { return s.iunit(slot) >= 1; }
 
 // The list packages' rows of the driver's period, formulate and budget orders.
 void list_period_input(SharedData& s, Packages& pk) {
-    if (on(s, 2)) WEL1_READ_PERIOD(s, pk.wel1);
-    if (on(s, 3)) pk.drn1.DRN2_ACTIVE != 0 ? DRN2_READ_PERIOD(s, pk.drn1) : DRN1_READ_PERIOD(s, pk.drn1);
-    if (on(s, 4)) RIV1_READ_PERIOD(s, pk.riv1);
-    if (on(s, 7)) GHB1_READ_PERIOD(s, pk.ghb1);
+    if (on(s, slots::WEL)) WEL1_READ_PERIOD(s, pk.wel1);
+    if (on(s, slots::DRN)) pk.drn1.DRN2_ACTIVE != 0 ? DRN2_READ_PERIOD(s, pk.drn1) : DRN1_READ_PERIOD(s, pk.drn1);
+    if (on(s, slots::RIV)) RIV1_READ_PERIOD(s, pk.riv1);
+    if (on(s, slots::GHB)) GHB1_READ_PERIOD(s, pk.ghb1);
 }
 
 void list_formulate(SharedData& s, Packages& pk) {
-    if (on(s, 2)) WEL1_FORMULATE(s, pk.wel1);
-    if (on(s, 3)) pk.drn1.DRN2_ACTIVE != 0 ? DRN2_FORMULATE(s, pk.drn1) : DRN1_FORMULATE(s, pk.drn1);
-    if (on(s, 4)) RIV1_FORMULATE(s, pk.riv1);
-    if (on(s, 7)) GHB1_FORMULATE(s, pk.ghb1);
+    if (on(s, slots::WEL)) WEL1_FORMULATE(s, pk.wel1);
+    if (on(s, slots::DRN)) pk.drn1.DRN2_ACTIVE != 0 ? DRN2_FORMULATE(s, pk.drn1) : DRN1_FORMULATE(s, pk.drn1);
+    if (on(s, slots::RIV)) RIV1_FORMULATE(s, pk.riv1);
+    if (on(s, slots::GHB)) GHB1_FORMULATE(s, pk.ghb1);
 }
 
 void list_budgets(SharedData& s, Packages& pk) {
-    if (on(s, 2)) WEL1_BUDGET(s, pk.wel1);
-    if (on(s, 3)) pk.drn1.DRN2_ACTIVE != 0 ? DRN2_BUDGET(s, pk.drn1) : DRN1_BUDGET(s, pk.drn1);
-    if (on(s, 4)) RIV1_BUDGET(s, pk.riv1);
-    if (on(s, 7)) GHB1_BUDGET(s, pk.ghb1);
+    if (on(s, slots::WEL)) WEL1_BUDGET(s, pk.wel1);
+    if (on(s, slots::DRN)) pk.drn1.DRN2_ACTIVE != 0 ? DRN2_BUDGET(s, pk.drn1) : DRN1_BUDGET(s, pk.drn1);
+    if (on(s, slots::RIV)) RIV1_BUDGET(s, pk.riv1);
+    if (on(s, slots::GHB)) GHB1_BUDGET(s, pk.ghb1);
 }
 
 }  // namespace
@@ -112,15 +113,15 @@ void FlowModelRun::time_step() {
         list_formulate(s, pk);
         if (after_formulate) after_formulate(*this);
         if (use_model_solver) {
-            if (s.iunit(13) >= 1 || s.iunit(34) >= 1) {  // the driver's sparse path: grid rows, then all rows solved
+            if (s.iunit(slots::PG4) >= 1 || s.iunit(slots::LMG) >= 1) {  // the driver's sparse path: grid rows, then all rows solved
                 s.SOLVER_ROW_FIRST = 1;
                 s.SOLVER_ROW_LAST = s.TOTAL_NODE_COUNT;
                 UTIL_NR_LOAD_GW_COEFFICIENTS(s);
-                if (s.iunit(13) >= 1)
+                if (s.iunit(slots::PG4) >= 1)
                     PCG4_SOLVE(s, pk.pcg4);
                 else
                     SAMG_SOLVE(s, pk.samg);
-            } else if (on(s, 15)) {
+            } else if (on(s, slots::PG2)) {
                 PCG2_SOLVE(s, pk.pcg2);
             } else {
                 SIP1_SOLVE(s, pk.sip1);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/slots.hpp"
 #include "transport/hcn1.hpp"
 #include "transport/tra1_fixture.hpp"
 
@@ -29,7 +30,7 @@ struct HcnModel {
     explicit HcnModel(const std::string& text, int reserved = 36) : reserved(reserved) {
         f.grid(2, 1, 2, 2, 3);
         s.NSPECI = 2;
-        s.iunit(24) = HCN_UNIT;
+        s.iunit(slots::HCN) = HCN_UNIT;
         at = s.ws.reserve_x(reserved);
         f.file(HCN_UNIT, "model.hcn", text);
         f.allocate();
@@ -80,7 +81,7 @@ TEST(Hcn1Allocate, StopsWithoutTheFileOrWithTooLittleSpace) {
     };
     for (const auto& c : cases) {
         HcnModel m(fields({"0"}), c.reserved);
-        m.s.iunit(24) = c.slot;
+        m.s.iunit(slots::HCN) = c.slot;
         m.s.NCHD_TOTAL = c.fixed_heads;
         const StopOutcome out = run_until_stop([&] { m.allocate(); });
         EXPECT_TRUE(out.stopped) << c.line;

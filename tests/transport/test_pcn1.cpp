@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/slots.hpp"
 #include "transport/pcn1.hpp"
 #include "transport/tra1_fixture.hpp"
 
@@ -25,7 +26,7 @@ struct PcnModel {
         f.grid(2, 1, 2, 2, 3);
         s.NSPECI = 2;
         s.ISWAB = 1;
-        s.iunit(23) = PCN_UNIT;
+        s.iunit(slots::PCN) = PCN_UNIT;
         f.file(PCN_UNIT, "model.pcn", text);
         if (define_now) define();
     }

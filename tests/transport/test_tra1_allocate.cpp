@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/slots.hpp"
 #include "transport/tra1_fixture.hpp"
 
 namespace pelorin {
@@ -31,7 +32,7 @@ TEST(Tra1Allocate, ColumnModelLayoutFollowsTheHandCount) {
     // N = NODES = 201, one species, MXITERC 1, steady, own elevations.
     Tra1Fixture f;
     f.grid(201, 1, 1);
-    f.s.iunit(24) = 24;
+    f.s.iunit(slots::HCN) = 24;
     f.input(Record1{}.text() + record3());
     const int a = f.s.ws.X_NEXT_FREE;
     f.define();

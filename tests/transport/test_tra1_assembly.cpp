@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "assembly_fixture.hpp"
+#include "basic/slots.hpp"
 #include "support/dense_reference.hpp"
 #include "transport/tra1_assembly.hpp"
 #include "transport/tra1_matrix.hpp"
@@ -270,7 +271,7 @@ TEST(TestPattern, IsTheGlobalSystemsPatternForTheGridAndOverlandNodes) {
     m.layout();
     m.build_pattern();
     const std::vector<std::int32_t> ia = m.s.NR_IA, ja = m.s.NR_JA;
-    m.s.iunit(25) = 1;
+    m.s.iunit(slots::OLF) = 1;
     UTIL_NR_BUILD_STRUCTURE(m.s);
     EXPECT_EQ(m.s.NR_IA, ia);
     EXPECT_EQ(m.s.NR_JA, ja);

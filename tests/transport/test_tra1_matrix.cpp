@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "assembly_fixture.hpp"
+#include "basic/slots.hpp"
 #include "driver/packages.hpp"
 #include "driver/run_state.hpp"
 #include "driver/step_phases.hpp"
@@ -367,7 +368,7 @@ TEST(KeptMatrix, SteadyPeriodOfThreeStepsReusesTheMatrixInMemory) {
     col.m.p.NOMATRIX = 0;
     col.m.p.MXITERC = 1;
     col.m.s.ISS = 1;
-    col.m.s.iunit(13) = 1;
+    col.m.s.iunit(slots::PG4) = 1;
     col.m.s.DELT = 1.0;
     col.m.s.TSMULT = 1.0f;
     col.st.SPECIES_FIRST_PASS = 0;

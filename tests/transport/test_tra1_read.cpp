@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/slots.hpp"
 #include "transport/tra1_fixture.hpp"
 
 namespace pelorin {
@@ -254,7 +255,7 @@ TEST(Tra1ReadStatic, ValuesThatDivideLaterAreRefused) {
         {"mobile fraction 0 with dual domains",
          [](Tra1Fixture& f) {
              f.s.IDUAL = 1;
-             f.s.iunit(1) = 11;
+             f.s.iunit(slots::BCF) = 11;
              f.flow.MOBILE_FRACTION_AT = f.s.ws.reserve_x(2);
              f.flow.mobile_fraction_places = {"File m.bcf, line 9"};   // as the flow package kept it
          },

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/slots.hpp"
 #include "transport/assembly_fixture.hpp"
 #include "transport/tra1_sources.hpp"
 
@@ -494,7 +495,7 @@ TEST(Tra1FormulatePcn, ShortFormSavesTheDiagonalAndTheRightHandSide) {
     m.pcn.PCN_LIST(s)(1) = 3;
     m.pcn.PCN_LIST(s)(2) = 0.25f;
     m.pcn.PCN_SPECIES_CODE(s)(1) = SPECIES;
-    s.iunit(23) = 1;
+    s.iunit(slots::PCN) = 1;
     m.formulate();
     EXPECT_EQ(pcn_saved_value(s, m.pcn, 1, 1, SPECIES), d);
     EXPECT_EQ(pcn_saved_rhs(s, m.pcn, 1, SPECIES), r);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/slots.hpp"
 #include "transport/tra1_fixture.hpp"
 
 namespace pelorin {
@@ -22,7 +23,7 @@ TEST(Tra1Surface, OverlandNodesWithOneDispersivityAndLocationDependentDecay) {
     // the node (the dispersion towards the cell, 3.0) is what all three hold.
     Tra1Fixture f;
     f.grid(2, 1, 1, 2);
-    f.s.iunit(25) = 25;
+    f.s.iunit(slots::OLF) = 25;
     f.input(Record1{.LINR = 1, .IDCYTP = 0}.text() + record3());
     f.file(25, "model.olf",
            "CONSTANT 1.0\nCONSTANT 3.0\nCONSTANT 0.7\nCONSTANT 0.1\nCONSTANT 0.2\nCONSTANT 5.0\n");
@@ -65,7 +66,7 @@ TEST(Tra1Surface, ChannelNodesOfTwoSpeciesWithFreundlichSorption) {
     // dispersion towards the cell replaces the one towards the overland node.
     Tra1Fixture f;
     f.grid(2, 1, 1, 0, 3);
-    f.s.iunit(26) = 26;
+    f.s.iunit(slots::CHF) = 26;
     f.input(Record1{.LINR = 2, .NSPECI = 2, .IDISP = 1}.text() + record3());
     const std::string species = "CONSTANT 0.5\nCONSTANT 0.8\nCONSTANT 2.0\n";
     f.file(26, "model.chf", "CONSTANT 1.0\nCONSTANT 2.0\nCONSTANT 3.0\n" + species + species);

@@ -11,6 +11,7 @@
 
 #include "aquifer/bcf4.hpp"
 #include "basic/shared_data.hpp"
+#include "basic/slots.hpp"
 #include "support/listing_check.hpp"
 #include "support/test_support.hpp"
 #include "transport/tra1.hpp"
@@ -55,7 +56,7 @@ public:
         fio::reset_for_tests();
         fio::open(6, (dir_ / "listing.txt").string(), fio::Form::Formatted, fio::Status::Replace);
         s.RUN_MODE = 1;
-        s.iunit(17) = BTN_UNIT;
+        s.iunit(slots::BTN) = BTN_UNIT;
     }
     ~Tra1Fixture() { fio::reset_for_tests(); }
 

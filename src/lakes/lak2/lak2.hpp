@@ -1,5 +1,5 @@
 #pragma once
-// Lakes of version 2 (LAK2, slot 18): each lake is a set of nodes, columns of
+// Lakes of version 2 (LAK2, slot LAK): each lake is a set of nodes, columns of
 // lakebed of given area over one aquifer cell each, with a top (the lake
 // bottom there), a bottom (the base of the lakebed) and a conductance. A lake
 // has one stage, moved by one of four modes (1 linear within each stress
@@ -83,7 +83,7 @@ constexpr int LAK2_OUTFLOW_VALUES = 3;
 constexpr int LAK2_PART_VALUES = 4;
 
 struct Lak2Package {
-    int unit = 0;                  // package file (slot 18)
+    int unit = 0;                  // package file (slot LAK)
     int LAK2_CBC_UNIT = 0;         // seepage records; below 1 none
     int LAK2_STAGE_UNIT = 0;       // formatted stage/rate records; below 1 none
     int LAK2_ECHO_OPTION = 0;      // negative none, 0 summary, positive full
@@ -132,10 +132,10 @@ Lak2Tables LAK2_TABLES(SharedData& s, const Lak2Package& p);
 
 // ---------------------------------------------------------------- life cycle
 
-// Define pass, slot 18: banner, input file (opened unless the name file has
+// Define pass, slot LAK: banner, input file (opened unless the name file has
 // connected it), options, record files, a pre-scan of the static records
 // for the totals, the rewind, and the reservation. No lakes turn the package
-// off (slot 18 := 0). A run with the lake package of version 3 on as well
+// off (slot LAK := 0). A run with the lake package of version 3 on as well
 // stops.
 void LAK2_ALLOCATE(SharedData& s, Lak2Package& p);
 // Read pass: names, modes, stage solver settings, inflow and outflow

@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "basic/slots.hpp"
 #include "boundaries/list_package.hpp"
 #include "lakes/lak2/lak2.hpp"
 #include "utilities/fortran_io.hpp"
@@ -16,8 +17,6 @@
 namespace pelorin {
 namespace lak2_input {
 
-constexpr int SLOT = 18;
-constexpr int LAKE3_SLOT = 39;
 constexpr int PROMPT_LENGTH = 45;
 constexpr const char* BANNER = "(' LAK2 -- LAKE PACKAGE VERSION 2.2 5/5/96',' INPUT READ FROM UNIT',I5)";
 constexpr float NO_NODE_TOP = 1.0e30f;
@@ -35,12 +34,12 @@ void skip_records(const Lak2Package& p, int count) {
 void write_empty_line(const SharedData& s) { write_listing(s, "(A)", std::string()); }
 
 void refuse_second_lake_package(const SharedData& s) {
-    if (s.iunit(LAKE3_SLOT) < 1) return;
+    if (s.iunit(slots::LK3) < 1) return;
     stop_with_listing(s, "LAK with LK3",
                       "(1X,/1X,'LAK2 -- THE LAKE PACKAGE OF VERSION 2 (LAK, UNIT',I4,') AND THE LAKE PACKAGE OF "
                       "VERSION 3 (LK3, UNIT',I4,') CANNOT RUN TOGETHER:',/1X,'THEY KEEP THE NUMBER OF LAKES, "
                       "NLAKES, IN THE SAME PLACE')",
-                      s.iunit(SLOT), s.iunit(LAKE3_SLOT));
+                      s.iunit(slots::LAK), s.iunit(slots::LK3));
 }
 
 void check_first_line(const SharedData& s, const Lak2Package& p) {
@@ -403,7 +402,7 @@ Lak2Tables LAK2_TABLES(SharedData& s, const Lak2Package& p) {
 }
 
 void LAK2_ALLOCATE(SharedData& s, Lak2Package& p) {
-    p.unit = s.iunit(SLOT);
+    p.unit = s.iunit(slots::LAK);
     write_listing(s, BANNER, p.unit);
     refuse_second_lake_package(s);
     open_package_unit(s, p.unit, "INPUT FILE NAME FOR LAKE (LAK) PACKAGE", PROMPT_LENGTH, "LAK", 1, 1);
@@ -415,7 +414,7 @@ void LAK2_ALLOCATE(SharedData& s, Lak2Package& p) {
         write_listing(s, "(5X,'NO LAKES -- LAK2 IS NOT ACTIVE')");
         write_empty_line(s);
         s.stream_lake.NLAKES = 0;
-        s.iunit(SLOT) = 0;
+        s.iunit(slots::LAK) = 0;
         return;
     }
     s.stream_lake.NLAKES = nlakes;

@@ -1,5 +1,5 @@
 #pragma once
-// Lakes of version 3 (slot 39), in their 2006 form (LAK_VERSION_SWITCH 1,
+// Lakes of version 3 (slot LK3), in their 2006 form (LAK_VERSION_SWITCH 1,
 // paired with the newer stream package) and their 1999 form (switch 0,
 // paired with the older one). Both forms share this package struct and the
 // input layout: items 1 and 2 at the define step, then at every stress
@@ -64,7 +64,7 @@ struct Sfr1Package;
 constexpr int LAK3_TABLE_POINTS = 151;   // points of each stage/area table
 
 struct Lak3Package {
-    int unit = 0;                  // package file (slot 39)
+    int unit = 0;                  // package file (slot LK3)
     int form = 2006;               // 2006 or 1999
 
     // ------------------------------------------------------------ items 1 and 2
@@ -133,10 +133,10 @@ struct Lak3Package {
 
 // ---------------------------------------------------------------- define
 
-// Define step of the 2006 form and of the 1999 form (slot 39): banner,
+// Define step of the 2006 form and of the 1999 form (slot LK3): banner,
 // layer-type check, package file, items 1 and 2 with their option rules
 // and messages, and the reservation of every lake array with the element
-// counts; NLAKES 0 or below turns the package off (slot 39 0, nothing
+// counts; NLAKES 0 or below turns the package off (its slot set to 0, nothing
 // reserved).
 void lak3_define(SharedData& s, Lak3Package& p, int form);
 void LAK3_ALLOCATE(SharedData& s, Lak3Package& p);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "basic/budget.hpp"
+#include "basic/slots.hpp"
 #include "boundaries/list_package.hpp"
 #include "lakes/lak3/lak3_work.hpp"
 #include "utilities/budget_records.hpp"
@@ -22,7 +23,6 @@
 namespace pelorin::lak3 {
 
 constexpr const char* LABEL = "   LAKE  SEEPAGE";
-constexpr int GAGE_SLOT = 40;
 enum Cumulative { PRECIP, EVAP, RUNOFF, GW_IN, GW_OUT, STREAM_IN, STREAM_OUT, WITHDRAW, CONNECTION };
 
 struct Balance : LakeWork {
@@ -121,7 +121,7 @@ struct Balance : LakeWork {
     // on), the tables, the records and budget entry, the stages into HNEW.
     template <class GageWriter>
     void finish(GageWriter gage) {
-        if (s.iunit(GAGE_SLOT) >= 1) gage(s, p, runoff);
+        if (s.iunit(slots::GAG) >= 1) gage(s, p, runoff);
         tables();
         check_balances();
         closing();

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "basic/slots.hpp"
 #include "boundaries/list_package.hpp"
 #include "lakes/lak3/lak3.hpp"
 #include "lakes/lak3/lak3_input.hpp"
@@ -10,9 +11,6 @@
 namespace pelorin {
 namespace {
 
-constexpr int SLOT = 39;
-constexpr int STREAM_SLOT = 38;
-constexpr int GAGE_SLOT = 40;
 
 void write_banner(const SharedData& s, const Lak3Package& p) {
     const std::string banner = p.form == 2006 ? "LAK3 -- LAKE PACKAGE, VERSION 3, 5/20/2006"
@@ -69,7 +67,7 @@ void reserve_rx(SharedData& s, Lak3Package& p) {
               &p.LAK3_REMAINING_DEPTH},
              n);
     }
-    if (s.iunit(STREAM_SLOT) < 1) {
+    if (s.iunit(slots::SFR) < 1) {
         // Elements of their own for the stream arrays that the lake
         // routines are handed while no stream package is on.
         const int links = newer ? 1 : p.SEGMENT_DIM;
@@ -92,13 +90,13 @@ void reserve_rx(SharedData& s, Lak3Package& p) {
     each({&p.LAK3_STREAM_OUTFLOW_DERIV, &p.LAK3_SS_MIN, &p.LAK3_SS_MAX, &p.LAK3_SUM_COND, &p.LAK3_SUM_COND_HEAD,
           &p.LAK3_VOLUME_INITIAL, &p.LAK3_STAGE_PREVIOUS},
          n);
-    if (s.iunit(GAGE_SLOT) >= 1) reserve_slice(ws, p.LAK3_VOLUME_PREVIOUS, n);
+    if (s.iunit(slots::GAG) >= 1) reserve_slice(ws, p.LAK3_VOLUME_PREVIOUS, n);
 }
 
 void reserve_ir(SharedData& s, Lak3Package& p) {
     Workspaces& ws = s.ws;
     const int n = s.stream_lake.NLAKES, c = s.SUBSURFACE_NODE_COUNT;
-    const int segments = s.iunit(STREAM_SLOT) >= 1 ? n * p.SEGMENT_DIM : n;
+    const int segments = s.iunit(slots::SFR) >= 1 ? n * p.SEGMENT_DIM : n;
     auto each = [&](std::initializer_list<IntSlice*> arrays, int count) {
         for (IntSlice* a : arrays) reserve_slice(ws, *a, count);
     };
@@ -115,7 +113,7 @@ void reserve_ir(SharedData& s, Lak3Package& p) {
 }
 
 void reserve_rz(SharedData& s, Lak3Package& p) {
-    if (p.form != 2006 || s.iunit(STREAM_SLOT) >= 1) return;
+    if (p.form != 2006 || s.iunit(slots::SFR) >= 1) return;
     StreamLakeInterface& i = s.stream_lake;
     for (DoubleSlice* a : {&i.LAKE_OUTFLOW_RATE, &i.LAKE_OUTFLOW_DERIVATIVE, &i.LAKE_OUTFLOW_STAGE})
         reserve_slice(s.ws, *a, LAKE_OUTFLOW_TABLE_POINTS);
@@ -154,7 +152,7 @@ void lak3_item2_rules(float& theta, int& nssitr, float& sscncr) {
 void lak3_define(SharedData& s, Lak3Package& p, int form) {
     StreamLakeInterface& i = s.stream_lake;
     p.form = form;
-    p.unit = s.iunit(SLOT);
+    p.unit = s.iunit(slots::LK3);
     write_banner(s, p);
     p.LAK3_INTERFACE_COUNT = 0;
     check_layer_types(s);
@@ -168,13 +166,13 @@ void lak3_define(SharedData& s, Lak3Package& p, int form) {
     if (form == 2006) lak3_item2_rules(theta, p.NSSITR, p.SSCNCR);
     i.THETA = theta;
     p.SEGMENT_DIM = 1;
-    if (s.iunit(STREAM_SLOT) >= 1)
+    if (s.iunit(slots::SFR) >= 1)
         p.SEGMENT_DIM = s.SFR_VERSION_SWITCH == 1 ? i.SFR2_SEGMENT_COUNT_COPY : i.SFR1_NSS_COPY;
     p.MXLKND = form == 2006 ? s.SUBSURFACE_NODE_COUNT / 2 : s.SUBSURFACE_NODE_COUNT;
     i.NLAKES = nlakes < 0 ? 0 : nlakes;
     if (i.NLAKES == 0) {
         write_listing(s, "(1X,'NUMBER OF LAKES=0, ',' SO LAKE PACKAGE IS BEING TURNED OFF')");
-        s.iunit(SLOT) = 0;
+        s.iunit(slots::LK3) = 0;
         i.LAK3_LAKE_DIM = 1;
         return;
     }

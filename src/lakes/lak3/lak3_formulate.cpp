@@ -12,13 +12,13 @@
 #include <limits>
 #include <vector>
 
+#include "basic/slots.hpp"
 #include "boundaries/list_package.hpp"
 #include "lakes/lak3/lak3_work.hpp"
 
 namespace pelorin {
 namespace {
 
-constexpr int STREAM_SLOT = 38;
 constexpr double DELTA = 1e-6;   // stage perturbation of the Newton derivative
 
 struct Formulation : lak3::LakeWork {
@@ -366,7 +366,7 @@ struct Formulation : lak3::LakeWork {
 void LAK3_FORMULATE(SharedData& s, Lak3Package& p) {
     if (p.LAK3_INTERFACE_COUNT < 1) return;
     const double theta = s.ISS == 1 ? 1.0 : static_cast<double>(s.stream_lake.THETA);
-    Formulation f{{s, p}, theta, s.iunit(STREAM_SLOT) >= 1, {}, {}};
+    Formulation f{{s, p}, theta, s.iunit(slots::SFR) >= 1, {}, {}};
     f.seepage.assign(static_cast<std::size_t>(f.n) + 1, 0.0);
     f.seepage_perturbed.assign(static_cast<std::size_t>(f.n) + 1, 0.0);
     f.find_lakes_on_beds();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "aquifer/bcf4.hpp"
+#include "basic/slots.hpp"
 #include "boundaries/list_package.hpp"
 #include "lakes/lak3/lak3.hpp"
 #include "lakes/lak3/lak3_input.hpp"
@@ -15,7 +16,6 @@
 namespace pelorin {
 namespace {
 
-constexpr int STREAM_SLOT = 38;
 constexpr float NO_BOTTOM = 999999.0f;
 
 // The period's view of the grid and the lake arrays.
@@ -361,7 +361,7 @@ void read_configuration(Lake& l) {
         const std::size_t entries = std::min(in.size(), static_cast<std::size_t>(l.n) * static_cast<std::size_t>(nss));
         for (std::size_t e = 1; e <= entries; ++e) in(e) = out(e) = 0;
     }
-    if (s.iunit(STREAM_SLOT) < 1) p.LAK3_MAX_INFLOW_SEGMENTS = p.LAK3_MAX_OUTFLOW_SEGMENTS = 0;
+    if (s.iunit(slots::SFR) < 1) p.LAK3_MAX_INFLOW_SEGMENTS = p.LAK3_MAX_OUTFLOW_SEGMENTS = 0;
     read_systems(l);
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Gages (slot 40): time series of chosen stream reaches and lakes, each gage
+// Gages (slot GAG): time series of chosen stream reaches and lakes, each gage
 // written to a file of its own, one record per time step.
 //
 // Data. The gage table lives in the stream-lake interface
@@ -34,7 +34,7 @@ struct Lak3Package;
 constexpr int GAGE_FILE_LIMIT = 999;   // gage files the read step may open (types "001" to "999")
 
 struct GagePackage {
-    int unit = 0;                  // gage input file (slot 40)
+    int unit = 0;                  // gage input file (slot GAG)
     // Reserved while the stream package (5 + 2 in IR) or the lake package
     // (3 in RX) is off, in place of the reach-location and diversion tables
     // and of the lake volume, initial stage and concentration; never read.
@@ -54,11 +54,11 @@ struct GagePackage {
     Diversion newer_diversion, older_diversion;
 };
 
-// Define pass (slot 40, after the stream and lake define steps): the gage
+// Define pass (slot GAG, after the stream and lake define steps): the gage
 // input file, the gage count and the reservation of the table (with the
 // placeholders of a stream or lake package that is off) and the two element
 // counts. With the stream and lake packages both off, or a count below 1,
-// the package turns itself off (slot 40 0, NUMGAGE 0).
+// the package turns itself off (its slot set to 0, NUMGAGE 0).
 void GAGE_ALLOCATE(SharedData& s, GagePackage& g);
 // Read pass (NUMGAGE 1 or more): the gage records into the table, every
 // gage file not yet connected opened (types "001", "002", ... in opening

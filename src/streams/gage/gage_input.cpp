@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "basic/slots.hpp"
 #include "boundaries/list_package.hpp"
 #include "streams/gage/gage.hpp"
 #include "utilities/fortran_io.hpp"
@@ -17,7 +18,6 @@ namespace pelorin {
 
 namespace gage_input_detail {
 
-constexpr int SLOT = 40;
 constexpr int PROMPT_LENGTH = 45;
 
 // One record of the gage file in free form, continued on the following
@@ -70,7 +70,7 @@ private:
 };
 
 void turn_off(SharedData& s) {
-    s.iunit(SLOT) = 0;
+    s.iunit(slots::GAG) = 0;
     s.stream_lake.GAGE_TABLE = IntSlice{};
     s.NUMGAGE = 0;
 }
@@ -174,9 +174,9 @@ void write_gage_lists(const SharedData& s, View<std::int32_t> table) {
 
 void GAGE_ALLOCATE(SharedData& s, GagePackage& g) {
     using namespace gage_input_detail;
-    g.unit = s.iunit(SLOT);
+    g.unit = s.iunit(slots::GAG);
     open_package_unit(s, g.unit, "INPUT FILE NAME FOR GAGE (GAGE) PACKAGE", PROMPT_LENGTH, "GAG", 1, 1);
-    const bool streams = s.iunit(38) >= 1, lakes = s.iunit(39) >= 1;
+    const bool streams = s.iunit(slots::SFR) >= 1, lakes = s.iunit(slots::LK3) >= 1;
     if (!streams && !lakes) {
         write_listing(s, "(1X,' GAGE PACKAGE ACTIVE EVEN THOUGH SFR AND LAK3 PACKAGES ARE INACTIVE: GAGE PACKAGE "
                          "IS BEING TURNED OFF')");

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/slots.hpp"
 #include "boundaries/list_package.hpp"
 #include "streams/gage/gage.hpp"
 #include "utilities/fortran_io.hpp"
@@ -14,8 +15,6 @@
 namespace pelorin {
 
 namespace gage_start_detail {
-
-constexpr int LAKE_SLOT = 39;
 
 // The layouts of one start-up routine. An empty header: the OUTTYPE has none.
 struct HeaderLayouts {
@@ -157,7 +156,7 @@ void start_lake_gage(SharedData& s, const HeaderLayouts& layouts, int j, View<st
     // Without the lake package of version 3 the lake arrays are
     // placeholders of one value, whatever NLAKES counts (the lakes of
     // version 2 keep it too): no lake gage is located then.
-    if (s.iunit(LAKE_SLOT) < 1 || lake > i.NLAKES) {
+    if (s.iunit(slots::LK3) < 1 || lake > i.NLAKES) {
         warn_not_located(s, j, "LAKE", unit);
         return;
     }

@@ -43,7 +43,7 @@
 namespace pelorin {
 
 struct Sfr1Package {
-    int unit = 0;                      // package file (slot 38)
+    int unit = 0;                      // package file (slot SFR)
 
     // ------------------------------------------------------------ dimension record
     int NSFRPAR = 0;                   // stream parameters
@@ -73,11 +73,11 @@ struct Sfr1Package {
     std::array<RealSlice, 11> SFR1_SOLUTE_PLACEHOLDERS;
 };
 
-// Define pass (slot 38 with SFR_VERSION_SWITCH 0): banner, package file,
+// Define pass (slot SFR with SFR_VERSION_SWITCH 0): banner, package file,
 // dimension record and its echo, output files, and the reservation of the
 // stream arrays in RX and IR with the two element counts. Without reaches
 // or segments, or with parameters but no list entries, the package turns
-// itself off (slot 38, NSS and NSTRM 0) and reserves nothing.
+// itself off (slot SFR, NSS and NSTRM 0) and reserves nothing.
 void SFR1_ALLOCATE(SharedData& s, Sfr1Package& p);
 
 // Read pass: the arrays cleared (reach rows 17 and 18 kept), the reach

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "basic/budget.hpp"
+#include "basic/slots.hpp"
 #include "boundaries/list_package.hpp"
 #include "streams/sfr1/sfr1_routing.hpp"
 #include "utilities/budget_records.hpp"
@@ -20,7 +21,6 @@ namespace sfr1_budget_detail {
 
 constexpr const char* LEAKAGE_LABEL = "  STREAM LEAKAGE";
 constexpr const char* FLOW_OUT_LABEL = "STREAMFLOW OUT  ";
-constexpr int GAGE_SLOT = 40;
 
 const std::string HEADING_1 = " LAYER ROW COL. STREAM  RCH.  FLOW INTO    FLOW TO  FLOW OUT OF  OVRLND.   DIRECT    STREAM    STREAM    STREAM    STREAM  STREAMBED  STREAMBED";
 const std::string HEADING_2 = "                SEG.NO.  NO.  STRM. RCH.   AQUIFER   STRM. RCH.  RUNOFF    PRECIP      ET       HEAD      DEPTH     WIDTH  CONDCTNC.   GRADIENT";
@@ -139,7 +139,7 @@ void SFR1BD(SharedData& s, Sfr1Package& p, GagePackage& gage) {
     }
     if (ibd == 1) save_budget_buffer(s, LEAKAGE_LABEL, p.SFR1_CBC_UNIT);
     BUDGET_ADD_TERM(s, LEAKAGE_LABEL, rate_in, rate_out);
-    if (s.iunit(GAGE_SLOT) >= 1) GAGE_A_WRITE_STREAM(s, gage, static_cast<float>(s.TOTIM));
+    if (s.iunit(slots::GAG) >= 1) GAGE_A_WRITE_STREAM(s, gage, static_cast<float>(s.TOTIM));
     if (ibd < 0 && rows) write_listing(s, "(//)");
     if (ibd == 1) {
         clear_budget_buffer(s);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "basic/slots.hpp"
 #include "boundaries/list_package.hpp"
 #include "streams/sfr1/sfr1.hpp"
 #include "utilities/word_parser.hpp"
@@ -10,8 +11,6 @@
 namespace pelorin {
 namespace sfr1_define {
 
-constexpr int SLOT = 38;
-constexpr int LAKE_SLOT = 39;
 constexpr int RECORD_LENGTH = 200;
 constexpr float DLEAK_DEFAULT = 0.0001f;
 constexpr int REACH_ROWS = 18;
@@ -70,7 +69,7 @@ void open_output_files(SharedData& s, const Sfr1Package& p) {
 }
 
 
-bool lake_on(const SharedData& s) { return s.iunit(LAKE_SLOT) >= 1; }
+bool lake_on(const SharedData& s) { return s.iunit(slots::LK3) >= 1; }
 
 // The elements the arrays take in RX and IR; a total that no workspace
 // counter can hold stops the run before anything is reserved.
@@ -151,7 +150,7 @@ void reserve_ir(SharedData& s, Sfr1Package& p) {
 
 void SFR1_ALLOCATE(SharedData& s, Sfr1Package& p) {
     using namespace sfr1_define;
-    p.unit = s.iunit(SLOT);
+    p.unit = s.iunit(slots::SFR);
     write_listing(s, "(1X,/1X,'SFR1 -- STREAMFLOW ROUTING PACKAGE, VERSION 1.4',', 3/31/2005',"
                      "/9X,'INPUT READ FROM UNIT',I4)",
                   p.unit);

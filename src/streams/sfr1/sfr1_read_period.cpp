@@ -2,6 +2,7 @@
 // segment record sets read and listed by the shared segment routines.
 #include <string>
 
+#include "basic/slots.hpp"
 #include "boundaries/list_package.hpp"
 #include "streams/sfr1/sfr1.hpp"
 #include "utilities/fortran_io.hpp"
@@ -9,8 +10,6 @@
 
 namespace pelorin {
 namespace sfr1_read_period {
-
-constexpr int LAKE_SLOT = 39;
 
 SegmentPeriodForm period_form(const SharedData& s) {
     SegmentPeriodForm f;
@@ -92,7 +91,7 @@ void SFR1_READ_SEGMENT_DATA(SharedData& s, Sfr1Package& p, int count, int first_
     form.nss = s.stream_lake.NSS;
     // A lake number is checked while the lake package is on; with it off
     // the routing never follows one.
-    form.lake_limit = s.iunit(sfr1_read_period::LAKE_SLOT) >= 1 ? s.stream_lake.NLAKES : -1;
+    form.lake_limit = s.iunit(slots::LK3) >= 1 ? s.stream_lake.NLAKES : -1;
     SegmentArrays a = sfr1_segment_arrays(s, p);
     read_segment_records(s, form, a, count, first_column, mode);
 }

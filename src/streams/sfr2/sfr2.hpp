@@ -42,7 +42,7 @@ namespace pelorin {
 struct GagePackage;
 
 struct Sfr2Package {
-    int unit = 0;                  // package file (slot 38)
+    int unit = 0;                  // package file (slot SFR)
 
     // ------------------------------------------------------------ option record
     int NSFRPAR = 0;               // stream parameters
@@ -116,11 +116,11 @@ struct Sfr2Package {
     }
 };
 
-// Define pass (slot 38 with SFR_VERSION_SWITCH 1): banner, package file,
+// Define pass (slot SFR with SFR_VERSION_SWITCH 1): banner, package file,
 // option record, output files, and the reservation of every stream array in
 // RX, IR and RZ with the three element counts. Without reaches or segments,
 // or with parameters but no parameter rows, the package turns itself off
-// (slot 38, NSS and NSTRM 0) and reserves nothing.
+// (slot SFR, NSS and NSTRM 0) and reserves nothing.
 void SFR2_ALLOCATE(SharedData& s, Sfr2Package& p);
 
 // Read pass: the reach records with the network listing and its checks, the

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "basic/slots.hpp"
 #include "boundaries/list_package.hpp"
 #include "streams/sfr2/sfr2.hpp"
 #include "utilities/fortran_io.hpp"
@@ -13,8 +14,6 @@
 namespace pelorin {
 namespace {
 
-constexpr int SLOT = 38;
-constexpr int LAKE_SLOT = 39;
 constexpr int OPTION_LINE_LENGTH = 200;
 constexpr int PROFILE_POINTS = 21;
 constexpr float DLEAK_DEFAULT = 0.0001f;
@@ -136,12 +135,12 @@ void check_workspace_sizes(const SharedData& s, const Sfr2Package& p) {
     const StreamLakeInterface& i = s.stream_lake;
     const bool active = p.SFR2_UZ_ACTIVE == 1;
     const I n = i.NSTRM, nss = i.NSS, g = I{i.NSS} + p.NPARSEG;
-    const I l = s.iunit(LAKE_SLOT) >= 1 ? nss : 1;
+    const I l = s.iunit(slots::LK3) >= 1 ? nss : 1;
     const I r = active ? n : 1, width = p.UZ_WIDTH_CELLS;
     const I z = active ? r * width : 1, points = active ? PROFILE_POINTS : 1;
     const I slots = active ? I{p.UZ_TRAILING_WAVES} * width * p.UZ_WAVE_SETS : 1;
     const I w = r * slots;
-    const I lake = s.iunit(LAKE_SLOT) >= 1 ? 3 * nss : 8;
+    const I lake = s.iunit(slots::LK3) >= 1 ? 3 * nss : 8;
     const struct {
         const char* name;
         I elements;
@@ -166,7 +165,7 @@ void set_dimensions(SharedData& s, Sfr2Package& p) {
     StreamLakeInterface& i = s.stream_lake;
     i.SFR2_SEGMENT_COUNT_COPY = i.NSS;
     i.SFR2_REACH_COUNT_COPY = i.NSTRM;
-    i.SFR2_LAKE_SEGMENT_DIM = s.iunit(LAKE_SLOT) >= 1 ? i.NSS : 1;
+    i.SFR2_LAKE_SEGMENT_DIM = s.iunit(slots::LK3) >= 1 ? i.NSS : 1;
     i.SFR2_SEGMENT_ROWS = i.NSS + p.NPARSEG;
     i.REACH_TABLE_WIDTH = 24;
     i.SEGMENT_TABLE_WIDTH = 26;
@@ -192,7 +191,7 @@ void reserve_rx(SharedData& s, Sfr2Package& p) {
     reserve_slice(ws, p.SFR2_DIVERSION_FLOW, nss);
     reserve_slice(ws, p.SFR2_XSECTION, 16 * g);
     reserve_slice(ws, p.SFR2_FLOW_TABLE, p.SFR2_TABLE_LENGTH * g);
-    if (s.iunit(LAKE_SLOT) >= 1) {
+    if (s.iunit(slots::LK3) >= 1) {
         reserve_slice(ws, i.SFR2_LAKE_SEGMENT_OUTFLOW, nss);
         reserve_slice(ws, i.SFR2_LAKE_OUTFLOW, nss);
         reserve_slice(ws, i.SFR2_LAKE_WITHDRAWAL, nss);
@@ -255,7 +254,7 @@ void reserve_ir(SharedData& s, Sfr2Package& p) {
 }  // namespace
 
 void SFR2_ALLOCATE(SharedData& s, Sfr2Package& p) {
-    p.unit = s.iunit(SLOT);
+    p.unit = s.iunit(slots::SFR);
     write_listing(s, "(1X,/1X,'SFR2 -- STREAMFLOW ROUTING PACKAGE, VERSION ','2.5, 06/29/2006',"
                      "/9X,'INPUT READ FROM UNIT',I4)",
                   p.unit);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "basic/budget.hpp"
+#include "basic/slots.hpp"
 #include "boundaries/list_package.hpp"
 #include "streams/sfr2/sfr2.hpp"
 #include "streams/sfr2/sfr2_network.hpp"
@@ -21,7 +22,6 @@ namespace sfr2_budget_detail {
 
 constexpr const char* LEAKAGE_LABEL = "  STREAM LEAKAGE";
 constexpr const char* FLOW_OUT_LABEL = "STREAMFLOW OUT  ";
-constexpr int GAGE_SLOT = 40;
 constexpr double TINY = 1.0e-30;
 
 // Heading lines of the stream listing, without and with the unsaturated zone.
@@ -320,7 +320,7 @@ void SFR2BD(SharedData& s, Sfr2Package& p, GagePackage& gage) {
     }
 
     if (m.leakage == 1) save_buffer(s, LEAKAGE_LABEL, m.leakage_unit);
-    if (s.iunit(GAGE_SLOT) >= 1) GAGE_WRITE_STREAM(s, gage, m.leakage, static_cast<float>(s.TOTIM));
+    if (s.iunit(slots::GAG) >= 1) GAGE_WRITE_STREAM(s, gage, m.leakage, static_cast<float>(s.TOTIM));
     if (uz_on && (m.leakage != 0 || m.uz_table))
         SFR2_UZ_BUDGET_TABLE_PRINT(s.KSTP, s.KPER, uz_budget.data(), s.LIST_UNIT);
     // The zone's rates are checked in every step, printed or not.

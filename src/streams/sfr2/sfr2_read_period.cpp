@@ -1,6 +1,7 @@
 // Stress-period input of the newer streamflow-routing package.
 #include <string>
 
+#include "basic/slots.hpp"
 #include "boundaries/list_package.hpp"
 #include "streams/sfr2/depth_flow.hpp"
 #include "streams/sfr2/sfr2.hpp"
@@ -10,8 +11,6 @@
 
 namespace pelorin {
 namespace {
-
-constexpr int LAKE_SLOT = 39;
 
 SegmentPeriodForm period_form(const SharedData& s, const Sfr2Package& p) {
     SegmentPeriodForm f;
@@ -140,7 +139,7 @@ void SFR2_READ_PERIOD(SharedData& s, Sfr2Package& p) {
     if (p.SEGMENT_LIST_FLAG == 2 || p.SEGMENT_LIST_FLAG == -2) SFR2_LAND_SURFACE_DIVERSIONS(s, p);
     record_cell_heads(s);
     if (p.SFR2_UZ_ACTIVE == 1 && (s.KPER == 1 || (s.ISS == 0 && previous_iss == 1))) SFR2_UZ_START_STATE(s, p);
-    if (s.iunit(LAKE_SLOT) >= 1) SFR2_LAKE_OUTFLOW_TABLE_BUILD(s, p);
+    if (s.iunit(slots::LK3) >= 1) SFR2_LAKE_OUTFLOW_TABLE_BUILD(s, p);
 }
 
 }  // namespace pelorin

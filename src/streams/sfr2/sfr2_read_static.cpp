@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "aquifer/bcf4.hpp"
+#include "basic/slots.hpp"
 #include "boundaries/list_package.hpp"
 #include "streams/reach_list_checks.hpp"
 #include "streams/sfr2/sfr2.hpp"
@@ -14,8 +15,6 @@
 
 namespace pelorin {
 namespace {
-
-constexpr int LAKE_SLOT = 39;
 
 template <class T>
 void fill(View<T> v, T value) {
@@ -40,7 +39,7 @@ void clear_arrays(SharedData& s, Sfr2Package& p) {
     // the first of each.
     for (DoubleSlice* t : {&i.LAKE_OUTFLOW_RATE, &i.LAKE_OUTFLOW_DERIVATIVE, &i.LAKE_OUTFLOW_STAGE}) {
         View<double> v = slice_view(ws, *t);
-        if (s.iunit(LAKE_SLOT) >= 1) {
+        if (s.iunit(slots::LK3) >= 1) {
             fill(v, 0.0);
         } else {
             v(1) = 0.0;

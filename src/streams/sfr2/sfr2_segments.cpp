@@ -1,11 +1,11 @@
 // Segment record sets of the newer streamflow-routing package, read and
 // listed by the shared segment routines.
+#include "basic/slots.hpp"
 #include "streams/sfr2/sfr2.hpp"
 
 namespace pelorin {
 
 namespace {
-constexpr int LAKE_SLOT = 39;
 }
 
 SegmentArrays sfr2_segment_arrays(SharedData& s, Sfr2Package& p) {
@@ -21,7 +21,7 @@ void SFR2_READ_SEGMENT_DATA(SharedData& s, Sfr2Package& p, int count, int first_
     form.isfropt = p.ISFROPT;
     form.period = period;
     form.nss = s.stream_lake.NSS;
-    form.lake_limit = s.iunit(LAKE_SLOT) >= 1 ? s.stream_lake.NLAKES : -1;
+    form.lake_limit = s.iunit(slots::LK3) >= 1 ? s.stream_lake.NLAKES : -1;
     SegmentArrays a = sfr2_segment_arrays(s, p);
     read_segment_records(s, form, a, count, first_row, mode);
 }

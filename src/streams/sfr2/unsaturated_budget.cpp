@@ -5,6 +5,7 @@
 #include <string>
 
 #include "aquifer/bcf4.hpp"
+#include "basic/slots.hpp"
 #include "boundaries/list_package.hpp"
 #include "streams/sfr2/unsaturated_flow.hpp"
 #include "utilities/fortran_io.hpp"
@@ -12,8 +13,6 @@
 namespace pelorin {
 
 namespace uz_budget_detail {
-
-constexpr int GAGE_SLOT = 40;
 
 // Water above θr held by a cell's live waves, per unit area.
 double cell_storage(const UzReach& r, int cell) {
@@ -438,7 +437,7 @@ UzReachBudget SFR2_UZ_BUDGET_REACHES(SharedData& s, Sfr2Package& p, int reach, d
     }
 
     s.stream_lake.reach_value(s.ws, 23, reach) = static_cast<float>(out.storage);
-    if (leakage_mode != 0 && s.iunit(GAGE_SLOT) >= 1 && h < zb) fill_profiles(s, r, cells, length);
+    if (leakage_mode != 0 && s.iunit(slots::GAG) >= 1 && h < zb) fill_profiles(s, r, cells, length);
     return out;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Streams with a reach list (STR1, slot 14): every stress period lists the
+// Streams with a reach list (STR1, slot STR): every stress period lists the
 // reaches, each in one grid cell and numbered within its segment; segments
 // join through tributary lists and diversions. Each flow iteration routes
 // the water down the list, reach by reach, and exchanges it with the aquifer
@@ -51,7 +51,7 @@ inline constexpr InputItem ALL[] = {CONDUCTANCE, WIDTH, SLOPE, ROUGHNESS};
 }  // namespace str1_items
 
 struct Str1Package {
-    int unit = 0;                     // package file (slot 14)
+    int unit = 0;                     // package file (slot STR)
     int MXSTRM = 0;                   // reaches of any period (negative read as 0)
     int NSTREM = 0;                   // reaches of the current period
     int STR_TRIBUTARY_MAX = 0;        // tributaries per segment
@@ -110,7 +110,7 @@ View<float> STR_SEGMENT_OUTFLOW(SharedData& s, const Str1Package& p);
 // interface's, which the gages read), and THETA of the lake-stream
 // interface := 0.0. Called in every run.
 void reset_stream_interface_defaults(SharedData& s, Str1Package& p);
-// Define pass, slot 14: banner, file, options, files of the records and the
+// Define pass, slot STR: banner, file, options, files of the records and the
 // reservation of the six tables. A negative tributary count, or the
 // streamflow-routing package on in the same run, stops the run.
 void STR1_ALLOCATE(SharedData& s, Str1Package& p);

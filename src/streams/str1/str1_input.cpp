@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "basic/slots.hpp"
 #include "boundaries/list_package.hpp"
 #include "streams/str1/str1.hpp"
 #include "utilities/fortran_io.hpp"
@@ -14,8 +15,6 @@
 namespace pelorin {
 namespace {
 
-constexpr int SLOT = 14;
-constexpr int STREAMFLOW_ROUTING_SLOT = 38;
 constexpr int PROMPT_LENGTH = 45;
 constexpr const char* ID = "STR1";
 constexpr const char* BANNER = "('0STRM -- STREAM PACKAGE, VERSION 2, 12/18/90 ','INPUT READ FROM UNIT',I3)";
@@ -28,12 +27,12 @@ void read_record(const Str1Package& p, std::string_view format, A&&... items) {
 }
 
 void refuse_second_stream_package(const SharedData& s) {
-    if (s.iunit(STREAMFLOW_ROUTING_SLOT) < 1) return;
+    if (s.iunit(slots::SFR) < 1) return;
     stop_with_listing(s, "STR with SFR",
                       "(1X,/1X,'STR1 -- THE STREAM PACKAGE (STR, UNIT',I4,') AND THE STREAMFLOW-ROUTING PACKAGE "
                       "(SFR, UNIT',I4,') CANNOT RUN TOGETHER:',/1X,'THEY KEEP NSS, THE LISTING FLAG AND THE REACH AND "
                       "DIVERSION TABLES IN THE SAME PLACES')",
-                      s.iunit(SLOT), s.iunit(STREAMFLOW_ROUTING_SLOT));
+                      s.iunit(slots::STR), s.iunit(slots::SFR));
 }
 
 void read_options(SharedData& s, Str1Package& p) {
@@ -187,7 +186,7 @@ void reset_stream_interface_defaults(SharedData& s, Str1Package& p) {
 }
 
 void STR1_ALLOCATE(SharedData& s, Str1Package& p) {
-    p.unit = s.iunit(SLOT);
+    p.unit = s.iunit(slots::STR);
     p.NSTREM = 0;
     write_listing(s, BANNER, p.unit);
     refuse_second_stream_package(s);

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "basic/bas5.hpp"
+#include "basic/slots.hpp"
 #include "boundaries/rsf4.hpp"
 #include "driver/passes.hpp"
 #include "driver/startup.hpp"
@@ -88,7 +89,7 @@ struct IptRun {
         s.KPER = k;
         BAS5_READ_PERIOD(s);
         RSF4_READ_PERIOD(s, pk.rsf4);
-        if (s.iunit(31) >= 1) IPT1_READ_PERIOD(s, pk.ipt1);
+        if (s.iunit(slots::IPT) >= 1) IPT1_READ_PERIOD(s, pk.ipt1);
     }
     StopOutcome next_period(int k) {
         return run_until_stop([&] { period(k); });
@@ -611,7 +612,7 @@ TEST(IptInput, TurnsItselfOffWithoutInterceptionAndComplexEt) {
     });
     const StopOutcome out = r.through(2);
     ASSERT_FALSE(out.stopped) << out.console;
-    EXPECT_EQ(r.s.iunit(31), 0);
+    EXPECT_EQ(r.s.iunit(slots::IPT), 0);
     EXPECT_EQ(r.s.INDINS, 0);
     EXPECT_EQ(r.s.INDETR, 0);
     EXPECT_EQ(r.p.elements_reserved, 0);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "basic/budget.hpp"
+#include "basic/slots.hpp"
 #include "lakes/lak3/lak3.hpp"
 #include "streams/sfr1/sfr1.hpp"
 #include "support/flow_model_run.hpp"
@@ -42,7 +43,7 @@ public:
     // The lake define step of the form (2006 or 1999), then the workspaces
     // as the driver allocates them.
     void define(int form = 2006) {
-        s.iunit(39) = LAKE_UNIT;
+        s.iunit(slots::LK3) = LAKE_UNIT;
         s.LAK_VERSION_SWITCH = form == 2006 ? 1 : 0;
         lak3_define(s, p, form);
         Workspaces& ws = s.ws;

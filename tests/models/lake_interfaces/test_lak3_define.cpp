@@ -4,6 +4,7 @@
 // arrays of each form.
 #include <gtest/gtest.h>
 
+#include "basic/slots.hpp"
 #include "models/lake_interfaces/lake_model.hpp"
 
 namespace pelorin {
@@ -91,7 +92,7 @@ TEST(LakeDefine, LayerTypeWarningAndTurningOff) {
     });
     const Workspaces before = m.s.ws;
     m.define(2006);
-    EXPECT_EQ(m.s.iunit(39), 0);
+    EXPECT_EQ(m.s.iunit(slots::LK3), 0);
     EXPECT_EQ(m.s.stream_lake.NLAKES, 0);
     EXPECT_EQ(m.s.stream_lake.LAK3_LAKE_DIM, 1);
     EXPECT_EQ(m.s.ws.RX_NEXT_FREE, before.RX_NEXT_FREE);
@@ -137,12 +138,12 @@ TEST(LakeDefine, ElementsReserved) {
     for (const Case& c : cases) {
         LakeModel m;
         if (c.streams) {
-            m.s.iunit(38) = 30;
+            m.s.iunit(slots::SFR) = 30;
             m.s.SFR_VERSION_SWITCH = c.form == 2006 ? 1 : 0;
             m.s.stream_lake.SFR2_SEGMENT_COUNT_COPY = 3;
             m.s.stream_lake.SFR1_NSS_COPY = 3;
         }
-        if (c.gages) m.s.iunit(40) = 50;
+        if (c.gages) m.s.iunit(slots::GAG) = 50;
         m.define(c.form);
         const auto lst = m.listing();
         const std::string what = std::to_string(c.form) + (c.streams ? " streams" : "") + (c.gages ? " gages" : "");
