@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "models/lake_interfaces/lake_model.hpp"
+#include "lakes/lake_model.hpp"
 #include "support/test_support.hpp"
 
 namespace pelorin {

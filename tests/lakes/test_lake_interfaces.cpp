@@ -1,10 +1,10 @@
-// The lake grid of this folder (lake_model.hpp) read through the basic,
-// flow and lake define and period steps: the interface list, the lake
-// bottom and area, the stage/volume table, the initial volume and the
-// interface conductances against values worked by hand.
+// The lake grid (lake_model.hpp) read through the basic, flow and lake
+// define and period steps: the interface list, the lake bottom and area,
+// the stage/volume table, the initial volume and the interface
+// conductances against values worked by hand.
 #include <gtest/gtest.h>
 
-#include "models/lake_interfaces/lake_model.hpp"
+#include "lakes/lake_model.hpp"
 
 namespace pelorin {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "models/lake_interfaces/lake_model.hpp"
+#include "lakes/lake_model.hpp"
 #include "support/test_support.hpp"
 #include "utilities/fortran_io.hpp"
 

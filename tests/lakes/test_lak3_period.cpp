@@ -1,11 +1,11 @@
-// Period input of the lakes on the grid of this folder: the period
+// Period input of the lakes on the lake grid (lake_model.hpp): the period
 // records and their flags, the stage bounds over steady and transient
 // periods, the lake ID range, the connected-lake systems, fixed and free
 // input, the stops on bad input; then the step start and the lake-cell
 // marks on the configuration read.
 #include <gtest/gtest.h>
 
-#include "models/lake_interfaces/lake_model.hpp"
+#include "lakes/lake_model.hpp"
 
 namespace pelorin {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
-// The lake grid of this folder read in this process: the basic model, the
-// flow package and the solver (which a run needs; these tests do not use
-// it) through their define and read steps (FlowModelRun),
+// The lake grid of tests/models/lake_interfaces read in this process: the
+// basic model, the flow package and the solver (which a run needs; these
+// tests do not use it) through their define and read steps (FlowModelRun),
 // then the lake package's define step on lake.lk3 (found by the base name,
 // unit 41), the workspaces grown for it, and its period steps on demand.
 //

@@ -1,11 +1,11 @@
-// The define step of both lake forms on the grid of this folder (N = 1
+// The define step of both lake forms on the lake grid (lake_model.hpp; N = 1
 // lake, C = 18 cells): the rules of item 2, turning the package off, the
 // interface capacity and the elements reserved, counted by hand from the
 // arrays of each form.
 #include <gtest/gtest.h>
 
 #include "basic/slots.hpp"
-#include "models/lake_interfaces/lake_model.hpp"
+#include "lakes/lake_model.hpp"
 
 namespace pelorin {
 namespace {
