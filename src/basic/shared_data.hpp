@@ -2,22 +2,27 @@
 // The shared data of a run: the scalars and tables that every package
 // reaches, the four workspaces, and the offsets of the basic model's arrays
 // inside X. One object of this type lives for the whole run; package
-// routines take it by reference beside their own package struct.
+// routines take it by reference beside their own package struct. Its first
+// part is the file layer's (utilities/file_layer_data.hpp): the words the
+// opener, the array readers, the input checks and the budget records read,
+// which the file layer therefore reaches without knowing the rest.
 //
-// Start values: the member initialisers below ARE the start values of a run
-// (every workspace offset word 1, every other scalar 0, apart from the
-// values written here). A fresh SharedData is therefore ready for start-up;
-// nothing is reset later by hand. Fields keep the names the design gives
-// them. Each subsystem adds its shared fields in its own section below;
-// a section is appended, existing fields are not moved or renamed.
+// Start values: the member initialisers below (and those of the file
+// layer's part) ARE the start values of a run (every workspace offset word
+// 1, every other scalar 0, apart from the values written here). A fresh
+// SharedData is therefore ready for start-up; nothing is reset later by
+// hand. Fields keep the names the design gives them. Each subsystem adds its
+// shared fields in its own section below; a section is appended, existing
+// fields are not moved or renamed.
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "basic/slots.hpp"
+#include "basic/stream_lake_interface.hpp"
 #include "basic/workspace.hpp"
-#include "streams/stream_lake_interface.hpp"
+#include "utilities/file_layer_data.hpp"
 
 namespace pelorin {
 
@@ -35,6 +40,31 @@ constexpr double NO_NEXT_TIME = static_cast<double>(1.0e30f);
 // The domains of the zone budget beside the subsurface cells, in the order
 // of SharedData::ZNB_DOMAIN_TABLE.
 enum ZnbDomain : int { ZNB_OVERLAND = 0, ZNB_CHANNEL = 1, ZNB_WELLS = 2 };
+
+// The planes of the overland static block (SharedData::OLF_STATIC_BLOCK,
+// OLF_NODE_COUNT values each): bed elevation, roughness for flow between
+// columns and between rows, bed conductance, rill height, obstruction height.
+inline constexpr int OLF_PLANE_BED = 1, OLF_PLANE_ROUGHNESS_X = 2, OLF_PLANE_ROUGHNESS_Y = 3,
+                     OLF_PLANE_BED_CONDUCTANCE = 4, OLF_PLANE_RILL = 5, OLF_PLANE_OBSTRUCTION = 6;
+inline constexpr int OLF_STATIC_PLANES = 6;
+
+// The eleven columns of the channel segment property table (SharedData::
+// SEGPROP, 8-byte, segment fastest); the section types of column 1 are the
+// channel package's (channel/chf1_segment_columns.hpp).
+enum : int {
+    CHF_SEG_SECTION_TYPE = 1,  // 0 trapezoid, 1 rectangle, 2 circular pipe, 3 tabulated section, 4 water body
+    CHF_SEG_SIDE_SLOPE_1 = 2,  // type 3: the number of the tabulated section; type 4: of the water body
+    CHF_SEG_SIDE_SLOPE_2 = 3,
+    CHF_SEG_BOTTOM_WIDTH = 4,  // type 2: the pipe radius; type 3: the first perimeter of its section
+    CHF_SEG_BED = 5,           // bed elevation less DATUM_ADJUSTMENT
+    CHF_SEG_ROUGHNESS = 6,
+    CHF_SEG_CONDUCTANCE = 7,   // bed leakance as read; after the static input a conductance factor
+    CHF_SEG_BANK = 8,          // bank elevation less DATUM_ADJUSTMENT, raised by the bank check
+    CHF_SEG_LENGTH = 9,
+    CHF_SEG_RILL = 10,         // rill storage height, at least 1.0E-6
+    CHF_SEG_OBSTRUCTION = 11,  // obstruction height, at least 1.0E-9
+    CHF_SEG_COLUMNS = 11,
+};
 
 // One entry of the volumetric budget table: cumulative volumes and rates,
 // each in and out, 4-byte reals, with the term's 16-character label.
@@ -57,23 +87,17 @@ struct BudgetMisses {
     bool summarised = false;            // the end of the run has said them
 };
 
-struct SharedData {
+struct SharedData : FileLayerData {
     // ------------------------------------------------------------ workspaces
     Workspaces ws;
     int LENX_DEFAULT = 29000000;   // handed to define steps; bounds nothing
 
     // ------------------------------------------------------------ run naming and units
-    int START_MODE = 0;            // 1,2 base name; 3,4 name file; <0 prompts; else no name
-    int NAME_FILE_MODE = 0;        // -1 when the run is named by a name file
-    std::string NAME_FILE_PATH;    // that name file, as the run opened it
-    std::string BASE_NAME = "unset";  // base of formed file names (128 characters at most)
-    int BASE_NAME_LENGTH = 0;      // used length of BASE_NAME; <= 0 means empty
-    int BAS_UNIT = 1;              // basic-package file; 0 while the name file is read until "BAS"
-    int LIST_UNIT = 6;             // listing file for the whole run
-    int NAME_FILE_LIST_UNIT = 6;   // unit of the name file's "LIST" entry (0 until it is read)
+    // START_MODE, NAME_FILE_MODE, BASE_NAME, BASE_NAME_LENGTH, BAS_UNIT,
+    // LIST_UNIT, NAME_FILE_LIST_UNIT, UNITLIST and BINARY_UNIT_LIST are the
+    // file layer's part (FileLayerData).
+    std::string NAME_FILE_PATH;    // the name file, as the run opened it (NAME_FILE_MODE -1)
     std::array<int, IUNIT_SLOTS> IUNIT{};  // slot k is IUNIT[k-1]; 0 = package off
-    std::vector<int> UNITLIST;             // every unit handed to the opener (not BAS, OUT)
-    std::vector<int> BINARY_UNIT_LIST;     // every unit opened unformatted
 
     // Slot k (1-based) of IUNIT.
     int& iunit(int k) { return IUNIT[k - 1]; }
@@ -148,7 +172,7 @@ struct SharedData {
     std::vector<BudgetEntry> BUDGET_TABLE;
     int BUDGET_TERM_COUNT = 0;
     int ICBCFL = 0, IBUDFL = 0, IHDDFL = 0;
-    int BUDGET_HEADER_OPTION = 0;
+    // BUDGET_HEADER_OPTION is in the file layer's part (FileLayerData).
 
     // ------------------------------------------------------------ output-control settings
     // Set by the output-control reader (or adaptive time stepping), read by
@@ -509,7 +533,7 @@ struct SharedData {
     // ------------------------------------------------------------ overland flow and the decoupled surface iteration
     // The overland static block in X, reserved by the overland define step
     // (OLF1_ALLOCATE): six planes of OLF_NODE_COUNT 8-byte values, in the
-    // order of OLF_PLANE_* (overland/olf1_depth_functions.hpp): bed
+    // order of OLF_PLANE_* (above): bed
     // elevation less DATUM_ADJUSTMENT, roughness for flow between columns,
     // roughness between rows, bed conductance (leakance times node area),
     // rill storage height, obstruction height. The channel, land-use,
@@ -546,9 +570,8 @@ struct SharedData {
     // subsystems read, reserved in X by the channel define step (offsets 1
     // and views empty while the package is off), and the link table:
     //   SEGPROP         8-byte (MXCHN_DIM, 11), segment fastest: the eleven
-    //                   properties of each segment, columns CHF_SEG_* of
-    //                   channel/chf1_segment_columns.hpp (other pieces call it
-    //                   CHF_SEGMENT_ARRAYS)
+    //                   properties of each segment, columns CHF_SEG_*
+    //                   (above; other pieces call it CHF_SEGMENT_ARRAYS)
     //   REACH_ENDS      integer (2, NREACH): global node of the first and of
     //                   the last segment of each reach
     //   JUNCTION_LIST   integer (0:MXBRN, MXJUN_DIM): per junction its branch

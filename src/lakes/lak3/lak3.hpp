@@ -27,7 +27,7 @@
 #include <string>
 
 #include "basic/shared_data.hpp"
-#include "streams/stream_lake_interface.hpp"
+#include "basic/stream_lake_interface.hpp"
 #include "utilities/input_checks.hpp"
 
 namespace pelorin {

@@ -1,38 +1,11 @@
-#include "streams/stream_lake_interface.hpp"
+#include "streams/stream_lake_defaults.hpp"
 
 #include <string>
 
-#include "basic/shared_data.hpp"
 #include "basic/slots.hpp"
 #include "boundaries/list_package.hpp"
 
 namespace pelorin {
-
-void reserve_slice(Workspaces& ws, RealSlice& slice, int count) {
-    slice.at = ws.reserve_rx(count);
-    slice.length = count;
-}
-void reserve_slice(Workspaces& ws, IntSlice& slice, int count) {
-    slice.at = ws.reserve_ir(count);
-    slice.length = count;
-}
-void reserve_slice(Workspaces& ws, DoubleSlice& slice, int count) {
-    slice.at = ws.reserve_rz(count);
-    slice.length = count;
-}
-
-View<float> slice_view(Workspaces& ws, RealSlice& slice) {
-    if (slice.length < 1) return {&slice.own, 1};
-    return ws.rx(slice.at, static_cast<std::size_t>(slice.length));
-}
-View<std::int32_t> slice_view(Workspaces& ws, IntSlice& slice) {
-    if (slice.length < 1) return {&slice.own, 1};
-    return ws.ir(slice.at, static_cast<std::size_t>(slice.length));
-}
-View<double> slice_view(Workspaces& ws, DoubleSlice& slice) {
-    if (slice.length < 1) return {&slice.own, 1};
-    return ws.rz(slice.at, static_cast<std::size_t>(slice.length));
-}
 
 namespace {
 
