@@ -90,7 +90,6 @@ struct BudgetMisses {
 struct SharedData : FileLayerData {
     // ------------------------------------------------------------ workspaces
     Workspaces ws;
-    int LENX_DEFAULT = 29000000;   // handed to define steps; bounds nothing
 
     // ------------------------------------------------------------ run naming and units
     // START_MODE, NAME_FILE_MODE, BASE_NAME, BASE_NAME_LENGTH, BAS_UNIT,
@@ -115,17 +114,17 @@ struct SharedData : FileLayerData {
     int OLF_NODE_COUNT = 0;        // NCOL x NROW when overland flow is on
     int WL5_WELL_COUNT = 0, WL5_NODE_COUNT = 0;
     int TOTAL_NODE_COUNT = 0;      // subsurface + overland + channel + multi-node-well nodes
-    // Channel maxima (0 unless the channel package is on) and their copies
-    // raised to at least 1, which serve for array dimensions. MXCHN is the
-    // number of channel nodes (one per channel segment; MXCHN_DIM is the
-    // extent LDSEG of every per-segment array); the others are the most
-    // junctions, branches at a junction, point sources and special
-    // boundaries. The basic model takes them from the channel file before any
-    // package is defined; the channel define step sets them again as it
-    // corrects them (MXBRN and MXPNTLD at least 1 when negative, MXZDGC at
-    // least 0). The channel package's own reach count is NREACH below.
+    // Channel maxima (0 unless the channel package is on) and the copies of
+    // MXCHN, MXJUN and MXBRN raised to at least 1, which serve for array
+    // dimensions. MXCHN is the number of channel nodes (one per channel
+    // segment; MXCHN_DIM is the extent LDSEG of every per-segment array); the
+    // others are the most junctions, branches at a junction, point sources
+    // and special boundaries. The basic model takes them from the channel
+    // file before any package is defined; the channel define step sets them
+    // again as it corrects them (MXBRN and MXPNTLD at least 1 when negative,
+    // MXZDGC at least 0). The channel package's own reach count is NREACH below.
     int MXCHN = 0, MXJUN = 0, MXPNTLD = 0, MXBRN = 0, MXZDGC = 0;
-    int MXCHN_DIM = 1, MXJUN_DIM = 1, MXPNTLD_DIM = 1, MXBRN_DIM = 1, MXZDGC_DIM = 1;
+    int MXCHN_DIM = 1, MXJUN_DIM = 1, MXBRN_DIM = 1;
     std::vector<int> LAYER_CONVERTIBLE_FLAG;  // per layer; -1 until the flow package sets 0 or 1
 
     // ------------------------------------------------------------ basic model options
@@ -193,34 +192,28 @@ struct SharedData : FileLayerData {
     int IDECOUP = 0;               // 1: surface domains iterated apart from the groundwater
     int ATO_SAVED_MXITER = -1;     // -1: not yet saved by adaptive time stepping
     float ATO_SAVED_HCLOSE = 1.0e20f;   // above 1e19: not yet saved
-    float HEAD_DAMP_FACTOR = 1.0f; // factor handed to the solvers and the damping of new heads
     float TRESTART = 0.0f;
-    float DECOUPLED_SUBSTEP_TIME = 0.0f;
     // Next change of each time series (8-byte): zonal recharge; zonal
     // evapotranspiration of the interception, segmented and plain
-    // evapotranspiration packages; land use; flow-and-head boundaries; the
-    // channel structures' time table.
+    // evapotranspiration packages; land use; flow-and-head boundaries.
     double RCH_SERIES_NEXT_TIME = NO_NEXT_TIME;
     double IPT_ET_SERIES_NEXT_TIME = NO_NEXT_TIME;
     double ETS_SERIES_NEXT_TIME = NO_NEXT_TIME;
     double EVT_SERIES_NEXT_TIME = NO_NEXT_TIME;
     double LUP_NEXT_TIME = NO_NEXT_TIME;
     double FHB_NEXT_TIME = NO_NEXT_TIME;
-    double CHF_RULE_TABLE_TIME = NO_NEXT_TIME;
 
     // ------------------------------------------------------------ basic model arrays (offsets in X)
     int HNEW_AT = 1, HOLD_AT = 1, IBOUND_AT = 1, HPREV_AT = 1;
     int COND_ROW_AT = 1, COND_COL_AT = 1, COND_VERT_AT = 1, HDIAG_AT = 1, RHS_AT = 1;
     int DELR_AT = 1, DELC_AT = 1, IOFLG_AT = 1, BUFF_AT = 1, STRT_AT = 1;
     // Parts of IBOUND beyond the subsurface cells.
-    int IBOUND_OLF_AT = 1, IBOUND_CHF_AT = 1, IBOUND_WL5_AT = 1;
-    // Transport face flows (3 per cell, overland node and channel node) and
-    // the channel network's transport work block; FACE_FLOW_LENGTH is
-    // SUBSURFACE_NODE_COUNT in runs with transport, else 0 (and the cell and
-    // overland offsets then point at BUFF).
+    int IBOUND_OLF_AT = 1, IBOUND_CHF_AT = 1;
+    // Transport face flows (3 per cell, overland node and channel node);
+    // FACE_FLOW_LENGTH is SUBSURFACE_NODE_COUNT in runs with transport, else
+    // 0 (and the cell and overland offsets then point at BUFF).
     int FACE_FLOW_CELLS_AT = 1, FACE_FLOW_OLF_AT = 1, FACE_FLOW_CHF_AT = 1;
     int FACE_FLOW_LENGTH = 0;
-    int CHF_TRANSPORT_WORK_AT = 1;
 
     // Saturation of the flow package (8-byte, per subsurface cell), copied
     // to SATURATION_OLD at every step start while SATURATION_FLAG is 1.
@@ -337,8 +330,6 @@ struct SharedData : FileLayerData {
     int IVPAROL = 0;               // nonzero: the overland arrays are read in every stress period
     int KRSILOL = 0;               // nonzero: overland relative conductances over the whole grid
     int RECHARGE_OPTION = 0, ET_OPTION = 0;  // 1 top layer, 2 given layer, 3 highest active cell
-    int MXSEEP = 0;                // seepage-face nodes of the recharge package
-    int SEEPAGE_FACE_ACTIVE = 0;   // set by the driver at the top of every stress period
     int INDINS = 0, INDETR = 0;    // interception storage and complex ET of the interception package
     int ITHTLUP = 0;               // 1: land-use change times are hit exactly
     int WSS_SWITCH = 0;            // the land-use option IWSS: water supply on while >= 1
@@ -444,7 +435,6 @@ struct SharedData : FileLayerData {
     int WL5_ITER_MAX_CHANGE_AT = 1, WL5_ITER_MAX_CHANGE_NODE_AT = 1;   // change; well, layer
     int OLF_RECORD_LENGTH = 0, CHF_RECORD_LENGTH = 0, WL5_RECORD_LENGTH = 0;
     int NR_GW_CELL_DERIVATIVE_AT = 1, OLF_NODE_KR_DERIVATIVE_AT = 1;
-    int NR_GW_DERIV_SIZE = 1, NR_OLF_DERIV_SIZE = 1, NR_CHF_DERIV_SIZE = 1;
     std::vector<double> OKROHSIL;  // OLF_NODE_COUNT x 4 face derivatives (KRSILOL and NR_FLAG set)
 
     DoubleView NR_RHS() { return ws.x_double(NR_RHS_AT, TOTAL_NODE_COUNT); }
@@ -481,10 +471,8 @@ struct SharedData : FileLayerData {
     DoubleView BT_ACCEPTED_HEADS() { return ws.x_double(HPREV_OFFSET, IBACKTR == 1 ? TOTAL_NODE_COUNT : 0); }
     DoubleView BT_STEP() { return ws.x_double(STEP_VECTOR_OFFSET, IBACKTR == 1 ? TOTAL_NODE_COUNT : 0); }
     // Relaxation of the heads after a solve: the largest change and the
-    // factor of the previous relaxed iteration (restarted at KITER 1), and
-    // the factor of the latest call.
+    // factor of the previous relaxed iteration (restarted at KITER 1).
     double RELAX_PREV_CHANGE = 0.0, RELAX_PREV_FACTOR = 0.0;
-    float NR_RELAXATION_FACTOR = 1.0f;
 
     // ------------------------------------------------------------ output control, step output, budget bookkeeping
     // Output control's state between steps beside the settings above.
@@ -616,7 +604,6 @@ struct SharedData : FileLayerData {
     // In X: the period's flag record (IHDDFL, IBUDFL, ICBCFL as read, 3
     // integers) and the print times (8-byte, measured from the period start).
     int ATO_FLAG_RECORD_AT = 1, PRINT_TIMES_AT = 1;
-    int ATO_FLAG_RECORD_LENGTH = 0;                  // 3 once the define step ran
     View<std::int32_t> ATO_FLAG_RECORD() { return ws.x_int(ATO_FLAG_RECORD_AT, 3); }
     DoubleView PRINT_TIMES() { return ws.x_double(PRINT_TIMES_AT, PRINT_TIME_LIMIT); }
     double TMIN = 0.0;                 // minimum step length (0 without adaptive time stepping)

@@ -22,7 +22,7 @@
 //   older stream package (SFR1)   NSS, NSTRM, its reach, segment and link
 //                                 arrays in the same slices (their widths in
 //                                 the *_WIDTH words)
-//   lake package of version 3     NLAKES, LAK3_LAKE_DIM, THETA and its lake
+//   lake package of version 3     NLAKES, THETA and its lake
 //                                 arrays
 //   gages                         the gage table
 //
@@ -45,14 +45,14 @@ constexpr int LAKE_OUTFLOW_TABLE_POINTS = 200;   // values per segment of each l
 struct StreamLakeInterface {
     // ------------------------------------------------------------ counts
     int NLAKES = 0;                // lakes of the lake package (0 while it is off)
-    int LAK3_LAKE_DIM = 1;         // NLAKES while the lake package is on, else 1
     int NSS = 0;                   // segments of the stream package in use (0 while none is on)
     int NSTRM = 0;                 // reaches of the stream package in use
-    // Copies of NSS and NSTRM that the stream packages hand others as array
-    // dimensions (1 while the package is off), and the newer package's
-    // segment dimension of the lake links (NSS with the lake package on).
-    int SFR2_SEGMENT_COUNT_COPY = 1, SFR2_REACH_COUNT_COPY = 1;
-    int SFR1_NSS_COPY = 1, SFR1_NSTRM_COPY = 1;
+    // Copies of NSS that the stream packages hand the lakes as the segment
+    // dimension of their tables (1 while the package is off), and the newer
+    // package's segment dimension of the lake links (NSS with the lake
+    // package on).
+    int SFR2_SEGMENT_COUNT_COPY = 1;
+    int SFR1_NSS_COPY = 1;
     int SFR2_LAKE_SEGMENT_DIM = 1;
     int SFR2_SEGMENT_ROWS = 1;     // segment rows: NSS + rows of the stream parameters
     // Unsaturated zone beneath the streams, as the gages read its profiles.

@@ -36,7 +36,6 @@ bool turn_off_stream_package(SharedData& s, int nsfrpar, int nparseg, bool older
 void SFR_INIT_POINTERS(SharedData& s) {
     StreamLakeInterface& i = s.stream_lake;
     i.NLAKES = 0;
-    i.LAK3_LAKE_DIM = 1;
     i.SFR2_LAKE_SEGMENT_DIM = 1;
     i.UZ_REACH_DIM = 1;
     i.UZ_PROFILE_POINTS = 1;
@@ -75,8 +74,6 @@ void GAGE_INIT_POINTERS(SharedData& s) {
     unreserve(i.SFR2_DIVERSION_INDEX);
     unreserve(i.LAK3_VOLUME);
     unreserve(i.LAK3_STAGE_INITIAL);
-    i.LAK3_LAKE_DIM = 1;
-    i.SFR1_NSTRM_COPY = 1;
     i.SFR1_NSS_COPY = 1;
     i.UZ_REACH_DIM = 1;
     i.UZ_PROFILE_POINTS = 1;

@@ -14,7 +14,7 @@ namespace pelorin {
 bool turn_off_stream_package(SharedData& s, int nsfrpar, int nparseg, bool older_layout);
 
 // Start-up defaults of the newer stream package's interface words: NLAKES
-// 0; the dimensions LAK3_LAKE_DIM, SFR2_LAKE_SEGMENT_DIM, UZ_REACH_DIM and
+// 0; the dimensions SFR2_LAKE_SEGMENT_DIM, UZ_REACH_DIM and
 // UZ_PROFILE_POINTS 1; the lake placeholders, lake links and the gage table
 // unreserved at offset 1. The package's own start values (UZ_WIDTH_CELLS,
 // UZ_WAVE_SLOTS, the grid sizes handed to its budget, the solute
@@ -26,8 +26,8 @@ void SFR_INIT_POINTERS(SharedData& s);
 void LAK3_INIT_POINTERS(SharedData& s);
 // Start-up defaults of the gages: NUMGAGE 0, NSTRM, NSS and NLAKES 0, the
 // gage table, reach index, diversion index and the lake volume and initial
-// stage unreserved at offset 1, the dimensions LAK3_LAKE_DIM, the older
-// package's count copies, UZ_REACH_DIM and UZ_PROFILE_POINTS 1.
+// stage unreserved at offset 1, the older package's segment-count copy,
+// UZ_REACH_DIM and UZ_PROFILE_POINTS 1.
 void GAGE_INIT_POINTERS(SharedData& s);
 
 }  // namespace pelorin
