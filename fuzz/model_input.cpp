@@ -15,7 +15,7 @@
 #include "driver/startup.hpp"
 #include "driver/step_phases.hpp"
 #include "harness.hpp"
-#include "streams/stream_lake_interface.hpp"
+#include "streams/stream_lake_defaults.hpp"
 
 namespace pelorin::fuzz {
 

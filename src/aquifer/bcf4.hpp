@@ -218,11 +218,6 @@ void BCF4_KEEP_SATURATION(SharedData& s);
 // initial saturations, the time-varying properties' base copies, the
 // conductances and the air-phase base storage.
 void BCF4_READ_STATIC(SharedData& s, Bcf4Package& p);
-// Called by the basic model's period reader after it has set ISS for a new
-// stress period: a transient period after a steady definition of the flow
-// package (no storage arrays) stops the run, at `place` (the period record
-// that made the period transient) when given.
-void BCF4_CHECK_PERIOD_TRANSIENT(const SharedData& s, std::string_view place = {});
 
 // ---------------------------------------------------------------- conductances
 

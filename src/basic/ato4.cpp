@@ -332,7 +332,6 @@ bool steady_head_output_asked(SharedData& s) {
 // ---------------------------------------------------------------- entry points
 
 void ATO4_ALLOCATE(SharedData& s) {
-    s.ATO_FLAG_RECORD_LENGTH = FLAG_RECORD_LENGTH;
     write_banner(s);
     s.ATO_FLAG_RECORD_AT = s.ws.reserve_x(FLAG_RECORD_LENGTH);
     s.PRINT_TIMES_AT = s.ws.reserve_x_double(SharedData::PRINT_TIME_LIMIT);

@@ -63,6 +63,12 @@ void BAS5_READ_STATIC(SharedData& s);
 // Start of stress period KPER: reads the period record, sets ISS, DELT of
 // the first step and PERTIM := 0, and prints the period header.
 void BAS5_READ_PERIOD(SharedData& s);
+// Made by BAS5_READ_PERIOD once it has set ISS for the new period: a
+// transient period after the flow package (block-centred or general
+// finite-difference) was defined steady, and so has no storage arrays
+// (FLOW_DEFINED_STEADY), stops the run, at `place` (the period record that
+// made the period transient) when given.
+void refuse_transient_period_without_storage(const SharedData& s, std::string_view place = {});
 
 // The length of the period's NSTP steps from the current first step length:
 // DELT (1 - TSMULT^NSTP) / (1 - TSMULT), or NSTP DELT when TSMULT is exactly

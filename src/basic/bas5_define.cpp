@@ -482,9 +482,7 @@ void set_counters_and_node_counts(SharedData& s) {
     if (s.iunit(slots::CHF) >= 1) preread_channel_maxima(s);
     s.MXCHN_DIM = std::max(s.MXCHN, 1);
     s.MXJUN_DIM = std::max(s.MXJUN, 1);
-    s.MXPNTLD_DIM = std::max(s.MXPNTLD, 1);
     s.MXBRN_DIM = std::max(s.MXBRN, 1);
-    s.MXZDGC_DIM = std::max(s.MXZDGC, 1);
     if (s.iunit(slots::OLF) >= 1) s.OLF_NODE_COUNT = s.NCOL * s.NROW;
     s.TOTAL_NODE_COUNT = s.SUBSURFACE_NODE_COUNT + s.MXCHN + s.OLF_NODE_COUNT;
     if (s.iunit(slots::WL5) >= 1) {

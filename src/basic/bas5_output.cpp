@@ -7,11 +7,6 @@
 
 #include "basic/bas5_io.hpp"
 #include "basic/budget.hpp"
-#include "basic/slots.hpp"
-#include "boundaries/wl5.hpp"
-#include "channel/chf1_segment_columns.hpp"
-#include "observations/nfb.hpp"
-#include "overland/olf1_depth_functions.hpp"
 #include "utilities/budget_records.hpp"
 #include "utilities/fortran_io.hpp"
 #include "utilities/printers.hpp"
@@ -286,27 +281,28 @@ void BAS5_WRITE_TIME_MARKER(SharedData& s) {
     fio::check_write(fio::write_record(s.MPH_UNIT, r));
 }
 
-void BAS5_OUTPUT(SharedData& s) {
-    const int lst = s.LIST_UNIT;
-    int printed = 0;
-    if (s.CONVERGED_FLAG == 0)
-        put(lst, FAILED_TO_CONVERGE_NOTE, s.KSTP, s.KPER);
+void write_failed_to_converge_note(SharedData& s) {
+    if (s.CONVERGED_FLAG == 0) put(s.LIST_UNIT, FAILED_TO_CONVERGE_NOTE, s.KSTP, s.KPER);
+}
 
-    if (s.IHDDFL != 0) {
-        BAS5_OUTPUT_HEAD(s, printed);
-        if (s.OLF_NODE_COUNT > 0) output_overland_heads(s, printed);
-        if (s.MXCHN > 0) output_channel_heads(s, printed);
-        if (s.iunit(slots::WL5) >= 1) WL5_SAVE_HEADS(s, printed);
-        if (s.SOIL_FUNCTION_CODE <= 0) {
-            BAS5_OUTPUT_DRAWDOWN(s, printed);
-        } else {
-            output_saturation(s, printed);
-            if (s.OLF_NODE_COUNT > 0) output_overland_depth(s, printed);
-            if (s.MXCHN > 0) output_channel_depth(s, printed);
-        }
-        if (s.NODAL_BALANCE_FLAG != 0) NFB_SAVE(s);
+void output_step_heads(SharedData& s, int& printed) {
+    BAS5_OUTPUT_HEAD(s, printed);
+    if (s.OLF_NODE_COUNT > 0) output_overland_heads(s, printed);
+    if (s.MXCHN > 0) output_channel_heads(s, printed);
+}
+
+void output_step_drawdowns(SharedData& s, int& printed) {
+    if (s.SOIL_FUNCTION_CODE <= 0) {
+        BAS5_OUTPUT_DRAWDOWN(s, printed);
+    } else {
+        output_saturation(s, printed);
+        if (s.OLF_NODE_COUNT > 0) output_overland_depth(s, printed);
+        if (s.MXCHN > 0) output_channel_depth(s, printed);
     }
+}
 
+void close_step_output(SharedData& s, int printed) {
+    const int lst = s.LIST_UNIT;
     if (s.IBUDFL != 0) {
         BAS5_PRINT_BUDGET(s);
         printed = 1;
@@ -317,12 +313,6 @@ void BAS5_OUTPUT(SharedData& s) {
     BAS5_WRITE_TIME_MARKER(s);
     put(lst, "('1')");
     fio::end_of_message();  // a printout, not the message of a stop that follows
-}
-
-void BAS5_OUTPUT_WITHOUT_SOLUTION(SharedData& s) {
-    if (s.ISS == 0 || s.RUN_MODE == 2) return;
-    if (s.IHDDFL == 0 && s.IBUDFL == 0) return;
-    BAS5_OUTPUT(s);
 }
 
 }  // namespace pelorin

@@ -18,19 +18,25 @@
 namespace pelorin {
 
 // The note of a step that did not converge, with KSTP and KPER; the listing
-// gets it from BAS5_OUTPUT, the console from the driver's stop.
+// gets it from the step's output, the console from the driver's stop.
 inline constexpr std::string_view FAILED_TO_CONVERGE_NOTE =
     "(/1X,10X,'****FAILED TO CONVERGE IN TIME STEP ',I8,' OF STRESS PERIOD',I8,'****')";
 
-// The step's output, once per time step after the budget phase:
-//  - the non-convergence note when CONVERGED_FLAG is 0;
-//  - with IHDDFL: heads, overland and channel heads, drawdowns or soil
-//    quantities, by the flags of IOFLG;
-//  - with IBUDFL: the budget table;
-//  - when anything was printed: the steady-state line (ISS), the time
-//    summary, the time-marker record and the page line "1".
-// Saving alone prints nothing after the save messages.
-void BAS5_OUTPUT(SharedData& s);
+// The parts of the step's output (BAS5_OUTPUT, driver/flow_output.hpp, runs
+// them in this order, with the outputs of other packages between them).
+// `printed` becomes 1 when anything is printed.
+//  - the note of a step that did not converge, when CONVERGED_FLAG is 0;
+void write_failed_to_converge_note(SharedData& s);
+//  - heads of the subsurface layers, then of the overland and the channel
+//    nodes, by the flags of IOFLG;
+void output_step_heads(SharedData& s, int& printed);
+//  - drawdowns, or with real soil functions (SOIL_FUNCTION_CODE above 0)
+//    saturations and the overland and channel flow depths;
+void output_step_drawdowns(SharedData& s, int& printed);
+//  - with IBUDFL the budget table; then, when anything was printed, the
+//    steady-state line (ISS), the time summary, the time-marker record and
+//    the page line "1". Saving alone prints nothing after the save messages.
+void close_step_output(SharedData& s, int printed);
 
 // Heads of the subsurface layers; `printed` becomes 1 when a layer is printed.
 void BAS5_OUTPUT_HEAD(SharedData& s, int& printed);
@@ -43,18 +49,5 @@ void BAS5_OUTPUT_DRAWDOWN(SharedData& s, int& printed);
 // is open on MPH_UNIT; nothing otherwise. Also the record the driver writes
 // at the start of a steady period and in transport-only steady steps.
 void BAS5_WRITE_TIME_MARKER(SharedData& s);
-
-// A later step of a steady period solves no flow, so no budget routine runs
-// and nothing of the flow output is written for it. When output control
-// nevertheless asks that step for head or budget output (the default output
-// does at the period's last step), the driver calls this right after the
-// step's output decision (flow runs, RUN_MODE 0 or 1): with ISS nonzero and
-// IHDDFL or IBUDFL nonzero it writes BAS5_OUTPUT with the heads of the
-// period's solved step and the budget table: the rates of the solved step,
-// the cumulative volumes as the driver carried them over the later steps
-// (BUDGET_CARRY_RATES; BUDGET_TERM_COUNT is left as the budget phase set
-// it). No cell-by-cell records are written, whatever ICBCFL says. Does
-// nothing otherwise.
-void BAS5_OUTPUT_WITHOUT_SOLUTION(SharedData& s);
 
 }  // namespace pelorin

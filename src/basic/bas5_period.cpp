@@ -4,7 +4,6 @@
 #include <string>
 
 #include "basic/bas5.hpp"
-#include "aquifer/bcf4.hpp"
 #include "basic/bas5_io.hpp"
 #include "basic/slots.hpp"
 
@@ -56,6 +55,17 @@ double integer_power(double x, int n) {
 
 }  // namespace
 
+void refuse_transient_period_without_storage(const SharedData& s, std::string_view place) {
+    if (s.ISS != 0 || s.FLOW_DEFINED_STEADY == 0) return;
+    // The flow package that is on: block-centred, or general finite-difference.
+    const std::string name = s.iunit(slots::GFD) >= 1 ? "GFD" : "BCF";
+    refuse_input_layout(s.LIST_UNIT, place,
+                        "(1X,/1X,'TRANSIENT STRESS PERIOD',I6,' IS NOT ALLOWED: THE ',A,' PACKAGE WAS DEFINED',"
+                        "' STEADY-STATE (ISS NONZERO)',/1X,'AND HAS NO STORAGE ARRAYS.  SET ISS TO 0 IN',"
+                        "' THE ',A,' PACKAGE.  STOPPING!')",
+                        s.KPER, name, name);
+}
+
 void BAS5_READ_PERIOD(SharedData& s) {
     const int lst = s.LIST_UNIT;
     write_bas5_banner(s);
@@ -81,7 +91,7 @@ void BAS5_READ_PERIOD(SharedData& s) {
     }
     // A flow package defined steady has no storage arrays: a transient
     // period would make it read other arrays as storage.
-    BCF4_CHECK_PERIOD_TRANSIENT(s, record);
+    refuse_transient_period_without_storage(s, record);
     if (iddnref == 1) {
         if (s.ISTRT == 0) refuse_input(s, record, "*** SET ISTRT=1 IF IDDNREF IS 1");
         // Drawdown is measured from here on from the heads of the period start.

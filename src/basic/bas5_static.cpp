@@ -197,7 +197,6 @@ void BAS5_ALLOCATE(SharedData& s) {
     s.IBOUND_AT = ws.reserve_x(n);
     s.IBOUND_OLF_AT = s.IBOUND_AT + nodes;
     s.IBOUND_CHF_AT = s.IBOUND_OLF_AT + s.OLF_NODE_COUNT;
-    s.IBOUND_WL5_AT = s.IBOUND_CHF_AT + s.MXCHN;
     s.HPREV_AT = ws.reserve_x_double(n);
     if (s.RUN_MODE == 2) {
         // Transport on saved flows: the cell equations are never formed, so
@@ -220,9 +219,11 @@ void BAS5_ALLOCATE(SharedData& s) {
         s.FACE_FLOW_CELLS_AT = ws.reserve_x(3 * nodes);
         s.FACE_FLOW_OLF_AT = ws.reserve_x(3 * s.OLF_NODE_COUNT);
         s.FACE_FLOW_CHF_AT = reserve_x_product(ws, {3, s.MXCHN});
-        // The channel define step points these two at its own arrays (the
-        // channel face flows and the junction flows), which it fills.
-        s.CHF_TRANSPORT_WORK_AT = reserve_x_product(ws, {s.MXJUN_DIM, s.MXBRN_DIM, s.MXBRN_DIM});
+        // The channel define step points the face flows at its own array,
+        // which it fills. The junction work block after them is reserved
+        // and counted, but the channel's transport reads the junction flows
+        // of the channel package itself.
+        reserve_x_product(ws, {s.MXJUN_DIM, s.MXBRN_DIM, s.MXBRN_DIM});
     } else {
         s.FACE_FLOW_LENGTH = 0;
         s.FACE_FLOW_CELLS_AT = s.FACE_FLOW_OLF_AT = s.FACE_FLOW_CHF_AT = s.BUFF_AT;

@@ -2,22 +2,27 @@
 // The shared data of a run: the scalars and tables that every package
 // reaches, the four workspaces, and the offsets of the basic model's arrays
 // inside X. One object of this type lives for the whole run; package
-// routines take it by reference beside their own package struct.
+// routines take it by reference beside their own package struct. Its first
+// part is the file layer's (utilities/file_layer_data.hpp): the words the
+// opener, the array readers, the input checks and the budget records read,
+// which the file layer therefore reaches without knowing the rest.
 //
-// Start values: the member initialisers below ARE the start values of a run
-// (every workspace offset word 1, every other scalar 0, apart from the
-// values written here). A fresh SharedData is therefore ready for start-up;
-// nothing is reset later by hand. Fields keep the names the design gives
-// them. Each subsystem adds its shared fields in its own section below;
-// a section is appended, existing fields are not moved or renamed.
+// Start values: the member initialisers below (and those of the file
+// layer's part) ARE the start values of a run (every workspace offset word
+// 1, every other scalar 0, apart from the values written here). A fresh
+// SharedData is therefore ready for start-up; nothing is reset later by
+// hand. Fields keep the names the design gives them. Each subsystem adds its
+// shared fields in its own section below; a section is appended, existing
+// fields are not moved or renamed.
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "basic/slots.hpp"
+#include "basic/stream_lake_interface.hpp"
 #include "basic/workspace.hpp"
-#include "streams/stream_lake_interface.hpp"
+#include "utilities/file_layer_data.hpp"
 
 namespace pelorin {
 
@@ -35,6 +40,31 @@ constexpr double NO_NEXT_TIME = static_cast<double>(1.0e30f);
 // The domains of the zone budget beside the subsurface cells, in the order
 // of SharedData::ZNB_DOMAIN_TABLE.
 enum ZnbDomain : int { ZNB_OVERLAND = 0, ZNB_CHANNEL = 1, ZNB_WELLS = 2 };
+
+// The planes of the overland static block (SharedData::OLF_STATIC_BLOCK,
+// OLF_NODE_COUNT values each): bed elevation, roughness for flow between
+// columns and between rows, bed conductance, rill height, obstruction height.
+inline constexpr int OLF_PLANE_BED = 1, OLF_PLANE_ROUGHNESS_X = 2, OLF_PLANE_ROUGHNESS_Y = 3,
+                     OLF_PLANE_BED_CONDUCTANCE = 4, OLF_PLANE_RILL = 5, OLF_PLANE_OBSTRUCTION = 6;
+inline constexpr int OLF_STATIC_PLANES = 6;
+
+// The eleven columns of the channel segment property table (SharedData::
+// SEGPROP, 8-byte, segment fastest); the section types of column 1 are the
+// channel package's (channel/chf1_segment_columns.hpp).
+enum : int {
+    CHF_SEG_SECTION_TYPE = 1,  // 0 trapezoid, 1 rectangle, 2 circular pipe, 3 tabulated section, 4 water body
+    CHF_SEG_SIDE_SLOPE_1 = 2,  // type 3: the number of the tabulated section; type 4: of the water body
+    CHF_SEG_SIDE_SLOPE_2 = 3,
+    CHF_SEG_BOTTOM_WIDTH = 4,  // type 2: the pipe radius; type 3: the first perimeter of its section
+    CHF_SEG_BED = 5,           // bed elevation less DATUM_ADJUSTMENT
+    CHF_SEG_ROUGHNESS = 6,
+    CHF_SEG_CONDUCTANCE = 7,   // bed leakance as read; after the static input a conductance factor
+    CHF_SEG_BANK = 8,          // bank elevation less DATUM_ADJUSTMENT, raised by the bank check
+    CHF_SEG_LENGTH = 9,
+    CHF_SEG_RILL = 10,         // rill storage height, at least 1.0E-6
+    CHF_SEG_OBSTRUCTION = 11,  // obstruction height, at least 1.0E-9
+    CHF_SEG_COLUMNS = 11,
+};
 
 // One entry of the volumetric budget table: cumulative volumes and rates,
 // each in and out, 4-byte reals, with the term's 16-character label.
@@ -57,23 +87,16 @@ struct BudgetMisses {
     bool summarised = false;            // the end of the run has said them
 };
 
-struct SharedData {
+struct SharedData : FileLayerData {
     // ------------------------------------------------------------ workspaces
     Workspaces ws;
-    int LENX_DEFAULT = 29000000;   // handed to define steps; bounds nothing
 
     // ------------------------------------------------------------ run naming and units
-    int START_MODE = 0;            // 1,2 base name; 3,4 name file; <0 prompts; else no name
-    int NAME_FILE_MODE = 0;        // -1 when the run is named by a name file
-    std::string NAME_FILE_PATH;    // that name file, as the run opened it
-    std::string BASE_NAME = "unset";  // base of formed file names (128 characters at most)
-    int BASE_NAME_LENGTH = 0;      // used length of BASE_NAME; <= 0 means empty
-    int BAS_UNIT = 1;              // basic-package file; 0 while the name file is read until "BAS"
-    int LIST_UNIT = 6;             // listing file for the whole run
-    int NAME_FILE_LIST_UNIT = 6;   // unit of the name file's "LIST" entry (0 until it is read)
+    // START_MODE, NAME_FILE_MODE, BASE_NAME, BASE_NAME_LENGTH, BAS_UNIT,
+    // LIST_UNIT, NAME_FILE_LIST_UNIT, UNITLIST and BINARY_UNIT_LIST are the
+    // file layer's part (FileLayerData).
+    std::string NAME_FILE_PATH;    // the name file, as the run opened it (NAME_FILE_MODE -1)
     std::array<int, IUNIT_SLOTS> IUNIT{};  // slot k is IUNIT[k-1]; 0 = package off
-    std::vector<int> UNITLIST;             // every unit handed to the opener (not BAS, OUT)
-    std::vector<int> BINARY_UNIT_LIST;     // every unit opened unformatted
 
     // Slot k (1-based) of IUNIT.
     int& iunit(int k) { return IUNIT[k - 1]; }
@@ -91,17 +114,17 @@ struct SharedData {
     int OLF_NODE_COUNT = 0;        // NCOL x NROW when overland flow is on
     int WL5_WELL_COUNT = 0, WL5_NODE_COUNT = 0;
     int TOTAL_NODE_COUNT = 0;      // subsurface + overland + channel + multi-node-well nodes
-    // Channel maxima (0 unless the channel package is on) and their copies
-    // raised to at least 1, which serve for array dimensions. MXCHN is the
-    // number of channel nodes (one per channel segment; MXCHN_DIM is the
-    // extent LDSEG of every per-segment array); the others are the most
-    // junctions, branches at a junction, point sources and special
-    // boundaries. The basic model takes them from the channel file before any
-    // package is defined; the channel define step sets them again as it
-    // corrects them (MXBRN and MXPNTLD at least 1 when negative, MXZDGC at
-    // least 0). The channel package's own reach count is NREACH below.
+    // Channel maxima (0 unless the channel package is on) and the copies of
+    // MXCHN, MXJUN and MXBRN raised to at least 1, which serve for array
+    // dimensions. MXCHN is the number of channel nodes (one per channel
+    // segment; MXCHN_DIM is the extent LDSEG of every per-segment array); the
+    // others are the most junctions, branches at a junction, point sources
+    // and special boundaries. The basic model takes them from the channel
+    // file before any package is defined; the channel define step sets them
+    // again as it corrects them (MXBRN and MXPNTLD at least 1 when negative,
+    // MXZDGC at least 0). The channel package's own reach count is NREACH below.
     int MXCHN = 0, MXJUN = 0, MXPNTLD = 0, MXBRN = 0, MXZDGC = 0;
-    int MXCHN_DIM = 1, MXJUN_DIM = 1, MXPNTLD_DIM = 1, MXBRN_DIM = 1, MXZDGC_DIM = 1;
+    int MXCHN_DIM = 1, MXJUN_DIM = 1, MXBRN_DIM = 1;
     std::vector<int> LAYER_CONVERTIBLE_FLAG;  // per layer; -1 until the flow package sets 0 or 1
 
     // ------------------------------------------------------------ basic model options
@@ -148,7 +171,7 @@ struct SharedData {
     std::vector<BudgetEntry> BUDGET_TABLE;
     int BUDGET_TERM_COUNT = 0;
     int ICBCFL = 0, IBUDFL = 0, IHDDFL = 0;
-    int BUDGET_HEADER_OPTION = 0;
+    // BUDGET_HEADER_OPTION is in the file layer's part (FileLayerData).
 
     // ------------------------------------------------------------ output-control settings
     // Set by the output-control reader (or adaptive time stepping), read by
@@ -169,34 +192,28 @@ struct SharedData {
     int IDECOUP = 0;               // 1: surface domains iterated apart from the groundwater
     int ATO_SAVED_MXITER = -1;     // -1: not yet saved by adaptive time stepping
     float ATO_SAVED_HCLOSE = 1.0e20f;   // above 1e19: not yet saved
-    float HEAD_DAMP_FACTOR = 1.0f; // factor handed to the solvers and the damping of new heads
     float TRESTART = 0.0f;
-    float DECOUPLED_SUBSTEP_TIME = 0.0f;
     // Next change of each time series (8-byte): zonal recharge; zonal
     // evapotranspiration of the interception, segmented and plain
-    // evapotranspiration packages; land use; flow-and-head boundaries; the
-    // channel structures' time table.
+    // evapotranspiration packages; land use; flow-and-head boundaries.
     double RCH_SERIES_NEXT_TIME = NO_NEXT_TIME;
     double IPT_ET_SERIES_NEXT_TIME = NO_NEXT_TIME;
     double ETS_SERIES_NEXT_TIME = NO_NEXT_TIME;
     double EVT_SERIES_NEXT_TIME = NO_NEXT_TIME;
     double LUP_NEXT_TIME = NO_NEXT_TIME;
     double FHB_NEXT_TIME = NO_NEXT_TIME;
-    double CHF_RULE_TABLE_TIME = NO_NEXT_TIME;
 
     // ------------------------------------------------------------ basic model arrays (offsets in X)
     int HNEW_AT = 1, HOLD_AT = 1, IBOUND_AT = 1, HPREV_AT = 1;
     int COND_ROW_AT = 1, COND_COL_AT = 1, COND_VERT_AT = 1, HDIAG_AT = 1, RHS_AT = 1;
     int DELR_AT = 1, DELC_AT = 1, IOFLG_AT = 1, BUFF_AT = 1, STRT_AT = 1;
     // Parts of IBOUND beyond the subsurface cells.
-    int IBOUND_OLF_AT = 1, IBOUND_CHF_AT = 1, IBOUND_WL5_AT = 1;
-    // Transport face flows (3 per cell, overland node and channel node) and
-    // the channel network's transport work block; FACE_FLOW_LENGTH is
-    // SUBSURFACE_NODE_COUNT in runs with transport, else 0 (and the cell and
-    // overland offsets then point at BUFF).
+    int IBOUND_OLF_AT = 1, IBOUND_CHF_AT = 1;
+    // Transport face flows (3 per cell, overland node and channel node);
+    // FACE_FLOW_LENGTH is SUBSURFACE_NODE_COUNT in runs with transport, else
+    // 0 (and the cell and overland offsets then point at BUFF).
     int FACE_FLOW_CELLS_AT = 1, FACE_FLOW_OLF_AT = 1, FACE_FLOW_CHF_AT = 1;
     int FACE_FLOW_LENGTH = 0;
-    int CHF_TRANSPORT_WORK_AT = 1;
 
     // Saturation of the flow package (8-byte, per subsurface cell), copied
     // to SATURATION_OLD at every step start while SATURATION_FLAG is 1.
@@ -313,8 +330,6 @@ struct SharedData {
     int IVPAROL = 0;               // nonzero: the overland arrays are read in every stress period
     int KRSILOL = 0;               // nonzero: overland relative conductances over the whole grid
     int RECHARGE_OPTION = 0, ET_OPTION = 0;  // 1 top layer, 2 given layer, 3 highest active cell
-    int MXSEEP = 0;                // seepage-face nodes of the recharge package
-    int SEEPAGE_FACE_ACTIVE = 0;   // set by the driver at the top of every stress period
     int INDINS = 0, INDETR = 0;    // interception storage and complex ET of the interception package
     int ITHTLUP = 0;               // 1: land-use change times are hit exactly
     int WSS_SWITCH = 0;            // the land-use option IWSS: water supply on while >= 1
@@ -420,7 +435,6 @@ struct SharedData {
     int WL5_ITER_MAX_CHANGE_AT = 1, WL5_ITER_MAX_CHANGE_NODE_AT = 1;   // change; well, layer
     int OLF_RECORD_LENGTH = 0, CHF_RECORD_LENGTH = 0, WL5_RECORD_LENGTH = 0;
     int NR_GW_CELL_DERIVATIVE_AT = 1, OLF_NODE_KR_DERIVATIVE_AT = 1;
-    int NR_GW_DERIV_SIZE = 1, NR_OLF_DERIV_SIZE = 1, NR_CHF_DERIV_SIZE = 1;
     std::vector<double> OKROHSIL;  // OLF_NODE_COUNT x 4 face derivatives (KRSILOL and NR_FLAG set)
 
     DoubleView NR_RHS() { return ws.x_double(NR_RHS_AT, TOTAL_NODE_COUNT); }
@@ -457,10 +471,8 @@ struct SharedData {
     DoubleView BT_ACCEPTED_HEADS() { return ws.x_double(HPREV_OFFSET, IBACKTR == 1 ? TOTAL_NODE_COUNT : 0); }
     DoubleView BT_STEP() { return ws.x_double(STEP_VECTOR_OFFSET, IBACKTR == 1 ? TOTAL_NODE_COUNT : 0); }
     // Relaxation of the heads after a solve: the largest change and the
-    // factor of the previous relaxed iteration (restarted at KITER 1), and
-    // the factor of the latest call.
+    // factor of the previous relaxed iteration (restarted at KITER 1).
     double RELAX_PREV_CHANGE = 0.0, RELAX_PREV_FACTOR = 0.0;
-    float NR_RELAXATION_FACTOR = 1.0f;
 
     // ------------------------------------------------------------ output control, step output, budget bookkeeping
     // Output control's state between steps beside the settings above.
@@ -509,7 +521,7 @@ struct SharedData {
     // ------------------------------------------------------------ overland flow and the decoupled surface iteration
     // The overland static block in X, reserved by the overland define step
     // (OLF1_ALLOCATE): six planes of OLF_NODE_COUNT 8-byte values, in the
-    // order of OLF_PLANE_* (overland/olf1_depth_functions.hpp): bed
+    // order of OLF_PLANE_* (above): bed
     // elevation less DATUM_ADJUSTMENT, roughness for flow between columns,
     // roughness between rows, bed conductance (leakance times node area),
     // rill storage height, obstruction height. The channel, land-use,
@@ -546,9 +558,8 @@ struct SharedData {
     // subsystems read, reserved in X by the channel define step (offsets 1
     // and views empty while the package is off), and the link table:
     //   SEGPROP         8-byte (MXCHN_DIM, 11), segment fastest: the eleven
-    //                   properties of each segment, columns CHF_SEG_* of
-    //                   channel/chf1_segment_columns.hpp (other pieces call it
-    //                   CHF_SEGMENT_ARRAYS)
+    //                   properties of each segment, columns CHF_SEG_*
+    //                   (above; other pieces call it CHF_SEGMENT_ARRAYS)
     //   REACH_ENDS      integer (2, NREACH): global node of the first and of
     //                   the last segment of each reach
     //   JUNCTION_LIST   integer (0:MXBRN, MXJUN_DIM): per junction its branch
@@ -593,7 +604,6 @@ struct SharedData {
     // In X: the period's flag record (IHDDFL, IBUDFL, ICBCFL as read, 3
     // integers) and the print times (8-byte, measured from the period start).
     int ATO_FLAG_RECORD_AT = 1, PRINT_TIMES_AT = 1;
-    int ATO_FLAG_RECORD_LENGTH = 0;                  // 3 once the define step ran
     View<std::int32_t> ATO_FLAG_RECORD() { return ws.x_int(ATO_FLAG_RECORD_AT, 3); }
     DoubleView PRINT_TIMES() { return ws.x_double(PRINT_TIMES_AT, PRINT_TIME_LIMIT); }
     double TMIN = 0.0;                 // minimum step length (0 without adaptive time stepping)

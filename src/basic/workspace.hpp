@@ -1,6 +1,8 @@
 #pragma once
-// The four workspaces of a run and the typed views through which package
-// arrays inside them are reached.
+// The four workspaces of a run, the typed views through which package
+// arrays inside them are reached (the view types are those of
+// utilities/views.hpp), and the workspace slice, an array inside a
+// workspace that knows its own length.
 //
 //   X   4-byte reals; 8-byte arrays reserved in X take two elements per value
 //       and may start at any element, so they are read and written through
@@ -14,83 +16,11 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
+#include "utilities/views.hpp"
+
 namespace pelorin {
-
-// 1-based view of `count` values of type T stored contiguously.
-template <class T>
-class View {
-public:
-    View() = default;
-    View(T* first, std::size_t count) : first_(first), count_(count) {}
-    T& operator()(std::size_t i) const {
-        assert(i >= 1 && i <= count_);
-        return first_[i - 1];
-    }
-    T* data() const { return first_; }
-    std::size_t size() const { return count_; }
-    T* begin() const { return first_; }
-    T* end() const { return first_ + count_; }
-
-private:
-    T* first_ = nullptr;
-    std::size_t count_ = 0;
-};
-
-// An 8-byte value stored at a 4-byte-aligned place.
-class DoubleRef {
-public:
-    explicit DoubleRef(void* at) : at_(at) {}
-    operator double() const {
-        double v;
-        std::memcpy(&v, at_, sizeof v);
-        return v;
-    }
-    DoubleRef& operator=(double v) {
-        std::memcpy(at_, &v, sizeof v);
-        return *this;
-    }
-    DoubleRef& operator=(const DoubleRef& o) { return *this = static_cast<double>(o); }
-    DoubleRef& operator+=(double v) { return *this = static_cast<double>(*this) + v; }
-    DoubleRef& operator-=(double v) { return *this = static_cast<double>(*this) - v; }
-    DoubleRef& operator*=(double v) { return *this = static_cast<double>(*this) * v; }
-    DoubleRef& operator/=(double v) { return *this = static_cast<double>(*this) / v; }
-
-private:
-    void* at_;
-};
-
-// 1-based view of `count` 8-byte values held in two 4-byte elements each.
-class DoubleView {
-public:
-    DoubleView() = default;
-    DoubleView(void* first, std::size_t count) : first_(static_cast<std::byte*>(first)), count_(count) {}
-    DoubleRef operator()(std::size_t i) const {
-        assert(i >= 1 && i <= count_);
-        return DoubleRef(first_ + (i - 1) * sizeof(double));
-    }
-    double get(std::size_t i) const { return (*this)(i); }
-    void set(std::size_t i, double v) const { (*this)(i) = v; }
-    std::size_t size() const { return count_; }
-    // The storage of the first value, for code that reaches the values
-    // through memcpy itself.
-    std::byte* bytes() const { return first_; }
-    // Copies out of and into a plain array of doubles.
-    void copy_to(double* out) const { std::memcpy(out, first_, count_ * sizeof(double)); }
-    void copy_from(const double* in) const { std::memcpy(first_, in, count_ * sizeof(double)); }
-    // The `count` values from position `first` (1-based) on, as a view of
-    // their own (a column of a node-by-species array).
-    DoubleView part(std::size_t first, std::size_t count) const {
-        assert(first >= 1 && first - 1 + count <= count_);
-        return DoubleView(first_ + (first - 1) * sizeof(double), count);
-    }
-
-private:
-    std::byte* first_ = nullptr;
-    std::size_t count_ = 0;
-};
 
 struct Workspaces {
     std::vector<float> X;
@@ -158,5 +88,49 @@ private:
         return at;
     }
 };
+
+// One array inside a workspace: its 1-based start and the length that its
+// owner reserved. A slice that no package has reserved keeps length 0, and
+// its view is then one value of the slice's own storage, so a routine called
+// while the owning package is off gets a valid one-value array, never
+// element 1 of a workspace that some other package owns.
+template <class T>
+struct WorkspaceSlice {
+    int at = 1;       // 1-based start in the workspace
+    int length = 0;   // values reserved; 0 while no package has reserved it
+    T own{};          // the one value a view shows while length is 0
+};
+
+using RealSlice = WorkspaceSlice<float>;          // in RX
+using IntSlice = WorkspaceSlice<std::int32_t>;    // in IR
+using DoubleSlice = WorkspaceSlice<double>;       // in RZ
+
+// Reserve `count` values for a slice at the workspace's next free element.
+inline void reserve_slice(Workspaces& ws, RealSlice& slice, int count) {
+    slice.at = ws.reserve_rx(count);
+    slice.length = count;
+}
+inline void reserve_slice(Workspaces& ws, IntSlice& slice, int count) {
+    slice.at = ws.reserve_ir(count);
+    slice.length = count;
+}
+inline void reserve_slice(Workspaces& ws, DoubleSlice& slice, int count) {
+    slice.at = ws.reserve_rz(count);
+    slice.length = count;
+}
+
+// The slice's values: its reserved part of the workspace, or its own one value.
+inline View<float> slice_view(Workspaces& ws, RealSlice& slice) {
+    if (slice.length < 1) return {&slice.own, 1};
+    return ws.rx(slice.at, static_cast<std::size_t>(slice.length));
+}
+inline View<std::int32_t> slice_view(Workspaces& ws, IntSlice& slice) {
+    if (slice.length < 1) return {&slice.own, 1};
+    return ws.ir(slice.at, static_cast<std::size_t>(slice.length));
+}
+inline View<double> slice_view(Workspaces& ws, DoubleSlice& slice) {
+    if (slice.length < 1) return {&slice.own, 1};
+    return ws.rz(slice.at, static_cast<std::size_t>(slice.length));
+}
 
 }  // namespace pelorin

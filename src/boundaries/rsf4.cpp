@@ -426,9 +426,8 @@ void RSF4_ALLOCATE(SharedData& s, RechargePackage& p) {
     }
     p.PONDED_STORAGE_FLAG = (s.ISS == 0 && p.SEEPAGE_FACE_OPTION >= 1 && s.VS_LAYER_COUNT > 0) ? 1 : 0;
     reserve_arrays(s, p);
-    // What the driver's gates and its seepage-face switch read.
+    // What the driver's gates read.
     s.RECHARGE_OPTION = p.RECHARGE_OPTION;
-    s.MXSEEP = p.maximum;
     s.RCH_SERIES_SWITCH = p.RECHARGE_ZONE_COUNT > 0 ? 1 : 0;
 }
 

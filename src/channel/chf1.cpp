@@ -404,13 +404,10 @@ void CHF1_DEFINE(SharedData& s, ChannelPackage& p) {
     listing(s, "(1X,I10,' ELEMENTS IN X ARRAY ARE USED FOR CHANNEL FLOW')", p.elements_reserved);
     listing(s, "(1X,I10,' ELEMENTS OF X ARRAY USED')", s.ws.X_NEXT_FREE - 1);
 
-    // Transport reads the channel face flows and the junction flows at the
-    // basic model's offsets: from here on those are the channel package's
-    // own arrays, which the channel budget fills.
-    if (s.RUN_MODE != 0) {
-        s.FACE_FLOW_CHF_AT = p.TRANSPORT_FACE_FLOWS_AT;
-        s.CHF_TRANSPORT_WORK_AT = p.JUNCTION_FLOWS_AT;
-    }
+    // Transport reads the channel face flows at the basic model's offset:
+    // from here on that is the channel package's own array, which the
+    // channel budget fills.
+    if (s.RUN_MODE != 0) s.FACE_FLOW_CHF_AT = p.TRANSPORT_FACE_FLOWS_AT;
 }
 
 }  // namespace pelorin

@@ -27,11 +27,11 @@
 // controls; the constant-head counts NCHD_CHF and NCHD_TOTAL.
 //
 // Transport runs: the basic model reserves its own channel face flows
-// (FACE_FLOW_CHF_AT) and junction work block (CHF_TRANSPORT_WORK_AT); the
-// define step points both at this package's TRANSPORT_FACE_FLOWS and
-// JUNCTION_FLOWS, which the channel budget fills, so transport reads what
-// the channel wrote. The two reservations are both kept: each define step
-// reports its own element count.
+// (FACE_FLOW_CHF_AT) and a junction work block; the define step points the
+// face flows at this package's TRANSPORT_FACE_FLOWS, which the channel
+// budget fills, so transport reads what the channel wrote, and transport
+// reads this package's JUNCTION_FLOWS directly. The reservations are all
+// kept: each define step reports its own element count.
 #include <cassert>
 #include <cstdint>
 #include <functional>

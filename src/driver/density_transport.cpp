@@ -211,9 +211,8 @@ bool density_transport_iteration(SharedData& s, Packages& pk, RunState& run) {
                 DampingRules rules;
                 rules.first_row = 1;
                 rules.last_row = n;
-                s.NR_RELAXATION_FACTOR = UTIL_NR_DAMP_NEW_HEADS(
-                    s, s.CONC(), previous, k, s.ITERATION_MAX_CHANGE,
-                    {run.density_relax_change, run.density_relax_factor}, rules, DampingTables{});
+                UTIL_NR_DAMP_NEW_HEADS(s, s.CONC(), previous, k, s.ITERATION_MAX_CHANGE,
+                                       {run.density_relax_change, run.density_relax_factor}, rules, DampingTables{});
             }
             s.SOLVER_ROW_FIRST = first_row;
             s.SOLVER_ROW_LAST = last_row;

@@ -27,7 +27,6 @@ void read_period_input(SharedData& s, Packages& pk, RunState& run) {
 
     /*  1 BAS */ BAS5_READ_PERIOD(s);
     /*  2     */ run.subsidence_nstp = s.NSTP;
-                 s.SEEPAGE_FACE_ACTIVE = (s.ISS != 1 && s.MXSEEP > 0 && s.VS_LAYER_COUNT > 0) ? 1 : 0;
     /*  3 ATO */ if (on(slots::ATO)) ATO4_READ_PERIOD(s);
     /*  4 OLF */ if (on(slots::OLF)) OLF1_READ_PERIOD(s, pk.olf1);
     /*  5 OLF */ if (on(slots::OLF) && s.IVPAROL != 0) OLF1_READ_PERIOD_ARRAYS(s, pk.olf1, pk.ipt1);

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "basic/bas5.hpp"
-#include "streams/stream_lake_interface.hpp"
+#include "streams/stream_lake_defaults.hpp"
 #include "utilities/fortran_io.hpp"
 #include "utilities/helpers.hpp"
 #include "utilities/opener.hpp"

@@ -21,6 +21,7 @@
 #include "driver/decoupled_pass.hpp"
 #include "driver/density_transport.hpp"
 #include "driver/finite_check.hpp"
+#include "driver/flow_output.hpp"
 #include "driver/transport_only.hpp"
 #include "driver/passes.hpp"
 #include "driver/step_phases.hpp"

@@ -165,9 +165,8 @@ void UTIL_NR_DAMP_NEW_HEADS(SharedData& s, bool stage_limits) {
     rules.first_row = s.NR_FIRST_ROW();
     rules.last_row = s.NR_LAST_ROW();
     const std::vector<MultiNodeWellNodes> wells = damping_wells(s);
-    s.NR_RELAXATION_FACTOR =
-        UTIL_NR_DAMP_NEW_HEADS(s, s.HNEW(), s.HPREV(), 1, s.LAST_MAX_HEAD_CHANGE(),
-                               {s.RELAX_PREV_CHANGE, s.RELAX_PREV_FACTOR}, rules, head_damping_tables(s, wells));
+    UTIL_NR_DAMP_NEW_HEADS(s, s.HNEW(), s.HPREV(), 1, s.LAST_MAX_HEAD_CHANGE(),
+                           {s.RELAX_PREV_CHANGE, s.RELAX_PREV_FACTOR}, rules, head_damping_tables(s, wells));
 }
 
 }  // namespace pelorin

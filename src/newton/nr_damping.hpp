@@ -79,7 +79,7 @@ float UTIL_NR_DAMP_NEW_HEADS(SharedData& s, DoubleView values, DoubleView previo
 // LAST_MAX_HEAD_CHANGE, the shared relaxation memory, the rows NR_FIRST_ROW
 // to NR_LAST_ROW, ISCHEME = IOLFCPL, ISCHEMEC = ICHFCPL, IDMPBOT; the stage
 // limits on while `stage_limits` is set (the driver sets it in transient
-// periods). Leaves the factor in NR_RELAXATION_FACTOR.
+// periods).
 void UTIL_NR_DAMP_NEW_HEADS(SharedData& s, bool stage_limits);
 
 }  // namespace pelorin

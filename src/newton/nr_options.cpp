@@ -61,13 +61,9 @@ void reserve_common_slices(SharedData& s, int rhs_elements_per_node) {
         s.WL5_RECORD_LENGTH = mx;
     }
     const int cells = s.NCOL * s.NROW * s.NLAY;
-    s.NR_GW_DERIV_SIZE = s.NR_OLF_DERIV_SIZE = s.NR_CHF_DERIV_SIZE = 1;
     s.NR_GW_CELL_DERIVATIVE_AT = s.OLF_NODE_KR_DERIVATIVE_AT = 1;
     if (s.NR_FLAG == 0) return;
     s.NR_GW_CELL_DERIVATIVE_AT = ws.reserve_x(2 * cells);
-    s.NR_GW_DERIV_SIZE = cells > 0 ? cells : 1;
-    s.NR_OLF_DERIV_SIZE = s.OLF_NODE_COUNT > 0 ? s.OLF_NODE_COUNT : 1;
-    s.NR_CHF_DERIV_SIZE = s.MXCHN_DIM;
     if (s.KRSILOL == 0) {
         s.OLF_NODE_KR_DERIVATIVE_AT = ws.reserve_x(2 * s.OLF_NODE_COUNT);
         return;

@@ -14,7 +14,7 @@
 //
 // Shared with other subsystems, outside this struct:
 //  - the static block (SharedData::OLF_STATIC_BLOCK_AT, six 8-byte planes
-//    OLF_PLANE_* of overland/olf1_depth_functions.hpp);
+//    OLF_PLANE_* of basic/shared_data.hpp);
 //  - the options that the driver's gates test: ISCHEME is
 //    SharedData::IOLFCPL, IVPAROL and KRSILOL are SharedData fields;
 //  - the decoupled controls (SharedData::MXITERDC ... NSUBDC);

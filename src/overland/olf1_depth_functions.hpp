@@ -19,13 +19,6 @@ namespace pelorin {
 inline constexpr int OLF_LAW_MANNING = 0, OLF_LAW_CHEZY = 1, OLF_LAW_DARCY_WEISBACH = 2,
                      OLF_LAW_DARCY_WEISBACH_COMPUTED = 3;
 
-// The planes of the overland static block (plane size values each): bed
-// elevation, roughness for flow between columns and between rows, bed
-// conductance, rill height, obstruction height.
-inline constexpr int OLF_PLANE_BED = 1, OLF_PLANE_ROUGHNESS_X = 2, OLF_PLANE_ROUGHNESS_Y = 3,
-                     OLF_PLANE_BED_CONDUCTANCE = 4, OLF_PLANE_RILL = 5, OLF_PLANE_OBSTRUCTION = 6;
-inline constexpr int OLF_STATIC_PLANES = 6;
-
 // Friction coefficient of roughness n under the law, in 4-byte arithmetic:
 // Manning 1/n, Chezy n, Darcy-Weisbach sqrt(8 g / n), Darcy-Weisbach with
 // the factor computed sqrt(8 g); another code returns the previous result

@@ -18,9 +18,9 @@
 // every stop ends the run with the input-error status after its message.
 #include <cstdint>
 
+#include "basic/stream_lake_interface.hpp"
 #include "basic/workspace.hpp"
 #include "streams/segment_records.hpp"
-#include "streams/stream_lake_interface.hpp"
 
 namespace pelorin {
 

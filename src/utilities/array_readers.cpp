@@ -184,7 +184,7 @@ ControlRecord read_control_record(const ReaderKind& kind, const std::string& nam
     return c;
 }
 
-void open_unless_connected(SharedData& s, const ReaderKind& kind, const std::string& name, int unit,
+void open_unless_connected(FileLayerData& s, const ReaderKind& kind, const std::string& name, int unit,
                            int input_unit, int form_code) {
     if (unit == input_unit || fio::is_connected(unit)) return;
     const std::string prompt = "FILE FOR " + name + fio::format("(', UNIT ',I5)", unit);
@@ -250,7 +250,7 @@ void print_values(const ReaderKind& kind, std::span<T> values, const std::string
 // One control record and its values. A 1-D array is one "row" of n values
 // read by one read.
 template <class T>
-void read_array(SharedData& s, const ReaderKind& kind, std::span<T> values, std::string_view name_in,
+void read_array(FileLayerData& s, const ReaderKind& kind, std::span<T> values, std::string_view name_in,
                 int rows, int columns, int layer, int input_unit, int list_unit) {
     const std::string name = blank_padded(name_in, NAME_LENGTH);
     values = values.first(static_cast<std::size_t>(std::max(rows, 0)) * static_cast<std::size_t>(std::max(columns, 0)));
@@ -308,7 +308,7 @@ void read_array(SharedData& s, const ReaderKind& kind, std::span<T> values, std:
 // file, or a product with the multiplier beyond the range of the value's
 // width) stops the run at the array's control record.
 template <class T>
-void refuse_not_finite(const SharedData& s, const ReaderKind& kind, std::span<const T> values,
+void refuse_not_finite(const FileLayerData& s, const ReaderKind& kind, std::span<const T> values,
                        const std::string& name, int columns, int layer) {
     if constexpr (!std::is_integral_v<T>) {
         const auto bad = std::find_if(values.begin(), values.end(), [](T v) { return !std::isfinite(v); });
@@ -327,7 +327,7 @@ void refuse_not_finite(const SharedData& s, const ReaderKind& kind, std::span<co
 }
 
 // The 8-byte readers work on a plain copy of the view.
-void read_double_array(SharedData& s, const ReaderKind& kind, DoubleView values, std::string_view name,
+void read_double_array(FileLayerData& s, const ReaderKind& kind, DoubleView values, std::string_view name,
                        int rows, int columns, int layer, int input_unit, int list_unit) {
     std::vector<double> v(values.size());
     if (!v.empty()) values.copy_to(v.data());
@@ -339,37 +339,37 @@ void read_double_array(SharedData& s, const ReaderKind& kind, DoubleView values,
 
 std::string last_array_place() { return last_place; }
 
-void UTIL_READ_REAL_ARRAY_2D(SharedData& s, std::span<float> values, std::string_view name, int nrow,
+void UTIL_READ_REAL_ARRAY_2D(FileLayerData& s, std::span<float> values, std::string_view name, int nrow,
                              int ncol, int layer, int input_unit, int list_unit) {
     read_array(s, REAL_2D, values, name, nrow, ncol, layer, input_unit, list_unit);
 }
 
-void UTIL_READ_INT_ARRAY_2D(SharedData& s, std::span<std::int32_t> values, std::string_view name,
+void UTIL_READ_INT_ARRAY_2D(FileLayerData& s, std::span<std::int32_t> values, std::string_view name,
                             int nrow, int ncol, int layer, int input_unit, int list_unit) {
     read_array(s, INT_2D, values, name, nrow, ncol, layer, input_unit, list_unit);
 }
 
-void UTIL_READ_DOUBLE_ARRAY_2D(SharedData& s, DoubleView values, std::string_view name, int nrow,
+void UTIL_READ_DOUBLE_ARRAY_2D(FileLayerData& s, DoubleView values, std::string_view name, int nrow,
                                int ncol, int layer, int input_unit, int list_unit) {
     read_double_array(s, DOUBLE_2D, values, name, nrow, ncol, layer, input_unit, list_unit);
 }
 
-void UTIL_READ_REAL_ARRAY_1D(SharedData& s, std::span<float> values, std::string_view name, int n,
+void UTIL_READ_REAL_ARRAY_1D(FileLayerData& s, std::span<float> values, std::string_view name, int n,
                              int input_unit, int list_unit) {
     read_array(s, REAL_1D, values, name, 1, n, 0, input_unit, list_unit);
 }
 
-void UTIL_READ_DOUBLE_ARRAY_1D(SharedData& s, DoubleView values, std::string_view name, int n,
+void UTIL_READ_DOUBLE_ARRAY_1D(FileLayerData& s, DoubleView values, std::string_view name, int n,
                                int input_unit, int list_unit) {
     read_double_array(s, REAL_1D, values, name, 1, n, 0, input_unit, list_unit);
 }
 
-void UTIL_READ_INT_ARRAY_1D(SharedData& s, std::span<std::int32_t> values, std::string_view name,
+void UTIL_READ_INT_ARRAY_1D(FileLayerData& s, std::span<std::int32_t> values, std::string_view name,
                             int n, int input_unit, int list_unit) {
     read_array(s, INT_1D, values, name, 1, n, 0, input_unit, list_unit);
 }
 
-void UTIL_READ_REAL_ARRAY_3D(SharedData& s, std::span<float> values, std::string_view name, int nrow,
+void UTIL_READ_REAL_ARRAY_3D(FileLayerData& s, std::span<float> values, std::string_view name, int nrow,
                              int ncol, int nlay, int input_unit, int list_unit) {
     fio::check_write(fio::write(list_unit, "(A)", std::string(" ")));
     const std::size_t per_layer = static_cast<std::size_t>(nrow) * static_cast<std::size_t>(ncol);
@@ -378,7 +378,7 @@ void UTIL_READ_REAL_ARRAY_3D(SharedData& s, std::span<float> values, std::string
                                 input_unit, list_unit);
 }
 
-void UTIL_READ_REAL_ARRAY_PREPASS(SharedData& s, std::span<float> values, std::string_view name,
+void UTIL_READ_REAL_ARRAY_PREPASS(FileLayerData& s, std::span<float> values, std::string_view name,
                                   int nrow, int ncol, int, int input_unit, int list_unit) {
     read_array(s, PREPASS, values, name, nrow, ncol, 0, input_unit, list_unit);
 }

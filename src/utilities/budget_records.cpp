@@ -1,5 +1,4 @@
 #include "utilities/budget_records.hpp"
-#include "utilities/budget_buffer.hpp"
 
 #include <algorithm>
 #include <vector>
@@ -41,7 +40,7 @@ void compact_header(std::string_view label, int unit, int kstp, int kper, int nc
 }
 
 // The first record of the full-array and one-dimensional budget records.
-fio::Record budget_first_record(const SharedData& s, int kstp, int kper, std::string_view label,
+fio::Record budget_first_record(const FileLayerData& s, int kstp, int kper, std::string_view label,
                                 int ncol, int nrow, int nlay, double pertim, double totim) {
     fio::Record r;
     r.i4(kstp).i4(kper);
@@ -91,18 +90,7 @@ void save_layer_array(std::span<const float> values, std::string_view label, int
                                         save_format, header_flag);
 }
 
-void clear_budget_buffer(SharedData& s) {
-    const View<float> buff = s.BUFF();
-    std::fill(buff.begin(), buff.end(), 0.0f);
-}
-
-void save_budget_buffer(SharedData& s, std::string_view label, int unit) {
-    const View<float> buff = s.BUFF();
-    UBUDSV(s, s.KSTP, s.KPER, label, unit, std::span<const float>(buff.data(), buff.size()), s.NCOL, s.NROW, s.NLAY,
-           s.LIST_UNIT, s.PERTIM, s.TOTIM);
-}
-
-void UBUDSV(SharedData& s, int kstp, int kper, std::string_view label, int unit,
+void UBUDSV(FileLayerData& s, int kstp, int kper, std::string_view label, int unit,
             std::span<const float> buffer, int ncol, int nrow, int nlay, int list_unit, double pertim,
             double totim) {
     saving_notice("UBUDSV", label, unit, kstp, kper, list_unit, 6, 6);
@@ -198,7 +186,7 @@ void UTIL_BUDGET_LIST_ENTRY_AUX(int unit, int ncol, int nrow, int column, int ro
     write_checked(unit, r);
 }
 
-void UTIL_SAVE_1D_BUDGET(SharedData& s, int kstp, int kper, std::string_view label, int unit,
+void UTIL_SAVE_1D_BUDGET(FileLayerData& s, int kstp, int kper, std::string_view label, int unit,
                          std::span<const float> values, int n, int list_unit, double pertim,
                          double totim) {
     const std::span<const float> v = values.first(static_cast<std::size_t>(std::max(n, 0)));

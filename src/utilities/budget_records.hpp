@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "basic/shared_data.hpp"
+#include "utilities/file_layer_data.hpp"
 
 namespace pelorin {
 
@@ -31,7 +31,7 @@ void save_layer_array(std::span<const float> values, std::string_view label, int
 
 // Full-array record; its first record carries the two times only while
 // BUDGET_HEADER_OPTION is 0. The notice is always written to list_unit.
-void UBUDSV(SharedData& s, int kstp, int kper, std::string_view label, int unit,
+void UBUDSV(FileLayerData& s, int kstp, int kper, std::string_view label, int unit,
             std::span<const float> buffer, int ncol, int nrow, int nlay, int list_unit, double pertim,
             double totim);
 // Compact forms (negative layer count, then type code and the three times).
@@ -59,7 +59,7 @@ void UTIL_BUDGET_LIST_ENTRY_AUX(int unit, int ncol, int nrow, int column, int ro
 
 // One-dimensional budget record (n columns, one row, one layer); with a unit
 // of 0 or below the values are printed on list_unit instead.
-void UTIL_SAVE_1D_BUDGET(SharedData& s, int kstp, int kper, std::string_view label, int unit,
+void UTIL_SAVE_1D_BUDGET(FileLayerData& s, int kstp, int kper, std::string_view label, int unit,
                          std::span<const float> values, int n, int list_unit, double pertim,
                          double totim);
 

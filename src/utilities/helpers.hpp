@@ -8,7 +8,7 @@
 #include <span>
 #include <string_view>
 
-#include "basic/workspace.hpp"
+#include "utilities/views.hpp"
 
 namespace pelorin {
 

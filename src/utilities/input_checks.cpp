@@ -77,7 +77,7 @@ std::size_t grid_values(std::size_t size, int nrow, int ncol) {
 // The first value of `n` (storage order) outside the item's domain at a
 // cell that `used` takes (every cell without it) is refused at `place`.
 template <class Get>
-void check_layer(const SharedData& s, std::string_view place, const InputItem& item, int layer, std::size_t n,
+void check_layer(const FileLayerData& s, std::string_view place, const InputItem& item, int layer, std::size_t n,
                  int ncol, Get get, const std::function<bool(std::size_t)>& used = {}) {
     std::size_t i = 0;
     for (; i < n; ++i)
@@ -94,7 +94,7 @@ void check_layer(const SharedData& s, std::string_view place, const InputItem& i
 }
 
 template <class T>
-void check_list(const SharedData& s, const InputItem& item, std::span<const T> values) {
+void check_list(const FileLayerData& s, const InputItem& item, std::span<const T> values) {
     const std::size_t i = first_refused(item.accepts, values.size(),
                                         [&](std::size_t k) { return static_cast<double>(values[k]); });
     if (i == values.size()) return;
@@ -147,7 +147,7 @@ std::string refusal_line(std::string_view place, std::string_view text) {
     return line;
 }
 
-void refuse_input(const SharedData& s, std::string_view place, std::string_view text) {
+void refuse_input(const FileLayerData& s, std::string_view place, std::string_view text) {
     const std::string line = refusal_line(place, text);
     fio::write_line(s.LIST_UNIT, line);
     stop_run(EXIT_INPUT_ERROR, line);
@@ -174,25 +174,25 @@ void refuse_input_lines(int list_unit, std::string_view place, std::string_view 
     stop_run(EXIT_INPUT_ERROR, first);
 }
 
-void check_input_value(const SharedData& s, int unit, const InputItem& item, double value,
+void check_input_value(const FileLayerData& s, int unit, const InputItem& item, double value,
                        std::string_view item_text) {
     if (in_domain(item.accepts, value)) return;
     refuse_input(s, input_place(unit), refusal(item_name(item, item_text), value, false, "", item.accepts));
 }
 
-void check_input_value(const SharedData& s, int unit, const InputItem& item, std::int32_t value,
+void check_input_value(const FileLayerData& s, int unit, const InputItem& item, std::int32_t value,
                        std::string_view item_text) {
     if (in_domain(item.accepts, value)) return;
     refuse_input(s, input_place(unit), refusal(item_name(item, item_text), value, true, "", item.accepts));
 }
 
-void check_input_value_at(const SharedData& s, std::string_view place, const InputItem& item, double value,
+void check_input_value_at(const FileLayerData& s, std::string_view place, const InputItem& item, double value,
                           std::string_view item_text) {
     if (in_domain(item.accepts, value)) return;
     refuse_input(s, place, refusal(item_name(item, item_text), value, false, "", item.accepts));
 }
 
-void check_input_value_at(const SharedData& s, std::string_view place, const InputItem& item, std::int32_t value,
+void check_input_value_at(const FileLayerData& s, std::string_view place, const InputItem& item, std::int32_t value,
                           std::string_view item_text) {
     if (in_domain(item.accepts, value)) return;
     refuse_input(s, place, refusal(item_name(item, item_text), value, true, "", item.accepts));
@@ -200,7 +200,7 @@ void check_input_value_at(const SharedData& s, std::string_view place, const Inp
 
 namespace {
 
-[[noreturn]] void refuse_order(const SharedData& s, std::string_view place, std::string_view item_text, double value,
+[[noreturn]] void refuse_order(const FileLayerData& s, std::string_view place, std::string_view item_text, double value,
                                const char* relation, std::string_view bound_text, double bound) {
     refuse_input(s, place,
                  std::string(item_text) + " IS " + input_value_text(value, false) + "; IT MUST NOT BE " + relation +
@@ -209,52 +209,52 @@ namespace {
 
 }  // namespace
 
-void check_not_above(const SharedData& s, std::string_view place, std::string_view item_text, double value,
+void check_not_above(const FileLayerData& s, std::string_view place, std::string_view item_text, double value,
                      std::string_view bound_text, double bound) {
     if (value > bound) refuse_order(s, place, item_text, value, "ABOVE", bound_text, bound);
 }
 
-void check_not_below(const SharedData& s, std::string_view place, std::string_view item_text, double value,
+void check_not_below(const FileLayerData& s, std::string_view place, std::string_view item_text, double value,
                      std::string_view bound_text, double bound) {
     if (value < bound) refuse_order(s, place, item_text, value, "BELOW", bound_text, bound);
 }
 
-void check_input_array(const SharedData& s, const InputItem& item, int layer, std::span<const float> values,
+void check_input_array(const FileLayerData& s, const InputItem& item, int layer, std::span<const float> values,
                        int nrow, int ncol) {
     check_input_array_where(s, last_array_place(), item, layer, values, nrow, ncol, {});
 }
 
-void check_input_array(const SharedData& s, const InputItem& item, int layer, DoubleView values, int nrow,
+void check_input_array(const FileLayerData& s, const InputItem& item, int layer, DoubleView values, int nrow,
                        int ncol) {
     check_input_array_where(s, last_array_place(), item, layer, values, nrow, ncol, {});
 }
 
-void check_input_array_where(const SharedData& s, std::string_view place, const InputItem& item, int layer,
+void check_input_array_where(const FileLayerData& s, std::string_view place, const InputItem& item, int layer,
                              std::span<const float> values, int nrow, int ncol,
                              const std::function<bool(std::size_t)>& used) {
     check_layer(s, place, item, layer, grid_values(values.size(), nrow, ncol), ncol,
                 [&](std::size_t i) { return static_cast<double>(values[i]); }, used);
 }
 
-void check_input_array_where(const SharedData& s, std::string_view place, const InputItem& item, int layer,
+void check_input_array_where(const FileLayerData& s, std::string_view place, const InputItem& item, int layer,
                              DoubleView values, int nrow, int ncol, const std::function<bool(std::size_t)>& used) {
     check_layer(s, place, item, layer, grid_values(values.size(), nrow, ncol), ncol,
                 [&](std::size_t i) { return values.get(i + 1); }, used);
 }
 
-void check_input_list(const SharedData& s, const InputItem& item, std::span<const float> values) {
+void check_input_list(const FileLayerData& s, const InputItem& item, std::span<const float> values) {
     check_list(s, item, values);
 }
 
-void check_input_list(const SharedData& s, const InputItem& item, std::span<const double> values) {
+void check_input_list(const FileLayerData& s, const InputItem& item, std::span<const double> values) {
     check_list(s, item, values);
 }
 
-void check_input_list(const SharedData& s, const InputItem& item, std::span<const std::int32_t> values) {
+void check_input_list(const FileLayerData& s, const InputItem& item, std::span<const std::int32_t> values) {
     check_list(s, item, values);
 }
 
-void read_checked_layers(SharedData& s, std::span<float> values, std::string_view name, int nrow, int ncol,
+void read_checked_layers(FileLayerData& s, std::span<float> values, std::string_view name, int nrow, int ncol,
                          int nlay, int input_unit, const InputItem* item) {
     if (item == nullptr) {
         UTIL_READ_REAL_ARRAY_3D(s, values, name, nrow, ncol, nlay, input_unit, s.LIST_UNIT);

@@ -5,16 +5,16 @@
 // (exit status 1) before anything is computed from it, with the file, the
 // line, the item as the listing echoes it, the value and what is accepted:
 //
-//   " File m.bcf, line 6: TRANSMISSIVITY OF LAYER 1 IS -100.0 AT ROW 1, COLUMN 2; IT MUST NOT BE NEGATIVE"
+//   " File m.bcf, line 6: TRANSMIS. ALONG ROWS OF LAYER 1 IS -100.0 AT ROW 1, COLUMN 2; IT MUST NOT BE NEGATIVE"
 //   " File m.pcg, line 3: HCLOSE IS 0.0; IT MUST BE ABOVE 0"
 //
 // How a package uses it. The package states the domains of its items once,
 // in its own header, as named InputItem constants and one table of them:
 //
 //   namespace bcf4_items {
-//   inline constexpr InputItem TRANSMISSIVITY{"TRANSMISSIVITY", not_negative()};
-//   inline constexpr InputItem SPECIFIC_STORAGE{"PRIMARY STORAGE COEF", not_negative()};
-//   inline constexpr InputItem ALL[] = {TRANSMISSIVITY, SPECIFIC_STORAGE};
+//   inline constexpr InputItem RHOAP{"RHOAP", positive()};
+//   inline constexpr InputItem TRANSMISSIVITY{"TRANSMIS. ALONG ROWS", not_negative()};
+//   inline constexpr InputItem ALL[] = {RHOAP, TRANSMISSIVITY};
 //   }
 //
 // and enters the table once under its file type in the driver's table of
@@ -22,7 +22,7 @@
 // guide's ranges are checked. Its reader then checks every value as it is
 // read:
 //
-//   check_input_value(s, unit, bcf4_items::HCLOSE, hclose);           // one value of a record
+//   check_input_value(s, unit, bcf4_items::RHOAP, s.RHOAP);           // one value of a record
 //   check_input_array(s, bcf4_items::TRANSMISSIVITY, k, tran, nrow, ncol); // right after the array reader
 //
 // A value whose meaning the package gives to an edge (a negative rate, a
@@ -37,9 +37,9 @@
 #include <string>
 #include <string_view>
 
-#include "basic/shared_data.hpp"
-#include "basic/workspace.hpp"
+#include "utilities/file_layer_data.hpp"
 #include "utilities/fortran_io.hpp"
+#include "utilities/views.hpp"
 
 namespace pelorin {
 
@@ -102,7 +102,7 @@ std::string input_value_text(double value, bool integer_item);
 // Writes " <place>: <text>" (just " <text>" when the place is empty) to the
 // listing and stops the run with exit status 1; main puts the listing's
 // message on the console. Every refusal of input goes through here.
-[[noreturn]] void refuse_input(const SharedData& s, std::string_view place, std::string_view text);
+[[noreturn]] void refuse_input(const FileLayerData& s, std::string_view place, std::string_view text);
 // The line refuse_input writes: " <place>: <text>", or " <text>" when the
 // place is empty. For a check that reports each fault it finds, in this
 // form, and stops once it has looked at all of them.
@@ -125,15 +125,15 @@ std::string input_place(int unit);
 // One value just read from `unit`: refused unless in the item's domain. The
 // message names the item as `item_text` when given (an item that names its
 // index: "HYDRAULIC CONDUCTIVITY OF TUBE 3"), else by its name.
-void check_input_value(const SharedData& s, int unit, const InputItem& item, double value,
+void check_input_value(const FileLayerData& s, int unit, const InputItem& item, double value,
                        std::string_view item_text = {});
-void check_input_value(const SharedData& s, int unit, const InputItem& item, std::int32_t value,
+void check_input_value(const FileLayerData& s, int unit, const InputItem& item, std::int32_t value,
                        std::string_view item_text = {});
 // The same where the reader knows its own place (a record it parsed from a
 // text it holds): `place` as input_place() gives it.
-void check_input_value_at(const SharedData& s, std::string_view place, const InputItem& item, double value,
+void check_input_value_at(const FileLayerData& s, std::string_view place, const InputItem& item, double value,
                           std::string_view item_text = {});
-void check_input_value_at(const SharedData& s, std::string_view place, const InputItem& item, std::int32_t value,
+void check_input_value_at(const FileLayerData& s, std::string_view place, const InputItem& item, std::int32_t value,
                           std::string_view item_text = {});
 
 // A value that another input value bounds (a minimum and its maximum, the
@@ -141,9 +141,9 @@ void check_input_value_at(const SharedData& s, std::string_view place, const Inp
 // `place` when it lies above (below) the bound, naming both:
 //   " File m.lk3, line 3: SS MIN OF LAKE 1 IS 12.0; IT MUST NOT BE ABOVE SS MAX (10.0)"
 // A value equal to its bound is accepted.
-void check_not_above(const SharedData& s, std::string_view place, std::string_view item_text, double value,
+void check_not_above(const FileLayerData& s, std::string_view place, std::string_view item_text, double value,
                      std::string_view bound_text, double bound);
-void check_not_below(const SharedData& s, std::string_view place, std::string_view item_text, double value,
+void check_not_below(const FileLayerData& s, std::string_view place, std::string_view item_text, double value,
                      std::string_view bound_text, double bound);
 
 // An array just read by one of the array readers (column fastest, nrow x
@@ -152,9 +152,9 @@ void check_not_below(const SharedData& s, std::string_view place, std::string_vi
 // row and column: "TRANSMISSIVITY OF LAYER 1 IS -100.0 AT ROW 1, COLUMN 2".
 // The lists are the one-dimensional arrays (a value per layer, per zone, per
 // segment): their values are named by number ("DELR IS -1.0 AT ENTRY 4").
-void check_input_array(const SharedData& s, const InputItem& item, int layer, std::span<const float> values,
+void check_input_array(const FileLayerData& s, const InputItem& item, int layer, std::span<const float> values,
                        int nrow, int ncol);
-void check_input_array(const SharedData& s, const InputItem& item, int layer, DoubleView values, int nrow,
+void check_input_array(const FileLayerData& s, const InputItem& item, int layer, DoubleView values, int nrow,
                        int ncol);
 // The same where only some cells take part: a value is refused only where
 // `used` (called with the 0-based storage index) says its cell is used, so
@@ -162,20 +162,20 @@ void check_input_array(const SharedData& s, const InputItem& item, int layer, Do
 // place is that of the array's control record, as last_array_place() gave
 // it right after the read (the cells that take part may be known only from
 // an array read later).
-void check_input_array_where(const SharedData& s, std::string_view place, const InputItem& item, int layer,
+void check_input_array_where(const FileLayerData& s, std::string_view place, const InputItem& item, int layer,
                              std::span<const float> values, int nrow, int ncol,
                              const std::function<bool(std::size_t)>& used);
-void check_input_array_where(const SharedData& s, std::string_view place, const InputItem& item, int layer,
+void check_input_array_where(const FileLayerData& s, std::string_view place, const InputItem& item, int layer,
                              DoubleView values, int nrow, int ncol, const std::function<bool(std::size_t)>& used);
-void check_input_list(const SharedData& s, const InputItem& item, std::span<const float> values);
-void check_input_list(const SharedData& s, const InputItem& item, std::span<const double> values);
+void check_input_list(const FileLayerData& s, const InputItem& item, std::span<const float> values);
+void check_input_list(const FileLayerData& s, const InputItem& item, std::span<const double> values);
 
 // Reads nlay layer arrays as the three-dimensional real reader does (a
 // blank line, then each layer after its control record) and checks each
 // layer against the item's domain as soon as it is read, so that a refusal
 // names the control record of that layer. A null item reads unchecked.
-void read_checked_layers(SharedData& s, std::span<float> values, std::string_view name, int nrow, int ncol,
+void read_checked_layers(FileLayerData& s, std::span<float> values, std::string_view name, int nrow, int ncol,
                          int nlay, int input_unit, const InputItem* item);
-void check_input_list(const SharedData& s, const InputItem& item, std::span<const std::int32_t> values);
+void check_input_list(const FileLayerData& s, const InputItem& item, std::span<const std::int32_t> values);
 
 }  // namespace pelorin

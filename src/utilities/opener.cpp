@@ -38,7 +38,7 @@ bool record_names_unit(const std::string& record, int unit) {
     return false;
 }
 
-[[noreturn]] void refuse_unit(const SharedData& s, std::string_view file_name, int unit,
+[[noreturn]] void refuse_unit(const FileLayerData& s, std::string_view file_name, int unit,
                               const char* reason) {
     fio::check_write(fio::write(s.NAME_FILE_LIST_UNIT,
                                 "(2X,'***WARNING --  ','FILE NAME: ',A/5X,'UNIT # ',I4,A)",
@@ -47,7 +47,7 @@ bool record_names_unit(const std::string& record, int unit) {
 }
 
 // The name typed at the console after the prompt, or BASE_NAME + "." + type.
-std::string file_name_for(const SharedData& s, std::string_view prompt, std::string_view type) {
+std::string file_name_for(const FileLayerData& s, std::string_view prompt, std::string_view type) {
     if (s.START_MODE < 0) {
         fio::check_write(fio::console_prompt(prompt));
         std::string reply;
@@ -67,7 +67,7 @@ std::string native_file_name(std::string_view name) {
     return s;
 }
 
-void UTIL_GUARD_UNIT(SharedData& s, std::string_view file_name, int unit) {
+void UTIL_GUARD_UNIT(FileLayerData& s, std::string_view file_name, int unit) {
     s.UNITLIST.push_back(unit);
     if (unit == s.BAS_UNIT || unit == s.NAME_FILE_LIST_UNIT || unit == RESERVED_UNIT)
         refuse_unit(s, file_name, unit, " IS NOT ALLOWED.  STOPPING!");
@@ -75,7 +75,7 @@ void UTIL_GUARD_UNIT(SharedData& s, std::string_view file_name, int unit) {
         refuse_unit(s, file_name, unit, " IS ALREADY USED.  STOPPING!");
 }
 
-void UTIL_OPEN_FILE(SharedData& s, std::string_view prompt, std::string_view type, int status_code,
+void UTIL_OPEN_FILE(FileLayerData& s, std::string_view prompt, std::string_view type, int status_code,
                     int form_code, int unit) {
     const std::string type3 = blank_padded(type, 3);
     const fio::Status status = status_code == 1 ? fio::Status::Old : fio::Status::Unknown;
@@ -137,12 +137,12 @@ void stop_on_open_failure(std::string_view file_name, int unit, bool wait_for_co
     stop_run(EXIT_INPUT_ERROR, "file cannot be opened");
 }
 
-void UTIL_OPEN_FILE_2(SharedData& s, std::string_view prompt, std::string_view type, int status_code,
+void UTIL_OPEN_FILE_2(FileLayerData& s, std::string_view prompt, std::string_view type, int status_code,
                       int form_code, int unit) {
     UTIL_OPEN_FILE(s, prompt, type, status_code, form_code, unit);
 }
 
-void UTIL_OPEN_FILE_3(SharedData& s, std::string_view prompt, std::string_view type, int status_code,
+void UTIL_OPEN_FILE_3(FileLayerData& s, std::string_view prompt, std::string_view type, int status_code,
                       int form_code, int unit) {
     UTIL_OPEN_FILE(s, prompt, type, status_code, form_code, unit);
 }

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "basic/shared_data.hpp"
+#include "utilities/file_layer_data.hpp"
 
 namespace pelorin {
 
@@ -21,18 +21,18 @@ namespace pelorin {
 // Every type but "BAS" and "OUT" passes UTIL_GUARD_UNIT first. Unformatted
 // units are entered in BINARY_UNIT_LIST. A formed name that cannot be opened
 // as an existing file is tried once more with the type in lower case.
-void UTIL_OPEN_FILE(SharedData& s, std::string_view prompt, std::string_view type, int status_code,
+void UTIL_OPEN_FILE(FileLayerData& s, std::string_view prompt, std::string_view type, int status_code,
                     int form_code, int unit);
 // The same opener under the names the transport and solver packages call.
-void UTIL_OPEN_FILE_2(SharedData& s, std::string_view prompt, std::string_view type, int status_code,
+void UTIL_OPEN_FILE_2(FileLayerData& s, std::string_view prompt, std::string_view type, int status_code,
                       int form_code, int unit);
-void UTIL_OPEN_FILE_3(SharedData& s, std::string_view prompt, std::string_view type, int status_code,
+void UTIL_OPEN_FILE_3(FileLayerData& s, std::string_view prompt, std::string_view type, int status_code,
                       int form_code, int unit);
 
 // Enters |unit| (as passed, sign included) in UNITLIST and stops the run when
 // it is BAS_UNIT, NAME_FILE_LIST_UNIT or 99 ("IS NOT ALLOWED") or was entered
 // before ("IS ALREADY USED"); both messages go to NAME_FILE_LIST_UNIT.
-void UTIL_GUARD_UNIT(SharedData& s, std::string_view file_name, int unit);
+void UTIL_GUARD_UNIT(FileLayerData& s, std::string_view file_name, int unit);
 
 // Lowest unit from first to last that is not connected; -1 when none.
 int UTIL_FIND_FREE_UNIT(int first, int last);

@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-#include "basic/workspace.hpp"
+#include "utilities/views.hpp"
 
 namespace pelorin {
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "aquifer/bcf4_fixture.hpp"
+#include "basic/bas5.hpp"
 #include "basic/slots.hpp"
 
 namespace pelorin {
@@ -386,10 +387,10 @@ TEST(Bcf4Define, TransientPeriodAfterSteadyDefinitionStops) {
     f.input(fields({"1"}) + " 0\n");
     f.define();
     f.s.ISS = 1;
-    BCF4_CHECK_PERIOD_TRANSIENT(f.s);   // a steady period is fine
+    refuse_transient_period_without_storage(f.s);   // a steady period is fine
     f.s.ISS = 0;
     f.s.KPER = 2;
-    expect_stop([&] { BCF4_CHECK_PERIOD_TRANSIENT(f.s); });
+    expect_stop([&] { refuse_transient_period_without_storage(f.s); });
     EXPECT_TRUE(f.listed(" TRANSIENT STRESS PERIOD     2 IS NOT ALLOWED"));
 }
 

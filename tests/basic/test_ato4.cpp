@@ -25,7 +25,6 @@ TEST_F(AtoTest, DefineStepReservesTheFlagRecordAndThePrintTimes) {
     EXPECT_EQ(s.ATO_FLAG_RECORD_AT, 101);
     EXPECT_EQ(s.PRINT_TIMES_AT, 104);
     EXPECT_EQ(s.ws.X_NEXT_FREE, 20104);
-    EXPECT_EQ(s.ATO_FLAG_RECORD_LENGTH, 3);
     EXPECT_EQ(listing_lines(), (std::vector<std::string>{BANNER, "      20003 ELEMENTS IN X ARRAY ARE USED BY ATO4",
                                                          "      20103 ELEMENTS OF X ARRAY USED"}));
 }

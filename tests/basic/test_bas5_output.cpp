@@ -10,6 +10,7 @@
 #include "basic/bas5_output.hpp"
 #include "basic/budget.hpp"
 #include "basic/slots.hpp"
+#include "driver/flow_output.hpp"
 #include "output_fixture.hpp"
 #include "support/listing_check.hpp"
 

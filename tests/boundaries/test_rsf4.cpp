@@ -103,7 +103,6 @@ TEST_F(RechargeTest, DefineListsTheOptionsAndReservesTheArraysInOrder) {
     EXPECT_EQ(rch.SEEPAGE_ROW_WIDTH(), 4);
     EXPECT_EQ(rch.PONDED_STORAGE_FLAG, 1);
     EXPECT_EQ(s_.RECHARGE_OPTION, 2);
-    EXPECT_EQ(s_.MXSEEP, 3);
     EXPECT_EQ(s_.RCH_SERIES_SWITCH, 1);
 
     // Without zones RECHARGE_BASE is RECH; the ponded storage needs a

@@ -86,7 +86,7 @@ TEST_F(ChannelTest, ElementsReservedByTheDimensionsAndOptions) {
 TEST_F(ChannelTest, ArraysStandInTheirOrderAndTransportReadsTheChannelArrays) {
     ChannelGrid g;
     g.run_mode = 1;
-    s_.FACE_FLOW_CHF_AT = s_.CHF_TRANSPORT_WORK_AT = 7;   // the basic model's own blocks
+    s_.FACE_FLOW_CHF_AT = 7;   // the basic model's own block
     define(head(dimensions_with({{3, "1"}, {4, "2"}}), options_with({{3, "3"}, {5, "1.0E-6"}})), g);
     const int b = base_;
     // Friction 3 + 1 x 2 x 2, reach ends 2, segment table 66, junction list
@@ -109,7 +109,6 @@ TEST_F(ChannelTest, ArraysStandInTheirOrderAndTransportReadsTheChannelArrays) {
     EXPECT_EQ(p.WBODY_NPTS_AT, b + 107);
     EXPECT_EQ(p.NPNTCOL, 3);
     EXPECT_EQ(s_.FACE_FLOW_CHF_AT, p.TRANSPORT_FACE_FLOWS_AT);
-    EXPECT_EQ(s_.CHF_TRANSPORT_WORK_AT, p.JUNCTION_FLOWS_AT);
     // The computed friction factor starts from CHF_F_START once read.
     EXPECT_EQ(p.FRICTION_SEG(s_).size(), 3u);
     EXPECT_EQ(p.FRICTION_JUNC(s_).size(), 4u);

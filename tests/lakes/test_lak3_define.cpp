@@ -94,7 +94,6 @@ TEST(LakeDefine, LayerTypeWarningAndTurningOff) {
     m.define(2006);
     EXPECT_EQ(m.s.iunit(slots::LK3), 0);
     EXPECT_EQ(m.s.stream_lake.NLAKES, 0);
-    EXPECT_EQ(m.s.stream_lake.LAK3_LAKE_DIM, 1);
     EXPECT_EQ(m.s.ws.RX_NEXT_FREE, before.RX_NEXT_FREE);
     EXPECT_EQ(m.s.ws.IR_NEXT_FREE, before.IR_NEXT_FREE);
     EXPECT_EQ(m.s.ws.RZ_NEXT_FREE, before.RZ_NEXT_FREE);

@@ -250,13 +250,11 @@ TEST(DampNewHeads, HeadCallOfTheDriver) {
     t.s.HNEW()(1) = 50.0;   // below its bottom of 100
     UTIL_NR_DAMP_NEW_HEADS(t.s, true);
     EXPECT_EQ(t.s.HNEW()(1), 100.0);
-    EXPECT_EQ(t.s.NR_RELAXATION_FACTOR, 1.0f);
     EXPECT_EQ(t.s.RELAX_PREV_CHANGE, 0.5);
     EXPECT_EQ(t.s.RELAX_PREV_FACTOR, 1.0);
     t.s.KITER = 2;
     t.s.LAST_MAX_HEAD_CHANGE() = -1.0f;   // ratio -2: factor 0.25
     UTIL_NR_DAMP_NEW_HEADS(t.s, false);
-    EXPECT_EQ(t.s.NR_RELAXATION_FACTOR, 0.25f);
     EXPECT_EQ(t.s.HNEW()(2), 0.75 * 110.0 + 0.25 * 120.0);
 
     // The heads' call hands the rules the overland static block in X (8-byte

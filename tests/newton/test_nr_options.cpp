@@ -141,10 +141,6 @@ TEST(NewtonOptions, SlicesReservedInTheirOrder) {
         EXPECT_EQ(offsets, c.offsets);
         EXPECT_EQ(s.ws.X_NEXT_FREE, c.next_free);
         EXPECT_EQ(s.OKROHSIL.size(), c.okrohsil);
-        const int expected_sizes[3] = {c.nr_flag ? 6 : 1, c.nr_flag && c.olf_nodes ? c.olf_nodes : 1, 1};
-        EXPECT_EQ(s.NR_GW_DERIV_SIZE, expected_sizes[0]);
-        EXPECT_EQ(s.NR_OLF_DERIV_SIZE, expected_sizes[1]);
-        EXPECT_EQ(s.NR_CHF_DERIV_SIZE, expected_sizes[2]);
     }
 }
 

@@ -38,7 +38,6 @@ void BCF4_DEFINE(SharedData& s, Bcf4Package& p) {
 }
 
 void BCF4_READ_STATIC(SharedData&, Bcf4Package&) { standin::trace("BCF4_READ_STATIC"); }
-void BCF4_CHECK_PERIOD_TRANSIENT(const SharedData&, std::string_view) {}
 void BCF4_RESET_DRY_HEADS(SharedData& s, Bcf4Package&) { standin::trace("BCF4_RESET_DRY_HEADS" + step_of(s)); }
 
 void BCF4_FORMULATE(SharedData& s, Bcf4Package&) {

@@ -46,7 +46,6 @@ TEST_F(Sfr1Test, DimensionRecordEchoAndElementCounts) {
     EXPECT_EQ(sli().NSS, 3);
     EXPECT_EQ(sli().NSTRM, 10);
     EXPECT_EQ(sli().SFR1_NSS_COPY, 3);
-    EXPECT_EQ(sli().SFR1_NSTRM_COPY, 10);
     EXPECT_EQ(p_.SFR1_SEGMENT_DIM, 3);
     EXPECT_EQ(p_.SFR1_TABLE_SIZE, 150);
     EXPECT_EQ(sli().REACH_TABLE_WIDTH, 18);

@@ -37,8 +37,8 @@ TEST(StreamLakeInterface, StartUpDefaults) {
     SharedData s;
     StreamLakeInterface& i = s.stream_lake;
     i.NLAKES = i.NSS = i.NSTRM = 4;
-    i.LAK3_LAKE_DIM = i.SFR2_LAKE_SEGMENT_DIM = i.UZ_REACH_DIM = i.UZ_PROFILE_POINTS = 4;
-    i.SFR1_NSS_COPY = i.SFR1_NSTRM_COPY = i.SFR2_SEGMENT_COUNT_COPY = 4;
+    i.SFR2_LAKE_SEGMENT_DIM = i.UZ_REACH_DIM = i.UZ_PROFILE_POINTS = 4;
+    i.SFR1_NSS_COPY = i.SFR2_SEGMENT_COUNT_COPY = 4;
     s.NUMGAGE = 4;
     for (RealSlice* a : {&i.LAK3_VOLUME, &i.LAKE_STAGE, &i.LAK3_STAGE_OLD, &i.SFR2_LAKE_SEGMENT_OUTFLOW,
                          &i.SFR2_LAKE_OUTFLOW, &i.SFR2_LAKE_WITHDRAWAL, &i.SFR2_SEGMENT_TABLE, &i.LAK3_STAGE_INITIAL})
@@ -52,8 +52,8 @@ TEST(StreamLakeInterface, StartUpDefaults) {
     EXPECT_EQ(i.NSS, 0);
     EXPECT_EQ(i.NSTRM, 0);
     EXPECT_EQ(s.NUMGAGE, 0);
-    for (int v : {i.LAK3_LAKE_DIM, i.SFR2_LAKE_SEGMENT_DIM, i.UZ_REACH_DIM, i.UZ_PROFILE_POINTS, i.SFR1_NSS_COPY,
-                  i.SFR1_NSTRM_COPY, i.SFR2_SEGMENT_COUNT_COPY})
+    for (int v : {i.SFR2_LAKE_SEGMENT_DIM, i.UZ_REACH_DIM, i.UZ_PROFILE_POINTS, i.SFR1_NSS_COPY,
+                  i.SFR2_SEGMENT_COUNT_COPY})
         EXPECT_EQ(v, 1);
     for (RealSlice* a : {&i.LAK3_VOLUME, &i.LAKE_STAGE, &i.LAK3_STAGE_OLD, &i.SFR2_LAKE_SEGMENT_OUTFLOW,
                          &i.SFR2_LAKE_OUTFLOW, &i.SFR2_LAKE_WITHDRAWAL, &i.SFR2_SEGMENT_TABLE, &i.LAK3_STAGE_INITIAL}) {

@@ -16,6 +16,7 @@
 #include "boundaries/ghb1.hpp"
 #include "boundaries/riv1.hpp"
 #include "boundaries/wel1.hpp"
+#include "driver/flow_output.hpp"
 #include "driver/passes.hpp"
 #include "driver/startup.hpp"
 #include "newton/global_system.hpp"

@@ -9,7 +9,7 @@
 //
 // Data. The lake arrays that the stream packages and the gages also read
 // (LAKE_STAGE, LAK3_STAGE_OLD, LAK3_VOLUME, LAK3_STAGE_INITIAL) and the
-// counts NLAKES and LAK3_LAKE_DIM live in the stream-lake interface
+// lake count NLAKES live in the stream-lake interface
 // (s.stream_lake); the package's other arrays are its own slices below.
 // N = NLAKES, M = MXLKND, C = cells of the grid, S = the segment dimension
 // of the lake-stream tables (the stream package's NSS copy, 1 without one).
@@ -27,7 +27,7 @@
 #include <string>
 
 #include "basic/shared_data.hpp"
-#include "streams/stream_lake_interface.hpp"
+#include "basic/stream_lake_interface.hpp"
 #include "utilities/input_checks.hpp"
 
 namespace pelorin {

@@ -173,10 +173,8 @@ void lak3_define(SharedData& s, Lak3Package& p, int form) {
     if (i.NLAKES == 0) {
         write_listing(s, "(1X,'NUMBER OF LAKES=0, ',' SO LAKE PACKAGE IS BEING TURNED OFF')");
         s.iunit(slots::LK3) = 0;
-        i.LAK3_LAKE_DIM = 1;
         return;
     }
-    i.LAK3_LAKE_DIM = i.NLAKES;
     write_listing(s, form == 2006 ? "(1X,'SPACE ALLOCATION FOR',I7,' GRID CELL FACES ADJACENT ','TO LAKES')"
                                   : "(1X,'SPACE ALLOCATION FOR',I7,' GRID CELL FACES ADJACENT TOLAKES')",
                   p.MXLKND);

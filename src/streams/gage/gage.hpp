@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "basic/shared_data.hpp"
-#include "streams/stream_lake_interface.hpp"
+#include "basic/stream_lake_interface.hpp"
 
 namespace pelorin {
 

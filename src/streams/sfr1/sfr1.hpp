@@ -38,7 +38,7 @@
 #include "basic/shared_data.hpp"
 #include "streams/segment_period.hpp"
 #include "streams/segment_records.hpp"
-#include "streams/stream_lake_interface.hpp"
+#include "streams/stream_lake_defaults.hpp"
 
 namespace pelorin {
 

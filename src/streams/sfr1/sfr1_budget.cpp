@@ -9,11 +9,11 @@
 #include <string>
 
 #include "basic/budget.hpp"
+#include "basic/budget_buffer.hpp"
 #include "basic/slots.hpp"
 #include "boundaries/list_package.hpp"
 #include "streams/sfr1/sfr1_routing.hpp"
 #include "utilities/budget_records.hpp"
-#include "utilities/budget_buffer.hpp"
 
 namespace pelorin {
 

@@ -98,7 +98,6 @@ void check_workspace_sizes(const SharedData& s, const Sfr1Package& p) {
 
 void set_dimensions(SharedData& s, Sfr1Package& p) {
     StreamLakeInterface& i = s.stream_lake;
-    i.SFR1_NSTRM_COPY = i.NSTRM;
     i.SFR1_NSS_COPY = i.NSS;
     p.SFR1_SEGMENT_DIM = i.NSS + p.NPARSEG;
     p.SFR1_TABLE_SIZE = 150;

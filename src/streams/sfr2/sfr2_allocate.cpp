@@ -164,7 +164,6 @@ void check_workspace_sizes(const SharedData& s, const Sfr2Package& p) {
 void set_dimensions(SharedData& s, Sfr2Package& p) {
     StreamLakeInterface& i = s.stream_lake;
     i.SFR2_SEGMENT_COUNT_COPY = i.NSS;
-    i.SFR2_REACH_COUNT_COPY = i.NSTRM;
     i.SFR2_LAKE_SEGMENT_DIM = s.iunit(slots::LK3) >= 1 ? i.NSS : 1;
     i.SFR2_SEGMENT_ROWS = i.NSS + p.NPARSEG;
     i.REACH_TABLE_WIDTH = 24;

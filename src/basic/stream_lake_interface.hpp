@@ -6,13 +6,12 @@
 // member of the shared data (SharedData::stream_lake); every package of the
 // three reaches it there.
 //
-// Each array is a WorkspaceSlice: a 1-based offset into its workspace (RX for
-// 4-byte reals, IR for integers, RZ for 8-byte reals) and the length the
-// owning package reserved. The package that owns an array reserves it and
-// sets both; a slice that no package has reserved keeps length 0, and its
-// view is then one value of the slice's own storage. So a routine called
-// while a partner package is off gets a valid one-value array, never element
-// 1 of a workspace that some other package owns.
+// Each array is a WorkspaceSlice (basic/workspace.hpp): a 1-based offset
+// into its workspace (RX for 4-byte reals, IR for integers, RZ for 8-byte
+// reals) and the length the owning package reserved. The package that owns
+// an array reserves it and sets both; a slice that no package has reserved
+// shows one value of its own, so a routine called while a partner package
+// is off gets a valid one-value array.
 //
 // Who sets what:
 //   newer stream package (SFR2)   NSS, NSTRM, the stream tables, the lake
@@ -23,14 +22,15 @@
 //   older stream package (SFR1)   NSS, NSTRM, its reach, segment and link
 //                                 arrays in the same slices (their widths in
 //                                 the *_WIDTH words)
-//   lake package of version 3     NLAKES, LAK3_LAKE_DIM, THETA and its lake
+//   lake package of version 3     NLAKES, THETA and its lake
 //                                 arrays
 //   gages                         the gage table
 //
 // Start-up: the member initialisers are the start values. SFR_INIT_POINTERS,
-// LAK3_INIT_POINTERS and GAGE_INIT_POINTERS (called in that order by the
-// start-up, before any input) set the words each of the three packages
-// gives a start value, so that a run always starts from them.
+// LAK3_INIT_POINTERS and GAGE_INIT_POINTERS (streams/stream_lake_defaults.hpp,
+// called in that order by the start-up, before any input) set the words each
+// of the three packages gives a start value, so that a run always starts
+// from them.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -40,43 +40,19 @@
 
 namespace pelorin {
 
-struct SharedData;
-
-// One array inside a workspace (the packages use the same form for arrays
-// of their own).
-template <class T>
-struct WorkspaceSlice {
-    int at = 1;       // 1-based start in the workspace
-    int length = 0;   // values reserved; 0 while no package has reserved it
-    T own{};          // the one value a view shows while length is 0
-};
-
-using RealSlice = WorkspaceSlice<float>;          // in RX
-using IntSlice = WorkspaceSlice<std::int32_t>;    // in IR
-using DoubleSlice = WorkspaceSlice<double>;       // in RZ
-
-// Reserve `count` values for a slice at the workspace's next free element.
-void reserve_slice(Workspaces& ws, RealSlice& slice, int count);
-void reserve_slice(Workspaces& ws, IntSlice& slice, int count);
-void reserve_slice(Workspaces& ws, DoubleSlice& slice, int count);
-// The slice's values: its reserved part of the workspace, or its own one value.
-View<float> slice_view(Workspaces& ws, RealSlice& slice);
-View<std::int32_t> slice_view(Workspaces& ws, IntSlice& slice);
-View<double> slice_view(Workspaces& ws, DoubleSlice& slice);
-
 constexpr int LAKE_OUTFLOW_TABLE_POINTS = 200;   // values per segment of each lake-outflow table
 
 struct StreamLakeInterface {
     // ------------------------------------------------------------ counts
     int NLAKES = 0;                // lakes of the lake package (0 while it is off)
-    int LAK3_LAKE_DIM = 1;         // NLAKES while the lake package is on, else 1
     int NSS = 0;                   // segments of the stream package in use (0 while none is on)
     int NSTRM = 0;                 // reaches of the stream package in use
-    // Copies of NSS and NSTRM that the stream packages hand others as array
-    // dimensions (1 while the package is off), and the newer package's
-    // segment dimension of the lake links (NSS with the lake package on).
-    int SFR2_SEGMENT_COUNT_COPY = 1, SFR2_REACH_COUNT_COPY = 1;
-    int SFR1_NSS_COPY = 1, SFR1_NSTRM_COPY = 1;
+    // Copies of NSS that the stream packages hand the lakes as the segment
+    // dimension of their tables (1 while the package is off), and the newer
+    // package's segment dimension of the lake links (NSS with the lake
+    // package on).
+    int SFR2_SEGMENT_COUNT_COPY = 1;
+    int SFR1_NSS_COPY = 1;
     int SFR2_LAKE_SEGMENT_DIM = 1;
     int SFR2_SEGMENT_ROWS = 1;     // segment rows: NSS + rows of the stream parameters
     // Unsaturated zone beneath the streams, as the gages read its profiles.
@@ -156,28 +132,5 @@ struct StreamLakeInterface {
         return SEGMENT_INDEX(ws)((row - 1) * SEGMENT_INDEX_WIDTH + column);
     }
 };
-
-// Define step of a streamflow-routing package (slot SFR): without reaches or
-// segments, or with parameters but no parameter rows, writes why and that
-// the package is turned off, sets slot SFR, NSS and NSTRM to 0 and returns
-// true. `older_layout` selects the spacing of the older package's lines.
-bool turn_off_stream_package(SharedData& s, int nsfrpar, int nparseg, bool older_layout);
-
-// Start-up defaults of the newer stream package's interface words: NLAKES
-// 0; the dimensions LAK3_LAKE_DIM, SFR2_LAKE_SEGMENT_DIM, UZ_REACH_DIM and
-// UZ_PROFILE_POINTS 1; the lake placeholders, lake links and the gage table
-// unreserved at offset 1. The package's own start values (UZ_WIDTH_CELLS,
-// UZ_WAVE_SLOTS, the grid sizes handed to its budget, the solute
-// placeholders) are the member initialisers of its package struct.
-void SFR_INIT_POINTERS(SharedData& s);
-// Start-up defaults of the lake package's interface words: NSS 0, the
-// segment-count copies 1, the lake links and lake-outflow tables unreserved
-// at offset 1.
-void LAK3_INIT_POINTERS(SharedData& s);
-// Start-up defaults of the gages: NUMGAGE 0, NSTRM, NSS and NLAKES 0, the
-// gage table, reach index, diversion index and the lake volume and initial
-// stage unreserved at offset 1, the dimensions LAK3_LAKE_DIM, the older
-// package's count copies, UZ_REACH_DIM and UZ_PROFILE_POINTS 1.
-void GAGE_INIT_POINTERS(SharedData& s);
 
 }  // namespace pelorin

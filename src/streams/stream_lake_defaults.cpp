@@ -1,38 +1,11 @@
-#include "streams/stream_lake_interface.hpp"
+#include "streams/stream_lake_defaults.hpp"
 
 #include <string>
 
-#include "basic/shared_data.hpp"
 #include "basic/slots.hpp"
 #include "boundaries/list_package.hpp"
 
 namespace pelorin {
-
-void reserve_slice(Workspaces& ws, RealSlice& slice, int count) {
-    slice.at = ws.reserve_rx(count);
-    slice.length = count;
-}
-void reserve_slice(Workspaces& ws, IntSlice& slice, int count) {
-    slice.at = ws.reserve_ir(count);
-    slice.length = count;
-}
-void reserve_slice(Workspaces& ws, DoubleSlice& slice, int count) {
-    slice.at = ws.reserve_rz(count);
-    slice.length = count;
-}
-
-View<float> slice_view(Workspaces& ws, RealSlice& slice) {
-    if (slice.length < 1) return {&slice.own, 1};
-    return ws.rx(slice.at, static_cast<std::size_t>(slice.length));
-}
-View<std::int32_t> slice_view(Workspaces& ws, IntSlice& slice) {
-    if (slice.length < 1) return {&slice.own, 1};
-    return ws.ir(slice.at, static_cast<std::size_t>(slice.length));
-}
-View<double> slice_view(Workspaces& ws, DoubleSlice& slice) {
-    if (slice.length < 1) return {&slice.own, 1};
-    return ws.rz(slice.at, static_cast<std::size_t>(slice.length));
-}
 
 namespace {
 
@@ -63,7 +36,6 @@ bool turn_off_stream_package(SharedData& s, int nsfrpar, int nparseg, bool older
 void SFR_INIT_POINTERS(SharedData& s) {
     StreamLakeInterface& i = s.stream_lake;
     i.NLAKES = 0;
-    i.LAK3_LAKE_DIM = 1;
     i.SFR2_LAKE_SEGMENT_DIM = 1;
     i.UZ_REACH_DIM = 1;
     i.UZ_PROFILE_POINTS = 1;
@@ -102,8 +74,6 @@ void GAGE_INIT_POINTERS(SharedData& s) {
     unreserve(i.SFR2_DIVERSION_INDEX);
     unreserve(i.LAK3_VOLUME);
     unreserve(i.LAK3_STAGE_INITIAL);
-    i.LAK3_LAKE_DIM = 1;
-    i.SFR1_NSTRM_COPY = 1;
     i.SFR1_NSS_COPY = 1;
     i.UZ_REACH_DIM = 1;
     i.UZ_PROFILE_POINTS = 1;
