@@ -138,12 +138,14 @@ AmgResult amg_solve(const AmgSystem& system, const AmgSettings& settings, AmgHie
 // that wants to compare with the library used directly.
 // The cycle is symmetric (forward sweeps down, backward sweeps up), as
 // conjugate gradients need, at half the smoothing work of a symmetric sweep
-// each way.
+// each way. PMIS coarsening and a strong threshold of 0.5 (the couplings of
+// a layered grid: strong vertical, weaker horizontal ones) make the set-up
+// cheaper than HMIS at 0.25 at about the same cycles a solve.
 struct AmgCycleSettings {
-    int coarsen_type = 10;          // HMIS
+    int coarsen_type = 8;           // PMIS
     int interp_type = 6;            // extended+i
     int p_max_elements = 4;         // interpolation entries per row
-    double strong_threshold = 0.25;
+    double strong_threshold = 0.5;  // for the three-dimensional couplings of a layered grid
     int relax_type = 8;             // l1 symmetric Gauss-Seidel (the coarsest level)
     int relax_down = 13;            // l1 Gauss-Seidel, forward, on the way down
     int relax_up = 14;              // l1 Gauss-Seidel, backward, on the way up
