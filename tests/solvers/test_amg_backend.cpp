@@ -135,11 +135,10 @@ TEST(AmgBackend, ColumnsOutsideTheBlockAreKnownValues) {
     for (int i : {1, 8, 24, 30}) EXPECT_EQ(b.u[i - 1], -3.0) << "row " << i;
 }
 
-// A column stored twice adds its two values; an empty slot (value 0, column
-// 0) takes no part.
-TEST(AmgBackend, RepeatedColumnsAddAndEmptySlotsAreSkipped) {
-    Csr plain = grid_system(4, 3, {});
-    const std::vector<double> ref = solve_csr_system(plain.n, plain.ia, plain.ja, plain.a, plain.rhs);
+// The system c with every coupling stored as two entries of the same column
+// (a quarter and three quarters of it) and an empty slot (value 0, column 0)
+// at the end of every row: the layout of a system assembled term by term.
+Csr split_entries(const Csr& plain) {
     Csr c;
     for (int i = 1; i <= plain.n; ++i) {
         const int p0 = plain.ia[i - 1];
@@ -150,6 +149,15 @@ TEST(AmgBackend, RepeatedColumnsAddAndEmptySlotsAreSkipped) {
         }
         c.entry(0, 0.0);
     }
+    return c;
+}
+
+// A column stored twice adds its two values; an empty slot (value 0, column
+// 0) takes no part.
+TEST(AmgBackend, RepeatedColumnsAddAndEmptySlotsAreSkipped) {
+    Csr plain = grid_system(4, 3, {});
+    const std::vector<double> ref = solve_csr_system(plain.n, plain.ia, plain.ja, plain.a, plain.rhs);
+    Csr c = split_entries(plain);
     Block b(c, 1, c.n, 0.0);
     const AmgResult r = amg_solve(b.sys, {1.0e-12, 50});
     ASSERT_EQ(r.ierr, 0);
@@ -305,23 +313,6 @@ TEST(AmgBackend, KeptSetUpThatFallsShortIsBuiltAnewAndTheSolveRepeated) {
     alone.sys.u = {alone.u.data(), alone.u.size()};
     ASSERT_EQ(amg_solve(alone.sys, {1.0e-12, 1}).ierr, AMG_CYCLE_LIMIT);
     for (int i = 0; i < c.n; ++i) EXPECT_EQ(on_kept.u[i], alone.u[i]) << "row " << i + 1;
-}
-
-// The system c with every coupling stored as two entries of the same column
-// (a quarter and three quarters of it) and an empty slot (value 0, column 0)
-// at the end of every row: the layout of a system assembled term by term.
-Csr split_entries(const Csr& plain) {
-    Csr c;
-    for (int i = 1; i <= plain.n; ++i) {
-        const int p0 = plain.ia[i - 1];
-        c.begin_row(plain.a[p0 - 1], plain.rhs[i - 1]);
-        for (int p = p0 + 1; p < plain.ia[i]; ++p) {
-            c.entry(plain.ja[p - 1], 0.25 * plain.a[p - 1]);
-            c.entry(plain.ja[p - 1], 0.75 * plain.a[p - 1]);
-        }
-        c.entry(0, 0.0);
-    }
-    return c;
 }
 
 // The next outer iteration's system: every coefficient 3 percent larger (so
