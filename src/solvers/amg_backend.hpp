@@ -23,7 +23,10 @@
 // - The remaining rows are solved by conjugate gradients when their matrix is
 //   symmetric (to a relative 1e-10 per pair) with positive diagonals, else by
 //   GMRES(30), from the guess in u, to ||b - A u|| <= tolerance * ||b|| over
-//   those rows, in at most max_cycles iterations.
+//   those rows, in at most max_cycles iterations. The conjugate gradients
+//   test the residual before each cycle: a guess that already meets the
+//   tolerance is the answer, after no cycle at all (iterations 0), and the
+//   iteration that reaches it applies no cycle after it.
 //
 // A caller that solves one system again and again (the flow solution,
 // once per outer iteration) passes an AmgHierarchy that it keeps from call
@@ -38,6 +41,14 @@
 // cycle limit is repeated at once from the same guess on a new set-up, so
 // that keeping a set-up never leaves a solve short of the tolerance that a
 // new one reaches.
+// While the block keeps the layout (row starts and columns) and the entries
+// of value 0 of the call that last built or filled the library's matrix,
+// the rows are not taken apart again: a map made then writes the values,
+// the right-hand side and the guess straight into the library's arrays (in
+// the same order of additions, so to the last bit as taking them apart
+// would), and checks the values (finite, non-zero where they were) and the
+// symmetry on the way. Anything else takes the long way above, which also
+// reports what is wrong.
 //
 // IERR of the result: 0 converged; -1 the cycle limit was reached (u holds
 // the last iterate); above 0 nothing usable was computed and u is unchanged:
@@ -101,6 +112,7 @@ public:
 
     SetupReuse reuse;                // set-ups built and the rule's state
     int structures = 0;              // library matrices built (structure changes)
+    int mapped = 0;                  // solves whose system went over by the hand-over map
     struct Objects;
     std::unique_ptr<Objects> objects;
 };
@@ -126,12 +138,14 @@ AmgResult amg_solve(const AmgSystem& system, const AmgSettings& settings, AmgHie
 // that wants to compare with the library used directly.
 // The cycle is symmetric (forward sweeps down, backward sweeps up), as
 // conjugate gradients need, at half the smoothing work of a symmetric sweep
-// each way.
+// each way. PMIS coarsening and a strong threshold of 0.5 (the couplings of
+// a layered grid: strong vertical, weaker horizontal ones) make the set-up
+// cheaper than HMIS at 0.25 at about the same cycles a solve.
 struct AmgCycleSettings {
-    int coarsen_type = 10;          // HMIS
+    int coarsen_type = 8;           // PMIS
     int interp_type = 6;            // extended+i
     int p_max_elements = 4;         // interpolation entries per row
-    double strong_threshold = 0.25;
+    double strong_threshold = 0.5;  // for the three-dimensional couplings of a layered grid
     int relax_type = 8;             // l1 symmetric Gauss-Seidel (the coarsest level)
     int relax_down = 13;            // l1 Gauss-Seidel, forward, on the way down
     int relax_up = 14;              // l1 Gauss-Seidel, backward, on the way up

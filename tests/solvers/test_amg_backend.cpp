@@ -135,11 +135,10 @@ TEST(AmgBackend, ColumnsOutsideTheBlockAreKnownValues) {
     for (int i : {1, 8, 24, 30}) EXPECT_EQ(b.u[i - 1], -3.0) << "row " << i;
 }
 
-// A column stored twice adds its two values; an empty slot (value 0, column
-// 0) takes no part.
-TEST(AmgBackend, RepeatedColumnsAddAndEmptySlotsAreSkipped) {
-    Csr plain = grid_system(4, 3, {});
-    const std::vector<double> ref = solve_csr_system(plain.n, plain.ia, plain.ja, plain.a, plain.rhs);
+// The system c with every coupling stored as two entries of the same column
+// (a quarter and three quarters of it) and an empty slot (value 0, column 0)
+// at the end of every row: the layout of a system assembled term by term.
+Csr split_entries(const Csr& plain) {
     Csr c;
     for (int i = 1; i <= plain.n; ++i) {
         const int p0 = plain.ia[i - 1];
@@ -150,6 +149,15 @@ TEST(AmgBackend, RepeatedColumnsAddAndEmptySlotsAreSkipped) {
         }
         c.entry(0, 0.0);
     }
+    return c;
+}
+
+// A column stored twice adds its two values; an empty slot (value 0, column
+// 0) takes no part.
+TEST(AmgBackend, RepeatedColumnsAddAndEmptySlotsAreSkipped) {
+    Csr plain = grid_system(4, 3, {});
+    const std::vector<double> ref = solve_csr_system(plain.n, plain.ia, plain.ja, plain.a, plain.rhs);
+    Csr c = split_entries(plain);
     Block b(c, 1, c.n, 0.0);
     const AmgResult r = amg_solve(b.sys, {1.0e-12, 50});
     ASSERT_EQ(r.ierr, 0);
@@ -305,6 +313,161 @@ TEST(AmgBackend, KeptSetUpThatFallsShortIsBuiltAnewAndTheSolveRepeated) {
     alone.sys.u = {alone.u.data(), alone.u.size()};
     ASSERT_EQ(amg_solve(alone.sys, {1.0e-12, 1}).ierr, AMG_CYCLE_LIMIT);
     for (int i = 0; i < c.n; ++i) EXPECT_EQ(on_kept.u[i], alone.u[i]) << "row " << i + 1;
+}
+
+// The next outer iteration's system: every coefficient 3 percent larger (so
+// the set-up is kept) and another right-hand side.
+Csr next_iteration(const Csr& c) {
+    Csr next = c;
+    for (double& v : next.a) v *= 1.03;
+    for (std::size_t i = 0; i < next.rhs.size(); ++i) next.rhs[i] += 0.2 * static_cast<double>(i % 4);
+    return next;
+}
+
+// A block of rows 4..27 of a system with a held row (solved at once, its
+// column moved to the right-hand side of its neighbours), columns outside the
+// block (known values), repeated columns and empty slots. The second outer
+// iteration goes over by the map made at the first; the same system with one
+// more empty slot in its last row (another layout, the same rows handed over)
+// takes the long way on a hierarchy of its own that is in the same state.
+// Both solve on the set-up of the first iteration, and their heads agree to
+// the last bit.
+TEST(AmgBackend, MapHandsOverASystemOfTheSameLayoutAsTakingItApartWould) {
+    const Csr plain = grid_system(6, 5, {12});
+    const Csr first = split_entries(plain);
+    const Csr second = next_iteration(first);
+    Csr relaid = second;
+    relaid.entry(0, 0.0);  // one more slot in the last row (row 30, outside the block)
+    Csr relaid_in_block = second;
+    // One more empty slot at the end of row 27, the block's last: the rows
+    // after it move by one position.
+    {
+        const int end = relaid_in_block.ia[27] - 1;
+        relaid_in_block.ja.insert(relaid_in_block.ja.begin() + end, 0);
+        relaid_in_block.a.insert(relaid_in_block.a.begin() + end, 0.0);
+        for (std::size_t i = 27; i < relaid_in_block.ia.size(); ++i) ++relaid_in_block.ia[i];
+    }
+    // The reference of the same equations without the split entries and the
+    // empty slots (whose column 0 the dense reference does not take).
+    const Csr plain_second = next_iteration(plain);
+    const std::vector<double> known =
+        solve_csr_system(plain_second.n, plain_second.ia, plain_second.ja, plain_second.a, plain_second.rhs);
+
+    auto solve = [&](AmgHierarchy& kept, Csr& c, std::vector<double>& u) {
+        Block b(c, 4, 27, 0.0);
+        b.u = u;
+        b.sys.u = {b.u.data(), b.u.size()};
+        b.known = known;
+        b.sys.known = {b.known.data(), b.known.size()};
+        const AmgResult r = amg_solve(b.sys, {1.0e-11, 50}, &kept);
+        u = b.u;
+        return r;
+    };
+    Csr first_copy = first;
+    AmgHierarchy by_map, long_way;
+    std::vector<double> u_map(first.n, 95.0), u_long(first.n, 95.0);
+    ASSERT_EQ(solve(by_map, first_copy, u_map).ierr, 0);
+    ASSERT_EQ(solve(long_way, first_copy, u_long).ierr, 0);
+    EXPECT_EQ(by_map.mapped, 0);
+
+    Csr second_copy = second;
+    const AmgResult r_map = solve(by_map, second_copy, u_map);
+    const AmgResult r_long = solve(long_way, relaid_in_block, u_long);
+    ASSERT_EQ(r_map.ierr, 0);
+    ASSERT_EQ(r_long.ierr, 0);
+    EXPECT_EQ(by_map.mapped, 1);
+    EXPECT_EQ(long_way.mapped, 0);
+    for (const AmgHierarchy* h : {&by_map, &long_way}) {
+        EXPECT_EQ(h->reuse.setups, 1);
+        EXPECT_EQ(h->structures, 1);
+    }
+    EXPECT_EQ(r_map.coupled_rows, r_long.coupled_rows);
+    EXPECT_EQ(r_map.iterations, r_long.iterations);
+    EXPECT_GT(r_map.iterations, 0);
+    for (int i = 1; i <= first.n; ++i) EXPECT_EQ(u_map[i - 1], u_long[i - 1]) << "row " << i;
+    EXPECT_LT(largest_difference(u_map, known, 4, 27), 1.0e-8);
+    EXPECT_EQ(u_map[11], second.rhs[11] / second.a[second.ia[11] - 1]);  // the held row, solved at once
+
+    // A change outside the block's positions leaves the map to serve.
+    ASSERT_EQ(solve(by_map, relaid, u_map).ierr, 0);
+    EXPECT_EQ(by_map.mapped, 2);
+}
+
+// The map checks what it hands over: a value that is not finite, a zero
+// diagonal or a known value that is not finite are refused with the code of
+// the long way and leave the guess as it was (and the kept objects usable:
+// the next system goes over by the map again); a coupling that became 0
+// changes the structure (a new library matrix); a guess that already meets
+// the tolerance comes back unchanged after no cycle.
+TEST(AmgBackend, MapRefusesWhatTheLongWayRefusesAndHandsOverOnlyItsOwnPattern) {
+    const Csr base = split_entries(grid_system(5, 4, {7}));
+    struct Case {
+        const char* what;
+        int code;
+        int structures;  // library matrices after the solve
+        void (*spoil)(Csr&, std::vector<double>& known);
+    };
+    const Case CASES[] = {
+        {"a value not finite", AMG_NOT_FINITE, 1,
+         [](Csr& c, std::vector<double>&) { c.a[c.ia[5]] = std::numeric_limits<double>::quiet_NaN(); }},
+        {"a right-hand side not finite", AMG_NOT_FINITE, 1,
+         [](Csr& c, std::vector<double>&) { c.rhs[9] = std::numeric_limits<double>::infinity(); }},
+        {"a zero diagonal", AMG_ZERO_DIAGONAL, 1, [](Csr& c, std::vector<double>&) { c.a[c.ia[9] - 1] = 0.0; }},
+        {"a known value not finite", AMG_NOT_FINITE, 1,
+         [](Csr&, std::vector<double>& known) { known[19] = std::numeric_limits<double>::quiet_NaN(); }},
+        {"a coupling that became 0", AMG_CONVERGED, 2,
+         [](Csr& c, std::vector<double>&) {
+             // Both entries of the coupling of rows 9 and 10, each way.
+             for (int row : {9, 10})
+                 for (int p = c.ia[row - 1]; p < c.ia[row]; ++p)
+                     if (c.ja[p - 1] == 19 - row) c.a[p - 1] = 0.0;
+         }},
+    };
+    for (const Case& k : CASES) {
+        SCOPED_TRACE(k.what);
+        AmgHierarchy kept;
+        std::vector<double> known(base.n, 3.0);
+        Csr c = base;
+        Block first(c, 2, 19, 1.0);
+        first.known = known;
+        first.sys.known = {first.known.data(), first.known.size()};
+        ASSERT_EQ(amg_solve(first.sys, {1.0e-10, 50}, &kept).ierr, 0);
+
+        Csr spoilt = next_iteration(base);
+        std::vector<double> spoilt_known = known;
+        k.spoil(spoilt, spoilt_known);
+        Block b(spoilt, 2, 19, 4.0);
+        b.known = spoilt_known;
+        b.sys.known = {b.known.data(), b.known.size()};
+        const AmgResult r = amg_solve(b.sys, {1.0e-10, 50}, &kept);
+        EXPECT_EQ(r.ierr, k.code);
+        EXPECT_EQ(kept.structures, k.structures);
+        if (k.code > 0)
+            for (double v : b.u) EXPECT_EQ(v, 4.0);
+        else
+            EXPECT_LE(r.relative_residual, 1.0e-10);
+
+        // The next system of the first layout and pattern goes over by the map.
+        Csr next = next_iteration(base);
+        Block again(next, 2, 19, 1.0);
+        again.known = known;
+        again.sys.known = {again.known.data(), again.known.size()};
+        const int mapped = kept.mapped;
+        ASSERT_EQ(amg_solve(again.sys, {1.0e-10, 50}, &kept).ierr, 0);
+        EXPECT_EQ(kept.mapped, mapped + (k.structures == 1 ? 1 : 0));
+
+        // From its own answer the same system takes no cycle, and the answer stays.
+        Block settled(next, 2, 19, 0.0);
+        settled.u = again.u;
+        settled.sys.u = {settled.u.data(), settled.u.size()};
+        settled.known = known;
+        settled.sys.known = {settled.known.data(), settled.known.size()};
+        const AmgResult none = amg_solve(settled.sys, {1.0e-10, 50}, &kept);
+        EXPECT_EQ(none.ierr, 0);
+        EXPECT_EQ(none.iterations, 0);
+        EXPECT_EQ(none.setups, 0);
+        for (int i = 1; i <= next.n; ++i) EXPECT_EQ(settled.u[i - 1], again.u[i - 1]) << "row " << i;
+    }
 }
 
 // The root permission words of the MPI run-time: set only for root and only
