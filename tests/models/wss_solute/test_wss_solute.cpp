@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -63,21 +64,27 @@ std::string options(int laddmout, int nreapply, int nreapplytim, int laddmin) {
 // The records that follow the indoor fraction table.
 const std::string AFTER_FRACTIONS = "0.0\n0.2\n";
 
+// The mass table of step 1 of period 1 as the listing prints it: the
+// figures into the systems from the model, from the imported water and
+// from the adding process, out to the model and to the sinks, and the
+// difference, each as printed (1PE17.4, without its leading blanks).
+std::vector<std::string> mass_table(const std::vector<std::string>& figures) {
+    const std::string heads[] = {INTO, SOURCES, ADDING, OUT, SINKS, DIFFERENCE};
+    std::vector<std::string> table = {"", "     WSS MASS FLUX FOR TIME STEP      1 IN STRESS PERIOD      1",
+                                      "     " + std::string(59, '-')};
+    for (std::size_t i = 0; i < figures.size(); ++i)
+        table.push_back(heads[i] + std::string(17 - figures[i].size(), ' ') + figures[i]);
+    return table;
+}
+
 TEST(WssSoluteModel, MixedWaterMassTableRecordsAndSpeciesBudget) {
     ProgramModelRun m(FIXTURE);
     const RunResult r = m.run("s.nam");
     const std::vector<std::string> lst = m.lines("s.lst");
     ASSERT_EQ(r.exit_status, 0) << r.console << joined(lst);
 
-    EXPECT_TRUE(has_blocks_in_order(lst, {{"",
-                                           "     WSS MASS FLUX FOR TIME STEP      1 IN STRESS PERIOD      1",
-                                           "     " + std::string(59, '-'),
-                                           INTO + "       2.0000E+01",
-                                           SOURCES + "       2.5000E+00",
-                                           ADDING + "       0.0000E+00",
-                                           OUT + "       1.8000E+01",
-                                           SINKS + "       4.5000E+00",
-                                           DIFFERENCE + "       0.0000E+00"}}))
+    EXPECT_TRUE(has_blocks_in_order(
+        lst, {mass_table({"2.0000E+01", "2.5000E+00", "0.0000E+00", "1.8000E+01", "4.5000E+00", "0.0000E+00"})}))
         << joined(lst);
 
     // The species budget takes the systems' return as IN, their intake as OUT.
@@ -206,11 +213,11 @@ TEST(WssSoluteModel, MassDeliveredButNotDrawnWarnsInTheMassTable) {
         const char* worst;    // the table the end-of-run line names; nullptr: either of equals
     };
     const Case cases[] = {
-        {"the drawn mix delivered", {}, " 0.0000E+00", " 1.9200E+01", 19.2, "-6.45", nullptr},
+        {"the drawn mix delivered", {}, "0.0000E+00", "1.9200E+01", 19.2, "-6.45", nullptr},
         {"outdoor water treated to 1.0",
          {{"u.lup", unhonoured_options, unhonoured_options.substr(0, 120) + "         1" + unhonoured_options.substr(130)},
           {"u.lup", AFTER_FRACTIONS, AFTER_FRACTIONS + "3\n1.0\n1.0\n"}},
-         "-6.4000E+00", " 1.2800E+01", 12.8, "-8.90", "WSS MASS BUDGET OF SPECIES 1"},
+         "-6.4000E+00", "1.2800E+01", 12.8, "-8.90", "WSS MASS BUDGET OF SPECIES 1"},
     };
     const std::string step = " IN TIME STEP 1, STRESS PERIOD 1";
     const std::string flow_warning = " WARNING: WSS FLOW BUDGET" + step + " MISSES BY -6.45 PERCENT";
@@ -221,15 +228,8 @@ TEST(WssSoluteModel, MassDeliveredButNotDrawnWarnsInTheMassTable) {
         const std::vector<std::string> lst = m.lines("u.lst");
         ASSERT_EQ(r.exit_status, 0) << r.console << joined(lst);
 
-        EXPECT_TRUE(has_blocks_in_order(lst, {{"",
-                                               "     WSS MASS FLUX FOR TIME STEP      1 IN STRESS PERIOD      1",
-                                               "     " + std::string(59, '-'),
-                                               INTO + "       2.0000E+01",
-                                               SOURCES + "       2.5000E+00",
-                                               ADDING + "      " + c.added,
-                                               OUT + "      " + c.to_model,
-                                               SINKS + "       4.8000E+00",
-                                               DIFFERENCE + "      -1.5000E+00"}}))
+        EXPECT_TRUE(has_blocks_in_order(
+            lst, {mass_table({"2.0000E+01", "2.5000E+00", c.added, c.to_model, "4.8000E+00", "-1.5000E+00"})}))
             << joined(lst);
 
         const std::vector<std::string> console = trimmed_lines_of(r.console);
