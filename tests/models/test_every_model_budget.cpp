@@ -58,6 +58,9 @@ const std::map<std::string, std::string> MISSING = {
     {"wss_unhonoured_supply/d.nam",
      "on purpose: under IMPWSS 0 the water-supply system delivers the 1 its dry extraction point could not draw "
      "(WSS FLOW BUDGET -6.45 percent)"},
+    {"wss_solute/u.nam",
+     "on purpose: the system of wss_unhonoured_supply/d.nam carrying a species; the water it delivers but could not "
+     "draw carries the system's concentration 1.5 (WSS FLOW BUDGET and WSS MASS BUDGET OF SPECIES 1 -6.45 percent)"},
     // At rest: the aquifer's (or the solute's) rates are rounding or the
     // solver's closure, with nothing on the other side; judged without a
     // bound in the model's units they miss by up to 200 percent.

@@ -10,7 +10,10 @@
 // sinks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -61,21 +64,27 @@ std::string options(int laddmout, int nreapply, int nreapplytim, int laddmin) {
 // The records that follow the indoor fraction table.
 const std::string AFTER_FRACTIONS = "0.0\n0.2\n";
 
+// The mass table of step 1 of period 1 as the listing prints it: the
+// figures into the systems from the model, from the imported water and
+// from the adding process, out to the model and to the sinks, and the
+// difference, each as printed (1PE17.4, without its leading blanks).
+std::vector<std::string> mass_table(const std::vector<std::string>& figures) {
+    const std::string heads[] = {INTO, SOURCES, ADDING, OUT, SINKS, DIFFERENCE};
+    std::vector<std::string> table = {"", "     WSS MASS FLUX FOR TIME STEP      1 IN STRESS PERIOD      1",
+                                      "     " + std::string(59, '-')};
+    for (std::size_t i = 0; i < figures.size(); ++i)
+        table.push_back(heads[i] + std::string(17 - figures[i].size(), ' ') + figures[i]);
+    return table;
+}
+
 TEST(WssSoluteModel, MixedWaterMassTableRecordsAndSpeciesBudget) {
     ProgramModelRun m(FIXTURE);
     const RunResult r = m.run("s.nam");
     const std::vector<std::string> lst = m.lines("s.lst");
     ASSERT_EQ(r.exit_status, 0) << r.console << joined(lst);
 
-    EXPECT_TRUE(has_blocks_in_order(lst, {{"",
-                                           "     WSS MASS FLUX FOR TIME STEP      1 IN STRESS PERIOD      1",
-                                           "     " + std::string(59, '-'),
-                                           INTO + "       2.0000E+01",
-                                           SOURCES + "       2.5000E+00",
-                                           ADDING + "       0.0000E+00",
-                                           OUT + "       1.8000E+01",
-                                           SINKS + "       4.5000E+00",
-                                           DIFFERENCE + "       0.0000E+00"}}))
+    EXPECT_TRUE(has_blocks_in_order(
+        lst, {mass_table({"2.0000E+01", "2.5000E+00", "0.0000E+00", "1.8000E+01", "4.5000E+00", "0.0000E+00"})}))
         << joined(lst);
 
     // The species budget takes the systems' return as IN, their intake as OUT.
@@ -163,6 +172,92 @@ TEST(WssSoluteModel, AddedSoluteCasesCloseTheMassTable) {
         const TransportBudgetValue percent = transport_budget_percent(lst);
         ASSERT_TRUE(percent.found);
         EXPECT_LE(std::abs(percent.cumulative), 0.01);
+    }
+}
+
+// u.nam: the system of s.nam under IMPWSS 0 with a second extraction point
+// at overland node A (node 4) requesting 1, and only the cell of B served.
+// A receives no water and stays dry: the point draws nothing, while the
+// system supplies what its points request, 10 + 1 + 5 = 16: 3.2 indoors and
+// 12.8 outdoors, all of it on B. Its flow table takes in 15 and gives out
+// 16: DIFFERENCE -1, 100 x -1 / 15.5 = -6.45 percent.
+//
+// By hand, the species: the dry point adds neither water nor mass to the
+// intake, which mixes as in s.nam to (10 x 2 + 5 x 0.5) / 15 = 1.5. IN: 20
+// from the model, 2.5 with the imported water; OUT: 12.8 x 1.5 = 19.2 to
+// the model, 3.2 x 1.5 = 4.8 to the indoor sinks. DIFFERENCE -1.5, the flow
+// table's -1 at 1.5; 100 x -1.5 / 23.25 = -6.45 percent. Every mass leaves
+// at the system's one concentration, so the mass table is the flow table
+// times 1.5 and misses by the same figure: both warn in step 1, and either
+// may be named the worst.
+//
+// Treated outdoor water (LADDMOUT 1, code 3: both land-use types get 1.0):
+// the outdoor water leaves at 1.0, so the process adds 12.8 x (1.0 - 1.5)
+// = -6.4 and 12.8 goes to the model; IN 20 + 2.5 - 6.4 = 16.1, OUT 12.8 +
+// 4.8 = 17.6, DIFFERENCE -1.5, 100 x -1.5 / 16.85 = -8.90 percent, the
+// worst of the run.
+//
+// The species budget closes in both: the model gives the systems 20 and
+// takes back what they deliver; the mass they create is the system's miss.
+TEST(WssSoluteModel, MassDeliveredButNotDrawnWarnsInTheMassTable) {
+    const std::string unhonoured_options =
+        "         1         1         1         1         0         0         0         1         1         1         0"
+        "         1         0         0         0         0";
+    struct Case {
+        const char* what;
+        std::vector<FileEdit> edits;
+        const char* added;
+        const char* to_model;
+        double returned;      // the species budget's WSS FLUX IN
+        const char* percent;  // of the mass table's warning
+        const char* worst;    // the table the end-of-run line names; nullptr: either of equals
+    };
+    const Case cases[] = {
+        {"the drawn mix delivered", {}, "0.0000E+00", "1.9200E+01", 19.2, "-6.45", nullptr},
+        {"outdoor water treated to 1.0",
+         {{"u.lup", unhonoured_options, unhonoured_options.substr(0, 120) + "         1" + unhonoured_options.substr(130)},
+          {"u.lup", AFTER_FRACTIONS, AFTER_FRACTIONS + "3\n1.0\n1.0\n"}},
+         "-6.4000E+00", "1.2800E+01", 12.8, "-8.90", "WSS MASS BUDGET OF SPECIES 1"},
+    };
+    const std::string step = " IN TIME STEP 1, STRESS PERIOD 1";
+    const std::string flow_warning = " WARNING: WSS FLOW BUDGET" + step + " MISSES BY -6.45 PERCENT";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramModelRun m(FIXTURE, c.edits);
+        const RunResult r = m.run("u.nam");
+        const std::vector<std::string> lst = m.lines("u.lst");
+        ASSERT_EQ(r.exit_status, 0) << r.console << joined(lst);
+
+        EXPECT_TRUE(has_blocks_in_order(
+            lst, {mass_table({"2.0000E+01", "2.5000E+00", c.added, c.to_model, "4.8000E+00", "-1.5000E+00"})}))
+            << joined(lst);
+
+        const std::vector<std::string> console = trimmed_lines_of(r.console);
+        const std::string mass_warning =
+            " WARNING: WSS MASS BUDGET OF SPECIES 1" + step + " MISSES BY " + c.percent + " PERCENT";
+        for (const std::string& warning : {mass_warning, flow_warning}) {
+            EXPECT_EQ(std::count(console.begin(), console.end(), warning), 1) << warning << "\n" << r.console;
+            EXPECT_EQ(std::count(lst.begin(), lst.end(), warning), 1) << warning;
+        }
+        const std::string summary = std::string(" 1 TIME STEP HAD A BUDGET THAT MISSED BY MORE THAN 1 PERCENT; THE "
+                                                "WORST, ") +
+                                    c.percent + " PERCENT, WAS THE ";
+        std::vector<std::string> summaries;
+        std::copy_if(console.begin(), console.end(), std::back_inserter(summaries),
+                     [&](const std::string& l) { return l.rfind(summary, 0) == 0; });
+        ASSERT_EQ(summaries.size(), 1u) << r.console;
+        if (c.worst) {
+            EXPECT_EQ(summaries[0], summary + c.worst + step);
+        }
+
+        const TransportBudgetValue in = transport_budget_value(lst, "WSS FLUX =", false);
+        const TransportBudgetValue out = transport_budget_value(lst, "WSS FLUX =", true);
+        ASSERT_TRUE(in.found && out.found) << joined(lst);
+        EXPECT_NEAR(in.rate, c.returned, 1e-3);
+        EXPECT_NEAR(out.rate, 20.0, 1e-3);
+        const TransportBudgetValue percent = transport_budget_percent(lst);
+        ASSERT_TRUE(percent.found) << joined(lst);
+        EXPECT_LE(std::abs(percent.rate), 0.01);
     }
 }
 
