@@ -65,9 +65,9 @@ struct FailedRead {
     int unit = 0;
     std::string text;  // the internal text
     std::string what;  // what was being read
-    std::string reason;  // what was wrong with the record, when the read says
-    fmt::ValueCount values;   // how far the read got
-    std::string subject;      // what the values are, when the caller names them
+    std::string reason{};  // what was wrong with the record, when the read says
+    fmt::ValueCount values{};  // how far the read got
+    std::string subject{};     // what the values are, when the caller names them
     std::size_t binary_bytes = 0;   // a binary record: the bytes it held of those asked for
 };
 
