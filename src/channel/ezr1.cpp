@@ -48,6 +48,17 @@ std::vector<std::string> words_of(const std::string& text) {
     return words;
 }
 
+// The first place at or after `from` where `word` stands with neither the
+// character before it nor the one after it inside a word; npos when none.
+template <class InsideWord>
+std::size_t find_standing_alone(const std::string& text, std::string_view word, std::size_t from, InsideWord inside) {
+    for (std::size_t at = text.find(word, from); at != npos; at = text.find(word, at + 1)) {
+        const std::size_t end = at + word.size();
+        if ((at == 0 || !inside(text[at - 1])) && (end >= text.size() || !inside(text[end]))) return at;
+    }
+    return npos;
+}
+
 // Keywords are matched as whole words: neither the character before a
 // keyword nor the one after it is a letter, a digit or an underscore, so
 // that "OFF" is never read inside "OFFTAKE" nor "FLOW" inside "FLOWGATE".
@@ -55,12 +66,7 @@ bool word_character(char c) { return std::isalnum(static_cast<unsigned char>(c))
 
 // The first place at or after `from` where `word` stands as a whole word; npos when none.
 std::size_t find_word(const std::string& text, std::string_view word, std::size_t from = 0) {
-    for (std::size_t at = text.find(word, from); at != npos; at = text.find(word, at + 1)) {
-        const std::size_t end = at + word.size();
-        if ((at == 0 || !word_character(text[at - 1])) && (end >= text.size() || !word_character(text[end])))
-            return at;
-    }
-    return npos;
+    return find_standing_alone(text, word, from, word_character);
 }
 bool has_word(const std::string& text, std::string_view word) { return find_word(text, word) != npos; }
 
@@ -68,12 +74,7 @@ bool has_word(const std::string& text, std::string_view word) { return find_word
 // blanks and commas separate (a structure's name is a blank-delimited
 // word of its definition); npos when none.
 std::size_t find_name(const std::string& text, const std::string& name) {
-    auto separator = [](char c) { return c == ' ' || c == ','; };
-    for (std::size_t at = text.find(name); at != npos; at = text.find(name, at + 1)) {
-        const std::size_t end = at + name.size();
-        if ((at == 0 || separator(text[at - 1])) && (end >= text.size() || separator(text[end]))) return at;
-    }
-    return npos;
+    return find_standing_alone(text, name, 0, [](char c) { return c != ' ' && c != ','; });
 }
 
 bool convert(const std::string& word, int code, int& int_value, float& real_value) {
